@@ -1,0 +1,62 @@
+#include "base/Console.h"
+
+#include "net/DebugLink.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+bool g_Headless = false;
+bool g_OutputLogEnabled = false;
+char* g_OutputLogName = nullptr;
+bool g_DebugLogEnabled = false;
+char* g_DebugLogName = nullptr;
+
+namespace {
+
+std::recursive_mutex& ConsoleLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+TConsole g_DebugConsoleObject __attribute__((init_priority(102))) (1);
+TConsole g_OutputConsoleObject __attribute__((init_priority(102))) (0);
+
+} // namespace
+
+tagIConsole* g_DebugConsole = &g_DebugConsoleObject;
+tagIConsole* g_OutputConsole = &g_OutputConsoleObject;
+
+void TConsole::Output(const char* format, ...)
+{
+    if (!format) return;
+    std::lock_guard<std::recursive_mutex> guard(ConsoleLock());
+
+    va_list args;
+    if (!g_Headless) {
+        va_start(args, format);
+        std::vfprintf(stdout, format, args);
+        va_end(args);
+    }
+
+    char buffer[CONSOLE_BUFFER_SIZE];
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+
+    if (g_DebugLogCapture) Debug_AppendLog(buffer);
+
+    const char* file = nullptr;
+    if (m_LogChoice == 1 && g_DebugLogEnabled) file = g_DebugLogName;
+    if (m_LogChoice == 0 && g_OutputLogEnabled) file = g_OutputLogName;
+    if (file && *file) {
+        // Opened and closed for every line, so the log is complete up to the
+        // last line written before a crash. The text is written as it stands.
+        if (FILE* f = std::fopen(file, "a+")) {
+            std::fputs(buffer, f);
+            std::fclose(f);
+        }
+    }
+    std::fflush(stdout);
+}

@@ -1,0 +1,42 @@
+// The runner's memory manager: every block carries a 16-byte header in front
+// of the caller's bytes so that it can be recognised, sized and counted.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstddef>
+
+struct SMemBlockHeader {
+    int32_t size;      // low 31 bits: the size the caller asked for
+    uint32_t guard1;   // 0xDEADC0DE
+    uint32_t guard2;   // 0xBAADB00B
+    uint32_t spare;    // 0
+};
+static_assert(sizeof(SMemBlockHeader) == 16, "the header is four words");
+
+constexpr uint32_t MEM_GUARD1 = 0xDEADC0DEu;
+constexpr uint32_t MEM_GUARD2 = 0xBAADB00Bu;
+
+extern std::atomic<int32_t> g_MemLiveBytes;
+extern std::atomic<int32_t> g_MemLiveBlocks;
+
+void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uint8_t clear);
+void MemoryManager_FreeBlock(void* p);
+void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line);
+void* MemoryManager_ResizeByRef(void** pp, uint32_t newSize, const char* file, int32_t line);
+int32_t MemoryManager_BlockSize(const void* p);
+bool MemoryManager_IsOwnBlock(const void* p);
+void MemoryManager_LogTotal();
+
+void Memory_InstallNewHandler();
+[[noreturn]] void Memory_OnOutOfMemory();
+
+// Call-site helpers: every allocation names its source file and line.
+#define MemoryManager_Alloc(size) MemoryManager_AllocBlock((int32_t)(size), __FILE__, __LINE__, 1)
+#define MemoryManager_AllocNoClear(size) MemoryManager_AllocBlock((int32_t)(size), __FILE__, __LINE__, 0)
+#define MemoryManager_Realloc(p, size) MemoryManager_ResizeBlock((p), (uint32_t)(size), __FILE__, __LINE__)
+#define MemoryManager_Free(p) MemoryManager_FreeBlock(p)
+
+// Copies a terminated text into a new managed block (null for null).
+char* MemoryManager_StrDup(const char* s, const char* file, int32_t line);
+#define YYStrDup(s) MemoryManager_StrDup((s), __FILE__, __LINE__)
