@@ -1,10 +1,11 @@
 // Fuzz target for the compiler's front end: any bytes are tokenized,
-// resolved and parsed as a program and as an expression. Nothing may crash,
+// resolved, parsed as a program and as an expression, and folded. Nothing may crash,
 // read out of bounds or leak, whatever the text.
 #include "script/compiler/Code_CompileHost.h"
 #include "script/compiler/Code_Phase1.h"
 #include "script/compiler/Code_Phase2.h"
 #include "script/compiler/Code_Phase3.h"
+#include "script/compiler/Code_Phase4.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +86,9 @@ void CompileOnce(bool expression)
     SResolvedList items{};
     SParseNode root{};
     if (Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items)) {
-        if (expression) Code_Phase3_ParseExpression(nullptr, &items, &root);
-        else Code_Phase3_ParseProgram(nullptr, &items, &root);
+        bool parsed = expression ? Code_Phase3_ParseExpression(nullptr, &items, &root)
+                                 : Code_Phase3_ParseProgram(nullptr, &items, &root);
+        if (parsed) Code_Phase4_Fold(nullptr, &root);
     }
     Code_FreeTree(&root, false);
     Code_Phase2_Free(&items);

@@ -7,6 +7,7 @@
 #include "script/compiler/Code_Phase1.h"
 #include "script/compiler/Code_Phase2.h"
 #include "script/compiler/Code_Phase3.h"
+#include "script/compiler/Code_Phase4.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,7 +140,9 @@ struct ParsedCode {
     bool resolved = false;
     bool parsed = false;
 
-    ParsedCode(CompilerTestHost& host, const std::string& text, bool expression = false)
+    bool folded = false;
+
+    ParsedCode(CompilerTestHost& host, const std::string& text, bool expression = false, bool fold = false)
     {
         host.text = text;
         tokenized = Code_Phase1_Tokenize(nullptr, &tokens);
@@ -148,6 +151,7 @@ struct ParsedCode {
         if (!resolved) return;
         parsed = expression ? Code_Phase3_ParseExpression(nullptr, &items, &root)
                             : Code_Phase3_ParseProgram(nullptr, &items, &root);
+        if (parsed && fold) folded = Code_Phase4_Fold(nullptr, &root);
     }
     ~ParsedCode()
     {
@@ -204,6 +208,8 @@ inline std::string TreeText(const CompilerTestHost& host, const SParseNode& n)
         if (n.childCount > 1) s += "[" + all(1, ",") + "]";
         return s;
     }
+    case NODE_VARIABLE_CONST: return host.VariableName(n.id) + "@" + std::to_string(n.instance);
+    case NODE_CASE_CONST: return "(case= " + all(0, " ") + ")";
     case NODE_IF: return "(if " + all(0, " ") + ")";
     case NODE_WHILE: return "(while " + all(0, " ") + ")";
     case NODE_DO: return "(do " + all(0, " ") + ")";
