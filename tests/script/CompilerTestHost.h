@@ -79,8 +79,17 @@ struct CompilerTestHost {
         return VARIABLE_SLOT_USER + (int32_t)current->userVariables.size() - 1;
     }
 
-    SCompileHost host{GetText, ErrorCompile, ClearError, ErrorFlag,
-                      FunctionResolve, FunctionArgCount, ResolveName, VariableId};
+    std::vector<int32_t> declaredGlobals;
+    std::vector<std::string> strings;
+    static void DeclareGlobal(int32_t slot) { current->declaredGlobals.push_back(slot); }
+    static int32_t StringIndex(const char* text)
+    {
+        current->strings.push_back(text);
+        return (int32_t)current->strings.size() - 1;
+    }
+
+    SCompileHost host{GetText,          ErrorCompile, ClearError,    ErrorFlag,  FunctionResolve,
+                      FunctionArgCount, ResolveName,  VariableId,    DeclareGlobal, StringIndex};
 
     CompilerTestHost()
     {

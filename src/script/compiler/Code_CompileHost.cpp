@@ -95,9 +95,21 @@ int32_t Default_VariableId(const char*)
     return 100000;
 }
 
+void Default_DeclareGlobal(int32_t)
+{
+    FW_SERVICE_NOT_BUILT();
+}
+
+int32_t Default_StringIndex(const char*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+
 const SCompileHost s_DefaultHost = {
-    Default_GetText,       Default_ErrorCompile,     Default_ClearError,  Default_ErrorFlag,
+    Default_GetText,         Default_ErrorCompile,     Default_ClearError,  Default_ErrorFlag,
     Default_FunctionResolve, Default_FunctionArgCount, Default_ResolveName, Default_VariableId,
+    Default_DeclareGlobal,   Default_StringIndex,
 };
 
 const SCompileHost* s_Host = &s_DefaultHost;
