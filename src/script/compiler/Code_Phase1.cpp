@@ -65,15 +65,25 @@ const SOperator OPERATORS1[] = {
     {'}', 0, TOKEN_BLOCKEND}, {'~', 0, TOKEN_BITNEGATE},
 };
 
-// Makes room for one more token: the array grows by half its size (at least
-// three tokens), so that long scripts tokenize in linear time.
-void GrowTokens(STokenList* list)
+// Makes room for one more token. The array starts at a size guessed from
+// the text's length and doubles when full, so that long scripts tokenize in
+// linear time with few copies.
+// False when the array would outgrow the largest block the memory manager
+// hands out.
+bool GrowTokens(STokenList* list, int32_t textLength)
 {
-    if (list->count < list->capacity) return;
-    int32_t room = list->capacity + list->capacity / 2;
-    if (room < list->count + 3) room = list->count + 3;
-    list->tokens = (SToken*)MemoryManager_Realloc(list->tokens, (size_t)room * sizeof(SToken));
-    list->capacity = room;
+    if (list->count < list->capacity) return true;
+    const int64_t most = 0x7FFFFFFF / (int64_t)sizeof(SToken);
+    int64_t room = list->capacity > 0 ? (int64_t)list->capacity * 2 : (int64_t)textLength / 4 + 8;
+    if (room < (int64_t)list->count + 3) room = (int64_t)list->count + 3;
+    if (room > most) room = most;
+    if (room <= list->count) return false;
+    SToken* tokens = (SToken*)MemoryManager_AllocNoClear((size_t)room * sizeof(SToken));
+    if (list->count > 0) std::memcpy(tokens, list->tokens, (size_t)list->count * sizeof(SToken));
+    if (list->tokens) MemoryManager_Free(list->tokens);
+    list->tokens = tokens;
+    list->capacity = (int32_t)room;
+    return true;
 }
 
 } // namespace
@@ -220,7 +230,7 @@ void Code_Phase1_NextToken(SToken* token)
 bool Code_Phase1_TokenizeText(CCode* code, const char* text, STokenList* list)
 {
     Code_Compile_ClearError();
-    list->count = 0;
+    Code_Phase1_FreeTokens(list);
     if (!text) text = "";
     size_t length = std::strlen(text);
     if (length > MAX_TEXT_LENGTH) {
@@ -240,7 +250,10 @@ bool Code_Phase1_TokenizeText(CCode* code, const char* text, STokenList* list)
     s_ScanPos = 0;
 
     for (;;) {
-        GrowTokens(list);
+        if (!GrowTokens(list, (int32_t)length)) {
+            Code_Compile_Error(code, s_ScanPos, "Code too long.");
+            return false;
+        }
         SToken* token = &list->tokens[list->count];
         Code_Phase1_NextToken(token);
         list->count++;

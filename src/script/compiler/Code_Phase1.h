@@ -90,8 +90,8 @@ struct STokenList {
     int32_t capacity;   // room in the token array
 };
 
-// Tokenizes the code object's text into the list (which must be empty or
-// freed). True when the end token was reached; false after the first error,
+// Tokenizes the code object's text into the list, which must be zeroed or
+// hold an earlier list (that one is freed first). True when the end token was reached; false after the first error,
 // which has been reported through the compile-error record.
 bool Code_Phase1_Tokenize(CCode* code, STokenList* list);
 // The same on a text given directly; errors are reported for the code object.
