@@ -1,6 +1,8 @@
-// Fuzz target for the compiler's front end: any bytes are tokenized,
-// resolved, parsed as a program and as an expression, and folded. Nothing may crash,
-// read out of bounds or leak, whatever the text.
+// Fuzz target for the compiler: any bytes are tokenized, resolved, parsed
+// as a program and as an expression, folded and turned into byte code.
+// Nothing may crash, read out of bounds or leak, whatever the text.
+#include "base/MemoryManager.h"
+#include "script/compiler/Code_CodeGen.h"
 #include "script/compiler/Code_CompileHost.h"
 #include "script/compiler/Code_Phase1.h"
 #include "script/compiler/Code_Phase2.h"
@@ -77,8 +79,11 @@ int32_t VariableId(const char* name)
     return 100000 + (int32_t)(h % 1000);
 }
 
-const SCompileHost FUZZ_HOST = {GetText, ErrorCompile, ClearError, ErrorFlag,
-                                FunctionResolve, FunctionArgCount, ResolveName, VariableId};
+void DeclareGlobal(int32_t) {}
+int32_t StringIndex(const char*) { return 0; }
+
+const SCompileHost FUZZ_HOST = {GetText,          ErrorCompile, ClearError, ErrorFlag,     FunctionResolve,
+                                FunctionArgCount, ResolveName,  VariableId, DeclareGlobal, StringIndex};
 
 void CompileOnce(bool expression)
 {
@@ -88,7 +93,19 @@ void CompileOnce(bool expression)
     if (Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items)) {
         bool parsed = expression ? Code_Phase3_ParseExpression(nullptr, &items, &root)
                                  : Code_Phase3_ParseProgram(nullptr, &items, &root);
-        if (parsed) Code_Phase4_Fold(nullptr, &root);
+        if (parsed && Code_Phase4_Fold(nullptr, &root)) {
+            CCodeGen gen;
+            gen.Init();
+            gen.CreateBuffers(16, 16);
+            if (expression) gen.ExpressionCode(&root);
+            else gen.Program(&root);
+            uint8_t *code, *debug;
+            int32_t codeLength, debugLength;
+            gen.TakeBuffers(&code, &codeLength, &debug, &debugLength);
+            gen.FreeTypeStack();
+            if (code) MemoryManager_Free(code);
+            if (debug) MemoryManager_Free(debug);
+        }
     }
     Code_FreeTree(&root, false);
     Code_Phase2_Free(&items);

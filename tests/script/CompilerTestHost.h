@@ -23,6 +23,7 @@ struct CompilerTestHost {
     std::map<std::string, std::string> stringConstants;
     std::vector<std::string> builtinVariables;     // slot = index
     std::vector<std::string> userVariables;        // slot = 100000 + index
+    std::map<std::string, int32_t> userSlots;
 
     bool errorFlag = false;
     int errorCount = 0;
@@ -73,10 +74,12 @@ struct CompilerTestHost {
     {
         for (size_t i = 0; i < current->builtinVariables.size(); i++)
             if (current->builtinVariables[i] == name) return (int32_t)i;
-        for (size_t i = 0; i < current->userVariables.size(); i++)
-            if (current->userVariables[i] == name) return VARIABLE_SLOT_USER + (int32_t)i;
+        auto it = current->userSlots.find(name);
+        if (it != current->userSlots.end()) return it->second;
         current->userVariables.push_back(name);
-        return VARIABLE_SLOT_USER + (int32_t)current->userVariables.size() - 1;
+        int32_t slot = VARIABLE_SLOT_USER + (int32_t)current->userVariables.size() - 1;
+        current->userSlots[name] = slot;
+        return slot;
     }
 
     std::vector<int32_t> declaredGlobals;
