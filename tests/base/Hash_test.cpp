@@ -122,13 +122,18 @@ TEST(Hash, DeleteModesDisposeOfTheValuesAsAsked)
     {
         Hash<Tracked> h(4);
         Tracked kept(1);
+        Tracked* two = new Tracked(2);
+        Tracked* three = new Tracked(3);
         h.Insert(1, &kept);
-        h.Insert(2, new Tracked(2));
-        h.Insert(3, new Tracked(3));
+        h.Insert(2, two);
+        h.Insert(3, three);
         h.DeleteAll(HASH_KEEP_VALUE);
         EXPECT_EQ(h.m_Count, 0);
         EXPECT_EQ(Tracked::s_Destroyed, 0);
         EXPECT_EQ(kept.id, 1);
+        EXPECT_EQ(two->id + three->id, 5);
+        delete two;
+        delete three;
         for (int i = 0; i <= h.m_HashMask; ++i) {
             EXPECT_EQ(h.m_pHashingTable[i].m_pFirst, nullptr);
             EXPECT_EQ(h.m_pHashingTable[i].m_pLast, nullptr);
