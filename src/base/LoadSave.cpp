@@ -240,10 +240,18 @@ void LoadSave_MapSavePath(char* dest, int capacity, const char* name)
         else RefuseSave(dest, capacity, full);
         return;
     } else if ((rest = FolderPrefix(full, cwd)) >= 0) {
-        std::string tail = full.substr((size_t)rest);
-        if (!tail.empty() && tail[0] == '/') tail.erase(0, 1);
-        if (!root.empty() && root.back() != '/' && !tail.empty()) root += '/';
-        result = root + tail;
+        // A name under the current folder is re-rooted in the save area,
+        // unless it already names a file there: with the current folder above
+        // the save area (a home folder holding it) the path would otherwise
+        // be nested inside the save area a second time.
+        if (FolderPrefix(full, root) >= 0) {
+            result = full;
+        } else {
+            std::string tail = full.substr((size_t)rest);
+            if (!tail.empty() && tail[0] == '/') tail.erase(0, 1);
+            if (!root.empty() && root.back() != '/' && !tail.empty()) root += '/';
+            result = root + tail;
+        }
     } else if (g_WorkingDirectory && (rest = FolderPrefix(full, Native(g_WorkingDirectory))) >= 0) {
         std::string tail = full.substr((size_t)rest);
         if (!root.empty() && root.back() != '/' && !tail.empty() && tail[0] != '/') root += '/';

@@ -79,7 +79,7 @@ protected:
 const char* const kRefused = "Error! not allowing save with filename '%s'\n";
 
 struct MapCase {
-    const char* cwd;      // "G" game folder, "C" another folder, "/" the root
+    const char* cwd;      // "G" game folder, "C" another folder, "R" the folder above both, "/" the root
     const char* name;     // as a script gives it ({..} expanded)
     const char* load;     // expected load mapping ("" refused)
     const char* save;     // expected save mapping ("" refused)
@@ -110,11 +110,19 @@ TEST_F(LoadSaveTest, MapsScriptNamesIntoTheTwoRoots)
         {"C", "a.txt", "{G}//a.txt", "{S}/a.txt", nullptr},
         {"C", "sub\\a.txt", "{G}//sub/a.txt", "{S}/sub/a.txt", nullptr},
         {"C", "{G}/a.txt", "", "", "{G}/a.txt"},
+        // Started from a folder that holds the save area (a home folder): a
+        // path already in the save area is kept, not nested a second time.
+        {"R", "{S}/a.txt", "{G}//save/a.txt", "{S}/a.txt", nullptr},
+        {"R", "save/sub/a.txt", "{G}//save/sub/a.txt", "{S}/sub/a.txt", nullptr},
+        {"R", "a.txt", "{G}//a.txt", "{S}/a.txt", nullptr},
         // Started from the root of the file system: no character is lost.
         {"/", "a.txt", "{G}/a.txt", "{S}/a.txt", nullptr},
     };
     for (const MapCase& c : cases) {
-        std::string dir = std::strcmp(c.cwd, "G") == 0 ? game : std::strcmp(c.cwd, "C") == 0 ? elsewhere : "/";
+        std::string dir = std::strcmp(c.cwd, "G") == 0   ? game
+                          : std::strcmp(c.cwd, "C") == 0 ? elsewhere
+                          : std::strcmp(c.cwd, "R") == 0 ? root.path
+                                                         : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);
         std::string name = Expand(c.name);
         SCOPED_TRACE("cwd " + dir + ", name " + name);
