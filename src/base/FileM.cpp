@@ -123,6 +123,14 @@ bool Spawn(const std::string& file, std::vector<std::string> args, const char* f
 {
     if (args.empty()) args.push_back(file);
     args[0] = file;
+    // A relative program path names a file from the caller's current folder,
+    // not from the folder the program is started in.
+    std::string program = file;
+    if (program.find('/') != std::string::npos && program[0] != '/') {
+        char* cwd = FileM_GetCurrentDirectory();
+        program = std::string(cwd) + "/" + program;
+        MemoryManager_Free(cwd);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -132,7 +140,7 @@ bool Spawn(const std::string& file, std::vector<std::string> args, const char* f
     std::string dir = Native(folder);
     if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     *outPid = pid;
@@ -313,6 +321,7 @@ bool FileM_MakeTempDirectory(const char* base)
 
     std::string b = Native(base);
     while (b.size() > 1 && b.back() == '/') b.pop_back();
+    FileM_CreateDirectoryTree(b.c_str());
     // mkdtemp picks a fresh random name and creates the folder in one step
     // (mode 0700), so an existing folder is never reused.
     std::string tmpl = b + "/fw_ttt_XXXXXX";

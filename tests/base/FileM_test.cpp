@@ -181,6 +181,16 @@ TEST(FileMTemp, TemporaryFolderIsPrivateFreshAndRemoved)
     EXPECT_EQ(FileM_GetTempDirectory(), nullptr);
 }
 
+TEST(FileMTemp, MissingBaseFolderIsCreated)
+{
+    ScratchFolder root;
+    ASSERT_TRUE(FileM_MakeTempDirectory((root / "a/b").c_str()));
+    std::string made = Take(FileM_GetTempDirectory());
+    EXPECT_EQ(made.rfind(root / "a/b/fw_ttt_", 0), 0u) << made;
+    EXPECT_TRUE(FileM_DirectoryExists(made.c_str()));
+    FileM_Shutdown();
+}
+
 TEST(FileMTemp, InitUsesTMPDIR)
 {
     ScratchFolder base;
@@ -200,6 +210,15 @@ TEST(FileMProcess, ArgumentsAreAVectorNeverAShell)
     EXPECT_TRUE(FileM_RunProcess("touch", "\"a b\" $(id) x;y `z` \\\"q", root.path.c_str(), true));
     for (const char* name : {"a b", "$(id)", "x;y", "`z`", "\"q"}) EXPECT_TRUE(Exists(root / name)) << name;
     EXPECT_FALSE(Exists(root / "a"));
+}
+
+TEST(FileMProcess, RelativeProgramIsFoundFromTheCallersFolder)
+{
+    ScratchFolder root;
+    ASSERT_EQ(chdir("/usr"), 0);
+    EXPECT_TRUE(FileM_RunProcess("bin/touch", "made", root.path.c_str(), true));
+    EXPECT_TRUE(Exists(root / "made"));
+    chdir("/");
 }
 
 TEST(FileMProcess, StartFailuresAreReported)
