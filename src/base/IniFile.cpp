@@ -1,7 +1,7 @@
 #include "base/IniFile.h"
 
 #include "base/Console.h"
-#include "base/LocalFileAccess.h"
+#include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 
 #include <climits>
@@ -93,8 +93,12 @@ CIniFile::~CIniFile()
 bool CIniFile::ReadFileText()
 {
     if (!m_pFileName) return false;
-    int32_t size = 0;
-    uint8_t* bytes = LocalFile_ReadSaveOrGame(m_pFileName, &size);
+    // The save area first (a file the game wrote shadows the one it came
+    // with), then the game's folder.
+    int size = 0;
+    uint8_t* bytes = nullptr;
+    if (LoadSave_SaveFileExists(m_pFileName)) bytes = LoadSave_ReadSaveFile(m_pFileName, &size);
+    else if (LoadSave_GameFileExists(m_pFileName)) bytes = LoadSave_ReadGameFile(m_pFileName, &size);
     if (!bytes) return false;
     // Held as a terminated text so that it can also be logged.
     m_pText = CopyText((const char*)bytes, (size_t)size);
@@ -410,7 +414,7 @@ char* CIniFile::GetText()
     if (m_Dirty && m_pFileName) {
         // A failed write leaves the ini dirty, so the next flush or close
         // tries again instead of losing the changes silently.
-        if (LocalFile_WriteSave(m_pFileName, text, (int32_t)(o - text))) m_Dirty = 0;
+        if (LoadSave_WriteFile(m_pFileName, text, (int)(o - text))) m_Dirty = 0;
     } else {
         m_Dirty = 0;
     }

@@ -1,7 +1,7 @@
 #include "base/Stream.h"
 
 #include "base/Console.h"
-#include "base/LocalFileAccess.h"
+#include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 
 #include <cstring>
@@ -28,6 +28,16 @@ inline int64_t Available(const CStream* s)
 {
     if (!s->m_pData || s->m_Position < 0 || s->m_Position >= s->m_Size) return 0;
     return s->m_Size - s->m_Position;
+}
+
+// Reads a whole file the way every reader of game files does: from the save
+// area when it is there (a file the game wrote shadows the one it came
+// with), else from the game's folder.
+uint8_t* ReadSaveOrGameFile(const char* name, int* size)
+{
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
+    if (LoadSave_GameFileExists(name)) return LoadSave_ReadGameFile(name, size);
+    return nullptr;
 }
 
 } // namespace
@@ -256,8 +266,8 @@ bool CStream::LoadFile(const char* name, int32_t skip)
 {
     ReleaseBlock();
     m_Size = 0;
-    int32_t fileSize = 0;
-    uint8_t* bytes = LocalFile_ReadSaveOrGame(name, &fileSize);
+    int fileSize = 0;
+    uint8_t* bytes = name ? ReadSaveOrGameFile(name, &fileSize) : nullptr;
     if (!bytes) return false;
     if (skip < 0) skip = 0;
     int64_t size = (int64_t)fileSize - skip;

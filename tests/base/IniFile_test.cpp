@@ -271,36 +271,39 @@ TEST(IniFile, WrittenTextCannotInjectKeysOrSections)
 
 TEST(IniFile, FlushCommandWritesTheFileAtOnce)
 {
-    TempCwd cwd;
-    FILE* f = std::fopen("options.ini", "wb");
-    std::fputs("[s]\nk=1\n", f);
-    std::fclose(f);
+    TempRoots roots;
+    WriteFileBytes(roots.Game("options.ini"), "[s]\nk=1\n");
 
     CIniFile ini;
     ASSERT_TRUE(ini.Open("options.ini", false));
     EXPECT_STREQ(ini.ReadString("s", "k", ""), "1");
     ini.WriteString("s", "k", "2");
-    EXPECT_EQ(ReadFileBytes("options.ini"), "[s]\nk=1\n") << "nothing written before the flush";
+    EXPECT_EQ(ReadFileBytes(roots.Save("options.ini")), "") << "nothing written before the flush";
 
     EXPECT_TRUE(ini.WriteString("SYSTEM_COMMAND", "OTHER", "NOW"));
     EXPECT_EQ(ini.m_Dirty, 1);
-    EXPECT_EQ(ReadFileBytes("options.ini"), "[s]\nk=1\n");
+    EXPECT_EQ(ReadFileBytes(roots.Save("options.ini")), "");
     EXPECT_EQ(ini.FindSection("SYSTEM_COMMAND"), nullptr) << "nothing is stored for that section";
 
     EXPECT_TRUE(ini.WriteString("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"));
     EXPECT_EQ(ini.m_Dirty, 0);
-    EXPECT_EQ(ReadFileBytes("options.ini"), "[s]\r\nk=\"2\"\r\n");
+    EXPECT_EQ(ReadFileBytes(roots.Save("options.ini")), "[s]\r\nk=\"2\"\r\n");
+    EXPECT_EQ(ReadFileBytes(roots.Game("options.ini")), "[s]\nk=1\n") << "the game's own file stays";
+
+    CIniFile again;
+    ASSERT_TRUE(again.Open("options.ini", false));
+    EXPECT_STREQ(again.ReadString("s", "k", ""), "2") << "the saved file shadows the game's";
 }
 
 TEST(IniFile, MissingFileGivesAnEmptyIniThatIsCreatedOnWrite)
 {
-    TempCwd cwd;
+    TempRoots roots;
     CIniFile ini;
     EXPECT_FALSE(ini.Open("sub/dir/new.ini", false));
     EXPECT_EQ(ini.m_pSections, nullptr);
     ini.WriteString("s", "k", "v");
     MemoryManager_Free(ini.GetText());
-    EXPECT_EQ(ReadFileBytes("sub/dir/new.ini"), "[s]\r\nk=\"v\"\r\n");
+    EXPECT_EQ(ReadFileBytes(roots.Save("sub/dir/new.ini")), "[s]\r\nk=\"v\"\r\n");
 
     CIniFile again;
     EXPECT_TRUE(again.Open("sub/dir/new.ini", false));
@@ -311,20 +314,19 @@ TEST(IniFile, MissingFileGivesAnEmptyIniThatIsCreatedOnWrite)
 // not reported as saved.
 TEST(IniFile, FailedWriteKeepsTheIniDirty)
 {
-    TempCwd cwd;
+    TempRoots roots;
     CIniFile ini;
     ini.Open("../outside.ini", false);
     ini.WriteString("s", "k", "v");
     MemoryManager_Free(ini.GetText());
     EXPECT_EQ(ini.m_Dirty, 1);
+    EXPECT_EQ(ReadFileBytes(roots.Root("outside.ini")), "");
 }
 
 TEST(IniFile, OpenWithLoggingShowsTheContents)
 {
-    TempCwd cwd;
-    FILE* f = std::fopen("options.ini", "wb");
-    std::fputs("[s]\nk=%s\n", f);
-    std::fclose(f);
+    TempRoots roots;
+    WriteFileBytes(roots.Game("options.ini"), "[s]\nk=%s\n");
     testing::internal::CaptureStdout();
     CIniFile ini;
     EXPECT_TRUE(ini.Open("options.ini", true));

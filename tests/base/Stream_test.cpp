@@ -318,10 +318,8 @@ TEST(Stream, CopyFromBorrowsCopiesOrTakesTheWhole)
 
 TEST(Stream, LoadFileSkipsTheFirstBytes)
 {
-    TempCwd cwd;
-    FILE* f = std::fopen("twenty.bin", "wb");
-    std::fwrite("ABCDEFGHIJKLMNOPQRST", 1, 20, f);
-    std::fclose(f);
+    TempRoots roots;
+    WriteFileBytes(roots.Game("twenty.bin"), "ABCDEFGHIJKLMNOPQRST");
 
     CStream s(4);
     s.SetPosition(3);
@@ -332,9 +330,21 @@ TEST(Stream, LoadFileSkipsTheFirstBytes)
 
     ASSERT_TRUE(s.LoadFile("twenty.bin", 50));
     EXPECT_EQ(s.GetSize(), 0);
+}
+
+TEST(Stream, LoadFileReadsTheSaveAreaFirst)
+{
+    TempRoots roots;
+    WriteFileBytes(roots.Game("data.bin"), "from the game");
+    WriteFileBytes(roots.Save("data.bin"), "saved");
+    WriteFileBytes(roots.Root("outside.bin"), "outside");
+
+    CStream s(0);
+    ASSERT_TRUE(s.LoadFile("data.bin", 0));
+    EXPECT_EQ(Contents(s, s.GetSize()), "saved");
 
     EXPECT_FALSE(s.LoadFile("missing.bin", 0));
-    EXPECT_FALSE(s.LoadFile("../twenty.bin", 0)) << "names leaving the roots are refused";
+    EXPECT_FALSE(s.LoadFile("../outside.bin", 0)) << "names leaving the roots are refused";
     EXPECT_FALSE(s.LoadFile(nullptr, 0));
     EXPECT_EQ(s.GetSize(), 0);
 }

@@ -2,10 +2,13 @@
 // reference program whose standard output is compared with our result.
 #pragma once
 
+#include "base/LoadSave.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,28 +79,44 @@ inline std::string Hex(const uint8_t* p, size_t n)
     return s;
 }
 
-// Runs the test in a fresh temporary folder as the current directory (the
-// save-area prefix is empty until the entry module provides one, so save
-// files land there), and removes it afterwards.
-class TempCwd {
+// A scratch tree with a game folder and a save area that the file layer
+// uses instead of the real ones; the game folder is the current directory
+// while the object lives. Everything is removed afterwards.
+class TempRoots {
 public:
-    TempCwd()
+    TempRoots()
     {
-        char name[] = "/tmp/fwcwdXXXXXX";
-        dir_ = mkdtemp(name) ? name : "/tmp";
+        char name[] = "/tmp/fwrootsXXXXXX";
+        root_ = mkdtemp(name) ? name : "/tmp/fwroots-failed";
+        game_ = root_ + "/game";
+        save_ = root_ + "/save";
+        mkdir(game_.c_str(), 0700);
+        mkdir(save_.c_str(), 0700);
+        LoadSave_SetFoldersForTest((game_ + "/").c_str(), (save_ + "/").c_str());
         char buf[4096];
         old_ = getcwd(buf, sizeof buf) ? buf : "/";
-        (void)!chdir(dir_.c_str());
+        (void)!chdir(game_.c_str());
     }
-    ~TempCwd()
+    ~TempRoots()
     {
         (void)!chdir(old_.c_str());
-        RunCommand("rm -rf '" + dir_ + "'");
+        LoadSave_SetFoldersForTest(nullptr, nullptr);
+        RunCommand("rm -rf '" + root_ + "'");
     }
-    const std::string& dir() const { return dir_; }
+    std::string Game(const std::string& name) const { return game_ + "/" + name; }
+    std::string Save(const std::string& name) const { return save_ + "/" + name; }
+    std::string Root(const std::string& name) const { return root_ + "/" + name; }
 
 private:
-    std::string dir_, old_;
+    std::string root_, game_, save_, old_;
 };
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
 
 } // namespace testtools
