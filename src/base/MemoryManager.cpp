@@ -9,12 +9,86 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
-std::atomic<int32_t> g_MemLiveBytes{0};
-std::atomic<int32_t> g_MemLiveBlocks{0};
+SMemCounter g_MemLiveBytes(SMemCounter::BYTES);
+SMemCounter g_MemLiveBlocks(SMemCounter::BLOCKS);
 
 namespace {
+
+// ---- Live counters ---------------------------------------------------------
+// A locked add on every allocation and free costs more than the heap's own
+// fast path, so each thread counts into its own record: only that thread
+// writes it (a plain load and store of an atomic word), and a reader sums all
+// records. Arithmetic is unsigned, so the int32 totals wrap instead of
+// overflowing.
+
+struct alignas(64) SThreadMemCounts {
+    std::atomic<uint32_t> bytes{0};
+    std::atomic<uint32_t> blocks{0};
+    SThreadMemCounts* prev = nullptr;
+    SThreadMemCounts* next = nullptr;
+};
+
+// What exited threads counted, and changes made once a thread's own record
+// is gone (frees in the last thread-exit and process-exit destructors).
+std::atomic<uint32_t> g_RetiredBytes{0};
+std::atomic<uint32_t> g_RetiredBlocks{0};
+
+std::mutex g_CountsLock; // guards the list of thread records
+SThreadMemCounts* g_CountsList = nullptr;
+
+thread_local SThreadMemCounts* t_Counts = nullptr; // fast path; no init guard
+thread_local bool t_CountsGone = false;
+
+struct SThreadCountsOwner {
+    SThreadMemCounts counts;
+    SThreadCountsOwner()
+    {
+        std::lock_guard<std::mutex> guard(g_CountsLock);
+        counts.next = g_CountsList;
+        if (g_CountsList) g_CountsList->prev = &counts;
+        g_CountsList = &counts;
+    }
+    ~SThreadCountsOwner()
+    {
+        std::lock_guard<std::mutex> guard(g_CountsLock);
+        g_RetiredBytes.fetch_add(counts.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        g_RetiredBlocks.fetch_add(counts.blocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        if (counts.prev) counts.prev->next = counts.next;
+        else g_CountsList = counts.next;
+        if (counts.next) counts.next->prev = counts.prev;
+        t_Counts = nullptr;
+        t_CountsGone = true;
+    }
+};
+
+__attribute__((noinline)) void CountChangeSlow(uint32_t bytes, uint32_t blocks)
+{
+    if (!t_CountsGone) {
+        static thread_local SThreadCountsOwner owner;
+        t_Counts = &owner.counts;
+        SThreadMemCounts* c = t_Counts;
+        c->bytes.store(c->bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+        return;
+    }
+    g_RetiredBytes.fetch_add(bytes, std::memory_order_relaxed);
+    g_RetiredBlocks.fetch_add(blocks, std::memory_order_relaxed);
+}
+
+// Adds to the live counters; a free passes the negated values.
+inline void CountChange(uint32_t bytes, uint32_t blocks)
+{
+    SThreadMemCounts* c = t_Counts;
+    if (__builtin_expect(c != nullptr, 1)) {
+        c->bytes.store(c->bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+        return;
+    }
+    CountChangeSlow(bytes, blocks);
+}
 
 bool g_MemoryManagerStarted = false;
 
@@ -117,6 +191,16 @@ inline void WriteHeader(void* raw, int32_t size)
 
 } // namespace
 
+int32_t SMemCounter::load(std::memory_order) const
+{
+    std::lock_guard<std::mutex> guard(g_CountsLock);
+    bool bytes = m_Kind == BYTES;
+    uint32_t sum = (bytes ? g_RetiredBytes : g_RetiredBlocks).load(std::memory_order_relaxed);
+    for (SThreadMemCounts* c = g_CountsList; c; c = c->next)
+        sum += (bytes ? c->bytes : c->blocks).load(std::memory_order_relaxed);
+    return (int32_t)sum;
+}
+
 void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uint8_t clear)
 {
     (void)file;
@@ -129,8 +213,7 @@ void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uin
     void* raw = clear ? std::calloc(1, n) : std::malloc(n);
     if (!raw) Memory_OnOutOfMemory();
     WriteHeader(raw, size);
-    g_MemLiveBytes.fetch_add(size, std::memory_order_relaxed);
-    g_MemLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+    CountChange((uint32_t)size, 1);
     return (uint8_t*)raw + sizeof(SMemBlockHeader);
 }
 
@@ -139,8 +222,7 @@ void MemoryManager_FreeBlock(void* p)
     if (!p) return;
     if (IsManagedBlock(p)) {
         SMemBlockHeader* h = HeaderOf(p);
-        g_MemLiveBytes.fetch_sub(h->size & 0x7FFFFFFF, std::memory_order_relaxed);
-        g_MemLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+        CountChange(0u - (uint32_t)(h->size & 0x7FFFFFFF), 0u - 1u);
         // Wipe the guards so that a second free of the same block is not
         // taken for a managed block again.
         h->guard1 = 0;
@@ -177,7 +259,7 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
         WriteHeader(raw, (int32_t)newSize);
         uint8_t* q = (uint8_t*)raw + sizeof(SMemBlockHeader);
         std::memset(q + old, 0, newSize - old);
-        g_MemLiveBytes.fetch_add((int32_t)(newSize - old), std::memory_order_relaxed);
+        CountChange(newSize - old, 0);
         return q;
     }
     if (IsInnerPointer(p, false)) return p;
@@ -210,7 +292,7 @@ bool MemoryManager_IsOwnBlock(const void* p)
 
 void MemoryManager_LogTotal()
 {
-    int32_t live = g_MemLiveBytes.load(std::memory_order_relaxed);
+    int32_t live = g_MemLiveBytes.load();
     g_DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", live, (unsigned long)(uint32_t)live);
 }
 

@@ -245,17 +245,41 @@ TEST(MemoryManager, LogTotalWritesDecimalAndHex)
         const char* line;
     } cases[] = {
         {4096, "Total memory used = 4096(0x00001000) bytes\n"},
-        {0, "Total memory used = 0(0x00000000) bytes\n"},
-        {0x12345678, "Total memory used = 305419896(0x12345678) bytes\n"},
+        {0x12345, "Total memory used = 74565(0x00012345) bytes\n"},
     };
-    int32_t saved = g_MemLiveBytes;
     for (const Case& c : cases) {
-        g_MemLiveBytes = c.live;
+        // Bring the live count to the wanted figure with one block.
+        int32_t live = g_MemLiveBytes;
+        ASSERT_LT(live, c.live);
+        void* p = MemoryManager_AllocNoClear(c.live - live);
+        ASSERT_EQ(g_MemLiveBytes, c.live);
         testing::internal::CaptureStdout();
         MemoryManager_LogTotal();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        MemoryManager_Free(p);
     }
-    g_MemLiveBytes = saved;
+}
+
+TEST(MemoryManager, CountersSurviveTheThreadsThatChangedThem)
+{
+    // Blocks made on one thread and freed on another, and threads that end
+    // while their blocks live on: the totals follow the blocks.
+    Counters before;
+    std::vector<void*> made(100);
+    std::thread maker([&] {
+        for (size_t i = 0; i < made.size(); ++i) made[i] = MemoryManager_Alloc(10);
+    });
+    maker.join();
+    EXPECT_EQ(g_MemLiveBytes, before.bytes + 1000);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks + 100);
+    std::thread freer([&] {
+        for (size_t i = 0; i < made.size(); i += 2) MemoryManager_Free(made[i]);
+    });
+    freer.join();
+    EXPECT_EQ(g_MemLiveBytes, before.bytes + 500);
+    for (size_t i = 1; i < made.size(); i += 2) MemoryManager_Free(made[i]);
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
 }
 
 TEST(MemoryManagerDeathTest, ResizingAForeignAddressStopsTheProcess)
@@ -278,6 +302,7 @@ TEST(MemoryManagerDeathTest, SizesBeyondThirtyOneBitsEndInTheMemoryHandler)
     MemoryManager_Free(p);
 }
 
+#if !defined(FW_SANITIZE)
 namespace {
 
 // Limits the address space to what the process uses now plus a margin, so
@@ -313,6 +338,7 @@ void ExhaustThroughNew()
 }
 
 } // namespace
+#endif
 
 TEST(MemoryManagerDeathTest, ExhaustedHeapShowsTheMessageAndExitsWithMinusOne)
 {

@@ -15,6 +15,10 @@ struct Setup {
     bool headless;
     Display display;
 };
+void PrintTo(const Setup& setup, std::ostream* os)
+{
+    *os << setup.name;
+}
 
 class MessageBoxTest : public testing::TestWithParam<Setup> {
 protected:
