@@ -64,6 +64,8 @@ int32_t UTF8_CountChars(const char* text)
 
 int32_t UTF8_CompareChars(const char* a, const char* b, int32_t n)
 {
+    if (!a) a = "";
+    if (!b) b = "";
     int32_t counted = 0;
     while (*a && *b && counted < n) {
         const char* atA = a;
