@@ -94,6 +94,10 @@ bool g_MemoryManagerStarted = false;
 
 constexpr uintptr_t PAGE_SIZE_MIN = 4096;
 
+// From this size on the C heap maps fresh zero pages for a block, so calloc
+// clears nothing itself.
+constexpr size_t CALLOC_FROM = 128 * 1024;
+
 // The largest size a header can record: the size word keeps 31 bits.
 constexpr uint32_t MEM_MAX_BLOCK = 0x7FFFFFFFu;
 
@@ -210,8 +214,18 @@ void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uin
     // get such a block, so it ends like an exhausted heap.
     if (size < 0) Memory_OnOutOfMemory();
     size_t n = (size_t)size + sizeof(SMemBlockHeader);
-    void* raw = clear ? std::calloc(1, n) : std::malloc(n);
-    if (!raw) Memory_OnOutOfMemory();
+    void* raw;
+    if (clear && n >= CALLOC_FROM) {
+        // Large blocks come straight from the system already zero.
+        raw = std::calloc(1, n);
+        if (!raw) Memory_OnOutOfMemory();
+    } else {
+        // Small ones are cheaper from the heap's per-thread cache (which
+        // calloc bypasses), cleared here.
+        raw = std::malloc(n);
+        if (!raw) Memory_OnOutOfMemory();
+        if (clear) std::memset((uint8_t*)raw + sizeof(SMemBlockHeader), 0, (size_t)size);
+    }
     WriteHeader(raw, size);
     CountChange((uint32_t)size, 1);
     return (uint8_t*)raw + sizeof(SMemBlockHeader);

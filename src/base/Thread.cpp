@@ -35,6 +35,12 @@ CThread::~CThread()
 
 bool CThread::Start(ThreadCallback callback, void* userData)
 {
+    // A CThread runs once; starting it again while its first thread is not
+    // joined would lose that thread's handle.
+    if (m_HasThread) {
+        m_LastError = EBUSY;
+        return false;
+    }
     m_UserData = userData;
     m_Callback = callback;
     m_Running.store(1);

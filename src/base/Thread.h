@@ -46,7 +46,8 @@ public:
 
     // Starts the thread on the callback with the default stack size. True
     // when it was created; false, with the system's error code in
-    // m_LastError and running cleared, when the system refused.
+    // m_LastError and running cleared, when the system refused (or, with
+    // EBUSY, when this CThread already has a thread that is not joined).
     bool Start(ThreadCallback callback, void* userData);
     // Waits without limit until the thread has ended.
     void Join();

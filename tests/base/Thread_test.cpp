@@ -58,6 +58,9 @@ TEST(Thread, StoppingAPollingWorkerTakesAtMostOnePass)
     ASSERT_TRUE(thread->Start(&PollUntilStopped, &poller));
     while (poller.passes.load() < 3) Thread_Sleep(1);
     EXPECT_EQ(thread->m_Running.load(), 1);
+    // Never restarted: a second start while it runs is refused.
+    EXPECT_FALSE(thread->Start(&PollUntilStopped, &poller));
+    EXPECT_EQ(thread->m_Running.load(), 1);
     thread->RequestStop();
     int atRequest = poller.passes.load();
     thread->Join();
