@@ -45,9 +45,9 @@ public:
     CThread& operator=(const CThread&) = delete;
 
     // Starts the thread on the callback with the default stack size. True
-    // when it was created; false, with the system's error code in
-    // m_LastError and running cleared, when the system refused (or, with
-    // EBUSY, when this CThread already has a thread that is not joined).
+    // when it was created. False with an error code in m_LastError: the
+    // system's when it refused (running is then 0 again), or EBUSY when this
+    // CThread still holds a thread that was not joined (nothing changes).
     bool Start(ThreadCallback callback, void* userData);
     // Waits without limit until the thread has ended.
     void Join();
