@@ -501,6 +501,10 @@ void IO_PostChar(uint16_t c)
     }
     if (c == 8 && g_IOStringLength > 0) {
         --g_IOStringLength;
+        // A character outside the basic plane is two units; both go.
+        if (g_IOStringLength > 0 && s[g_IOStringLength] >= 0xDC00 && s[g_IOStringLength] <= 0xDFFF &&
+            s[g_IOStringLength - 1] >= 0xD800 && s[g_IOStringLength - 1] <= 0xDBFF)
+            --g_IOStringLength;
         s[g_IOStringLength] = 0;
         return;
     }

@@ -221,6 +221,7 @@ TEST_F(InputTest, TypedTextBuildsKeyboardString)
         {"control characters are not added", {'a', 13, 9, 27, 1, 'b'}, "ab", 'b'},
         {"non-ASCII", {0xE9, 0x20AC}, "\xC3\xA9\xE2\x82\xAC", 0x20AC},
         {"surrogate pair joined", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80", 0xDE00},
+        {"backspace removes a whole pair", {'a', 0xD83D, 0xDE00, 8}, "a", 8},
     };
     for (const Case& c : cases) {
         IO_Clear();
@@ -261,6 +262,9 @@ TEST_F(InputTest, SetKeyboardStringKeeps1024UnitsAndTypingGoesOn)
     IO_PostChar(8);
     Step();
     EXPECT_STREQ(IO_GetKeyboardString(), "a\xF0\x9F\x98\x80");
+    IO_PostChar(8);
+    Step();
+    EXPECT_STREQ(IO_GetKeyboardString(), "a");
     IO_SetKeyboardString(nullptr);
     EXPECT_STREQ(IO_GetKeyboardString(), "");
 }
