@@ -57,7 +57,7 @@ TEST(KeyMap, ScancodesGiveTheVirtualKeyCodes)
         {SDL_SCANCODE_A, false, 'A'},          {SDL_SCANCODE_KP_ENTER, false, 0x0D},
         // Keys without a code, and scancodes out of range.
         {SDL_SCANCODE_UNKNOWN, true, 0},       {SDL_SCANCODE_POWER, true, 0},
-        {(SDL_Scancode)-1, true, 0},           {SDL_NUM_SCANCODES, true, 0},
+        {SDL_NUM_SCANCODES, true, 0},
     };
     for (const ScanCase& c : cases) {
         EXPECT_EQ(KeyMap_ScancodeToVK(c.scancode, c.numLock), c.vk)

@@ -21,6 +21,18 @@ void Game_RequestEnd()
     ++g_EndRequests;
 }
 
+// Mesa's EGL library, which SDL loads for OpenGL windows, keeps one block
+// for the life of the process; it is unloaded before the leak check runs, so
+// only SDL's frames name it, and only a full unwind reaches them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libSDL2-2.0.so\n";
+}
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 class WindowTest : public ::testing::Test {
