@@ -32,7 +32,7 @@ FW_WEAK void GR_EndPixelSpace()
     FW_SERVICE_NOT_BUILT();
 }
 
-FW_WEAK void* GR_D3D_AllocVerts(int kind, int texture, int vertexSize, int count)
+FW_WEAK void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat, int count)
 {
     FW_SERVICE_NOT_BUILT();
     return nullptr;

@@ -32,7 +32,8 @@ extern float g_GUIInverseMatrix[16];
 // Drawing in back-buffer pixels, for the virtual keys.
 void GR_BeginPixelSpace();
 void GR_EndPixelSpace();
-// Room in the vertex batch for count vertices of vertexSize bytes as the
-// given primitive kind (4 = triangle list) without texture (-1); null when
-// there is no device.
-void* GR_D3D_AllocVerts(int kind, int texture, int vertexSize, int count);
+// Room in the vertex batch for count vertices of the given layout (16, 24 or
+// 36 bytes) as the given primitive kind (4 = triangle list), with a device
+// texture or none; null when there is no device.
+struct SDeviceTexture;
+void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat, int count);

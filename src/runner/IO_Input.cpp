@@ -245,39 +245,49 @@ void IO_UpdateVirtualKeys()
     g_VirtualKeyPrevMask = mask;
 }
 
-void IO_DrawVirtualKeys()
+int IO_CountShownVirtualKeys()
 {
-    if (!g_VirtualKeys) return;
+    if (!g_VirtualKeys) return 0;
     int shown = 0;
     for (int i = 0; i < g_VirtualKeyCount; ++i)
         if (g_VirtualKeys[i].flags & 2) ++shown;
-    if (shown == 0) return;
+    return shown;
+}
 
+int IO_BuildVirtualKeyVertices(SVirtualKeyVertex* v, int maxVertices)
+{
+    if (!g_VirtualKeys || !v) return 0;
+    // The GUI layer's size; unset dimensions are the back buffer's.
     float gw = (float)(g_GUIWidth < 0 ? g_BackBufferWidth : g_GUIWidth);
     float gh = (float)(g_GUIHeight < 0 ? g_BackBufferHeight : g_GUIHeight);
     if (gw == 0) gw = 1;
     if (gh == 0) gh = 1;
-
-    GR_BeginPixelSpace();
-    struct Vertex24 { float x, y, z; uint32_t colour; float u, v; };
-    static_assert(sizeof(Vertex24) == 24, "24-byte vertices");
-    Vertex24* v = (Vertex24*)GR_D3D_AllocVerts(4, -1, 24, shown * 6);
-    if (v) {
-        int l, t, r, b;
-        Window_GetDrawRect(&l, &t, &r, &b);
-        const float ox = (float)l, oy = (float)t;
-        const float bw = (float)g_BackBufferWidth, bh = (float)g_BackBufferHeight;
-        auto sx = [&](float p) { return p / gw * (bw - 2 * ox) + ox; };
-        auto sy = [&](float p) { return p / gh * (bh - 2 * oy) + oy; };
-        for (int i = 0; i < g_VirtualKeyCount; ++i) {
-            const SVirtualKey& k = g_VirtualKeys[i];
-            if (!(k.flags & 2)) continue;
-            float x0 = sx((float)k.left), x1 = sx((float)k.right);
-            float y0 = sy((float)k.top), y1 = sy((float)k.bottom);
-            const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
-            for (const auto& c : corners) *v++ = Vertex24{c[0], c[1], 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f};
-        }
+    int l, t, r, b;
+    Window_GetDrawRect(&l, &t, &r, &b);
+    const float ox = (float)l, oy = (float)t;
+    const float bw = (float)g_BackBufferWidth, bh = (float)g_BackBufferHeight;
+    auto sx = [&](float p) { return p / gw * (bw - 2 * ox) + ox; };
+    auto sy = [&](float p) { return p / gh * (bh - 2 * oy) + oy; };
+    int n = 0;
+    for (int i = 0; i < g_VirtualKeyCount && n + 6 <= maxVertices; ++i) {
+        const SVirtualKey& k = g_VirtualKeys[i];
+        if (!(k.flags & 2)) continue;
+        const float x0 = sx((float)k.left), x1 = sx((float)k.right);
+        const float y0 = sy((float)k.top), y1 = sy((float)k.bottom);
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (const auto& c : corners) v[n++] = SVirtualKeyVertex{c[0], c[1], 0.5f, 0xFFFFFFFFu, 0.0f, 0.0f};
     }
+    return n;
+}
+
+void IO_DrawVirtualKeys()
+{
+    const int shown = IO_CountShownVirtualKeys();
+    if (shown == 0) return;
+    GR_BeginPixelSpace();
+    // A triangle list of 24-byte vertices without texture.
+    auto* v = (SVirtualKeyVertex*)GR_D3D_AllocVerts(4, nullptr, 24, shown * 6);
+    if (v) IO_BuildVirtualKeyVertices(v, shown * 6);
     GR_EndPixelSpace();
 }
 

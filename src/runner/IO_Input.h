@@ -117,6 +117,17 @@ void IO_Clear();
 void IO_TransferWin32Input();
 void IO_UpdateVirtualKeys();
 void IO_DrawVirtualKeys();
+// The drawing of the shown virtual keys: two triangles per key in
+// back-buffer pixels, the GUI layer stretched over the application surface's
+// place. Returns the vertices written (at most maxVertices).
+struct SVirtualKeyVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(SVirtualKeyVertex) == 24, "the batch's 24-byte layout");
+int IO_CountShownVirtualKeys();
+int IO_BuildVirtualKeyVertices(SVirtualKeyVertex* out, int maxVertices);
 void IO_ReadRecordFrame();
 void IO_WriteRecordFrame();
 // The main loop's copy of the window's pointer records before each frame.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -601,6 +603,55 @@ TEST(WindowWithout, OperationsWithoutAWindowDoNothing)
     EXPECT_STREQ(Window_GetCaption(), "x");
     EXPECT_EQ(g_ClientWidth, 640);
     EXPECT_EQ(g_ClientHeight, 480);
+}
+
+} // namespace
+
+namespace {
+
+// Input typed into the window while recording comes back step by step from
+// the file with no window events at all.
+TEST_F(WindowTest, RecordedWindowInputPlaysBack)
+{
+    IO_Shutdown();
+    const std::string file = std::string(::testing::TempDir()) + "fw_window_record_" + std::to_string(getpid());
+    g_IORecord = 1;
+    g_IORecordFileName = const_cast<char*>(file.c_str());
+    IO_Init();
+    Open(0);
+
+    const std::vector<std::vector<SDL_Event>> steps = {
+        {Key(true, SDL_SCANCODE_H), Text("h"), Motion(10, 20)},
+        {Key(false, SDL_SCANCODE_H), Key(true, SDL_SCANCODE_LSHIFT), Text("I")},
+        {Button(true, SDL_BUTTON_LEFT, 30, 40), Wheel(1)},
+        {Button(false, SDL_BUTTON_LEFT, 31, 41), Key(false, SDL_SCANCODE_LSHIFT), Key(true, SDL_SCANCODE_BACKSPACE)},
+        {},
+        {Text("\xF0\x9F\x98\x80"), Button(true, SDL_BUTTON_MIDDLE, 0, 0), Button(false, SDL_BUTTON_MIDDLE, 0, 0)},
+    };
+    std::vector<SIOState> recorded;
+    for (const auto& events : steps) {
+        for (const SDL_Event& e : events) Push(e);
+        Pump();
+        IO_StartStep();
+        recorded.push_back(g_IOState);
+    }
+    EXPECT_STREQ(IO_GetKeyboardString(), "h\xF0\x9F\x98\x80");
+    IO_Shutdown();
+
+    std::memset(&g_IOState, 0, sizeof g_IOState);
+    g_IORecord = 0;
+    g_IOPlayback = 1;
+    IO_Init();
+    for (size_t s = 0; s < recorded.size(); ++s) {
+        Push(Key(true, SDL_SCANCODE_Q)); // the window's own input is not used
+        Pump();
+        IO_StartStep();
+        EXPECT_EQ(std::memcmp(&g_IOState, &recorded[s], sizeof(SIOState)), 0) << "step " << s;
+    }
+    EXPECT_STREQ(IO_GetKeyboardString(), "h\xF0\x9F\x98\x80");
+    EXPECT_FALSE(IO_KeyDown('Q'));
+    g_IOPlayback = 0;
+    std::remove(file.c_str());
 }
 
 } // namespace

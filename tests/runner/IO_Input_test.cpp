@@ -647,3 +647,42 @@ TEST(InputRecord, MissingPlaybackFileGivesNoInput)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InputTest, ShownVirtualKeysAreDrawnOverTheApplicationSurface)
+{
+    SVirtualKey* a = AddKey(0, 0, 320, 240, 'A');
+    AddKey(10, 10, 5, 5, 'B'); // active but not shown
+    a->flags = 3;
+    ASSERT_EQ(IO_CountShownVirtualKeys(), 1);
+
+    // A 640 x 480 GUI in a 1280 x 720 back buffer, letterboxed by keep-aspect
+    // (application surface 640 x 480 lands at x 160..1120).
+    g_BackBufferWidth = 1280;
+    g_BackBufferHeight = 720;
+    g_GUIWidth = 640;
+    g_GUIHeight = 480;
+    g_KeepAspectRatio = 1;
+    g_ApplicationSurfaceActive = 1;
+    g_ApplicationSurfaceWidth = 640;
+    g_ApplicationSurfaceHeight = 480;
+    SVirtualKeyVertex v[12];
+    ASSERT_EQ(IO_BuildVirtualKeyVertices(v, 12), 6);
+    const float expected[6][2] = {{160, 0}, {640, 0}, {640, 360}, {640, 360}, {160, 360}, {160, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, expected[i][1]) << i;
+        EXPECT_FLOAT_EQ(v[i].z, 0.5f);
+        EXPECT_EQ(v[i].colour, 0xFFFFFFFFu);
+    }
+    // An unset GUI size is the back buffer's; no room writes nothing.
+    g_GUIWidth = g_GUIHeight = -1;
+    g_KeepAspectRatio = 0;
+    ASSERT_EQ(IO_BuildVirtualKeyVertices(v, 6), 6);
+    EXPECT_FLOAT_EQ(v[2].x, 320);
+    EXPECT_FLOAT_EQ(v[2].y, 240);
+    EXPECT_EQ(IO_BuildVirtualKeyVertices(v, 5), 0);
+}
+
+} // namespace
