@@ -40,6 +40,13 @@ char* g_IORecordFileName = nullptr;
 
 static FILE* s_RecordFile = nullptr;
 
+// A left-button press that no pointer snapshot has seen yet, and a release
+// that waits for that snapshot: a tap between two frames still reaches the
+// virtual keys as a press.
+static bool s_PointerPressUnseen = false;
+static bool s_PointerReleaseWaiting = false;
+static SPointerState s_PointerRelease;
+
 static bool NotBuiltConstantLookup(const char* name, double* value)
 {
     FW_SERVICE_NOT_BUILT();
@@ -112,6 +119,11 @@ void IO_Shutdown()
 void IO_SnapshotPointers()
 {
     std::memcpy(g_PointerSnapshot, g_PointerStates, sizeof g_PointerSnapshot);
+    s_PointerPressUnseen = false;
+    if (s_PointerReleaseWaiting) {
+        g_PointerStates[0] = s_PointerRelease;
+        s_PointerReleaseWaiting = false;
+    }
 }
 
 void IO_StartStep()
@@ -534,7 +546,11 @@ void IO_PostMouseDown(int button, int x, int y)
     g_IOPending.mouseButton = button;
     if (!g_IOPending.mouseDown[b]) g_IOPending.mousePressed[b] = 1;
     g_IOPending.mouseDown[b] = 1;
-    if (button == 1) g_PointerStates[0] = SPointerState{0x80000003u, x, y};
+    if (button == 1) {
+        g_PointerStates[0] = SPointerState{0x80000003u, x, y};
+        s_PointerPressUnseen = true;
+        s_PointerReleaseWaiting = false;
+    }
 }
 
 void IO_PostMouseUp(int button, int x, int y)
@@ -546,7 +562,14 @@ void IO_PostMouseUp(int button, int x, int y)
     // The pending pressed flag stays: a click between two steps is reported
     // both pressed and released in the next step, like a key tap.
     g_IOPending.mouseReleased[b] = 1;
-    if (button == 1) g_PointerStates[0] = SPointerState{0, x, y};
+    if (button == 1) {
+        if (s_PointerPressUnseen) {
+            s_PointerRelease = SPointerState{0, x, y};
+            s_PointerReleaseWaiting = true;
+        } else {
+            g_PointerStates[0] = SPointerState{0, x, y};
+        }
+    }
 }
 
 void IO_PostWheelUp(bool* handled)

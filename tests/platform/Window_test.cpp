@@ -324,6 +324,7 @@ TEST_F(WindowTest, MouseEventsBecomeButtonsWheelAndPosition)
     Pump();
     EXPECT_EQ(g_CaptureCount, 2);
     EXPECT_EQ(g_PointerStates[0].flags, 0x80000003u);
+    IO_SnapshotPointers(); // the main loop's copy before the frame
     IO_StartStep();
     EXPECT_EQ(g_MouseX[0], 300);
     EXPECT_EQ(g_MouseY[0], 200);

@@ -317,6 +317,7 @@ TEST_F(InputTest, LeftButtonFeedsPointerRecordZero)
     EXPECT_EQ(g_PointerStates[0].x, 11);
     IO_PostMouseDown(2, 50, 60); // other buttons leave the record alone
     EXPECT_EQ(g_PointerStates[0].x, 11);
+    IO_SnapshotPointers();
     IO_PostMouseUp(1, 13, 24);
     EXPECT_EQ(g_PointerStates[0].flags, 0u);
     EXPECT_EQ(g_PointerStates[0].y, 24);
@@ -375,6 +376,23 @@ TEST_F(InputTest, VirtualKeyDrivesAMouseButton)
     EXPECT_TRUE(IO_MouseButtonDown(2, 0));
     Step();
     EXPECT_TRUE(IO_MouseButtonReleased(2, 0));
+}
+
+TEST_F(InputTest, TapBetweenTwoFramesStillPressesAVirtualKey)
+{
+    AddKey(0, 0, 100, 100, 'T');
+    IO_PostMouseDown(1, 50, 50);
+    IO_PostMouseUp(1, 60, 60);
+    // The snapshot sees the press; the release reaches the record after it.
+    IO_SnapshotPointers();
+    EXPECT_EQ(g_PointerSnapshot[0].flags, 0x80000003u);
+    EXPECT_EQ(g_PointerStates[0].flags, 0u);
+    EXPECT_EQ(g_PointerStates[0].x, 60);
+    Step();
+    EXPECT_EQ(FlagsOf('T'), (KeyFlags{false, true, false}));
+    IO_SnapshotPointers();
+    Step();
+    EXPECT_EQ(FlagsOf('T'), (KeyFlags{false, false, true}));
 }
 
 TEST_F(InputTest, VirtualKeyEdgesAndSlotsBeyondTheMask)
