@@ -220,7 +220,8 @@ void Window_Create(int width, int height)
     g_DebugConsole->Output("RegisterClassEx\n");
     g_DebugConsole->Output("CreateWindowEx\n");
     // The window starts hidden; the first present shows it.
-    uint32_t sdlFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Without high-DPI scaling, client sizes and mouse positions are pixels.
+    uint32_t sdlFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (style == WINDOW_STYLE_POPUP) sdlFlags |= SDL_WINDOW_BORDERLESS;
     if (style == WINDOW_STYLE_SIZEABLE) sdlFlags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
