@@ -1,0 +1,86 @@
+// What the runner core and the foundation need of the graphics engine:
+// the window, the device and its frames, drawing, textures, surfaces and
+// the registration of the graphics built-ins. Until the engine is built,
+// each of these is a placeholder that reports itself as not built and
+// answers with a failure or neutral value.
+#pragma once
+
+#include <cstdint>
+
+// Window and display.
+void Window_Create(int width, int height);
+void Window_Destroy();
+// The caption last stored for the main window (may be empty, never null).
+const char* Window_GetCaption();
+void Window_SetColour(uint32_t colour);
+// 0: the default arrow, -1: no cursor.
+void Window_SetCursor(int cursor);
+void Window_ClearViewPorts();
+// Where the application surface lands in the back buffer: left, top, right, bottom.
+void Window_GetDrawRect(int* left, int* top, int* right, int* bottom);
+// Mouse position of a device (0..9) in room coordinates through the views.
+int32_t Window_ViewsMouseGetX(int device);
+int32_t Window_ViewsMouseGetY(int device);
+
+extern int g_ClientWidth;
+extern int g_ClientHeight;
+extern int g_BackBufferWidth;  // 640 before the device exists
+extern int g_BackBufferHeight; // 480 before the device exists
+
+bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel);
+void Display_PrepareForDialog();
+// Frames until a pending window-size change or device reset (0 idle).
+extern int32_t g_ResetCountdown;
+void GR_ApplyPendingWindowSize();
+bool GR_ResetDevice();
+void Display_ReportFPS();
+extern uint32_t g_DisplayAASupport;
+extern float g_FPSReal;
+void GR_SizeScreenToRoom();
+
+// Device, frame and drawing.
+void TexturesM_SetBuiltinTable(const void* table);
+void GR_InitCircleTable();
+bool GR_D3D_Init(void* window, int width, int height, uint32_t infoFlags);
+void GR_D3D_Shutdown();
+bool Start_Frame();
+bool End_Frame(bool present);
+void DrawRoom();
+extern int32_t g_CursorSprite;
+// Id of the application surface; 0xFEEEDEAD (as a signed integer) when none.
+extern int32_t g_ApplicationSurface;
+// Index of the view being drawn (read by view_current).
+extern int32_t g_ViewCurrent;
+void Overlay_PushMarker(uint32_t colour, const char* name);
+void Overlay_PopMarker();
+void GR_Clear(uint32_t colour);
+void GR_SetTextureInterpolation(bool on);
+bool GR_GetTextureInterpolation();
+void GR_BeginPixelSpace();
+void GR_EndPixelSpace();
+void GR_PrimitiveBegin(int kind, int texture);
+void GR_PrimitiveVertex(float x, float y);
+void GR_PrimitiveEnd();
+void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
+                            uint32_t colour3, uint32_t colour4, bool outline);
+
+// Textures, surfaces and pixels.
+int Texture_LoadTXTR(const uint8_t* image, uint32_t chunkLength, int zero, int flag);
+void Texture_Shutdown();
+bool Surface_Exists(int surface);
+int32_t Surface_GetWidth(int surface);
+int32_t Surface_GetHeight(int surface);
+// A clipped rectangle of the back buffer as 32-bit BGRA pixels (caller frees), or null.
+uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
+bool write_png_file(const char* fileName, const void* pixels, int width, int height);
+
+// Shaders, vertex formats and built-ins.
+bool Shader_Load(const uint8_t* body, uint32_t length, const uint8_t* base);
+int32_t Shader_Find(const char* name);
+void Init3DFunctions();
+void InitShaderFunctions();
+void InitVertexFormatFunctions();
+void InitVertexBufferFunctions();
+void VertexBuffer_BindWriters(bool checked);
+void VertexFormat_Reset();
+void VertexFormat_FreeAll();
