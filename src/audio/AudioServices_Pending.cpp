@@ -4,60 +4,64 @@
 
 #include "base/Service.h"
 
-void SoundHW_StartUp() { FW_SERVICE_NOT_BUILT(); }
-void SoundHW_LoadSettings(CIniFile*) { FW_SERVICE_NOT_BUILT(); }
-int SoundHW_Create()
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void SoundHW_StartUp() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void SoundHW_LoadSettings(CIniFile*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK int SoundHW_Create()
 {
     FW_SERVICE_NOT_BUILT();
     return -1;
 }
-void Sound_Reset() { FW_SERVICE_NOT_BUILT(); }
-bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*)
+FW_WEAK void Sound_Reset() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*)
+FW_WEAK bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-bool AudioGroup_Load(const uint8_t*)
+FW_WEAK bool AudioGroup_Load(const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-bool Wave_Init(const uint8_t*)
+FW_WEAK bool Wave_Init(const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, bool)
+FW_WEAK bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, bool)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-bool Sound_Prepare()
+FW_WEAK bool Sound_Prepare()
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-void Audio_Prepare() { FW_SERVICE_NOT_BUILT(); }
-void InitSoundFunctions() { FW_SERVICE_NOT_BUILT(); }
-void SoundHW_Tick() { FW_SERVICE_NOT_BUILT(); }
-void Audio_StopAll() { FW_SERVICE_NOT_BUILT(); }
-bool SoundHW_Quit()
+FW_WEAK void Audio_Prepare() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitSoundFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void SoundHW_Tick() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Audio_StopAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool SoundHW_Quit()
 {
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-void Sound_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-int32_t Sound_Find(const char*)
+FW_WEAK void Sound_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK int32_t Sound_Find(const char*)
 {
     FW_SERVICE_NOT_BUILT();
     return -1;
 }
-int32_t Audio_Find(const char*)
+FW_WEAK int32_t Audio_Find(const char*)
 {
     FW_SERVICE_NOT_BUILT();
     return -1;

@@ -4,12 +4,16 @@
 
 #include "base/Service.h"
 
-void Net_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
-void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
-void Net_Update() { FW_SERVICE_NOT_BUILT(); }
-void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
-void Net_DestroyAll() { FW_SERVICE_NOT_BUILT(); }
-void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-void Http_DeleteRequest(HTTP_REQ_CONTEXT*) { FW_SERVICE_NOT_BUILT(); }
-void Http_PollThreads() { FW_SERVICE_NOT_BUILT(); }
-void IAP_ProcessEvents() { FW_SERVICE_NOT_BUILT(); }
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void Net_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Net_Update() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Net_DestroyAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Http_DeleteRequest(HTTP_REQ_CONTEXT*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Http_PollThreads() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void IAP_ProcessEvents() { FW_SERVICE_NOT_BUILT(); }

@@ -4,19 +4,23 @@
 
 #include "base/Service.h"
 
-void Physics_InstallErrorHandler() { FW_SERVICE_NOT_BUILT(); }
-void PhysicsFixture_Delete(int) { FW_SERVICE_NOT_BUILT(); }
-void PhysicsFixture_DeleteAll() { FW_SERVICE_NOT_BUILT(); }
-void PhysicsJoint_DeleteAll() { FW_SERVICE_NOT_BUILT(); }
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
 
-void Particle_Reset() { FW_SERVICE_NOT_BUILT(); }
-int Particle_CreateShapeTextures()
+FW_WEAK void Physics_InstallErrorHandler() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void PhysicsFixture_Delete(int) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void PhysicsFixture_DeleteAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void PhysicsJoint_DeleteAll() { FW_SERVICE_NOT_BUILT(); }
+
+FW_WEAK void Particle_Reset() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK int Particle_CreateShapeTextures()
 {
     FW_SERVICE_NOT_BUILT();
     return -1;
 }
-void Particle_UpdateAll() { FW_SERVICE_NOT_BUILT(); }
-void Effect_Clear() { FW_SERVICE_NOT_BUILT(); }
-void Particle_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-void InitParticleFunctions() { FW_SERVICE_NOT_BUILT(); }
-void InitPhysicsFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Particle_UpdateAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Effect_Clear() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Particle_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitParticleFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitPhysicsFunctions() { FW_SERVICE_NOT_BUILT(); }

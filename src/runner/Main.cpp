@@ -26,10 +26,10 @@
 #include <unistd.h>
 #include <vector>
 
-bool g_Running = false;
-bool g_Restart = false;
-bool g_FirstRun = true;
-bool g_LaunchedWithReturn = false;
+uint8_t g_Running = 0;
+uint8_t g_Restart = 0;
+uint8_t g_FirstRun = 1;
+uint8_t g_LaunchedWithReturn = 0;
 
 char* g_GameFileName = nullptr;
 char* g_FirstGameFileName = nullptr;
@@ -187,7 +187,7 @@ void Main_EndProcess(int exitCode)
 {
     g_ExitCode = exitCode;
     s_Ending = true;
-    g_Running = false;
+    g_Running = 0;
 }
 
 bool Main_IsEnding()
@@ -207,7 +207,7 @@ void Main_PumpMessages()
 {
     if (s_QuitPosted) {
         s_QuitPosted = false;
-        g_Running = false;
+        g_Running = 0;
         return;
     }
     // Without the event system (no window yet) there is nothing to take.
@@ -215,7 +215,7 @@ void Main_PumpMessages()
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
-            g_Running = false;
+            g_Running = 0;
             return;
         }
         if (g_MainDialogEventFilter && g_MainDialogEventFilter(&event)) continue;
@@ -260,9 +260,9 @@ void Main_PrepareRestart()
             if (g_PlayerReturnGame) {
                 std::printf("%s\n", g_CommandLine);
                 std::fflush(stdout);
-                g_LaunchedWithReturn = true;
+                g_LaunchedWithReturn = 1;
             }
-            g_Restart = true;
+            g_Restart = 1;
             SetText(g_SavePrePend, g_PlayerRunSaveFolder);
         }
         FreeText(g_PlayerRunGame);
@@ -276,8 +276,8 @@ void Main_PrepareRestart()
             g_DebugConsole->Output("Cannot start game %s: its name cannot be passed on\n", g_ExitGameName);
         } else {
             SetText(g_CommandLine, line.c_str());
-            g_LaunchedWithReturn = false;
-            g_Restart = true;
+            g_LaunchedWithReturn = 0;
+            g_Restart = 1;
             // The next game computes its own save-area prefix.
             FreeText(g_SavePrePend);
             FreeText(g_GameProjectName);
@@ -389,7 +389,7 @@ int Main_Entry(int argc, char** argv)
     Main_UnflattenFiles();
 
     do {
-        g_Restart = false;
+        g_Restart = 0;
         // A quit posted while the last run shut down is not meant for this one.
         s_QuitPosted = false;
         FreeText(g_GameFileName);
@@ -422,7 +422,7 @@ int Main_Entry(int argc, char** argv)
         if (!s_Ending) Main_PrepareRestart();
         Run_FreeGlobals();
         Main_FreeDataFolder();
-        g_FirstRun = false;
+        g_FirstRun = 0;
     } while (g_Restart && !s_Ending);
 
     return g_ExitCode;

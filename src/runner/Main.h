@@ -12,14 +12,14 @@ union SDL_Event;
 int Main_Entry(int argc, char** argv);
 
 // Run control.
-extern bool g_Running;   // true while the main loop runs
-extern bool g_Restart;   // start over after this run (set by Main_PrepareRestart)
-extern bool g_FirstRun;  // true until the first run has ended
+extern uint8_t g_Running;   // 1 while the main loop runs
+extern uint8_t g_Restart;   // start over after this run (set by Main_PrepareRestart)
+extern uint8_t g_FirstRun;  // 1 until the first run has ended
 // This run is a game started by another game that has a game to return to:
 // a missing data file, an unknown variable or function in the byte code, a
 // fatal script error and closing the window then end the game instead of
 // the process.
-extern bool g_LaunchedWithReturn;
+extern uint8_t g_LaunchedWithReturn;
 
 // Full path of the game data file, or null when none is known yet.
 extern char* g_GameFileName;

@@ -5,8 +5,12 @@
 #include "base/Service.h"
 #include "runner/Main.h"
 
-void Run_Frame()
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void Run_Frame()
 {
     FW_SERVICE_NOT_BUILT();
-    g_Running = false;
+    g_Running = 0;
 }

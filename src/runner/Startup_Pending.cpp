@@ -13,7 +13,11 @@
 
 #include <cstdio>
 
-bool Main_InitRunner()
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK bool Main_InitRunner()
 {
     // The one-time initialisation never fails; what is missing shows at the
     // load below.
@@ -21,7 +25,7 @@ bool Main_InitRunner()
     return true;
 }
 
-void Main_Start()
+FW_WEAK void Main_Start()
 {
     FW_SERVICE_NOT_BUILT();
     if (!g_GameFileName || !*g_GameFileName) {
@@ -38,8 +42,8 @@ void Main_Start()
     else Main_EndProcess(1);
 }
 
-void Run_EndGame() { FW_SERVICE_NOT_BUILT(); }
-void Main_FreeAll() { FW_SERVICE_NOT_BUILT(); }
-void Run_InitGlobals() { FW_SERVICE_NOT_BUILT(); }
-void Run_FreeGlobals() { FW_SERVICE_NOT_BUILT(); }
-void Main_SetErrorChecking(bool) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Run_EndGame() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Main_FreeAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Run_InitGlobals() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Run_FreeGlobals() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Main_SetErrorChecking(bool) { FW_SERVICE_NOT_BUILT(); }
