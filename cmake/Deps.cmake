@@ -6,10 +6,10 @@ if(TARGET fw_platform)
   target_link_libraries(fw_platform PUBLIC PkgConfig::SDL2)
 endif()
 
-# The runner's message pump takes the window events from SDL.
-if(TARGET fw_runner)
-  if(NOT TARGET PkgConfig::SDL2)
+# The input state and the view ports use the window's SDL types.
+foreach(_lib fw_runner fw_graphics)
+  if(TARGET ${_lib})
     pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+    target_link_libraries(${_lib} PUBLIC PkgConfig::SDL2)
   endif()
-  target_link_libraries(fw_runner PUBLIC PkgConfig::SDL2)
-endif()
+endforeach()
