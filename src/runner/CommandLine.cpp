@@ -23,9 +23,10 @@ bool g_NoAudio = false;
 bool g_InAWindow = false;
 char* g_ExitGameName = nullptr;
 char* g_DirOption = nullptr;
-bool g_RecordInput = false;
-bool g_PlaybackInput = false;
-char* g_RecordFileName = nullptr;
+// The input state owns these; its definitions replace the stand-ins here.
+__attribute__((weak)) uint8_t g_IORecord = 0;
+__attribute__((weak)) uint8_t g_IOPlayback = 0;
+__attribute__((weak)) char* g_IORecordFileName = nullptr;
 bool g_ExternalCallsDisabled = false;
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelWorkarounds = false;
@@ -110,8 +111,8 @@ int Main_NextArgument(int position, const char* text)
 void Main_ParseCommandLine(const char* text)
 {
     g_ExtCallsSkipped = false;
-    g_RecordInput = false;
-    g_PlaybackInput = false;
+    g_IORecord = 0;
+    g_IOPlayback = 0;
     g_NoAudio = false;
     g_InAWindow = false;
     g_DebugOverlayFlags = 0;
@@ -156,8 +157,8 @@ void Main_ParseCommandLine(const char* text)
             SetText(g_DirOption);
         } else if (token == "-record") {
             nextArg();
-            g_RecordInput = true;
-            SetText(g_RecordFileName);
+            g_IORecord = 1;
+            SetText(g_IORecordFileName);
         } else if (token == "-steam") {
             g_ExternalCallsDisabled = true;
         } else if (token == "-software") {
@@ -172,8 +173,8 @@ void Main_ParseCommandLine(const char* text)
             g_VanillaGFX = true;
         } else if (token == "-playback") {
             nextArg();
-            g_PlaybackInput = true;
-            SetText(g_RecordFileName);
+            g_IOPlayback = 1;
+            SetText(g_IORecordFileName);
         } else if (token == "-output") {
             nextArg();
             g_OutputLogEnabled = true;

@@ -44,9 +44,10 @@ extern bool g_NoAudio;               // -noaudio (reset): the audio engine does 
 extern bool g_InAWindow;             // -inawindow (reset): the options' full-screen bit is cleared
 extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends
 extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
-extern bool g_RecordInput;           // -record FILE (reset)
-extern bool g_PlaybackInput;         // -playback FILE (reset)
-extern char* g_RecordFileName;       // the file of -record or -playback
+// Input recording (the input state reads them at its start-up).
+extern uint8_t g_IORecord;           // -record FILE (reset)
+extern uint8_t g_IOPlayback;         // -playback FILE (reset)
+extern char* g_IORecordFileName;     // the file of -record or -playback
 extern bool g_ExternalCallsDisabled; // -steam: external calls off for the rest of the process
 extern bool g_SoftwareVertexProcessing; // -software
 extern bool g_IntelWorkarounds;      // -intel: the two driver work-arounds of the graphics engine

@@ -7,3 +7,5 @@
 void IO_Init();
 // Shuts the gamepads down, closes the record file, frees the virtual keys.
 void IO_Shutdown();
+// The main loop's copy of the window's pointer records before each frame.
+void IO_SnapshotPointers();

@@ -9,3 +9,4 @@
 
 FW_WEAK void IO_Init() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void IO_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void IO_SnapshotPointers() { FW_SERVICE_NOT_BUILT(); }

@@ -410,6 +410,7 @@ int Main_Entry(int argc, char** argv)
         Main_Start();
 
         while (g_Running) {
+            IO_SnapshotPointers();
             Run_Frame();
             Main_PumpMessages();
         }

@@ -42,7 +42,7 @@ void ResetOptions()
     FreeText(g_LaunchArgs);
     FreeText(g_ExitGameName);
     FreeText(g_DirOption);
-    FreeText(g_RecordFileName);
+    FreeText(g_IORecordFileName);
     FreeText(g_ProfileDumpName);
     FreeText(g_OutputLogName);
     FreeText(g_DebugLogName);
@@ -185,16 +185,16 @@ TEST(CommandLine, OptionsOfTheTable)
          [] {
              EXPECT_EQ(Text(g_ExitGameName), "back.win");
              EXPECT_EQ(Text(g_DirOption), "/tmp/d");
-             EXPECT_TRUE(g_RecordInput);
-             EXPECT_FALSE(g_PlaybackInput);
-             EXPECT_EQ(Text(g_RecordFileName), "in.rec");
+             EXPECT_TRUE(g_IORecord);
+             EXPECT_FALSE(g_IOPlayback);
+             EXPECT_EQ(Text(g_IORecordFileName), "in.rec");
              EXPECT_EQ(Text(g_ProfileDumpName), "prof.txt");
              EXPECT_EQ(g_ProfileDumpInterval, 25);
          }},
         {"playback shares the record file name", "-record a.rec -playback b.rec",
          [] {
-             EXPECT_TRUE(g_PlaybackInput);
-             EXPECT_EQ(Text(g_RecordFileName), "b.rec");
+             EXPECT_TRUE(g_IOPlayback);
+             EXPECT_EQ(Text(g_IORecordFileName), "b.rec");
          }},
         {"-profiledump at the end reads empty arguments", "-profiledump",
          [] {
@@ -230,8 +230,8 @@ TEST(CommandLine, EveryParseResetsSomeOptionsAndKeepsTheOthers)
     Main_ParseCommandLine("-trace -ext -record r.rec -playback p.rec -noaudio -inawindow -oldexec -audiodebug -steam");
     Main_ParseCommandLine("");
     EXPECT_FALSE(g_ExtCallsSkipped);
-    EXPECT_FALSE(g_RecordInput);
-    EXPECT_FALSE(g_PlaybackInput);
+    EXPECT_FALSE(g_IORecord);
+    EXPECT_FALSE(g_IOPlayback);
     EXPECT_FALSE(g_NoAudio);
     EXPECT_FALSE(g_InAWindow);
     EXPECT_TRUE(g_UseByteCode);
@@ -240,7 +240,7 @@ TEST(CommandLine, EveryParseResetsSomeOptionsAndKeepsTheOthers)
     // Kept from the earlier parse.
     EXPECT_TRUE(g_TraceCalls);
     EXPECT_TRUE(g_ExternalCallsDisabled);
-    EXPECT_EQ(Text(g_RecordFileName), "p.rec");
+    EXPECT_EQ(Text(g_IORecordFileName), "p.rec");
 }
 
 TEST(CommandLine, NullTextOnlyResetsAndKeepsTheListedTokens)

@@ -120,3 +120,27 @@ TEST(EntryEndToEnd, FlattenedFilesInTheStartFolderAreMoved)
     EXPECT_NE(access(flat.c_str(), F_OK), 0);
     std::system(("rm -rf '" + folder + "'").c_str());
 }
+
+TEST(EntryEndToEnd, MissingPiecesShowAsNotBuiltInTheLogOnly)
+{
+    char tmpl[] = "/tmp/fw_entry_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string folder = tmpl;
+    std::string log = folder + "/debug log.txt";
+
+    RunResult r = RunRunner({"-headless", "-debugoutput", log}, folder);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    // Headless: nothing of the console reaches standard output...
+    EXPECT_EQ(r.output.find("Service not built"), std::string::npos) << r.output;
+    // ...but the debug log names the start-up that is not built yet.
+    std::string text;
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    EXPECT_NE(text.find("Service not built: Main_Start\n"), std::string::npos) << text;
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
