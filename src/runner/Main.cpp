@@ -397,10 +397,13 @@ int Main_Entry(int argc, char** argv)
 
         // "data.win" beside the executable, when it can be read.
         std::string exe = Main_GetExePath();
-        std::string besideExe = exe.substr(0, exe.rfind('/') + 1) + "data.win";
-        if (FILE* f = std::fopen(besideExe.c_str(), "rb")) {
-            std::fclose(f);
-            g_GameFileName = YYStrDup(besideExe.c_str());
+        size_t slash = exe.rfind('/');
+        if (slash != std::string::npos) {
+            std::string besideExe = exe.substr(0, slash + 1) + "data.win";
+            if (FILE* f = std::fopen(besideExe.c_str(), "rb")) {
+                std::fclose(f);
+                g_GameFileName = YYStrDup(besideExe.c_str());
+            }
         }
 
         Main_ParseCommandLine(g_CommandLine);

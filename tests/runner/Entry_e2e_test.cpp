@@ -21,10 +21,10 @@ struct RunResult {
 
 // Starts fwrunner in folder with the arguments and an environment without a
 // display; kills it when it runs longer than the limit.
-RunResult RunRunner(const std::vector<std::string>& args, const std::string& folder, int limitSeconds = 30)
+RunResult RunRunner(const std::vector<std::string>& args, const std::string& folder, int limitSeconds = 30,
+                    std::string binary = FW_BINARY_DIR "/fwrunner")
 {
     RunResult result;
-    std::string binary = FW_BINARY_DIR "/fwrunner";
     std::string outPath = folder + "/output.txt";
 
     pid_t pid = fork();
@@ -142,5 +142,35 @@ TEST(EntryEndToEnd, MissingPiecesShowAsNotBuiltInTheLogOnly)
         std::fclose(f);
     }
     EXPECT_NE(text.find("Service not built: Main_Start\n"), std::string::npos) << text;
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(EntryEndToEnd, DataWinBesideTheRunnerIsTheGameUnlessGameNamesAnother)
+{
+    char tmpl[] = "/tmp/fw_entry_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string folder = tmpl;
+    std::string runner = folder + "/bin/fwrunner";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/bin' '" + folder + "/work' && cp '" FW_BINARY_DIR
+                           "/fwrunner' '" + runner + "' && touch '" + folder + "/bin/data.win'")
+                              .c_str()),
+              0);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string game;
+    } cases[] = {
+        {{"-headless"}, folder + "/bin/data.win"},
+        // A relative -game is made absolute from the start folder.
+        {{"-headless", "-game", "other.win"}, folder + "/work/other.win"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        RunResult r = RunRunner(c.args, folder + "/work", 30, runner);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1);
+        // Start-up cannot read a game yet; the message names the file it had.
+        EXPECT_NE(r.output.find("Unable to find game!!: " + c.game + "\n"), std::string::npos) << r.output;
+    }
     std::system(("rm -rf '" + folder + "'").c_str());
 }
