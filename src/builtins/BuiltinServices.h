@@ -12,6 +12,7 @@ class IBuffer;
 class CDS_Grid;
 
 // Registration of the built-in families, in the order start-up calls them.
+// InitZuzoConstants is defined with the platform built-ins' constants.
 void InitGameFunctions();
 void InitMathFunctions();
 void InitActionFunctions();

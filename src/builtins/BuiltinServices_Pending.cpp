@@ -21,7 +21,6 @@ FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitZuzoConstants() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoVariables() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void DS_SelectGridAccessors(bool) { FW_SERVICE_NOT_BUILT(); }
 

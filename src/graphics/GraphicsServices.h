@@ -1,39 +1,41 @@
 // What the runner core and the foundation need of the graphics engine:
 // the window, the device and its frames, drawing, textures, surfaces and
-// the registration of the graphics built-ins. Until the engine is built,
-// each of these is a placeholder that reports itself as not built and
-// answers with a failure or neutral value.
+// the registration of the graphics built-ins. The window, view-port and
+// device modules define the operations marked [window] and [device]; every
+// other one has a stand-in (GraphicsServices_Pending.cpp) that reports
+// itself as not built and answers with a failure or neutral value until its
+// module defines it.
 #pragma once
 
 #include <cstdint>
 
 // Window and display.
-void Window_Create(int width, int height);
-void Window_Destroy();
+void Window_Create(int width, int height); // [window]
+void Window_Destroy(); // [window]
 // The caption last stored for the main window (may be empty, never null).
-const char* Window_GetCaption();
-void Window_SetColour(uint32_t colour);
+const char* Window_GetCaption(); // [window]
+void Window_SetColour(uint32_t colour); // [window]
 // 0: the default arrow, -1: no cursor.
-void Window_SetCursor(int cursor);
-void Window_ClearViewPorts();
+void Window_SetCursor(int cursor); // [window]
+void Window_ClearViewPorts(); // [window]
 // Where the application surface lands in the back buffer: left, top, right, bottom.
-void Window_GetDrawRect(int* left, int* top, int* right, int* bottom);
+void Window_GetDrawRect(int* left, int* top, int* right, int* bottom); // [window]
 // Mouse position of a device (0..9) in room coordinates through the views.
-int32_t Window_ViewsMouseGetX(int device);
-int32_t Window_ViewsMouseGetY(int device);
+int32_t Window_ViewsMouseGetX(int device); // [window]
+int32_t Window_ViewsMouseGetY(int device); // [window]
 
-extern int g_ClientWidth;
-extern int g_ClientHeight;
-extern int g_BackBufferWidth;  // 640 before the device exists
-extern int g_BackBufferHeight; // 480 before the device exists
+extern int g_ClientWidth; // [window]
+extern int g_ClientHeight; // [window]
+extern int g_BackBufferWidth;  // [device] 640 before the device exists
+extern int g_BackBufferHeight; // [device] 480 before the device exists
 
-bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel);
-void Display_PrepareForDialog();
+bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel); // [device]
+void Display_PrepareForDialog(); // [device]
 // Frames until a pending window-size change or device reset (0 idle).
-extern int32_t g_ResetCountdown;
-void GR_ApplyPendingWindowSize();
-bool GR_ResetDevice();
-void Display_ReportFPS();
+extern int32_t g_ResetCountdown; // [window]
+void GR_ApplyPendingWindowSize(); // [device]
+bool GR_ResetDevice(); // [device]
+void Display_ReportFPS(); // [device]
 extern uint32_t g_DisplayAASupport;
 extern float g_FPSReal;
 void GR_SizeScreenToRoom();
@@ -41,10 +43,10 @@ void GR_SizeScreenToRoom();
 // Device, frame and drawing.
 void TexturesM_SetBuiltinTable(const void* table);
 void GR_InitCircleTable();
-bool GR_D3D_Init(void* window, int width, int height, uint32_t infoFlags);
-void GR_D3D_Shutdown();
-bool Start_Frame();
-bool End_Frame(bool present);
+bool GR_D3D_Init(void* window, int width, int height, uint32_t infoFlags); // [device]
+void GR_D3D_Shutdown(); // [device]
+bool Start_Frame(); // [device]
+bool End_Frame(bool present); // [device]
 void DrawRoom();
 extern int32_t g_CursorSprite;
 // Id of the application surface; 0xFEEEDEAD (as a signed integer) when none.
@@ -54,8 +56,8 @@ extern int32_t g_ViewCurrent;
 void Overlay_PushMarker(uint32_t colour, const char* name);
 void Overlay_PopMarker();
 void GR_Clear(uint32_t colour);
-void GR_SetTextureInterpolation(bool on);
-bool GR_GetTextureInterpolation();
+void GR_SetTextureInterpolation(bool on); // [device]
+bool GR_GetTextureInterpolation(); // [device]
 void GR_BeginPixelSpace();
 void GR_EndPixelSpace();
 void GR_PrimitiveBegin(int kind, int texture);

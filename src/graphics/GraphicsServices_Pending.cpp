@@ -8,89 +8,20 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK int g_ClientWidth = 0;
-FW_WEAK int g_ClientHeight = 0;
-FW_WEAK int g_BackBufferWidth = 640;
-FW_WEAK int g_BackBufferHeight = 480;
-FW_WEAK int32_t g_ResetCountdown = 0;
 FW_WEAK uint32_t g_DisplayAASupport = 0;
 FW_WEAK float g_FPSReal = 0.0f;
 FW_WEAK int32_t g_CursorSprite = -1;
 FW_WEAK int32_t g_ApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
 FW_WEAK int32_t g_ViewCurrent = 0;
 
-FW_WEAK void Window_Create(int, int) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Window_Destroy() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK const char* Window_GetCaption()
-{
-    FW_SERVICE_NOT_BUILT();
-    return "";
-}
-FW_WEAK void Window_SetColour(uint32_t) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Window_SetCursor(int) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Window_ClearViewPorts() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Window_GetDrawRect(int* left, int* top, int* right, int* bottom)
-{
-    FW_SERVICE_NOT_BUILT();
-    if (left) *left = 0;
-    if (top) *top = 0;
-    if (right) *right = 0;
-    if (bottom) *bottom = 0;
-}
-FW_WEAK int32_t Window_ViewsMouseGetX(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return 0;
-}
-FW_WEAK int32_t Window_ViewsMouseGetY(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return 0;
-}
-
-FW_WEAK bool Display_SetAll(int, int, int, int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void Display_PrepareForDialog() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_ApplyPendingWindowSize() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool GR_ResetDevice()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void Display_ReportFPS() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_SizeScreenToRoom() { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK void TexturesM_SetBuiltinTable(const void*) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_InitCircleTable() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool GR_D3D_Init(void*, int, int, uint32_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void GR_D3D_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Start_Frame()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool End_Frame(bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void DrawRoom() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_PushMarker(uint32_t, const char*) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_PopMarker() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_Clear(uint32_t) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_SetTextureInterpolation(bool) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool GR_GetTextureInterpolation()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void GR_BeginPixelSpace() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_EndPixelSpace() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_PrimitiveBegin(int, int) { FW_SERVICE_NOT_BUILT(); }
