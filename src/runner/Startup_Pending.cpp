@@ -13,10 +13,6 @@
 
 #include <cstdio>
 
-// The message box of the foundation, when this build has it; otherwise the
-// text goes out through the fatal box, which always reaches standard error.
-int Platform_ShowMessageBox(const char* message) __attribute__((weak));
-
 // A module that builds one of these defines it normally; its definition
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
@@ -41,8 +37,7 @@ FW_WEAK void Main_Start()
     // No game can be read in this build, whatever was named.
     char message[2048];
     std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
-    if (Platform_ShowMessageBox) Platform_ShowMessageBox(message);
-    else Platform_FatalMessageBox(message, "");
+    Platform_ShowMessageBox(message);
     if (g_LaunchedWithReturn) Game_RequestEnd();
     else Main_EndProcess(1);
 }
