@@ -3,6 +3,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "script/NameIndex.h"
 #include "script/VM_Error.h"
 
 #include <cstring>
@@ -19,51 +20,10 @@ namespace {
 
 constexpr int32_t TABLE_GROWTH = 500;
 
-// Name index over the table: open addressing with linear probing, holding
-// the index of the FIRST record of each name, so lookups give what a scan
-// from index 0 upward would give. At most half full.
-struct SNameIndex {
-    int32_t* slots = nullptr; // record index, or -1 for an empty slot
-    uint32_t size = 0;        // power of two
-    int32_t used = 0;
-};
-SNameIndex s_Index;
+const char* RecordName(int32_t index) { return g_BuiltinFunctions.records[index].name; }
 
-uint32_t HashName(const char* s)
-{
-    uint32_t h = 2166136261u; // FNV-1a
-    for (; *s; s++) h = (h ^ (uint8_t)*s) * 16777619u;
-    return h;
-}
-
-// The slot holding `name`, or the empty slot where it would go.
-uint32_t ProbeName(const char* name)
-{
-    uint32_t mask = s_Index.size - 1;
-    uint32_t i = HashName(name) & mask;
-    while (s_Index.slots[i] >= 0 && std::strcmp(g_BuiltinFunctions.records[s_Index.slots[i]].name, name) != 0)
-        i = (i + 1) & mask;
-    return i;
-}
-
-void IndexInsert(int32_t record)
-{
-    uint32_t i = ProbeName(g_BuiltinFunctions.records[record].name);
-    if (s_Index.slots[i] >= 0) return; // the first record of a name wins
-    s_Index.slots[i] = record;
-    s_Index.used++;
-}
-
-void IndexGrow()
-{
-    uint32_t size = s_Index.size ? s_Index.size * 2 : 1024;
-    MemoryManager_Free(s_Index.slots);
-    s_Index.slots = (int32_t*)MemoryManager_AllocNoClear(size * sizeof(int32_t));
-    std::memset(s_Index.slots, 0xFF, size * sizeof(int32_t));
-    s_Index.size = size;
-    s_Index.used = 0;
-    for (int32_t r = 0; r < g_BuiltinFunctions.count; r++) IndexInsert(r);
-}
+// Holds the FIRST record of each name, as a scan from index 0 upward finds it.
+CNameIndex s_Index(RecordName, false);
 
 } // namespace
 
@@ -91,15 +51,14 @@ int32_t Code_Function_Register(const char* name, BuiltinHandler handler, int32_t
     rec->calls = -1;
     t.count++;
 
-    if ((uint32_t)(s_Index.used + 1) * 2 > s_Index.size) IndexGrow(); // indexes the new record too
-    else IndexInsert(t.count - 1);
+    s_Index.Insert(t.count - 1, false);
     return t.count;
 }
 
 int32_t Code_Function_Find(const char* name)
 {
-    if (!name || !*name || !s_Index.size) return -1;
-    return s_Index.slots[ProbeName(name)];
+    if (!name || !*name) return -1;
+    return s_Index.Find(name);
 }
 
 void Code_Function_Replace(const char* name, BuiltinHandler handler)
@@ -149,8 +108,7 @@ void Code_Function_FreeAll()
 {
     MemoryManager_Free(g_BuiltinFunctions.records);
     g_BuiltinFunctions = {nullptr, 0, 0};
-    MemoryManager_Free(s_Index.slots);
-    s_Index = SNameIndex{};
+    s_Index.Clear();
     g_CurrentBuiltin = nullptr;
 }
 
