@@ -45,7 +45,7 @@ void SValue_FreeOwned(SValue* v)
     v->bits = 0;
 }
 
-void SValue_Assign(SValue* target, const SValue* source)
+void SValue_AssignOwned(SValue* target, const SValue* source)
 {
     if (target == source) return;
     // Take what the target will hold before the target is released: the
