@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -258,7 +259,7 @@ bool CharAt(const SValue* args, const uint8_t** at, size_t* n)
     if (i < 0) i = 0;
     size_t bytes = std::strlen(text);
     int64_t skipped;
-    size_t offset = String_SkipChars(text, bytes, i, &skipped);
+    size_t offset = String_CharOffset(text, bytes, i, &skipped);
     if (skipped < i) return false;
     const uint8_t* p = (const uint8_t*)text + offset;
     *n = CharBytes(p, (const uint8_t*)text + bytes);
@@ -426,6 +427,47 @@ void F_StringCount(SValue* result, CInstance*, CInstance*, int32_t, SValue* args
 
 // ---- helpers -------------------------------------------------------------------------------------
 
+namespace {
+
+// Scripts read a text character by character with increasing indices, and
+// each lookup walks from the start of the text. The position the previous
+// lookup ended at is remembered, with a copy of its text: a text's address
+// says nothing about its content (freed blocks are reused at once), so a
+// lookup goes on from the remembered position only when the text is byte
+// for byte the same, which a comparison checks far faster than a walk.
+struct SCharPositionCache {
+    std::string text;     // the text of the last lookup
+    int64_t chars = 0;    // whole characters before `offset`
+    size_t offset = 0;
+};
+SCharPositionCache g_CharPositionCache;
+
+// Shorter texts are walked at once; copying them would cost more.
+constexpr size_t CHAR_CACHE_MIN_BYTES = 64;
+
+} // namespace
+
+size_t String_CharOffset(const char* text, size_t bytes, int64_t n, int64_t* skipped)
+{
+    SCharPositionCache& cache = g_CharPositionCache;
+    if (bytes < CHAR_CACHE_MIN_BYTES) return String_SkipChars(text, bytes, n, skipped);
+    bool same = cache.text.size() == bytes && std::memcmp(cache.text.data(), text, bytes) == 0;
+    if (!same) {
+        cache.text.assign(text, bytes);
+        cache.chars = 0;
+        cache.offset = 0;
+    } else if (n < cache.chars) {
+        // Going back: start again from the beginning.
+        cache.chars = 0;
+        cache.offset = 0;
+    }
+    int64_t more;
+    cache.offset += String_SkipChars(text + cache.offset, bytes - cache.offset, n - cache.chars, &more);
+    cache.chars += more;
+    if (skipped) *skipped = cache.chars;
+    return cache.offset;
+}
+
 int32_t String_CountChars(const char* text, size_t bytes)
 {
     int64_t skipped;
@@ -439,18 +481,24 @@ size_t String_SkipChars(const char* text, size_t bytes, int64_t n, int64_t* skip
     const uint8_t* p = start;
     const uint8_t* end = start + bytes;
     int64_t done = 0;
+    int slow = 0; // characters to walk one by one before trying eight again
     while (done < n) {
         // Runs of single-byte characters go eight at a time; the result is
-        // the same as walking them one by one.
-        if (n - done >= 8 && end - p >= 8 && EightAsciiChars(p)) {
-            p += 8;
-            done += 8;
-            continue;
+        // the same as walking them one by one. In text where such runs are
+        // rare, a failed try is followed by eight single steps.
+        if (slow == 0 && n - done >= 8 && end - p >= 8) {
+            if (EightAsciiChars(p)) {
+                p += 8;
+                done += 8;
+                continue;
+            }
+            slow = 8;
         }
         size_t k = CharBytes(p, end);
         if (k == 0) break;
         p += k;
         done++;
+        if (slow) slow--;
     }
     if (skipped) *skipped = done;
     return (size_t)(p - start);

@@ -42,6 +42,10 @@ int32_t String_CountChars(const char* text, size_t bytes);
 // Byte offset just past the first `n` characters (or the end of the whole
 // characters when the text has fewer); *skipped receives how many it passed.
 size_t String_SkipChars(const char* text, size_t bytes, int64_t n, int64_t* skipped);
+// String_SkipChars from the start of the text, going on from the position
+// of the previous call when the text is the same (string_char_at and
+// string_ord_at over every character of a text stay linear).
+size_t String_CharOffset(const char* text, size_t bytes, int64_t n, int64_t* skipped);
 // The simple case mappings used by string_lower and string_upper.
 uint16_t String_ToLower(uint16_t codePoint);
 uint16_t String_ToUpper(uint16_t codePoint);

@@ -279,4 +279,38 @@ TEST_F(StringTest, CharacterHelpers)
     MemoryManager_Free(owned);
 }
 
+// string_char_at remembers where its previous lookup ended. Another text of
+// the same length (as a freed block reused at the same address would hold)
+// must not reuse that position, and going back must still find the right
+// character.
+TEST_F(StringTest, CharAtGivesTheSameCharactersWithARememberedPosition)
+{
+    std::string ascii(300, 'a');
+    for (size_t i = 0; i < ascii.size(); i++) ascii[i] = (char)('a' + i % 26);
+    std::string mixed; // "x", U+00E9, U+20AC repeated: 150 characters in 300 bytes
+    while (mixed.size() < 300) mixed += "x\303\251\342\202\254";
+    auto expect = [](const std::string& text, int index) {
+        size_t p = 0;
+        for (int i = 1; p < text.size(); i++) {
+            uint8_t lead = (uint8_t)text[p];
+            size_t n = lead < 0x80 ? 1 : ((lead & 0x20) ? 3 : 2);
+            if (i == index) return text.substr(p, n);
+            p += n;
+        }
+        return std::string("<none>");
+    };
+    struct Step { const std::string* text; int index; } steps[] = {
+        {&ascii, 1}, {&ascii, 2}, {&ascii, 50}, {&ascii, 51}, {&ascii, 200}, {&ascii, 120}, {&ascii, 300},
+        {&ascii, 301}, {&mixed, 5}, {&mixed, 6}, {&mixed, 50}, {&mixed, 101}, {&mixed, 150}, {&mixed, 151},
+        {&mixed, 3}, {&ascii, 120}, {&mixed, 120},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.index) + (s.text == &ascii ? " single-byte" : " mixed"));
+        EXPECT_EQ(Text("string_char_at", {S(s.text->c_str()), R(s.index)}), expect(*s.text, s.index));
+    }
+    EXPECT_EQ(Real("string_ord_at", {S(mixed.c_str()), R(101)}), 0xE9);
+    EXPECT_EQ(Real("string_ord_at", {S(mixed.c_str()), R(102)}), 0x20AC);
+    EXPECT_EQ(Real("string_ord_at", {S(mixed.c_str()), R(151)}), -1);
+}
+
 } // namespace
