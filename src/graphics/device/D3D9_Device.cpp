@@ -449,6 +449,8 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params)
     m->currentKey = 0xFFFFFFFF;
     m->boundFvf = 0xFFFFFFFF;
     m->inScene = false;
+    // A new back buffer starts opaque black with the far depth.
+    Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
     return D3D_OK;
 }
 
