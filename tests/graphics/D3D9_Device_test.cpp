@@ -9,6 +9,7 @@
 
 #include "graphics/device/D3D9_Device.h"
 #include "GL_TestWindow.h"
+#include "RasterRules.h"
 
 namespace {
 
@@ -83,30 +84,10 @@ protected:
     }
 };
 
-// Direct3D's rule for a triangle: pixel (i, j) is drawn when its centre
-// (i, j) is inside, or on a top edge or a left edge. Edge function with
-// y down: inside when all three are > 0 (clockwise) or tie resolved by the
-// top-left rule.
 bool Covered(const Vtx* t, float px, float py)
 {
-    float area = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
-    if (area == 0) return false;
-    for (int e = 0; e < 3; ++e) {
-        const Vtx& a = t[e];
-        const Vtx& b = t[(e + 1) % 3];
-        // Orient every edge as in a clockwise (on screen) triangle.
-        float ax = a.x, ay = a.y, bx = b.x, by = b.y;
-        if (area < 0) std::swap(ax, bx), std::swap(ay, by);
-        float f = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-        if (f < 0) return false;
-        if (f == 0) {
-            // Clockwise on screen: a top edge runs to the right, a left edge upwards.
-            bool top = ay == by && bx > ax;
-            bool left = by < ay;
-            if (!top && !left) return false;
-        }
-    }
-    return true;
+    const RasterPoint p[3] = {{t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y}};
+    return TriangleCovers(p, px, py);
 }
 
 TEST_F(DeviceTest, TrianglesFollowTheTopLeftRule)

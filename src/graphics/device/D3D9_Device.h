@@ -8,8 +8,8 @@
 //   the window; read-backs always come from a framebuffer.
 // - The vertex stage takes Direct3D clip coordinates, flips y, moves the
 //   geometry by half a pixel so that integer coordinates are pixel centres
-//   (with a tie-break so that edges through pixel centres follow the top-left
-//   fill rule), and maps depth from [0, 1] to OpenGL's [-1, 1].
+//   (centres exactly on an edge then follow the top-left fill rule), and
+//   maps depth from [0, 1] to OpenGL's [-1, 1].
 // - Fixed-function work (texture stage 0, alpha test, fog, lights) runs in
 //   GLSL generated per small state key and cached.
 // Objects are plain C++ with a use count; nothing here throws.
