@@ -10,10 +10,12 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Service.h"
+#include "base/Timing.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
+#include "platform/MessageBox.h"
 
 SAdapterInfo* g_Adapters = nullptr;
 int32_t g_AdapterCount = 0;

@@ -87,19 +87,6 @@ FW_WEAK bool VertexFormat_SetDeclaration(int)
     return false;
 }
 
-FW_WEAK int64_t Timing_GetMicroseconds()
-{
-    FW_SERVICE_NOT_BUILT();
-    return 0;
-}
-
-FW_WEAK int Platform_ShowMessageBox(const char* message)
-{
-    FW_SERVICE_NOT_BUILT();
-    g_DebugConsole->Output("%s\n", message);
-    return 0;
-}
-
 FW_WEAK void VM_RuntimeError(const char* format, ...)
 {
     FW_SERVICE_NOT_BUILT();

@@ -1,7 +1,7 @@
 // What the device, batch, matrix and state modules use of modules that are
 // not in this build yet: the window (its state), device textures and render
 // targets, surfaces, the debug overlay, pixel read-back, the 2D draw offset,
-// the foundation's clock and message box, and the run-time error report.
+// the graphics switches of the command line, and the run-time error report.
 // Their owners define them; until then the weak stand-ins in
 // Graphics_Seams.cpp take their place and report themselves as not built.
 #pragma once
@@ -62,8 +62,6 @@ extern bool g_SoftwareVertexProcessing; // -software
 extern bool g_IntelWorkarounds;         // -intel
 extern bool g_VanillaGFX;               // -vanillaGFX
 
-// Foundation and script engine.
-int64_t Timing_GetMicroseconds();
-int Platform_ShowMessageBox(const char* message);
+// Script engine.
 void VM_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Main_PumpMessages();
