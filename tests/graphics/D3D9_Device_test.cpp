@@ -123,3 +123,108 @@ TEST_F(DeviceTest, TrianglesFollowTheTopLeftRule)
 }
 
 } // namespace
+
+namespace {
+
+struct VtxN {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+};
+
+TEST_F(DeviceTest, DirectionalLightShadesByTheAngleToTheNormal)
+{
+    IDirect3DVertexBuffer9* nb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(64 * sizeof(VtxN), D3DUSAGE_DYNAMIC, 0x52, D3DPOOL_SYSTEMMEM, &nb, nullptr), D3D_OK);
+    dev->SetRenderState(D3DRS_LIGHTING, 1);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+    D3DMATERIAL9 mat{};
+    mat.Ambient = {1, 1, 1, 1};
+    dev->SetMaterial(&mat);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1}; // into the screen, away from the viewer
+    dev->SetLight(0, &light);
+    dev->LightEnable(0, 1);
+    // Three quads whose normals make 0, 60 and 90+ degrees with the way to the light.
+    const float n[3][3] = {{0, 0, -1}, {0.8660254f, 0, -0.5f}, {0, 0, 1}};
+    std::vector<VtxN> v;
+    for (int q = 0; q < 3; ++q) {
+        const float x0 = q * 20.0f, x1 = x0 + 16;
+        const float p[6][2] = {{x0, 0}, {x1, 0}, {x0, 16}, {x1, 0}, {x1, 16}, {x0, 16}};
+        for (auto& c : p) v.push_back(VtxN{c[0], c[1], 0.5f, n[q][0], n[q][1], n[q][2], 0xFFFF8040u});
+    }
+    void* p = nullptr;
+    nb->Lock(0, 0, &p, D3DLOCK_DISCARD);
+    std::memcpy(p, v.data(), v.size() * sizeof(VtxN));
+    nb->Unlock();
+    dev->SetFVF(0x52);
+    dev->SetStreamSource(0, nb, 0, sizeof(VtxN));
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 6), D3D_OK);
+    auto px = Read();
+    const double ambient = 0x20;
+    const double colour[3] = {0xFF, 0x80, 0x40};
+    const double lambert[3] = {1.0, 0.5, 0.0};
+    for (int q = 0; q < 3; ++q) {
+        const uint32_t got = px[8 * W + q * 20 + 8];
+        const int shifts[3] = {16, 8, 0};
+        for (int ch = 0; ch < 3; ++ch) {
+            const double want = std::min(255.0, ambient + lambert[q] * colour[ch]);
+            EXPECT_NEAR((double)((got >> shifts[ch]) & 0xFF), want, 1.5) << "quad " << q << " channel " << ch;
+        }
+    }
+    nb->Release();
+}
+
+TEST_F(DeviceTest, FlatShadingTakesTheFirstVertexColour)
+{
+    dev->SetRenderState(D3DRS_SHADEMODE, 1);
+    Draw(D3DPT_TRIANGLELIST, {{0, 0, 0, 0xFFFF0000u}, {40, 0, 0, 0xFF00FF00u}, {0, 40, 0, 0xFF0000FFu}}, 1);
+    auto px = Read();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20 - y; ++x) ASSERT_EQ(px[y * W + x], 0xFFFF0000u) << x << "," << y;
+}
+
+TEST_F(DeviceTest, StencilLimitsDrawingToWhatWasMarked)
+{
+    dev->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    dev->SetRenderState(D3DRS_STENCILENABLE, 1);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    dev->SetRenderState(D3DRS_STENCILREF, 1);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    Draw(D3DPT_TRIANGLELIST, {{10, 10, 0, 0}, {20, 10, 0, 0}, {10, 20, 0, 0}, {20, 10, 0, 0}, {20, 20, 0, 0}, {10, 20, 0, 0}}, 2);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    Draw(D3DPT_TRIANGLELIST,
+         {{0, 0, 0, 0xFFFFFFFFu}, {64, 0, 0, 0xFFFFFFFFu}, {0, 48, 0, 0xFFFFFFFFu},
+          {64, 0, 0, 0xFFFFFFFFu}, {64, 48, 0, 0xFFFFFFFFu}, {0, 48, 0, 0xFFFFFFFFu}},
+         2);
+    auto px = Read();
+    int lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inside = x >= 10 && x < 20 && y >= 10 && y < 20;
+            lit += px[y * W + x] == 0xFFFFFFFFu;
+            if (inside) ASSERT_EQ(px[y * W + x], 0xFFFFFFFFu) << x << "," << y;
+        }
+    EXPECT_EQ(lit, 100);
+}
+
+TEST_F(DeviceTest, ViewportLimitsDrawingAndClears)
+{
+    D3DVIEWPORT9 vp{8, 4, 16, 12, 0.0f, 1.0f};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    auto px = Read();
+    int green = 0;
+    for (uint32_t c : px) green += c == 0xFF00FF00u;
+    EXPECT_EQ(green, 16 * 12);
+    EXPECT_EQ(px[4 * W + 8], 0xFF00FF00u);
+    EXPECT_EQ(px[3 * W + 8], 0xFF000000u);
+    EXPECT_FALSE(dev->ReadTargetPixels(60, 0, 8, 1, px.data())); // leaves the target
+}
+
+} // namespace

@@ -190,3 +190,39 @@ TEST_F(BatchTest, PrimitiveCountsFollowTheKind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchTest, FrozenBuffersUploadAndDrawInOneCall)
+{
+    CDeviceVertexBuffer frozen;
+    EXPECT_EQ(frozen.Create(0x42, 6, 0), 1);
+    const V16 quad[6] = {{0, 0, 0, 0xFF00FFFFu}, {8, 0, 0, 0xFF00FFFFu}, {0, 8, 0, 0xFF00FFFFu},
+                         {8, 0, 0, 0xFF00FFFFu}, {8, 8, 0, 0xFF00FFFFu}, {0, 8, 0, 0xFF00FFFFu}};
+    frozen.Upload(quad, 1000); // cut to the buffer's size
+    EXPECT_EQ(DrawsOf([&] { GR_D3D_DrawDeviceBuffer(4, 6, nullptr, &frozen); }), 1);
+    auto px = Read();
+    EXPECT_EQ(px[4 * W + 4], 0xFF00FFFFu);
+    EXPECT_EQ(px[4 * W + 9], 0xFF000000u);
+    EXPECT_EQ(DrawsOf([&] { GR_D3D_DrawDeviceBuffer(4, 0, nullptr, &frozen); }), 0);
+    frozen.ReleaseBuffer();
+}
+
+TEST_F(GraphicsTest, StencilStatesThroughTheCache)
+{
+    g_RenderStates.SetRenderState(RS_STENCILENABLE, 1);
+    g_RenderStates.SetRenderState(RS_STENCILFUNC, 8);
+    g_RenderStates.SetRenderState(RS_STENCILPASS, 3); // replace
+    g_RenderStates.SetRenderState(RS_STENCILREF, 7);
+    g_RenderStates.SetRenderState(RS_COLORWRITEENABLE, 0);
+    Quad(4, 4, 12, 12, 0xFFFFFFFFu);
+    g_RenderStates.SetRenderState(RS_COLORWRITEENABLE, 15);
+    g_RenderStates.SetRenderState(RS_STENCILFUNC, 6); // not equal
+    g_RenderStates.SetRenderState(RS_STENCILPASS, 1);
+    Quad(0, 0, 16, 16, 0xFFFF0000u);
+    auto px = Read();
+    EXPECT_EQ(px[8 * W + 8], 0xFF000000u);
+    EXPECT_EQ(px[1 * W + 1], 0xFFFF0000u);
+}
+
+} // namespace
