@@ -225,7 +225,18 @@ HRESULT IDirect3DVertexBuffer9::Unlock()
     fwglBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
     if (m_LockFlags & D3DLOCK_DISCARD) {
         // New storage: draws still reading the old contents keep theirs.
+        // (Measured on llvmpipe: writing the old storage in place, mapped or
+        // not, made every frame wait for the rasteriser.)
         fwglBufferData(GL_ARRAY_BUFFER, m_Size, nullptr, (m_Usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    } else if (m_LockFlags & D3DLOCK_NOOVERWRITE) {
+        // The caller promises that no draw in flight reads this range, so
+        // it is written without waiting for the driver.
+        void* dst = fwglMapBufferRange(GL_ARRAY_BUFFER, m_LockOffset, m_LockSize,
+                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (dst != nullptr) {
+            std::memcpy(dst, m_Shadow + m_LockOffset, m_LockSize);
+            if (fwglUnmapBuffer(GL_ARRAY_BUFFER)) return D3D_OK;
+        }
     }
     fwglBufferSubData(GL_ARRAY_BUFFER, m_LockOffset, m_LockSize, m_Shadow + m_LockOffset);
     return D3D_OK;
