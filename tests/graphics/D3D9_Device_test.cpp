@@ -208,7 +208,9 @@ TEST_F(DeviceTest, StencilLimitsDrawingToWhatWasMarked)
         for (int x = 0; x < W; ++x) {
             const bool inside = x >= 10 && x < 20 && y >= 10 && y < 20;
             lit += px[y * W + x] == 0xFFFFFFFFu;
-            if (inside) ASSERT_EQ(px[y * W + x], 0xFFFFFFFFu) << x << "," << y;
+            if (inside) {
+                ASSERT_EQ(px[y * W + x], 0xFFFFFFFFu) << x << "," << y;
+            }
         }
     EXPECT_EQ(lit, 100);
 }
@@ -225,6 +227,133 @@ TEST_F(DeviceTest, ViewportLimitsDrawingAndClears)
     EXPECT_EQ(px[4 * W + 8], 0xFF00FF00u);
     EXPECT_EQ(px[3 * W + 8], 0xFF000000u);
     EXPECT_FALSE(dev->ReadTargetPixels(60, 0, 8, 1, px.data())); // leaves the target
+}
+
+} // namespace
+
+namespace {
+
+struct VtxT {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+class TargetTest : public DeviceTest {
+protected:
+    // Projection for a target of w x h pixels: vertex (x, y) at screen (x, y).
+    void ScreenProjection(float w, float h)
+    {
+        D3DMATRIX proj{};
+        proj.m[0] = 2.0f / w, proj.m[5] = -2.0f / h, proj.m[10] = 1.0f;
+        proj.m[12] = -1.0f, proj.m[13] = 1.0f, proj.m[15] = 1.0f;
+        dev->SetTransform(D3DTS_PROJECTION, &proj);
+    }
+    // A rectangle covering pixels [x1, x2) x [y1, y2).
+    void Rect(float x1, float y1, float x2, float y2, uint32_t c)
+    {
+        x1 -= 0.5f, y1 -= 0.5f, x2 -= 0.5f, y2 -= 0.5f;
+        dev->SetFVF(0x42);
+        Draw(D3DPT_TRIANGLELIST, {{x1, y1, 0, c}, {x2, y1, 0, c}, {x1, y2, 0, c}, {x2, y1, 0, c}, {x2, y2, 0, c}, {x1, y2, 0, c}}, 2);
+    }
+};
+
+TEST_F(TargetTest, ATextureTargetKeepsItsRowsTopDownWhenDrawnAgain)
+{
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr), D3D_OK);
+    IDirect3DSurface9* surf = nullptr;
+    ASSERT_EQ(tex->GetSurfaceLevel(0, &surf), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(dev->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+
+    // Into the texture: a red block in its top-left corner, a green one bottom-right.
+    ASSERT_EQ(dev->SetRenderTarget(0, surf), D3D_OK);
+    D3DVIEWPORT9 vp{};
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 32u); // the viewport follows target 0
+    EXPECT_EQ(vp.Height, 16u);
+    ScreenProjection(32, 16);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    Rect(0, 0, 8, 4, 0xFFFF0000u);
+    Rect(24, 12, 32, 16, 0xFF00FF00u);
+    std::vector<uint32_t> rt(32 * 16);
+    ASSERT_TRUE(dev->ReadTargetPixels(0, 0, 32, 16, rt.data()));
+    EXPECT_EQ(rt[0], 0xFFFF0000u);
+    EXPECT_EQ(rt[15 * 32 + 31], 0xFF00FF00u);
+    EXPECT_EQ(rt[8 * 32 + 16], 0xFF0000FFu);
+
+    // Back to the back buffer; draw the texture at its size at (10, 20).
+    ASSERT_EQ(dev->SetRenderTarget(0, back), D3D_OK);
+    ScreenProjection(W, H);
+    IDirect3DVertexBuffer9* tb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(6 * sizeof(VtxT), D3DUSAGE_DYNAMIC, 0x142, D3DPOOL_SYSTEMMEM, &tb, nullptr), D3D_OK);
+    const float x1 = 9.5f, y1 = 19.5f, x2 = x1 + 32, y2 = y1 + 16;
+    const VtxT q[6] = {{x1, y1, 0, 0xFFFFFFFFu, 0, 0}, {x2, y1, 0, 0xFFFFFFFFu, 1, 0}, {x1, y2, 0, 0xFFFFFFFFu, 0, 1},
+                       {x2, y1, 0, 0xFFFFFFFFu, 1, 0}, {x2, y2, 0, 0xFFFFFFFFu, 1, 1}, {x1, y2, 0, 0xFFFFFFFFu, 0, 1}};
+    void* p = nullptr;
+    tb->Lock(0, 0, &p, D3DLOCK_DISCARD);
+    std::memcpy(p, q, sizeof q);
+    tb->Unlock();
+    dev->SetTexture(0, tex);
+    dev->SetFVF(0x142);
+    dev->SetStreamSource(0, tb, 0, sizeof(VtxT));
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    auto px = Read();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(px[(20 + y) * W + 10 + x], rt[y * 32 + x]) << x << "," << y;
+
+    // A copy of the target onto the back buffer lands the same way up.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    RECT to{0, 0, 32, 16};
+    ASSERT_EQ(dev->StretchRect(surf, nullptr, back, &to, D3DTEXF_POINT), D3D_OK);
+    px = Read();
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[15 * W + 31], 0xFF00FF00u);
+    EXPECT_EQ(px[20 * W + 40], 0xFF000000u);
+
+    dev->SetTexture(0, nullptr);
+    dev->SetStreamSource(0, vb, 0, sizeof(Vtx));
+    tb->Release();
+    surf->Release();
+    back->Release();
+    tex->Release();
+}
+
+TEST_F(TargetTest, MultisampledTargetResolvesThroughStretchRect)
+{
+    IDirect3DSurface9* ms = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, 4, 0, 0, &ms, nullptr), D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, 4, 0, 0, &depth, nullptr), D3D_OK);
+    IDirect3DSurface9 *oldTarget = nullptr, *oldDepth = nullptr;
+    dev->GetRenderTarget(0, &oldTarget);
+    dev->GetDepthStencilSurface(&oldDepth);
+    dev->SetRenderTarget(0, ms);
+    dev->SetDepthStencilSurface(depth);
+    ScreenProjection(16, 16);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetFVF(0x42);
+    Draw(D3DPT_TRIANGLELIST, {{0, 0, 0, 0xFFFFFFFFu}, {16, 0, 0, 0xFFFFFFFFu}, {0, 16, 0, 0xFFFFFFFFu}}, 1);
+    std::vector<uint32_t> px(16 * 16);
+    EXPECT_FALSE(dev->ReadTargetPixels(0, 0, 16, 16, px.data())); // multisampled: resolve first
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr), D3D_OK);
+    IDirect3DSurface9* resolved = nullptr;
+    tex->GetSurfaceLevel(0, &resolved);
+    ASSERT_EQ(dev->StretchRect(ms, nullptr, resolved, nullptr, D3DTEXF_NONE), D3D_OK);
+    dev->SetRenderTarget(0, resolved);
+    ASSERT_TRUE(dev->ReadTargetPixels(0, 0, 16, 16, px.data()));
+    EXPECT_EQ(px[2 * 16 + 2], 0xFFFFFFFFu);
+    EXPECT_EQ(px[14 * 16 + 14], 0xFF000000u);
+    int partial = 0;
+    for (uint32_t c : px) partial += (c & 0xFF) != 0 && (c & 0xFF) != 0xFF;
+    EXPECT_GT(partial, 0); // the diagonal edge is blended
+    dev->SetRenderTarget(0, oldTarget);
+    dev->SetDepthStencilSurface(oldDepth);
+    for (IDirect3DUnknown9* o : std::initializer_list<IDirect3DUnknown9*>{ms, depth, resolved, tex, oldTarget, oldDepth})
+        o->Release();
 }
 
 } // namespace

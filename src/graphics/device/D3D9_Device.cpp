@@ -161,6 +161,15 @@ struct IDirect3DDevice9::SImpl {
     GLuint msFbo = 0, msColour = 0, msDepth = 0;
     bool inScene = false;
 
+    // Render targets: surfaces bound at slots 0..3 and the depth-stencil
+    // surface. While they are the back buffer's own, drawing goes to its
+    // framebuffer; otherwise to targetFbo with the surfaces attached.
+    GLuint targetFbo = 0, blitRead = 0, blitDraw = 0;
+    IDirect3DSurface9* rt[4] = {};
+    IDirect3DSurface9* ds = nullptr;
+    IDirect3DSurface9* backColour = nullptr;
+    IDirect3DSurface9* backDepth = nullptr;
+
     uint32_t rs[D3DRS_COUNT] = {};
     uint32_t samp[MAX_STAGES][SAMPLER_STATES] = {};
     uint32_t tss[MAX_STAGES][STAGE_STATES] = {};
@@ -289,6 +298,27 @@ HRESULT IDirect3DTexture9::UnlockRect(uint32_t level)
     return D3D_OK;
 }
 
+HRESULT IDirect3DTexture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (level != 0) return D3DERR_INVALIDCALL;
+    auto* s = new IDirect3DSurface9();
+    s->m_Texture = this;
+    AddRef(); // the surface keeps its texture alive
+    s->m_Width = m_Width;
+    s->m_Height = m_Height;
+    *surface = s;
+    return D3D_OK;
+}
+
+IDirect3DSurface9::~IDirect3DSurface9()
+{
+    if (m_OwnsRenderbuffer && m_Renderbuffer != 0 && fwglDeleteRenderbuffers != nullptr)
+        fwglDeleteRenderbuffers(1, &m_Renderbuffer);
+    if (m_Texture != nullptr) m_Texture->Release();
+}
+
 // ---------------------------------------------------------------------------
 // Device
 
@@ -300,6 +330,13 @@ IDirect3DDevice9::~IDirect3DDevice9()
         for (int i = 0; i < MAX_STAGES; ++i)
             if (m->textures[i]) m->textures[i]->Release();
         if (m->stream) m->stream->Release();
+        for (auto*& t : m->rt)
+            if (t) t->Release(), t = nullptr;
+        if (m->ds) m->ds->Release();
+        if (m->backColour) m->backColour->Release();
+        if (m->backDepth) m->backDepth->Release();
+        GLuint extra[3] = {m->targetFbo, m->blitRead, m->blitDraw};
+        fwglDeleteFramebuffers(3, extra);
         for (auto& p : m->programs) fwglDeleteProgram(p.second.program);
         fwglDeleteSamplers(MAX_STAGES, m->samplers);
         fwglDeleteVertexArrays(1, &m->vao);
@@ -391,8 +428,59 @@ bool IDirect3DDevice9::CreateBackBuffer()
         }
         if (fwglCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
     }
-    fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo != 0 ? m->msFbo : m->fbo);
+    // The back buffer's surfaces name its current storage.
+    if (m->backColour == nullptr) m->backColour = new IDirect3DSurface9();
+    m->backColour->m_Renderbuffer = m->msColour != 0 ? m->msColour : m->colour;
+    m->backColour->m_Width = (uint32_t)w, m->backColour->m_Height = (uint32_t)h;
+    m->backColour->m_Samples = samples >= 2 ? samples : 0;
+    if (m_Params.EnableAutoDepthStencil) {
+        if (m->backDepth == nullptr) m->backDepth = new IDirect3DSurface9();
+        m->backDepth->m_Renderbuffer = m->msDepth != 0 ? m->msDepth : m->depth;
+        m->backDepth->m_Width = (uint32_t)w, m->backDepth->m_Height = (uint32_t)h;
+        m->backDepth->m_Samples = samples >= 2 ? samples : 0;
+        m->backDepth->m_Depth = true;
+        m->backDepth->m_DepthOnly = !stencilDepth;
+    }
     return true;
+}
+
+void IDirect3DDevice9::AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3DSurface9* surface)
+{
+    fwglBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (surface == nullptr) {
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+    } else if (surface->m_Texture != nullptr) {
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_Texture->m_Texture, 0);
+    } else {
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->m_Renderbuffer);
+    }
+}
+
+void IDirect3DDevice9::BindTargets()
+{
+    const bool backOnly = m->rt[0] == m->backColour && !m->rt[1] && !m->rt[2] && !m->rt[3] &&
+                          (m->ds == m->backDepth || (m->backDepth == nullptr && m->ds == nullptr));
+    if (backOnly) {
+        fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo != 0 ? m->msFbo : m->fbo);
+        return;
+    }
+    if (m->targetFbo == 0) fwglGenFramebuffers(1, &m->targetFbo);
+    GLenum buffers[4];
+    int n = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        AttachSurface(m->targetFbo, GL_COLOR_ATTACHMENT0 + i, m->rt[i]);
+        buffers[i] = m->rt[i] ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (m->rt[i]) n = (int)i + 1;
+    }
+    // A depth-stencil renderbuffer carries both; a 16-bit one only depth.
+    AttachSurface(m->targetFbo, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
+    if (m->ds != nullptr)
+        AttachSurface(m->targetFbo, m->ds->m_DepthOnly ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, m->ds);
+    fwglBindFramebuffer(GL_FRAMEBUFFER, m->targetFbo);
+    fwglDrawBuffers(n, buffers);
 }
 
 void IDirect3DDevice9::FreeBackBuffer()
@@ -412,7 +500,7 @@ void IDirect3DDevice9::ResolveBackBuffer()
     fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->msFbo);
     fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->fbo);
     fwglBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo);
+    BindTargets();
 }
 
 HRESULT IDirect3DDevice9::TestCooperativeLevel()
@@ -436,10 +524,22 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params)
     SDL_GL_MakeCurrent(m->window, m->context);
     FreeBackBuffer();
     m_Params = *params;
-    if (!CreateBackBuffer()) {
+    const bool created = CreateBackBuffer();
+    // After a reset the back buffer and its depth buffer are the targets.
+    for (auto*& t : m->rt)
+        if (t) t->Release(), t = nullptr;
+    if (m->ds) m->ds->Release();
+    m->ds = nullptr;
+    if (!m_Params.EnableAutoDepthStencil && m->backDepth) m->backDepth->Release(), m->backDepth = nullptr;
+    m->rt[0] = m->backColour;
+    if (m->rt[0]) m->rt[0]->AddRef();
+    m->ds = m->backDepth;
+    if (m->ds) m->ds->AddRef();
+    if (!created) {
         FreeBackBuffer();
         return D3DERR_OUTOFVIDEOMEMORY;
     }
+    BindTargets();
     SDL_GL_SetSwapInterval(params->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     // A reset brings every state back to its default, as the engine expects.
     DefaultStates(m, params->EnableAutoDepthStencil != 0);
@@ -493,7 +593,7 @@ HRESULT IDirect3DDevice9::Present(const void*, const void*, void*, const void*)
                             (ww == bw && wh == bh) ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(m->window);
     }
-    fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo != 0 ? m->msFbo : m->fbo);
+    BindTargets();
     return D3D_OK;
 }
 
@@ -502,8 +602,8 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
 {
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
-    if ((flags & D3DCLEAR_ZBUFFER) && m_Params.EnableAutoDepthStencil) mask |= GL_DEPTH_BUFFER_BIT;
-    if ((flags & D3DCLEAR_STENCIL) && m_Params.EnableAutoDepthStencil) mask |= GL_STENCIL_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && m->ds != nullptr) mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & D3DCLEAR_STENCIL) && m->ds != nullptr) mask |= GL_STENCIL_BUFFER_BIT;
     if (mask == 0) return D3D_OK;
     float c[4];
     ColourToFloats(colour, c);
@@ -600,7 +700,7 @@ void IDirect3DDevice9::ApplyBlend()
 
 void IDirect3DDevice9::ApplyDepth()
 {
-    if (m->rs[D3DRS_ZENABLE] != 0 && m_Params.EnableAutoDepthStencil) fwglEnable(GL_DEPTH_TEST);
+    if (m->rs[D3DRS_ZENABLE] != 0) fwglEnable(GL_DEPTH_TEST);
     else fwglDisable(GL_DEPTH_TEST);
     fwglDepthFunc(CompareFunc(m->rs[D3DRS_ZFUNC]));
     fwglDepthMask(m->rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -761,6 +861,7 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     auto* t = new IDirect3DTexture9();
+    t->m_RenderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
     t->m_Width = width;
     t->m_Height = height;
     t->m_Pixels = static_cast<uint32_t*>(MemoryManager_Alloc((size_t)width * height * 4));
@@ -1024,16 +1125,156 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVer
 
 bool IDirect3DDevice9::ReadTargetPixels(int x, int y, int width, int height, uint32_t* out)
 {
-    if (out == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
-        x + width > (int)m_Params.BackBufferWidth || y + height > (int)m_Params.BackBufferHeight)
+    IDirect3DSurface9* target = m->rt[0];
+    if (out == nullptr || target == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        x + width > (int)target->m_Width || y + height > (int)target->m_Height)
         return false;
-    ResolveBackBuffer();
-    fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->fbo);
+    if (target == m->backColour) {
+        ResolveBackBuffer();
+        fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->fbo);
+    } else {
+        if (target->m_Samples >= 2) return false;
+        // Read through a framebuffer of its own, whatever depth buffer is bound.
+        if (m->blitRead == 0) fwglGenFramebuffers(1, &m->blitRead);
+        AttachSurface(m->blitRead, GL_COLOR_ATTACHMENT0, target);
+        fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->blitRead);
+    }
+    fwglReadBuffer(GL_COLOR_ATTACHMENT0);
     fwglPixelStorei(GL_PACK_ALIGNMENT, 4);
     // Rows are stored top-down, so row y comes back first.
     fwglReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
-    fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo != 0 ? m->msFbo : m->fbo);
+    BindTargets();
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Render targets
+
+HRESULT IDirect3DDevice9::CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples,
+                                             uint32_t, int32_t, IDirect3DSurface9** out, void*)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    if (samples > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    auto* surf = new IDirect3DSurface9();
+    surf->m_Width = width, surf->m_Height = height;
+    surf->m_Samples = samples >= 2 ? samples : 0;
+    surf->m_OwnsRenderbuffer = true;
+    fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
+    fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
+    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, (GLsizei)width, (GLsizei)height);
+    else fwglRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)width, (GLsizei)height);
+    *out = surf;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples,
+                                                    uint32_t, int32_t, IDirect3DSurface9** out, void*)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_D24S8 && format != D3DFMT_D16) return D3DERR_INVALIDCALL;
+    if (samples > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    auto* surf = new IDirect3DSurface9();
+    surf->m_Width = width, surf->m_Height = height;
+    surf->m_Samples = samples >= 2 ? samples : 0;
+    surf->m_Depth = true;
+    surf->m_OwnsRenderbuffer = true;
+    const GLenum internal = format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
+    fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
+    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, (GLsizei)width, (GLsizei)height);
+    else fwglRenderbufferStorage(GL_RENDERBUFFER, internal, (GLsizei)width, (GLsizei)height);
+    surf->m_DepthOnly = format == D3DFMT_D16;
+    *out = surf;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetRenderTarget(uint32_t slot, IDirect3DSurface9* surface)
+{
+    if (slot >= 4 || (slot == 0 && surface == nullptr) || (surface && surface->m_Depth)) return D3DERR_INVALIDCALL;
+    if (surface != nullptr && surface->m_Texture != nullptr && !surface->m_Texture->m_RenderTarget)
+        return D3DERR_INVALIDCALL;
+    if (surface) surface->AddRef();
+    if (m->rt[slot]) m->rt[slot]->Release();
+    m->rt[slot] = surface;
+    BindTargets();
+    if (slot == 0) {
+        // Setting target 0 makes the viewport the whole target.
+        D3DVIEWPORT9 vp{0, 0, surface->m_Width, surface->m_Height, 0.0f, 1.0f};
+        SetViewport(&vp);
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetRenderTarget(uint32_t slot, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr || slot >= 4) return D3DERR_INVALIDCALL;
+    *surface = m->rt[slot];
+    if (*surface == nullptr) return D3DERR_NOTFOUND;
+    (*surface)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    if (surface != nullptr && !surface->m_Depth) return D3DERR_INVALIDCALL;
+    if (surface) surface->AddRef();
+    if (m->ds) m->ds->Release();
+    m->ds = surface;
+    BindTargets();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** surface)
+{
+    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    *surface = m->ds;
+    if (*surface == nullptr) return D3DERR_NOTFOUND;
+    (*surface)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (swapChain != 0 || index != 0 || m->backColour == nullptr) return D3DERR_INVALIDCALL;
+    *surface = m->backColour;
+    m->backColour->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                      const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
+{
+    if (source == nullptr || dest == nullptr || source->m_Depth != dest->m_Depth) return D3DERR_INVALIDCALL;
+    RECT sr{0, 0, (int32_t)source->m_Width, (int32_t)source->m_Height};
+    RECT dr{0, 0, (int32_t)dest->m_Width, (int32_t)dest->m_Height};
+    if (sourceRect) sr = *sourceRect;
+    if (destRect) dr = *destRect;
+    if (sr.left < 0 || sr.top < 0 || sr.right > (int32_t)source->m_Width || sr.bottom > (int32_t)source->m_Height ||
+        dr.left < 0 || dr.top < 0 || dr.right > (int32_t)dest->m_Width || dr.bottom > (int32_t)dest->m_Height ||
+        sr.left >= sr.right || sr.top >= sr.bottom || dr.left >= dr.right || dr.top >= dr.bottom)
+        return D3DERR_INVALIDCALL;
+    if (m->blitRead == 0) fwglGenFramebuffers(1, &m->blitRead);
+    if (m->blitDraw == 0) fwglGenFramebuffers(1, &m->blitDraw);
+    const GLenum attach = !source->m_Depth ? GL_COLOR_ATTACHMENT0
+                          : source->m_DepthOnly ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+    AttachSurface(m->blitRead, attach, source);
+    AttachSurface(m->blitDraw, attach, dest);
+    fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->blitRead);
+    fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->blitDraw);
+    // Both are stored top-down, so the rectangles go across as they are.
+    fwglBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                        source->m_Depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT,
+                        (filter == D3DTEXF_LINEAR && !source->m_Depth) ? GL_LINEAR : GL_NEAREST);
+    const GLenum err = fwglGetError();
+    BindTargets();
+    return err == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,12 +59,40 @@ private:
     bool m_Locked = false;
 };
 
+class IDirect3DTexture9;
+
+// A surface the device can draw into or read from: the back buffer and its
+// depth buffer, level 0 of a render-target texture, a separate render target
+// or a depth-stencil buffer. Stored top-down like every target.
+class IDirect3DSurface9 : public IDirect3DUnknown9 {
+public:
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    bool IsDepth() const { return m_Depth; }
+
+private:
+    friend class IDirect3DDevice9;
+    friend class IDirect3DTexture9;
+    IDirect3DSurface9() = default;
+    ~IDirect3DSurface9() override;
+
+    uint32_t m_Renderbuffer = 0;           // GL renderbuffer, or
+    IDirect3DTexture9* m_Texture = nullptr; // the texture whose level 0 this is
+    uint32_t m_Width = 0, m_Height = 0;
+    int32_t m_Samples = 0;
+    bool m_Depth = false;
+    bool m_DepthOnly = false; // a depth buffer without stencil
+    bool m_OwnsRenderbuffer = false;
+};
+
 // A 2D texture in A8R8G8B8 (one level). Its pixels are kept on the CPU too,
 // so LockRect reads what was written before.
 class IDirect3DTexture9 : public IDirect3DUnknown9 {
 public:
     HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags);
     HRESULT UnlockRect(uint32_t level);
+    // Level 0 as a surface (render-target textures draw through it).
+    HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     uint32_t GetGLName() const { return m_Texture; }
@@ -79,6 +107,7 @@ private:
     uint32_t* m_Pixels = nullptr;     // 0xAARRGGBB, rows top-down
     D3DRECT m_LockRect{};
     bool m_Locked = false;
+    bool m_RenderTarget = false;
 };
 
 // The state the fixed-function program key is made of (see the .cpp).
@@ -117,13 +146,27 @@ public:
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, void* shared);
     HRESULT SetTexture(uint32_t stage, IDirect3DTexture9* texture);
 
+    // Render targets.
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples, uint32_t quality,
+                               int32_t lockable, IDirect3DSurface9** out, void* shared);
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples,
+                                      uint32_t quality, int32_t discard, IDirect3DSurface9** out, void* shared);
+    HRESULT SetRenderTarget(uint32_t slot, IDirect3DSurface9* surface);
+    HRESULT GetRenderTarget(uint32_t slot, IDirect3DSurface9** surface);
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
+    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface);
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter);
+
     // Geometry.
     HRESULT SetFVF(uint32_t fvf);
     HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVertex, uint32_t primitiveCount);
 
-    // Read-back of the current render target (the back buffer) into
-    // 0xAARRGGBB pixels, rows top-down; false when the rectangle leaves it.
+    // Read-back of render target 0 into 0xAARRGGBB pixels, rows top-down;
+    // false when the rectangle leaves it or the target is multisampled
+    // (other than the back buffer, which is resolved first).
     bool ReadTargetPixels(int x, int y, int width, int height, uint32_t* out);
 
     // Size of the back buffer.
@@ -138,6 +181,8 @@ private:
     bool CreateBackBuffer();
     void FreeBackBuffer();
     void ResolveBackBuffer();
+    void BindTargets();
+    void AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3DSurface9* surface);
     void ApplyBlend();
     void ApplyStencil();
     void ApplyDepth();

@@ -36,6 +36,7 @@
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                \
     X(PFNGLDRAWBUFFERPROC, DrawBuffer)                                                \
+    X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                              \
     X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                      \
     X(PFNGLFINISHPROC, Finish)                                                        \
     X(PFNGLFLUSHPROC, Flush)                                                          \
