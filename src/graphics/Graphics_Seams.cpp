@@ -13,20 +13,7 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK SDL_Window* g_MainWindow = nullptr;
-FW_WEAK uint8_t g_Fullscreen = 0;
-FW_WEAK int32_t g_ClientWidth = 640, g_ClientHeight = 480;
-FW_WEAK int32_t g_WindowedWidth = 640, g_WindowedHeight = 480;
-FW_WEAK int32_t g_SavedWindowWidth = -1, g_SavedWindowHeight = -1;
-FW_WEAK int32_t g_PendingWidth = 0, g_PendingHeight = 0;
-FW_WEAK uint8_t g_WindowHasFocus = 0;
-FW_WEAK uint8_t g_WindowPlaced = 0;
-FW_WEAK char* g_WindowCaption = nullptr;
 FW_WEAK uint8_t g_WindowShowPending = 0;
-
-FW_WEAK bool g_SoftwareVertexProcessing = false;
-FW_WEAK bool g_IntelWorkarounds = false;
-FW_WEAK bool g_VanillaGFX = false;
 
 FW_WEAK float g_DrawOffsetX = 1.0f, g_DrawOffsetY = 1.0f;
 FW_WEAK int32_t g_OverlayMinFPS = 0, g_OverlayMaxFPS = 0, g_OverlayAvgFPS = 0;
@@ -66,12 +53,6 @@ FW_WEAK void Surface_FreeAll()
 FW_WEAK void Overlay_Init() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_BeginFrame() {}
 FW_WEAK void Overlay_EndFrame() {}
-
-FW_WEAK uint32_t* Graphics_ReadScreenPixels(int, int, int, int, int*, int*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return nullptr;
-}
 
 FW_WEAK void VertexBuffer_ReleaseDeviceBuffers() {}
 

@@ -1,7 +1,7 @@
 // What the device, batch, matrix and state modules use of modules that are
-// not in this build yet: the window (its state), device textures and render
-// targets, surfaces, the debug overlay, pixel read-back, the 2D draw offset,
-// the graphics switches of the command line, and the run-time error report.
+// not in this build yet: device textures and render targets, surfaces, the
+// debug overlay, pixel read-back, the 2D draw offset, the start-up's
+// show-pending flag, and the run-time error report.
 // Their owners define them; until then the weak stand-ins in
 // Graphics_Seams.cpp take their place and report themselves as not built.
 #pragma once
@@ -11,16 +11,11 @@
 struct SDL_Window;
 class IDirect3DTexture9;
 
-// Main window state.
-extern SDL_Window* g_MainWindow;
-extern uint8_t g_Fullscreen;
-extern int32_t g_ClientWidth, g_ClientHeight;
-extern int32_t g_WindowedWidth, g_WindowedHeight;
-extern int32_t g_SavedWindowWidth, g_SavedWindowHeight;
-extern int32_t g_PendingWidth, g_PendingHeight;
-extern uint8_t g_WindowHasFocus;
-extern uint8_t g_WindowPlaced;
-extern char* g_WindowCaption;
+// Main window state (g_MainWindow, g_Fullscreen, g_ClientWidth, ...) and
+// the graphics switches of the command line come from their modules.
+#include "platform/Window.h"
+#include "runner/CommandLine.h"
+
 // Set by the start-up when the main window was created hidden.
 extern uint8_t g_WindowShowPending;
 
@@ -56,11 +51,6 @@ extern float g_DrawOffsetX, g_DrawOffsetY;
 void VertexBuffer_ReleaseDeviceBuffers();
 int VertexFormat_GetStride(int id);
 bool VertexFormat_SetDeclaration(int id);
-
-// Graphics switches of the command line.
-extern bool g_SoftwareVertexProcessing; // -software
-extern bool g_IntelWorkarounds;         // -intel
-extern bool g_VanillaGFX;               // -vanillaGFX
 
 // Script engine.
 void VM_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));

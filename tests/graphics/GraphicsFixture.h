@@ -33,8 +33,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(win.Open(W, H));
-        g_ClientWidth = W;
-        g_ClientHeight = H;
+        // What the window module records when it creates the game's window.
+        g_ClientWidth = g_WindowedWidth = W;
+        g_ClientHeight = g_WindowedHeight = H;
         ASSERT_TRUE(GR_D3D_Init(win.window, W, H, 0));
         ASSERT_TRUE(Start_Frame());
     }
