@@ -197,8 +197,10 @@ Buffer_Fast::~Buffer_Fast() = default;
 
 void IBuffer::AlignPosition()
 {
-    int64_t a = m_Alignment;
-    int64_t p = ((int64_t)m_Position + m_WrapOffset + a - 1) / a * a - m_WrapOffset;
+    if (m_Alignment == 1) return;
+    // The alignment is a power of two.
+    int64_t mask = (int64_t)m_Alignment - 1;
+    int64_t p = (((int64_t)m_Position + m_WrapOffset + mask) & ~mask) - m_WrapOffset;
     m_Position = (int32_t)std::clamp<int64_t>(p, INT32_MIN, INT32_MAX);
 }
 

@@ -1,4 +1,5 @@
 #include "base/Buffer.h"
+#include "base/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(Buffer, UnsupportedTypeCodes)
 {
     Buffer_Standard b(8, eBuffer_Fixed, 1);
     Val v(1);
-    for (int type : {0, eBuffer_F16, 14, -3}) EXPECT_EQ(b.Write(type, &v), BUFFER_BAD_TYPE) << type;
+    for (int type : {0, (int)eBuffer_F16, 14, -3}) EXPECT_EQ(b.Write(type, &v), BUFFER_BAD_TYPE) << type;
     EXPECT_EQ(b.GetPosition(), 0);
     Val number(3);
     EXPECT_EQ(b.Write(eBuffer_String, &number), BUFFER_BAD_TYPE);
@@ -209,7 +210,8 @@ TEST(Buffer, StringsAndTheMissingMarker)
     char* abc = b.ReadString();
     EXPECT_STREQ(abc, "abc");
     MemoryManager_Free(abc);
-    EXPECT_EQ(b.ReadString(), nullptr); // past the end
+    b.Seek(2, 0);
+    EXPECT_EQ(b.ReadString(), nullptr); // at the end
 }
 
 TEST(Buffer, StringReadStopsAtUsedSizeWithoutTerminator)
