@@ -483,7 +483,9 @@ void RunnerLoadGame()
         else g_DebugConsole->Output("FAILED to load File %s\n", g_GameFileName);
     }
     if (data && size >= 4 && (TagIs(data, "FORM") || TagIs(data, "MROF"))) g_DebugConsole->Output("IFF wad found\n");
-    if (!data) {
+    if (!data || size == 0) {
+        // An empty file holds no game either.
+        if (data) MemoryManager_Free(data);
         NoGame();
         return;
     }
