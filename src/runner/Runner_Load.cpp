@@ -790,3 +790,9 @@ void Runner_FreeGameData()
     GEN8_Free();
     Option_Free();
 }
+
+void Runner_ReleaseRetiredData()
+{
+    if (s_RetiredData) MemoryManager_Free(s_RetiredData);
+    s_RetiredData = nullptr;
+}
