@@ -30,7 +30,8 @@ void InitZuzoVariables();
 void DS_SelectGridAccessors(bool checked);
 
 // Run-time services.
-// Asks the game to end at the end of the current frame.
+// Asks the game to end at the end of the current frame (stand-in in
+// runner/Input_Services.cpp until the game-control built-ins exist).
 void Game_RequestEnd();
 // The current time, local or UTC as date_set_timezone chose.
 std::tm Date_GetCurrentTime();

@@ -24,7 +24,6 @@ FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoVariables() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void DS_SelectGridAccessors(bool) { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK void Game_RequestEnd() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK std::tm Date_GetCurrentTime()
 {
     FW_SERVICE_NOT_BUILT();

@@ -3,6 +3,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "physics/PhysicsServices.h"
+#include "runner/IO_Input.h"
 #include "runner/Main.h"
 
 #include <cstdlib>
@@ -23,10 +24,6 @@ bool g_NoAudio = false;
 bool g_InAWindow = false;
 char* g_ExitGameName = nullptr;
 char* g_DirOption = nullptr;
-// The input state owns these; its definitions replace the stand-ins here.
-__attribute__((weak)) uint8_t g_IORecord = 0;
-__attribute__((weak)) uint8_t g_IOPlayback = 0;
-__attribute__((weak)) char* g_IORecordFileName = nullptr;
 bool g_ExternalCallsDisabled = false;
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelWorkarounds = false;

@@ -44,10 +44,8 @@ extern bool g_NoAudio;               // -noaudio (reset): the audio engine does 
 extern bool g_InAWindow;             // -inawindow (reset): the options' full-screen bit is cleared
 extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends
 extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
-// Input recording (the input state reads them at its start-up).
-extern uint8_t g_IORecord;           // -record FILE (reset)
-extern uint8_t g_IOPlayback;         // -playback FILE (reset)
-extern char* g_IORecordFileName;     // the file of -record or -playback
+// -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
+// and g_IORecordFileName of the input state (runner/IO_Input.h).
 extern bool g_ExternalCallsDisabled; // -steam: external calls off for the rest of the process
 extern bool g_SoftwareVertexProcessing; // -software
 extern bool g_IntelWorkarounds;      // -intel: the two driver work-arounds of the graphics engine

@@ -5,9 +5,10 @@
 #include "base/MemoryManager.h"
 #include "base/Service.h"
 #include "net/Profiler.h"
+#include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
-#include "runner/IO.h"
+#include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
 #include "runner/Startup.h"
 
@@ -39,7 +40,16 @@ char* g_PlayerRunSaveFolder = nullptr;
 char* g_SavePrePend = nullptr;
 int g_ExitCode = 0;
 
-void (*g_MainEventHandler)(const SDL_Event* event) = nullptr;
+namespace {
+// Window events go to the window procedure unless the window layer hands
+// them elsewhere.
+void DispatchToWindow(const SDL_Event* event)
+{
+    Window_HandleEvent(*event);
+}
+} // namespace
+
+void (*g_MainEventHandler)(const SDL_Event* event) = DispatchToWindow;
 bool (*g_MainDialogEventFilter)(const SDL_Event* event) = nullptr;
 
 namespace {

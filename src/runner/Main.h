@@ -62,7 +62,8 @@ extern int g_ExitCode;
 void Main_PumpMessages();
 // Asks the message pump to end the main loop.
 void Main_PostQuit();
-// Filled by the window layer: receives every event the pump does not take.
+// Receives every event the pump does not take: the window procedure
+// (Window_HandleEvent) unless the window layer sets another.
 extern void (*g_MainEventHandler)(const SDL_Event* event);
 // Filled while a modeless dialog is open: answers true for an event it took.
 extern bool (*g_MainDialogEventFilter)(const SDL_Event* event);

@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "runner/IO_Input.h"
 #include "runner/Main.h"
 
 #include <gtest/gtest.h>

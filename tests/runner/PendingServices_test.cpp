@@ -33,7 +33,7 @@ std::map<std::string, std::vector<Definition>> DefinedSymbols(bool& ok)
     }
     closedir(dir);
     for (const std::string& library : libraries) {
-        std::string command = "nm -A --defined-only '" + library + "' 2>/dev/null";
+        std::string command = "nm -A -g --defined-only '" + library + "' 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return symbols;
         char line[4096];
