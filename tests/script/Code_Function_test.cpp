@@ -97,7 +97,9 @@ TEST(FunctionTable, TableGrowsBy500AndKeepsIndexes)
     for (int i = 0; i < 501; i++) {
         snprintf(name, sizeof(name), "fn_%d", i);
         EXPECT_EQ(Code_Function_Register(name, HandlerA, i % 5, 0), i + 1);
-        if (i == 499) EXPECT_EQ(g_BuiltinFunctions.capacity, 500);
+        if (i == 499) {
+            EXPECT_EQ(g_BuiltinFunctions.capacity, 500);
+        }
     }
     EXPECT_EQ(g_BuiltinFunctions.capacity, 1000);
     for (int i = 0; i < 501; i++) {
