@@ -76,7 +76,7 @@ public:
 
     // Text form: "d:key:value" entries joined by ",". WriteToString makes
     // the result a string value.
-    void WriteToString(SValue* result);
+    void WriteToString(SValue* result) const;
     // Never rejects a text; replaces the entries by those the text spells.
     bool ReadFromString(const char* text);
 

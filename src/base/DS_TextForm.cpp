@@ -397,7 +397,7 @@ char* DS_ReadHexString(const char* begin, const char* end)
     return text;
 }
 
-void CDS_Map::WriteToString(SValue* result)
+void CDS_Map::WriteToString(SValue* result) const
 {
     // Sized from the entries first: two digits per text byte, sixteen per
     // other field, and the digit and separators of each entry.
