@@ -192,6 +192,10 @@ TEST(DSTextForm, WrongTagsAndImpossibleCountsLeaveTheContainerAlone)
         {"array rows beyond the text", Record({301, 1, 2, 0x7FFFFFFF})},
         {"array row beyond the text", Record({301, 1, 2, 1, 0x40000000})},
         {"negative row length", Record({301, 1, 2, 1, -5})},
+        // Each count fits what is left when it is read, but the rows they
+        // promise past the end (which read as zeros) add up to more records
+        // than the text has room for: refused rather than allocated.
+        {"rows promised past the end", Record({301, 1, 2, 4, 1, 2, 4, 1, 2, 4, 1, 0, 0, 0})},
         {"no text", ""},
     };
     for (auto& c : cases) {
