@@ -458,8 +458,7 @@ void CDS_Map::WriteToString(SValue* result) const
 
 bool CDS_Map::ReadFromString(const char* text)
 {
-    m_pHash->DeleteAll(HASH_DELETE_VALUE);
-    m_FlaggedKeys = false;
+    RemoveAll();
     if (!text) return true;
     const char* p = text;
     while (*p) {

@@ -169,6 +169,44 @@ TEST(DSMap, FindNextAndPreviousAgreeWithTheWholeWalk)
     }
 }
 
+// The key match as the table alone answers it: the first node of the key's
+// bucket with the same hash and an equal key.
+SMapEntry* ReferenceFind(CDS_Map& m, const SValue* key)
+{
+    uint32_t hash = DS_MapKeyHash(key);
+    for (HashNode<SMapEntry>* n = m.m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
+        if (n->m_ID == (int32_t)hash && SValue_Equal(&n->m_pObj->m_Key, key)) return n->m_pObj;
+    return nullptr;
+}
+
+TEST(DSMap, FindsAgreeWithTheBucketWalkThroughGrowthDeletesAndRepeats)
+{
+    // Big enough maps use the lookup index; repeated keys (as a map text can
+    // hold) and deletions must leave it answering as the table does.
+    std::mt19937 rng(99);
+    for (int32_t buckets : {1, 16, 4096}) {
+        CDS_Map m(buckets);
+        std::vector<Val> keys;
+        for (int i = 0; i < 3000; ++i) keys.push_back(Val(std::to_string(rng() % 2000).c_str()));
+        for (int i = 0; i < 400; ++i) keys.push_back(Val((double)(rng() % 300)));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (rng() % 4 == 0) m.InsertEntry(keys[i].get(), Val((double)i).get()); // repeats kept
+            else m.Add(keys[i].get(), Val((double)i).get());
+            if (rng() % 5 == 0) m.Delete(keys[rng() % (i + 1)].get());
+        }
+        int present = 0;
+        for (auto& k : keys) {
+            SMapEntry* e = m.Find(k.get());
+            ASSERT_EQ(e, ReferenceFind(m, k.get())) << Show(k.get()) << " in " << buckets;
+            present += e != nullptr;
+            ASSERT_EQ(m.FindNext(k.get()), ReferenceNext(m, k.get(), false)) << Show(k.get());
+        }
+        EXPECT_GT(present, 0);
+        while (m.Size() > 0) ASSERT_TRUE(m.Delete(&m.FindFirst()->m_Key));
+        for (auto& k : keys) ASSERT_EQ(m.Find(k.get()), nullptr);
+    }
+}
+
 TEST(DSMap, AssignCopiesIntoItsOwnBuckets)
 {
     CDS_Map source(16), copy;
