@@ -8,10 +8,14 @@
 #include <cstdarg>
 #include <cstdio>
 
-bool g_RuntimeErrorRaised = false;
-char g_RuntimeErrorText[1024];
+// The error-report module defines these normally; its definitions then take
+// the place of the stand-ins here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
 
-void VM_RuntimeError(const char* format, ...)
+FW_WEAK bool g_RuntimeErrorRaised = false;
+FW_WEAK char g_RuntimeErrorText[1024];
+
+FW_WEAK void VM_RuntimeError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
