@@ -1,4 +1,5 @@
 #include "builtins/Function_Data_Structures.h"
+#include "builtins/BuiltinServices.h"
 
 #include "base/DS_Common.h"
 #include "base/DS_Grid.h"
