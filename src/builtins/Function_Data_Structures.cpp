@@ -10,7 +10,8 @@
 #include "base/DS_Stack.h"
 #include "base/MemoryManager.h"
 
-// The run-time error report of the script engine.
+// The run-time error report of the script engine (a stand-in until it is
+// linked in: Function_Error_Pending).
 void Code_Error_Runtime(const char* message, bool fatal);
 
 SDSTable<CDS_Stack> g_DSStacks = {0, nullptr, 0};
