@@ -286,9 +286,9 @@ bool Analyse(SAnalysis& a)
             break;
         }
         case OP_POPENV: {
+            if (((word >> 16) & 0xFF) == VM_POPENV_LEAVE) break; // leaves early: no branch
             int32_t t = 0;
-            if (!target(o, word, &t)) return false;
-            if (((word >> 16) & 0xFF) != VM_POPENV_LEAVE && !flowTo(t, items, o)) return false;
+            if (!target(o, word, &t) || !flowTo(t, items, o)) return false;
             break;
         }
         case OP_RET:
