@@ -59,7 +59,7 @@ constexpr int32_t RESULT_BOUND = 16;
 CVariableList* VM_AcquireLocals()
 {
     if (s_LocalsDepth == s_LocalsCapacity) {
-        s_LocalsCapacity++;
+        s_LocalsCapacity = s_LocalsCapacity ? s_LocalsCapacity * 2 : 16;
         s_LocalsPool = (CVariableList**)MemoryManager_Realloc(s_LocalsPool, sizeof(CVariableList*) * (size_t)s_LocalsCapacity);
     }
     CVariableList*& entry = s_LocalsPool[s_LocalsDepth];
@@ -176,7 +176,9 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
 {
     int32_t newSize = ctx->stackSize;
     int32_t used = (int32_t)(StackEnd(ctx) - top);
-    while (newSize - used < need + VM_STACK_MARGIN) newSize += VM_STACK_BLOCK;
+    // Doubling (at least one 16 KB step) keeps deep recursion linear: a
+    // fixed step would copy the whole stack again every few frames.
+    while (newSize - used < need + VM_STACK_MARGIN) newSize += newSize > VM_STACK_BLOCK ? newSize : VM_STACK_BLOCK;
     if (newSize > VM_STACK_LIMIT) {
         Platform_FatalMessageBox(ctx->codeName ? ctx->codeName : "", "Stack overflow...");
         ctx->stopped = true;

@@ -29,6 +29,7 @@ bool g_ErrorDialogSwitch = true;
 bool g_ErrorAbortOnAll = false;
 bool g_VMWatchEvaluation = false;
 bool g_VMHaltAll = false;
+int g_VMErrorExitCode = 0;
 
 namespace {
 
@@ -48,6 +49,7 @@ void EndAfterFatal()
         return;
     }
     g_VMHaltAll = true;
+    g_VMErrorExitCode = VM_ERROR_EXIT_CODE;
     Main_EndProcess(VM_ERROR_EXIT_CODE);
 }
 
@@ -180,6 +182,7 @@ void Code_Error_ResetState()
 {
     g_ErrorAbort = false;
     g_VMHaltAll = false;
+    g_VMErrorExitCode = 0;
     g_CodeErrorFlag = false;
     g_RuntimeErrorRaised = false;
     g_RuntimeErrorText[0] = 0;

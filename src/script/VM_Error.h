@@ -42,8 +42,10 @@ extern bool g_ErrorAbortOnAll;
 extern bool g_VMWatchEvaluation;
 // Set when a fatal error ends the process: every interpreter run stops.
 extern bool g_VMHaltAll;
-// The exit code a fatal error ends the process with.
+// The exit code a fatal error ends the process with, and the code asked
+// for so far (0 while no fatal error has ended the process).
 constexpr int VM_ERROR_EXIT_CODE = -1;
+extern int g_VMErrorExitCode;
 
 void Code_Error_Compile(CCode* code, int32_t position, const char* message);
 void Code_Error_Runtime(const char* message, bool fatal);

@@ -126,7 +126,10 @@ bool Assembler_AssembleBytes(const char* text, std::vector<uint8_t>* out, std::s
         std::istringstream ls(raw);
         std::string mnem;
         if (!(ls >> mnem)) continue;
-        if (mnem.back() == ':') { labels[mnem.substr(0, mnem.size() - 1)] = (int32_t)out->size(); continue; }
+        if (mnem.back() == ':') {
+            labels[mnem.substr(0, mnem.size() - 1)] = (int32_t)out->size();
+            if (!(ls >> mnem)) continue; // an instruction may follow the label
+        }
         std::string rest;
         std::getline(ls, rest);
         while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
