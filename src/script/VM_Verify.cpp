@@ -111,7 +111,7 @@ bool Analyse(SAnalysis& a)
     auto target = [&](int32_t o, uint32_t word, int32_t* out) {
         int64_t t = (int64_t)o + 4 * (int64_t)VM_BranchWords(word);
         if (t < 0 || t > len || !isStart[(size_t)t / 4])
-            return a.Fail("branch at %08x goes to %08llx, which is not an instruction of the code", (unsigned)o, (long long)t);
+            return a.Fail("branch at %08x goes to byte %lld, which is not an instruction of the code", (unsigned)o, (long long)t);
         *out = (int32_t)t;
         return true;
     };
