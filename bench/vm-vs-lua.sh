@@ -10,7 +10,7 @@ if [ ! -x "$bin" ]; then echo "vm-vs-lua: $bin not found (build with FW_BENCH=ON
 if ! command -v lua5.4 >/dev/null; then echo "vm-vs-lua: lua5.4 not installed (scripts/install-deps)" >&2; exit 1; fi
 
 # Best-of-repetitions time in ms for each case of the interpreter.
-"$bin" --benchmark_repetitions=3 --benchmark_report_aggregates_only=false \
+"$bin" --benchmark_repetitions=1 \
     --benchmark_format=csv 2>/dev/null | awk -F, '
   /^"BM_/ { gsub(/"/, "", $1); split($1, p, "/"); n = p[1]; sub(/^BM_/, "", n);
             t = $4 + 0; if (!(n in best) || t < best[n]) best[n] = t }
