@@ -278,7 +278,10 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
     g_ArgumentCount = f->argumentCount;
-    for (int i = 0; i < VM_ARGUMENT_SLOTS; i++) SValue_Free(&g_Arguments[i]);
+    for (int i = 0; i < VM_ARGUMENT_SLOTS; i++) {
+        uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
+    }
     std::memcpy(g_Arguments, f->arguments, sizeof(g_Arguments));
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
     uint8_t* top = frameEnd - sizeof(SValue);

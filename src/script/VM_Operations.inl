@@ -827,15 +827,14 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
 {
-    SValue saved[VM_ARGUMENT_SLOTS];
-    std::memcpy(saved, g_Arguments, sizeof(saved));
-    SValue* args = AsV(top);
-    for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) {
-        if (i < argc) std::memcpy(&g_Arguments[i], &args[i], sizeof(SValue));
-        else g_Arguments[i] = SValue_Real(0.0);
-    }
+    // The arguments move aside first: the frame is written over them.
+    SValue moved[VM_ARGUMENT_SLOTS];
+    std::memcpy(moved, top, sizeof(SValue) * (size_t)argc);
     uint8_t* argsEnd = top + 16 * (size_t)argc;
     SVMCallFrame* f = (SVMCallFrame*)(argsEnd - sizeof(SVMCallFrame));
+    std::memcpy(f->arguments, g_Arguments, sizeof(g_Arguments));
+    std::memcpy(g_Arguments, moved, sizeof(SValue) * (size_t)argc);
+    for (int32_t i = argc; i < VM_ARGUMENT_SLOTS; i++) g_Arguments[i] = SValue_Real(0.0);
     f->returnPc = ctx->pc;
     f->spare = ctx->spare;
     f->argumentCount = g_ArgumentCount;
@@ -848,7 +847,6 @@ uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
     f->sourceText = ctx->sourceText;
     f->codeName = ctx->codeName;
     f->locals = ctx->locals;
-    std::memcpy(f->arguments, saved, sizeof(saved));
 
     ctx->pc = 0;
     ctx->byteCode = code->m_pByteCode;
@@ -894,7 +892,13 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
         for (int32_t i = 0; i < argc; i++) SValue_Free(&args[i]);
         uint8_t* p = top + 16 * (size_t)argc - 16;
         std::memcpy(p, &result, sizeof(SValue));
-        if (g_VMHaltAll) ctx->stopped = true;
+        if (g_VMHaltAll) {
+            // A fatal error in the built-in ends every run. The stack now
+            // holds the result: it is described by the next instruction's
+            // layout, so that the stop releases it.
+            ctx->currentInstruction = ctx->pc;
+            ctx->stopped = true;
+        }
         return p;
     }
 
