@@ -3,59 +3,179 @@
 #include "base/Console.h"
 #include "platform/MessageBox.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
-std::atomic<int32_t> g_MemLiveBytes{0};
-std::atomic<int32_t> g_MemLiveBlocks{0};
+SMemCounter g_MemLiveBytes(SMemCounter::BYTES);
+SMemCounter g_MemLiveBlocks(SMemCounter::BLOCKS);
 
 namespace {
 
+// ---- Live counters ---------------------------------------------------------
+// A locked add on every allocation and free costs more than the heap's own
+// fast path, so each thread counts into its own record: only that thread
+// writes it (a plain load and store of an atomic word), and a reader sums all
+// records. Arithmetic is unsigned, so the int32 totals wrap instead of
+// overflowing.
+
+struct alignas(64) SThreadMemCounts {
+    std::atomic<uint32_t> bytes{0};
+    std::atomic<uint32_t> blocks{0};
+    SThreadMemCounts* prev = nullptr;
+    SThreadMemCounts* next = nullptr;
+};
+
+// What exited threads counted, and changes made once a thread's own record
+// is gone (frees in the last thread-exit and process-exit destructors).
+std::atomic<uint32_t> g_RetiredBytes{0};
+std::atomic<uint32_t> g_RetiredBlocks{0};
+
+std::mutex g_CountsLock; // guards the list of thread records
+SThreadMemCounts* g_CountsList = nullptr;
+
+thread_local SThreadMemCounts* t_Counts = nullptr; // fast path; no init guard
+thread_local bool t_CountsGone = false;
+
+struct SThreadCountsOwner {
+    SThreadMemCounts counts;
+    SThreadCountsOwner()
+    {
+        std::lock_guard<std::mutex> guard(g_CountsLock);
+        counts.next = g_CountsList;
+        if (g_CountsList) g_CountsList->prev = &counts;
+        g_CountsList = &counts;
+    }
+    ~SThreadCountsOwner()
+    {
+        std::lock_guard<std::mutex> guard(g_CountsLock);
+        g_RetiredBytes.fetch_add(counts.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        g_RetiredBlocks.fetch_add(counts.blocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        if (counts.prev) counts.prev->next = counts.next;
+        else g_CountsList = counts.next;
+        if (counts.next) counts.next->prev = counts.prev;
+        t_Counts = nullptr;
+        t_CountsGone = true;
+    }
+};
+
+__attribute__((noinline)) void CountChangeSlow(uint32_t bytes, uint32_t blocks)
+{
+    if (!t_CountsGone) {
+        static thread_local SThreadCountsOwner owner;
+        t_Counts = &owner.counts;
+        SThreadMemCounts* c = t_Counts;
+        c->bytes.store(c->bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+        return;
+    }
+    g_RetiredBytes.fetch_add(bytes, std::memory_order_relaxed);
+    g_RetiredBlocks.fetch_add(blocks, std::memory_order_relaxed);
+}
+
+// Adds to the live counters; a free passes the negated values.
+inline void CountChange(uint32_t bytes, uint32_t blocks)
+{
+    SThreadMemCounts* c = t_Counts;
+    if (__builtin_expect(c != nullptr, 1)) {
+        c->bytes.store(c->bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+        return;
+    }
+    CountChangeSlow(bytes, blocks);
+}
+
 bool g_MemoryManagerStarted = false;
 
-// The header check reads the 16 bytes in front of a pointer. For a managed
-// block those are our header; for a block taken from the C heap directly they
-// are the heap's own chunk header, which is always mapped. The sanitizer's
-// red zone lies there too, so these reads are exempt from its checks.
-__attribute__((no_sanitize("address")))
+constexpr uintptr_t PAGE_SIZE_MIN = 4096;
+
+// From this size on the C heap maps fresh zero pages for a block, so calloc
+// clears nothing itself.
+constexpr size_t CALLOC_FROM = 128 * 1024;
+
+// The largest size a header can record: the size word keeps 31 bits.
+constexpr uint32_t MEM_MAX_BLOCK = 0x7FFFFFFFu;
+
 inline SMemBlockHeader* HeaderOf(const void* p)
 {
     return (SMemBlockHeader*)((uint8_t*)p - sizeof(SMemBlockHeader));
 }
 
-__attribute__((no_sanitize("address")))
-inline bool HasGuards(const SMemBlockHeader* h)
+// The header checks read the 16 bytes in front of a pointer. For a managed
+// block those are our header; for a block taken from the C heap directly they
+// are the heap's own chunk header, which is always mapped (the heap's free()
+// reads it too). Under AddressSanitizer that chunk header is a poisoned red
+// zone, so these reads are exempt from its checks; they go through an
+// unaligned type because inner pointers need not be aligned.
+typedef uint32_t __attribute__((aligned(1), may_alias)) UnalignedWord;
+
+__attribute__((no_sanitize("address", "undefined")))
+inline uint32_t ReadWord(const void* at)
 {
-    return h->guard1 == MEM_GUARD1 && h->guard2 == MEM_GUARD2;
+    return *(const UnalignedWord*)at;
 }
 
-// A managed block always starts 16 bytes into a heap allocation, so the words
-// in front of any pointer we are handed were written either by us or by the
-// heap. Pointers too close to the bottom of the address space have no header.
+inline bool HasGuards(const void* p)
+{
+    const uint8_t* h = (const uint8_t*)p - sizeof(SMemBlockHeader);
+    return ReadWord(h + 4) == MEM_GUARD1 && ReadWord(h + 8) == MEM_GUARD2;
+}
+
+// Pointers too close to the bottom of the address space have no header.
 inline bool CanHaveHeader(const void* p)
 {
-    return (uintptr_t)p >= sizeof(SMemBlockHeader) + 4096;
+    return (uintptr_t)p >= sizeof(SMemBlockHeader) + PAGE_SIZE_MIN;
 }
 
-bool IsManagedBlock(const void* p)
+inline bool IsManagedBlock(const void* p)
 {
-    return CanHaveHeader(p) && HasGuards(HeaderOf(p));
+    return CanHaveHeader(p) && HasGuards(p);
+}
+
+// Whether the bytes [at, at + len) can be read. Bytes on the same page as a
+// pointer the caller handed us are taken as readable; only a range that
+// reaches onto another page is probed, through the kernel, which reports an
+// unmapped or unreadable page instead of faulting.
+bool CanReadNear(const void* at, size_t len, const void* known)
+{
+    uintptr_t page = (uintptr_t)known & ~(PAGE_SIZE_MIN - 1);
+    uintptr_t a = (uintptr_t)at;
+    if ((a & ~(PAGE_SIZE_MIN - 1)) == page && ((a + len - 1) & ~(PAGE_SIZE_MIN - 1)) == page)
+        return true;
+    uint8_t copy[32];
+    if (len > sizeof copy) return false;
+    struct iovec local = {copy, len};
+    struct iovec remote = {(void*)at, len};
+    ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    if (n == (ssize_t)len) return true;
+    // Without the call (a sandbox may refuse it) fall back to trusting the
+    // mapping, as free() itself would.
+    return n < 0 && (errno == ENOSYS || errno == EPERM);
 }
 
 // An inner pointer carries a marker word right in front of it: bit 31 set,
-// and in the low 31 bits the distance back to the start of a managed block.
-__attribute__((no_sanitize("address")))
-bool IsInnerPointer(const void* p)
+// and in the low 31 bits a distance below 0x2000 back to the start of a
+// managed block. With `probe` set, every read that leaves the pointer's own
+// page is checked first (for the ownership test, which may be given any
+// address).
+bool IsInnerPointer(const void* p, bool probe)
 {
     if (!CanHaveHeader(p)) return false;
-    uint32_t marker;
-    std::memcpy(&marker, (const uint8_t*)p - 4, 4);
+    const uint8_t* at = (const uint8_t*)p;
+    if (probe && !CanReadNear(at - 4, 4, p)) return false;
+    uint32_t marker = ReadWord(at - 4);
     if ((marker & 0x80000000u) == 0) return false;
     uint32_t distance = marker & 0x7FFFFFFFu;
     if (distance >= 0x2000) return false;
-    const uint8_t* start = (const uint8_t*)p - distance;
-    return CanHaveHeader(start) && HasGuards(HeaderOf(start));
+    const uint8_t* start = at - distance;
+    if (!CanHaveHeader(start)) return false;
+    if (probe && !CanReadNear(start - sizeof(SMemBlockHeader), sizeof(SMemBlockHeader), p)) return false;
+    return HasGuards(start);
 }
 
 // Runs before any static constructor of the runner, so that they can allocate.
@@ -64,24 +184,51 @@ struct MemoryInit {
 };
 MemoryInit g_MemoryInit __attribute__((init_priority(101)));
 
+inline void WriteHeader(void* raw, int32_t size)
+{
+    SMemBlockHeader* h = (SMemBlockHeader*)raw;
+    h->size = size;
+    h->guard1 = MEM_GUARD1;
+    h->guard2 = MEM_GUARD2;
+    h->spare = 0;
+}
+
 } // namespace
+
+int32_t SMemCounter::load(std::memory_order) const
+{
+    std::lock_guard<std::mutex> guard(g_CountsLock);
+    bool bytes = m_Kind == BYTES;
+    uint32_t sum = (bytes ? g_RetiredBytes : g_RetiredBlocks).load(std::memory_order_relaxed);
+    for (SThreadMemCounts* c = g_CountsList; c; c = c->next)
+        sum += (bytes ? c->bytes : c->blocks).load(std::memory_order_relaxed);
+    return (int32_t)sum;
+}
 
 void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uint8_t clear)
 {
     (void)file;
     (void)line;
     if (size == 0) return nullptr;
-    size_t n = (size_t)(uint32_t)(size & 0x7FFFFFFF) + sizeof(SMemBlockHeader);
-    void* raw = clear ? std::calloc(1, n) : std::malloc(n);
-    if (!raw) Memory_OnOutOfMemory();
-    SMemBlockHeader* h = (SMemBlockHeader*)raw;
-    h->size = size;
-    h->guard1 = MEM_GUARD1;
-    h->guard2 = MEM_GUARD2;
-    h->spare = 0;
-    g_MemLiveBytes.fetch_add(size & 0x7FFFFFFF, std::memory_order_relaxed);
-    g_MemLiveBlocks.fetch_add(1, std::memory_order_relaxed);
-    return h + 1;
+    // A negative size asks for more than a header can record; no caller can
+    // get such a block, so it ends like an exhausted heap.
+    if (size < 0) Memory_OnOutOfMemory();
+    size_t n = (size_t)size + sizeof(SMemBlockHeader);
+    void* raw;
+    if (clear && n >= CALLOC_FROM) {
+        // Large blocks come straight from the system already zero.
+        raw = std::calloc(1, n);
+        if (!raw) Memory_OnOutOfMemory();
+    } else {
+        // Small ones are cheaper from the heap's per-thread cache (which
+        // calloc bypasses), cleared here.
+        raw = std::malloc(n);
+        if (!raw) Memory_OnOutOfMemory();
+        if (clear) std::memset((uint8_t*)raw + sizeof(SMemBlockHeader), 0, (size_t)size);
+    }
+    WriteHeader(raw, size);
+    CountChange((uint32_t)size, 1);
+    return (uint8_t*)raw + sizeof(SMemBlockHeader);
 }
 
 void MemoryManager_FreeBlock(void* p)
@@ -89,8 +236,7 @@ void MemoryManager_FreeBlock(void* p)
     if (!p) return;
     if (IsManagedBlock(p)) {
         SMemBlockHeader* h = HeaderOf(p);
-        g_MemLiveBytes.fetch_sub(h->size & 0x7FFFFFFF, std::memory_order_relaxed);
-        g_MemLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+        CountChange(0u - (uint32_t)(h->size & 0x7FFFFFFF), 0u - 1u);
         // Wipe the guards so that a second free of the same block is not
         // taken for a managed block again.
         h->guard1 = 0;
@@ -98,7 +244,8 @@ void MemoryManager_FreeBlock(void* p)
         std::free(h);
         return;
     }
-    if (IsInnerPointer(p)) return;
+    if (IsInnerPointer(p, false)) return;
+    // A block taken from the C heap directly may be released through here.
     std::free(p);
 }
 
@@ -106,17 +253,30 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
 {
     if (!p) {
         if (newSize == 0) return nullptr;
+        if (newSize > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
         return MemoryManager_AllocBlock((int32_t)newSize, file, line, 1);
     }
     if (IsManagedBlock(p)) {
-        uint32_t old = (uint32_t)(HeaderOf(p)->size & 0x7FFFFFFF);
+        SMemBlockHeader* h = HeaderOf(p);
+        uint32_t old = (uint32_t)(h->size & 0x7FFFFFFF);
         if (old >= newSize) return p;
-        void* q = MemoryManager_AllocBlock((int32_t)newSize, file, line, 1);
-        std::memcpy(q, p, old);
-        MemoryManager_FreeBlock(p);
+        // A size the header cannot record would give the caller a block
+        // smaller than it asked for.
+        if (newSize > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
+        // Growing through the heap's own resize keeps the old bytes and may
+        // extend the block in place; the grown tail is cleared, so the caller
+        // sees exactly a fresh cleared block holding the old bytes.
+        h->guard1 = 0; // the old place must not pass for a block once moved
+        h->guard2 = 0;
+        void* raw = std::realloc(h, (size_t)newSize + sizeof(SMemBlockHeader));
+        if (!raw) Memory_OnOutOfMemory();
+        WriteHeader(raw, (int32_t)newSize);
+        uint8_t* q = (uint8_t*)raw + sizeof(SMemBlockHeader);
+        std::memset(q + old, 0, newSize - old);
+        CountChange(newSize - old, 0);
         return q;
     }
-    if (IsInnerPointer(p)) return p;
+    if (IsInnerPointer(p, false)) return p;
     // Resizing memory that is not ours is a programming error.
     std::abort();
 }
@@ -135,13 +295,18 @@ int32_t MemoryManager_BlockSize(const void* p)
 
 bool MemoryManager_IsOwnBlock(const void* p)
 {
-    if (!p) return false;
-    return IsManagedBlock(p) || IsInnerPointer(p);
+    if (!p || !CanHaveHeader(p)) return false;
+    // Any address may be asked about (a static text, a stack buffer, a
+    // mapped file), so a header that would lie on another page is only read
+    // once that page is known to be readable.
+    const uint8_t* h = (const uint8_t*)p - sizeof(SMemBlockHeader);
+    if (CanReadNear(h, sizeof(SMemBlockHeader), p) && HasGuards(p)) return true;
+    return IsInnerPointer(p, true);
 }
 
 void MemoryManager_LogTotal()
 {
-    int32_t live = g_MemLiveBytes.load(std::memory_order_relaxed);
+    int32_t live = g_MemLiveBytes.load();
     g_DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", live, (unsigned long)(uint32_t)live);
 }
 
@@ -156,6 +321,9 @@ char* MemoryManager_StrDup(const char* s, const char* file, int32_t line)
 
 void Memory_InstallNewHandler()
 {
+    // The new operator calls this handler when the heap cannot supply memory.
+    // The C heap has no switch that routes a failing malloc() to it, so the
+    // manager's own allocations test for null and call the handler.
     std::set_new_handler([] { Memory_OnOutOfMemory(); });
     g_MemoryManagerStarted = true;
 }

@@ -17,8 +17,27 @@ static_assert(sizeof(SMemBlockHeader) == 16, "the header is four words");
 constexpr uint32_t MEM_GUARD1 = 0xDEADC0DEu;
 constexpr uint32_t MEM_GUARD2 = 0xBAADB00Bu;
 
-extern std::atomic<int32_t> g_MemLiveBytes;
-extern std::atomic<int32_t> g_MemLiveBlocks;
+// A process-wide count of live managed memory. Every thread keeps its own
+// share, changed without a locked instruction on the allocation path; reading
+// sums the shares (and what exited threads left behind), so a read while other
+// threads allocate is a snapshot, as a report needs.
+class SMemCounter {
+public:
+    enum Kind { BYTES, BLOCKS };
+    constexpr explicit SMemCounter(Kind kind) : m_Kind(kind) {}
+    SMemCounter(const SMemCounter&) = delete;
+    SMemCounter& operator=(const SMemCounter&) = delete;
+
+    int32_t load(std::memory_order = std::memory_order_relaxed) const;
+    operator int32_t() const { return load(); }
+
+private:
+    Kind m_Kind;
+};
+
+// The sum of the sizes of all live managed blocks, and their number.
+extern SMemCounter g_MemLiveBytes;
+extern SMemCounter g_MemLiveBlocks;
 
 void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uint8_t clear);
 void MemoryManager_FreeBlock(void* p);

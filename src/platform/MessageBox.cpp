@@ -4,17 +4,128 @@
 
 #include <SDL.h>
 #include <unistd.h>
+
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+// The display services of the graphics engine. They are referenced weakly:
+// when the window module is not part of a program, there is no window to
+// take out of full screen and no caption to show.
+void Display_PrepareForDialog() __attribute__((weak));
+const char* Window_GetCaption() __attribute__((weak));
+
+namespace {
+
+std::mutex& AnswerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::deque<int>& Answers()
+{
+    static std::deque<int> answers;
+    return answers;
+}
+
+void WriteAll(int fd, const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = write(fd, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= (size_t)n;
+    }
+}
+
+// The text of a box that is answered without being shown goes to standard
+// error, so that it is still seen in a log.
+void WriteToStderr(const char* caption, const char* text)
+{
+    if (caption && *caption) {
+        WriteAll(2, caption);
+        WriteAll(2, ": ");
+    }
+    WriteAll(2, text);
+    WriteAll(2, "\n");
+}
+
+bool VideoDriverCanShowDialogs()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+} // namespace
+
+bool Platform_CanShowDialogs()
+{
+    return !g_Headless && VideoDriverCanShowDialogs();
+}
+
+void Platform_PushDialogAnswer(int answer)
+{
+    std::lock_guard<std::mutex> guard(AnswerLock());
+    Answers().push_back(answer);
+}
+
+int Platform_PopDialogAnswer(int defaultAnswer)
+{
+    std::lock_guard<std::mutex> guard(AnswerLock());
+    if (Answers().empty()) return defaultAnswer;
+    int answer = Answers().front();
+    Answers().pop_front();
+    return answer;
+}
+
+void Platform_ClearDialogAnswers()
+{
+    std::lock_guard<std::mutex> guard(AnswerLock());
+    Answers().clear();
+}
 
 void Platform_FatalMessageBox(const char* text, const char* caption)
 {
     // Standard error first: it needs no memory and always works.
-    ssize_t r = write(2, caption, std::strlen(caption));
-    r = write(2, ": ", 2);
-    r = write(2, text, std::strlen(text));
-    r = write(2, "\n", 1);
-    (void)r;
-    if (g_Headless) return;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    WriteToStderr(caption, text);
+    if (!Platform_CanShowDialogs()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+}
+
+int Platform_ShowMessageBox(const char* message)
+{
+    if (!message) message = "";
+    if (Display_PrepareForDialog) Display_PrepareForDialog();
+    const char* caption = Window_GetCaption ? Window_GetCaption() : nullptr;
+    if (!caption) caption = "";
+
+    if (!Platform_CanShowDialogs()) {
+        WriteToStderr(caption, message);
+        return Platform_PopDialogAnswer(MB_ANSWER_OK);
+    }
+
+    SDL_MessageBoxButtonData button = {};
+    button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    button.buttonid = MB_ANSWER_OK;
+    button.text = "OK";
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.window = nullptr; // no owner window, like the fatal box
+    data.title = caption;
+    data.message = message;
+    data.numbuttons = 1;
+    data.buttons = &button;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        // The display could not show it after all: answer as if headless.
+        WriteToStderr(caption, message);
+        return Platform_PopDialogAnswer(MB_ANSWER_OK);
+    }
+    // A box closed without a button press counts as OK, its only button.
+    return MB_ANSWER_OK;
 }

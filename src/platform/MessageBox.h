@@ -1,6 +1,25 @@
 // Message boxes on SDL. With -headless, or when no display can show one, the
-// text goes to standard error and the box is answered without waiting.
+// text goes to standard error and the box is answered without waiting, from
+// a queue of scripted answers that tests (and automated runs) fill.
 #pragma once
+
+// The answer of a box whose only button is OK.
+constexpr int MB_ANSWER_OK = 1;
 
 // Shows a fatal error; must not allocate much, it runs when memory is gone.
 void Platform_FatalMessageBox(const char* text, const char* caption);
+
+// Shows a modal box with the text (UTF-8), titled with the window caption,
+// with one OK button; returns its answer (MB_ANSWER_OK). Never blocks when
+// no display can show it.
+int Platform_ShowMessageBox(const char* message);
+
+// True when a real dialog can be shown: not headless, SDL video started, and
+// a video driver that can display one (not "offscreen" or "dummy").
+bool Platform_CanShowDialogs();
+
+// The scripted answer source. Every dialog that cannot be shown takes the
+// oldest queued answer, or its default answer when the queue is empty.
+void Platform_PushDialogAnswer(int answer);
+int Platform_PopDialogAnswer(int defaultAnswer);
+void Platform_ClearDialogAnswers();

@@ -4,7 +4,7 @@
 #include "base/MemoryManager.h"
 #include "builtins/Zuzo_Functions.h"
 #include "script/NameIndex.h"
-#include "script/Script_MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <cctype>
 #include <cerrno>
@@ -120,7 +120,7 @@ bool Code_Constant_DefineFromText(const char* name, const char* valueText)
     std::string trimmed = Trim(name);
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
         std::string message = "Constant name " + trimmed + "  is not valid.";
-        Script_ShowMessageBox(message.c_str());
+        Platform_ShowMessageBox(message.c_str());
         return false;
     }
     std::string text = Trim(valueText);

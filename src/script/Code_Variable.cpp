@@ -4,7 +4,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "script/NameIndex.h"
-#include "script/Script_MessageBox.h"
+#include "platform/MessageBox.h"
 #include "script/ValueStream.h"
 #include "script/VariableList.h"
 
@@ -57,7 +57,7 @@ void ResizeDeclared(int32_t length)
 void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter)
 {
     if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-        Script_ShowMessageBox("INTERNAL ERROR: Adding too many variables");
+        Platform_ShowMessageBox("INTERNAL ERROR: Adding too many variables");
         return;
     }
     SBuiltinVariable* rec = &g_BuiltinVariables[g_BuiltinVariableCount];

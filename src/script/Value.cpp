@@ -45,7 +45,7 @@ void SValue_FreeOwned(SValue* v)
     v->bits = 0;
 }
 
-void SValue_Assign(SValue* target, const SValue* source)
+void SValue_AssignOwned(SValue* target, const SValue* source)
 {
     if (target == source) return;
     // Take what the target will hold before the target is released: the
@@ -305,6 +305,12 @@ void Code_AppendText(STextBuffer* text, const char* s)
         size_t grown = (size_t)text->capacity * 2;
         size_t needed = used + len + 2;
         size_t capacity = grown > needed ? grown : needed;
+        // Blocks are sized with 32-bit counts; a text that cannot have one
+        // is an exhausted heap as far as the runner is concerned.
+        if (capacity > (size_t)INT32_MAX) {
+            if (needed > (size_t)INT32_MAX) Memory_OnOutOfMemory();
+            capacity = (size_t)INT32_MAX;
+        }
         text->base = (char*)MemoryManager_Realloc(text->base, capacity);
         text->capacity = (int32_t)capacity;
         text->write = text->base + used;
@@ -489,6 +495,7 @@ char* VM_ConcatStrings(const char* first, const char* second)
     if (!first) return VM_DupString(second);
     if (!second) return VM_DupString(first);
     size_t a = std::strlen(first), b = std::strlen(second);
+    if (a + b + 1 > (size_t)INT32_MAX) Memory_OnOutOfMemory(); // no block can hold it
     char* s = (char*)MemoryManager_AllocNoClear(a + b + 1);
     std::memcpy(s, first, a);
     std::memcpy(s + a, second, b + 1);

@@ -103,10 +103,26 @@ inline void SValue_Free(SValue* v)
     v->bits = 0;
 }
 
+void SValue_AssignOwned(SValue* target, const SValue* source);
+
 // The copy every store performs: the target is released, the kind word
 // copied whole (flags too), a string duplicated, an array shared (the target
-// becomes its owner when it has none), other payloads copied.
-void SValue_Assign(SValue* target, const SValue* source);
+// becomes its owner when it has none), other payloads copied. Values that
+// own nothing on either side take the inline path.
+inline void SValue_Assign(SValue* target, const SValue* source)
+{
+    uint32_t tk = target->kind & VALUE_KIND_MASK, sk = source->kind & VALUE_KIND_MASK;
+    if (tk == VALUE_STRING || tk == VALUE_ARRAY || sk == VALUE_STRING || sk == VALUE_ARRAY) {
+        SValue_AssignOwned(target, source);
+        return;
+    }
+    // Real, int64, int32 and pointer carry their payload; undefined, vector
+    // and matrix leave it cleared.
+    constexpr uint32_t kPayloadKinds = (1u << VALUE_REAL) | (1u << VALUE_INT64) | (1u << VALUE_INT32) | (1u << VALUE_PTR);
+    target->bits = (sk < 32 && ((kPayloadKinds >> sk) & 1u)) ? source->bits : 0;
+    target->spare = source->spare;
+    target->kind = source->kind;
+}
 
 // Deep copy used when a whole variable list is copied: a string reuses the
 // target's text block when it is big enough, an array is cloned for the

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The most values (or rows) one block may hold: the memory manager sizes
+// blocks with 32-bit counts of bytes.
+constexpr int32_t MAX_BLOCK_COUNT = INT32_MAX / (int32_t)sizeof(SValue);
+
 // Kinds whose 8-byte payload travels behind the marker bit.
 bool HasRawPayload(uint32_t kindWord)
 {
@@ -84,7 +88,7 @@ bool Read(SValue* v, IValueStream* s, int depth)
         // Every row needs at least its 4-byte length, every value its
         // 4-byte kind word: counts the data cannot hold are refused before
         // anything is allocated for them.
-        if (!s->ReadS32(&rows) || rows < 0 || rows > s->Remaining() / 4) return false;
+        if (!s->ReadS32(&rows) || rows < 0 || rows > MAX_BLOCK_COUNT || rows > s->Remaining() / 4) return false;
         if (rows > 0) {
             v->arr->rows = (SValueArrayRow*)MemoryManager_Alloc((size_t)rows * sizeof(SValueArrayRow));
             v->arr->rowCount = rows;
@@ -92,7 +96,7 @@ bool Read(SValue* v, IValueStream* s, int depth)
         for (int32_t r = 0; r < rows; r++) {
             SValueArrayRow* row = &v->arr->rows[r];
             int32_t length;
-            if (!s->ReadS32(&length) || length < 0 || length > s->Remaining() / 4) return false;
+            if (!s->ReadS32(&length) || length < 0 || length > MAX_BLOCK_COUNT || length > s->Remaining() / 4) return false;
             if (length == 0) continue;
             row->values = (SValue*)MemoryManager_Alloc((size_t)length * sizeof(SValue));
             row->length = length;

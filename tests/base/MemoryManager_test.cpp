@@ -1,22 +1,352 @@
 #include "base/MemoryManager.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool AllZero(const void* p, size_t n)
+{
+    const uint8_t* b = (const uint8_t*)p;
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != 0) return false;
+    return true;
+}
+
+struct Counters {
+    int32_t bytes = g_MemLiveBytes;
+    int32_t blocks = g_MemLiveBlocks;
+};
+
+} // namespace
 
 TEST(MemoryManager, ZeroSizeGivesNullAndCountsNothing)
 {
-    int32_t bytes = g_MemLiveBytes, blocks = g_MemLiveBlocks;
+    Counters before;
     EXPECT_EQ(MemoryManager_AllocBlock(0, __FILE__, __LINE__, 1), nullptr);
-    EXPECT_EQ(g_MemLiveBytes, bytes);
-    EXPECT_EQ(g_MemLiveBlocks, blocks);
+    EXPECT_EQ(MemoryManager_AllocBlock(0, __FILE__, __LINE__, 0), nullptr);
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
 }
 
-TEST(MemoryManager, ForeignHeapBlockIsFreedWithoutCounting)
+TEST(MemoryManager, ClearedBlockIsZeroAndRecordsItsSize)
 {
-    int32_t bytes = g_MemLiveBytes;
-    void* p = std::malloc(40);
-    EXPECT_FALSE(MemoryManager_IsOwnBlock(p));
-    MemoryManager_FreeBlock(p);
-    EXPECT_EQ(g_MemLiveBytes, bytes);
+    for (int32_t size : {1, 15, 16, 100, 4096, 100000}) {
+        SCOPED_TRACE(size);
+        // Dirty the heap first so that a cleared block cannot be zero by luck.
+        void* dirty = std::malloc(size + 16);
+        std::memset(dirty, 0xA5, size + 16);
+        std::free(dirty);
+
+        Counters before;
+        void* p = MemoryManager_Alloc(size);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(AllZero(p, size));
+        EXPECT_EQ(MemoryManager_BlockSize(p), size);
+        EXPECT_TRUE(MemoryManager_IsOwnBlock(p));
+        EXPECT_EQ(g_MemLiveBytes, before.bytes + size);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks + 1);
+        const SMemBlockHeader* h = (const SMemBlockHeader*)p - 1;
+        EXPECT_EQ(h->guard1, MEM_GUARD1);
+        EXPECT_EQ(h->guard2, MEM_GUARD2);
+        EXPECT_EQ(h->spare, 0u);
+        MemoryManager_Free(p);
+        EXPECT_EQ(g_MemLiveBytes, before.bytes);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+    }
+}
+
+TEST(MemoryManager, ResizeNeverShrinks)
+{
+    for (uint32_t newSize : {50u, 0u, 100u}) {
+        SCOPED_TRACE(newSize);
+        uint8_t* p = (uint8_t*)MemoryManager_Alloc(100);
+        for (int i = 0; i < 100; ++i) p[i] = (uint8_t)(i + 1);
+        Counters before;
+        EXPECT_EQ(MemoryManager_Realloc(p, newSize), p);
+        EXPECT_EQ(MemoryManager_BlockSize(p), 100);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], (uint8_t)(i + 1));
+        EXPECT_EQ(g_MemLiveBytes, before.bytes);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+        MemoryManager_Free(p);
+    }
+}
+
+TEST(MemoryManager, GrowingKeepsTheDataAndClearsTheTail)
+{
+    struct Case {
+        uint32_t from, to;
+    } cases[] = {{10, 20}, {16, 4096}, {4000, 1 << 20}, {1 << 20, (1 << 20) + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        uint8_t* p = (uint8_t*)MemoryManager_AllocNoClear(c.from);
+        for (uint32_t i = 0; i < c.from; ++i) p[i] = (uint8_t)(0x40 + i % 61);
+        // Dirty freed memory so that a tail that is not cleared shows up.
+        void* dirty = std::malloc(c.to + 64);
+        std::memset(dirty, 0xA5, c.to + 64);
+        std::free(dirty);
+        Counters before;
+        uint8_t* q = (uint8_t*)MemoryManager_Realloc(p, c.to);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(MemoryManager_BlockSize(q), (int32_t)c.to);
+        for (uint32_t i = 0; i < c.from; ++i) ASSERT_EQ(q[i], (uint8_t)(0x40 + i % 61));
+        EXPECT_TRUE(AllZero(q + c.from, c.to - c.from));
+        EXPECT_EQ(g_MemLiveBytes, before.bytes + (int32_t)(c.to - c.from));
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+        MemoryManager_Free(q);
+    }
+}
+
+TEST(MemoryManager, ResizeByRefStoresTheNewAddress)
+{
+    void* p = MemoryManager_Alloc(4);
+    std::memcpy(p, "abc", 4);
+    void* q = MemoryManager_ResizeByRef(&p, 64, __FILE__, __LINE__);
+    EXPECT_EQ(p, q);
+    EXPECT_STREQ((const char*)p, "abc");
+    EXPECT_EQ(MemoryManager_BlockSize(p), 64);
+    MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, ResizeOfNull)
+{
+    Counters before;
+    EXPECT_EQ(MemoryManager_Realloc(nullptr, 0), nullptr);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+    void* p = MemoryManager_Realloc(nullptr, 8);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllZero(p, 8));
+    EXPECT_EQ(MemoryManager_BlockSize(p), 8);
+    EXPECT_EQ(g_MemLiveBytes, before.bytes + 8);
+    MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, FreeOfNullAndOfForeignHeapBlocks)
+{
+    Counters before;
+    MemoryManager_Free(nullptr);
+    for (size_t size : {1u, 40u, 4096u, 1u << 20}) {
+        void* p = std::malloc(size);
+        std::memset(p, 0, size);
+        EXPECT_FALSE(MemoryManager_IsOwnBlock(p));
+        MemoryManager_Free(p); // released to the heap: the sanitizer build sees a leak otherwise
+    }
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+}
+
+TEST(MemoryManager, CountersReturnAfterAllocatingAndFreeing)
+{
+    Counters before;
+    std::vector<void*> blocks;
+    for (int i = 1; i <= 200; ++i) blocks.push_back(MemoryManager_AllocBlock(i * 7, __FILE__, __LINE__, i & 1));
+    for (size_t i = 0; i < blocks.size(); i += 3) blocks[i] = MemoryManager_Realloc(blocks[i], 5000);
+    char* s = YYStrDup("a managed copy");
+    EXPECT_STREQ(s, "a managed copy");
+    EXPECT_TRUE(MemoryManager_IsOwnBlock(s));
+    MemoryManager_Free(s);
+    for (void* p : blocks) MemoryManager_Free(p);
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+    EXPECT_EQ(YYStrDup(nullptr), nullptr);
+}
+
+TEST(MemoryManager, CountersStayExactUnderThreads)
+{
+    Counters before;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 20000; ++i) {
+                void* p = MemoryManager_Alloc(16 + (i + t) % 300);
+                p = MemoryManager_Realloc(p, 400);
+                MemoryManager_Free(p);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+}
+
+// A pointer inside a managed block carries a marker word in front of it: bit
+// 31 set and the distance back to the block start in the low 31 bits.
+TEST(MemoryManager, InnerPointersAreOwnedButNeitherFreedNorResized)
+{
+    uint8_t* block = (uint8_t*)MemoryManager_Alloc(0x3000);
+    struct Case {
+        uint32_t offset; // where the inner pointer lies
+        uint32_t marker;
+        bool owned;
+    } cases[] = {
+        {20, 0x80000000u | 20, true},
+        {0x1FFF, 0x80000000u | 0x1FFF, true},
+        {0x2000 + 8, 0x80000000u | (0x2000 + 8), false}, // too far back
+        {40, 20, false},                                  // bit 31 clear
+        {40, 0x80000000u | 24, false},                     // leads to no header
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        uint8_t* inner = block + c.offset;
+        std::memcpy(inner - 4, &c.marker, 4);
+        EXPECT_EQ(MemoryManager_IsOwnBlock(inner), c.owned);
+        if (c.owned) {
+            Counters before;
+            MemoryManager_Free(inner);
+            EXPECT_EQ(MemoryManager_Realloc(inner, 0x10000), inner);
+            EXPECT_EQ(g_MemLiveBytes, before.bytes);
+            EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+        }
+        std::memset(inner - 4, 0, 4);
+    }
+    EXPECT_EQ(MemoryManager_BlockSize(block), 0x3000);
+    MemoryManager_Free(block);
+}
+
+TEST(MemoryManager, OwnershipTestOfAnyOtherAddressIsFalse)
+{
+    static const char text[] = "static text";
+    char stack[64] = {};
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(nullptr));
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(text));
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(stack + 32));
+    EXPECT_FALSE(MemoryManager_IsOwnBlock((void*)16));
+
+    // The first byte of a page whose page below is not mapped: the header
+    // would lie on the missing page, and asking must not fault.
+    long page = sysconf(_SC_PAGESIZE);
+    uint8_t* pages = (uint8_t*)mmap(nullptr, page * 3, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(munmap(pages, page), 0);
+    ASSERT_EQ(mprotect(pages + 2 * page, page, PROT_NONE), 0);
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(pages + page));
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(pages + page + 8));
+    // An unreadable page below gives the same answer.
+    ASSERT_EQ(mprotect(pages + 2 * page, page, PROT_READ | PROT_WRITE), 0);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(pages + 2 * page));
+    munmap(pages + page, page * 2);
+}
+
+TEST(MemoryManager, LogTotalWritesDecimalAndHex)
+{
+    struct Case {
+        int32_t live;
+        const char* line;
+    } cases[] = {
+        {4096, "Total memory used = 4096(0x00001000) bytes\n"},
+        {0x12345, "Total memory used = 74565(0x00012345) bytes\n"},
+    };
+    for (const Case& c : cases) {
+        // Bring the live count to the wanted figure with one block.
+        int32_t live = g_MemLiveBytes;
+        ASSERT_LT(live, c.live);
+        void* p = MemoryManager_AllocNoClear(c.live - live);
+        ASSERT_EQ(g_MemLiveBytes, c.live);
+        testing::internal::CaptureStdout();
+        MemoryManager_LogTotal();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        MemoryManager_Free(p);
+    }
+}
+
+TEST(MemoryManager, CountersSurviveTheThreadsThatChangedThem)
+{
+    // Blocks made on one thread and freed on another, and threads that end
+    // while their blocks live on: the totals follow the blocks.
+    Counters before;
+    std::vector<void*> made(100);
+    std::thread maker([&] {
+        for (size_t i = 0; i < made.size(); ++i) made[i] = MemoryManager_Alloc(10);
+    });
+    maker.join();
+    EXPECT_EQ(g_MemLiveBytes, before.bytes + 1000);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks + 100);
+    std::thread freer([&] {
+        for (size_t i = 0; i < made.size(); i += 2) MemoryManager_Free(made[i]);
+    });
+    freer.join();
+    EXPECT_EQ(g_MemLiveBytes, before.bytes + 500);
+    for (size_t i = 1; i < made.size(); i += 2) MemoryManager_Free(made[i]);
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+}
+
+TEST(MemoryManagerDeathTest, ResizingAForeignAddressStopsTheProcess)
+{
+    void* foreign = std::malloc(64);
+    EXPECT_DEATH(MemoryManager_Realloc(foreign, 128), "");
+    std::free(foreign);
+}
+
+// Sizes that no block header can record end like an exhausted heap instead
+// of handing out a block smaller than asked for.
+TEST(MemoryManagerDeathTest, SizesBeyondThirtyOneBitsEndInTheMemoryHandler)
+{
+    EXPECT_EXIT(MemoryManager_AllocBlock(-1, __FILE__, __LINE__, 1), testing::ExitedWithCode(255), "Out of Memory!");
+    EXPECT_EXIT(MemoryManager_AllocBlock(INT32_MIN, __FILE__, __LINE__, 0), testing::ExitedWithCode(255),
+                "Out of Memory!");
+    EXPECT_EXIT(MemoryManager_Realloc(nullptr, 0x80000000u), testing::ExitedWithCode(255), "Out of Memory!");
+    void* p = MemoryManager_Alloc(16);
+    EXPECT_EXIT(MemoryManager_Realloc(p, 0xFFFFFFF0u), testing::ExitedWithCode(255), "Out of Memory!");
+    MemoryManager_Free(p);
+}
+
+#if !defined(FW_SANITIZE)
+namespace {
+
+// Limits the address space to what the process uses now plus a margin, so
+// that allocations soon fail for real.
+void LimitAddressSpace()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (64u << 20);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+void ExhaustThroughManager()
+{
+    LimitAddressSpace();
+    for (int i = 0; i < 100000; ++i) MemoryManager_AllocNoClear(1 << 20);
+    std::exit(0); // not reached when the handler works
+}
+
+void ExhaustThroughNew()
+{
+    LimitAddressSpace();
+    for (int i = 0; i < 100000; ++i) {
+        char* volatile p = new char[1 << 20];
+        (void)p;
+    }
+    std::exit(0);
+}
+
+} // namespace
+#endif
+
+TEST(MemoryManagerDeathTest, ExhaustedHeapShowsTheMessageAndExitsWithMinusOne)
+{
+#if defined(FW_SANITIZE)
+    GTEST_SKIP() << "the sanitizer runtime reserves terabytes of address space, so an address-space "
+                    "limit stops it before the heap runs out";
+#else
+    EXPECT_EXIT(ExhaustThroughManager(), testing::ExitedWithCode(255), "Fatal Memory Error: Out of Memory!");
+    EXPECT_EXIT(ExhaustThroughNew(), testing::ExitedWithCode(255), "Fatal Memory Error: Out of Memory!");
+#endif
 }

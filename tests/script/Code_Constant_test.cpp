@@ -80,9 +80,9 @@ TEST_F(ConstantTest, InvalidGameConstantStopsPreparation)
 {
     const char* names[] = {"first", "has space", "third"};
     const char* values[] = {"1", "2", "3"};
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Code_Constant_Prepare(3, names, values));
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Constant name has space  is not valid."), std::string::npos);
     EXPECT_NE(Code_Constant_Lookup("first"), nullptr); // defined before the failure
     EXPECT_EQ(Code_Constant_Lookup("third"), nullptr);

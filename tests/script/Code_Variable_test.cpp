@@ -146,9 +146,9 @@ TEST_F(VariableTest, TheFiveHundredFirstBuiltInIsRefused)
         snprintf(name, sizeof(name), "bv%d", i);
         Variable_RegisterBuiltIn(name, GetX, nullptr);
     }
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Variable_RegisterBuiltIn("one_too_many", GetX, nullptr);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_BuiltinVariableCount, 500);
     EXPECT_EQ(Variable_FindBuiltIn("one_too_many"), -1);
     EXPECT_NE(log.find("INTERNAL ERROR: Adding too many variables"), std::string::npos);

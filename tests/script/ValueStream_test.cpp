@@ -182,6 +182,22 @@ TEST_F(ValueStreamTest, TruncatedOrMalformedDataIsRefusedWithoutLeaks)
     }
 }
 
+// A source that claims far more bytes than a block can hold.
+class HugeClaimStream : public MemoryValueStream {
+public:
+    using MemoryValueStream::MemoryValueStream;
+    int64_t Remaining() const override { return int64_t(1) << 40; }
+};
+
+TEST_F(ValueStreamTest, CountsNoBlockCanHoldAreRefused)
+{
+    for (const std::vector<uint8_t>& words : {Le32({2, 200000000}), Le32({2, 1, 200000000})}) {
+        HugeClaimStream st(words.data(), words.size());
+        SValue v = Fresh();
+        EXPECT_FALSE(SValue_ReadFromStream(&v, &st));
+    }
+}
+
 TEST_F(ValueStreamTest, DeepNestingIsCutOffOnWriteAndRefusedOnRead)
 {
     SValue a = Fresh(), x = SValue_Real(1);

@@ -1,0 +1,61 @@
+// The view-port records: where each view of the room lands in the window,
+// and the mappings between window pixels and room coordinates built on them
+// (the mouse in the room, reading back a room position's pixel).
+#pragma once
+
+#include <cstdint>
+
+constexpr int VIEWPORT_COUNT = 32;
+
+struct SViewPort {
+    bool used;
+    float viewX, viewY, viewW, viewH;  // the view's rectangle in the room
+    float portX, portY, portW, portH;  // where it is drawn, in port coordinates
+    float angle;                       // degrees
+    int32_t surface;                   // surface drawn into, -1 none
+};
+
+extern SViewPort g_ViewPorts[VIEWPORT_COUNT];
+extern int32_t g_ViewPortCount;
+
+struct SRoomViewInfo {
+    bool visible;
+    float x, y, width, height; // the view's rectangle in the room
+    int32_t surface;           // -1 when it draws into no surface
+};
+
+// What the mapping needs of the room in play. The room module installs a
+// query; the default one reports that no room exists.
+struct SRoomViewQuery {
+    // Size of the room in play; false when there is none.
+    bool (*roomSize)(int32_t* width, int32_t* height);
+    // View n (0..7) of the room in play; false when there is no such view
+    // or no room.
+    bool (*view)(int n, SRoomViewInfo* info);
+};
+extern SRoomViewQuery g_RoomViewQuery;
+
+void Window_ClearViewPorts();
+void Window_SetViewPort(int n, float portX, float portY, float portW, float portH, float viewX, float viewY,
+                        float viewW, float viewH, float angle, int32_t surface);
+void Window_ClearViewPort(int n);
+
+// Where the application surface lands in the back buffer (the letterbox when
+// keep-aspect is on).
+void Window_GetDrawRect(int* left, int* top, int* right, int* bottom);
+
+// A window position (letterbox offset already subtracted) through record n;
+// the outputs are written only when the record maps.
+void Window_WindowToRoom(int n, int x, int y, int* roomX, int* roomY);
+// A room position through record n to window pixels.
+void Window_RoomToWindow(int n, float x, float y, int* windowX, int* windowY);
+// A window position through the views of the room in play.
+void Window_MouseToRoom(int x, int y, int* roomX, int* roomY);
+// A mouse device's position in room coordinates; (0, 0) for a device outside
+// 0..9.
+void Window_ViewsMouse(int device, int* roomX, int* roomY);
+int32_t Window_ViewsMouseGetX(int device);
+int32_t Window_ViewsMouseGetY(int device);
+// Mouse device 0 in the room coordinates of one view.
+int32_t Window_ViewMouseGetX(int view);
+int32_t Window_ViewMouseGetY(int view);

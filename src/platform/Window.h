@@ -1,0 +1,89 @@
+// The game's single main window on SDL2: creation from the game's settings,
+// the translation of window events into the input state and into window
+// size and focus changes, and the window operations of the window built-ins.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+
+// Window styles, kept for the device reset that switches between them.
+constexpr uint32_t WINDOW_STYLE_POPUP = 0x80000000u;
+constexpr uint32_t WINDOW_STYLE_SIZEABLE = 0xCF0000u;
+constexpr uint32_t WINDOW_STYLE_FIXED = 0xCA0000u;
+
+// Start-up (general chunk info) flags the window reads.
+constexpr uint32_t STARTUP_FULLSCREEN = 0x1;
+constexpr uint32_t STARTUP_SHOW_CURSOR = 0x20;
+constexpr uint32_t STARTUP_SIZEABLE = 0x40;
+constexpr uint32_t STARTUP_BORDERLESS = 0x4000;
+
+constexpr int WINDOW_CURSOR_SLOTS = 15;
+
+extern SDL_Window* g_MainWindow;
+extern uint32_t g_WindowedStyle;
+extern uint32_t g_FullscreenStyle;
+extern SDL_Surface* g_BigIcon;
+extern SDL_Surface* g_SmallIcon;
+extern uint8_t g_Fullscreen;
+extern int32_t g_ClientWidth, g_ClientHeight;
+extern int32_t g_WindowedWidth, g_WindowedHeight;
+extern int32_t g_SavedWindowWidth, g_SavedWindowHeight;
+extern int32_t g_PendingWidth, g_PendingHeight;
+extern int32_t g_ResetCountdown;
+extern uint8_t g_WindowHasFocus;
+extern uint8_t g_WindowPlaced;
+extern uint8_t g_WindowSizing;
+extern uint8_t g_IgnoreFirstSize;
+extern int32_t g_MinClientWidth, g_MaxClientWidth, g_MinClientHeight, g_MaxClientHeight;
+extern uint32_t g_WindowColour;
+extern char* g_WindowCaption;
+extern int32_t g_CursorType;
+extern SDL_Cursor* g_CurrentCursor;
+extern SDL_Cursor* g_SystemCursors[WINDOW_CURSOR_SLOTS];
+extern int32_t g_CaptureCount;
+extern uint32_t g_RightShiftScan;
+// The cursor slot shown over the client area, -1 for none.
+extern int32_t g_CurrentCursorSlot;
+
+// Creation and lifetime.
+void Window_Create(int width, int height);
+void Window_Destroy();
+void Window_BringToFront();
+
+// The window procedure: the message pump hands every SDL event to it.
+void Window_HandleEvent(const SDL_Event& event);
+
+// Window operations.
+void Window_SetCaption(const char* text);
+const char* Window_GetCaption();
+void Window_SetPosition(int x, int y);
+void Window_Center();
+void Window_SetSize(int width, int height);
+void Window_SetRectangle(int x, int y, int width, int height);
+void Window_SetFullscreen(bool on);
+bool Window_GetFullscreen();
+int Window_GetX();
+int Window_GetY();
+int Window_GetWidth();
+int Window_GetHeight();
+int Window_GetWindowedWidth();
+int Window_GetWindowedHeight();
+void Window_SetMinWidth(int v);
+void Window_SetMaxWidth(int v);
+void Window_SetMinHeight(int v);
+void Window_SetMaxHeight(int v);
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
+void Window_SetCursor(int type);
+int Window_GetCursor();
+void Window_MouseSet(int x, int y);
+int Window_MouseGetX();
+int Window_MouseGetY();
+// Eight reals per display: the part of the rectangle the display shows
+// (left, top, right, bottom; 0 when it misses) and the display's rectangle.
+// Returns the display count; *block is a memory-manager block the caller
+// frees, null when the count is 0 or less.
+int Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** block);
+
+// The mouse cursor's position on the desktop.
+void Window_GetCursorScreenPos(int32_t* x, int32_t* y);

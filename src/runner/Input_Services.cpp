@@ -1,0 +1,39 @@
+// Weak stand-ins for the settings and operations listed in Input_Services.h.
+// A module that owns one of them defines it normally and its definition takes
+// the place of the one here.
+#include "runner/Input_Services.h"
+
+#include "base/Service.h"
+
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK uint8_t g_LaunchedWithReturn = 0;
+FW_WEAK uint8_t g_OptionShowCursor = 1;
+FW_WEAK uint8_t g_OptionAltEnter = 1;
+FW_WEAK uint32_t g_GameInfoFlags = 0;
+FW_WEAK const char* g_GameDisplayName = "Made with Fablewick: Morlan";
+
+FW_WEAK void Game_RequestEnd()
+{
+    FW_SERVICE_NOT_BUILT();
+}
+
+FW_WEAK void ZuzoFunctions_RegisterPauseEvent()
+{
+    FW_SERVICE_NOT_BUILT();
+}
+
+FW_WEAK void Gamepad_Discover()
+{
+    FW_SERVICE_NOT_BUILT();
+}
+
+FW_WEAK void Gamepad_Poll()
+{
+    FW_SERVICE_NOT_BUILT();
+}
+
+FW_WEAK void Gamepad_Shutdown()
+{
+    FW_SERVICE_NOT_BUILT();
+}

@@ -1,0 +1,185 @@
+#include "base/Console.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Points the two log settings at files in a fresh folder and restores the
+// settings afterwards.
+class ConsoleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/fw_console_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_Dir = tmpl;
+        m_OutputLog = m_Dir + "/output.log";
+        m_DebugLog = m_Dir + "/debug.log";
+    }
+    void TearDown() override
+    {
+        g_Headless = false;
+        g_OutputLogEnabled = g_DebugLogEnabled = false;
+        std::free(g_OutputLogName);
+        std::free(g_DebugLogName);
+        g_OutputLogName = g_DebugLogName = nullptr;
+        std::string cmd = "rm -rf '" + m_Dir + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void SetLogs(const std::string& output, const std::string& debug)
+    {
+        std::free(g_OutputLogName);
+        std::free(g_DebugLogName);
+        g_OutputLogName = output.empty() ? nullptr : strdup(output.c_str());
+        g_DebugLogName = debug.empty() ? nullptr : strdup(debug.c_str());
+        g_OutputLogEnabled = !output.empty();
+        g_DebugLogEnabled = !debug.empty();
+    }
+
+    std::string m_Dir, m_OutputLog, m_DebugLog;
+};
+
+} // namespace
+
+TEST_F(ConsoleTest, PercentSignsReachTheLogUnchanged)
+{
+    SetLogs("", m_DebugLog);
+    testing::internal::CaptureStdout();
+    g_DebugConsole->Output("%d%%\n", 50);
+    // A text argument holding conversions is never read as a format again.
+    g_DebugConsole->Output("%s", "100%s done %d%%\n");
+    g_DebugConsole->Output("next\n");
+    std::string expected = "50%\n100%s done %d%%\nnext\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(ReadFile(m_DebugLog), expected);
+}
+
+TEST_F(ConsoleTest, EachConsoleWritesOnlyItsOwnLog)
+{
+    SetLogs(m_OutputLog, m_DebugLog);
+    g_DebugConsole->Output("debug %d\n", 1);
+    g_OutputConsole->Output("output %s\n", "one");
+    g_DebugConsole->Output("debug %d\n", 2);
+    EXPECT_EQ(ReadFile(m_DebugLog), "debug 1\ndebug 2\n");
+    EXPECT_EQ(ReadFile(m_OutputLog), "output one\n");
+
+    // A log that is named but not switched on receives nothing.
+    SetLogs(m_OutputLog + ".off", m_DebugLog + ".off");
+    g_OutputLogEnabled = g_DebugLogEnabled = false;
+    testing::internal::CaptureStdout();
+    g_DebugConsole->Output("only stdout\n");
+    g_OutputConsole->Output("only stdout\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "only stdout\nonly stdout\n");
+    EXPECT_FALSE(Exists(m_OutputLog + ".off"));
+    EXPECT_FALSE(Exists(m_DebugLog + ".off"));
+}
+
+TEST_F(ConsoleTest, HeadlessWritesNothingToStdoutButStillLogs)
+{
+    SetLogs(m_OutputLog, m_DebugLog);
+    g_Headless = true;
+    testing::internal::CaptureStdout();
+    g_DebugConsole->Output("step %d\n", 7);
+    g_OutputConsole->Output("error %s\n", "x");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ReadFile(m_DebugLog), "step 7\n");
+    EXPECT_EQ(ReadFile(m_OutputLog), "error x\n");
+}
+
+TEST_F(ConsoleTest, LongMessageIsWholeOnStdoutAndCutInTheLog)
+{
+    SetLogs(m_OutputLog, "");
+    std::string message(5000, 'x');
+    message[0] = 'A';
+    message[4094] = 'B';
+    message[4095] = 'C';
+    testing::internal::CaptureStdout();
+    g_OutputConsole->Output("%s", message.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), message);
+    std::string logged = ReadFile(m_OutputLog);
+    ASSERT_EQ(logged.size(), 4095u);
+    EXPECT_EQ(logged, message.substr(0, 4095));
+    EXPECT_EQ(logged.back(), 'B');
+}
+
+TEST_F(ConsoleTest, BothLogsInOneFileKeepTheOrderOfLogging)
+{
+    SetLogs(m_OutputLog, m_OutputLog);
+    g_DebugConsole->Output("d1\n");
+    g_OutputConsole->Output("o1\n");
+    g_DebugConsole->Output("d2\n");
+    g_OutputConsole->Output("o2\n");
+    EXPECT_EQ(ReadFile(m_OutputLog), "d1\no1\nd2\no2\n");
+}
+
+TEST_F(ConsoleTest, NullFormatWritesNothingAnywhere)
+{
+    SetLogs(m_OutputLog, m_DebugLog);
+    const char* none = nullptr;
+    testing::internal::CaptureStdout();
+    g_DebugConsole->Output(none);
+    g_OutputConsole->Output(none);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(Exists(m_OutputLog));
+    EXPECT_FALSE(Exists(m_DebugLog));
+}
+
+TEST_F(ConsoleTest, LogThatCannotBeOpenedIsSkippedAndTriedAgain)
+{
+    // The log's folder does not exist yet: the line still reaches stdout.
+    std::string log = m_Dir + "/later/debug.log";
+    SetLogs("", log);
+    testing::internal::CaptureStdout();
+    g_DebugConsole->Output("lost\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost\n");
+    ASSERT_EQ(mkdir((m_Dir + "/later").c_str(), 0700), 0);
+    g_DebugConsole->Output("kept\n");
+    EXPECT_EQ(ReadFile(log), "kept\n");
+}
+
+TEST_F(ConsoleTest, LinesFromManyThreadsAreNeverInterleaved)
+{
+    SetLogs("", m_DebugLog);
+    g_Headless = true;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            std::string line(300, (char)('a' + t));
+            for (int i = 0; i < 200; ++i) g_DebugConsole->Output("%s\n", line.c_str());
+        });
+    for (std::thread& t : threads) t.join();
+    std::istringstream in(ReadFile(m_DebugLog));
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ASSERT_EQ(line.size(), 300u);
+        ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 800);
+}
