@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc)
 GEN  := -G Ninja
 export SDL_VIDEODRIVER ?= offscreen
 export ALSOFT_DRIVERS ?= null
+# Builds from any clone of the project share one compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: deps build build-asan run test test-release test-asan clean
 

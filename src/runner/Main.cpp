@@ -1,32 +1,443 @@
 #include "runner/Main.h"
 
+#include "audio/AudioServices.h"
 #include "base/Console.h"
+#include "base/MemoryManager.h"
 #include "base/Service.h"
+#include "net/Profiler.h"
+#include "platform/Window.h"
+#include "runner/CommandLine.h"
+#include "runner/GameSettings.h"
+#include "runner/IO_Input.h"
+#include "runner/Run_Frame.h"
+#include "runner/Startup.h"
 
-// Placeholder entry until the command line and the main loop are built.
+#include <SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+uint8_t g_Running = 0;
+uint8_t g_Restart = 0;
+uint8_t g_FirstRun = 1;
+uint8_t g_LaunchedWithReturn = 0;
+
 char* g_GameFileName = nullptr;
+char* g_FirstGameFileName = nullptr;
+char* g_PlayerRunGame = nullptr;
+char* g_PlayerReturnGame = nullptr;
+char* g_PlayerRunSaveFolder = nullptr;
+char* g_SavePrePend = nullptr;
+int g_ExitCode = 0;
+
+namespace {
+// Window events go to the window procedure unless the window layer hands
+// them elsewhere.
+void DispatchToWindow(const SDL_Event* event)
+{
+    Window_HandleEvent(*event);
+}
+} // namespace
+
+void (*g_MainEventHandler)(const SDL_Event* event) = DispatchToWindow;
+bool (*g_MainDialogEventFilter)(const SDL_Event* event) = nullptr;
+
+namespace {
+
+char* s_DataFolder = nullptr;
+char* s_ExePath = nullptr;
+bool s_QuitPosted = false;
+bool s_Ending = false;
+
+// Longest name that the unflattening handles, without its terminator.
+constexpr size_t UNFLATTEN_MAX_NAME = 2047;
+// Longest command line built for a restart, without its terminator.
+constexpr size_t RESTART_LINE_MAX = 4095;
+
+void FreeText(char*& text)
+{
+    if (text) MemoryManager_Free(text);
+    text = nullptr;
+}
+
+void SetText(char*& slot, const char* value)
+{
+    char* copy = value ? YYStrDup(value) : nullptr;
+    FreeText(slot);
+    slot = copy;
+}
+
+// The absolute form of a path; the file need not exist.
+std::string FullPath(const char* name)
+{
+    if (char* resolved = realpath(name, nullptr)) {
+        std::string out = resolved;
+        std::free(resolved);
+        return out;
+    }
+    if (name[0] == '/') return name;
+    std::vector<char> cwd(PATH_MAX);
+    if (!getcwd(cwd.data(), cwd.size())) return name;
+    return std::string(cwd.data()) + "/" + name;
+}
+
+// The user's base folder for saves: the XDG variable when it holds an
+// absolute path, else the fallback under the home folder; empty when no
+// home folder is known.
+std::string UserDataFolder(bool roaming)
+{
+    const char* variable = roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
+    const char* fallback = roaming ? "/.config" : "/.local/share";
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/') return value;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        struct passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return std::string();
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder == "/") folder.clear();
+    return folder + fallback;
+}
+
+// The project name as one folder name: a separator in it, or a name made
+// only of dots, would place the save area elsewhere.
+std::string SaveFolderName(const char* projectName)
+{
+    std::string name = projectName;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    if (name.find_first_not_of('.') == std::string::npos)
+        for (char& c : name) c = '_';
+    return name;
+}
+
+bool IsPlainWritableVisibleFile(const char* name)
+{
+    if (name[0] == '.') return false; // hidden
+    struct stat st;
+    if (lstat(name, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return false;    // folders, links, devices
+    if (!(st.st_mode & S_IWUSR)) return false; // read-only
+    return true;
+}
+
+// Moves a file to a new name without replacing an existing one.
+bool MoveNoReplace(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot rename without replacing: link, then unlink.
+    if (link(from, to) != 0) return false;
+    unlink(from);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Folders and paths
 
 const char* Main_GetDataFolder()
 {
-    FW_SERVICE_NOT_BUILT();
-    return "/";
+    if (s_DataFolder) return s_DataFolder;
+    std::string folder = "/";
+    if (g_GameFileName) {
+        const char* slash = std::strrchr(g_GameFileName, '/');
+        if (slash) folder = std::string(g_GameFileName, slash - g_GameFileName) + "/";
+    }
+    s_DataFolder = YYStrDup(folder.c_str());
+    return s_DataFolder;
+}
+
+void Main_FreeDataFolder()
+{
+    FreeText(s_DataFolder);
 }
 
 const char* Main_GetSavePrePend()
 {
-    FW_SERVICE_NOT_BUILT();
-    return "";
+    if (g_SavePrePend && *g_SavePrePend) return g_SavePrePend;
+    if (!g_GameProjectName || !*g_GameProjectName) return "";
+    bool roaming = g_GameHeaderLoaded && (g_GameInfoFlags & GAME_INFO_ROAMING_SAVES);
+    std::string folder = UserDataFolder(roaming);
+    if (folder.empty()) return "";
+    std::string prefix = folder + "/" + SaveFolderName(g_GameProjectName) + "/";
+    SetText(g_SavePrePend, prefix.c_str());
+    g_DebugConsole->Output("SavePrePend = %s\n", g_SavePrePend);
+    return g_SavePrePend;
+}
+
+const char* Main_GetExePath()
+{
+    if (s_ExePath) return s_ExePath;
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    buffer[n > 0 ? n : 0] = 0;
+    s_ExePath = YYStrDup(buffer.data());
+    return s_ExePath;
+}
+
+// ---------------------------------------------------------------------------
+// Ending the process
+
+void Main_EndProcess(int exitCode)
+{
+    g_ExitCode = exitCode;
+    s_Ending = true;
+    g_Running = 0;
+}
+
+bool Main_IsEnding()
+{
+    return s_Ending;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void Main_PostQuit()
+{
+    s_QuitPosted = true;
 }
 
 void Main_PumpMessages()
 {
+    if (s_QuitPosted) {
+        s_QuitPosted = false;
+        g_Running = 0;
+        return;
+    }
+    // Without the event system (no window yet) there is nothing to take.
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            g_Running = 0;
+            return;
+        }
+        if (g_MainDialogEventFilter && g_MainDialogEventFilter(&event)) continue;
+        if (g_MainEventHandler) g_MainEventHandler(&event);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Platform start-up and the end of a run
+
+void Main_InitPlatform()
+{
+    // Nothing to start on Linux: no common controls, no GDI+. The window's
+    // pointer records are cleared by the input start-up.
+}
+
+void Main_ShutdownGdiPlus()
+{
+    // Nothing was started.
+}
+
+void Main_AfterLoop()
+{
+    IO_Shutdown();
+    SoundHW_Quit();
+    if (g_ProfileDumpName && *g_ProfileDumpName) g_Profiler.Dump();
+}
+
+void Main_PrepareRestart()
+{
+    if (g_PlayerRunGame) {
+        // Game names travel inside double quotes on the new command line,
+        // which has no escape for a quote: such a name cannot be carried.
+        bool quoted = std::strchr(g_PlayerRunGame, '"') ||
+                      (g_PlayerReturnGame && std::strchr(g_PlayerReturnGame, '"'));
+        std::string line = std::string("-game \"") + g_PlayerRunGame + "\"";
+        if (g_PlayerReturnGame) line += std::string(" -exit \"") + g_PlayerReturnGame + "\"";
+        if (quoted || line.size() > RESTART_LINE_MAX) {
+            g_DebugConsole->Output("Cannot start game %s: its name cannot be passed on\n", g_PlayerRunGame);
+        } else {
+            SetText(g_CommandLine, line.c_str());
+            if (g_PlayerReturnGame) {
+                std::printf("%s\n", g_CommandLine);
+                std::fflush(stdout);
+                g_LaunchedWithReturn = 1;
+            }
+            g_Restart = 1;
+            SetText(g_SavePrePend, g_PlayerRunSaveFolder);
+        }
+        FreeText(g_PlayerRunGame);
+        FreeText(g_PlayerReturnGame);
+        FreeText(g_PlayerRunSaveFolder);
+        return;
+    }
+    if (g_ExitGameName) {
+        std::string line = std::string("-game \"") + g_ExitGameName + "\"";
+        if (std::strchr(g_ExitGameName, '"') || line.size() > RESTART_LINE_MAX) {
+            g_DebugConsole->Output("Cannot start game %s: its name cannot be passed on\n", g_ExitGameName);
+        } else {
+            SetText(g_CommandLine, line.c_str());
+            g_LaunchedWithReturn = 0;
+            g_Restart = 1;
+            // The next game computes its own save-area prefix.
+            FreeText(g_SavePrePend);
+            FreeText(g_GameProjectName);
+        }
+        FreeText(g_ExitGameName);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Unflattening "@" names
+
+bool Main_UnflattenFile(const char* name)
+{
+    if (!name) return false;
+    size_t length = std::strlen(name);
+    if (length > UNFLATTEN_MAX_NAME || !std::strchr(name, '@')) return false;
+
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* c = name;; ++c) {
+        if (*c == '@' || *c == 0) {
+            // Every part must be a plain name: an empty part would make the
+            // path absolute or join folders, "." and ".." would leave the folder.
+            if (part.empty() || part == "." || part == "..") return false;
+            parts.push_back(part);
+            part.clear();
+            if (*c == 0) break;
+        } else {
+            part += *c;
+        }
+    }
+
+    std::string path;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        path += parts[i];
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0) {
+            // A link could point anywhere; a file cannot hold the next part.
+            if (!S_ISDIR(st.st_mode)) return false;
+        } else if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+            return false;
+        }
+        path += '/';
+    }
+    path += parts.back();
+    return MoveNoReplace(name, path.c_str());
+}
+
+void Main_UnflattenFiles()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(".")) {
+        while (struct dirent* entry = readdir(dir)) {
+            if (std::strchr(entry->d_name, '@') && IsPlainWritableVisibleFile(entry->d_name))
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& name : names) Main_UnflattenFile(name.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Splash
+
+bool Main_SplashExists()
+{
+    std::string path = std::string(Main_GetDataFolder()) + "splash.png";
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Main_DrawSplash(int frame)
+{
+    // A negative frame frees the splash image; none is held until drawing
+    // exists.
+    if (frame < 0) return;
     FW_SERVICE_NOT_BUILT();
 }
 
+void Main_SplashPlacement(int imageW, int imageH, int targetW, int targetH, float* x0, float* y0, float* x1,
+                          float* y1)
+{
+    float w = static_cast<float>(targetW), h = static_cast<float>(targetH);
+    *x0 = 0.0f;
+    *y0 = 0.0f;
+    *x1 = w;
+    *y1 = h;
+    if (imageW <= 0 || imageH <= 0 || targetW <= 0 || targetH <= 0) return;
+    float imageAspect = static_cast<float>(imageW) / static_cast<float>(imageH);
+    float targetAspect = w / h;
+    if (targetAspect > imageAspect) {
+        float m = (1.0f - imageAspect / targetAspect) * 0.5f;
+        *x0 = m * w;
+        *x1 = (1.0f - m) * w;
+    } else if (targetAspect < imageAspect) {
+        float m = (1.0f - targetAspect / imageAspect) * 0.5f;
+        *y0 = m * h;
+        *y1 = (1.0f - m) * h;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The entry function
+
 int Main_Entry(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    g_OutputConsole->Output("fwrunner: no game loader in this build\n");
-    return 1;
+    SetText(g_CommandLine, nullptr);
+    g_CommandLine = Main_BuildCommandLine(argc, argv);
+    Main_UnflattenFiles();
+
+    do {
+        g_Restart = 0;
+        // A quit posted while the last run shut down is not meant for this one.
+        s_QuitPosted = false;
+        FreeText(g_GameFileName);
+        Main_FreeDataFolder();
+
+        // "data.win" beside the executable, when it can be read.
+        std::string exe = Main_GetExePath();
+        size_t slash = exe.rfind('/');
+        if (slash != std::string::npos) {
+            std::string besideExe = exe.substr(0, slash + 1) + "data.win";
+            if (FILE* f = std::fopen(besideExe.c_str(), "rb")) {
+                std::fclose(f);
+                g_GameFileName = YYStrDup(besideExe.c_str());
+            }
+        }
+
+        Main_ParseCommandLine(g_CommandLine);
+        if (g_GameFileName && *g_GameFileName) SetText(g_GameFileName, FullPath(g_GameFileName).c_str());
+
+        if (!Main_InitRunner()) return 1;
+        Main_Start();
+
+        while (g_Running) {
+            IO_SnapshotPointers();
+            Run_Frame();
+            Main_PumpMessages();
+        }
+
+        Run_EndGame();
+        Main_AfterLoop();
+        Main_PostQuit();
+        Main_FreeAll();
+        // A run that ends the process starts nothing after it.
+        if (!s_Ending) Main_PrepareRestart();
+        Run_FreeGlobals();
+        Main_FreeDataFolder();
+        g_FirstRun = 0;
+    } while (g_Restart && !s_Ending);
+
+    return g_ExitCode;
 }

@@ -1,0 +1,58 @@
+// What the runner core and the foundation need of the general built-in
+// function library: the registration of its families, a few run-time
+// services, data-structure and buffer tables and file helpers. Until the
+// library is built, each of these is a placeholder that reports itself as
+// not built and answers with a failure or neutral value.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+class IBuffer;
+class CDS_Grid;
+
+// Registration of the built-in families, in the order start-up calls them.
+// InitZuzoConstants is defined with the platform built-ins' constants.
+void InitGameFunctions();
+void InitMathFunctions();
+void InitActionFunctions();
+void InitFileFunctions();
+void InitResourceFunctions();
+void InitInteractionFunctions();
+void InitMiscFunctions();
+void InitDSFunctions();
+void InitBufferFunctions();
+void InitPushFunctions();
+void InitZuzoFunctions();
+void InitWin8Functions();
+void InitZuzoConstants();
+void InitZuzoVariables();
+void DS_SelectGridAccessors(bool checked);
+
+// Run-time services.
+// Asks the game to end at the end of the current frame (stand-in in
+// runner/Input_Services.cpp until the game-control built-ins exist).
+void Game_RequestEnd();
+// The current time, local or UTC as date_set_timezone chose.
+std::tm Date_GetCurrentTime();
+void ZuzoFunctions_Tick();
+void ZuzoFunctions_DispatchScriptCallbacks();
+void ZuzoFunctions_Shutdown();
+void Push_Update();
+void ZuzoM_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
+
+// Data structures.
+// The first free ds_map slot (the table grows when full); -1 when none could be had.
+int DS_AllocMapSlot();
+bool DS_MapAddRealUnchecked(int map, const char* key, double value);
+bool DS_MapAddStringUnchecked(int map, const char* key, const char* value);
+// The ds_grid slots and their number; empty slots hold null.
+CDS_Grid** DS_GetGridTable(int* count);
+
+// Buffers and files.
+int BufferTable_Create(int size, int kind, int alignment);
+IBuffer* BufferTable_Get(int index);
+void BufferTable_Delete(int index);
+void File_EnsureDirectory(const char* filePath);
+void File_CloseAllBinary();
+void File_FreeRegistry();

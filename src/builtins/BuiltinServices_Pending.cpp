@@ -1,0 +1,73 @@
+// Placeholders for the general built-in library's services until it is
+// built. Each logs that it is not built and answers with a failure or
+// neutral value.
+#include "builtins/BuiltinServices.h"
+
+#include "base/Service.h"
+
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void InitGameFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitMathFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitInteractionFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitMiscFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitDSFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitZuzoFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitZuzoVariables() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void DS_SelectGridAccessors(bool) { FW_SERVICE_NOT_BUILT(); }
+
+FW_WEAK std::tm Date_GetCurrentTime()
+{
+    FW_SERVICE_NOT_BUILT();
+    return std::tm{}; // day of month 0: not a date
+}
+FW_WEAK void ZuzoFunctions_Tick() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void ZuzoFunctions_DispatchScriptCallbacks() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void ZuzoFunctions_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Push_Update() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_NOT_BUILT(); }
+
+FW_WEAK int DS_AllocMapSlot()
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK bool DS_MapAddRealUnchecked(int, const char*, double)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool DS_MapAddStringUnchecked(int, const char*, const char*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK CDS_Grid** DS_GetGridTable(int* count)
+{
+    FW_SERVICE_NOT_BUILT();
+    if (count) *count = 0;
+    return nullptr;
+}
+
+FW_WEAK int BufferTable_Create(int, int, int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK IBuffer* BufferTable_Get(int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return nullptr;
+}
+FW_WEAK void BufferTable_Delete(int) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void File_EnsureDirectory(const char*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void File_CloseAllBinary() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void File_FreeRegistry() { FW_SERVICE_NOT_BUILT(); }

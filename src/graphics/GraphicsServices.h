@@ -1,0 +1,88 @@
+// What the runner core and the foundation need of the graphics engine:
+// the window, the device and its frames, drawing, textures, surfaces and
+// the registration of the graphics built-ins. The window, view-port and
+// device modules define the operations marked [window] and [device]; every
+// other one has a stand-in (GraphicsServices_Pending.cpp) that reports
+// itself as not built and answers with a failure or neutral value until its
+// module defines it.
+#pragma once
+
+#include <cstdint>
+
+// Window and display.
+void Window_Create(int width, int height); // [window]
+void Window_Destroy(); // [window]
+// The caption last stored for the main window (may be empty, never null).
+const char* Window_GetCaption(); // [window]
+void Window_SetColour(uint32_t colour); // [window]
+// 0: the default arrow, -1: no cursor.
+void Window_SetCursor(int cursor); // [window]
+void Window_ClearViewPorts(); // [window]
+// Where the application surface lands in the back buffer: left, top, right, bottom.
+void Window_GetDrawRect(int* left, int* top, int* right, int* bottom); // [window]
+// Mouse position of a device (0..9) in room coordinates through the views.
+int32_t Window_ViewsMouseGetX(int device); // [window]
+int32_t Window_ViewsMouseGetY(int device); // [window]
+
+extern int g_ClientWidth; // [window]
+extern int g_ClientHeight; // [window]
+extern int g_BackBufferWidth;  // [device] 640 before the device exists
+extern int g_BackBufferHeight; // [device] 480 before the device exists
+
+bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel); // [device]
+void Display_PrepareForDialog(); // [device]
+// Frames until a pending window-size change or device reset (0 idle).
+extern int32_t g_ResetCountdown; // [window]
+void GR_ApplyPendingWindowSize(); // [device]
+bool GR_ResetDevice(); // [device]
+void Display_ReportFPS(); // [device]
+extern uint32_t g_DisplayAASupport;
+extern float g_FPSReal;
+void GR_SizeScreenToRoom();
+
+// Device, frame and drawing.
+void TexturesM_SetBuiltinTable(const void* table);
+void GR_InitCircleTable();
+bool GR_D3D_Init(void* window, int width, int height, uint32_t infoFlags); // [device]
+void GR_D3D_Shutdown(); // [device]
+bool Start_Frame(); // [device]
+bool End_Frame(bool present); // [device]
+void DrawRoom();
+extern int32_t g_CursorSprite;
+// Id of the application surface; 0xFEEEDEAD (as a signed integer) when none.
+extern int32_t g_ApplicationSurface;
+// Index of the view being drawn (read by view_current).
+extern int32_t g_ViewCurrent;
+void Overlay_PushMarker(uint32_t colour, const char* name);
+void Overlay_PopMarker();
+void GR_Clear(uint32_t colour);
+void GR_SetTextureInterpolation(bool on); // [device]
+bool GR_GetTextureInterpolation(); // [device]
+void GR_BeginPixelSpace();
+void GR_EndPixelSpace();
+void GR_PrimitiveBegin(int kind, int texture);
+void GR_PrimitiveVertex(float x, float y);
+void GR_PrimitiveEnd();
+void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
+                            uint32_t colour3, uint32_t colour4, bool outline);
+
+// Textures, surfaces and pixels.
+int Texture_LoadTXTR(const uint8_t* image, uint32_t chunkLength, int zero, int flag);
+void Texture_Shutdown();
+bool Surface_Exists(int surface);
+int32_t Surface_GetWidth(int surface);
+int32_t Surface_GetHeight(int surface);
+// A clipped rectangle of the back buffer as 32-bit BGRA pixels (caller frees), or null.
+uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
+bool write_png_file(const char* fileName, const void* pixels, int width, int height);
+
+// Shaders, vertex formats and built-ins.
+bool Shader_Load(const uint8_t* body, uint32_t length, const uint8_t* base);
+int32_t Shader_Find(const char* name);
+void Init3DFunctions();
+void InitShaderFunctions();
+void InitVertexFormatFunctions();
+void InitVertexBufferFunctions();
+void VertexBuffer_BindWriters(bool checked);
+void VertexFormat_Reset();
+void VertexFormat_FreeAll();

@@ -1,0 +1,85 @@
+// Placeholders for the graphics engine's services until it is built. Each
+// logs that it is not built and answers with a failure or neutral value.
+#include "graphics/GraphicsServices.h"
+
+#include "base/Service.h"
+
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK uint32_t g_DisplayAASupport = 0;
+FW_WEAK float g_FPSReal = 0.0f;
+FW_WEAK int32_t g_CursorSprite = -1;
+FW_WEAK int32_t g_ApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
+FW_WEAK int32_t g_ViewCurrent = 0;
+
+FW_WEAK void GR_SizeScreenToRoom() { FW_SERVICE_NOT_BUILT(); }
+
+FW_WEAK void TexturesM_SetBuiltinTable(const void*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_InitCircleTable() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void DrawRoom() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Overlay_PushMarker(uint32_t, const char*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Overlay_PopMarker() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_Clear(uint32_t) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_BeginPixelSpace() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_EndPixelSpace() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_PrimitiveBegin(int, int) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_PrimitiveVertex(float, float) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_PrimitiveEnd() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_DrawRectangleColour(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, bool)
+{
+    FW_SERVICE_NOT_BUILT();
+}
+
+FW_WEAK int Texture_LoadTXTR(const uint8_t*, uint32_t, int, int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK void Texture_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool Surface_Exists(int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK int32_t Surface_GetWidth(int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK int32_t Surface_GetHeight(int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK uint32_t* Graphics_ReadScreenPixels(int, int, int, int, int* outWidth, int* outHeight)
+{
+    FW_SERVICE_NOT_BUILT();
+    if (outWidth) *outWidth = 0;
+    if (outHeight) *outHeight = 0;
+    return nullptr;
+}
+FW_WEAK bool write_png_file(const char*, const void*, int, int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+
+FW_WEAK bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK int32_t Shader_Find(const char*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK void Init3DFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitShaderFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void VertexFormat_Reset() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void VertexFormat_FreeAll() { FW_SERVICE_NOT_BUILT(); }

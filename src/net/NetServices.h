@@ -1,0 +1,19 @@
+// What the runner core needs of networking, the online services and the
+// in-app purchases: registration of their built-ins, the per-step polling
+// and shutdown. The debugger link is in net/DebugLink.h, the profiler in
+// net/Profiler.h. Until these are built, each is a placeholder that reports
+// itself as not built and answers with a failure or neutral value.
+#pragma once
+
+struct HTTP_REQ_CONTEXT;
+
+void Net_InitFunctions();
+void Steam_InitFunctions();
+void Net_Update();
+void Steam_Update();
+void Net_DestroyAll();
+void Steam_Shutdown();
+// Unlinks a request from the list of asynchronous requests and deletes it.
+void Http_DeleteRequest(HTTP_REQ_CONTEXT* request);
+void Http_PollThreads();
+void IAP_ProcessEvents();

@@ -1,0 +1,19 @@
+// Placeholders for the networking services until they are built. Each logs
+// that it is not built and answers with a failure or neutral value.
+#include "net/NetServices.h"
+
+#include "base/Service.h"
+
+// A module that builds one of these defines it normally; its definition
+// then takes the place of the stand-in here, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void Net_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Net_Update() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Net_DestroyAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Http_DeleteRequest(HTTP_REQ_CONTEXT*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Http_PollThreads() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void IAP_ProcessEvents() { FW_SERVICE_NOT_BUILT(); }

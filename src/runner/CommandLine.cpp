@@ -1,0 +1,216 @@
+#include "runner/CommandLine.h"
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "physics/PhysicsServices.h"
+#include "runner/IO_Input.h"
+#include "runner/Main.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+char* g_CommandLine = nullptr;
+char g_CommandToken[COMMAND_TOKEN_SIZE];
+SCommandArgs g_CommandArgs = {};
+char* g_LaunchArgs = nullptr;
+uint32_t g_DebugOverlayFlags = 0;
+
+bool g_TraceCalls = false;
+bool g_ExtCallsSkipped = false;
+bool g_NoErrorDialogs = false;
+bool g_UseByteCode = true;
+bool g_NoAudio = false;
+bool g_InAWindow = false;
+char* g_ExitGameName = nullptr;
+char* g_DirOption = nullptr;
+bool g_ExternalCallsDisabled = false;
+bool g_SoftwareVertexProcessing = false;
+bool g_IntelWorkarounds = false;
+bool g_NetworkDebug = false;
+bool g_VanillaGFX = false;
+char* g_ProfileDumpName = nullptr;
+int g_ProfileDumpInterval = 0;
+
+namespace {
+
+inline bool IsSeparator(unsigned char c)
+{
+    return c >= 1 && c <= 32;
+}
+
+// Replaces an owned text by a copy of the token just read.
+void SetText(char*& slot)
+{
+    if (slot) MemoryManager_Free(slot);
+    slot = YYStrDup(g_CommandToken);
+}
+
+void AppendArg(const char* token)
+{
+    if (g_CommandArgs.count >= COMMAND_MAX_ARGS) return;
+    g_CommandArgs.args[g_CommandArgs.count++] = YYStrDup(token);
+}
+
+constexpr char LAUNCH_SCHEME[] = "fwplayer:";
+constexpr char LAUNCH_SCHEME_SLASHES[] = "fwplayer://";
+
+void TakeLaunchArgs()
+{
+    size_t len = std::strlen(g_CommandToken);
+    if (len > 0 && g_CommandToken[len - 1] == '/') g_CommandToken[--len] = 0;
+    // The prefix is tested after the slash went, so the offset taken below is
+    // always inside the token.
+    const char* rest = g_CommandToken + sizeof(LAUNCH_SCHEME) - 1;
+    if (std::strncmp(g_CommandToken, LAUNCH_SCHEME_SLASHES, sizeof(LAUNCH_SCHEME_SLASHES) - 1) == 0)
+        rest = g_CommandToken + sizeof(LAUNCH_SCHEME_SLASHES) - 1;
+    if (g_LaunchArgs) MemoryManager_Free(g_LaunchArgs);
+    g_LaunchArgs = YYStrDup(rest);
+}
+
+} // namespace
+
+void Main_ClearCommandArgs()
+{
+    for (int i = 0; i < g_CommandArgs.count; ++i) {
+        MemoryManager_Free(g_CommandArgs.args[i]);
+        g_CommandArgs.args[i] = nullptr;
+    }
+    g_CommandArgs.count = 0;
+}
+
+int Main_NextArgument(int position, const char* text)
+{
+    g_CommandToken[0] = 0;
+    if (!text || text[position] == 0) return position;
+
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (IsSeparator(p[position])) ++position;
+    if (p[position] == 0) return position;
+
+    int length = 0;
+    bool quoted = false;
+    for (; p[position] != 0; ++position) {
+        unsigned char c = p[position];
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && IsSeparator(c)) break;
+        // A token longer than the buffer is cut; the rest of it is skipped.
+        if (length < COMMAND_TOKEN_SIZE - 1) g_CommandToken[length++] = static_cast<char>(c);
+    }
+    g_CommandToken[length] = 0;
+    AppendArg(g_CommandToken);
+    return position;
+}
+
+void Main_ParseCommandLine(const char* text)
+{
+    g_ExtCallsSkipped = false;
+    g_IORecord = 0;
+    g_IOPlayback = 0;
+    g_NoAudio = false;
+    g_InAWindow = false;
+    g_DebugOverlayFlags = 0;
+    g_UseByteCode = true;
+    if (!text) return;
+    Main_ClearCommandArgs();
+
+    int pos = 0;
+    // Reads an option's argument into g_CommandToken (empty when missing).
+    auto nextArg = [&]() { pos = Main_NextArgument(pos, text); };
+
+    while (text[pos] != 0) {
+        pos = Main_NextArgument(pos, text);
+        const std::string token = g_CommandToken;
+
+        if (token == "-debug") {
+            // Only for a game that is not named yet (no data.win, no -game).
+            if (!g_GameFileName) {
+                g_DebugOverlayFlags = DEBUG_OVERLAY_TIMING;
+                Physics_InstallErrorHandler();
+            }
+        } else if (token == "-trace") {
+            g_TraceCalls = true;
+        } else if (token == "-ext") {
+            g_ExtCallsSkipped = true;
+        } else if (token == "-noerrors") {
+            g_NoErrorDialogs = true;
+        } else if (token == "-oldexec") {
+            g_UseByteCode = false;
+        } else if (token == "-noaudio") {
+            g_NoAudio = true;
+        } else if (token == "-inawindow") {
+            g_InAWindow = true;
+        } else if (token == "-game") {
+            nextArg();
+            SetText(g_GameFileName);
+        } else if (token == "-exit") {
+            nextArg();
+            SetText(g_ExitGameName);
+        } else if (token == "-dir") {
+            nextArg();
+            SetText(g_DirOption);
+        } else if (token == "-record") {
+            nextArg();
+            g_IORecord = 1;
+            SetText(g_IORecordFileName);
+        } else if (token == "-steam") {
+            g_ExternalCallsDisabled = true;
+        } else if (token == "-software") {
+            g_SoftwareVertexProcessing = true;
+        } else if (token == "-intel") {
+            g_IntelWorkarounds = true;
+        } else if (token == "-audiodebug") {
+            g_DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
+        } else if (token == "-networkdebug") {
+            g_NetworkDebug = true;
+        } else if (token == "-vanillaGFX") {
+            g_VanillaGFX = true;
+        } else if (token == "-playback") {
+            nextArg();
+            g_IOPlayback = 1;
+            SetText(g_IORecordFileName);
+        } else if (token == "-output") {
+            nextArg();
+            g_OutputLogEnabled = true;
+            SetText(g_OutputLogName);
+        } else if (token == "-debugoutput") {
+            nextArg();
+            g_DebugLogEnabled = true;
+            SetText(g_DebugLogName);
+        } else if (token == "-headless") {
+            g_Headless = true;
+        } else if (token == "-profiledump") {
+            nextArg();
+            SetText(g_ProfileDumpName);
+            nextArg();
+            g_ProfileDumpInterval = std::atoi(g_CommandToken);
+        } else if (token.compare(0, sizeof(LAUNCH_SCHEME) - 1, LAUNCH_SCHEME) == 0) {
+            TakeLaunchArgs();
+        }
+        // Any other token is ignored; it stays in g_CommandArgs.
+    }
+}
+
+char* Main_BuildCommandLine(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        std::string clean;
+        bool needQuotes = false;
+        for (const char* c = arg; *c; ++c) {
+            if (*c == '"') continue;
+            if (IsSeparator(static_cast<unsigned char>(*c))) needQuotes = true;
+            clean += *c;
+        }
+        if (clean.empty()) needQuotes = true;
+        if (i > 0) line += ' ';
+        if (needQuotes) line += '"';
+        line += clean;
+        if (needQuotes) line += '"';
+    }
+    return YYStrDup(line.c_str());
+}

@@ -1,0 +1,73 @@
+// The runner's command line: one UTF-8 text split into tokens at separators
+// (bytes 1 to 32) outside double quotes, and the option flags it sets.
+//
+// The console settings (-headless, -output, -debugoutput) are set here too;
+// they live in base/Console.h because the consoles read them.
+#pragma once
+
+#include <cstdint>
+
+// Longest token kept (with its terminator); longer tokens are cut.
+constexpr int COMMAND_TOKEN_SIZE = 4096;
+// At most this many tokens are kept in g_CommandArgs; later ones are still
+// applied as options but not listed.
+constexpr int COMMAND_MAX_ARGS = 100;
+
+struct SCommandArgs {
+    int count;
+    char* args[COMMAND_MAX_ARGS];
+};
+
+// The command line the option parser reads: the process's own at start, the
+// one built for a restart afterwards. Owned (memory manager block).
+extern char* g_CommandLine;
+// The token Main_NextArgument read last.
+extern char g_CommandToken[COMMAND_TOKEN_SIZE];
+// Every token read, in order (read by parameter_count and parameter_string).
+extern SCommandArgs g_CommandArgs;
+// The text behind "fwplayer:" or "fwplayer://" on the command line, or null.
+extern char* g_LaunchArgs;
+
+// Overlays the graphics engine draws: bit value 2 the timing overlay
+// (-debug), bit value 16 the audio overlay (-audiodebug).
+constexpr uint32_t DEBUG_OVERLAY_TIMING = 0x2;
+constexpr uint32_t DEBUG_OVERLAY_AUDIO = 0x10;
+extern uint32_t g_DebugOverlayFlags;
+
+// Option flags. Those marked "reset" go back to their default at every parse;
+// the others keep the value of an earlier parse in the same process.
+extern bool g_TraceCalls;            // -trace: log every script and built-in call
+extern bool g_ExtCallsSkipped;       // -ext (reset): external library calls return at once
+extern bool g_NoErrorDialogs;        // -noerrors: run-time errors are only logged
+extern bool g_UseByteCode;           // (reset to true) -oldexec clears it: run the syntax tree
+extern bool g_NoAudio;               // -noaudio (reset): the audio engine does nothing
+extern bool g_InAWindow;             // -inawindow (reset): the options' full-screen bit is cleared
+extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends
+extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
+// -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
+// and g_IORecordFileName of the input state (runner/IO_Input.h).
+extern bool g_ExternalCallsDisabled; // -steam: external calls off for the rest of the process
+extern bool g_SoftwareVertexProcessing; // -software
+extern bool g_IntelWorkarounds;      // -intel: the two driver work-arounds of the graphics engine
+extern bool g_NetworkDebug;          // -networkdebug: hex dumps of network traffic
+extern bool g_VanillaGFX;            // -vanillaGFX: no adapter work-arounds chosen by the engine
+extern char* g_ProfileDumpName;      // -profiledump FILE N
+extern int g_ProfileDumpInterval;
+
+// Reads the next token of text from position into g_CommandToken, appends a
+// copy to g_CommandArgs and returns the position of the byte that ended it.
+// Returns position unchanged (empty token, nothing appended) when text is
+// null, or at its end, or only separators are left (then the end's position).
+int Main_NextArgument(int position, const char* text);
+
+// Applies every token of text as an option (null: only the resets).
+void Main_ParseCommandLine(const char* text);
+
+// Builds a command line from an argument vector: each argument that is empty
+// or contains a separator is put in double quotes, so the tokenizer reads it
+// back as one token. The tokenizer has no escape for a double quote, so
+// quote characters inside arguments are dropped. Returns a new block.
+char* Main_BuildCommandLine(int argc, char** argv);
+
+// Frees every token of g_CommandArgs and empties it.
+void Main_ClearCommandArgs();

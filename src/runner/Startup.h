@@ -1,0 +1,18 @@
+// The start-up and shutdown steps that the entry function runs around the
+// main loop, and the run globals' set-up and release.
+#pragma once
+
+// One-time initialisation before the game is loaded; true on success.
+bool Main_InitRunner();
+// Loads the game, opens the window, prepares the game and starts the run
+// (g_Running becomes 1). A start-up that stops early leaves g_Running at 0.
+void Main_Start();
+// Ends the game: room-end and game-end events, rooms in play, extensions.
+void Run_EndGame();
+// Frees every subsystem's tables, the window and the interpreter.
+void Main_FreeAll();
+// Sets and frees the run globals (score, lives, captions, flags...).
+void Run_InitGlobals();
+void Run_FreeGlobals();
+// Binds the checked or the fast handlers of the grid and vertex built-ins.
+void Main_SetErrorChecking(bool checked);

@@ -1,0 +1,263 @@
+#include "runner/Main.h"
+
+#include "base/MemoryManager.h"
+#include "runner/CommandLine.h"
+#include "runner/GameSettings.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Set(char*& slot, const char* value)
+{
+    if (slot) MemoryManager_Free(slot);
+    slot = value ? YYStrDup(value) : nullptr;
+}
+
+std::string Text(const char* text)
+{
+    return text ? text : "<null>";
+}
+
+} // namespace
+
+TEST(MainPrepareRestart, BuildsTheNextCommandLine)
+{
+    struct Case {
+        const char* name;
+        const char* playerRun;
+        const char* returnGame;
+        const char* saveFolder;
+        const char* exitGame;
+        bool launchedBefore;
+        // Expected:
+        bool restart;
+        const char* commandLine; // null: unchanged
+        bool launchedWithReturn;
+        const char* savePrePend;
+    } cases[] = {
+        {"player run with a game to return to", "/g/B.win", "/g/A.win", "/save/B/", nullptr, false, true,
+         "-game \"/g/B.win\" -exit \"/g/A.win\"", true, "/save/B/"},
+        {"player run without a return game", "/g/B.win", nullptr, "/save/B/", nullptr, false, true,
+         "-game \"/g/B.win\"", false, "/save/B/"},
+        {"back from the run game to the exit game", nullptr, nullptr, nullptr, "/g/A.win", true, true,
+         "-game \"/g/A.win\"", false, "<null>"},
+        {"a player run goes before the exit game", "/g/C.win", "/g/B.win", "/save/C/", "/g/A.win", true, true,
+         "-game \"/g/C.win\" -exit \"/g/B.win\"", true, "/save/C/"},
+        {"nothing asked: the process ends", nullptr, nullptr, nullptr, nullptr, false, false, nullptr, false,
+         "/old/prefix/"},
+        {"a game name with a quote is refused", "/g/\"B.win", "/g/A.win", "/save/B/", nullptr, false, false,
+         nullptr, false, "/old/prefix/"},
+        {"an exit game with a quote is refused", nullptr, nullptr, nullptr, "/g/\"A.win", true, false, nullptr,
+         true, "/old/prefix/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(g_CommandLine, "original");
+        Set(g_PlayerRunGame, c.playerRun);
+        Set(g_PlayerReturnGame, c.returnGame);
+        Set(g_PlayerRunSaveFolder, c.saveFolder);
+        Set(g_ExitGameName, c.exitGame);
+        Set(g_SavePrePend, "/old/prefix/");
+        Set(g_GameProjectName, "Old");
+        g_LaunchedWithReturn = c.launchedBefore;
+        g_Restart = false;
+
+        testing::internal::CaptureStdout();
+        Main_PrepareRestart();
+        std::string printed = testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(g_Restart, c.restart);
+        EXPECT_EQ(Text(g_CommandLine), c.commandLine ? c.commandLine : "original");
+        EXPECT_EQ(g_LaunchedWithReturn, c.launchedWithReturn);
+        EXPECT_EQ(Text(g_SavePrePend), c.savePrePend);
+        // The names are used up either way.
+        EXPECT_EQ(g_PlayerRunGame, nullptr);
+        EXPECT_EQ(g_PlayerReturnGame, nullptr);
+        if (!c.playerRun) {
+            EXPECT_EQ(g_ExitGameName, nullptr);
+        }
+        // The line that names a game to return to is printed; a refused
+        // name is logged.
+        std::string expectedPrint;
+        if (c.restart && c.returnGame) expectedPrint = std::string(c.commandLine) + "\n";
+        if (!c.restart && (c.playerRun || c.exitGame))
+            expectedPrint = std::string("Cannot start game ") + (c.playerRun ? c.playerRun : c.exitGame) +
+                            ": its name cannot be passed on\n";
+        EXPECT_EQ(printed, expectedPrint);
+        // Going back to the exit game forgets the project name, so that the
+        // next game computes its own save prefix.
+        if (c.exitGame && !c.playerRun && c.restart) {
+            EXPECT_EQ(g_GameProjectName, nullptr);
+        }
+    }
+}
+
+TEST(MainPrepareRestart, ParsingTheBuiltLineNamesBothGames)
+{
+    Set(g_PlayerRunGame, "/My Games/B.win");
+    Set(g_PlayerReturnGame, "/My Games/A.win");
+    testing::internal::CaptureStdout();
+    Main_PrepareRestart();
+    testing::internal::GetCapturedStdout();
+    Set(g_GameFileName, nullptr);
+    Main_ParseCommandLine(g_CommandLine);
+    EXPECT_EQ(Text(g_GameFileName), "/My Games/B.win");
+    EXPECT_EQ(Text(g_ExitGameName), "/My Games/A.win");
+}
+
+TEST(MainSavePrePend, FollowsTheUserFoldersAndTheProjectName)
+{
+    struct Case {
+        const char* name;
+        const char* project;
+        bool headerLoaded;
+        uint32_t infoFlags;
+        const char* dataHome;   // null: unset
+        const char* configHome; // null: unset
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"local data folder", "MyGame", true, 0, "/xdg/data", "/xdg/config", "/home/p", "/xdg/data/MyGame/"},
+        {"roaming flag: configuration folder", "MyGame", true, GAME_INFO_ROAMING_SAVES, "/xdg/data", "/xdg/config",
+         "/home/p", "/xdg/config/MyGame/"},
+        {"roaming flag before the header is loaded", "MyGame", false, GAME_INFO_ROAMING_SAVES, "/xdg/data",
+         "/xdg/config", "/home/p", "/xdg/data/MyGame/"},
+        {"default data folder", "MyGame", true, 0, nullptr, nullptr, "/home/p", "/home/p/.local/share/MyGame/"},
+        {"default configuration folder", "MyGame", true, GAME_INFO_ROAMING_SAVES, nullptr, nullptr, "/home/p",
+         "/home/p/.config/MyGame/"},
+        {"a relative XDG folder is ignored", "MyGame", true, 0, "rel/data", nullptr, "/home/p",
+         "/home/p/.local/share/MyGame/"},
+        {"no project name: no prefix", "", true, 0, "/xdg/data", nullptr, "/home/p", ""},
+        {"a project name cannot leave the folder", "../../etc", true, 0, "/xdg/data", nullptr, "/home/p",
+         "/xdg/data/.._.._etc/"},
+        {"a project name of dots only", "..", true, 0, "/xdg/data", nullptr, "/home/p", "/xdg/data/__/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(g_SavePrePend, nullptr);
+        Set(g_GameProjectName, c.project);
+        g_GameHeaderLoaded = c.headerLoaded;
+        g_GameInfoFlags = c.infoFlags;
+        auto env = [](const char* name, const char* value) {
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
+        };
+        env("XDG_DATA_HOME", c.dataHome);
+        env("XDG_CONFIG_HOME", c.configHome);
+        env("HOME", c.home);
+        EXPECT_STREQ(Main_GetSavePrePend(), c.expected);
+    }
+}
+
+TEST(MainSavePrePend, IsComputedOnceAndAGivenPrefixWins)
+{
+    setenv("XDG_DATA_HOME", "/first", 1);
+    Set(g_GameProjectName, "P");
+    EXPECT_STREQ(Main_GetSavePrePend(), "/first/P/");
+    setenv("XDG_DATA_HOME", "/second", 1);
+    EXPECT_STREQ(Main_GetSavePrePend(), "/first/P/");
+    Set(g_SavePrePend, "/from/player/run/");
+    EXPECT_STREQ(Main_GetSavePrePend(), "/from/player/run/");
+}
+
+TEST(MainDataFolder, IsTheFolderOfTheGameFile)
+{
+    struct Case {
+        const char* game;
+        const char* folder;
+    } cases[] = {
+        {"/home/p/games/a.win", "/home/p/games/"},
+        {"/a.win", "/"},
+        {"/My Games/x/data.win", "/My Games/x/"},
+        {"bare.win", "/"},
+        {nullptr, "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.game));
+        Set(g_GameFileName, c.game);
+        Main_FreeDataFolder();
+        EXPECT_STREQ(Main_GetDataFolder(), c.folder);
+    }
+}
+
+TEST(MainDataFolder, IsCachedUntilFreed)
+{
+    Set(g_GameFileName, "/one/a.win");
+    EXPECT_STREQ(Main_GetDataFolder(), "/one/");
+    Set(g_GameFileName, "/two/a.win");
+    EXPECT_STREQ(Main_GetDataFolder(), "/one/");
+    Main_FreeDataFolder();
+    EXPECT_STREQ(Main_GetDataFolder(), "/two/");
+}
+
+TEST(MainSplash, PlacementKeepsTheImageAspect)
+{
+    struct Case {
+        int imageW, imageH, targetW, targetH;
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {100, 100, 400, 200, 100, 0, 300, 200}, // wide window, square image: bars left and right
+        {200, 100, 200, 200, 0, 50, 200, 150},  // square window, wide image: bars above and below
+        {320, 240, 640, 480, 0, 0, 640, 480},   // same aspect fills the window
+        {0, 0, 640, 480, 0, 0, 640, 480},       // no image size: fills the window
+    };
+    for (const Case& c : cases) {
+        float x0, y0, x1, y1;
+        Main_SplashPlacement(c.imageW, c.imageH, c.targetW, c.targetH, &x0, &y0, &x1, &y1);
+        EXPECT_FLOAT_EQ(x0, c.x0);
+        EXPECT_FLOAT_EQ(y0, c.y0);
+        EXPECT_FLOAT_EQ(x1, c.x1);
+        EXPECT_FLOAT_EQ(y1, c.y1);
+    }
+}
+
+TEST(MainMessages, PostedQuitEndsTheLoopOnce)
+{
+    g_Running = true;
+    Main_PumpMessages();
+    EXPECT_TRUE(g_Running);
+    Main_PostQuit();
+    Main_PumpMessages();
+    EXPECT_FALSE(g_Running);
+    g_Running = true;
+    Main_PumpMessages();
+    EXPECT_TRUE(g_Running);
+}
+
+TEST(MainMessages, SdlQuitEndsThePumpAndOtherEventsReachTheWindow)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    static int seen;
+    seen = 0;
+    g_MainEventHandler = [](const SDL_Event* e) {
+        if (e->type == SDL_USEREVENT) ++seen;
+    };
+    SDL_Event event = {};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+
+    g_Running = true;
+    Main_PumpMessages();
+    EXPECT_FALSE(g_Running);
+    EXPECT_EQ(seen, 1); // the quit ended the pump before the second event
+    Main_PumpMessages();
+    EXPECT_EQ(seen, 2);
+
+    // An event the modeless dialog takes does not reach the window.
+    g_MainDialogEventFilter = [](const SDL_Event* e) { return e->type == SDL_USEREVENT; };
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+    Main_PumpMessages();
+    EXPECT_EQ(seen, 2);
+    g_MainDialogEventFilter = nullptr;
+    g_MainEventHandler = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
