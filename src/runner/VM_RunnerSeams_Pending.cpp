@@ -69,14 +69,7 @@ FW_WEAK const char* Shader_ErrorName() { return ""; }
 FW_WEAK bool Shader_ErrorIsFragment() { return false; }
 
 FW_WEAK int32_t g_PendingRoom = -1;
-FW_WEAK uint8_t g_LaunchedWithReturn = 0;
-FW_WEAK bool g_TraceCalls = false;
 
-FW_WEAK void Game_RequestEnd() { g_PendingRoom = -100; }
-
-FW_WEAK void Main_EndProcess(int exitCode) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Main_PostQuit() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Display_PrepareForDialog() {}
-FW_WEAK void IO_Clear() {}
 FW_WEAK bool Debug_IsConnected() { return false; }
 FW_WEAK void Debug_WaitWhilePaused() {}
