@@ -1,0 +1,231 @@
+// Variable names, the built-in variable table and the global variables.
+#include "script/Code_Variable.h"
+
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "script/NameIndex.h"
+#include "platform/MessageBox.h"
+#include "script/ValueStream.h"
+#include "script/VariableList.h"
+
+#include <cstring>
+
+SBuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
+int32_t g_BuiltinVariableCount = 0;
+
+char** g_UserVariableNames = nullptr;
+int32_t g_UserVariableCount = 0;
+
+CVariableList* g_GlobalVariables = nullptr;
+uint8_t* g_DeclaredGlobals = nullptr;
+int32_t g_DeclaredGlobalCount = 0;
+
+bool g_VariableNoInstance = false;
+
+namespace {
+
+int32_t s_UserCapacity = 0; // names grow one at a time; the block doubles
+
+const char* BuiltInName(int32_t index) { return g_BuiltinVariables[index].name; }
+const char* UserName(int32_t index) { return g_UserVariableNames[index]; }
+
+// First record of a name wins in both tables, as a scan from 0 finds it.
+CNameIndex s_BuiltInIndex(BuiltInName, false);
+CNameIndex s_UserIndex(UserName, false);
+
+// Makes the declared-global table hold `length` bytes, new bytes 0.
+void ResizeDeclared(int32_t length)
+{
+    if (length <= 0) {
+        MemoryManager_Free(g_DeclaredGlobals);
+        g_DeclaredGlobals = nullptr;
+        g_DeclaredGlobalCount = 0;
+        return;
+    }
+    uint8_t* table = (uint8_t*)MemoryManager_Alloc((size_t)length);
+    int32_t keep = g_DeclaredGlobalCount < length ? g_DeclaredGlobalCount : length;
+    if (keep > 0) std::memcpy(table, g_DeclaredGlobals, (size_t)keep);
+    MemoryManager_Free(g_DeclaredGlobals);
+    g_DeclaredGlobals = table;
+    g_DeclaredGlobalCount = length;
+}
+
+} // namespace
+
+// ---- names and slots -----------------------------------------------------------
+
+void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter)
+{
+    if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
+        Platform_ShowMessageBox("INTERNAL ERROR: Adding too many variables");
+        return;
+    }
+    SBuiltinVariable* rec = &g_BuiltinVariables[g_BuiltinVariableCount];
+    // Reuse the record's old name block when it is large enough.
+    size_t need = name ? std::strlen(name) + 1 : 0;
+    if (!name) {
+        MemoryManager_Free(rec->name);
+        rec->name = nullptr;
+    } else if (rec->name && MemoryManager_IsOwnBlock(rec->name) && (size_t)MemoryManager_BlockSize(rec->name) >= need) {
+        std::memcpy(rec->name, name, need);
+    } else {
+        MemoryManager_Free(rec->name);
+        rec->name = YYStrDup(name);
+    }
+    rec->getter = getter;
+    rec->setter = setter;
+    rec->canSet = setter != nullptr;
+    g_BuiltinVariableCount++;
+    s_BuiltInIndex.Insert(g_BuiltinVariableCount - 1, false);
+}
+
+int32_t Variable_FindBuiltIn(const char* name) { return s_BuiltInIndex.Find(name); }
+
+const char* Variable_BuiltInName(int32_t slot)
+{
+    if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].name) return "<unknown built-in variable>";
+    return g_BuiltinVariables[slot].name;
+}
+
+int32_t Code_Variable_FindUser(const char* name)
+{
+    int32_t i = s_UserIndex.Find(name);
+    return i < 0 ? -1 : USER_SLOT_BASE + i;
+}
+
+int32_t Code_Variable_Add(const char* name)
+{
+    int32_t slot = Code_Variable_FindUser(name);
+    if (slot >= 0) return slot;
+    if (g_UserVariableCount == s_UserCapacity) {
+        s_UserCapacity = s_UserCapacity ? s_UserCapacity * 2 : 256;
+        g_UserVariableNames = (char**)MemoryManager_Realloc(g_UserVariableNames, (size_t)s_UserCapacity * sizeof(char*));
+    }
+    g_UserVariableNames[g_UserVariableCount] = YYStrDup(name ? name : "");
+    g_UserVariableCount++;
+    s_UserIndex.Insert(g_UserVariableCount - 1, false);
+    return USER_SLOT_BASE + g_UserVariableCount - 1;
+}
+
+int32_t Code_Variable_Id(const char* name)
+{
+    int32_t slot = Variable_FindBuiltIn(name);
+    return slot >= 0 ? slot : Code_Variable_Add(name);
+}
+
+const char* Code_Variable_Name(int32_t slot)
+{
+    if (slot < USER_SLOT_BASE) return Variable_BuiltInName(slot);
+    int32_t i = slot - USER_SLOT_BASE;
+    if (i >= g_UserVariableCount) return "<unknown variable>";
+    return g_UserVariableNames[i];
+}
+
+// User names live as long as the process: slots handed out stay valid.
+void Code_Variable_Free() {}
+
+// ---- access on one instance -------------------------------------------------------
+
+bool Variable_GetOnInstance(CInstance* instance, int32_t slot, int32_t index, SValue* out)
+{
+    if (slot < BUILTIN_SLOT_LIMIT) {
+        if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) return false;
+        return g_BuiltinVariables[slot].getter(instance, index, out);
+    }
+    CVariableList* list = Instance_GetVariableList(instance);
+    if (!list) return false;
+    return list->Get(slot, index, out);
+}
+
+bool Variable_SetOnInstance(CInstance* instance, int32_t slot, int32_t index, const SValue* value)
+{
+    if (slot < BUILTIN_SLOT_LIMIT) {
+        if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) return false;
+        return g_BuiltinVariables[slot].setter(instance, index, value);
+    }
+    CVariableList* list = Instance_GetVariableList(instance);
+    if (list) list->Set(slot, index, value);
+    return true;
+}
+
+// ---- globals ------------------------------------------------------------------------
+
+bool Variable_GetGlobal(int32_t slot, int32_t index, SValue* out)
+{
+    if (!g_GlobalVariables) Variable_InitGlobals();
+    return g_GlobalVariables->Get(slot, index, out);
+}
+
+bool Variable_SetGlobal(int32_t slot, int32_t index, const SValue* value)
+{
+    if (!g_GlobalVariables) Variable_InitGlobals();
+    return g_GlobalVariables->Set(slot, index, value);
+}
+
+void Variable_DeclareGlobal(int32_t slot)
+{
+    if (slot < USER_SLOT_BASE) return;
+    if (!g_GlobalVariables) Variable_InitGlobals();
+    int32_t i = slot - USER_SLOT_BASE;
+    if (i >= g_DeclaredGlobalCount) {
+        int32_t length = g_DeclaredGlobalCount;
+        while (i >= length) length += DECLARED_GLOBAL_STEP;
+        ResizeDeclared(length);
+    }
+    g_DeclaredGlobals[i] = 1;
+    g_GlobalVariables->FindOrAdd(slot);
+}
+
+bool Variable_IsDeclaredGlobal(int32_t slot)
+{
+    int32_t i = slot - USER_SLOT_BASE;
+    if (slot < USER_SLOT_BASE || i >= g_DeclaredGlobalCount) return false;
+    return g_DeclaredGlobals[i] != 0;
+}
+
+void Variable_InitGlobals()
+{
+    delete g_GlobalVariables;
+    g_GlobalVariables = new CVariableList();
+    ResizeDeclared(0);
+    ResizeDeclared(DECLARED_GLOBAL_INITIAL);
+}
+
+bool Variable_SaveGlobals(IValueStream* stream)
+{
+    if (!g_GlobalVariables) Variable_InitGlobals();
+    if (!g_GlobalVariables->Save(stream)) return false;
+    if (!stream->WriteS32(g_DeclaredGlobalCount)) return false;
+    for (int32_t i = 0; i < g_DeclaredGlobalCount; i++)
+        if (!stream->WriteS32(g_DeclaredGlobals[i] ? 1 : 0)) return false;
+    return true;
+}
+
+bool Variable_LoadGlobals(IValueStream* stream)
+{
+    if (!g_GlobalVariables) Variable_InitGlobals();
+    if (!g_GlobalVariables->Load(stream)) return false;
+    int32_t length;
+    if (!stream->ReadS32(&length)) return false;
+    if (length > stream->Remaining() / 4) return false; // the table's bytes are not all there
+    ResizeDeclared(length);
+    for (int32_t i = 0; i < length; i++) {
+        int32_t flag = 0;
+        stream->ReadS32(&flag);
+        g_DeclaredGlobals[i] = flag != 0 ? 1 : 0;
+    }
+    return true;
+}
+
+void Variable_FreeAll()
+{
+    for (int32_t i = 0; i < BUILTIN_VARIABLE_MAX; i++) {
+        MemoryManager_Free(g_BuiltinVariables[i].name);
+        g_BuiltinVariables[i] = SBuiltinVariable{};
+    }
+    g_BuiltinVariableCount = 0;
+    s_BuiltInIndex.Clear();
+    delete g_GlobalVariables;
+    g_GlobalVariables = nullptr;
+    ResizeDeclared(0);
+}
