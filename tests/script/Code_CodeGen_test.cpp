@@ -264,7 +264,7 @@ TEST(Code_CodeGen, DeepTypeStack)
     CompilerTestHost host;
     // The nested call is the first argument, evaluated after the other 15.
     std::string args15;
-    for (int i = 1; i <= 15; i++) args15 += "," + std::to_string(i);
+    for (int i = 1; i <= 15; i++) args15 += std::string(",") += std::to_string(i);
     std::string text = "y = ";
     for (int i = 0; i < 100; i++) text += "scr_move(";
     text += "0";

@@ -215,7 +215,7 @@ TEST(Code_Phase1, ManyTokens)
 {
     CompilerTestHost host;
     std::string text;
-    for (int i = 0; i < 20000; i++) text += "a" + std::to_string(i) + "=" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 20000; i++) (((text += "a") += std::to_string(i)) += "=") += std::to_string(i) += ";\n";
     host.text = text;
     STokenList list{};
     ASSERT_TRUE(Code_Phase1_Tokenize(nullptr, &list));

@@ -207,7 +207,7 @@ TEST(Code_Phase3, ArgumentCounts)
     CompilerTestHost host;
     // Up to 16 arguments are fine for scripts and for built-ins taking any count.
     std::string args;
-    for (int i = 1; i <= 16; i++) args += (i > 1 ? "," : "") + std::to_string(i);
+    for (int i = 1; i <= 16; i++) args += std::string(i > 1 ? "," : "") += std::to_string(i);
     ParsedCode script(host, "scr_move(" + args + ") x = max(" + args + ")");
     EXPECT_TRUE(script.ok()) << host.errorMessage;
     EXPECT_EQ(script.root.children[0].childCount, 16);
@@ -302,7 +302,7 @@ TEST(Code_Phase3, LongProgram)
     CompilerTestHost host;
     std::string text;
     for (int i = 0; i < 20000; i++)
-        text += "v" + std::to_string(i % 500) + " = max(" + std::to_string(i) + ", v1) + 1;\n";
+        (((text += "v") += std::to_string(i % 500)) += " = max(") += std::to_string(i) += ", v1) + 1;\n";
     ParsedCode parsed(host, text);
     ASSERT_TRUE(parsed.ok()) << host.errorMessage;
     EXPECT_EQ(parsed.root.childCount, 20000);
