@@ -66,6 +66,19 @@ uint32_t Word(const CDataReader& file, size_t at)
     return v;
 }
 
+// A string field of the chunk. For some versions the room order stands
+// where a name would be (versions 0-7: the project name; versions beyond 14:
+// the display name); those bytes are room indexes, so the name is absent.
+bool StringAt(const CDataReader& file, size_t body, uint32_t length, int32_t version, uint32_t at, const char** text)
+{
+    *text = nullptr;
+    uint32_t orderAt = GEN8_RoomOrderOffset(version);
+    uint64_t orderEnd = (uint64_t)orderAt + 4 + 4 * (uint64_t)Word(file, body + orderAt);
+    if (at + 4 > orderAt && at < orderEnd) return true;
+    (void)length;
+    return file.StringField(Word(file, body + at), text);
+}
+
 // Checks what both readers rely on: the body is long enough for its version,
 // the string fields are real strings of the file, and the room order lies
 // inside the body.
@@ -80,32 +93,22 @@ bool Check(const CDataReader& file, size_t body, uint32_t length, int32_t* versi
         *error = "the general chunk is too short for its version";
         return false;
     }
-    const char* text;
-    static const uint32_t kStrings[] = {4, 8, 40};
-    for (uint32_t at : kStrings) {
-        if (!file.StringField(Word(file, body + at), &text)) {
-            *error = "a name in the general chunk is not a string of the file";
-            return false;
-        }
-    }
-    if (*version >= 10 && !file.StringField(Word(file, body + 100), &text)) {
-        *error = "the display name in the general chunk is not a string of the file";
-        return false;
-    }
     uint32_t orderAt = GEN8_RoomOrderOffset(*version);
     uint32_t count = Word(file, body + orderAt);
     if ((uint64_t)count * 4 > length - orderAt - 4) {
         *error = "the room order runs past the general chunk";
         return false;
     }
+    const char* text;
+    static const uint32_t kStrings[] = {4, 8, 40, 100};
+    for (uint32_t at : kStrings) {
+        if (at == 100 && *version < 10) continue;
+        if (!StringAt(file, body, length, *version, at, &text)) {
+            *error = "a name in the general chunk is not a string of the file";
+            return false;
+        }
+    }
     return true;
-}
-
-const char* StringAt(const CDataReader& file, size_t fieldAt)
-{
-    const char* text = nullptr;
-    file.StringField(Word(file, fieldAt), &text);
-    return text;
 }
 
 void ReadWindow(const CDataReader& file, size_t body)
@@ -128,16 +131,20 @@ bool GEN8_PreScan(const CDataReader& file, size_t body, uint32_t length, const c
     uint32_t word0 = Word(file, body);
     g_Gen8.debugFlag = word0 & 0xFF;
     g_Gen8.version = version;
-    ReplaceText(&g_Gen8.gameName, StringAt(file, body + 4));
-    ReplaceText(&g_Gen8.configName, StringAt(file, body + 8));
-    ReplaceText(&g_GameProjectName, StringAt(file, body + 40));
+    const char* text;
+    StringAt(file, body, length, version, 4, &text);
+    ReplaceText(&g_Gen8.gameName, text);
+    StringAt(file, body, length, version, 8, &text);
+    ReplaceText(&g_Gen8.configName, text);
+    StringAt(file, body, length, version, 40, &text);
+    ReplaceText(&g_GameProjectName, text);
     g_Gen8.gameId = (int32_t)Word(file, body + 20);
     if (version >= 8) ReadWindow(file, body);
     if ((g_Gen8.infoFlags & GEN8_INFO_EXTERNAL_CALLS_OFF) || g_LaunchedWithReturn) g_ExternalCallsDisabled = true;
     if (!g_Gen8.displayName) g_Gen8.displayName = YYStrDup(GEN8_DEFAULT_DISPLAY_NAME);
     if (version >= 10) {
-        const char* display = StringAt(file, body + 100);
-        if (display) ReplaceText(&g_Gen8.displayName, display);
+        StringAt(file, body, length, version, 100, &text);
+        if (text) ReplaceText(&g_Gen8.displayName, text);
     }
     if (version >= 11) file.U64(body + 104, &g_Gen8.word104);
     g_Gen8.usageFlags = ~(uint64_t)0;

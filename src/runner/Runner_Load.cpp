@@ -483,7 +483,9 @@ void RunnerLoadGame()
         else g_DebugConsole->Output("FAILED to load File %s\n", g_GameFileName);
     }
     if (data && size >= 4 && (TagIs(data, "FORM") || TagIs(data, "MROF"))) g_DebugConsole->Output("IFF wad found\n");
-    if (!data) {
+    if (!data || size == 0) {
+        // An empty file holds no game either.
+        if (data) MemoryManager_Free(data);
         NoGame();
         return;
     }
@@ -787,4 +789,10 @@ void Runner_FreeGameData()
     g_CompiledGlobals = nullptr;
     GEN8_Free();
     Option_Free();
+}
+
+void Runner_ReleaseRetiredData()
+{
+    if (s_RetiredData) MemoryManager_Free(s_RetiredData);
+    s_RetiredData = nullptr;
 }

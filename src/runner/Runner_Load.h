@@ -93,6 +93,10 @@ bool TXTR_Load(const uint8_t* body, uint32_t length);
 bool Runner_LoadDebugFile(uint8_t* bytes, size_t size);
 void Runner_ReadIniOptions(CIniFile* ini);
 void Runner_FreeGameData();
+// Frees the copy of the data that Runner_FreeGameData let go of (resources
+// of that run may still point into it while they are freed, so it is kept
+// until the next load, or until this is called once nothing refers to it).
+void Runner_ReleaseRetiredData();
 
 // Takes over bytes as the loaded data file (the loader's own copy), as
 // RunnerLoadGame does after reading; for tests and tools that hold the bytes

@@ -46,6 +46,8 @@ FW_WEAK void Main_Start()
     std::srand(2101988);
     if (!LoadGameData()) {
         g_DebugConsole->Output("Failed to load the game\n");
+        // The game does not start; the process says so in its exit code.
+        Main_EndProcess(1);
         return;
     }
 }
