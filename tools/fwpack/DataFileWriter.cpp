@@ -241,6 +241,16 @@ Body BuildTextures(const std::vector<Texture>& textures)
 
 bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* error)
 {
+    // Every reference names an instruction with its operand inside a code entry.
+    for (const auto* names : {&game.variables, &game.functions})
+        for (const auto& n : *names)
+            for (const Reference& r : n.refs)
+                if (r.code >= game.code.size() || r.at % 4 != 0 ||
+                    (size_t)r.at + 8 > game.code[r.code].words.size() * 4) {
+                    *error = "a reference of " + n.name + " lies outside its code entry";
+                    return false;
+                }
+
     // Every chunk body, by tag, with its fix-ups.
     std::vector<std::pair<std::string, Body>> chunks;
     std::vector<std::string> strings = game.strings;
@@ -355,13 +365,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     auto chain = [&](const std::vector<NamedReferences>& names, bool variables) -> bool {
         for (const auto& n : names) {
             std::vector<size_t> addresses;
-            for (const Reference& r : n.refs) {
-                if (r.code >= game.code.size() || r.at % 4 != 0 || (size_t)r.at + 8 > game.code[r.code].words.size() * 4) {
-                    *error = "a reference of " + n.name + " lies outside its code entry";
-                    return false;
-                }
-                addresses.push_back(labels[CodeLabel(r.code)] + r.at);
-            }
+            for (const Reference& r : n.refs) addresses.push_back(labels[CodeLabel(r.code)] + r.at);
             for (size_t k = 0; k < addresses.size(); ++k) {
                 int64_t distance = k + 1 < addresses.size() ? (int64_t)addresses[k + 1] - (int64_t)addresses[k] : 0;
                 uint32_t w;
