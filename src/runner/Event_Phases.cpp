@@ -243,11 +243,14 @@ void Event_DispatchTimelines()
             inst->m_TimelinePrevious = (float)p;
         } else {
             double n = p + v;
+            // Moments whose time lies in (n, p], newest first: the mirror of
+            // the forward rule's [p, n). (Stopping at the first moment from
+            // n, exclusive, would never run a moment at speed -1.)
             int32_t from = line->LastMomentUpTo(p);
-            int32_t to = line->FirstMomentFrom(n);
+            int32_t to = line->LastMomentUpTo(n);
             float before = inst->timeline_position;
             bool changed = false;
-            for (int32_t m = from; m >= to && m >= 0; m--) {
+            for (int32_t m = from; m > to && m >= 0; m--) {
                 Event_PerformTimelineMoment(inst, inst, t, m);
                 if (inst->timeline_position != before) changed = true;
             }
