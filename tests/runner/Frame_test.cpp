@@ -500,3 +500,81 @@ TEST(AsyncHeaders, ParsedAsPlainDataThenMadeIntoAMapOnTheMainThread)
 }
 
 } // namespace
+
+namespace {
+
+// A TMLN chunk laid out by hand: the chunk body at offset 8 of the file,
+// one timeline named "tl" with moments at the given times, each with an
+// event whose action holds the source text "a".
+std::vector<uint8_t> TimelineFile(const std::vector<int32_t>& times, int32_t countOverride = -1)
+{
+    std::vector<uint8_t> f(8, 0);
+    auto u32 = [&](size_t at, uint32_t v) {
+        if (f.size() < at + 4) f.resize(at + 4);
+        for (int i = 0; i < 4; i++) f[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    const size_t entry = 16, moments = entry + 8;
+    const size_t strings = moments + 8 * times.size();
+    const size_t name = strings + 4, text = name + 3 + 4;
+    const size_t actions = text + 2;
+    u32(8, 1);       // count
+    u32(12, entry);  // entry offset
+    u32(entry, (uint32_t)name);
+    u32(entry + 4, (uint32_t)(countOverride >= 0 ? countOverride : (int32_t)times.size()));
+    u32(strings, 2);
+    f.resize(name + 3);
+    f[name] = 't';
+    f[name + 1] = 'l';
+    u32(name + 3, 1);
+    f.resize(text + 2);
+    f[text] = 'a';
+    size_t list = actions, action = list + 8;
+    u32(list, 1);
+    u32(list + 4, (uint32_t)action);
+    u32(action + 60, (uint32_t)text);
+    for (size_t i = 0; i < times.size(); i++) {
+        u32(moments + 8 * i, (uint32_t)times[i]);
+        u32(moments + 8 * i + 4, (uint32_t)list);
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(TimelineChunk, ReadsTimelinesAndRefusesMomentsOutsideTheFile)
+{
+    struct Case {
+        std::vector<int32_t> times;
+        int32_t countOverride;
+        bool ok;
+    } cases[] = {
+        {{0, 3, 9}, -1, true},
+        {{}, -1, true},
+        {{1}, 100000, false},   // more moments than the file holds
+        {{1}, -1, true},
+    };
+    for (const Case& c : cases) {
+        TimeLine_Init();
+        std::vector<uint8_t> f = TimelineFile(c.times, c.countOverride);
+        uint32_t length = (uint32_t)(f.size() - 8);
+        EXPECT_EQ(TimeLine_Load(f.data() + 8, length, f.data(), f.size()), c.ok) << c.times.size();
+        if (!c.ok) continue;
+        ASSERT_TRUE(TimeLine_Exists(0));
+        EXPECT_STREQ(TimeLine_GetName(0), "tl");
+        EXPECT_EQ(TimeLine_Find("tl"), 0);
+        CTimeLine* line = TimeLine_Get(0);
+        ASSERT_EQ(line->GetMomentCount(), (int32_t)c.times.size());
+        for (size_t i = 0; i < c.times.size(); i++) {
+            EXPECT_EQ(line->GetMomentTime((int32_t)i), c.times[i]);
+            auto* event = reinterpret_cast<CEvent*>(line->GetMomentEvent((int32_t)i));
+            ASSERT_NE(event, nullptr);
+            EXPECT_STREQ(event->m_pText, "a");
+        }
+        TimeLine_FreeAll();
+    }
+    // A chunk whose offset list runs past its end.
+    std::vector<uint8_t> f = TimelineFile({1});
+    EXPECT_FALSE(TimeLine_Load(f.data() + 8, 4, f.data(), f.size()));
+    TimeLine_FreeAll();
+    Code_FreeAll();
+}
