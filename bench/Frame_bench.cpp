@@ -1,7 +1,7 @@
 // The frame and the step:
 //   BM_FramePacing      2,000 frames at room speed 60 through Run_Frame: the
-//                       deviation of each frame's start from the 16,667 µs
-//                       schedule (mean and 99th percentile, µs).
+//                       deviation of each frame's period from 16,667 µs
+//                       (mean and 99th percentile, µs).
 //   BM_StepXPlusOne     10,000 instances whose step event is the source text
 //                       "x += 1" (as the generator's byte code), 1,000
 //                       frames at a room speed high enough that pacing never
@@ -83,12 +83,16 @@ void BM_FramePacing(benchmark::State& state)
     for (auto _ : state) {
         deviation.clear();
         Run_EnterMainLoop();
-        int64_t start = Timing_GetMicroseconds();
+        Run_Frame();
+        int64_t previous = Timing_GetMicroseconds();
         for (int f = 1; f <= kFrames; f++) {
             Run_Frame();
             // The step runs right after the wait: its start is the frame's.
-            double late = (double)(Timing_GetMicroseconds() - start) - f * kPeriod;
-            deviation.push_back(std::fabs(late));
+            // Each frame's period against the schedule (frames are not
+            // caught up, so a late frame does not carry into the next).
+            int64_t now = Timing_GetMicroseconds();
+            deviation.push_back(std::fabs((double)(now - previous) - kPeriod));
+            previous = now;
         }
     }
     std::sort(deviation.begin(), deviation.end());

@@ -20,6 +20,7 @@
 #include "net/Profiler.h"
 #include "physics/PhysicsServices.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
@@ -229,7 +230,7 @@ bool Main_InitGraphics()
         Display_SetAll(width, height, rate, bits);
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");
-    if (!GR_D3D_Init(nullptr, g_Gen8.width, g_Gen8.height, g_Gen8.infoFlags)) return false;
+    if (!GR_D3D_Init(g_MainWindow, g_Gen8.width, g_Gen8.height, g_Gen8.infoFlags)) return false;
     g_DebugConsole->Output("Background_InitTextures()\n");
     Background_InitTextures();
     g_DebugConsole->Output("Sprite_InitTextures()\n");

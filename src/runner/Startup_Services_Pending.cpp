@@ -46,38 +46,3 @@ FW_WEAK bool Joystick_Read(int32_t, int32_t*, int32_t*, uint32_t*) { return fals
 FW_WEAK void Http_PollThreads() {}
 FW_WEAK void IAP_ProcessEvents() {}
 
-// The graphics device's operations, until the device layer is part of the
-// build. A run with -headless draws nothing and can go on without a device;
-// a run with a window cannot, so there the device start fails.
-#include "graphics/GraphicsServices.h"
-
-FW_WEAK bool GR_D3D_Init(void*, int, int, uint32_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return g_Headless;
-}
-FW_WEAK void GR_D3D_Shutdown() {}
-FW_WEAK bool Start_Frame()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool End_Frame(bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void GR_ApplyPendingWindowSize() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool GR_ResetDevice()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool GR_GetTextureInterpolation() { return false; }
-FW_WEAK void GR_SetTextureInterpolation(bool) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Display_SetAll(int, int, int, int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void Display_ReportFPS() {}
