@@ -1,0 +1,149 @@
+// The frame and the step:
+//   BM_FramePacing      2,000 frames at room speed 60 through Run_Frame: the
+//                       deviation of each frame's period from 16,667 µs
+//                       (mean and 99th percentile, µs).
+//   BM_StepXPlusOne     10,000 instances whose step event is the source text
+//                       "x += 1" (as the generator's byte code), 1,000
+//                       frames at a room speed high enough that pacing never
+//                       waits: ns per instance-event. bench/step-vs-lua.sh puts
+//                       it beside Lua 5.4 calling 10,000 table methods.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Assembler.h"
+#include "base/Console.h"
+#include "base/Timing.h"
+#include "runner/Event_Class.h"
+#include "runner/Instance_Class.h"
+#include "runner/Main.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Room.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+
+#include <string>
+
+namespace {
+
+// Keeps the runner's log out of the figures.
+class QuietConsole : public tagIConsole {
+public:
+    void Output(const char*, ...) override {}
+};
+QuietConsole s_Quiet;
+
+CRoom* MakeWorld(int32_t speed)
+{
+    g_DebugConsole = &s_Quiet;
+    g_OutputConsole = &s_Quiet;
+    Timing_Init();
+    Object_Init();
+    Room_Init();
+    Instance_InitIds();
+    VM_Init();
+    Run_InitRoomsInPlay(1);
+    auto* room = new CRoom();
+    room->room_speed = speed;
+    g_RoomsInPlay[0] = room;
+    g_CurrentRoomIndex = 0;
+    Run_SetCurrentRoom(room);
+    g_PendingRoom = -1;
+    g_Running = 1;
+    return room;
+}
+
+void FreeWorld()
+{
+    g_Running = 0;
+    Run_FreeRoomsInPlay();
+    Instance_DeleteAll();
+    Instance_FreeIds();
+    Object_Free();
+    ObjectLists_Free();
+    Room_Free();
+}
+
+void BM_FramePacing(benchmark::State& state)
+{
+    MakeWorld(60);
+    constexpr int kFrames = 2000;
+    constexpr double kPeriod = 1000000.0 / 60.0;
+    std::vector<double> deviation;
+    for (auto _ : state) {
+        deviation.clear();
+        Run_EnterMainLoop();
+        Run_Frame();
+        int64_t previous = Timing_GetMicroseconds();
+        for (int f = 1; f <= kFrames; f++) {
+            Run_Frame();
+            // The step runs right after the wait: its start is the frame's.
+            // Each frame's period against the schedule (frames are not
+            // caught up, so a late frame does not carry into the next).
+            int64_t now = Timing_GetMicroseconds();
+            deviation.push_back(std::fabs((double)(now - previous) - kPeriod));
+            previous = now;
+        }
+    }
+    std::sort(deviation.begin(), deviation.end());
+    double sum = 0;
+    for (double d : deviation) sum += d;
+    state.counters["mean_us"] = sum / (double)deviation.size();
+    state.counters["p99_us"] = deviation[(size_t)(deviation.size() * 0.99)];
+    state.counters["max_us"] = deviation.back();
+    FreeWorld();
+}
+BENCHMARK(BM_FramePacing)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StepXPlusOne(benchmark::State& state)
+{
+    const int32_t instances = (int32_t)state.range(0);
+    constexpr int kFrames = 1000;
+    CRoom* room = MakeWorld(1000000);
+    int32_t object = Object_Add();
+    // The byte code the generator makes of "x += 1" on the instance's own
+    // variable (the compiler's hand-over to code objects is not in this
+    // build, so the code is assembled here).
+    std::string error;
+    VMBuffer* code = Assembler_Assemble(R"(
+        push.v self.x
+        push.d 1
+        add.d.v
+        pop.v.v self.x
+    )", &error);
+    if (!code) {
+        state.SkipWithError(("assembly failed: " + error).c_str());
+        FreeWorld();
+        return;
+    }
+    auto* event = new CEvent();
+    event->m_pText = "";
+    event->m_pCode = new CCode("x += 1", false);
+    event->m_pCode->SetName("gml_Object_bench_Step_0");
+    event->m_pCode->SetByteCode(code, nullptr);
+    Object_FindByIndex(object)->SetEvent(EVENT_STEP, 0, event);
+    ObjectLists_Build();
+    for (int32_t i = 0; i < instances; i++) room->AddInstance(0, 0, object);
+    Run_EnterMainLoop();
+    for (auto _ : state) {
+        for (int f = 0; f < kFrames; f++) Run_Frame();
+    }
+    state.counters["ns_per_instance_event"] = benchmark::Counter(
+        (double)state.iterations() * kFrames * instances, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    FreeWorld();
+}
+BENCHMARK(BM_StepXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
