@@ -4,7 +4,11 @@
 
 #include "base/Service.h"
 
-CVariableList* Instance_GetVariableList(CInstance* instance)
+// The instances module defines it normally; its definition then takes the
+// place of this stand-in, whichever is linked first.
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK CVariableList* Instance_GetVariableList(CInstance* instance)
 {
     FW_SERVICE_NOT_BUILT();
     return nullptr;

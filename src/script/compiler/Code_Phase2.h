@@ -1,0 +1,50 @@
+// The resolver: binds every name of the token list once, before parsing.
+// An identifier before "(" becomes a call of a known function or script; any
+// other identifier a constant (resource index or named constant) or a
+// variable slot; numbers and strings become constant values.
+#pragma once
+
+#include "script/compiler/Code_CompileHost.h"
+#include "script/compiler/Code_Phase1.h"
+
+#include <cstdint>
+
+enum : int32_t {
+    RESOLVED_CONSTANT = 5,
+    RESOLVED_CALL = 6,
+    RESOLVED_VARIABLE = 7,
+    RESOLVED_UNKNOWN_CALL = -1,
+};
+
+// Function ids and variable slots (owned by the function and variable tables).
+constexpr int32_t FUNCTION_ID_SCRIPT = 100000;
+constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
+constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
+constexpr int32_t VARIABLE_SLOT_USER = 100000;
+
+struct SResolvedToken {
+    int32_t kind;       // 5 constant, 6 call, 7 variable, -1 unknown call, else the token kind
+    int32_t id;         // call: function id; variable: slot; else 0
+    SCodeValue value;   // constant: its value; else real 0
+    int32_t position;   // the token's source position
+};
+
+struct SResolvedList {
+    int32_t count;
+    SResolvedToken* items;
+};
+
+// Resolves every token in order. False as soon as an item records an error;
+// the items after it stay zero.
+bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out);
+// Releases the items' values and frees the array.
+void Code_Phase2_Free(SResolvedList* list);
+
+void Code_Phase2_ResolveCall(CCode* code, const SToken* token, SResolvedToken* item);
+void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* item);
+void Code_Phase2_ResolveNumber(CCode* code, const SToken* token, SResolvedToken* item);
+void Code_Phase2_ResolveString(CCode* code, const SToken* token, SResolvedToken* item);
+
+// The value of a number token's text, evaluated digit by digit in double
+// precision (so "0.3" gives 3 x 0.1, not the double nearest to 0.3).
+double Code_Phase2_NumberValue(const char* text);
