@@ -270,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Chunks, WorldMalformed,
                          ::testing::Values(Malformed{"OBJT", 0, 0xFFFFFF00u, "object 0 lies outside"},
                                            Malformed{"OBJT", 21, 0x7FFFFFF0u, "object 0 lies outside"},
                                            Malformed{"ROOM", 12, 0xFFFFFFF0u, "room 0 lies outside"},
-                                           Malformed{"ROOM", 1, 7, "room 0 lies outside"}));
+                                           Malformed{"ROOM", 1, 7, "room 0 lies outside"}),
+                         [](const ::testing::TestParamInfo<Malformed>& info) {
+                             return std::string(info.param.tag) + "Word" + std::to_string(info.param.wordInEntry);
+                         });
 
 } // namespace
