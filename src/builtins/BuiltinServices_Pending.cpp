@@ -10,7 +10,6 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK void InitGameFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitMathFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }

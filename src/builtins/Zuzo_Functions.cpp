@@ -1,4 +1,6 @@
-#include "builtins/Zuzo_Functions.h"
+// The platform built-ins' constants: what scripts compare os_type,
+// asset_get_type and ds_exists results with.
+#include "builtins/BuiltinServices.h"
 
 #include "script/Code_Constant.h"
 

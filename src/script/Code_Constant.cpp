@@ -2,7 +2,7 @@
 #include "script/Code_Constant.h"
 
 #include "base/MemoryManager.h"
-#include "builtins/Zuzo_Functions.h"
+#include "builtins/BuiltinServices.h"
 #include "script/NameIndex.h"
 #include "platform/MessageBox.h"
 

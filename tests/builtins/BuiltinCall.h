@@ -1,0 +1,133 @@
+// Calling built-ins as scripts do: through the registered table, by name,
+// with the result preset to real 0.
+#pragma once
+
+#include "base/Console.h"
+#include "builtins/Function_Math.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+#include <gtest/gtest.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// A console that keeps what is written to it (error reports are logged).
+class TCaptureConsole : public tagIConsole {
+public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
+    {
+        char buf[8192];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buf, sizeof(buf), format, args);
+        va_end(args);
+        text += buf;
+    }
+    std::string text;
+};
+
+// An owned script value for tests.
+struct TestValue {
+    SValue v;
+    TestValue() { std::memset(&v, 0, sizeof(v)); }
+    explicit TestValue(double d) : TestValue() { SValue_SetReal(&v, d); }
+    explicit TestValue(const char* s) : TestValue() { SValue_SetString(&v, s); }
+    TestValue(const TestValue& o) : TestValue() { SValue_Assign(&v, &o.v); }
+    TestValue& operator=(const TestValue& o)
+    {
+        SValue_Assign(&v, &o.v);
+        return *this;
+    }
+    ~TestValue() { SValue_Free(&v); }
+};
+
+class BuiltinTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Headless = true;
+        m_SavedDebug = g_DebugConsole;
+        m_SavedOutput = g_OutputConsole;
+        g_DebugConsole = &m_Log;
+        g_OutputConsole = &m_Log;
+        InitMathFunctions();
+    }
+    void TearDown() override
+    {
+        Code_Function_FreeAll();
+        g_DebugConsole = m_SavedDebug;
+        g_OutputConsole = m_SavedOutput;
+    }
+
+    // Calls the built-in `name` with the given arguments; the result is
+    // returned as an owned value.
+    TestValue Call(const char* name, std::vector<TestValue> args)
+    {
+        int32_t id = Code_Function_Find(name);
+        EXPECT_GE(id, 0) << name;
+        TestValue result(0.0);
+        if (id < 0) return result;
+        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
+        std::vector<SValue> raw;
+        for (TestValue& a : args) raw.push_back(a.v);
+        // The arguments are shallow copies, as on the interpreter's stack:
+        // an array argument shares its array with the caller's value.
+        g_BuiltinFunctions.records[id].handler(&result.v, nullptr, nullptr, (int32_t)raw.size(), raw.data());
+        return result;
+    }
+    double Real(const char* name, std::vector<TestValue> args)
+    {
+        TestValue r = Call(name, std::move(args));
+        EXPECT_EQ(r.v.kind, (uint32_t)VALUE_REAL) << name;
+        return r.v.val;
+    }
+    // The text of a string result; "<none>" for a string without text.
+    std::string Text(const char* name, std::vector<TestValue> args)
+    {
+        TestValue r = Call(name, std::move(args));
+        EXPECT_EQ(r.v.kind, (uint32_t)VALUE_STRING) << name;
+        if (r.v.kind != VALUE_STRING) return "<not a string>";
+        return r.v.str ? std::string(r.v.str) : std::string("<none>");
+    }
+    // Whether an error report with this message was logged since the last call.
+    bool Reported(const char* message)
+    {
+        bool found = m_Log.text.find(message) != std::string::npos;
+        m_Log.text.clear();
+        return found;
+    }
+    bool NothingReported()
+    {
+        bool empty = m_Log.text.find("ERROR") == std::string::npos;
+        m_Log.text.clear();
+        return empty;
+    }
+
+    TCaptureConsole m_Log;
+    tagIConsole* m_SavedDebug = nullptr;
+    tagIConsole* m_SavedOutput = nullptr;
+};
+
+inline TestValue R(double d) { return TestValue(d); }
+
+// Writes one element of the array `holder` holds, making it an array first.
+inline void SetElement(TestValue& holder, const TestValue& value, int32_t index)
+{
+    if (holder.v.kind != VALUE_ARRAY) {
+        SValue_Free(&holder.v);
+        holder.v.arr = nullptr;
+        holder.v.kind = VALUE_ARRAY;
+    }
+    SValueArray_SetElement(&holder.v, &value.v, index);
+}
+inline TestValue S(const char* s) { return TestValue(s); }
+// A string value without text.
+inline TestValue NoText()
+{
+    TestValue t;
+    SValue_SetString(&t.v, nullptr);
+    return t;
+}
