@@ -53,6 +53,8 @@ const char* Shader_ErrorName();
 bool Shader_ErrorIsFragment();
 
 // ---- run control -----------------------------------------------------------------------------
+// (Declared here with the signatures of their own modules: Main, CommandLine,
+// IO_Input and the built-in services.)
 
 // -1 none, -100 end the game, -400 end after an error.
 extern int32_t g_PendingRoom;

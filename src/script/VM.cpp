@@ -278,7 +278,10 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
     g_ArgumentCount = f->argumentCount;
-    for (int i = 0; i < VM_ARGUMENT_SLOTS; i++) SValue_Free(&g_Arguments[i]);
+    for (int i = 0; i < VM_ARGUMENT_SLOTS; i++) {
+        uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
+    }
     std::memcpy(g_Arguments, f->arguments, sizeof(g_Arguments));
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
     uint8_t* top = frameEnd - sizeof(SValue);
@@ -325,6 +328,181 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
 
 namespace {
 
+// The dispatch loop proper. pc, the code and the stack limit live in
+// registers; the common instructions (numbers, local variables, branches)
+// run inline, and every other instruction goes through VM_Dispatch with the
+// context brought up to date first.
+void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
+{
+    uint8_t* top = topRef;
+    int32_t pc = ctx->pc;
+    const uint8_t* code = ctx->code;
+    int32_t length = ctx->codeLength;
+    uint8_t* limit = ctx->stackBase + VM_STACK_MARGIN;
+    g_VMContext = ctx;
+
+    while (pc < length) {
+        if (__builtin_expect(top < limit, 0)) {
+            ctx->pc = pc;
+            ctx->currentInstruction = pc;
+            top = GrowStack(ctx, top, 0);
+            if (ctx->stopped) break;
+            limit = ctx->stackBase + VM_STACK_MARGIN;
+        }
+        int32_t current = pc;
+        uint32_t word = VM_ReadWord(code + pc);
+        const uint8_t* operand = code + pc + 4;
+        pc += 4;
+        if (word & VM_FLAG_OPERAND) pc += VM_InterpOperandSize(VM_Type1(word));
+
+        switch (VM_Op(word)) {
+        case OP_PUSH:
+            switch (VM_Type1(word)) {
+            case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); continue;
+            case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); continue;
+            case VT_ERROR: top -= 8; WrI(top, VM_Imm16(word)); continue;
+            case VT_VAR: {
+                uint32_t ref = VM_ReadWord(operand);
+                if (ctx->locals && IsLocalWhole(word, ref)) {
+                    SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
+                    if (node && PlainNumber(node->value.kind)) {
+                        top -= 16;
+                        std::memcpy(top, &node->value, sizeof(SValue));
+                        continue;
+                    }
+                }
+                break;
+            }
+            default: break;
+            }
+            break;
+        case OP_POP:
+            if ((word & 0x00FF0000u) == 0x00550000u && ctx->locals) {
+                uint32_t ref = VM_ReadWord(operand);
+                if (IsLocalWhole(word, ref) && PlainNumber(AsV(top)->kind)) {
+                    SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
+                    if (node && PlainNumber(node->value.kind)) {
+                        std::memcpy(&node->value, top, sizeof(SValue));
+                        top += 16;
+                        continue;
+                    }
+                }
+            }
+            break;
+        case OP_ADD: case OP_SUB: case OP_MUL: {
+            uint32_t types = word & 0x00FF0000u;
+            uint32_t op = VM_Op(word);
+            if (types == 0x00550000u) {
+                SValue* r = AsV(top);
+                SValue* l = AsV(top + 16);
+                if (r->kind == VALUE_REAL && l->kind == VALUE_REAL) {
+                    l->val = op == OP_ADD ? l->val + r->val : op == OP_SUB ? l->val - r->val : l->val * r->val;
+                    top += 16;
+                    continue;
+                }
+            } else if (types == 0x00500000u) {
+                SValue* l = AsV(top + 8);
+                if (l->kind == VALUE_REAL) {
+                    double b = RdD(top);
+                    l->val = op == OP_ADD ? l->val + b : op == OP_SUB ? l->val - b : l->val * b;
+                    top += 8;
+                    continue;
+                }
+            } else if (types == 0) {
+                double a = RdD(top + 8), b = RdD(top);
+                WrD(top + 8, op == OP_ADD ? a + b : op == OP_SUB ? a - b : a * b);
+                top += 8;
+                continue;
+            } else if (types == 0x00220000u) {
+                int32_t a = RdI(top + 8), b = RdI(top);
+                WrI(top + 8, op == OP_ADD ? Add32(a, b) : op == OP_SUB ? Sub32(a, b) : Mul32(a, b));
+                top += 8;
+                continue;
+            }
+            break;
+        }
+        case OP_SLT: case OP_SLE: case OP_SEQ: case OP_SNE: case OP_SGE: case OP_SGT: {
+            uint32_t types = word & 0x00FF0000u;
+            double diff;
+            int32_t consumed;
+            if (types == 0x00500000u && AsV(top + 8)->kind == VALUE_REAL) {
+                diff = AsV(top + 8)->val - RdD(top);
+                consumed = 16;
+            } else if (types == 0x00550000u && AsV(top + 16)->kind == VALUE_REAL && AsV(top)->kind == VALUE_REAL) {
+                diff = AsV(top + 16)->val - AsV(top)->val;
+                consumed = 24;
+            } else if (types == 0) {
+                diff = RdD(top + 8) - RdD(top);
+                consumed = 8;
+            } else {
+                break;
+            }
+            double eps = g_MathEpsilon;
+            bool r;
+            switch (VM_Op(word)) {
+            case OP_SLT: r = diff < -eps; break;
+            case OP_SLE: r = diff <= eps; break;
+            case OP_SEQ: r = diff >= -eps && diff <= eps; break;
+            case OP_SNE: r = diff < -eps || diff > eps; break;
+            case OP_SGE: r = diff >= -eps; break;
+            default: r = diff > eps; break;
+            }
+            top += consumed;
+            WrI(top, r ? 1 : 0);
+            continue;
+        }
+        case OP_B:
+            CountBranch();
+            pc = current + 4 * VM_BranchWords(word);
+            continue;
+        case OP_BT: case OP_BF: {
+            CountBranch();
+            bool value = RdI(top) != 0;
+            top += 8;
+            if (value == (VM_Op(word) == OP_BT)) pc = current + 4 * VM_BranchWords(word);
+            continue;
+        }
+        case OP_CONV:
+            if ((word & 0x00FF0000u) == 0x00500000u) { // d to v
+                double d = RdD(top);
+                top -= 8;
+                *AsV(top) = SValue_Real(d);
+                continue;
+            }
+            if ((word & 0x00FF0000u) == 0x00250000u && AsV(top)->kind == VALUE_REAL) { // v to i
+                int32_t i = Real_ToInt32(AsV(top)->val);
+                top += 8;
+                WrI(top, i);
+                continue;
+            }
+            break;
+        case OP_POPZ:
+            if (VM_TopOf(word) != 0xFF) {
+                uint32_t t = VM_Type1(word);
+                if (t <= VT_BOOL || t == VT_ERROR) { top += 8; continue; }
+            }
+            break;
+        default:
+            break;
+        }
+
+        // Everything else, with the context up to date.
+        ctx->pc = pc;
+        ctx->currentInstruction = current;
+        ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+        g_VMContext = ctx;
+        top = VM_Dispatch(word, top, operand, ctx);
+        g_VMContext = ctx;
+        if (__builtin_expect(ctx->stopped, 0)) break;
+        pc = ctx->pc;
+        code = ctx->code;
+        length = ctx->codeLength;
+        limit = ctx->stackBase + VM_STACK_MARGIN;
+    }
+    if (!ctx->stopped) ctx->pc = pc;
+    topRef = top;
+}
+
 void ExecLoop(SVMContext* ctx, SValue* result)
 {
     int32_t savedArgc = g_ArgumentCount;
@@ -332,26 +510,7 @@ void ExecLoop(SVMContext* ctx, SValue* result)
     int32_t endLayout = -1; // offset whose layout describes the stack at the end
 
     for (;;) {
-        while (ctx->pc < ctx->codeLength) {
-            if (__builtin_expect(top - ctx->stackBase < VM_STACK_MARGIN, 0)) {
-                top = GrowStack(ctx, top, 0);
-                if (ctx->stopped) break;
-            }
-            int32_t pc = ctx->pc;
-            ctx->currentInstruction = pc;
-            uint32_t word = VM_ReadWord(ctx->code + pc);
-            pc += 4;
-            const uint8_t* operand = ctx->code + pc;
-            if (word & VM_FLAG_OPERAND) {
-                int32_t size = VM_InterpOperandSize(VM_Type1(word));
-                ctx->operandSize = size;
-                pc += size;
-            }
-            ctx->pc = pc;
-            g_VMContext = ctx;
-            top = VM_Dispatch(word, top, operand, ctx);
-            if (__builtin_expect(ctx->stopped, 0)) break;
-        }
+        RunInstructions(ctx, top);
         if (ctx->stopped) {
             top = Unwind(ctx, top);
             endLayout = -2;
@@ -363,6 +522,8 @@ void ExecLoop(SVMContext* ctx, SValue* result)
             continue;
         }
         endLayout = ctx->exitOffset >= 0 ? ctx->exitOffset : ctx->codeLength;
+        // An exit or ret inside a with-block ends the block too.
+        CloseWithFrames(ctx, 0);
         break;
     }
 

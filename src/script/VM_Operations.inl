@@ -827,15 +827,14 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
 {
-    SValue saved[VM_ARGUMENT_SLOTS];
-    std::memcpy(saved, g_Arguments, sizeof(saved));
-    SValue* args = AsV(top);
-    for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) {
-        if (i < argc) std::memcpy(&g_Arguments[i], &args[i], sizeof(SValue));
-        else g_Arguments[i] = SValue_Real(0.0);
-    }
+    // The arguments move aside first: the frame is written over them.
+    SValue moved[VM_ARGUMENT_SLOTS];
+    std::memcpy(moved, top, sizeof(SValue) * (size_t)argc);
     uint8_t* argsEnd = top + 16 * (size_t)argc;
     SVMCallFrame* f = (SVMCallFrame*)(argsEnd - sizeof(SVMCallFrame));
+    std::memcpy(f->arguments, g_Arguments, sizeof(g_Arguments));
+    std::memcpy(g_Arguments, moved, sizeof(SValue) * (size_t)argc);
+    for (int32_t i = argc; i < VM_ARGUMENT_SLOTS; i++) g_Arguments[i] = SValue_Real(0.0);
     f->returnPc = ctx->pc;
     f->spare = ctx->spare;
     f->argumentCount = g_ArgumentCount;
@@ -848,7 +847,6 @@ uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
     f->sourceText = ctx->sourceText;
     f->codeName = ctx->codeName;
     f->locals = ctx->locals;
-    std::memcpy(f->arguments, saved, sizeof(saved));
 
     ctx->pc = 0;
     ctx->byteCode = code->m_pByteCode;
@@ -894,7 +892,13 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
         for (int32_t i = 0; i < argc; i++) SValue_Free(&args[i]);
         uint8_t* p = top + 16 * (size_t)argc - 16;
         std::memcpy(p, &result, sizeof(SValue));
-        if (g_VMHaltAll) ctx->stopped = true;
+        if (g_VMHaltAll) {
+            // A fatal error in the built-in ends every run. The stack now
+            // holds the result: it is described by the next instruction's
+            // layout, so that the stop releases it.
+            ctx->currentInstruction = ctx->pc;
+            ctx->stopped = true;
+        }
         return p;
     }
 
@@ -1063,12 +1067,55 @@ uint8_t* Op_PopEnv(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- dispatch ----------------------------------------------------------------------------
 
+// Local variables of the running script, read and written whole (no
+// index): the common case of every loop. Numbers are copied as they are;
+// strings, arrays and missing variables take the general path.
+constexpr uint32_t LOCAL_WHOLE_MASK = 0xFFFF0000u;
+inline bool IsLocalWhole(uint32_t word, uint32_t ref)
+{
+    return (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
+           (word & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu);
+}
+
+inline SVariableNode* FindLocal(CVariableList* list, int32_t slot)
+{
+    for (SVariableNode* n = list->m_Buckets[(uint32_t)slot % VARIABLE_LIST_BUCKETS]; n; n = n->pNext)
+        if (n->slot == slot) return n;
+    return nullptr;
+}
+
+inline bool PlainNumber(uint32_t kind)
+{
+    return kind == VALUE_REAL || kind == VALUE_INT64 || kind == VALUE_INT32;
+}
+
 inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
 {
     switch (VM_Op(word)) {
     case OP_PUSH:
+        if (VM_Type1(word) == VT_VAR && ctx->locals) {
+            uint32_t ref = VM_ReadWord(operand);
+            if (IsLocalWhole(word, ref)) {
+                SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
+                if (node && PlainNumber(node->value.kind)) {
+                    top -= 16;
+                    std::memcpy(top, &node->value, sizeof(SValue));
+                    return top;
+                }
+            }
+        }
         return Op_Push(word, top, operand, ctx);
     case OP_POP:
+        if ((word & 0x00FF0000u) == 0x00550000u && ctx->locals) { // pop.v.v
+            uint32_t ref = VM_ReadWord(operand);
+            if (IsLocalWhole(word, ref) && PlainNumber(AsV(top)->kind)) {
+                SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
+                if (node && PlainNumber(node->value.kind)) {
+                    std::memcpy(&node->value, top, sizeof(SValue));
+                    return top + 16;
+                }
+            }
+        }
         return Op_Pop(word, top, operand, ctx);
     case OP_DUP:
         return Op_Dup(word, top, ctx);
@@ -1097,6 +1144,15 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
                 return top + 16;
             }
         }
+        if ((word & 0x00FF0000u) == 0x00500000u) { // a real variable and a double
+            SValue* l = AsV(top + 8);
+            if (l->kind == VALUE_REAL) {
+                double b = RdD(top);
+                uint32_t op = VM_Op(word);
+                l->val = op == OP_ADD ? l->val + b : op == OP_SUB ? l->val - b : l->val * b;
+                return top + 8;
+            }
+        }
         return Op_Binary(VM_Op(word), word, top, ctx);
     case OP_DIV: case OP_REM: case OP_MOD: case OP_AND: case OP_OR: case OP_XOR: case OP_SHL: case OP_SHR:
         return Op_Binary(VM_Op(word), word, top, ctx);
@@ -1105,6 +1161,22 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
     case OP_NOT:
         return Op_Not(word, top, ctx);
     case OP_SLT: case OP_SLE: case OP_SEQ: case OP_SNE: case OP_SGE: case OP_SGT:
+        if ((word & 0x00FF0000u) == 0x00500000u && AsV(top + 8)->kind == VALUE_REAL) {
+            // A real variable against a double: the difference and the epsilon.
+            double diff = AsV(top + 8)->val - RdD(top);
+            double eps = g_MathEpsilon;
+            bool r;
+            switch (VM_Op(word)) {
+            case OP_SLT: r = diff < -eps; break;
+            case OP_SLE: r = diff <= eps; break;
+            case OP_SEQ: r = diff >= -eps && diff <= eps; break;
+            case OP_SNE: r = diff < -eps || diff > eps; break;
+            case OP_SGE: r = diff >= -eps; break;
+            default: r = diff > eps; break;
+            }
+            WrI(top + 16, r ? 1 : 0);
+            return top + 16;
+        }
         return Op_Compare(VM_Op(word), word, top, ctx);
     case OP_B:
         CountBranch();
