@@ -24,6 +24,11 @@ bool g_ArgumentRelative = false;
 
 // ---- the record ----------------------------------------------------------------------------
 
+CEvent::~CEvent()
+{
+    delete m_pCode;
+}
+
 bool CEvent::Load(size_t actions, const uint8_t* file, size_t fileSize)
 {
     CDataReader reader(file, fileSize);

@@ -39,8 +39,9 @@ constexpr int32_t EVENT_MAX_NESTING = 32;
 class CEvent {
 public:
     CEvent() = default;
-    // Deletes the record; the code object is owned by the code table.
-    virtual ~CEvent() = default;
+    // Deletes the record and its code object, which the event owns (made by
+    // Load from the event's code index or text).
+    virtual ~CEvent();
     CEvent(const CEvent&) = delete;
     CEvent& operator=(const CEvent&) = delete;
 

@@ -280,28 +280,25 @@ void Instance_InitIds()
 void Instance_IdInsert(CInstance* instance)
 {
     Instance_InitIds();
+    if (instance->m_pIdNode) return;  // in the table already
     // One entry per id: an older entry under the same id that holds another
     // instance would shadow or be shadowed by this one.
     for (HashNode<CInstance>* n = g_InstanceIds->BucketOf(instance->id).m_pFirst; n; n = n->m_pNext) {
         if (n->m_ID != instance->id) continue;
-        if (n->m_pObj == instance) return;
         g_DebugConsole->Output("Instance id %d is in use twice; the older entry leaves the id table\n", instance->id);
+        if (n->m_pObj) n->m_pObj->m_pIdNode = nullptr;
         g_InstanceIds->DeleteNode(n, HASH_KEEP_VALUE);
         break;
     }
-    g_InstanceIds->Insert(instance->id, instance);
+    instance->m_pIdNode = g_InstanceIds->Insert(instance->id, instance);
 }
 
 bool Instance_IdRemove(CInstance* instance)
 {
-    if (!g_InstanceIds || !instance) return false;
-    for (HashNode<CInstance>* n = g_InstanceIds->BucketOf(instance->id).m_pFirst; n; n = n->m_pNext) {
-        if (n->m_pObj == instance) {
-            g_InstanceIds->DeleteNode(n, HASH_KEEP_VALUE);
-            return true;
-        }
-    }
-    return false;
+    if (!g_InstanceIds || !instance || !instance->m_pIdNode) return false;
+    g_InstanceIds->DeleteNode(instance->m_pIdNode, HASH_KEEP_VALUE);
+    instance->m_pIdNode = nullptr;
+    return true;
 }
 
 CInstance* Instance_Lookup(int32_t id)
@@ -318,6 +315,10 @@ void Instance_DeleteAll()
 
 void Instance_FreeIds()
 {
+    if (!g_InstanceIds) return;
+    // Instances that outlive the table forget their nodes.
+    HashIterator<CInstance> it;
+    for (CInstance* i = g_InstanceIds->First(it).Value(); i; i = it.Next()) i->m_pIdNode = nullptr;
     delete g_InstanceIds;
     g_InstanceIds = nullptr;
 }

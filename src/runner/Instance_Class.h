@@ -121,6 +121,9 @@ public:
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
     // the parent chain rather than a walk of every list.
     SObjectMembership* m_pMemberships = nullptr;
+    // This instance's node in g_InstanceIds, or null: removal by instance
+    // needs no walk of the bucket.
+    HashNode<CInstance>* m_pIdNode = nullptr;
 };
 
 // The instance-id table: the instances of the current room (active and
