@@ -82,7 +82,7 @@ bool FunctionResolve(const char* name, int32_t* id)
     return it != g_Tables.functions.end();
 }
 int32_t FunctionArgCount(int32_t) { return 2; }
-bool ResolveName(const char*, SCodeValue*) { return false; }
+bool ResolveName(const char*, SValue*) { return false; }
 int32_t VariableId(const char* name)
 {
     auto [it, added] = g_Tables.variables.emplace(name, 100000 + (int32_t)g_Tables.variables.size());

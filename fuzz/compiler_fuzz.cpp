@@ -56,12 +56,12 @@ int32_t FunctionArgCount(int32_t id)
     return -100;
 }
 
-bool ResolveName(const char* name, SCodeValue* out)
+bool ResolveName(const char* name, SValue* out)
 {
     for (size_t i = 0; i < sizeof(CONSTANTS) / sizeof(CONSTANTS[0]); i++) {
         if (std::strcmp(CONSTANTS[i], name) == 0) {
             if (i == 2) CodeValue_SetString(out, "text", 4);
-            else CodeValue_SetReal(out, (double)i);
+            else SValue_SetReal(out, (double)i);
             return true;
         }
     }

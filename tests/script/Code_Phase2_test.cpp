@@ -69,10 +69,10 @@ std::vector<ItemSeen> Resolve(CompilerTestHost& host, const std::string& text, b
     for (int i = 0; i < items.count; i++) {
         const SResolvedToken& t = items.items[i];
         std::string v;
-        if (CodeValue_IsString(t.value)) v = std::string("s") + t.value.text;
+        if (SValue_IsString(&t.value)) v = std::string("s") + t.value.str;
         else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "r%.17g", t.value.real);
+            std::snprintf(buf, sizeof buf, "r%.17g", t.value.val);
             v = buf;
         }
         out.push_back({t.kind, t.id, v, t.position});

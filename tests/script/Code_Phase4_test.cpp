@@ -2,6 +2,7 @@
 #include "CompilerTestHost.h"
 
 #include "script/compiler/Code_Operator.h"
+#include "base/RealConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -166,31 +167,31 @@ TEST(Code_Phase4, ManyLocals)
 TEST(Code_Phase4, OperatorsDirectly)
 {
     CompilerTestHost host;
-    SCodeValue left{}, right{};
+    SValue left{}, right{};
     // Failure leaves the left value as it was.
     CodeValue_SetString(&left, "ab", 2);
-    CodeValue_SetReal(&right, 3);
+    SValue_SetReal(&right, 3);
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
-    EXPECT_STREQ(left.text, "ab");
+    EXPECT_STREQ(left.str, "ab");
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, 300, &left, &right));
     EXPECT_EQ(host.errorCount, 2);
     host.errorFlag = false;
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, 300, &left, &right));
     EXPECT_EQ(host.errorMessage, "Internal error: unknown binary operator.");
     host.errorFlag = false;
-    CodeValue_SetReal(&left, 1);
+    SValue_SetReal(&left, 1);
     EXPECT_FALSE(Code_Operator_Unary(nullptr, 0, TOKEN_TIMES, &left));
     EXPECT_EQ(host.errorMessage, "Internal error: unknown unary operator.");
 
     // Other kinds of the same kind word compare by their payloads read as
     // doubles; they fail every other operator.
-    SCodeValue a{}, b{};
+    SValue a{}, b{};
     a.kind = b.kind = 3;   // int64
     a.bits = 5;
     b.bits = 5;
     EXPECT_TRUE(Code_Operator_Binary(nullptr, 0, TOKEN_EQUAL, &a, &b));
-    EXPECT_EQ(a.kind, CODEVALUE_REAL);
-    EXPECT_EQ(a.real, 1.0);
+    EXPECT_EQ(a.kind, VALUE_REAL);
+    EXPECT_EQ(a.val, 1.0);
     a.kind = 3;
     host.errorFlag = false;
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_PLUS, &a, &b));
@@ -198,24 +199,24 @@ TEST(Code_Phase4, OperatorsDirectly)
 
     // A repetition whose result would not fit is refused, never allocated.
     host.errorFlag = false;
-    CodeValue_SetReal(&left, 1e12);
+    SValue_SetReal(&left, 1e12);
     CodeValue_SetString(&right, "ab", 2);
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
     EXPECT_EQ(host.errorMessage, "String result too long.");
-    CodeValue_SetReal(&left, INFINITY);
+    SValue_SetReal(&left, INFINITY);
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
-    CodeValue_SetReal(&left, NAN);
+    SValue_SetReal(&left, NAN);
     EXPECT_TRUE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
-    EXPECT_STREQ(left.text, "");
+    EXPECT_STREQ(left.str, "");
     CodeValue_Free(&left);
     CodeValue_Free(&right);
 
-    EXPECT_EQ(Code_Operator_RoundToInt32(NAN), INT32_MIN);
-    EXPECT_EQ(Code_Operator_RoundToInt32(-INFINITY), INT32_MIN);
-    EXPECT_EQ(Code_Operator_RoundToInt32(2147483647.4), 2147483647);
-    EXPECT_EQ(Code_Operator_RoundToInt32(-2147483648.4), INT32_MIN);
-    EXPECT_EQ(Code_Operator_TruncToInt32(-2.9), -2);
-    EXPECT_EQ(Code_Operator_TruncToInt32(2147483648.0), INT32_MIN);
+    EXPECT_EQ(Real_RoundToInt32(NAN), INT32_MIN);
+    EXPECT_EQ(Real_RoundToInt32(-INFINITY), INT32_MIN);
+    EXPECT_EQ(Real_RoundToInt32(2147483647.4), 2147483647);
+    EXPECT_EQ(Real_RoundToInt32(-2147483648.4), INT32_MIN);
+    EXPECT_EQ(Real_ToInt32(-2.9), -2);
+    EXPECT_EQ(Real_ToInt32(2147483648.0), INT32_MIN);
 }
 
 } // namespace

@@ -55,11 +55,11 @@ struct CompilerTestHost {
         auto it = current->argCounts.find(id);
         return it == current->argCounts.end() ? -100 : it->second;
     }
-    static bool ResolveName(const char* name, SCodeValue* out)
+    static bool ResolveName(const char* name, SValue* out)
     {
         auto r = current->realConstants.find(name);
         if (r != current->realConstants.end()) {
-            CodeValue_SetReal(out, r->second);
+            SValue_SetReal(out, r->second);
             return true;
         }
         auto s = current->stringConstants.find(name);
@@ -67,7 +67,7 @@ struct CompilerTestHost {
             CodeValue_SetString(out, s->second.c_str(), (int32_t)s->second.size());
             return true;
         }
-        CodeValue_SetReal(out, -1);
+        SValue_SetReal(out, -1);
         return false;
     }
     static int32_t VariableId(const char* name)
@@ -205,16 +205,16 @@ inline std::string TreeText(const CompilerTestHost& host, const SParseNode& n)
     case NODE_EMPTYPROGRAM: return "<empty>";
     case NODE_EMPTY: return ";";
     case NODE_CONSTANT: {
-        if (CodeValue_IsString(n.value)) return std::string("'") + (n.value.text ? n.value.text : "") + "'";
+        if (SValue_IsString(&n.value)) return std::string("'") + (n.value.str ? n.value.str : "") + "'";
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", n.value.real);
+        std::snprintf(buf, sizeof buf, "%.17g", n.value.val);
         return buf;
     }
     case NODE_CALL: return host.FunctionName(n.id) + "(" + all(0, ",") + ")";
     case NODE_VARIABLE: {
         std::string s;
         const SParseNode& inst = n.children[0];
-        bool self = inst.kind == NODE_CONSTANT && CodeValue_IsReal(inst.value) && inst.value.real == -6.0;
+        bool self = inst.kind == NODE_CONSTANT && SValue_IsReal(&inst.value) && inst.value.val == -6.0;
         if (!self) s = "(" + child(0) + ").";
         s += host.VariableName(n.id);
         if (n.childCount > 1) s += "[" + all(1, ",") + "]";

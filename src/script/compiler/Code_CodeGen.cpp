@@ -8,74 +8,52 @@
 
 // ---- Buffer ----
 
-CCodeGenBuffer::CCodeGenBuffer(int32_t capacity)
-    : m_Size(capacity < 4 ? 4 : capacity), m_Bytes(nullptr), m_Used(0)
-{
-    m_Bytes = (uint8_t*)MemoryManager_AllocNoClear(m_Size);
-}
+namespace {
 
-CCodeGenBuffer::~CCodeGenBuffer()
-{
-    if (m_Bytes) MemoryManager_Free(m_Bytes);
-}
-
-void CCodeGenBuffer::Reserve(int32_t n)
-{
-    if (m_Size - m_Used >= n) return;
-    int32_t size = m_Size;
-    while (size - m_Used < n) size *= 2;
-    uint8_t* bytes = (uint8_t*)MemoryManager_AllocNoClear(size);
-    if (m_Used > 0) std::memcpy(bytes, m_Bytes, (size_t)m_Used);
-    MemoryManager_Free(m_Bytes);
-    m_Bytes = bytes;
-    m_Size = size;
-}
-
-void CCodeGenBuffer::WriteWord(uint32_t word)
-{
-    Reserve(4);
-    std::memcpy(m_Bytes + m_Used, &word, 4);
-    m_Used += 4;
-}
-
-void CCodeGenBuffer::WriteInt64(int64_t v)
-{
-    WriteWord((uint32_t)((uint64_t)v & 0xFFFFFFFFu));
-    WriteWord((uint32_t)((uint64_t)v >> 32));
-}
-
-void CCodeGenBuffer::WriteDouble(double d)
-{
-    int64_t bits;
-    std::memcpy(&bits, &d, 8);
-    WriteInt64(bits);
-}
-
-uint32_t CCodeGenBuffer::WordAt(int32_t offset) const
+uint32_t WordAt(const VMWriteBuffer* buffer, int32_t offset)
 {
     uint32_t w;
-    std::memcpy(&w, m_Bytes + offset, 4);
+    std::memcpy(&w, buffer->m_pBuffer + offset, 4);
     return w;
 }
 
-void CCodeGenBuffer::SetWordAt(int32_t offset, uint32_t word)
+void SetWordAt(VMWriteBuffer* buffer, int32_t offset, uint32_t word)
 {
-    std::memcpy(m_Bytes + offset, &word, 4);
+    std::memcpy(buffer->m_pBuffer + offset, &word, 4);
 }
 
-uint8_t* CCodeGenBuffer::Take(int32_t* length)
+// Hands over the buffer's block (null when nothing was written) and deletes
+// the buffer.
+uint8_t* TakeBlock(VMWriteBuffer*& buffer, int32_t* length)
 {
-    *length = m_Used;
-    uint8_t* bytes = m_Bytes;
-    m_Bytes = nullptr;
-    m_Used = 0;
-    m_Size = 0;
+    *length = 0;
+    if (!buffer) return nullptr;
+    *length = buffer->Used();
+    uint8_t* bytes = buffer->m_pBuffer;
+    buffer->m_pBuffer = nullptr;
+    delete buffer;
+    buffer = nullptr;
     if (*length == 0 && bytes) {
         MemoryManager_Free(bytes);
         bytes = nullptr;
     }
     return bytes;
 }
+
+// Hands over the buffer itself, finished (null when nothing was written).
+VMBuffer* TakeBuffer(VMWriteBuffer*& buffer)
+{
+    VMWriteBuffer* taken = buffer;
+    buffer = nullptr;
+    if (taken && taken->Used() == 0) {
+        delete taken;
+        taken = nullptr;
+    }
+    if (taken) taken->Finish();
+    return taken;
+}
+
+} // namespace
 
 // ---- Generator state ----
 
@@ -167,16 +145,20 @@ void CCodeGen::CreateBuffers(int32_t codeCapacity, int32_t debugCapacity)
 {
     delete m_Code;
     delete m_Debug;
-    m_Code = new CCodeGenBuffer(codeCapacity);
-    m_Debug = new CCodeGenBuffer(debugCapacity);
+    m_Code = new VMWriteBuffer(codeCapacity);
+    m_Debug = new VMWriteBuffer(debugCapacity);
 }
 
 void CCodeGen::TakeBuffers(uint8_t** code, int32_t* codeLength, uint8_t** debug, int32_t* debugLength)
 {
-    *code = m_Code ? m_Code->Take(codeLength) : nullptr;
-    *debug = m_Debug ? m_Debug->Take(debugLength) : nullptr;
-    if (!m_Code) *codeLength = 0;
-    if (!m_Debug) *debugLength = 0;
+    *code = TakeBlock(m_Code, codeLength);
+    *debug = TakeBlock(m_Debug, debugLength);
+}
+
+void CCodeGen::TakeByteCode(VMBuffer** code, VMBuffer** debug)
+{
+    *code = TakeBuffer(m_Code);
+    *debug = TakeBuffer(m_Debug);
 }
 
 void CCodeGen::FreeTypeStack()
@@ -229,7 +211,7 @@ SCodeLabel* CCodeGen::NewLabel(const char* name)
 
 void CCodeGen::EmitBranch(uint32_t op, SCodeLabel* label)
 {
-    int32_t at = m_Code->Length();
+    int32_t at = m_Code->Used();
     int32_t distance = 0;
     if (label->defined) distance = (label->offset - at) / 4;
     else label->patches = new SLabelPatch{label->patches, at};
@@ -238,12 +220,12 @@ void CCodeGen::EmitBranch(uint32_t op, SCodeLabel* label)
 
 void CCodeGen::PatchLabel(SCodeLabel* label)
 {
-    label->offset = m_Code->Length();
+    label->offset = m_Code->Used();
     label->defined = 1;
     for (SLabelPatch* p = label->patches; p;) {
         int32_t distance = (label->offset - p->offset) / 4;
-        uint32_t word = m_Code->WordAt(p->offset);
-        m_Code->SetWordAt(p->offset, (word & 0xFF000000u) | ((uint32_t)distance & 0xFFFFFFu));
+        uint32_t word = WordAt(m_Code, p->offset);
+        SetWordAt(m_Code, p->offset, (word & 0xFF000000u) | ((uint32_t)distance & 0xFFFFFFu));
         SLabelPatch* next = p->next;
         delete p;
         p = next;
@@ -287,14 +269,14 @@ void CCodeGen::Expression(const SParseNode* node)
 
 void CCodeGen::Constant(const SParseNode* node)
 {
-    const SCodeValue& v = node->value;
+    const SValue& v = node->value;
     switch (v.kind) {
-    case CODEVALUE_STRING:
-        EmitWithOperand(VMOP_PUSH, VMTYPE_STRING, Code_Compile_GetHost()->StringIndex(v.text ? v.text : ""));
+    case VALUE_STRING:
+        EmitWithOperand(VMOP_PUSH, VMTYPE_STRING, Code_Compile_GetHost()->StringIndex(v.str ? v.str : ""));
         PushType(VMTYPE_STRING);
         return;
-    case CODEVALUE_REAL: {
-        double d = v.real;
+    case VALUE_REAL: {
+        double d = v.val;
         // Integral values that a 64-bit integer holds exactly push as integers.
         if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 && (double)(int64_t)d == d) {
             int64_t i = (int64_t)d;

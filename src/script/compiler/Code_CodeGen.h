@@ -6,6 +6,7 @@
 // labels patched once their place is known.
 #pragma once
 
+#include "script/VMBuffer.h"
 #include "script/compiler/Code_Phase3.h"
 
 #include <cstdint>
@@ -47,28 +48,6 @@ constexpr uint32_t VM_Word(uint32_t op, int32_t t1, int32_t t2, int32_t low)
     return (op << 24) | ((uint32_t)(t2 & 0xF) << 20) | ((uint32_t)(t1 & 0xF) << 16) | ((uint32_t)low & 0xFFFFu);
 }
 
-// A growing block of byte code, written word by word.
-class CCodeGenBuffer {
-public:
-    explicit CCodeGenBuffer(int32_t capacity);
-    ~CCodeGenBuffer();
-    void Reserve(int32_t n);
-    void WriteWord(uint32_t word);
-    void WriteInt(int32_t v) { WriteWord((uint32_t)v); }
-    void WriteInt64(int64_t v);
-    void WriteDouble(double d);
-    int32_t Length() const { return m_Used; }
-    uint32_t WordAt(int32_t offset) const;
-    void SetWordAt(int32_t offset, uint32_t word);
-    // Hands the block over (null when nothing was written); the buffer is empty after.
-    uint8_t* Take(int32_t* length);
-
-private:
-    int32_t m_Size;
-    uint8_t* m_Bytes;
-    int32_t m_Used;
-};
-
 struct SLabelPatch {
     SLabelPatch* next;
     int32_t offset;         // byte offset of a branch word waiting for the label
@@ -95,6 +74,9 @@ public:
     // Hands over the byte code and the (empty) debug table: memory-manager
     // blocks with their lengths; null when empty.
     void TakeBuffers(uint8_t** code, int32_t* codeLength, uint8_t** debug, int32_t* debugLength);
+    // Hands over the finished byte code and debug table as buffers (null
+    // when empty), as a code object takes them.
+    void TakeByteCode(VMBuffer** code, VMBuffer** debug);
     void FreeTypeStack();
 
     // Deepest level the type stack reached.
@@ -143,8 +125,8 @@ private:
     void InstanceAndIndex(const SParseNode* node);
     bool ImmediateInstance(int32_t instance, int32_t* low, uint32_t* bits) const;
 
-    CCodeGenBuffer* m_Code;
-    CCodeGenBuffer* m_Debug;
+    VMWriteBuffer* m_Code;
+    VMWriteBuffer* m_Debug;
     std::vector<int32_t> m_Types;   // grows with the expression's depth
     int32_t m_TypeMax;
     SCodeLabel* m_ContinueLabels;

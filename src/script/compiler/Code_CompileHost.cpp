@@ -5,40 +5,19 @@
 
 #include <cstring>
 
-void CodeValue_Free(SCodeValue* v)
+void CodeValue_Free(SValue* v)
 {
-    if ((v->kind & 0xFFFFFF) == CODEVALUE_STRING && v->text) MemoryManager_Free(v->text);
-    v->bits = 0;
-    v->spare = 0;
-    v->kind = CODEVALUE_REAL;
+    SValue_Free(v);
+    SValue_SetReal(v, 0.0);
 }
 
-void CodeValue_Assign(SCodeValue* target, const SCodeValue* source)
+void CodeValue_SetString(SValue* v, const char* text, int32_t length)
 {
-    if (target == source) return;
-    CodeValue_Free(target);
-    target->spare = source->spare;
-    target->kind = source->kind;
-    if ((source->kind & 0xFFFFFF) == CODEVALUE_STRING)
-        target->text = source->text ? YYStrDup(source->text) : nullptr;
-    else
-        target->bits = source->bits;
-}
-
-void CodeValue_SetReal(SCodeValue* v, double d)
-{
-    CodeValue_Free(v);
-    v->real = d;
-}
-
-void CodeValue_SetString(SCodeValue* v, const char* text, int32_t length)
-{
-    CodeValue_Free(v);
     char* copy = (char*)MemoryManager_AllocNoClear(length + 1);
     if (length > 0) std::memcpy(copy, text, (size_t)length);
     copy[length] = 0;
-    v->text = copy;
-    v->kind = CODEVALUE_STRING;
+    SValue_Free(v);
+    SValue_TakeString(v, copy);
 }
 
 namespace {
@@ -81,7 +60,7 @@ int32_t Default_FunctionArgCount(int32_t)
     return -100;
 }
 
-bool Default_ResolveName(const char*, SCodeValue*)
+bool Default_ResolveName(const char*, SValue*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;

@@ -5,39 +5,23 @@
 // host below, so that tests and tools can compile against tables of their
 // own and the engine plugs its real tables in once at start-up.
 //
-// Constants carried by tokens and syntax-tree nodes are held in SCodeValue, a
-// record laid out like the engine's 16-byte script value (payload, spare word,
-// kind word; kind 0 a real, 1 an owned string). Only reals and strings occur
-// as compile-time constants here.
+// Constants carried by tokens and syntax-tree nodes are script values
+// (SValue): a real, an owned string, or whatever a named constant holds.
+// Zeroed memory is the real 0, which is what a fresh token or node holds.
 #pragma once
 
 #include <cstdint>
 
+#include "script/Value.h"
+
 class CCode;
 
-constexpr uint32_t CODEVALUE_REAL = 0;
-constexpr uint32_t CODEVALUE_STRING = 1;
-
-struct SCodeValue {
-    union {
-        double real;
-        char* text;     // kind 1: owned memory-manager block, or null
-        int64_t bits;
-    };
-    uint32_t spare;
-    uint32_t kind;      // low 24 bits the kind, top 8 bits flags
-};
-static_assert(sizeof(SCodeValue) == 16, "a constant is the size of a script value");
-
-// Releases what the value owns and leaves it the real 0.
-void CodeValue_Free(SCodeValue* v);
-// Releases the target, then copies the source into it (strings duplicated).
-void CodeValue_Assign(SCodeValue* target, const SCodeValue* source);
-void CodeValue_SetReal(SCodeValue* v, double d);
-// Releases the value and makes it a string owning a copy of the given bytes.
-void CodeValue_SetString(SCodeValue* v, const char* text, int32_t length);
-inline bool CodeValue_IsReal(const SCodeValue& v) { return v.kind == CODEVALUE_REAL; }
-inline bool CodeValue_IsString(const SCodeValue& v) { return v.kind == CODEVALUE_STRING; }
+// Releases what the value owns and leaves it the real 0 (not undefined: a
+// freed constant of a token or node reads as 0 like a zeroed one).
+void CodeValue_Free(SValue* v);
+// Releases the value and makes it a string owning a copy of the given bytes
+// (the lexer's texts are not terminated where the constant ends).
+void CodeValue_SetString(SValue* v, const char* text, int32_t length);
 
 struct SCompileHost {
     // The source text of a code object; null counts as empty text.
@@ -55,7 +39,7 @@ struct SCompileHost {
     int32_t (*FunctionArgCount)(int32_t id);
     // Resource name or named constant to its value; false when unknown.
     // The out value holds nothing to release when called.
-    bool (*ResolveName)(const char* name, SCodeValue* out);
+    bool (*ResolveName)(const char* name, SValue* out);
     // Variable slot of a name: a built-in variable's slot (below 10000) or a
     // user variable's (100000 and up), adding a new user variable when new.
     int32_t (*VariableId)(const char* name);

@@ -1,5 +1,7 @@
 #include "script/compiler/Code_Operator.h"
 
+#include "base/RealConvert.h"
+
 #include "base/MemoryManager.h"
 #include "script/compiler/Code_Phase1.h"
 
@@ -9,8 +11,8 @@
 
 namespace {
 
-inline bool IsReal(const SCodeValue* v) { return v->kind == CODEVALUE_REAL; }
-inline bool IsString(const SCodeValue* v) { return v->kind == CODEVALUE_STRING; }
+inline bool IsReal(const SValue* v) { return v->kind == VALUE_REAL; }
+inline bool IsString(const SValue* v) { return v->kind == VALUE_STRING; }
 
 inline bool Fail(CCode* code, int32_t position, const char* message)
 {
@@ -19,7 +21,7 @@ inline bool Fail(CCode* code, int32_t position, const char* message)
 }
 
 // A payload read as a double, whatever its kind.
-inline double PayloadAsDouble(const SCodeValue* v)
+inline double PayloadAsDouble(const SValue* v)
 {
     double d;
     std::memcpy(&d, &v->bits, sizeof d);
@@ -33,39 +35,27 @@ inline bool InInt32Range(double d)
 
 } // namespace
 
-int32_t Code_Operator_RoundToInt32(double d)
-{
-    double r = std::nearbyint(d);   // the default rounding mode: halves to even
-    return InInt32Range(r) ? (int32_t)r : INT32_MIN;
-}
-
-int32_t Code_Operator_TruncToInt32(double d)
-{
-    double t = std::trunc(d);
-    return InInt32Range(t) ? (int32_t)t : INT32_MIN;
-}
-
-bool Code_Operator_Unary(CCode* code, int32_t position, int32_t op, SCodeValue* value)
+bool Code_Operator_Unary(CCode* code, int32_t position, int32_t op, SValue* value)
 {
     if (!IsReal(value)) return Fail(code, position, "Wrong type of arguments to unary operator.");
     switch (op) {
-    case TOKEN_NOT: value->real = value->real >= 0.5 ? 0.0 : 1.0; return true;
+    case TOKEN_NOT: value->val = value->val >= 0.5 ? 0.0 : 1.0; return true;
     case TOKEN_PLUS: return true;
-    case TOKEN_MINUS: value->real = -0.0 - value->real; return true;
-    case TOKEN_BITNEGATE: value->real = (double)~Code_Operator_RoundToInt32(value->real); return true;
+    case TOKEN_MINUS: value->val = -0.0 - value->val; return true;
+    case TOKEN_BITNEGATE: value->val = (double)~Real_RoundToInt32(value->val); return true;
     default: return Fail(code, position, "Internal error: unknown unary operator.");
     }
 }
 
 namespace {
 
-bool Compare(CCode* code, int32_t position, int32_t op, SCodeValue* left, const SCodeValue* right)
+bool Compare(CCode* code, int32_t position, int32_t op, SValue* left, const SValue* right)
 {
     if (left->kind != right->kind) return Fail(code, position, "Cannot compare arguments.");
     double diff;
     if (IsString(left)) {
-        const char* a = left->text ? left->text : "";
-        const char* b = right->text ? right->text : "";
+        const char* a = left->str ? left->str : "";
+        const char* b = right->str ? right->str : "";
         int c = std::strcmp(a, b);   // compares as unsigned bytes
         diff = c < 0 ? -1.0 : (c > 0 ? 1.0 : 0.0);
     } else {
@@ -80,20 +70,20 @@ bool Compare(CCode* code, int32_t position, int32_t op, SCodeValue* left, const 
     case TOKEN_GREATER: result = diff > 0; break;
     default: result = diff == 0; break;   // "=" and "=="
     }
-    CodeValue_SetReal(left, result ? 1.0 : 0.0);
+    SValue_SetReal(left, result ? 1.0 : 0.0);
     return true;
 }
 
-bool BothReal(const SCodeValue* left, const SCodeValue* right)
+bool BothReal(const SValue* left, const SValue* right)
 {
     return IsReal(left) && IsReal(right);
 }
 
 // A real times a string: the string repeated round(n) times.
-bool RepeatString(CCode* code, int32_t position, SCodeValue* left, const SCodeValue* right)
+bool RepeatString(CCode* code, int32_t position, SValue* left, const SValue* right)
 {
-    double n = std::nearbyint(left->real);
-    const char* text = right->text ? right->text : "";
+    double n = std::nearbyint(left->val);
+    const char* text = right->str ? right->str : "";
     int64_t length = (int64_t)std::strlen(text);
     int64_t count = (n > 0 && n == n) ? (n > (double)CODE_MAX_STRING_RESULT ? CODE_MAX_STRING_RESULT + 1 : (int64_t)n) : 0;
     if (length > 0 && count > CODE_MAX_STRING_RESULT / length) return Fail(code, position, "String result too long.");
@@ -102,15 +92,15 @@ bool RepeatString(CCode* code, int32_t position, SCodeValue* left, const SCodeVa
     for (int64_t i = 0; i < count && length > 0; i++) std::memcpy(out + i * length, text, (size_t)length);
     out[total] = 0;
     CodeValue_Free(left);
-    left->text = out;
-    left->kind = CODEVALUE_STRING;
+    left->str = out;
+    left->kind = VALUE_STRING;
     return true;
 }
 
-bool Concatenate(CCode* code, int32_t position, SCodeValue* left, const SCodeValue* right)
+bool Concatenate(CCode* code, int32_t position, SValue* left, const SValue* right)
 {
-    const char* a = left->text ? left->text : "";
-    const char* b = right->text ? right->text : "";
+    const char* a = left->str ? left->str : "";
+    const char* b = right->str ? right->str : "";
     int64_t la = (int64_t)std::strlen(a), lb = (int64_t)std::strlen(b);
     if (la + lb > CODE_MAX_STRING_RESULT) return Fail(code, position, "String result too long.");
     char* out = (char*)MemoryManager_AllocNoClear(la + lb + 1);
@@ -118,14 +108,14 @@ bool Concatenate(CCode* code, int32_t position, SCodeValue* left, const SCodeVal
     std::memcpy(out + la, b, (size_t)lb);
     out[la + lb] = 0;
     CodeValue_Free(left);
-    left->text = out;
-    left->kind = CODEVALUE_STRING;
+    left->str = out;
+    left->kind = VALUE_STRING;
     return true;
 }
 
 } // namespace
 
-bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SCodeValue* left, const SCodeValue* right)
+bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SValue* left, const SValue* right)
 {
     switch (op) {
     case TOKEN_ASSIGN:
@@ -139,58 +129,58 @@ bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SCodeValue*
 
     case TOKEN_AND:
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments for &&.");
-        left->real = (left->real >= 0.5 && right->real >= 0.5) ? 1.0 : 0.0;
+        left->val = (left->val >= 0.5 && right->val >= 0.5) ? 1.0 : 0.0;
         return true;
     case TOKEN_OR:
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments for ||.");
-        left->real = (left->real >= 0.5 || right->real >= 0.5) ? 1.0 : 0.0;
+        left->val = (left->val >= 0.5 || right->val >= 0.5) ? 1.0 : 0.0;
         return true;
     case TOKEN_XOR:
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments for ^^.");
-        left->real = ((left->real >= 0.5) != (right->real >= 0.5)) ? 1.0 : 0.0;
+        left->val = ((left->val >= 0.5) != (right->val >= 0.5)) ? 1.0 : 0.0;
         return true;
 
     case TOKEN_PLUS:
         if (BothReal(left, right)) {
-            left->real = left->real + right->real;
+            left->val = left->val + right->val;
             return true;
         }
         if (IsString(left) && IsString(right)) return Concatenate(code, position, left, right);
         return Fail(code, position, "Wrong type of arguments to +.");
     case TOKEN_MINUS:
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments to -.");
-        left->real = left->real - right->real;
+        left->val = left->val - right->val;
         return true;
     case TOKEN_TIMES:
         if (BothReal(left, right)) {
-            left->real = left->real * right->real;
+            left->val = left->val * right->val;
             return true;
         }
         if (IsReal(left) && IsString(right)) return RepeatString(code, position, left, right);
         return Fail(code, position, "Wrong type of arguments to *.");
     case TOKEN_DIVIDE:
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments to /.");
-        if (right->real == 0) return Fail(code, position, "Division by 0.");
-        left->real = left->real / right->real;
+        if (right->val == 0) return Fail(code, position, "Division by 0.");
+        left->val = left->val / right->val;
         return true;
     case TOKEN_DIV: {
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments to div.");
-        int32_t b = Code_Operator_TruncToInt32(right->real);
+        int32_t b = Real_ToInt32(right->val);
         if (b == 0) return Fail(code, position, "Division by 0.");
-        int32_t a = Code_Operator_TruncToInt32(left->real);
+        int32_t a = Real_ToInt32(left->val);
         // INT32_MIN div -1 wraps to INT32_MIN instead of trapping.
         int32_t q = (b == -1) ? (int32_t)(0u - (uint32_t)a) : a / b;
-        left->real = (double)q;
+        left->val = (double)q;
         return true;
     }
     case TOKEN_MOD: {
         if (!BothReal(left, right)) return Fail(code, position, "Wrong type of arguments to mod.");
-        if (right->real == 0) return Fail(code, position, "Modulo by 0.");
-        double q = left->real / right->real;
+        if (right->val == 0) return Fail(code, position, "Modulo by 0.");
+        double q = left->val / right->val;
         // The quotient is truncated to a 32-bit integer; beyond that range it
         // is truncated as a real, so the result keeps the sign of the left.
-        double t = InInt32Range(std::trunc(q)) ? (double)Code_Operator_TruncToInt32(q) : std::trunc(q);
-        left->real = left->real - right->real * t;
+        double t = InInt32Range(std::trunc(q)) ? (double)Real_ToInt32(q) : std::trunc(q);
+        left->val = left->val - right->val * t;
         return true;
     }
 
@@ -202,10 +192,10 @@ bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SCodeValue*
                         op == TOKEN_BITOR    ? "Wrong type of arguments for |."
                         : op == TOKEN_BITAND ? "Wrong type of arguments for &."
                                              : "Wrong type of arguments for ^.");
-        int32_t a = Code_Operator_RoundToInt32(left->real);
-        int32_t b = Code_Operator_RoundToInt32(right->real);
+        int32_t a = Real_RoundToInt32(left->val);
+        int32_t b = Real_RoundToInt32(right->val);
         int32_t r = op == TOKEN_BITOR ? (a | b) : op == TOKEN_BITAND ? (a & b) : (a ^ b);
-        left->real = (double)r;
+        left->val = (double)r;
         return true;
     }
     case TOKEN_SHIFTLEFT:
@@ -213,10 +203,10 @@ bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SCodeValue*
         if (!BothReal(left, right))
             return Fail(code, position,
                         op == TOKEN_SHIFTLEFT ? "Wrong type of arguments for <<." : "Wrong type of arguments for >>.");
-        int32_t a = Code_Operator_RoundToInt32(left->real);
-        int32_t n = Code_Operator_RoundToInt32(right->real) & 31;
+        int32_t a = Real_RoundToInt32(left->val);
+        int32_t n = Real_RoundToInt32(right->val) & 31;
         int32_t r = op == TOKEN_SHIFTLEFT ? (int32_t)((uint32_t)a << n) : (a >> n);
-        left->real = (double)r;
+        left->val = (double)r;
         return true;
     }
     default:

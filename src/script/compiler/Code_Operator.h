@@ -9,15 +9,10 @@
 
 // Applies a unary operator (203 not, 210 plus, 211 minus, 220 bitwise not)
 // to the value in place. False after reporting an error.
-bool Code_Operator_Unary(CCode* code, int32_t position, int32_t op, SCodeValue* value);
+bool Code_Operator_Unary(CCode* code, int32_t position, int32_t op, SValue* value);
 // left := left op right. False after reporting an error; left is then unchanged.
-bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SCodeValue* left, const SCodeValue* right);
+bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SValue* left, const SValue* right);
 
 // Longest text a string operator may build (repetition, concatenation).
 constexpr int64_t CODE_MAX_STRING_RESULT = 0x40000000;
 
-// Real to 32-bit integer conversions used by the operators. NaN, infinities
-// and values outside the 32-bit range give the x86 "integer indefinite"
-// result, INT32_MIN, as the processor's own conversion does.
-int32_t Code_Operator_RoundToInt32(double d);     // nearest, halves to even
-int32_t Code_Operator_TruncToInt32(double d);     // toward zero

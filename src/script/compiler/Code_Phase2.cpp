@@ -50,10 +50,10 @@ void Code_Phase2_ResolveCall(CCode* code, const SToken* token, SResolvedToken* i
 void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* item)
 {
     item->position = token->position;
-    SCodeValue value{};
+    SValue value{};
     if (Code_Compile_GetHost()->ResolveName(token->text, &value)) {
         item->kind = RESOLVED_CONSTANT;
-        CodeValue_Assign(&item->value, &value);
+        SValue_Assign(&item->value, &value);
         CodeValue_Free(&value);
         return;
     }
@@ -66,7 +66,7 @@ void Code_Phase2_ResolveNumber(CCode* code, const SToken* token, SResolvedToken*
 {
     item->kind = RESOLVED_CONSTANT;
     item->position = token->position;
-    CodeValue_SetReal(&item->value, Code_Phase2_NumberValue(token->text));
+    SValue_SetReal(&item->value, Code_Phase2_NumberValue(token->text));
 }
 
 void Code_Phase2_ResolveString(CCode* code, const SToken* token, SResolvedToken* item)

@@ -25,7 +25,7 @@ constexpr int32_t VARIABLE_SLOT_USER = 100000;
 struct SResolvedToken {
     int32_t kind;       // 5 constant, 6 call, 7 variable, -1 unknown call, else the token kind
     int32_t id;         // call: function id; variable: slot; else 0
-    SCodeValue value;   // constant: its value; else real 0
+    SValue value;   // constant: its value; else real 0
     int32_t position;   // the token's source position
 };
 

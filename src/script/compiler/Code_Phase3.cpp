@@ -187,7 +187,7 @@ void Code_Phase3_CopyNode(SParseNode* target, const SParseNode* source)
     target->kind = source->kind;
     target->id = source->id;
     target->instance = source->instance;
-    CodeValue_Assign(&target->value, &source->value);
+    SValue_Assign(&target->value, &source->value);
     for (int32_t i = 0; i < source->childCount; i++) {
         SParseNode* child = Code_Phase3_AddChild(target, source->children[i].position);
         Code_Phase3_CopyNode(child, &source->children[i]);
@@ -505,7 +505,7 @@ int32_t Code_Phase3_Factor(CCode* code, const SResolvedList* items, int32_t i, S
     switch (kind) {
     case RESOLVED_CONSTANT:
         node->kind = NODE_CONSTANT;
-        CodeValue_Assign(&node->value, &items->items[i].value);
+        SValue_Assign(&node->value, &items->items[i].value);
         return i + 1;
     case RESOLVED_CALL:
         return Code_Phase3_Call(code, items, i, node);
@@ -569,7 +569,7 @@ int32_t Code_Phase3_Variable(CCode* code, const SResolvedList* items, int32_t i,
     node->position = PosAt(items, i);
     SParseNode* self = Code_Phase3_AddChild(node, PosAt(items, i + 1));
     self->kind = NODE_CONSTANT;
-    CodeValue_SetReal(&self->value, INSTANCE_SELF);
+    SValue_SetReal(&self->value, INSTANCE_SELF);
     i++;
     if (KindAt(items, i) != TOKEN_OPENARRAY) return i;
     i++;
@@ -613,7 +613,7 @@ bool Code_Phase3_ParseExpression(CCode* code, const SResolvedList* items, SParse
     Code_ResetNode(root, PosAt(items, 0));
     if (KindAt(items, 0) == TOKEN_END) {
         root->kind = NODE_CONSTANT;
-        CodeValue_SetReal(&root->value, 0.0);
+        SValue_SetReal(&root->value, 0.0);
         return true;
     }
     Code_Phase3_Expression(code, items, 0, root);

@@ -58,7 +58,7 @@ struct SParseNode {
     int32_t kind;
     int32_t id;             // call: function id; variable: slot; operators: token kind
     int32_t instance;       // kind 8: the constant instance
-    SCodeValue value;       // kind 5: the constant
+    SValue value;       // kind 5: the constant
     int32_t childCount;
     SParseNode* children;   // owned, contiguous, in order
     int32_t position;       // source position for error messages

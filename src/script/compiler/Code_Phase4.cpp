@@ -1,5 +1,7 @@
 #include "script/compiler/Code_Phase4.h"
 
+#include "base/RealConvert.h"
+
 #include "script/compiler/Code_Operator.h"
 
 #include <unordered_set>
@@ -23,14 +25,14 @@ bool IsConstant(const SParseNode& n)
 
 bool IsRealConstant(const SParseNode& n, double value)
 {
-    return n.kind == NODE_CONSTANT && CodeValue_IsReal(n.value) && n.value.real == value;
+    return n.kind == NODE_CONSTANT && SValue_IsReal(&n.value) && n.value.val == value;
 }
 
 // Drops a node's children, keeping its own fields.
 void DropChildren(SParseNode* node)
 {
-    SCodeValue keep = node->value;
-    node->value = SCodeValue{};
+    SValue keep = node->value;
+    node->value = SValue{};
     int32_t kind = node->kind, id = node->id, instance = node->instance;
     Code_ResetNode(node, node->position);
     node->kind = kind;
@@ -61,8 +63,8 @@ void Code_Phase4_FoldUnary(CCode* code, SParseNode* node)
     int32_t position = operand.position;
     int32_t op = node->id;
     // The operand's value moves up into the node, which becomes a constant.
-    SCodeValue value = operand.value;
-    operand.value = SCodeValue{};
+    SValue value = operand.value;
+    operand.value = SValue{};
     DropChildren(node);
     node->kind = NODE_CONSTANT;
     CodeValue_Free(&node->value);
@@ -74,8 +76,8 @@ void Code_Phase4_FoldBinary(CCode* code, SParseNode* node)
 {
     SParseNode& left = node->children[0];
     SParseNode& right = node->children[1];
-    SCodeValue result{};
-    CodeValue_Assign(&result, &left.value);
+    SValue result{};
+    SValue_Assign(&result, &left.value);
     if (!Code_Operator_Binary(code, right.position, node->id, &result, &right.value)) {
         CodeValue_Free(&result);
         return;
@@ -101,14 +103,14 @@ void Code_Phase4_FoldNode(CCode* code, SParseNode* node)
         if (node->childCount < 1) break;
         SParseNode& instance = node->children[0];
         if (IsRealConstant(instance, INSTANCE_SELF) && Code_Phase4_IsLocal(node->id))
-            CodeValue_SetReal(&instance.value, INSTANCE_LOCAL);
+            SValue_SetReal(&instance.value, INSTANCE_LOCAL);
         if (IsConstant(instance) && node->childCount == 1) {
-            if (instance.value.kind != CODEVALUE_REAL) {
+            if (instance.value.kind != VALUE_REAL) {
                 Code_Compile_Error(code, instance.position, "Left hand side must be a real value.");
                 return;
             }
             node->kind = NODE_VARIABLE_CONST;
-            node->instance = Code_Operator_RoundToInt32(instance.value.real);
+            node->instance = Real_RoundToInt32(instance.value.val);
         }
         break;
     }
