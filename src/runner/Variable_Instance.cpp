@@ -29,7 +29,6 @@ bool Real(SValue* out, double d)
 float Float(const SValue* v) { return (float)Variable_Real(v); }
 // flag: single-rounded, true when not 0.
 bool Flag(const SValue* v) { return Variable_SingleRounded(v) != 0; }
-float Clamp01(float f) { return f < 0 ? 0 : (f > 1 ? 1 : f); }
 
 #define FW_GET(Name, expr)                                                                           \
     bool GV_##Name(CInstance* i, int32_t index, SValue* out)                                         \
@@ -157,7 +156,7 @@ FW_GET(PathIndex, i->path_index)
 FW_GET(PathPosition, i->path_position)
 FW_SET(PathPosition, i->SetPathPosition(Float(v)))
 FW_GET(PathPositionprevious, i->path_positionprevious)
-FW_SET(PathPositionprevious, i->path_positionprevious = Clamp01(Float(v)))
+FW_SET(PathPositionprevious, i->SetPathPositionPrevious(Float(v)))
 FW_GET(PathSpeed, i->path_speed)
 FW_SET(PathSpeed, i->SetPathSpeed(Float(v)))
 FW_FIELD(PathScale, path_scale, Float)
