@@ -1,5 +1,6 @@
 #include "base/FOpen.h"
 
+#include "base/Buffer.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 
@@ -11,94 +12,6 @@
 #include <locale.h>
 
 namespace {
-
-// The whole contents of an open file: a growing byte block with a position,
-// following the raw-access rules of the runner's growing byte buffer (writes
-// past the end grow the block to exactly what is written; reads stop at the
-// end; the used size is the highest end of a write, or the length read in).
-// Sizes and positions stay within 32 bits; a write that would pass 2 GiB is
-// refused.
-class CFileBytes {
-public:
-    explicit CFileBytes(int size)
-    {
-        m_Size = size > 0 ? size : 0;
-        m_Data = (uint8_t*)MemoryManager_Alloc(m_Size > 0 ? m_Size : 1);
-        m_UsedSize = m_Size;
-    }
-    ~CFileBytes() { MemoryManager_Free(m_Data); }
-    CFileBytes(const CFileBytes&) = delete;
-    CFileBytes& operator=(const CFileBytes&) = delete;
-
-    uint8_t* GetData() const { return m_Data; }
-    int GetSize() const { return m_Size; }
-    int GetUsedSize() const { return m_UsedSize; }
-    int GetPosition() const { return m_Position; }
-
-    int Seek(int base, int64_t offset)
-    {
-        if (base == 0) {
-            m_Position = (int)std::clamp<int64_t>(offset, 0, INT32_MAX);
-        } else if (base == 1) {
-            m_Position = (int)std::clamp<int64_t>((int64_t)m_Position + offset, 0, INT32_MAX);
-        } else if (base == 2) {
-            m_Position = m_Size - (int)std::min<int64_t>(m_Size, std::max<int64_t>(offset, 0));
-        }
-        return m_Position;
-    }
-
-    int WriteBytes(const void* bytes, int elementSize, int count)
-    {
-        int64_t n = (int64_t)elementSize * count;
-        if (!bytes || elementSize <= 0 || count <= 0) return 0;
-        if (m_Position < 0) m_Position = 0;
-        int64_t end = (int64_t)m_Position + n;
-        if (end > INT32_MAX) return 0;
-        if (end > m_Size) Resize((int)end);
-        std::memcpy(m_Data + m_Position, bytes, (size_t)n);
-        m_Position = (int)end;
-        m_UsedSize = std::min(std::max(m_UsedSize, m_Position), m_Size);
-        return (int)n;
-    }
-
-    int ReadBytes(void* dest, int elementSize, int count)
-    {
-        if (!dest || elementSize <= 0 || count <= 0) return 0;
-        int64_t n = (int64_t)elementSize * count;
-        if (m_Position < 0) m_Position = 0;
-        if (m_Position >= m_Size) return 0;
-        n = std::min<int64_t>(n, m_Size - m_Position);
-        std::memcpy(dest, m_Data + m_Position, (size_t)n);
-        m_Position += (int)n;
-        return (int)n;
-    }
-
-    // The byte at offset, or -1 outside the block. The position stays.
-    int Peek(int offset) const
-    {
-        if (offset < 0 || offset >= m_Size) return -1;
-        return m_Data[offset];
-    }
-
-    void Advance() { if (m_Position < INT32_MAX) ++m_Position; }
-
-private:
-    void Resize(int newSize)
-    {
-        uint8_t* block = (uint8_t*)MemoryManager_Alloc(newSize > 0 ? newSize : 1);
-        std::memcpy(block, m_Data, (size_t)std::min(m_Size, newSize));
-        MemoryManager_Free(m_Data);
-        m_Data = block;
-        m_Size = newSize;
-        if (m_Position >= m_Size) m_Position = 0;
-        m_UsedSize = std::min(std::max(m_UsedSize, m_Position), m_Size);
-    }
-
-    uint8_t* m_Data = nullptr;
-    int m_Size = 0;
-    int m_Position = 0;
-    int m_UsedSize = 0;
-};
 
 bool IsSpace(uint8_t c)
 {
@@ -119,10 +32,19 @@ locale_t CLocale()
     return loc;
 }
 
+// The byte at offset, or -1 outside the buffer. The position stays.
+int PeekByte(const IBuffer* b, int offset)
+{
+    if (offset < 0 || offset >= b->GetSize()) return -1;
+    return b->GetData()[offset];
+}
+
 } // namespace
 
+// An open file holds its whole contents in a growing byte buffer whose
+// position is the file position; a writable file is saved when it closes.
 struct SFOpenFile {
-    CFileBytes* buffer; // the whole contents; its position is the file position
+    IBuffer* buffer;
     uint8_t textFlag;   // the mode held "t"
     char* name;         // present only when writable
     uint8_t writable;
@@ -151,7 +73,7 @@ SFOpenFile* FOpen_Open(const char* name, const char* mode)
         if (!block) block = LoadSave_ReadSaveFile(name, &size);
         if (block) {
             file = (SFOpenFile*)MemoryManager_Alloc(sizeof(SFOpenFile));
-            file->buffer = new CFileBytes(size);
+            file->buffer = new Buffer_Standard(size, eBuffer_Grow, 1);
             if (size > 0) std::memcpy(file->buffer->GetData(), block, (size_t)size);
             if (text && size >= 3 && block[0] == 0xEF && block[1] == 0xBB && block[2] == 0xBF)
                 file->buffer->Seek(0, 3);
@@ -161,7 +83,7 @@ SFOpenFile* FOpen_Open(const char* name, const char* mode)
     if (writable) {
         if (!file) {
             file = (SFOpenFile*)MemoryManager_Alloc(sizeof(SFOpenFile));
-            file->buffer = new CFileBytes(0);
+            file->buffer = new Buffer_Standard(0, eBuffer_Grow, 1);
         } else if (appending) {
             file->buffer->Seek(2, 0);
         }
@@ -204,16 +126,17 @@ bool FOpen_AtEnd(SFOpenFile* file)
 bool FOpen_AtLineEnd(SFOpenFile* file)
 {
     if (FOpen_AtEnd(file)) return true;
-    int c = file->buffer->Peek(file->buffer->GetPosition());
+    int c = PeekByte(file->buffer, file->buffer->GetPosition());
     return c == '\r' || c == '\n';
 }
 
 int FOpen_ReadByte(SFOpenFile* file)
 {
     if (!file) return 255;
-    CFileBytes* b = file->buffer;
+    IBuffer* b = file->buffer;
     if (b->GetPosition() >= b->GetSize()) {
-        b->Advance();
+        // Reading at the end still moves on, so a loop that counts bytes ends.
+        if (b->GetPosition() < INT32_MAX) b->SetPosition(b->GetPosition() + 1);
         return 255;
     }
     uint8_t c = 0;
@@ -225,7 +148,7 @@ int FOpen_ReadReal(SFOpenFile* file, double* value)
 {
     if (value) *value = 0.0;
     if (!file) return 0;
-    CFileBytes* b = file->buffer;
+    IBuffer* b = file->buffer;
     const uint8_t* data = b->GetData();
     int size = b->GetSize();
     int pos = b->GetPosition();

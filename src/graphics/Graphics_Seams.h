@@ -1,0 +1,57 @@
+// What the device, batch, matrix and state modules use of modules that are
+// not in this build yet: device textures and render targets, surfaces, the
+// debug overlay, pixel read-back, the 2D draw offset, the start-up's
+// show-pending flag, and the run-time error report.
+// Their owners define them; until then the weak stand-ins in
+// Graphics_Seams.cpp take their place and report themselves as not built.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Window;
+class IDirect3DTexture9;
+
+// Main window state (g_MainWindow, g_Fullscreen, g_ClientWidth, ...) and
+// the graphics switches of the command line come from their modules.
+#include "platform/Window.h"
+#include "runner/CommandLine.h"
+
+// Set by the start-up when the main window was created hidden.
+extern uint8_t g_WindowShowPending;
+
+// A texture of the device with its CPU-side pixels (the texture module owns
+// the full record; the batch only needs the device texture).
+struct SDeviceTexture {
+    SDeviceTexture* next;
+    uint32_t sizeWord;
+    int32_t flags;
+    IDirect3DTexture9* texture;
+    void* surface;
+    void* depthSurface;
+    int32_t format;
+    void* pixelBlock;
+    uint32_t* pixels;
+};
+
+// Binds a device texture at a sampler stage (null unbinds).
+void TexturesM_SetTexture(int stage, SDeviceTexture* texture);
+void TexturesM_PopAllRenderTargets();
+int Texture_CreateFromData(int width, int height, const void* data, int size);
+SDeviceTexture* Texture_GetDeviceTexture(int id);
+void Texture_Free(int id);
+
+// Surfaces, overlay, pixels, the 2D draw offset.
+void Surface_FreeAll();
+void Overlay_Init();
+void Overlay_BeginFrame();
+void Overlay_EndFrame();
+extern int32_t g_OverlayMinFPS, g_OverlayMaxFPS, g_OverlayAvgFPS;
+uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
+extern float g_DrawOffsetX, g_DrawOffsetY;
+void VertexBuffer_ReleaseDeviceBuffers();
+int VertexFormat_GetStride(int id);
+bool VertexFormat_SetDeclaration(int id);
+
+// Script engine.
+void VM_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Main_PumpMessages();

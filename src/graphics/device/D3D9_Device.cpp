@@ -1,0 +1,1408 @@
+#include "graphics/device/D3D9_Device.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "graphics/device/D3D9_FixedFunction.h"
+#include "graphics/device/GL_Functions.h"
+
+int64_t g_D3D9_DrawCalls = 0;
+
+namespace {
+
+bool s_SimulateLostOnce = false;
+int s_ProgramCount = 0;
+int s_MaxSamples = 4;          // known once a context exists
+uint32_t s_MaxTextureSize = 8192;
+
+constexpr int MAX_STAGES = 8;
+constexpr int SAMPLER_STATES = 14;
+constexpr int STAGE_STATES = 33;
+
+// Distance (in pixels) by which the sample point may be moved right of and
+// below the Direct3D pixel centre, to decide centres lying exactly on an edge.
+// Mesa's rasteriser, drawing into our top-down framebuffers with the y flip
+// above, already decides them by the top-left rule (the render tests check
+// this pixel by pixel), so no nudge is applied. A driver with another tie
+// rule can be corrected with small multiples of 1/256 here (x larger than y).
+constexpr float TIE_BREAK_X = 0.0f;
+constexpr float TIE_BREAK_Y = 0.0f;
+
+void Multiply(float* out, const float* a, const float* b)
+{
+    float r[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = a[i * 4 + 0] * b[0 * 4 + j] + a[i * 4 + 1] * b[1 * 4 + j] + a[i * 4 + 2] * b[2 * 4 + j] +
+                           a[i * 4 + 3] * b[3 * 4 + j];
+    std::memcpy(out, r, sizeof r);
+}
+
+void Identity(float* m)
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+GLenum BlendFactor(uint32_t v)
+{
+    switch (v) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    case D3DBLEND_SRCCOLOR2: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR2: return GL_ONE_MINUS_SRC_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+GLenum CompareFunc(uint32_t v)
+{
+    switch (v) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum StencilOp(uint32_t v)
+{
+    switch (v) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+float AsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+void ColourToFloats(D3DCOLOR c, float* out)
+{
+    out[0] = ((c >> 16) & 0xFF) / 255.0f;
+    out[1] = ((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (c & 0xFF) / 255.0f;
+    out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+GLuint CompileStage(GLenum kind, const std::string& source)
+{
+    GLuint s = fwglCreateShader(kind);
+    const char* text = source.c_str();
+    fwglShaderSource(s, 1, &text, nullptr);
+    fwglCompileShader(s);
+    GLint ok = 0;
+    fwglGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        fwglGetShaderInfoLog(s, sizeof log, nullptr, log);
+        g_DebugConsole->Output("Fixed-function shader failed to compile: %s\n", log);
+        fwglDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+struct SProgram {
+    GLuint program = 0;
+    GLint wvp, wv, viewport, shift, texFactor, alphaRef, fogColour, fogRange, texture0;
+    GLint globalAmbient, matDiffuse, matAmbient, matEmissive;
+    GLint lightType, lightDiffuse, lightAmbient, lightPosition, lightDirection, lightAttenuation;
+};
+
+} // namespace
+
+struct IDirect3DDevice9::SImpl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint vao = 0;
+    // Back buffer: a framebuffer of our own, stored top-down. With
+    // multisampling, drawing goes to msFbo and is resolved into fbo.
+    GLuint fbo = 0, colour = 0, depth = 0;
+    GLuint msFbo = 0, msColour = 0, msDepth = 0;
+    bool inScene = false;
+
+    // Render targets: surfaces bound at slots 0..3 and the depth-stencil
+    // surface. While they are the back buffer's own, drawing goes to its
+    // framebuffer; otherwise to targetFbo with the surfaces attached.
+    GLuint targetFbo = 0, blitRead = 0, blitDraw = 0;
+    IDirect3DSurface9* rt[4] = {};
+    IDirect3DSurface9* ds = nullptr;
+    IDirect3DSurface9* backColour = nullptr;
+    IDirect3DSurface9* backDepth = nullptr;
+
+    uint32_t rs[D3DRS_COUNT] = {};
+    uint32_t samp[MAX_STAGES][SAMPLER_STATES] = {};
+    uint32_t tss[MAX_STAGES][STAGE_STATES] = {};
+    GLuint samplers[MAX_STAGES] = {};
+    IDirect3DTexture9* textures[MAX_STAGES] = {};
+
+    float world[16], view[16], proj[16];
+    float worldView[16], worldViewProj[16];
+    bool matricesDirty = true;
+
+    D3DVIEWPORT9 viewport{};
+
+    D3DLIGHT9 lights[FixedFunction::MAX_LIGHTS] = {};
+    bool lightOn[FixedFunction::MAX_LIGHTS] = {};
+    D3DMATERIAL9 material{};
+
+    uint32_t fvf = 0;
+    IDirect3DVertexBuffer9* stream = nullptr;
+    uint32_t streamOffset = 0, streamStride = 0;
+    // What the vertex array currently points at, so unchanged layouts are not set again.
+    GLuint boundBuffer = 0;
+    uint32_t boundFvf = 0xFFFFFFFF, boundOffset = 0xFFFFFFFF, boundStride = 0;
+
+    std::unordered_map<uint32_t, SProgram> programs;
+    SProgram* current = nullptr;
+    uint32_t currentKey = 0xFFFFFFFF;
+};
+
+uint32_t IDirect3DUnknown9::Release()
+{
+    uint32_t left = --m_RefCount;
+    if (left == 0) delete this;
+    return left;
+}
+
+// ---------------------------------------------------------------------------
+// Vertex buffers
+
+IDirect3DVertexBuffer9::~IDirect3DVertexBuffer9()
+{
+    if (m_Buffer != 0 && fwglDeleteBuffers != nullptr) fwglDeleteBuffers(1, &m_Buffer);
+    MemoryManager_Free(m_Shadow);
+}
+
+HRESULT IDirect3DVertexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
+{
+    if (data == nullptr || offset > m_Size) return D3DERR_INVALIDCALL;
+    if (size == 0 || offset + size > m_Size) size = m_Size - offset;
+    m_LockOffset = offset;
+    m_LockSize = size;
+    m_LockFlags = flags;
+    m_Locked = true;
+    *data = m_Shadow + offset;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DVertexBuffer9::Unlock()
+{
+    if (!m_Locked) return D3DERR_INVALIDCALL;
+    m_Locked = false;
+    if (m_LockSize == 0) return D3D_OK;
+    fwglBindBuffer(GL_ARRAY_BUFFER, m_Buffer);
+    if (m_LockFlags & D3DLOCK_DISCARD) {
+        // New storage: draws still reading the old contents keep theirs.
+        // (Measured on llvmpipe: writing the old storage in place, mapped or
+        // not, made every frame wait for the rasteriser.)
+        fwglBufferData(GL_ARRAY_BUFFER, m_Size, nullptr, (m_Usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    } else if (m_LockFlags & D3DLOCK_NOOVERWRITE) {
+        // The caller promises that no draw in flight reads this range, so
+        // it is written without waiting for the driver.
+        void* dst = fwglMapBufferRange(GL_ARRAY_BUFFER, m_LockOffset, m_LockSize,
+                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (dst != nullptr) {
+            std::memcpy(dst, m_Shadow + m_LockOffset, m_LockSize);
+            if (fwglUnmapBuffer(GL_ARRAY_BUFFER)) return D3D_OK;
+        }
+    }
+    fwglBufferSubData(GL_ARRAY_BUFFER, m_LockOffset, m_LockSize, m_Shadow + m_LockOffset);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DVertexBuffer9::UnlockWritten(uint32_t bytesWritten)
+{
+    if (m_Locked && bytesWritten < m_LockSize) m_LockSize = bytesWritten;
+    return Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// Textures
+
+IDirect3DTexture9::~IDirect3DTexture9()
+{
+    if (m_Texture != 0 && fwglDeleteTextures != nullptr) fwglDeleteTextures(1, &m_Texture);
+    MemoryManager_Free(m_Pixels);
+}
+
+HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags)
+{
+    if (level != 0 || locked == nullptr || m_Locked) return D3DERR_INVALIDCALL;
+    D3DRECT r{0, 0, (int32_t)m_Width, (int32_t)m_Height};
+    if (rect != nullptr) {
+        if (rect->x1 < 0 || rect->y1 < 0 || rect->x2 > (int32_t)m_Width || rect->y2 > (int32_t)m_Height ||
+            rect->x1 >= rect->x2 || rect->y1 >= rect->y2)
+            return D3DERR_INVALIDCALL;
+        r = *rect;
+    }
+    m_LockRect = r;
+    m_Locked = true;
+    locked->Pitch = (int32_t)(m_Width * 4);
+    locked->pBits = m_Pixels + (size_t)r.y1 * m_Width + r.x1;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DTexture9::UnlockRect(uint32_t level)
+{
+    if (level != 0 || !m_Locked) return D3DERR_INVALIDCALL;
+    m_Locked = false;
+    const D3DRECT& r = m_LockRect;
+    fwglBindTexture(GL_TEXTURE_2D, m_Texture);
+    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)m_Width);
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // 0xAARRGGBB words are B, G, R, A bytes in memory.
+    fwglTexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, GL_BGRA, GL_UNSIGNED_BYTE,
+                      m_Pixels + (size_t)r.y1 * m_Width + r.x1);
+    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DTexture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (level != 0) return D3DERR_INVALIDCALL;
+    auto* s = new IDirect3DSurface9();
+    s->m_Texture = this;
+    AddRef(); // the surface keeps its texture alive
+    s->m_Width = m_Width;
+    s->m_Height = m_Height;
+    *surface = s;
+    return D3D_OK;
+}
+
+IDirect3DSurface9::~IDirect3DSurface9()
+{
+    if (m_OwnsRenderbuffer && m_Renderbuffer != 0 && fwglDeleteRenderbuffers != nullptr)
+        fwglDeleteRenderbuffers(1, &m_Renderbuffer);
+    if (m_Texture != nullptr) m_Texture->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Device
+
+IDirect3DDevice9::~IDirect3DDevice9()
+{
+    if (m == nullptr) return;
+    if (m->context != nullptr) {
+        SDL_GL_MakeCurrent(m->window, m->context);
+        for (int i = 0; i < MAX_STAGES; ++i)
+            if (m->textures[i]) m->textures[i]->Release();
+        if (m->stream) m->stream->Release();
+        for (auto*& t : m->rt)
+            if (t) t->Release(), t = nullptr;
+        if (m->ds) m->ds->Release();
+        if (m->backColour) m->backColour->Release();
+        if (m->backDepth) m->backDepth->Release();
+        GLuint extra[3] = {m->targetFbo, m->blitRead, m->blitDraw};
+        fwglDeleteFramebuffers(3, extra);
+        for (auto& p : m->programs) fwglDeleteProgram(p.second.program);
+        fwglDeleteSamplers(MAX_STAGES, m->samplers);
+        fwglDeleteVertexArrays(1, &m->vao);
+        FreeBackBuffer();
+        SDL_GL_DeleteContext(m->context);
+    }
+    delete m;
+}
+
+namespace {
+
+void DefaultStates(IDirect3DDevice9::SImpl* m, bool depthBuffer)
+{
+    std::memset(m->rs, 0, sizeof m->rs);
+    m->rs[D3DRS_ZENABLE] = depthBuffer ? 1 : 0;
+    m->rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    m->rs[D3DRS_SHADEMODE] = 2;
+    m->rs[D3DRS_ZWRITEENABLE] = 1;
+    m->rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    m->rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    m->rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    m->rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    m->rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    m->rs[D3DRS_FOGSTART] = FloatBits(0.0f);
+    m->rs[D3DRS_FOGEND] = FloatBits(1.0f);
+    m->rs[D3DRS_STENCILFAIL] = m->rs[D3DRS_STENCILZFAIL] = m->rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    m->rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    m->rs[D3DRS_STENCILMASK] = m->rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    m->rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    m->rs[D3DRS_LIGHTING] = 1;
+    m->rs[D3DRS_COLORWRITEENABLE] = 0xF;
+    m->rs[D3DRS_BLENDOP] = 1;
+    for (int s = 0; s < MAX_STAGES; ++s) {
+        m->samp[s][D3DSAMP_ADDRESSU] = m->samp[s][D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        m->samp[s][D3DSAMP_MAGFILTER] = m->samp[s][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        m->samp[s][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        m->tss[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        m->tss[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        m->tss[s][D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        m->tss[s][D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        m->tss[s][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        m->tss[s][D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    }
+    Identity(m->world);
+    Identity(m->view);
+    Identity(m->proj);
+    m->matricesDirty = true;
+    std::memset(m->lights, 0, sizeof m->lights);
+    std::memset(m->lightOn, 0, sizeof m->lightOn);
+    std::memset(&m->material, 0, sizeof m->material);
+}
+
+} // namespace
+
+bool IDirect3DDevice9::CreateBackBuffer()
+{
+    const GLsizei w = (GLsizei)m_Params.BackBufferWidth, h = (GLsizei)m_Params.BackBufferHeight;
+    const bool stencilDepth = m_Params.AutoDepthStencilFormat != D3DFMT_D16;
+    const GLenum depthFormat = stencilDepth ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16;
+    const GLenum depthAttach = stencilDepth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+
+    fwglGenFramebuffers(1, &m->fbo);
+    fwglGenRenderbuffers(1, &m->colour);
+    fwglBindRenderbuffer(GL_RENDERBUFFER, m->colour);
+    fwglRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    fwglBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
+    fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m->colour);
+    if (m_Params.EnableAutoDepthStencil) {
+        fwglGenRenderbuffers(1, &m->depth);
+        fwglBindRenderbuffer(GL_RENDERBUFFER, m->depth);
+        fwglRenderbufferStorage(GL_RENDERBUFFER, depthFormat, w, h);
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttach, GL_RENDERBUFFER, m->depth);
+    }
+    if (fwglCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+
+    const int samples = m_Params.MultiSampleType;
+    if (samples >= 2) {
+        fwglGenFramebuffers(1, &m->msFbo);
+        fwglGenRenderbuffers(1, &m->msColour);
+        fwglBindRenderbuffer(GL_RENDERBUFFER, m->msColour);
+        fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo);
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m->msColour);
+        if (m_Params.EnableAutoDepthStencil) {
+            fwglGenRenderbuffers(1, &m->msDepth);
+            fwglBindRenderbuffer(GL_RENDERBUFFER, m->msDepth);
+            fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, w, h);
+            fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttach, GL_RENDERBUFFER, m->msDepth);
+        }
+        if (fwglCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    }
+    // The back buffer's surfaces name its current storage.
+    if (m->backColour == nullptr) m->backColour = new IDirect3DSurface9();
+    m->backColour->m_Renderbuffer = m->msColour != 0 ? m->msColour : m->colour;
+    m->backColour->m_Width = (uint32_t)w, m->backColour->m_Height = (uint32_t)h;
+    m->backColour->m_Samples = samples >= 2 ? samples : 0;
+    if (m_Params.EnableAutoDepthStencil) {
+        if (m->backDepth == nullptr) m->backDepth = new IDirect3DSurface9();
+        m->backDepth->m_Renderbuffer = m->msDepth != 0 ? m->msDepth : m->depth;
+        m->backDepth->m_Width = (uint32_t)w, m->backDepth->m_Height = (uint32_t)h;
+        m->backDepth->m_Samples = samples >= 2 ? samples : 0;
+        m->backDepth->m_Depth = true;
+        m->backDepth->m_DepthOnly = !stencilDepth;
+    }
+    return true;
+}
+
+void IDirect3DDevice9::AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3DSurface9* surface)
+{
+    fwglBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (surface == nullptr) {
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+    } else if (surface->m_Texture != nullptr) {
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_Texture->m_Texture, 0);
+    } else {
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->m_Renderbuffer);
+    }
+}
+
+void IDirect3DDevice9::BindTargets()
+{
+    const bool backOnly = m->rt[0] == m->backColour && !m->rt[1] && !m->rt[2] && !m->rt[3] &&
+                          (m->ds == m->backDepth || (m->backDepth == nullptr && m->ds == nullptr));
+    if (backOnly) {
+        fwglBindFramebuffer(GL_FRAMEBUFFER, m->msFbo != 0 ? m->msFbo : m->fbo);
+        return;
+    }
+    if (m->targetFbo == 0) fwglGenFramebuffers(1, &m->targetFbo);
+    GLenum buffers[4];
+    int n = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        AttachSurface(m->targetFbo, GL_COLOR_ATTACHMENT0 + i, m->rt[i]);
+        buffers[i] = m->rt[i] ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (m->rt[i]) n = (int)i + 1;
+    }
+    // A depth-stencil renderbuffer carries both; a 16-bit one only depth.
+    AttachSurface(m->targetFbo, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
+    if (m->ds != nullptr)
+        AttachSurface(m->targetFbo, m->ds->m_DepthOnly ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, m->ds);
+    fwglBindFramebuffer(GL_FRAMEBUFFER, m->targetFbo);
+    fwglDrawBuffers(n, buffers);
+}
+
+void IDirect3DDevice9::FreeBackBuffer()
+{
+    GLuint fbos[2] = {m->fbo, m->msFbo};
+    GLuint rbs[4] = {m->colour, m->depth, m->msColour, m->msDepth};
+    fwglBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fwglDeleteFramebuffers(2, fbos);
+    fwglDeleteRenderbuffers(4, rbs);
+    m->fbo = m->colour = m->depth = m->msFbo = m->msColour = m->msDepth = 0;
+}
+
+void IDirect3DDevice9::ResolveBackBuffer()
+{
+    if (m->msFbo == 0) return;
+    const GLint w = (GLint)m_Params.BackBufferWidth, h = (GLint)m_Params.BackBufferHeight;
+    fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->msFbo);
+    fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->fbo);
+    fwglBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindTargets();
+}
+
+HRESULT IDirect3DDevice9::TestCooperativeLevel()
+{
+    if (s_SimulateLostOnce) {
+        s_SimulateLostOnce = false;
+        return D3DERR_DEVICENOTRESET;
+    }
+    return D3D_OK;
+}
+
+void D3D9_SimulateDeviceLostOnce() { s_SimulateLostOnce = true; }
+
+int D3D9_ProgramCount() { return s_ProgramCount; }
+
+HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params)
+{
+    if (params == nullptr || params->BackBufferWidth == 0 || params->BackBufferHeight == 0)
+        return D3DERR_INVALIDCALL;
+    if (params->MultiSampleType > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    SDL_GL_MakeCurrent(m->window, m->context);
+    FreeBackBuffer();
+    m_Params = *params;
+    const bool created = CreateBackBuffer();
+    // After a reset the back buffer and its depth buffer are the targets.
+    for (auto*& t : m->rt)
+        if (t) t->Release(), t = nullptr;
+    if (m->ds) m->ds->Release();
+    m->ds = nullptr;
+    if (!m_Params.EnableAutoDepthStencil && m->backDepth) m->backDepth->Release(), m->backDepth = nullptr;
+    m->rt[0] = m->backColour;
+    if (m->rt[0]) m->rt[0]->AddRef();
+    m->ds = m->backDepth;
+    if (m->ds) m->ds->AddRef();
+    if (!created) {
+        FreeBackBuffer();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    BindTargets();
+    SDL_GL_SetSwapInterval(params->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    // A reset brings every state back to its default, as the engine expects.
+    DefaultStates(m, params->EnableAutoDepthStencil != 0);
+    for (int i = 0; i < MAX_STAGES; ++i) {
+        SetTexture(i, nullptr);
+        ApplySampler(i);
+    }
+    D3DVIEWPORT9 vp{0, 0, params->BackBufferWidth, params->BackBufferHeight, 0.0f, 1.0f};
+    SetViewport(&vp);
+    ApplyBlend();
+    ApplyDepth();
+    ApplyStencil();
+    fwglDisable(GL_BLEND);
+    fwglEnable(GL_CULL_FACE);
+    fwglCullFace(GL_BACK);
+    fwglColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    fwglPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    m->currentKey = 0xFFFFFFFF;
+    m->boundFvf = 0xFFFFFFFF;
+    m->inScene = false;
+    // A new back buffer starts opaque black with the far depth.
+    Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::BeginScene()
+{
+    if (m->inScene) return D3DERR_INVALIDCALL;
+    m->inScene = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::EndScene()
+{
+    if (!m->inScene) return D3DERR_INVALIDCALL;
+    m->inScene = false;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::Present(const void*, const void*, void*, const void*)
+{
+    ResolveBackBuffer();
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(m->window, &ww, &wh);
+    const GLint bw = (GLint)m_Params.BackBufferWidth, bh = (GLint)m_Params.BackBufferHeight;
+    if (ww > 0 && wh > 0) {
+        // The back buffer is stored top-down; the window's rows run bottom-up.
+        fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->fbo);
+        fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        fwglBlitFramebuffer(0, 0, bw, bh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
+                            (ww == bw && wh == bh) ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(m->window);
+    }
+    BindTargets();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR colour, float z,
+                                uint32_t stencil)
+{
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && m->ds != nullptr) mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & D3DCLEAR_STENCIL) && m->ds != nullptr) mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask == 0) return D3D_OK;
+    float c[4];
+    ColourToFloats(colour, c);
+    fwglClearColor(c[0], c[1], c[2], c[3]);
+    fwglClearDepth(z);
+    fwglClearStencil((GLint)stencil);
+    // A clear is limited to the viewport and ignores the write masks.
+    fwglColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    fwglDepthMask(GL_TRUE);
+    fwglStencilMask(0xFFFFFFFFu);
+    fwglEnable(GL_SCISSOR_TEST);
+    const D3DVIEWPORT9& v = m->viewport;
+    auto clearRect = [&](int x1, int y1, int x2, int y2) {
+        x1 = std::max(x1, (int)v.X);
+        y1 = std::max(y1, (int)v.Y);
+        x2 = std::min(x2, (int)(v.X + v.Width));
+        y2 = std::min(y2, (int)(v.Y + v.Height));
+        if (x1 >= x2 || y1 >= y2) return;
+        fwglScissor(x1, y1, x2 - x1, y2 - y1);
+        fwglClear(mask);
+    };
+    if (count == 0 || rects == nullptr)
+        clearRect((int)v.X, (int)v.Y, (int)(v.X + v.Width), (int)(v.Y + v.Height));
+    else
+        for (uint32_t i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    fwglDisable(GL_SCISSOR_TEST);
+    const uint32_t cw = m->rs[D3DRS_COLORWRITEENABLE];
+    fwglColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+    fwglDepthMask(m->rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    fwglStencilMask(m->rs[D3DRS_STENCILWRITEMASK]);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* vp)
+{
+    if (vp == nullptr || vp->Width == 0 || vp->Height == 0) return D3DERR_INVALIDCALL;
+    m->viewport = *vp;
+    // Rows are stored top-down, so the Direct3D y is the OpenGL row as it is.
+    fwglViewport((GLint)vp->X, (GLint)vp->Y, (GLsizei)vp->Width, (GLsizei)vp->Height);
+    fwglDepthRange(vp->MinZ, vp->MaxZ);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* vp)
+{
+    if (vp == nullptr) return D3DERR_INVALIDCALL;
+    *vp = m->viewport;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps)
+{
+    if (caps == nullptr) return D3DERR_INVALIDCALL;
+    std::memset(caps, 0, sizeof *caps);
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->RasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = s_MaxTextureSize;
+    caps->MaxSimultaneousTextures = MAX_STAGES;
+    caps->MaxActiveLights = FixedFunction::MAX_LIGHTS;
+    caps->VertexShaderVersion = 0xFFFE0300u;
+    caps->PixelShaderVersion = 0xFFFF0300u;
+    caps->NumSimultaneousRTs = 4;
+    caps->NumberOfAdaptersInGroup = 1;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
+{
+    if (matrix == nullptr) return D3DERR_INVALIDCALL;
+    float* dst = state == D3DTS_VIEW ? m->view : state == D3DTS_PROJECTION ? m->proj : state == D3DTS_WORLD ? m->world : nullptr;
+    if (dst == nullptr) return D3DERR_INVALIDCALL;
+    std::memcpy(dst, matrix->m, sizeof matrix->m);
+    m->matricesDirty = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+{
+    const float* src = state == D3DTS_VIEW ? m->view : state == D3DTS_PROJECTION ? m->proj : state == D3DTS_WORLD ? m->world : nullptr;
+    if (src == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
+    std::memcpy(matrix->m, src, sizeof matrix->m);
+    return D3D_OK;
+}
+
+void IDirect3DDevice9::ApplyBlend()
+{
+    uint32_t src = m->rs[D3DRS_SRCBLEND], dst = m->rs[D3DRS_DESTBLEND];
+    GLenum s = BlendFactor(src), d = BlendFactor(dst);
+    // The "both" factors set source and destination together.
+    if (src == D3DBLEND_BOTHSRCALPHA) s = GL_SRC_ALPHA, d = GL_ONE_MINUS_SRC_ALPHA;
+    else if (src == D3DBLEND_BOTHINVSRCALPHA) s = GL_ONE_MINUS_SRC_ALPHA, d = GL_SRC_ALPHA;
+    fwglBlendFunc(s, d);
+}
+
+void IDirect3DDevice9::ApplyDepth()
+{
+    if (m->rs[D3DRS_ZENABLE] != 0) fwglEnable(GL_DEPTH_TEST);
+    else fwglDisable(GL_DEPTH_TEST);
+    fwglDepthFunc(CompareFunc(m->rs[D3DRS_ZFUNC]));
+    fwglDepthMask(m->rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+}
+
+void IDirect3DDevice9::ApplyStencil()
+{
+    if (m->rs[D3DRS_STENCILENABLE]) fwglEnable(GL_STENCIL_TEST);
+    else fwglDisable(GL_STENCIL_TEST);
+    fwglStencilFunc(CompareFunc(m->rs[D3DRS_STENCILFUNC]), (GLint)m->rs[D3DRS_STENCILREF], m->rs[D3DRS_STENCILMASK]);
+    fwglStencilOp(StencilOp(m->rs[D3DRS_STENCILFAIL]), StencilOp(m->rs[D3DRS_STENCILZFAIL]),
+                  StencilOp(m->rs[D3DRS_STENCILPASS]));
+    fwglStencilMask(m->rs[D3DRS_STENCILWRITEMASK]);
+}
+
+HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value)
+{
+    if ((uint32_t)state >= (uint32_t)D3DRS_COUNT) return D3DERR_INVALIDCALL;
+    m->rs[state] = value;
+    switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZFUNC:
+    case D3DRS_ZWRITEENABLE: ApplyDepth(); break;
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND: ApplyBlend(); break;
+    case D3DRS_ALPHABLENDENABLE:
+        if (value) fwglEnable(GL_BLEND);
+        else fwglDisable(GL_BLEND);
+        break;
+    case D3DRS_CULLMODE:
+        // Rows are stored top-down, so a triangle that is clockwise on the
+        // screen is counter-clockwise (OpenGL's front) in window coordinates.
+        if (value == D3DCULL_CW) fwglEnable(GL_CULL_FACE), fwglCullFace(GL_FRONT);
+        else if (value == D3DCULL_CCW) fwglEnable(GL_CULL_FACE), fwglCullFace(GL_BACK);
+        else fwglDisable(GL_CULL_FACE);
+        break;
+    case D3DRS_FILLMODE:
+        fwglPolygonMode(GL_FRONT_AND_BACK, value == D3DFILL_POINT ? GL_POINT : value == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+        break;
+    case D3DRS_COLORWRITEENABLE: fwglColorMask(value & 1, (value >> 1) & 1, (value >> 2) & 1, (value >> 3) & 1); break;
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK: ApplyStencil(); break;
+    default: break; // the rest is read when a draw builds its program and uniforms
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value)
+{
+    if ((uint32_t)state >= (uint32_t)D3DRS_COUNT || value == nullptr) return D3DERR_INVALIDCALL;
+    *value = m->rs[state];
+    return D3D_OK;
+}
+
+void IDirect3DDevice9::ApplySampler(uint32_t stage)
+{
+    const uint32_t* s = m->samp[stage];
+    auto address = [](uint32_t v) -> GLint {
+        return v == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : v == D3DTADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    };
+    GLuint smp = m->samplers[stage];
+    fwglSamplerParameteri(smp, GL_TEXTURE_WRAP_S, address(s[D3DSAMP_ADDRESSU]));
+    fwglSamplerParameteri(smp, GL_TEXTURE_WRAP_T, address(s[D3DSAMP_ADDRESSV]));
+    fwglSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, s[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    fwglSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, s[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+}
+
+HRESULT IDirect3DDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value)
+{
+    if (sampler >= (uint32_t)MAX_STAGES || (uint32_t)type >= (uint32_t)SAMPLER_STATES) return D3DERR_INVALIDCALL;
+    if (m->samp[sampler][type] == value) return D3D_OK;
+    m->samp[sampler][type] = value;
+    ApplySampler(sampler);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t* value)
+{
+    if (sampler >= (uint32_t)MAX_STAGES || (uint32_t)type >= (uint32_t)SAMPLER_STATES || value == nullptr)
+        return D3DERR_INVALIDCALL;
+    *value = m->samp[sampler][type];
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value)
+{
+    if (stage >= (uint32_t)MAX_STAGES || (uint32_t)type >= (uint32_t)STAGE_STATES) return D3DERR_INVALIDCALL;
+    m->tss[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value)
+{
+    if (stage >= (uint32_t)MAX_STAGES || (uint32_t)type >= (uint32_t)STAGE_STATES || value == nullptr)
+        return D3DERR_INVALIDCALL;
+    *value = m->tss[stage][type];
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetLight(uint32_t index, const D3DLIGHT9* light)
+{
+    if (index >= (uint32_t)FixedFunction::MAX_LIGHTS || light == nullptr) return D3DERR_INVALIDCALL;
+    m->lights[index] = *light;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::LightEnable(uint32_t index, int32_t enable)
+{
+    if (index >= (uint32_t)FixedFunction::MAX_LIGHTS) return D3DERR_INVALIDCALL;
+    m->lightOn[index] = enable != 0;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material)
+{
+    if (material == nullptr) return D3DERR_INVALIDCALL;
+    m->material = *material;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                             IDirect3DVertexBuffer9** out, void* shared)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (length == 0 || length > 0x7FFFFFF0u) return D3DERR_INVALIDCALL;
+    auto* vb = new IDirect3DVertexBuffer9();
+    vb->m_Shadow = static_cast<uint8_t*>(MemoryManager_AllocNoClear(length));
+    if (vb->m_Shadow == nullptr) {
+        vb->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    vb->m_Size = length;
+    vb->m_Usage = usage;
+    vb->m_FVF = fvf;
+    fwglGenBuffers(1, &vb->m_Buffer);
+    fwglBindBuffer(GL_ARRAY_BUFFER, vb->m_Buffer);
+    fwglBufferData(GL_ARRAY_BUFFER, length, nullptr, (usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    if (fwglGetError() == GL_OUT_OF_MEMORY) {
+        vb->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *out = vb;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, void* shared)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    auto* t = new IDirect3DTexture9();
+    t->m_RenderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    t->m_Width = width;
+    t->m_Height = height;
+    t->m_Pixels = static_cast<uint32_t*>(MemoryManager_Alloc((size_t)width * height * 4));
+    if (t->m_Pixels == nullptr) {
+        t->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    fwglGenTextures(1, &t->m_Texture);
+    fwglBindTexture(GL_TEXTURE_2D, t->m_Texture);
+    fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    fwglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)width, (GLsizei)height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                   t->m_Pixels);
+    *out = t;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
+{
+    if (stage >= (uint32_t)MAX_STAGES) return D3DERR_INVALIDCALL;
+    if (m->textures[stage] == texture) return D3D_OK;
+    if (texture) texture->AddRef();
+    if (m->textures[stage]) m->textures[stage]->Release();
+    m->textures[stage] = texture;
+    fwglActiveTexture(GL_TEXTURE0 + stage);
+    fwglBindTexture(GL_TEXTURE_2D, texture ? texture->m_Texture : 0);
+    fwglActiveTexture(GL_TEXTURE0);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf)
+{
+    m->fvf = fvf;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                                          uint32_t stride)
+{
+    if (stream != 0) return D3DERR_INVALIDCALL;
+    if (buffer != m->stream) {
+        if (buffer) buffer->AddRef();
+        if (m->stream) m->stream->Release();
+        m->stream = buffer;
+    }
+    m->streamOffset = offset;
+    m->streamStride = stride;
+    return D3D_OK;
+}
+
+void IDirect3DDevice9::BindVertexLayout()
+{
+    const GLuint buffer = m->stream->m_Buffer;
+    if (buffer == m->boundBuffer && m->fvf == m->boundFvf && m->streamOffset == m->boundOffset &&
+        m->streamStride == m->boundStride)
+        return;
+    m->boundBuffer = buffer;
+    m->boundFvf = m->fvf;
+    m->boundOffset = m->streamOffset;
+    m->boundStride = m->streamStride;
+    fwglBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const uint32_t fvf = m->fvf;
+    const GLsizei stride = (GLsizei)m->streamStride;
+    uintptr_t at = m->streamOffset;
+    auto attrib = [&](GLuint index, bool present, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
+        if (present) {
+            fwglEnableVertexAttribArray(index);
+            fwglVertexAttribPointer(index, size, type, norm, stride, reinterpret_cast<const void*>(at));
+            at += bytes;
+        } else {
+            fwglDisableVertexAttribArray(index);
+        }
+    };
+    if (fvf & D3DFVF_XYZRHW) attrib(0, true, 4, GL_FLOAT, GL_FALSE, 16);
+    else attrib(0, (fvf & D3DFVF_XYZ) != 0, 3, GL_FLOAT, GL_FALSE, 12);
+    attrib(1, (fvf & D3DFVF_NORMAL) != 0, 3, GL_FLOAT, GL_FALSE, 12);
+    // 0xAARRGGBB words are B, G, R, A bytes: read with the BGRA size.
+    attrib(2, (fvf & D3DFVF_DIFFUSE) != 0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    attrib(3, (fvf & D3DFVF_TEX1) != 0, 2, GL_FLOAT, GL_FALSE, 8);
+}
+
+uint32_t IDirect3DDevice9::ProgramFor(const SFixedFunctionKey& key)
+{
+    using namespace FixedFunction;
+    auto it = m->programs.find(key.bits);
+    if (it == m->programs.end()) {
+        std::string vsText, fsText;
+        BuildSources(key.bits, vsText, fsText);
+        SProgram p{};
+        GLuint vs = CompileStage(GL_VERTEX_SHADER, vsText), fs = CompileStage(GL_FRAGMENT_SHADER, fsText);
+        if (vs != 0 && fs != 0) {
+            p.program = fwglCreateProgram();
+            fwglAttachShader(p.program, vs);
+            fwglAttachShader(p.program, fs);
+            fwglLinkProgram(p.program);
+            GLint ok = 0;
+            fwglGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                char log[2048];
+                fwglGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+                g_DebugConsole->Output("Fixed-function program failed to link: %s\n", log);
+                fwglDeleteProgram(p.program);
+                p.program = 0;
+            }
+        }
+        if (vs) fwglDeleteShader(vs);
+        if (fs) fwglDeleteShader(fs);
+        if (p.program != 0) {
+            auto loc = [&](const char* n) { return fwglGetUniformLocation(p.program, n); };
+            p.wvp = loc("uWorldViewProj");
+            p.wv = loc("uWorldView");
+            p.viewport = loc("uViewport");
+            p.shift = loc("uPixelShift");
+            p.texFactor = loc("uTextureFactor");
+            p.alphaRef = loc("uAlphaRef");
+            p.fogColour = loc("uFogColour");
+            p.fogRange = loc("uFogRange");
+            p.texture0 = loc("uTexture0");
+            p.globalAmbient = loc("uGlobalAmbient");
+            p.matDiffuse = loc("uMatDiffuse");
+            p.matAmbient = loc("uMatAmbient");
+            p.matEmissive = loc("uMatEmissive");
+            p.lightType = loc("uLightType");
+            p.lightDiffuse = loc("uLightDiffuse");
+            p.lightAmbient = loc("uLightAmbient");
+            p.lightPosition = loc("uLightPosition");
+            p.lightDirection = loc("uLightDirection");
+            p.lightAttenuation = loc("uLightAttenuation");
+            ++s_ProgramCount;
+        }
+        it = m->programs.emplace(key.bits, p).first;
+    }
+    m->current = &it->second;
+    return it->second.program;
+}
+
+bool IDirect3DDevice9::PrepareDraw()
+{
+    using namespace FixedFunction;
+    if (m->stream == nullptr) return false;
+    const uint32_t fvf = m->fvf;
+    uint32_t key = 0;
+    if (fvf & D3DFVF_XYZRHW) key |= PRETRANSFORMED;
+    if (fvf & D3DFVF_NORMAL) key |= HAS_NORMAL;
+    if (fvf & D3DFVF_DIFFUSE) key |= HAS_COLOUR;
+    if (fvf & D3DFVF_TEX1) key |= HAS_TEXCOORD;
+    if (m->textures[0] != nullptr) key |= HAS_TEXTURE;
+    const uint32_t* t = m->tss[0];
+    key |= (t[D3DTSS_COLOROP] & 7) << COLOROP_SHIFT | (t[D3DTSS_COLORARG1] & 3) << COLORARG1_SHIFT |
+           (t[D3DTSS_COLORARG2] & 3) << COLORARG2_SHIFT;
+    key |= (t[D3DTSS_ALPHAOP] & 7) << ALPHAOP_SHIFT | (t[D3DTSS_ALPHAARG1] & 3) << ALPHAARG1_SHIFT |
+           (t[D3DTSS_ALPHAARG2] & 3) << ALPHAARG2_SHIFT;
+    if (m->rs[D3DRS_ALPHATESTENABLE]) key |= ALPHATEST | (m->rs[D3DRS_ALPHAFUNC] & 15) << ALPHAFUNC_SHIFT;
+    if (m->rs[D3DRS_FOGENABLE]) {
+        uint32_t fog = 0;
+        if (m->rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
+            // Table fog works on eye depth under a perspective projection and
+            // on device depth when w carries no depth (orthographic).
+            const bool ortho = m->proj[3] == 0.0f && m->proj[7] == 0.0f && m->proj[11] == 0.0f && m->proj[15] == 1.0f;
+            fog = ortho ? 3 : 2;
+        } else if (m->rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE) {
+            fog = 1;
+            if (m->rs[D3DRS_RANGEFOGENABLE]) key |= RANGEFOG;
+        }
+        key |= fog << FOG_SHIFT;
+    }
+    if (m->rs[D3DRS_LIGHTING] && !(fvf & D3DFVF_XYZRHW)) key |= LIGHTING;
+    if (m->rs[D3DRS_SHADEMODE] == 1) key |= FLAT;
+
+    const bool changed = key != m->currentKey;
+    if (changed) {
+        m->currentKey = key;
+        GLuint program = ProgramFor(SFixedFunctionKey{key});
+        fwglUseProgram(program);
+        if (program != 0) fwglUniform1i(m->current->texture0, 0);
+    }
+    SProgram* p = m->current;
+    if (p == nullptr || p->program == 0) return false;
+
+    if (m->matricesDirty) {
+        Multiply(m->worldView, m->world, m->view);
+        Multiply(m->worldViewProj, m->worldView, m->proj);
+        m->matricesDirty = false;
+    }
+    fwglUniformMatrix4fv(p->wvp, 1, GL_FALSE, m->worldViewProj);
+    fwglUniformMatrix4fv(p->wv, 1, GL_FALSE, m->worldView);
+    const D3DVIEWPORT9& v = m->viewport;
+    fwglUniform4f(p->viewport, (float)v.X, (float)v.Y, (float)v.Width, (float)v.Height);
+    fwglUniform2f(p->shift, (1.0f - 2.0f * TIE_BREAK_X) / (float)v.Width, (1.0f - 2.0f * TIE_BREAK_Y) / (float)v.Height);
+    float c[4];
+    if (p->texFactor >= 0) {
+        ColourToFloats(m->rs[D3DRS_TEXTUREFACTOR], c);
+        fwglUniform4fv(p->texFactor, 1, c);
+    }
+    if (p->alphaRef >= 0) fwglUniform1f(p->alphaRef, (float)(m->rs[D3DRS_ALPHAREF] & 0xFF));
+    if (p->fogColour >= 0) {
+        ColourToFloats(m->rs[D3DRS_FOGCOLOR], c);
+        fwglUniform4fv(p->fogColour, 1, c);
+        fwglUniform2f(p->fogRange, AsFloat(m->rs[D3DRS_FOGSTART]), AsFloat(m->rs[D3DRS_FOGEND]));
+    }
+    if (key & LIGHTING) {
+        ColourToFloats(m->rs[D3DRS_AMBIENT], c);
+        fwglUniform4fv(p->globalAmbient, 1, c);
+        fwglUniform4fv(p->matDiffuse, 1, &m->material.Diffuse.r);
+        fwglUniform4fv(p->matAmbient, 1, &m->material.Ambient.r);
+        fwglUniform4fv(p->matEmissive, 1, &m->material.Emissive.r);
+        // Lights are given in world space; lighting runs in eye space.
+        GLint type[MAX_LIGHTS];
+        float diffuse[MAX_LIGHTS][4], ambient[MAX_LIGHTS][4], pos[MAX_LIGHTS][3], dir[MAX_LIGHTS][3], att[MAX_LIGHTS][4];
+        const float* vw = m->view;
+        for (int i = 0; i < MAX_LIGHTS; ++i) {
+            const D3DLIGHT9& l = m->lights[i];
+            const float px = l.Position.x, py = l.Position.y, pz = l.Position.z;
+            const float dx = l.Direction.x, dy = l.Direction.y, dz = l.Direction.z;
+            pos[i][0] = px * vw[0] + py * vw[4] + pz * vw[8] + vw[12];
+            pos[i][1] = px * vw[1] + py * vw[5] + pz * vw[9] + vw[13];
+            pos[i][2] = px * vw[2] + py * vw[6] + pz * vw[10] + vw[14];
+            dir[i][0] = dx * vw[0] + dy * vw[4] + dz * vw[8];
+            dir[i][1] = dx * vw[1] + dy * vw[5] + dz * vw[9];
+            dir[i][2] = dx * vw[2] + dy * vw[6] + dz * vw[10];
+            att[i][0] = l.Attenuation0;
+            att[i][1] = l.Attenuation1;
+            att[i][2] = l.Attenuation2;
+            att[i][3] = l.Range > 0.0f ? l.Range : 3.4e38f;
+            type[i] = m->lightOn[i] ? (GLint)l.Type : 0;
+            std::memcpy(diffuse[i], &l.Diffuse.r, 16);
+            std::memcpy(ambient[i], &l.Ambient.r, 16);
+        }
+        fwglUniform1iv(p->lightType, MAX_LIGHTS, type);
+        fwglUniform4fv(p->lightDiffuse, MAX_LIGHTS, &diffuse[0][0]);
+        fwglUniform4fv(p->lightAmbient, MAX_LIGHTS, &ambient[0][0]);
+        fwglUniform3fv(p->lightPosition, MAX_LIGHTS, &pos[0][0]);
+        fwglUniform3fv(p->lightDirection, MAX_LIGHTS, &dir[0][0]);
+        fwglUniform4fv(p->lightAttenuation, MAX_LIGHTS, &att[0][0]);
+    }
+    BindVertexLayout();
+    return true;
+}
+
+HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVertex, uint32_t count)
+{
+    GLenum mode;
+    uint32_t vertices;
+    switch (kind) {
+    case D3DPT_POINTLIST: mode = GL_POINTS, vertices = count; break;
+    case D3DPT_LINELIST: mode = GL_LINES, vertices = count * 2; break;
+    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP, vertices = count + 1; break;
+    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES, vertices = count * 3; break;
+    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP, vertices = count + 2; break;
+    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN, vertices = count + 2; break;
+    default: return D3DERR_INVALIDCALL;
+    }
+    if (count == 0) return D3D_OK;
+    if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+    if (m->streamStride == 0 || (uint64_t)m->streamOffset + (uint64_t)(startVertex + vertices) * m->streamStride >
+                                    m->stream->m_Size)
+        return D3DERR_INVALIDCALL;
+    fwglDrawArrays(mode, (GLint)startVertex, (GLsizei)vertices);
+    ++g_D3D9_DrawCalls;
+    return D3D_OK;
+}
+
+bool IDirect3DDevice9::ReadTargetPixels(int x, int y, int width, int height, uint32_t* out)
+{
+    IDirect3DSurface9* target = m->rt[0];
+    if (out == nullptr || target == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        x + width > (int)target->m_Width || y + height > (int)target->m_Height)
+        return false;
+    if (target == m->backColour) {
+        ResolveBackBuffer();
+        fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->fbo);
+    } else {
+        if (target->m_Samples >= 2) return false;
+        // Read through a framebuffer of its own, whatever depth buffer is bound.
+        if (m->blitRead == 0) fwglGenFramebuffers(1, &m->blitRead);
+        AttachSurface(m->blitRead, GL_COLOR_ATTACHMENT0, target);
+        fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->blitRead);
+    }
+    fwglReadBuffer(GL_COLOR_ATTACHMENT0);
+    fwglPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // Rows are stored top-down, so row y comes back first.
+    fwglReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    BindTargets();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Render targets
+
+HRESULT IDirect3DDevice9::CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples,
+                                             uint32_t, int32_t, IDirect3DSurface9** out, void*)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    if (samples > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    auto* surf = new IDirect3DSurface9();
+    surf->m_Width = width, surf->m_Height = height;
+    surf->m_Samples = samples >= 2 ? samples : 0;
+    surf->m_OwnsRenderbuffer = true;
+    fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
+    fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
+    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, (GLsizei)width, (GLsizei)height);
+    else fwglRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)width, (GLsizei)height);
+    *out = surf;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples,
+                                                    uint32_t, int32_t, IDirect3DSurface9** out, void*)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_D24S8 && format != D3DFMT_D16) return D3DERR_INVALIDCALL;
+    if (samples > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    auto* surf = new IDirect3DSurface9();
+    surf->m_Width = width, surf->m_Height = height;
+    surf->m_Samples = samples >= 2 ? samples : 0;
+    surf->m_Depth = true;
+    surf->m_OwnsRenderbuffer = true;
+    const GLenum internal = format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
+    fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
+    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, (GLsizei)width, (GLsizei)height);
+    else fwglRenderbufferStorage(GL_RENDERBUFFER, internal, (GLsizei)width, (GLsizei)height);
+    surf->m_DepthOnly = format == D3DFMT_D16;
+    *out = surf;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetRenderTarget(uint32_t slot, IDirect3DSurface9* surface)
+{
+    if (slot >= 4 || (slot == 0 && surface == nullptr) || (surface && surface->m_Depth)) return D3DERR_INVALIDCALL;
+    if (surface != nullptr && surface->m_Texture != nullptr && !surface->m_Texture->m_RenderTarget)
+        return D3DERR_INVALIDCALL;
+    if (surface) surface->AddRef();
+    if (m->rt[slot]) m->rt[slot]->Release();
+    m->rt[slot] = surface;
+    BindTargets();
+    if (slot == 0) {
+        // Setting target 0 makes the viewport the whole target.
+        D3DVIEWPORT9 vp{0, 0, surface->m_Width, surface->m_Height, 0.0f, 1.0f};
+        SetViewport(&vp);
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetRenderTarget(uint32_t slot, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr || slot >= 4) return D3DERR_INVALIDCALL;
+    *surface = m->rt[slot];
+    if (*surface == nullptr) return D3DERR_NOTFOUND;
+    (*surface)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    if (surface != nullptr && !surface->m_Depth) return D3DERR_INVALIDCALL;
+    if (surface) surface->AddRef();
+    if (m->ds) m->ds->Release();
+    m->ds = surface;
+    BindTargets();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** surface)
+{
+    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    *surface = m->ds;
+    if (*surface == nullptr) return D3DERR_NOTFOUND;
+    (*surface)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (swapChain != 0 || index != 0 || m->backColour == nullptr) return D3DERR_INVALIDCALL;
+    *surface = m->backColour;
+    m->backColour->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                      const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
+{
+    if (source == nullptr || dest == nullptr || source->m_Depth != dest->m_Depth) return D3DERR_INVALIDCALL;
+    RECT sr{0, 0, (int32_t)source->m_Width, (int32_t)source->m_Height};
+    RECT dr{0, 0, (int32_t)dest->m_Width, (int32_t)dest->m_Height};
+    if (sourceRect) sr = *sourceRect;
+    if (destRect) dr = *destRect;
+    if (sr.left < 0 || sr.top < 0 || sr.right > (int32_t)source->m_Width || sr.bottom > (int32_t)source->m_Height ||
+        dr.left < 0 || dr.top < 0 || dr.right > (int32_t)dest->m_Width || dr.bottom > (int32_t)dest->m_Height ||
+        sr.left >= sr.right || sr.top >= sr.bottom || dr.left >= dr.right || dr.top >= dr.bottom)
+        return D3DERR_INVALIDCALL;
+    if (m->blitRead == 0) fwglGenFramebuffers(1, &m->blitRead);
+    if (m->blitDraw == 0) fwglGenFramebuffers(1, &m->blitDraw);
+    const GLenum attach = !source->m_Depth ? GL_COLOR_ATTACHMENT0
+                          : source->m_DepthOnly ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+    AttachSurface(m->blitRead, attach, source);
+    AttachSurface(m->blitDraw, attach, dest);
+    fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->blitRead);
+    fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->blitDraw);
+    // Both are stored top-down, so the rectangles go across as they are.
+    fwglBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                        source->m_Depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT,
+                        (filter == D3DTEXF_LINEAR && !source->m_Depth) ? GL_LINEAR : GL_NEAREST);
+    const GLenum err = fwglGetError();
+    BindTargets();
+    return err == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+// ---------------------------------------------------------------------------
+// Interface and adapters
+
+IDirect3D9* Direct3DCreate9(uint32_t)
+{
+    if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        g_DebugConsole->Output("SDL video could not start: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    return new IDirect3D9();
+}
+
+uint32_t IDirect3D9::GetAdapterCount()
+{
+    int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? (uint32_t)n : 0;
+}
+
+HRESULT IDirect3D9::GetAdapterIdentifier(uint32_t adapter, uint32_t, D3DADAPTER_IDENTIFIER9* id)
+{
+    if (id == nullptr || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
+    std::memset(id, 0, sizeof *id);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* name = SDL_GetDisplayName((int)adapter);
+    std::snprintf(id->Driver, sizeof id->Driver, "%s", driver ? driver : "");
+    // The display's name, not the OpenGL renderer: workarounds keyed on the
+    // vendor's name belong to the other device family.
+    std::snprintf(id->Description, sizeof id->Description, "%s", name ? name : "Display");
+    std::snprintf(id->DeviceName, sizeof id->DeviceName, "DISPLAY%u", adapter + 1);
+    return D3D_OK;
+}
+
+HRESULT IDirect3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps)
+{
+    if (caps == nullptr || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
+    if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+    std::memset(caps, 0, sizeof *caps);
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->AdapterOrdinal = adapter;
+    caps->RasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = s_MaxTextureSize;
+    caps->MaxSimultaneousTextures = MAX_STAGES;
+    caps->MaxActiveLights = FixedFunction::MAX_LIGHTS;
+    caps->VertexShaderVersion = 0xFFFE0300u;
+    caps->PixelShaderVersion = 0xFFFF0300u;
+    caps->NumSimultaneousRTs = 4;
+    // Every display is the master of a group of one.
+    caps->MasterAdapterOrdinal = adapter;
+    caps->AdapterOrdinalInGroup = 0;
+    caps->NumberOfAdaptersInGroup = 1;
+    return D3D_OK;
+}
+
+HRESULT IDirect3D9::GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode)
+{
+    if (mode == nullptr || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode((int)adapter, &dm) != 0) return D3DERR_NOTAVAILABLE;
+    mode->Width = (uint32_t)dm.w;
+    mode->Height = (uint32_t)dm.h;
+    mode->RefreshRate = (uint32_t)dm.refresh_rate;
+    const int bits = SDL_BITSPERPIXEL(dm.format);
+    // A desktop of 24 bits in 32-bit words (XRGB) is a 32-bit desktop.
+    mode->Format = bits >= 24 ? D3DFMT_X8R8G8B8 : bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_UNKNOWN;
+    return D3D_OK;
+}
+
+HRESULT IDirect3D9::CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT, int32_t, int32_t samples,
+                                               uint32_t* quality)
+{
+    if (adapter >= GetAdapterCount() || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    if (quality) *quality = 1;
+    if (samples == 0) return D3D_OK;
+    if (samples < 2 || samples > 16 || samples > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
+HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, SDL_Window* window, uint32_t behaviour,
+                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** out)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (window == nullptr || params == nullptr || adapter >= GetAdapterCount() || type != D3DDEVTYPE_HAL)
+        return D3DERR_INVALIDCALL;
+    if (params->BackBufferWidth == 0 || params->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        g_DebugConsole->Output("OpenGL 3.3 context could not be created: %s\n", SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
+    if (!GL_LoadFunctions()) {
+        SDL_GL_DeleteContext(context);
+        return D3DERR_NOTAVAILABLE;
+    }
+    GLint value = 0;
+    fwglGetIntegerv(GL_MAX_SAMPLES, &value);
+    s_MaxSamples = value;
+    fwglGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    s_MaxTextureSize = value > 0 ? (uint32_t)std::min(value, 16384) : 8192;
+    if (params->MultiSampleType > s_MaxSamples) {
+        SDL_GL_DeleteContext(context);
+        return D3DERR_NOTAVAILABLE;
+    }
+
+    auto* dev = new IDirect3DDevice9();
+    dev->m = new IDirect3DDevice9::SImpl();
+    dev->m->window = window;
+    dev->m->context = context;
+    fwglGenVertexArrays(1, &dev->m->vao);
+    fwglBindVertexArray(dev->m->vao);
+    fwglGenSamplers(MAX_STAGES, dev->m->samplers);
+    for (int i = 0; i < MAX_STAGES; ++i) fwglBindSampler((GLuint)i, dev->m->samplers[i]);
+    // Flat shading takes the colour of a primitive's first vertex.
+    fwglProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    fwglFrontFace(GL_CCW);
+    fwglDisable(GL_DITHER);
+    fwglVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+    if (dev->Reset(params) != D3D_OK) {
+        dev->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *out = dev;
+    return D3D_OK;
+}

@@ -1,0 +1,232 @@
+// The graphics engine's device layer: objects and operations named and shaped
+// after the Direct3D 9 calls the engine uses, carried out on OpenGL 3.3 core
+// in the context SDL creates for the game window.
+//
+// Conventions the layer keeps so that the engine's own arithmetic holds:
+// - Every target (the back buffer included) is a framebuffer of our own,
+//   stored top-down: row 0 is the top row. Present blits the back buffer to
+//   the window; read-backs always come from a framebuffer.
+// - The vertex stage takes Direct3D clip coordinates, flips y, moves the
+//   geometry by half a pixel so that integer coordinates are pixel centres
+//   (centres exactly on an edge then follow the top-left fill rule), and
+//   maps depth from [0, 1] to OpenGL's [-1, 1].
+// - Fixed-function work (texture stage 0, alpha test, fog, lights) runs in
+//   GLSL generated per small state key and cached.
+// Objects are plain C++ with a use count; nothing here throws.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/device/D3D9_Types.h"
+
+struct SDL_Window;
+class IDirect3DDevice9;
+
+class IDirect3DUnknown9 {
+public:
+    uint32_t AddRef() { return ++m_RefCount; }
+    uint32_t Release();
+
+protected:
+    virtual ~IDirect3DUnknown9() = default;
+    uint32_t m_RefCount = 1;
+};
+
+class IDirect3DVertexBuffer9 : public IDirect3DUnknown9 {
+public:
+    // Hands out CPU memory for [offset, offset + size); size 0 means to the end.
+    // The written range reaches the device at Unlock (discard starts the
+    // buffer's storage afresh first, so a draw in flight never sees it).
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+    HRESULT Unlock();
+    // Unlock that sends only the first `bytesWritten` bytes of the locked
+    // range to the device (the vertex batch locks the whole rest of a buffer
+    // and knows how much of it it filled).
+    HRESULT UnlockWritten(uint32_t bytesWritten);
+    uint32_t GetSize() const { return m_Size; }
+
+private:
+    friend class IDirect3DDevice9;
+    IDirect3DVertexBuffer9() = default;
+    ~IDirect3DVertexBuffer9() override;
+
+    uint32_t m_Buffer = 0;        // GL buffer object
+    uint8_t* m_Shadow = nullptr;  // CPU copy the locks write into
+    uint32_t m_Size = 0;
+    uint32_t m_Usage = 0;
+    uint32_t m_FVF = 0;
+    uint32_t m_LockOffset = 0, m_LockSize = 0, m_LockFlags = 0;
+    bool m_Locked = false;
+};
+
+class IDirect3DTexture9;
+
+// A surface the device can draw into or read from: the back buffer and its
+// depth buffer, level 0 of a render-target texture, a separate render target
+// or a depth-stencil buffer. Stored top-down like every target.
+class IDirect3DSurface9 : public IDirect3DUnknown9 {
+public:
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    bool IsDepth() const { return m_Depth; }
+
+private:
+    friend class IDirect3DDevice9;
+    friend class IDirect3DTexture9;
+    IDirect3DSurface9() = default;
+    ~IDirect3DSurface9() override;
+
+    uint32_t m_Renderbuffer = 0;           // GL renderbuffer, or
+    IDirect3DTexture9* m_Texture = nullptr; // the texture whose level 0 this is
+    uint32_t m_Width = 0, m_Height = 0;
+    int32_t m_Samples = 0;
+    bool m_Depth = false;
+    bool m_DepthOnly = false; // a depth buffer without stencil
+    bool m_OwnsRenderbuffer = false;
+};
+
+// A 2D texture in A8R8G8B8 (one level). Its pixels are kept on the CPU too,
+// so LockRect reads what was written before.
+class IDirect3DTexture9 : public IDirect3DUnknown9 {
+public:
+    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags);
+    HRESULT UnlockRect(uint32_t level);
+    // Level 0 as a surface (render-target textures draw through it).
+    HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    uint32_t GetGLName() const { return m_Texture; }
+
+private:
+    friend class IDirect3DDevice9;
+    IDirect3DTexture9() = default;
+    ~IDirect3DTexture9() override;
+
+    uint32_t m_Texture = 0;
+    uint32_t m_Width = 0, m_Height = 0;
+    uint32_t* m_Pixels = nullptr;     // 0xAARRGGBB, rows top-down
+    D3DRECT m_LockRect{};
+    bool m_Locked = false;
+    bool m_RenderTarget = false;
+};
+
+// The state the fixed-function program key is made of (see the .cpp).
+struct SFixedFunctionKey;
+
+class IDirect3DDevice9 : public IDirect3DUnknown9 {
+public:
+    // Device life.
+    HRESULT TestCooperativeLevel();
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params);
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    HRESULT Present(const void* sourceRect, const void* destRect, void* window, const void* dirty);
+    HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR colour, float z, uint32_t stencil);
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+    HRESULT GetViewport(D3DVIEWPORT9* viewport);
+    HRESULT GetDeviceCaps(D3DCAPS9* caps);
+
+    // State.
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix);
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value);
+    HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value);
+    HRESULT GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t* value);
+    HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+    HRESULT GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value);
+    HRESULT SetLight(uint32_t index, const D3DLIGHT9* light);
+    HRESULT LightEnable(uint32_t index, int32_t enable);
+    HRESULT SetMaterial(const D3DMATERIAL9* material);
+
+    // Resources.
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** out, void* shared);
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, void* shared);
+    HRESULT SetTexture(uint32_t stage, IDirect3DTexture9* texture);
+
+    // Render targets.
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples, uint32_t quality,
+                               int32_t lockable, IDirect3DSurface9** out, void* shared);
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples,
+                                      uint32_t quality, int32_t discard, IDirect3DSurface9** out, void* shared);
+    HRESULT SetRenderTarget(uint32_t slot, IDirect3DSurface9* surface);
+    HRESULT GetRenderTarget(uint32_t slot, IDirect3DSurface9** surface);
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
+    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface);
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter);
+
+    // Geometry.
+    HRESULT SetFVF(uint32_t fvf);
+    HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVertex, uint32_t primitiveCount);
+
+    // Read-back of render target 0 into 0xAARRGGBB pixels, rows top-down;
+    // false when the rectangle leaves it or the target is multisampled
+    // (other than the back buffer, which is resolved first).
+    bool ReadTargetPixels(int x, int y, int width, int height, uint32_t* out);
+
+    // Size of the back buffer.
+    uint32_t BackBufferWidth() const { return m_Params.BackBufferWidth; }
+    uint32_t BackBufferHeight() const { return m_Params.BackBufferHeight; }
+
+private:
+    friend class IDirect3D9;
+    IDirect3DDevice9() = default;
+    ~IDirect3DDevice9() override;
+
+    bool CreateBackBuffer();
+    void FreeBackBuffer();
+    void ResolveBackBuffer();
+    void BindTargets();
+    void AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3DSurface9* surface);
+    void ApplyBlend();
+    void ApplyStencil();
+    void ApplyDepth();
+    void ApplySampler(uint32_t stage);
+    bool PrepareDraw();
+    void BindVertexLayout();
+    uint32_t ProgramFor(const SFixedFunctionKey& key);
+
+public:
+    struct SImpl;
+
+private:
+    SImpl* m = nullptr;
+    D3DPRESENT_PARAMETERS m_Params{};
+};
+
+class IDirect3D9 : public IDirect3DUnknown9 {
+public:
+    uint32_t GetAdapterCount();
+    HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DADAPTER_IDENTIFIER9* id);
+    HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps);
+    HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode);
+    HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format, int32_t windowed,
+                                       int32_t samples, uint32_t* qualityLevels);
+    // `window` is the SDL window the device draws into; it must have been
+    // created with SDL_WINDOW_OPENGL. The device makes its own GL 3.3 core
+    // context on it.
+    HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, SDL_Window* window, uint32_t behaviour,
+                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** out);
+
+private:
+    friend IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
+    IDirect3D9() = default;
+    ~IDirect3D9() override = default;
+};
+
+// The interface object; null when SDL's video cannot be started.
+IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
+
+// Test switch: the next TestCooperativeLevel answers D3DERR_DEVICENOTRESET
+// once, so that the engine's reset path runs. OpenGL has no lost devices.
+void D3D9_SimulateDeviceLostOnce();
+
+// Number of DrawPrimitive calls that reached OpenGL (for tests and benchmarks).
+extern int64_t g_D3D9_DrawCalls;
+// Number of distinct fixed-function programs built so far.
+int D3D9_ProgramCount();
