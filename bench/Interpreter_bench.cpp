@@ -206,6 +206,54 @@ void BM_array(benchmark::State& state)
     )", 4999950000.0);
 }
 
+// The same array filled from its last index down: the row is sized once,
+// which separates the interpreter's cost from the row's one-element growth.
+void BM_array_down(benchmark::State& state)
+{
+    Bench(state, R"(
+        push.d 99999
+        pop.v.d local.i
+    fill:
+        push.v local.i
+        push.d 0
+        sge.d.v
+        bf sum
+        push.v local.i
+        push.v local.i
+        conv.v.i
+        pop.v.v local.a[]
+        push.v local.i
+        push.d 1
+        sub.d.v
+        pop.v.v local.i
+        b fill
+    sum:
+        push.d 0
+        pop.v.d local.s
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 100000
+        slt.d.v
+        bf end
+        push.v local.s
+        push.v local.i
+        conv.v.i
+        push.v local.a[]
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        ret.v
+    )", 4999950000.0);
+}
+
 void BM_builtin(benchmark::State& state)
 {
     Bench(state, R"(
@@ -247,5 +295,6 @@ BENCHMARK(BM_fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_array)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_array_down)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_builtin)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -21,6 +21,5 @@ FW_WEAK int32_t g_PendingRoom = -1;
 
 FW_WEAK void Game_RequestEnd() { g_PendingRoom = -100; }
 
-FW_WEAK void Display_PrepareForDialog() {}
 FW_WEAK bool Debug_IsConnected() { return false; }
 FW_WEAK void Debug_WaitWhilePaused() {}

@@ -522,6 +522,8 @@ void ExecLoop(SVMContext* ctx, SValue* result)
             continue;
         }
         endLayout = ctx->exitOffset >= 0 ? ctx->exitOffset : ctx->codeLength;
+        // An exit or ret inside a with-block ends the block too.
+        CloseWithFrames(ctx, 0);
         break;
     }
 

@@ -290,6 +290,9 @@ TEST_F(VMInterp, LeavingAScriptReleasesItsStackAndWithBlocks)
     EXPECT_EQ(Run("push.s \"caller\"\nconv.s.v\npush.d 3\nconv.d.v\ncall failing 1\nret.v", AsInstance(runner)),
               "error DoDiv :: Divide by zero");
     EXPECT_EQ(Run("push.s \"top\"\npush.d 1\nconv.d.v\nexit", AsInstance(runner)), "real 1");
+    // exit inside a with-block over four instances at the top level
+    EXPECT_EQ(Run("push.i 5\npushenv e\nb: push.s \"x\"\nexit\ne: popenv b\npush.d 0\nconv.d.v\nret.v", AsInstance(runner)),
+              "string x");
     EXPECT_EQ(g_MemLiveBlocks.load(), blocks);
     EXPECT_EQ(VM_LocalsDepth(), 0);
     EXPECT_EQ(g_ArgumentCount, 0);
