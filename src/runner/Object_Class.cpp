@@ -15,6 +15,12 @@ Hash<CObjectFW>* g_Objects = nullptr;
 int32_t g_ObjectCount = 0;
 bool g_ObjectSpriteMarker = false;
 int32_t g_ObjectPreparing = -1;
+char g_WorldLoadError[512];
+
+void Object_SetLoadError(const char* reason)
+{
+    std::snprintf(g_WorldLoadError, sizeof g_WorldLoadError, "%s", reason ? reason : "");
+}
 
 SObjectEventIndexList g_ObjectEventLists[OBJECT_EVENT_TYPES][256];
 int32_t g_ObjectEventCounts[OBJECT_EVENT_TYPES][256];
@@ -345,7 +351,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size
     uint32_t count;
     size_t offsetsAt;
     if (!r.List(bodyAt, &count, &offsetsAt) || (size_t)count * 4 + 4 > length) {
-        g_DebugConsole->Output("OBJT chunk: the object list lies outside the chunk\n");
+        Object_SetLoadError("the object list lies outside the chunk");
         return false;
     }
     g_ObjectCount = (int32_t)count;
@@ -357,7 +363,9 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size
         uint32_t nameOffset = 0;
         const char* name = nullptr;
         if (!r.U32(entry, &nameOffset) || !r.StringField(nameOffset, &name) || !object->Load(entry, file, fileSize)) {
-            g_DebugConsole->Output("OBJT chunk: object %u lies outside the data file\n", i);
+            char reason[96];
+            std::snprintf(reason, sizeof reason, "object %u lies outside the data file", i);
+            Object_SetLoadError(reason);
             delete object;
             return false;
         }
@@ -439,9 +447,12 @@ bool Object_LinkParents()
             CObjectFW* parent = Object_FindByIndex(p->m_ParentIndex);
             if (!parent) break;
             if (parent == o) {
-                g_DebugConsole->Output("Object %s (%d) is its own ancestor: its parent %s (%d) is ignored\n",
-                                       p->m_pName ? p->m_pName : "", p->m_Index,
-                                       parent->m_pName ? parent->m_pName : "", parent->m_Index);
+                char reason[512];
+                std::snprintf(reason, sizeof reason, "object %s (%d) is its own ancestor through its parent %s (%d)",
+                              p->m_pName ? p->m_pName : "", p->m_Index, parent->m_pName ? parent->m_pName : "",
+                              parent->m_Index);
+                g_DebugConsole->Output("%s\n", reason);
+                if (ok) Object_SetLoadError(reason);
                 p->m_ParentIndex = -1;
                 p->m_pParent = nullptr;
                 ok = false;

@@ -111,6 +111,10 @@ extern bool g_ObjectSpriteMarker;
 // The object being prepared, for compile error names.
 extern int32_t g_ObjectPreparing;
 
+// Why the last OBJT or ROOM read failed, for the loader's message.
+extern char g_WorldLoadError[512];
+void Object_SetLoadError(const char* reason);
+
 void Object_Init();
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 bool Object_Prepare();

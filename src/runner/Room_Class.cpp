@@ -478,6 +478,22 @@ bool RF(const CDataReader& r, size_t at, float* out)
 {
     return r.U32(at, reinterpret_cast<uint32_t*>(out));
 }
+
+// A code object for creation code: from its CODE index in a byte-code game
+// (Code_Create), or made here from the source text the reader has checked
+// (null text: an empty program), appended to the code table. Returns its id
+// (-1 when the byte code failed its check).
+int32_t CreationCode(int32_t field, const char* text, bool byIndex)
+{
+    if (byIndex) return Code_Create(field, false);
+    SCodeTable& t = g_CodeTable;
+    if (t.count == t.capacity) {
+        t.capacity = t.capacity + t.capacity / 2 + 16;
+        t.items = (CCode**)MemoryManager_Realloc(t.items, sizeof(CCode*) * (size_t)t.capacity);
+    }
+    t.items[t.count] = new CCode(text, false);
+    return t.count++;
+}
 } // namespace
 
 bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
@@ -511,7 +527,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
         const char* text = nullptr;
         if (!r.StringField((uint32_t)code, &text)) return false;
         m_pCreationCodeText = CopyText(text);
-        m_pCreationCode = Code_Get(Code_Create(code, false));
+        m_pCreationCode = Code_Get(CreationCode(code, text, false));
     }
     view_enabled = (flags & 1) != 0;
     m_ClearWindow = (flags & 2) != 0;
@@ -596,11 +612,9 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
                 !r.I32(ie + 16, &codeField) || !RF(r, ie + 20, &d.xscale) || !RF(r, ie + 24, &d.yscale) ||
                 !r.U32(ie + 28, &d.colour) || !RF(r, ie + 32, &d.angle))
                 return false;
-            if (!byIndex) {
-                const char* text = nullptr;
-                if (!r.StringField((uint32_t)codeField, &text)) return false;
-            }
-            d.code = Code_Create(codeField, false);
+            const char* text = nullptr;
+            if (!byIndex && !r.StringField((uint32_t)codeField, &text)) return false;
+            d.code = CreationCode(codeField, text, byIndex);
             m_pEntries->instanceCount++;
         }
     }

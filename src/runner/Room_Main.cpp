@@ -7,6 +7,7 @@
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "runner/Instance_Class.h"
+#include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
@@ -36,7 +37,7 @@ void EnsureCapacity(int32_t count)
     s_RoomCapacity = capacity;
 }
 
-void FreeTable()
+void FreeRooms()
 {
     for (int32_t i = 0; i < g_RoomCount; i++) {
         delete g_Rooms[i];
@@ -44,12 +45,18 @@ void FreeTable()
     }
     MemoryManager_Free(g_Rooms);
     MemoryManager_Free(g_RoomNames);
-    MemoryManager_Free(g_RoomOrder);
     g_Rooms = nullptr;
     g_RoomNames = nullptr;
-    g_RoomOrder = nullptr;
-    g_RoomCount = g_RoomOrderCount = 0;
+    g_RoomCount = 0;
     s_RoomCapacity = 0;
+}
+
+void FreeTable()
+{
+    FreeRooms();
+    MemoryManager_Free(g_RoomOrder);
+    g_RoomOrder = nullptr;
+    g_RoomOrderCount = 0;
 }
 } // namespace
 
@@ -71,10 +78,11 @@ bool Room_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
     uint32_t count;
     size_t offsetsAt;
     if (!r.List(bodyAt, &count, &offsetsAt) || (size_t)count * 4 + 4 > length) {
-        g_DebugConsole->Output("ROOM chunk: the room list lies outside the chunk\n");
+        Object_SetLoadError("the room list lies outside the chunk");
         return false;
     }
-    FreeTable();
+    // The room order may have been read from the general chunk already.
+    FreeRooms();
     EnsureCapacity((int32_t)count);
     g_RoomCount = (int32_t)count;
     for (uint32_t i = 0; i < count; i++) {
@@ -84,7 +92,9 @@ bool Room_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
         auto* room = new CRoom();
         g_Rooms[i] = room;
         if (!room->Load(entry, file, fileSize)) {
-            g_DebugConsole->Output("ROOM chunk: room %u lies outside the data file\n", i);
+            char reason[96];
+            std::snprintf(reason, sizeof reason, "room %u lies outside the data file", i);
+            Object_SetLoadError(reason);
             return false;
         }
         MemoryManager_Free(g_RoomNames[i]);

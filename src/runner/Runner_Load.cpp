@@ -18,6 +18,7 @@
 #include "runner/Main.h"
 #include "runner/Option_Main.h"
 #include "runner/Runner_Gen8.h"
+#include "runner/Object_Class.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptServices.h"
@@ -649,9 +650,9 @@ bool LoadGameData()
         } else if (TagIs(tag, "TMLN")) {
             TimeLine_Load(body, length, data, size);
         } else if (TagIs(tag, "OBJT")) {
-            Object_Load(body, length, data, size);
+            if (!Object_Load(body, length, data, size)) Fail("the OBJT chunk is malformed: %s", g_WorldLoadError);
         } else if (TagIs(tag, "ROOM")) {
-            Room_Load(body, length, data, size);
+            if (!Room_Load(body, length, data, size)) Fail("the ROOM chunk is malformed: %s", g_WorldLoadError);
         } else if (TagIs(tag, "TPAG")) {
             KeepTexturePages(r, bodyAt, length);
         } else if (TagIs(tag, "CODE")) {

@@ -1,4 +1,6 @@
 #include "DataFileWriter.h"
+#include "WriterBody.h"
+#include "Writer_World.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,68 +25,6 @@ uint32_t RoomOrderOffset(int32_t version)
 }
 
 namespace {
-
-// A place in the file that holds an offset known only once every chunk is
-// laid out: a string field (the offset of the text's first character), or
-// a label (a named place in the file, plus a byte displacement).
-struct Fixup {
-    size_t pos;
-    bool isString;
-    std::string key;
-    uint32_t displacement = 0;
-};
-
-// A chunk body being built: its bytes and the fix-ups inside it.
-struct Body {
-    std::vector<uint8_t> bytes;
-    std::vector<Fixup> fixups;
-    std::map<std::string, size_t> labels;
-
-    size_t Here() const { return bytes.size(); }
-    void U8(uint8_t v) { bytes.push_back(v); }
-    void U16(uint16_t v) { Raw(&v, 2); }
-    void U32(uint32_t v) { Raw(&v, 4); }
-    void U64(uint64_t v) { Raw(&v, 8); }
-    void Raw(const void* p, size_t n)
-    {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    void PutU32(size_t at, uint32_t v)
-    {
-        if (bytes.size() < at + 4) bytes.resize(at + 4, 0);
-        std::memcpy(&bytes[at], &v, 4);
-    }
-    void PutU64(size_t at, uint64_t v)
-    {
-        if (bytes.size() < at + 8) bytes.resize(at + 8, 0);
-        std::memcpy(&bytes[at], &v, 8);
-    }
-    void StringAt(size_t at, const OptString& s)
-    {
-        PutU32(at, 0);
-        if (s) fixups.push_back({at, true, *s});
-    }
-    void String(const OptString& s) { StringAt(Here(), s); }
-    void LabelAt(size_t at, const std::string& label, uint32_t displacement = 0)
-    {
-        PutU32(at, 0);
-        fixups.push_back({at, false, label, displacement});
-    }
-    void Label(const std::string& label, uint32_t displacement = 0) { LabelAt(Here(), label, displacement); }
-    void Define(const std::string& label) { labels[label] = Here(); }
-    void Align4()
-    {
-        while (bytes.size() % 4) bytes.push_back(0);
-    }
-    // Drops the fix-ups that lie in [from, to): those bytes were written over.
-    void DropFixups(size_t from, size_t to)
-    {
-        fixups.erase(std::remove_if(fixups.begin(), fixups.end(),
-                                    [&](const Fixup& f) { return f.pos + 4 > from && f.pos < to; }),
-                     fixups.end());
-    }
-};
 
 std::string CodeLabel(uint32_t index) { return "code:" + std::to_string(index); }
 
@@ -267,6 +207,8 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     size_t strgIndex = chunks.size();
     add("STRG", Body{});
     if (!game.textures.empty()) add("TXTR", BuildTextures(game.textures));
+    if (!game.objects.empty() || game.writeObjects) add("OBJT", BuildObjects(game));
+    if (!game.rooms.empty() || game.writeRooms) add("ROOM", BuildRooms(game));
     for (const RawChunk& raw : game.raw) {
         if (raw.tag.size() != 4) {
             *error = "a chunk tag must have four characters: \"" + raw.tag + "\"";

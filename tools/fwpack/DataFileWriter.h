@@ -86,6 +86,12 @@ struct Texture {
     std::vector<uint8_t> image;  // the image file's bytes (PNG)
 };
 
+} // namespace fwpack
+
+#include "Writer_World.h"
+
+namespace fwpack {
+
 // A chunk written as given (a tag the writer does not build, or a test's
 // malformed chunk).
 struct RawChunk {
@@ -108,6 +114,11 @@ struct Game {
     std::vector<TexturePage> texturePages;
     std::vector<Texture> textures;
     std::vector<RawChunk> raw;
+    // Objects (OBJT) and rooms (ROOM), by index (Writer_World.h).
+    std::vector<Object> objects;
+    bool writeObjects = false;
+    std::vector<Room> rooms;
+    bool writeRooms = false;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.
