@@ -1,6 +1,7 @@
 // The byte form of script values (see ValueStream.h for the layout).
 #include "script/ValueStream.h"
 
+#include "base/Buffer.h"
 #include "base/MemoryManager.h"
 
 #include <cstring>
@@ -160,4 +161,99 @@ char* MemoryValueStream::ReadString(bool* ok)
     char* text = (char*)MemoryManager_AllocNoClear(len + 1);
     std::memcpy(text, start, len + 1);
     return text;
+}
+
+// ---- BufferValueStream ---------------------------------------------------------
+
+namespace {
+
+// Where the buffer's next typed access happens: the position rounded up to
+// the alignment, as the buffer itself rounds it.
+int64_t AlignedPosition(const IBuffer* b)
+{
+    int64_t align = b->GetAlignment() > 0 ? b->GetAlignment() : 1;
+    int64_t p = b->GetPosition() < 0 ? 0 : b->GetPosition();
+    int64_t wrap = b->GetWrapOffset();
+    return ((p + wrap + align - 1) / align) * align - wrap;
+}
+
+bool WriteTyped(IBuffer* b, int type, const SValue* v) { return b->Write(type, v) == BUFFER_OK; }
+
+} // namespace
+
+bool BufferValueStream::WriteS32(int32_t v)
+{
+    SValue x = SValue_Real(v);
+    return WriteTyped(m_Buffer, eBuffer_S32, &x);
+}
+
+bool BufferValueStream::WriteF64(double v)
+{
+    SValue x = SValue_Real(v);
+    return WriteTyped(m_Buffer, eBuffer_F64, &x);
+}
+
+bool BufferValueStream::WriteRaw64(uint64_t bits)
+{
+    SValue x = SValue_Real(0);
+    x.bits = bits;
+    return WriteTyped(m_Buffer, eBuffer_U64, &x);
+}
+
+bool BufferValueStream::WriteString(const char* text) { return m_Buffer->WriteString(text) == BUFFER_OK; }
+
+int64_t BufferValueStream::Remaining() const
+{
+    if (m_Buffer->GetKind() == eBuffer_Wrap) return m_Buffer->GetSize();
+    int64_t left = (int64_t)m_Buffer->GetSize() - AlignedPosition(m_Buffer);
+    return left > 0 ? left : 0;
+}
+
+bool BufferValueStream::Read(int type, int size, SValue* out)
+{
+    if (m_Buffer->GetKind() == eBuffer_Wrap ? m_Buffer->GetSize() <= 0 : Remaining() < size) return false;
+    return m_Buffer->Read(type, out) == BUFFER_OK;
+}
+
+bool BufferValueStream::ReadS32(int32_t* v)
+{
+    SValue x = SValue_Real(0);
+    if (!Read(eBuffer_S32, 4, &x)) return false;
+    *v = (int32_t)x.val; // an s32 read back is always in range
+    return true;
+}
+
+bool BufferValueStream::ReadF64(double* v)
+{
+    SValue x = SValue_Real(0);
+    if (!Read(eBuffer_F64, 8, &x)) return false;
+    *v = x.val;
+    return true;
+}
+
+bool BufferValueStream::ReadRaw64(uint64_t* bits)
+{
+    SValue x = SValue_Real(0);
+    if (!Read(eBuffer_U64, 8, &x)) return false;
+    *bits = x.bits;
+    return true;
+}
+
+char* BufferValueStream::ReadString(bool* ok)
+{
+    *ok = m_Buffer->GetKind() == eBuffer_Wrap ? m_Buffer->GetSize() > 0 : Remaining() > 0;
+    if (!*ok) return nullptr;
+    return m_Buffer->ReadString();
+}
+
+bool SValue_WriteToBuffer(const SValue* value, IBuffer* buffer)
+{
+    BufferValueStream s(buffer);
+    return SValue_WriteToStream(value, &s);
+}
+
+bool SValue_ReadFromBuffer(SValue* value, IBuffer* buffer)
+{
+    BufferValueStream s(buffer);
+    return SValue_ReadFromStream(value, &s);
 }

@@ -52,6 +52,34 @@ bool SValue_WriteToStream(const SValue* value, IValueStream* stream);
 // value undefined.
 bool SValue_ReadFromStream(SValue* value, IValueStream* stream);
 
+class IBuffer;
+
+// A byte buffer as a value stream: typed buffer writes and reads at the
+// buffer's position (s32 = type 6, f64 = type 9, raw 64-bit = type 12,
+// strings through WriteString / ReadString). Reads check the bytes left
+// first, so the end of the data is a failure, never the value -3.
+class BufferValueStream : public IValueStream {
+public:
+    explicit BufferValueStream(IBuffer* buffer) : m_Buffer(buffer) {}
+    bool WriteS32(int32_t v) override;
+    bool WriteF64(double v) override;
+    bool WriteRaw64(uint64_t bits) override;
+    bool WriteString(const char* text) override;
+    bool ReadS32(int32_t* v) override;
+    bool ReadF64(double* v) override;
+    bool ReadRaw64(uint64_t* bits) override;
+    char* ReadString(bool* ok) override;
+    int64_t Remaining() const override;
+
+private:
+    bool Read(int type, int size, SValue* out);
+    IBuffer* m_Buffer;
+};
+
+// The value's byte form written to / read from a byte buffer at its position.
+bool SValue_WriteToBuffer(const SValue* value, IBuffer* buffer);
+bool SValue_ReadFromBuffer(SValue* value, IBuffer* buffer);
+
 // A growable byte vector with a read position.
 class MemoryValueStream : public IValueStream {
 public:

@@ -236,3 +236,43 @@ TEST_F(ValueStreamTest, ReadReleasesWhatTheTargetOwned)
 }
 
 } // namespace
+
+#include "base/Buffer.h"
+
+namespace {
+
+TEST(ValueBufferForm, RoundTripThroughAGrowingBufferAndEndOfData)
+{
+    Buffer_Standard buffer(4, eBuffer_Grow, 1);
+    SValue a, s, i;
+    std::memset(&a, 0, sizeof(a));
+    std::memset(&s, 0, sizeof(s));
+    std::memset(&i, 0, sizeof(i));
+    SValue_SetString(&s, "saved");
+    SValue_SetInt64(&i, -1234567890123LL);
+    SValue_SetIndexed(&a, &s, 1);
+    SValue_SetIndexed(&a, &i, 32000);
+    ASSERT_TRUE(SValue_WriteToBuffer(&a, &buffer));
+    ASSERT_TRUE(SValue_WriteToBuffer(&i, &buffer));
+    int end = buffer.GetPosition();
+
+    buffer.Seek(0, 0);
+    SValue back, back2, extra;
+    std::memset(&back, 0, sizeof(back));
+    std::memset(&back2, 0, sizeof(back2));
+    std::memset(&extra, 0, sizeof(extra));
+    ASSERT_TRUE(SValue_ReadFromBuffer(&back, &buffer));
+    ASSERT_TRUE(SValue_ReadFromBuffer(&back2, &buffer));
+    EXPECT_EQ(Text(back), Text(a));
+    EXPECT_EQ(back2.kind, (uint32_t)VALUE_INT64);
+    EXPECT_EQ(back2.v64, -1234567890123LL);
+    EXPECT_EQ(buffer.GetPosition(), end);
+
+    // Past the written bytes the growing buffer holds zeros up to its size,
+    // then nothing: the read fails instead of giving -3.
+    buffer.Seek(2, 0);
+    EXPECT_FALSE(SValue_ReadFromBuffer(&extra, &buffer));
+    for (SValue* v : {&a, &s, &back}) SValue_Free(v);
+}
+
+} // namespace
