@@ -141,14 +141,36 @@ void FreeDebugFile()
     g_DataFile.debugInstLength = 0;
 }
 
+// Frees the tables made from the current copy of the data and clears what
+// was read from it; the link record, the file names and the debug file stay.
+void ForgetDataTables()
+{
+    if (g_DataFile.codeOffsets) MemoryManager_Free(g_DataFile.codeOffsets);
+    if (g_DataFile.strings) MemoryManager_Free(g_DataFile.strings);
+    if (g_DataFile.textureIds) MemoryManager_Free(g_DataFile.textureIds);
+    g_DataFile.codeOffsets = nullptr;
+    g_DataFile.strings = nullptr;
+    g_DataFile.textureIds = nullptr;
+    g_DataFile.codeCount = g_DataFile.link ? g_DataFile.link->scriptCount : 0;
+    g_DataFile.byteCodePresent = false;
+    g_DataFile.codeBody = 0;
+    g_DataFile.codeLength = 0;
+    g_DataFile.stringCount = 0;
+    g_DataFile.variEntries = nullptr;
+    g_DataFile.variWords = 0;
+    g_DataFile.tpagBody = 0;
+    g_DataFile.tpagLength = 0;
+    g_DataFile.textureCount = 0;
+    g_DataFile.formValid = false;
+    g_DataFile.variPatched = g_DataFile.funcPatched = g_DataFile.tpagPatched = false;
+}
+
 // Frees every table made from the previous copy and starts a fresh state.
 void ResetState()
 {
     RetireData();
     FreeDebugFile();
-    if (g_DataFile.codeOffsets) MemoryManager_Free(g_DataFile.codeOffsets);
-    if (g_DataFile.strings) MemoryManager_Free(g_DataFile.strings);
-    if (g_DataFile.textureIds) MemoryManager_Free(g_DataFile.textureIds);
+    ForgetDataTables();
     if (g_DataFile.iniName) MemoryManager_Free(g_DataFile.iniName);
     if (g_DataFile.debugName) MemoryManager_Free(g_DataFile.debugName);
     if (g_DataFile.link) MemoryManager_Free(g_DataFile.link);
@@ -402,7 +424,9 @@ const char* Runner_CheckContainer(const uint8_t* data, size_t size)
 bool Runner_UseData(uint8_t* data, size_t size)
 {
     if (data != g_DataFile.data) {
+        // Tables of another copy must not outlive it.
         RetireData();
+        ForgetDataTables();
         g_DataFile.data = data;
         g_DataFile.size = size;
     }
