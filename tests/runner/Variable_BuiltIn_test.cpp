@@ -279,3 +279,28 @@ TEST_F(BuiltinVariableTest, ArgumentSlots)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltinVariableTest, ErrorLastSharesTheReportsStorage)
+{
+    // A long report, then a short text written by a script, then a longer
+    // report again: each must fit the block it is written into.
+    std::string longText(3000, 'x');
+    Code_Error_Runtime(longText.c_str(), false);
+    EXPECT_TRUE(SetText("error_last", "short"));
+    SValue v{};
+    v.kind = VALUE_REAL;
+    ASSERT_TRUE(Variable_GetOnInstance(m_Instance, Slot("error_last"), NONE, &v));
+    EXPECT_STREQ(v.str, "short");
+    SValue_Free(&v);
+    std::string longer(5000, 'y');
+    Code_Error_Runtime(longer.c_str(), false);
+    EXPECT_NE(std::string(g_ErrorLast).find(longer), std::string::npos); // the report holds the message
+    EXPECT_TRUE(SetText("error_last", nullptr));
+    EXPECT_EQ(g_ErrorLast, nullptr);
+    Code_Error_Runtime("again", false);
+    EXPECT_NE(std::string(g_ErrorLast).find("again"), std::string::npos);
+}
+
+} // namespace
