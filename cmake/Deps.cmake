@@ -7,7 +7,7 @@ if(TARGET fw_platform)
 endif()
 
 # The input state and the view ports use the window's SDL types.
-foreach(_lib fw_runner fw_graphics)
+foreach(_lib fw_runner fw_graphics fw_builtins)
   if(TARGET ${_lib})
     pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
     target_link_libraries(${_lib} PUBLIC PkgConfig::SDL2)
@@ -16,3 +16,9 @@ endforeach()
 
 # json-c: the data-file writer reads its game descriptions with it.
 pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
+
+# libffi: external library calls build their calls with it.
+if(TARGET fw_script)
+  pkg_check_modules(LIBFFI REQUIRED IMPORTED_TARGET libffi)
+  target_link_libraries(fw_script PUBLIC PkgConfig::LIBFFI)
+endif()

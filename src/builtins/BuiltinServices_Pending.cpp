@@ -14,7 +14,6 @@ FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitInteractionFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitMiscFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitDSFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
@@ -23,11 +22,6 @@ FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoVariables() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void DS_SelectGridAccessors(bool) { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK std::tm Date_GetCurrentTime()
-{
-    FW_SERVICE_NOT_BUILT();
-    return std::tm{}; // day of month 0: not a date
-}
 FW_WEAK void ZuzoFunctions_Tick() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void ZuzoFunctions_DispatchScriptCallbacks() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void ZuzoFunctions_Shutdown() { FW_SERVICE_NOT_BUILT(); }
