@@ -6,4 +6,3 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Async_PostMapEvent(int32_t map, int32_t subtype) { FW_SERVICE_NOT_BUILT(); }
