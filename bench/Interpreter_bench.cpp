@@ -1,0 +1,300 @@
+// The interpreter on five small programs, the same algorithms as
+// bench/lua/*.lua (run side by side by bench/vm-vs-lua.sh):
+//   fib      recursive fib(27) through script calls
+//   loop     a 10,000,000-step numeric loop on local variables
+//   concat   a 20,000-step loop appending one character to a string
+//   array    filling and summing a 100,000-element array
+//   builtin  a 1,000,000-step loop calling a built-in function
+// The code is what the byte-code generator produces for such loops:
+// local variables, variable operands, conversions to int for indexes.
+#include "Assembler.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool GetArgument0(CInstance*, int32_t, SValue* out)
+{
+    SValue_Assign(out, &g_Arguments[0]);
+    return true;
+}
+
+void StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args);
+
+void Abs(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::fabs(args[0].val)); }
+
+VMBuffer* Assemble(const char* text)
+{
+    std::string error;
+    VMBuffer* code = Assembler_Assemble(text, &error);
+    if (!code) {
+        std::fprintf(stderr, "assembly failed: %s\n", error.c_str());
+        std::abort();
+    }
+    return code;
+}
+
+void Setup()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Variable_RegisterBuiltIn("argument0", GetArgument0, nullptr);
+    Code_Function_Register("abs", Abs, 1, 0);
+    Code_Function_Register("string_length", StringLength, 1, 0);
+    VM_Init();
+    CScript* fib = new CScript(nullptr);
+    Script_Add(fib, "fib");
+    CCode* code = new CCode((const char*)nullptr, false);
+    code->SetName("gml_Script_fib");
+    code->SetByteCode(Assemble(R"(
+        push.v self.argument0
+        push.d 2
+        slt.d.v
+        bf rec
+        push.v self.argument0
+        ret.v
+    rec:
+        push.v self.argument0
+        push.d 1
+        sub.d.v
+        call fib 1
+        push.v self.argument0
+        push.d 2
+        sub.d.v
+        call fib 1
+        add.v.v
+        ret.v
+    )"), nullptr);
+    fib->m_pCode = code;
+}
+
+double RunCode(VMBuffer* code)
+{
+    SValue result = SValue_Real(0);
+    VM_ExecCode("bench", nullptr, nullptr, code, &result, nullptr, nullptr);
+    double v = result.val;
+    SValue_Free(&result);
+    return v;
+}
+
+void Bench(benchmark::State& state, const char* text, double expect)
+{
+    Setup();
+    VMBuffer* code = Assemble(text);
+    double got = 0;
+    for (auto _ : state) got = RunCode(code);
+    if (got != expect) state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
+    delete code;
+}
+
+void BM_fib(benchmark::State& state)
+{
+    Bench(state, "push.d 27\nconv.d.v\ncall fib 1\nret.v", 196418);
+}
+
+void BM_loop(benchmark::State& state)
+{
+    Bench(state, R"(
+        push.d 0
+        pop.v.d local.s
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 10000000
+        slt.d.v
+        bf end
+        push.v local.s
+        push.v local.i
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        ret.v
+    )", 49999995000000.0);
+}
+
+void BM_concat(benchmark::State& state)
+{
+    Bench(state, R"(
+        push.s ""
+        pop.v.s local.s
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 20000
+        slt.d.v
+        bf end
+        push.v local.s
+        push.s "x"
+        add.s.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        call string_length 1
+        ret.v
+    )", 20000);
+}
+
+void BM_array(benchmark::State& state)
+{
+    Bench(state, R"(
+        push.d 0
+        pop.v.d local.i
+    fill:
+        push.v local.i
+        push.d 100000
+        slt.d.v
+        bf sum
+        push.v local.i
+        push.v local.i
+        conv.v.i
+        pop.v.v local.a[]
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b fill
+    sum:
+        push.d 0
+        pop.v.d local.s
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 100000
+        slt.d.v
+        bf end
+        push.v local.s
+        push.v local.i
+        conv.v.i
+        push.v local.a[]
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        ret.v
+    )", 4999950000.0);
+}
+
+// The same array filled from its last index down: the row is sized once,
+// which separates the interpreter's cost from the row's one-element growth.
+void BM_array_down(benchmark::State& state)
+{
+    Bench(state, R"(
+        push.d 99999
+        pop.v.d local.i
+    fill:
+        push.v local.i
+        push.d 0
+        sge.d.v
+        bf sum
+        push.v local.i
+        push.v local.i
+        conv.v.i
+        pop.v.v local.a[]
+        push.v local.i
+        push.d 1
+        sub.d.v
+        pop.v.v local.i
+        b fill
+    sum:
+        push.d 0
+        pop.v.d local.s
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 100000
+        slt.d.v
+        bf end
+        push.v local.s
+        push.v local.i
+        conv.v.i
+        push.v local.a[]
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        ret.v
+    )", 4999950000.0);
+}
+
+void BM_builtin(benchmark::State& state)
+{
+    Bench(state, R"(
+        push.d 0
+        pop.v.d local.s
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 1000000
+        slt.d.v
+        bf end
+        push.v local.s
+        push.v local.i
+        neg.v
+        call abs 1
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        ret.v
+    )", 499999500000.0);
+}
+
+void StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, args[0].str ? (double)std::strlen(args[0].str) : 0);
+}
+
+
+} // namespace
+
+BENCHMARK(BM_fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_concat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_array)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_array_down)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_builtin)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+#include "platform/ErrorDialog.h"
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <string>
+
+int g_ErrorDialogShownCount = 0;
+
+namespace {
+
+std::deque<int> s_Answers;
+std::string s_LastText;
+
+int ScriptedAnswer(bool ignoreAllowed)
+{
+    if (!s_Answers.empty()) {
+        int a = s_Answers.front();
+        s_Answers.pop_front();
+        return (a == ERROR_DIALOG_IGNORE && !ignoreAllowed) ? ERROR_DIALOG_ABORT : a;
+    }
+    return ignoreAllowed ? ERROR_DIALOG_IGNORE : ERROR_DIALOG_ABORT;
+}
+
+} // namespace
+
+void Platform_PushErrorDialogAnswer(int answer) { s_Answers.push_back(answer); }
+
+const char* Platform_LastErrorDialogText() { return s_LastText.c_str(); }
+
+int Platform_ShowErrorDialog(const char* text, bool ignoreAllowed)
+{
+    g_ErrorDialogShownCount++;
+    s_LastText = text ? text : "";
+
+    if (g_Headless || SDL_WasInit(SDL_INIT_VIDEO) == 0) return ScriptedAnswer(ignoreAllowed);
+
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ERROR_DIALOG_ABORT, "Abort"};
+    if (ignoreAllowed) buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ERROR_DIALOG_IGNORE, "Ignore"};
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_ERROR;
+    data.title = "Error";
+    data.message = text ? text : "";
+    data.numbuttons = count;
+    data.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ScriptedAnswer(ignoreAllowed);
+    return pressed;
+}

@@ -1,0 +1,76 @@
+// What the script engine's interpreter and error report need of the runner
+// core and its neighbours: instances, objects, the room's instance list, the
+// event being performed, and the run control that ends a game or the
+// process. Where the owning module is not part of the build yet, a weak
+// placeholder (VM_RunnerSeams_Pending.cpp) stands in and reports itself
+// with FW_SERVICE_NOT_BUILT; the real definitions replace it at link time.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/Instance_Fwd.h"
+#include "script/Value.h"
+
+// ---- instances and objects ----------------------------------------------------------
+
+// The instance with this id in the current room (deleted and deactivated
+// ones included), or null; negative ids find nothing.
+CInstance* Instance_FindById(int32_t id);
+int32_t Instance_GetId(CInstance* instance);
+// Neither marked deleted nor deactivated.
+bool Instance_IsLive(CInstance* instance);
+
+// Collecting the instances of a with-block. Each live instance is offered
+// to VM_WithListHas (which adds it when it is new), in the order the block
+// visits them from: the object's instance list (descendants included), then
+// the changed-object list and the activation list; for the room, its active
+// instance list.
+void Object_CollectWithInstances(int32_t objectIndex);
+void Room_CollectWithInstances();
+
+// Name of an object, "<undefined>" when there is none.
+const char* Object_GetName(int32_t objectIndex);
+
+// Reads a variable of the first live instance of a target (-3 all, an
+// object index or an instance id); sets g_VariableNoInstance when there is
+// none. The write goes to an instance id, or to every live instance of an
+// object.
+bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue* out);
+bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* value);
+
+// ---- the event being performed ----------------------------------------------------------
+
+extern int32_t event_object;
+extern int32_t event_type;
+extern int32_t event_number;
+extern int32_t event_action;
+// The event's description for error reports, e.g. "Step Event".
+const char* Event_GetDescription(int32_t type, int32_t number);
+const char* TimeLine_GetName(int32_t index);
+// While a shader compiles (event_type -1): its name and whether it is the
+// fragment shader.
+const char* Shader_ErrorName();
+bool Shader_ErrorIsFragment();
+
+// ---- run control -----------------------------------------------------------------------------
+// (Declared here with the signatures of their own modules: Main, CommandLine,
+// IO_Input and the built-in services.)
+
+// -1 none, -100 end the game, -400 end after an error.
+extern int32_t g_PendingRoom;
+// The runner was started with a game to return to: errors end the game
+// instead of the process.
+extern uint8_t g_LaunchedWithReturn;
+// -trace: log every script and built-in call.
+extern bool g_TraceCalls;
+void Game_RequestEnd();
+// Ends the process with this exit code through the normal shutdown.
+void Main_EndProcess(int exitCode);
+void Main_PostQuit();
+void Main_PumpMessages();
+// Shows the main window (windowed) so that a dialog can be seen.
+void Display_PrepareForDialog();
+// Forgets keys and buttons held while a dialog was open.
+void IO_Clear();
+bool Debug_IsConnected();
+void Debug_WaitWhilePaused();

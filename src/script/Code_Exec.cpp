@@ -1,0 +1,236 @@
+// Code objects and running them.
+#include "script/Code_Exec.h"
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/Service.h"
+#include "script/Code_Function.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+#include "script/VM_Error.h"
+#include "script/VM_Verify.h"
+
+#include <cctype>
+#include <cstring>
+
+const SNativeCodeEntry* g_NativeCodeTable = nullptr;
+int32_t g_NativeCodeCount = 0;
+SCodeChunk g_CodeChunk = {};
+bool g_CodeChunkPresent = false;
+SCodeTable g_CodeTable = {nullptr, 0, 0};
+CCode* g_ChunkCodes = nullptr;
+int32_t g_ChunkCodeCount = 0;
+
+namespace {
+
+// A u32 of the data file, or false when it lies outside.
+bool ReadU32(size_t offset, uint32_t* out)
+{
+    if (!g_CodeChunk.file || offset > g_CodeChunk.fileSize || g_CodeChunk.fileSize - offset < 4) return false;
+    std::memcpy(out, g_CodeChunk.file + offset, 4);
+    return true;
+}
+
+} // namespace
+
+CCode::CCode(const char* text, bool expression)
+{
+    m_Constant = SValue_Real(0.0);
+    m_pSource = YYStrDup(text ? text : "");
+    m_OwnsSource = true;
+    m_pLineSource = m_pSource;
+    m_Kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;
+    m_MadeFromText = 1;
+}
+
+CCode::CCode(int32_t codeIndex, bool expression)
+{
+    m_Constant = SValue_Real(0.0);
+    m_CodeIndex = codeIndex;
+    m_Kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;
+    if (g_CodeIsNative) {
+        if (codeIndex >= 0 && codeIndex < g_NativeCodeCount) {
+            m_pNative = &g_NativeCodeTable[codeIndex];
+            SetName(m_pNative->name);
+        }
+    } else if (codeIndex >= 0 && codeIndex < g_CodeChunk.count && g_CodeChunk.entryOffsets) {
+        size_t entry = g_CodeChunk.entryOffsets[codeIndex];
+        uint32_t nameOffset = 0, length = 0;
+        if (!ReadU32(entry, &nameOffset) || !ReadU32(entry + 4, &length) || g_CodeChunk.fileSize - (entry + 8) < length) {
+            m_LoadFailed = true;
+            Code_Error_Compile(this, 0, "code entry lies outside the data file");
+        } else {
+            if (nameOffset != 0 && nameOffset < g_CodeChunk.fileSize &&
+                std::memchr(g_CodeChunk.file + nameOffset, 0, g_CodeChunk.fileSize - nameOffset))
+                SetName((const char*)g_CodeChunk.file + nameOffset);
+            if (g_CodeChunk.sources) m_pSource = (char*)g_CodeChunk.sources[codeIndex];
+            char message[256];
+            const uint8_t* bytes = g_CodeChunk.file + entry + 8;
+            if (!VM_VerifyCode(bytes, (int32_t)length, message, sizeof(message))) {
+                m_LoadFailed = true;
+                char text[400];
+                snprintf(text, sizeof(text), "Malformed byte code in %s: %s", m_pName ? m_pName : "<unnamed>", message);
+                g_DebugConsole->Output("%s\n", text);
+                g_CodeErrorFlag = false;
+                Code_Error_Compile(this, 0, text);
+            } else {
+                m_pByteCode = new VMBuffer(const_cast<uint8_t*>(bytes), (int32_t)length, false);
+                m_OwnsByteCode = true; // the record, not the bytes
+                if (g_CodeChunk.debugTables && g_CodeChunk.debugTables[codeIndex] && g_CodeChunk.debugWordCounts)
+                    m_pDebugTable = new VMBuffer(const_cast<uint8_t*>(g_CodeChunk.debugTables[codeIndex]),
+                                                 4 * g_CodeChunk.debugWordCounts[codeIndex], false);
+            }
+        }
+    }
+    if (!m_pSource) m_pSource = nullptr;
+    m_pLineSource = m_pSource;
+    m_Compiled = 1;
+    if (codeIndex >= 0) {
+        m_pNext = g_ChunkCodes;
+        g_ChunkCodes = this;
+        g_ChunkCodeCount++;
+    }
+}
+
+CCode::~CCode()
+{
+    if (m_MadeFromText == 0 && m_CodeIndex >= 0) {
+        for (CCode** p = &g_ChunkCodes; *p; p = &(*p)->m_pNext) {
+            if (*p == this) {
+                *p = m_pNext;
+                g_ChunkCodeCount--;
+                break;
+            }
+        }
+    }
+    SValue_Free(&m_Constant);
+    if (m_OwnsByteCode) {
+        delete m_pByteCode;
+        delete m_pDebugTable;
+    }
+    if (m_OwnsSource && m_pSource) MemoryManager_Free(m_pSource);
+    if (m_pName) MemoryManager_Free(m_pName);
+}
+
+void CCode::SetName(const char* name)
+{
+    if (!name) {
+        if (m_pName) MemoryManager_Free(m_pName);
+        m_pName = nullptr;
+        return;
+    }
+    size_t len = std::strlen(name);
+    if (m_pName && (size_t)MemoryManager_BlockSize(m_pName) >= len + 1) std::memcpy(m_pName, name, len + 1);
+    else {
+        if (m_pName) MemoryManager_Free(m_pName);
+        m_pName = YYStrDup(name);
+    }
+    for (char* p = m_pName; *p; p++)
+        if (std::isspace((unsigned char)*p)) *p = '_';
+}
+
+void CCode::SetByteCode(VMBuffer* byteCode, VMBuffer* debugTable)
+{
+    if (m_OwnsByteCode) {
+        delete m_pByteCode;
+        delete m_pDebugTable;
+    }
+    m_pByteCode = byteCode;
+    m_pDebugTable = debugTable;
+    m_OwnsByteCode = true;
+    if (m_pByteCode && m_pByteCode->m_Length <= 0) {
+        delete m_pByteCode;
+        m_pByteCode = nullptr;
+    }
+}
+
+bool CCode::Compile(const char* name)
+{
+    SetName(name);
+    if (m_Compiled) {
+        Code_Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
+        return false;
+    }
+    // Compiling source text belongs to the compiler, which hands its byte
+    // code over with SetByteCode.
+    FW_SERVICE_NOT_BUILT();
+    Code_Error_Compile(this, 0, "Internal Error: no compiler in this build.");
+    return false;
+}
+
+// ---- the table ----------------------------------------------------------------------------
+
+int32_t Code_Create(int32_t indexOrOffset, bool expression)
+{
+    SCodeTable& t = g_CodeTable;
+    if (t.count == t.capacity) {
+        int32_t capacity = (t.capacity * 3 + 1) / 2;
+        if (capacity <= t.capacity) capacity = g_CodeChunk.count > t.capacity ? g_CodeChunk.count : t.capacity + 16;
+        t.capacity = capacity;
+        t.items = (CCode**)MemoryManager_Realloc(t.items, sizeof(CCode*) * (size_t)t.capacity);
+    }
+    CCode* code = nullptr;
+    if (g_CodeChunkPresent || g_CodeIsNative) {
+        if (indexOrOffset != -1) code = new CCode(indexOrOffset, expression);
+    } else {
+        const char* text = nullptr;
+        if (indexOrOffset > 0 && g_CodeChunk.file && (size_t)indexOrOffset < g_CodeChunk.fileSize &&
+            std::memchr(g_CodeChunk.file + indexOrOffset, 0, g_CodeChunk.fileSize - (size_t)indexOrOffset))
+            text = (const char*)g_CodeChunk.file + indexOrOffset;
+        code = new CCode(text, expression);
+    }
+    if (code && code->m_LoadFailed) {
+        delete code;
+        return -1;
+    }
+    t.items[t.count] = code;
+    return t.count++;
+}
+
+CCode* Code_Get(int32_t id)
+{
+    if (id < 0 || id >= g_CodeTable.count) return nullptr;
+    return g_CodeTable.items[id];
+}
+
+void Code_FreeAll()
+{
+    for (int32_t i = 0; i < g_CodeTable.count; i++) delete g_CodeTable.items[i];
+    if (g_CodeTable.items) MemoryManager_Free(g_CodeTable.items);
+    g_CodeTable = {nullptr, 0, 0};
+}
+
+// ---- running ---------------------------------------------------------------------------------
+
+bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* result)
+{
+    g_CodeErrorFlag = false;
+    if (!code) return false;
+    if (code->m_Kind == CODE_CONSTANT) {
+        if (result) SValue_Assign(result, &code->m_Constant);
+        return true;
+    }
+    if (code->m_pNative) {
+        code->m_pNative->function(self, other, nullptr, 0, nullptr);
+    } else if (code->m_pByteCode && code->m_pByteCode->m_Length > 0) {
+        VM_ExecCode(code->m_pName, self, other, code->m_pByteCode, result, code->m_pDebugTable, code->m_pLineSource);
+    }
+    return true;
+}
+
+bool Code_Exec_RunReport(CInstance* self, CInstance* other, CCode* code, SValue* result)
+{
+    bool ok = Code_Exec_Run(self, other, code, result);
+    if (!ok) {
+        Code_Error_Runtime(g_CodeErrorText, false);
+        g_CodeErrorFlag = false;
+    }
+    return ok;
+}
+
+bool Code_Exec_RunOrError(CInstance* self, CInstance* other, CCode* code, SValue* result)
+{
+    bool ok = Code_Exec_Run(self, other, code, result);
+    if (!ok && result) SValue_SetString(result, "ERROR");
+    return ok;
+}

@@ -1,0 +1,63 @@
+// One script of the game.
+#include "script/Script_Class.h"
+
+#include "base/MemoryManager.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+#include <cstring>
+#include <string>
+
+CScript::CScript(const char* name) : m_pName(name) {}
+
+CScript::~CScript()
+{
+    delete m_pCode;
+    if (m_pText) MemoryManager_Free(m_pText);
+}
+
+bool CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fileSize)
+{
+    uint32_t nameOffset, second;
+    std::memcpy(&nameOffset, entry, 4);
+    std::memcpy(&second, entry + 4, 4);
+    m_pName = nullptr;
+    if (nameOffset < fileSize && std::memchr(file + nameOffset, 0, fileSize - nameOffset))
+        m_pName = (const char*)file + nameOffset;
+    delete m_pCode;
+    m_pCode = nullptr;
+    if (m_pText) MemoryManager_Free(m_pText);
+    m_pText = nullptr;
+    if (g_CodeChunkPresent || g_CodeIsNative) {
+        m_CodeIndex = (int32_t)second;
+    } else if (second < fileSize && std::memchr(file + second, 0, fileSize - second)) {
+        m_pText = YYStrDup((const char*)file + second);
+    }
+    return true;
+}
+
+const char* CScript::GetText() const { return m_pText ? m_pText : ""; }
+
+bool CScript::Compile()
+{
+    if (g_CodeIsNative) {
+        if (m_CodeIndex >= 0 && m_CodeIndex < g_NativeCodeCount) m_pNative = &g_NativeCodeTable[m_CodeIndex];
+        return true;
+    }
+    if (g_CodeChunkPresent && g_CodeChunk.count > 0) {
+        m_pCode = new CCode(m_CodeIndex, false);
+        if (m_pCode->m_LoadFailed) {
+            delete m_pCode;
+            m_pCode = nullptr;
+            return false;
+        }
+        return true;
+    }
+    const char* text = GetText();
+    if (!text || !*text) return true;
+    m_pCode = new CCode(text, false);
+    std::string name = std::string("Script.") + (m_pName ? m_pName : "");
+    if (name.size() > 255) name.resize(255);
+    return m_pCode->Compile(name.c_str());
+}

@@ -1,0 +1,33 @@
+// A script: a named piece of game code called like a function (function id
+// 100000 + its index).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CCode;
+class CStream;
+
+class CScript {
+public:
+    explicit CScript(const char* name);
+    virtual ~CScript();
+    CScript(const CScript&) = delete;
+    CScript& operator=(const CScript&) = delete;
+
+    static void Free(CScript* script) { delete script; }
+
+    // entry: the SCPT entry (name offset, code index or text offset) and the
+    // data file it belongs to.
+    bool LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fileSize);
+    bool Compile();
+    CCode* GetCode() const { return m_pCode; }
+    const char* GetText() const;
+
+    CStream* m_pStream = nullptr;          // old-format text: never loaded by this runner
+    CCode* m_pCode = nullptr;
+    const struct SNativeCodeEntry* m_pNative = nullptr;
+    char* m_pText = nullptr;               // own copy of the source text, or null
+    int32_t m_CodeIndex = -1;
+    const char* m_pName = nullptr;         // inside the data file (not owned)
+};

@@ -1,0 +1,112 @@
+// The byte-code interpreter: one context per run, a value stack that grows,
+// script call frames, the pool of local-variable lists, the sixteen argument
+// slots and with-blocks over instances.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/Instance_Fwd.h"
+#include "script/Code_Bytecode.h"
+#include "script/Value.h"
+
+class VMBuffer;
+class CVariableList;
+class CCode;
+
+// One with-block in progress. The state lives beside the value stack (not
+// on it) so that leaving a script or an error stop can always find and
+// release it.
+struct SVMWithFrame {
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CInstance* pending;     // k = 2: the instance still to visit
+    CInstance** array;      // k >= 3: the instances still to visit, from the end
+    int32_t arrayNext;      // entries of `array` not yet visited
+};
+
+struct SVMContext {
+    uint8_t* stackBase;        // start of the value-stack block
+    CVariableList* locals;     // the running script's local variables
+    CInstance* self;
+    CInstance* other;
+    const uint8_t* code;       // the running code's bytes
+    uint8_t* framePointer;     // the running script's call frame, or the initial top
+    const VMBuffer* byteCode;
+    int32_t spare;
+    const char* codeName;
+    const VMBuffer* debugTable;
+    const char* sourceText;
+    int32_t stackSize;
+    int32_t operandSize;
+    int32_t pc;
+    int32_t depth;             // script frames above the code that started the run
+    int32_t codeLength;
+    int32_t currentInstruction;
+    // With-blocks of this run (all depths), innermost last.
+    SVMWithFrame* withFrames;
+    int32_t withCount;
+    int32_t withCapacity;
+    // With-blocks open when the running script was entered.
+    int32_t withBase;
+    uint8_t* initialTop;
+    bool stopped;              // an error stopped the run
+    int32_t exitOffset;        // ret or exit at depth 0: its offset, else -1
+};
+
+// A script call's frame, written on the value stack over the arguments.
+struct SVMCallFrame {
+    int32_t returnPc;
+    int32_t spare;
+    int32_t argumentCount;
+    int32_t withBase;
+    intptr_t frameDistance;    // stack end - caller's frame pointer
+    CInstance* self;
+    CInstance* other;
+    const VMBuffer* byteCode;
+    const VMBuffer* debugTable;
+    const char* sourceText;
+    const char* codeName;
+    CVariableList* locals;
+    SValue arguments[VM_ARGUMENT_SLOTS];
+};
+
+extern SVMContext* g_VMContext;
+
+// The argument slots of the running script and their count.
+extern SValue g_Arguments[VM_ARGUMENT_SLOTS];
+extern int32_t g_ArgumentCount;
+
+// Counts executed branches; every 4096th pumps the window messages.
+extern uint32_t g_BranchCounter;
+
+// Initial and step size of the value stack.
+constexpr int32_t VM_STACK_BLOCK = 16 * 1024;
+// The stack grows when less than this is free below the top.
+constexpr int32_t VM_STACK_MARGIN = 1024;
+// Where growing stops: a run whose stack would pass this is stopped with
+// the "Stack overflow..." message instead of exhausting memory.
+constexpr int32_t VM_STACK_LIMIT = 64 * 1024 * 1024;
+
+// Runs byte code for self and other to its end. `result` (may be null)
+// receives the value left on top: it is expected to hold nothing.
+void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const VMBuffer* byteCode,
+                 SValue* result, const VMBuffer* debugTable, const char* sourceText);
+
+CVariableList* VM_AcquireLocals();
+void VM_ReleaseLocals();
+int32_t VM_LocalsDepth();
+
+// With list: VM_WithListHas answers whether the instance was collected
+// already and adds it otherwise.
+bool VM_WithListHas(CInstance* instance);
+void VM_InitWithList();
+void VM_FreeWithList();
+void VM_Init();
+
+// Built-in call of compiled game scripts: the result is released first and
+// left undefined; the arguments stay the caller's.
+SValue* VM_CallBuiltInNative(CInstance* self, CInstance* other, SValue* result, int32_t argc, int32_t index,
+                             SValue** args);
+
+// Stops the run in progress as an error stop (used by VM_ExecError).
+void VM_StopRun(SVMContext* context);

@@ -1,0 +1,351 @@
+// Run-time errors: recording, reports with the call stack, the dialog, and
+// ending the game or the process.
+#include "script/VM_Error.h"
+
+#include "base/MemoryManager.h"
+#include "platform/ErrorDialog.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Variable.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+#include "script/VariableList.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+bool g_RuntimeErrorRaised = false;
+char g_RuntimeErrorText[1024];
+
+bool g_CodeErrorFlag = false;
+char* g_CodeErrorText = nullptr;
+bool g_ErrorOccurred = false;
+char* g_ErrorLast = nullptr;
+bool g_ErrorAbort = false;
+bool g_ErrorDialogSwitch = true;
+bool g_ErrorAbortOnAll = false;
+bool g_VMWatchEvaluation = false;
+bool g_VMHaltAll = false;
+int g_VMErrorExitCode = 0;
+
+namespace {
+
+constexpr int MESSAGE_SIZE = 1024;
+constexpr int MAIN_TEXT_SIZE = 32768;
+constexpr int CONSOLE_MESSAGE_SIZE = 16384;
+
+std::string Line(char c) { return std::string(92, c) + "\n"; }
+
+// After the report of a fatal interpreter or built-in error: a game started
+// by another game ends and returns to it; otherwise the process ends through
+// the normal shutdown with a non-zero exit code, and every run stops.
+void EndAfterFatal()
+{
+    if (g_LaunchedWithReturn) {
+        Game_RequestEnd();
+        return;
+    }
+    g_VMHaltAll = true;
+    g_VMErrorExitCode = VM_ERROR_EXIT_CODE;
+    Main_EndProcess(VM_ERROR_EXIT_CODE);
+}
+
+// The number at the end of an event's file name ("fwl_Object_..._3").
+bool ActionFromFileName(const char* name, int32_t* action)
+{
+    if (!name || std::strncmp(name, "fwl_Object_", 10) != 0) return false;
+    size_t len = std::strlen(name);
+    size_t i = len;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') i--;
+    if (i == len) return false;
+    *action = std::atoi(name + i);
+    return true;
+}
+
+} // namespace
+
+// ---- the error-text console -----------------------------------------------------------------
+
+TErrStreamConsole::TErrStreamConsole()
+{
+    m_Capacity = 102400;
+    m_pText = (char*)MemoryManager_Alloc(m_Capacity);
+}
+
+TErrStreamConsole::~TErrStreamConsole()
+{
+    if (m_pText) MemoryManager_Free(m_pText);
+}
+
+void TErrStreamConsole::Append(const char* text)
+{
+    size_t used = std::strlen(m_pText);
+    size_t len = std::strlen(text);
+    if ((int64_t)(used + len + 2) >= m_Capacity) {
+        m_Capacity += (int32_t)len + 1024;
+        m_pText = (char*)MemoryManager_Realloc(m_pText, m_Capacity);
+    }
+    std::memcpy(m_pText + used, text, len + 1);
+}
+
+void TErrStreamConsole::Output(const char* format, ...)
+{
+    char* buf = (char*)MemoryManager_AllocNoClear(CONSOLE_MESSAGE_SIZE);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buf, CONSOLE_MESSAGE_SIZE, format, args);
+    va_end(args);
+    Append(buf);
+    MemoryManager_Free(buf);
+}
+
+// ---- raising ----------------------------------------------------------------------------------
+
+void VM_ExecError(SVMContext* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(g_RuntimeErrorText, sizeof(g_RuntimeErrorText), format, args);
+    va_end(args);
+    g_RuntimeErrorRaised = true;
+    if (g_VMWatchEvaluation) {
+        VM_StopRun(context);
+        g_CodeErrorFlag = true;
+        return;
+    }
+    char message[MESSAGE_SIZE];
+    std::memcpy(message, g_RuntimeErrorText, sizeof(message));
+    Code_Error_Runtime(message, true);
+    EndAfterFatal();
+    VM_StopRun(context);
+}
+
+void VM_RuntimeError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(g_RuntimeErrorText, sizeof(g_RuntimeErrorText), format, args);
+    va_end(args);
+    g_RuntimeErrorRaised = true;
+    if (g_VMWatchEvaluation) {
+        g_CodeErrorFlag = true;
+        return;
+    }
+    char message[MESSAGE_SIZE];
+    std::memcpy(message, g_RuntimeErrorText, sizeof(message));
+    Code_Error_Runtime(message, true);
+    EndAfterFatal();
+}
+
+// ---- recording ------------------------------------------------------------------------------------
+
+void Code_Error_Compile(CCode* code, int32_t position, const char* message)
+{
+    Display_PrepareForDialog();
+    if (g_CodeErrorFlag) return;
+    g_CodeErrorFlag = true;
+    if (g_CodeErrorText) MemoryManager_Free(g_CodeErrorText);
+    g_CodeErrorText = nullptr;
+
+    const char* text = code ? code->GetText() : nullptr;
+    if (!text) text = "";
+    int32_t length = (int32_t)std::strlen(text);
+    if (position < 0) position = 0;
+    if (position > length) position = length;
+    int32_t line = 1, lineStart = 0;
+    for (int32_t i = 0; i < position; i++)
+        if (text[i] == '\n') { line++; lineStart = i + 1; }
+    int32_t column = 0;
+    for (int32_t i = lineStart; i < position; i++)
+        if (text[i] != '\r' && text[i] != '\n') column++;
+    int32_t lineEnd = lineStart;
+    while (lineEnd < length && text[lineEnd] != '\n') lineEnd++;
+    std::string lineText(text + lineStart, (size_t)(lineEnd - lineStart));
+    if (!message) message = "";
+
+    std::string out;
+    char head[64];
+    if (code && code->m_Kind == CODE_PROGRAM) {
+        snprintf(head, sizeof(head), "Error in code at line %d:\n   ", line);
+        out = head + lineText + "\n\nat position ";
+    } else {
+        out = std::string("Error in expression: ") + text + "\n position ";
+    }
+    out += std::to_string(column + 1) + ": " + message;
+    g_CodeErrorText = YYStrDup(out.c_str());
+}
+
+void Code_Error_ResetState()
+{
+    g_ErrorAbort = false;
+    g_VMHaltAll = false;
+    g_VMErrorExitCode = 0;
+    g_CodeErrorFlag = false;
+    g_RuntimeErrorRaised = false;
+    g_RuntimeErrorText[0] = 0;
+}
+
+// ---- reports -------------------------------------------------------------------------------------
+
+void Code_Error_Runtime(const char* message, bool fatal)
+{
+    if (!message) message = "";
+    const char* prefix = fatal ? "FATAL " : "";
+    int32_t action = event_action + 1;
+    SVMContext* ctx = g_VMContext;
+
+    char* fileName = nullptr;
+    int32_t line = -1;
+    const SVMDebugEntry* entry = nullptr;
+    if (ctx && ctx->debugTable) {
+        entry = VM_FindDebugEntry(ctx->debugTable, ctx->currentInstruction);
+        line = VM_SourceLineOf(entry, ctx->sourceText, &fileName);
+        ActionFromFileName(fileName, &action);
+    }
+    const char* codeName = ctx && ctx->codeName ? ctx->codeName : "";
+    const char* where = fileName ? fileName : codeName;
+
+    // The call stack, innermost frame first.
+    TErrStreamConsole* stack = nullptr;
+    if (ctx && ctx->depth > 0) {
+        stack = new TErrStreamConsole();
+        stack->Append(Line('-').c_str());
+        stack->Output("stack frame is\n%s (line %d)\n", where, line);
+        uint8_t* end = ctx->stackBase + ctx->stackSize;
+        uint8_t* fp = ctx->framePointer;
+        for (int32_t d = ctx->depth; d > 0; d--) {
+            SVMCallFrame* f = (SVMCallFrame*)fp;
+            if (!f->byteCode) break;
+            const char* callerName = f->codeName ? f->codeName : "";
+            if (f->debugTable) {
+                const SVMDebugEntry* e = VM_FindDebugEntry(f->debugTable, f->returnPc);
+                char* callerFile = nullptr;
+                int32_t callerLine = VM_SourceLineOf(e, f->sourceText, &callerFile);
+                ActionFromFileName(callerFile, &action);
+                stack->Output("called from - %s (line %d) - %s\n", callerFile ? callerFile : callerName, callerLine,
+                              VM_SourceLineText(e, f->sourceText));
+                if (callerFile) MemoryManager_Free(callerFile);
+            } else {
+                stack->Output("%s\n", callerName);
+            }
+            fp = end - f->frameDistance;
+        }
+    }
+
+    char* mainText = (char*)MemoryManager_AllocNoClear(MAIN_TEXT_SIZE);
+    if (event_type == -1) {
+        snprintf(mainText, MAIN_TEXT_SIZE, "%s%s\n\n\n%s\n",
+                 Shader_ErrorIsFragment() ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                          : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
+                 Shader_ErrorName(), message);
+    } else if (event_type == 100000) {
+        snprintf(mainText, MAIN_TEXT_SIZE, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
+                 action, event_number, TimeLine_GetName(event_object), message);
+    } else {
+        snprintf(mainText, MAIN_TEXT_SIZE, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
+                 Event_GetDescription(event_type, event_number), Object_GetName(event_object), message);
+    }
+
+    TErrStreamConsole report;
+    report.Append(Line('#').c_str());
+    report.Append(mainText);
+    report.Append("\n");
+    if (ctx) {
+        if (ctx->debugTable) report.Output(" at %s (line %d) - %s\n", where, line, VM_SourceLineText(entry, ctx->sourceText));
+        else report.Output("at %s\n", codeName);
+    }
+    report.Append(Line('#').c_str());
+    if (stack) report.Append(stack->Text());
+
+    MemoryManager_Free(mainText);
+    if (fileName) MemoryManager_Free(fileName);
+    delete stack;
+
+    if (g_ErrorAbort) return;
+    Code_Error_Notify(report.Text(), fatal);
+    if (g_ErrorDialogSwitch) {
+        if (ctx && ctx->locals && ctx->locals->Count() > 0) {
+            g_OutputConsole->Output("%s", Line('-').c_str());
+            g_OutputConsole->Output("Local Variables : \n");
+            ctx->locals->Print(g_OutputConsole);
+        }
+        CVariableList* selfVars = ctx && ctx->self ? Instance_GetVariableList(ctx->self) : nullptr;
+        if (selfVars && selfVars->Count() > 0) {
+            g_OutputConsole->Output("%s", Line('-').c_str());
+            g_OutputConsole->Output("Self Variables : \n");
+            selfVars->Print(g_OutputConsole);
+        }
+        if (g_GlobalVariables && g_GlobalVariables->Count() > 0) {
+            g_OutputConsole->Output("%s", Line('-').c_str());
+            g_OutputConsole->Output("Global Variables : \n");
+            g_GlobalVariables->Print(g_OutputConsole);
+        }
+    }
+}
+
+void Code_Error_Notify(const char* message, bool fatal)
+{
+    if (g_ErrorAbort) return;
+    if (g_ErrorAbortOnAll) fatal = true;
+    if (!g_Headless) {
+        Display_PrepareForDialog();
+        if (g_ErrorDialogSwitch) {
+            if (fatal) Code_Error_Dialog(message, false);
+            else fatal = Code_Error_Dialog(message, true);
+        }
+    }
+    IO_Clear();
+    // error_last lives outside the memory manager's counts: it is process
+    // state, not a block of the game.
+    static size_t s_ErrorLastCapacity = 0;
+    if (message) {
+        size_t len = std::strlen(message);
+        if (!g_ErrorLast || s_ErrorLastCapacity < len + 1) {
+            std::free(g_ErrorLast);
+            g_ErrorLast = (char*)std::malloc(len + 1);
+            if (!g_ErrorLast) Memory_OnOutOfMemory();
+            s_ErrorLastCapacity = len + 1;
+        }
+        std::memcpy(g_ErrorLast, message, len + 1);
+    } else {
+        std::free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        s_ErrorLastCapacity = 0;
+    }
+    if (!g_VMWatchEvaluation) g_OutputConsole->Output("ERROR!!! :: %s\n", message ? message : "");
+    g_ErrorOccurred = true;
+    if (fatal) {
+        g_ErrorAbort = true;
+        g_PendingRoom = -400;
+        Main_PostQuit();
+    }
+}
+
+bool Code_Error_Dialog(const char* text, bool ignoreAllowed)
+{
+    Display_PrepareForDialog();
+    if (!text) text = "";
+    std::string laid = "\r\n" + std::string(43, '_') + "\r\n";
+    for (const char* p = text; *p;) {
+        if (*p == '\r' || *p == '\n') {
+            char first = *p++;
+            if ((*p == '\r' || *p == '\n') && *p != 0) {
+                (void)first;
+                p++;
+            }
+            if (*p) laid += "\r\n";
+            continue;
+        }
+        if (*p == '\t') laid += "       ";
+        else laid += *p;
+        p++;
+    }
+    if (Debug_IsConnected()) {
+        Debug_WaitWhilePaused();
+        return false;
+    }
+    return Platform_ShowErrorDialog(laid.c_str(), ignoreAllowed) == ERROR_DIALOG_ABORT;
+}

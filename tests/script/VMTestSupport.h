@@ -1,0 +1,51 @@
+// Shared helpers of the interpreter tests: a small room of instances of our
+// own behind the runner seams, test built-ins that make values of every
+// kind, and a fixture that assembles and runs byte code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/Instance_Fwd.h"
+#include "script/Value.h"
+#include "script/VariableList.h"
+
+struct TestInstance {
+    int32_t id;
+    int32_t objectIndex;
+    bool deleted = false;
+    bool deactivated = false;
+    CVariableList vars;
+    TestInstance(int32_t i, int32_t o) : id(i), objectIndex(o) {}
+};
+
+inline CInstance* AsInstance(TestInstance* t) { return reinterpret_cast<CInstance*>(t); }
+inline TestInstance* AsTest(CInstance* c) { return reinterpret_cast<TestInstance*>(c); }
+
+// The room's instances in list order. Tests own and clear them.
+extern std::vector<TestInstance*> g_TestRoom;
+// Every instance visited by the test built-in "visit" (self's id), in order.
+extern std::vector<int32_t> g_TestVisits;
+
+// Text of a value: "real 3", "int32 3", "int64 3", "string ab",
+// "undefined", "array".
+std::string ValueText(const SValue* v);
+
+class VMTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Assembles and runs code; returns the result's text, or "error <message>"
+    // when a run-time error was raised.
+    std::string Run(const char* code, CInstance* self = nullptr, CInstance* other = nullptr);
+    // Adds a script made from code; returns its index.
+    int32_t AddScript(const char* name, const char* code);
+    TestInstance* AddInstance(int32_t id, int32_t objectIndex);
+    // Captured output-console text.
+    std::string Output() const;
+    // Clears the error state between cases of a table.
+    void ResetErrors();
+};

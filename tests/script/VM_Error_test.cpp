@@ -1,0 +1,153 @@
+// Run-time error reports, the dialog and compile-error records.
+#include "VMTestSupport.h"
+
+#include "Assembler.h"
+#include "base/Console.h"
+#include "platform/ErrorDialog.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Variable.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+#include "script/VM_Error.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using VMError = VMTest;
+
+const std::string kHashes(92, '#');
+
+TEST_F(VMError, DivisionByZeroOnTheThirdLineOfAnEvent)
+{
+    AddInstance(100001, 0);
+    event_type = 3;
+    event_object = 0;
+    std::string error;
+    VMBuffer* code = Assembler_Assemble("push.d 1\npush.d 0\ndiv.d.d\npopz.d", &error);
+    static SVMDebugEntry pairs[] = {{0, 0}, {24, 14}};
+    CCode c("a = 1;\nb = 2;\nc = 1 / 0;\n", false);
+    c.SetName("gml_Object_obj0_Step_0");
+    c.SetByteCode(code, new VMBuffer((uint8_t*)pairs, sizeof(pairs), false));
+    SValue result = SValue_Real(0);
+    EXPECT_TRUE(Code_Exec_Run(AsInstance(g_TestRoom[0]), nullptr, &c, &result));
+    std::string report = kHashes + "\nFATAL ERROR in\naction number 1\nof <undefined>\nfor object obj0:\n\n\n"
+                         "DoDiv :: Divide by zero\n at gml_Object_obj0_Step_0 (line 3) - c = 1 / 0;\n" + kHashes + "\n";
+    EXPECT_EQ(Output().substr(0, std::strlen("ERROR!!! :: ") + report.size() + 1), "ERROR!!! :: " + report + "\n");
+    EXPECT_TRUE(g_ErrorOccurred);
+    EXPECT_EQ(std::string(g_ErrorLast), report);
+}
+
+TEST_F(VMError, ErrorInsideAScriptListsTheCallStack)
+{
+    AddScript("bad", "push.d 1\npush.d 0\nmod.d.d\nret.d");
+    std::string error;
+    VMBuffer* code = Assembler_Assemble("call bad 0\npopz.v", &error);
+    VM_ExecCode("gml_Object_obj0_Create_0", nullptr, nullptr, code, nullptr, nullptr, nullptr);
+    delete code;
+    std::string out = Output();
+    EXPECT_NE(out.find("DoMod :: Divide by zero\nat gml_Script_bad\n" + kHashes + "\n" + std::string(92, '-') +
+                       "\nstack frame is\ngml_Script_bad (line -1)\ngml_Object_obj0_Create_0\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(VMError, PercentSignsAndAbortedGames)
+{
+    VM_RuntimeError("%s", "100% sure");
+    EXPECT_NE(Output().find("100% sure"), std::string::npos);
+    EXPECT_TRUE(g_ErrorAbort);
+    EXPECT_EQ(g_VMErrorExitCode, VM_ERROR_EXIT_CODE);
+    std::string before = Output();
+    VM_RuntimeError("second");
+    EXPECT_EQ(Output(), before); // dropped: the game is already ending
+    EXPECT_STREQ(g_RuntimeErrorText, "second");
+}
+
+TEST_F(VMError, GameToReturnToEndsTheGameInsteadOfTheProcess)
+{
+    g_LaunchedWithReturn = 1;
+    g_PendingRoom = -1;
+    VM_RuntimeError("oops");
+    EXPECT_EQ(g_VMErrorExitCode, 0);
+    EXPECT_FALSE(g_VMHaltAll);
+    EXPECT_NE(g_PendingRoom, -1); // the game end is requested
+    g_LaunchedWithReturn = 0;
+}
+
+TEST_F(VMError, DialogAnswersAndNoErrors)
+{
+    g_Headless = false;
+    int shown = g_ErrorDialogShownCount;
+    Platform_PushErrorDialogAnswer(ERROR_DIALOG_IGNORE);
+    Code_Error_Runtime("line one\n\tsecond", false);
+    EXPECT_EQ(g_ErrorDialogShownCount, shown + 1);
+    EXPECT_FALSE(g_ErrorAbort);
+    std::string laid = Platform_LastErrorDialogText();
+    EXPECT_EQ(laid.substr(0, 47), "\r\n" + std::string(43, '_') + "\r\n");
+    EXPECT_NE(laid.find("line one\r\n       second"), std::string::npos) << laid;
+
+    Platform_PushErrorDialogAnswer(ERROR_DIALOG_ABORT);
+    Code_Error_Runtime("not fatal", false);
+    EXPECT_TRUE(g_ErrorAbort); // abort in the dialog ends the game
+    ResetErrors();
+
+    g_ErrorDialogSwitch = false; // -noerrors
+    Variable_InitGlobals();
+    SValue v = SValue_Real(1);
+    Variable_SetGlobal(Code_Variable_Add("gv"), ARRAY_INDEX_NONE, &v);
+    shown = g_ErrorDialogShownCount;
+    Code_Error_Runtime("quiet", false);
+    EXPECT_EQ(g_ErrorDialogShownCount, shown);
+    EXPECT_NE(Output().find("ERROR!!! :: "), std::string::npos);
+    EXPECT_EQ(Output().find("Global Variables"), std::string::npos);
+    g_ErrorDialogSwitch = true;
+    Code_Error_Runtime("loud", false);
+    EXPECT_NE(Output().find("Global Variables : \n"), std::string::npos);
+    g_Headless = true;
+}
+
+TEST_F(VMError, CompileErrorsRecordTheFirstOnly)
+{
+    CCode program("x = 1;\ny = ;", false);
+    Code_Error_Compile(&program, 7, "unexpected symbol");
+    ASSERT_NE(g_CodeErrorText, nullptr);
+    EXPECT_STREQ(g_CodeErrorText, "Error in code at line 2:\n   y = ;\n\nat position 1: unexpected symbol");
+    Code_Error_Compile(&program, 0, "another");
+    EXPECT_STREQ(g_CodeErrorText, "Error in code at line 2:\n   y = ;\n\nat position 1: unexpected symbol");
+    g_CodeErrorFlag = false;
+    CCode expression("1 +", true);
+    Code_Error_Compile(&expression, 99, "end");
+    EXPECT_STREQ(g_CodeErrorText, "Error in expression: 1 +\n position 4: end");
+}
+
+TEST_F(VMError, CodeObjects)
+{
+    CCode c("x", false);
+    c.SetName("my  code");
+    EXPECT_STREQ(c.m_pName, "my__code");
+    c.m_Compiled = 1;
+    EXPECT_FALSE(c.Compile("again"));
+    EXPECT_STREQ(g_CodeErrorText, "Error in code at line 1:\n   x\n\nat position 1: Internal Error: Recompiling compiled code.");
+
+    CCode constant("3 + 4", true);
+    constant.m_Kind = CODE_CONSTANT;
+    constant.m_Constant = SValue_Real(7);
+    SValue result = SValue_Real(0);
+    EXPECT_TRUE(Code_Exec_Run(nullptr, nullptr, &constant, &result));
+    EXPECT_EQ(result.val, 7);
+
+    CCode empty("", false);
+    result = SValue_Real(9);
+    EXPECT_TRUE(Code_Exec_Run(nullptr, nullptr, &empty, &result));
+    EXPECT_EQ(result.val, 9);
+    EXPECT_FALSE(Code_Exec_RunOrError(nullptr, nullptr, nullptr, &result));
+    EXPECT_EQ(ValueText(&result), "string ERROR");
+    SValue_Free(&result);
+    EXPECT_EQ(Code_Get(-1), nullptr);
+    EXPECT_EQ(Code_Get(0), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// The dispatch loop: variables, script calls, recursion, with-blocks, and
+// what leaving a script gives back.
+#include "VMTestSupport.h"
+
+#include "Assembler.h"
+#include "base/MemoryManager.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+#include "script/Script_Main.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+#include "script/VM_Error.h"
+
+#include <string>
+
+namespace {
+
+using VMInterp = VMTest;
+
+const char* kFib = R"(
+    push.d 0
+    conv.d.v
+    call arg 1
+    pop.v.v local.n
+    push.v local.n
+    push.d 2
+    slt.d.v
+    bf rec
+    push.v local.n
+    ret.v
+rec:
+    push.v local.n
+    push.d 1
+    sub.d.v
+    call fib 1
+    push.v local.n
+    push.d 2
+    sub.d.v
+    call fib 1
+    add.v.v
+    ret.v
+)";
+
+TEST_F(VMInterp, RecursiveScriptCallsWithArguments)
+{
+    AddScript("fib", kFib);
+    EXPECT_EQ(Run("push.d 20\nconv.d.v\ncall fib 1\nret.v"), "real 6765");
+    EXPECT_EQ(VM_LocalsDepth(), 0);
+}
+
+TEST_F(VMInterp, ScriptSeesUnusedArgumentsAsZeroAndCallerKeepsItsOwn)
+{
+    // inner(a, b, c) returns argument count * 100 + argument3.
+    AddScript("inner", "call arg_count 0\npush.d 100\nmul.d.v\npush.d 3\nconv.d.v\ncall arg 1\nadd.v.v\nret.v");
+    // outer(5 args): calls inner with 3, then returns its own argument4 + inner's result.
+    AddScript("outer", R"(
+        push.s "x"
+        conv.s.v
+        push.d 2
+        conv.d.v
+        push.d 1
+        conv.d.v
+        call inner 3
+        push.d 4
+        conv.d.v
+        call arg 1
+        add.v.v
+        ret.v
+    )");
+    std::string code;
+    for (int i = 5; i >= 1; i--) code += "push.d " + std::to_string(i * 10) + "\nconv.d.v\n";
+    code += "call outer 5\nret.v\n";
+    EXPECT_EQ(Run(code.c_str()), "real 350"); // 3 * 100 + 0 + argument4 (50)
+    EXPECT_EQ(g_ArgumentCount, 0);
+}
+
+TEST_F(VMInterp, ReturnsExitsAndCodeEnds)
+{
+    AddScript("noret", "push.d 5\npopz.d");
+    AddScript("exits", "push.s \"left\"\nconv.s.v\nexit\npush.d 1\nconv.d.v\nret.v");
+    EXPECT_EQ(Run("call noret 0\nret.v"), "real 0");
+    EXPECT_EQ(Run("call exits 0\nret.v"), "real 0");
+    EXPECT_EQ(Run("push.d 1\nconv.d.v\nexit\nret.v"), "real 1"); // exit at the top ends the run; the top value is its result
+    EXPECT_EQ(Run("call mk_undef 0\npopz.v\npush.d 1\nconv.d.v\ncall sum 1\nret.v"), "real 1");
+}
+
+TEST_F(VMInterp, DeepRecursionGrowsTheStack)
+{
+    AddScript("down", R"(
+        push.d 0
+        conv.d.v
+        call arg 1
+        pop.v.v local.n
+        push.v local.n
+        push.d 0
+        sle.d.v
+        bf more
+        push.d 0
+        conv.d.v
+        ret.v
+    more:
+        push.v local.n
+        push.d 1
+        sub.d.v
+        call down 1
+        push.d 1
+        add.d.v
+        ret.v
+    )");
+    EXPECT_EQ(Run("push.d 20000\nconv.d.v\ncall down 1\nret.v"), "real 20000");
+    EXPECT_EQ(VM_LocalsDepth(), 0);
+}
+
+TEST_F(VMInterp, ScriptExecuteTakesTheScriptFromItsFirstArgument)
+{
+    int32_t s = AddScript("twice", "push.d 0\nconv.d.v\ncall arg 1\npush.d 2\nmul.d.v\nret.v");
+    std::string code = "push.d 21\nconv.d.v\npush.d " + std::to_string(s) + "\nconv.d.v\ncall 499999 2\nret.v";
+    EXPECT_EQ(Run(code.c_str()), "real 42");
+    EXPECT_EQ(Run("push.d 7\nconv.d.v\ncall 499999 1\nret.v"), "error call to non-existent script\n");
+}
+
+// ---- variables -------------------------------------------------------------------------------
+
+TEST_F(VMInterp, VariablesByInstance)
+{
+    TestInstance* a = AddInstance(100001, 3);
+    TestInstance* b = AddInstance(100002, 4);
+    CInstance* self = AsInstance(a);
+    CInstance* other = AsInstance(b);
+    struct { const char* code; const char* expect; } cases[] = {
+        {"push.d 5\npop.v.d self.x\npush.v self.x\nret.v", "real 5"},
+        {"push.d 6\npop.v.d other.x\npush.v 100002.x\nret.v", "real 6"},
+        {"push.d 7\npop.v.d global.g\npush.v global.g\nret.v", "real 7"},
+        {"push.d 8\npop.v.d local.t\npush.v local.t\nret.v", "real 8"},
+        {"push.d 9\npop.v.d localself.y\npush.v self.y\nret.v", "real 9"},       // not a local: goes to self
+        {"push.d 1\npop.v.d local.z\npush.d 2\npop.v.d localself.z\npush.v local.z\nret.v", "real 2"},
+        {"push.d 3\npop.v.d 4.w\npush.v other.w\nret.v", "real 3"},                // an object's instances
+        {"push.i 4\npush.v [].w\nret.v", "real 3"},                                // instance from the stack
+        {"push.v self.never\nret.v", "real 0"},
+        {"push.v noone.x\nret.v", "error Unable to find any instance for object index '-4' name '<undefined>'"},
+        {"push.v 7.x\nret.v", "error Unable to find any instance for object index '7' name 'obj7'"},
+        {"push.d 1\npop.v.d all.x\npush.d 0\nconv.d.v\nret.v", "error Pop :: Execution Error - Variable references invalid object (-3).x"},
+        {"push.d 1\npop.v.d 9.x\npush.d 0\nconv.d.v\nret.v", "error Pop :: Execution Error - Variable set failed x - read only variable?"},
+        {"push.d 1\npush.i 2\npop.v.d self.arr[]\npush.i 2\npush.v self.arr[]\nret.v", "real 1"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Run(c.code, self, other), c.expect) << c.code;
+
+    int32_t slot = Code_Variable_FindUser("arr");
+    std::string expect = "error Push :: Execution Error - Variable Index [0,5] out of range [1,3] - -1.arr(" +
+                         std::to_string(slot) + ",5)";
+    EXPECT_EQ(Run("push.i 5\npush.v self.arr[]\nret.v", self, other), expect);
+}
+
+TEST_F(VMInterp, DeclaredGlobalsAndSelf)
+{
+    TestInstance* a = AddInstance(100001, 3);
+    int32_t slot = Code_Variable_Add("shared");
+    Variable_DeclareGlobal(slot);
+    EXPECT_EQ(Run("push.d 4\npop.v.d selfglobal.shared\npush.v global.shared\nret.v", AsInstance(a)), "real 4");
+    EXPECT_EQ(Run("push.d 5\npop.v.d selfglobal.mine\npush.v self.mine\nret.v", AsInstance(a)), "real 5");
+}
+
+// ---- with-blocks ---------------------------------------------------------------------------------
+
+const char* kWithObject5 = R"(
+    push.i 5
+    pushenv end
+body:
+    call visit 0
+    popz.v
+end:
+    popenv body
+    call self_id 0
+    ret.v
+)";
+
+TEST_F(VMInterp, WithBlockVisitsInstancesInTheirOrder)
+{
+    struct { int count; std::vector<int32_t> order; } cases[] = {
+        {1, {100001}},
+        {2, {100001, 100002}},
+        {3, {100003, 100002, 100001}},
+        {5, {100005, 100004, 100003, 100002, 100001}},
+    };
+    for (auto& c : cases) {
+        for (TestInstance* t : g_TestRoom) delete t;
+        g_TestRoom.clear();
+        g_TestVisits.clear();
+        TestInstance* runner = AddInstance(100100, 1);
+        for (int i = 1; i <= c.count; i++) AddInstance(100000 + i, 5);
+        AddInstance(100050, 6); // another object: never visited
+        EXPECT_EQ(Run(kWithObject5, AsInstance(runner)), "real 100100") << c.count;
+        EXPECT_EQ(g_TestVisits, c.order) << c.count;
+    }
+}
+
+TEST_F(VMInterp, WithBlockSkipsDeletedInstancesAndEmptyTargets)
+{
+    TestInstance* runner = AddInstance(100100, 1);
+    AddInstance(100001, 5)->deleted = true;
+    AddInstance(100002, 5)->deactivated = true;
+    EXPECT_EQ(Run(kWithObject5, AsInstance(runner)), "real 100100");
+    EXPECT_TRUE(g_TestVisits.empty());
+
+    const char* byId = "push.i 100007\npushenv e\nb: call visit 0\npopz.v\ne: popenv b\ncall self_id 0\nret.v";
+    EXPECT_EQ(Run(byId, AsInstance(runner)), "real 100100");
+    EXPECT_TRUE(g_TestVisits.empty());
+    AddInstance(100007, 9);
+    EXPECT_EQ(Run(byId, AsInstance(runner)), "real 100100");
+    EXPECT_EQ(g_TestVisits, std::vector<int32_t>({100007}));
+}
+
+TEST_F(VMInterp, WithOtherSwapsSelfAndOther)
+{
+    TestInstance* a = AddInstance(100001, 1);
+    TestInstance* b = AddInstance(100002, 2);
+    const char* code = R"(
+        push.e -2
+        pushenv e
+    b:
+        call self_id 0
+        pop.v.v global.s
+        call other_id 0
+        pop.v.v global.o
+    e:
+        popenv b
+        push.v global.s
+        push.d 1000000
+        mul.d.v
+        push.v global.o
+        add.v.v
+        call other_id 0
+        add.v.v
+        ret.v
+    )";
+    // inside: self 100002, other 100001; after: other is 100002 again
+    EXPECT_EQ(Run(code, AsInstance(a), AsInstance(b)), "real 100002200003");
+}
+
+TEST_F(VMInterp, WithAllBreakAndErrors)
+{
+    TestInstance* runner = AddInstance(100100, 1);
+    AddInstance(100001, 5);
+    AddInstance(100002, 6);
+    const char* all = "push.e -3\npushenv e\nb: call visit 0\npopz.v\ne: popenv b\ncall self_id 0\nret.v";
+    EXPECT_EQ(Run(all, AsInstance(runner)), "real 100100");
+    EXPECT_EQ(g_TestVisits, std::vector<int32_t>({100002, 100001, 100100}));
+    g_TestVisits.clear();
+    // break on the first visit: leave early, self comes back.
+    const char* brk = "push.e -3\npushenv e\nb: call visit 0\npopz.v\npopenv.leave\nb out\ne: popenv b\nout: call self_id 0\nret.v";
+    EXPECT_EQ(Run(brk, AsInstance(runner)), "real 100100");
+    EXPECT_EQ(g_TestVisits, std::vector<int32_t>({100002}));
+    EXPECT_EQ(Run("push.e -7\npushenv e\ne: popenv e\npush.d 0\nconv.d.v\nret.v", AsInstance(runner)),
+              "error Cannot use local in with statement");
+    EXPECT_EQ(Run("push.e -5\npushenv e\ne: popenv e\npush.d 0\nconv.d.v\nret.v", AsInstance(runner)),
+              "error Cannot use global in with statement");
+}
+
+// ---- leaving a script ------------------------------------------------------------------------------
+
+TEST_F(VMInterp, LeavingAScriptReleasesItsStackAndWithBlocks)
+{
+    TestInstance* runner = AddInstance(100100, 1);
+    for (int i = 1; i <= 4; i++) AddInstance(100000 + i, 5);
+    // Returns from inside a with-block over four instances with strings left on the stack.
+    AddScript("messy", R"(
+        push.s "kept"
+        conv.s.v
+        push.s "raw"
+        push.i 5
+        pushenv e
+    b:
+        push.s "inner"
+        conv.s.v
+        ret.v
+    e:
+        popenv b
+        push.d 0
+        conv.d.v
+        ret.v
+    )");
+    AddScript("exiting", "push.s \"a\"\npush.s \"b\"\nconv.s.v\nexit");
+    AddScript("failing", "push.s \"a\"\nconv.s.v\npush.d 1\npush.d 0\ndiv.d.d\nret.d");
+    EXPECT_EQ(Run("call messy 0\nret.v", AsInstance(runner)), "string inner"); // warm the caches
+    int32_t blocks = g_MemLiveBlocks.load();
+    EXPECT_EQ(Run("call messy 0\nret.v", AsInstance(runner)), "string inner");
+    EXPECT_EQ(Run("call exiting 0\nret.v", AsInstance(runner)), "real 0");
+    EXPECT_EQ(Run("push.s \"caller\"\nconv.s.v\npush.d 3\nconv.d.v\ncall failing 1\nret.v", AsInstance(runner)),
+              "error DoDiv :: Divide by zero");
+    EXPECT_EQ(Run("push.s \"top\"\npush.d 1\nconv.d.v\nexit", AsInstance(runner)), "real 1");
+    EXPECT_EQ(g_MemLiveBlocks.load(), blocks);
+    EXPECT_EQ(VM_LocalsDepth(), 0);
+    EXPECT_EQ(g_ArgumentCount, 0);
+}
+
+TEST_F(VMInterp, ErrorStopRestoresTheCallersArgumentSlots)
+{
+    AddScript("failing", "push.d 1\npush.d 0\ndiv.d.d\nret.d");
+    SValue saved = SValue_Real(77);
+    SValue_Assign(&g_Arguments[0], &saved);
+    g_ArgumentCount = 1;
+    EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall failing 1\nret.v"), "error DoDiv :: Divide by zero");
+    EXPECT_EQ(g_Arguments[0].val, 77);
+    EXPECT_EQ(g_ArgumentCount, 1);
+    SValue_Free(&g_Arguments[0]);
+}
+
+void RunsNested(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+{
+    SValue arg = SValue_Real(1);
+    Script_Run(Script_IndexOf("probe"), self, other, 1, result, &arg);
+}
+
+TEST_F(VMInterp, NestedRunFromABuiltinKeepsTheOuterArguments)
+{
+    Code_Function_Register("runs_nested", RunsNested, 0, 0);
+    AddScript("probe", "push.d 0\nconv.d.v\ncall arg 1\nret.v");
+    AddScript("outer", "call runs_nested 0\npush.d 1\nconv.d.v\ncall arg 1\nadd.v.v\nret.v");
+    EXPECT_EQ(Run("push.d 10\nconv.d.v\npush.d 5\nconv.d.v\ncall outer 2\nret.v"), "real 11");
+}
+
+TEST_F(VMInterp, FatalErrorEndsTheProcessWithANonZeroCode)
+{
+    EXPECT_EQ(Run("push.d 1\npush.d 0\ndiv.d.d\nret.d"), "error DoDiv :: Divide by zero");
+    // Run() resets the state; look at it before the reset.
+    std::string error;
+    VMBuffer* code = Assembler_Assemble("push.i 1\npush.i 0\nmod.i.i\nret.i", &error);
+    VM_ExecCode("t", nullptr, nullptr, code, nullptr, nullptr, nullptr);
+    EXPECT_EQ(g_VMErrorExitCode, VM_ERROR_EXIT_CODE);
+    EXPECT_NE(g_VMErrorExitCode, 0);
+    EXPECT_TRUE(g_ErrorAbort);
+    EXPECT_EQ(g_PendingRoom, -400);
+    delete code;
+}
+
+} // namespace

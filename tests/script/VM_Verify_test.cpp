@@ -1,0 +1,119 @@
+// The load-time check refuses malformed byte code with a message.
+#include "VMTestSupport.h"
+
+#include "Assembler.h"
+#include "script/Code_Exec.h"
+#include "script/VM_Error.h"
+#include "script/VM_Verify.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using VMVerify = VMTest;
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; i++) out.push_back((uint8_t)(w >> (8 * i)));
+    return out;
+}
+
+std::string Verify(const std::vector<uint8_t>& code)
+{
+    char message[256];
+    if (VM_VerifyCode(code.data(), (int32_t)code.size(), message, sizeof(message))) return "ok";
+    return message;
+}
+
+std::string VerifyText(const char* text)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!Assembler_AssembleBytes(text, &bytes, &error)) return "assembly failed: " + error;
+    return Verify(bytes);
+}
+
+TEST_F(VMVerify, RefusesMalformedCode)
+{
+    AddScript("s", "exit");
+    struct { std::vector<uint8_t> code; const char* expect; } cases[] = {
+        {Words({0x00000000}), "invalid instruction 00000000 at 00000000"},
+        {Words({0xFF000001}), "invalid instruction ff000001 at 00000000"},
+        {Words({0xC0000000}), "operand of the instruction at 00000000 runs past the end of the code"},
+        {{0x9E, 0x00, 0x00}, "code length 3 is not a whole number of words"},
+        {Words({0xB7000064}), "branch at 00000000 goes to byte 400, which is not an instruction of the code"},
+        {Words({0xB7FFFFFF}), "branch at 00000000 goes to byte -4, which is not an instruction of the code"},
+        // a branch into the operand of a push.d
+        {Words({0xB7000002, 0xC0000000, 0, 0}), "branch at 00000000 goes to byte 8, which is not an instruction of the code"},
+        {Words({0xC0060000, 9999, 0x9F060000}), "string 9999 at 00000000 is not in the string table"},
+        {Words({0xC0050000, 0xA0000000u | 199999u, 0x9F050000}), "variable 199999 at 00000000 is not known"},
+        {Words({0xC0050000, 0xA0000000u | 9999u, 0x9F050000}), "variable 9999 at 00000000 is not known"},
+        {Words({0xDA020000, 99999, 0x9F050000}), "function 99999 at 00000000 is not known"},
+        {Words({0xDA020000, 100005, 0x9F050000}), "script 5 at 00000000 is not known"},
+        {Words({0xDA020000, 500003, 0x9F050000}), "extension function 3 at 00000000 is not known"},
+        {Words({0xDA000000, 1, 0x9F050000}), "call at 00000000 has no function id"},
+        {Words({0x9F050000}), "the instruction at 00000000 takes more from the value stack than it holds"},
+        {Words({0x08000000}), "the instruction at 00000000 takes more from the value stack than it holds"},
+        {Words({0xBB000001}), "the instruction at 00000000 takes more from the value stack than it holds"},
+        {Words({0x03050000, 0x9E000000}), "the instruction at 00000000 takes more from the value stack than it holds"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Verify(c.code), c.expect);
+
+    std::string seventeen;
+    for (int i = 0; i < 17; i++) seventeen += "push.d 1\nconv.d.v\n";
+    EXPECT_EQ(VerifyText((seventeen + "call s 17\npopz.v").c_str()), "call at 00000110 passes 17 arguments");
+    EXPECT_EQ(VerifyText("push.e 1\npushenv e\ne: exit"), "with-block at 00000004 does not end in a popenv");
+    EXPECT_EQ(VerifyText("push.b 1\nbt two\npush.d 1\ntwo: exit"),
+              "the value stack differs between the paths that reach 00000018 (from 0000000c)");
+    EXPECT_EQ(VerifyText("conv.e.d\nexit"), "conversion of types 15, 0 at 00000000");
+}
+
+TEST_F(VMVerify, AcceptsWellFormedCode)
+{
+    AddScript("s", "exit");
+    EXPECT_EQ(VerifyText("push.d 1\nconv.d.v\ncall s 1\npopz.v\npush.e 5\npushenv e\nb: call visit 0\npopz.v\ne: popenv b\nexit"), "ok");
+    EXPECT_EQ(Verify({}), "ok");
+    EXPECT_EQ(VerifyText("top: push.b 1\nbf top\nb top"), "ok"); // loops, and branches to itself
+    EXPECT_EQ(Verify(Words({0xB7000000})), "ok");                // offset 0 jumps to itself
+    EXPECT_EQ(Verify(Words({0xFFFF0000, 0xFF0F0000, 0x9E000000})), "ok");
+}
+
+TEST_F(VMVerify, DataFileCodeThatFailsIsALoadError)
+{
+    // A tiny data file: a code entry (no name, 4 bytes of code: an add on an
+    // empty stack).
+    std::vector<uint8_t> file(8, 0);
+    std::vector<uint8_t> code = Words({0x08000000});
+    uint32_t length = 4;
+    file.insert(file.end(), (uint8_t*)&length, (uint8_t*)&length + 4);
+    file.insert(file.end(), code.begin(), code.end());
+    uint32_t offsets[1] = {4};
+    g_CodeChunk = {file.data(), file.size(), 1, offsets, nullptr, nullptr, nullptr};
+    g_CodeChunkPresent = true;
+    EXPECT_EQ(Code_Create(0, false), -1);
+    ASSERT_NE(g_CodeErrorText, nullptr);
+    EXPECT_NE(std::strstr(g_CodeErrorText, "Malformed byte code in <unnamed>: the instruction at 00000000 takes more"), nullptr)
+        << g_CodeErrorText;
+
+    // The same entry with good code is accepted and runs.
+    std::vector<uint8_t> good = Words({0x9E000000});
+    std::memcpy(file.data() + 12, good.data(), 4);
+    int32_t id = Code_Create(0, false);
+    ASSERT_GE(id, 0);
+    SValue result = SValue_Real(5);
+    EXPECT_TRUE(Code_Exec_Run(nullptr, nullptr, Code_Get(id), &result));
+    EXPECT_EQ(result.val, 5); // an exit leaves nothing: the result is untouched
+    // An entry whose length runs past the file is refused too.
+    length = 400;
+    std::memcpy(file.data() + 8, &length, 4);
+    EXPECT_EQ(Code_Create(0, false), -1);
+    Code_FreeAll();
+    g_CodeChunk = {};
+    g_CodeChunkPresent = false;
+}
+
+} // namespace
