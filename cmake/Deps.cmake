@@ -13,3 +13,6 @@ foreach(_lib fw_runner fw_graphics)
     target_link_libraries(${_lib} PUBLIC PkgConfig::SDL2)
   endif()
 endforeach()
+
+# json-c: the data-file writer reads its game descriptions with it.
+pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)

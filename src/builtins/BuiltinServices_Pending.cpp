@@ -34,27 +34,6 @@ FW_WEAK void ZuzoFunctions_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Push_Update() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK int DS_AllocMapSlot()
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-FW_WEAK bool DS_MapAddRealUnchecked(int, const char*, double)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool DS_MapAddStringUnchecked(int, const char*, const char*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK CDS_Grid** DS_GetGridTable(int* count)
-{
-    FW_SERVICE_NOT_BUILT();
-    if (count) *count = 0;
-    return nullptr;
-}
 
 FW_WEAK int BufferTable_Create(int, int, int)
 {

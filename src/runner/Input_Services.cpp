@@ -13,10 +13,6 @@ FW_WEAK uint8_t g_OptionAltEnter = 1;
 FW_WEAK uint32_t g_GameInfoFlags = 0;
 FW_WEAK const char* g_GameDisplayName = "Made with Fablewick: Morlan";
 
-FW_WEAK void Game_RequestEnd()
-{
-    FW_SERVICE_NOT_BUILT();
-}
 
 FW_WEAK void ZuzoFunctions_RegisterPauseEvent()
 {

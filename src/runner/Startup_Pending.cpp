@@ -1,7 +1,7 @@
 // Placeholders for the start-up and shutdown sequence until it is built.
-// Each logs that it is not built. Start-up cannot load a game yet, so it
-// ends the way a run ends when no game can be found: the message, then exit
-// code 1 (or the game end, for a game started with a game to return to).
+// Each logs that it is not built. Start-up loads, checks and dispatches the
+// data file; the window, graphics and the run itself are not there yet, so a
+// game that loads ends the run right after its chunks are read.
 #include "runner/Startup.h"
 
 #include "base/MemoryManager.h"
@@ -10,6 +10,9 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "runner/Main.h"
+#include "runner/Runner_Load.h"
+#include "base/Console.h"
+#include <cstdlib>
 
 #include <cstdio>
 
@@ -28,18 +31,25 @@ FW_WEAK bool Main_InitRunner()
 FW_WEAK void Main_Start()
 {
     FW_SERVICE_NOT_BUILT();
-    if (!g_GameFileName || !*g_GameFileName) {
-        if (char* chosen = Platform_ChooseGameFile()) {
-            if (g_GameFileName) MemoryManager_Free(g_GameFileName);
-            g_GameFileName = chosen;
-        }
+    // The steps of start-up that exist so far: load and check the data file,
+    // pre-scan it, dispatch its chunks. A load that fails has shown its
+    // message and asked for the end already.
+    g_DebugConsole->Output("\n***************************************\n*     Zuzo Games Runner v%d.%d(%d)[r%d]    *\n"
+                           "***************************************\t \n",
+                           99999, 99998, 99997, 99996);
+    RunnerLoadGame();
+    if (Main_IsEnding() || !g_DataFile.data) return;
+    g_DebugConsole->Output("Get Resolution\n");
+    Runner_PreScan(g_DataFile.data, g_DataFile.size);
+    if (Main_IsEnding() || g_DataFile.failed) return;
+    g_DebugConsole->Output("Do The Work\n");
+    std::srand(2101988);
+    if (!LoadGameData()) {
+        g_DebugConsole->Output("Failed to load the game\n");
+        // The game does not start; the process says so in its exit code.
+        Main_EndProcess(1);
+        return;
     }
-    // No game can be read in this build, whatever was named.
-    char message[2048];
-    std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
-    Platform_ShowMessageBox(message);
-    if (g_LaunchedWithReturn) Game_RequestEnd();
-    else Main_EndProcess(1);
 }
 
 FW_WEAK void Run_EndGame() { FW_SERVICE_NOT_BUILT(); }

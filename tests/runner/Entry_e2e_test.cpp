@@ -169,8 +169,11 @@ TEST(EntryEndToEnd, DataWinBesideTheRunnerIsTheGameUnlessGameNamesAnother)
         RunResult r = RunRunner(c.args, folder + "/work", 30, runner);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, 1);
-        // Start-up cannot read a game yet; the message names the file it had.
-        EXPECT_NE(r.output.find("Unable to find game!!: " + c.game + "\n"), std::string::npos) << r.output;
+        // The empty data.win is found and refused as too short; other.win
+        // does not exist. Either way the message names the file it had.
+        EXPECT_TRUE(r.output.find("Unable to find game!!: " + c.game + "\n") != std::string::npos ||
+                    r.output.find("Cannot load the game " + c.game + ":") != std::string::npos)
+            << r.output;
     }
     std::system(("rm -rf '" + folder + "'").c_str());
 }

@@ -33,7 +33,9 @@ TEST_F(VMError, DivisionByZeroOnTheThirdLineOfAnEvent)
     c.SetByteCode(code, new VMBuffer((uint8_t*)pairs, sizeof(pairs), false));
     SValue result = SValue_Real(0);
     EXPECT_TRUE(Code_Exec_Run(AsInstance(g_TestRoom[0]), nullptr, &c, &result));
-    std::string report = kHashes + "\nFATAL ERROR in\naction number 1\nof <undefined>\nfor object obj0:\n\n\n"
+    // The event's description for type 3, number 0 (event_number).
+    event_number = 0;
+    std::string report = kHashes + "\nFATAL ERROR in\naction number 1\nof  Step Event0\nfor object obj0:\n\n\n"
                          "DoDiv :: Divide by zero\n at gml_Object_obj0_Step_0 (line 3) - c = 1 / 0;\n" + kHashes + "\n";
     EXPECT_EQ(Output().substr(0, std::strlen("ERROR!!! :: ") + report.size() + 1), "ERROR!!! :: " + report + "\n");
     EXPECT_TRUE(g_ErrorOccurred);

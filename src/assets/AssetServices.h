@@ -1,0 +1,18 @@
+// What the game runner needs of the visual assets while it loads the data
+// file: the sprite, background and font tables are emptied before the
+// chunks are read, then each chunk goes to its reader. A reader gets the
+// chunk body, its length and the whole data file (start and size) so that
+// every offset it follows can be checked against the file.
+// Until the assets are built, weak stand-ins (AssetServices_Pending.cpp)
+// report themselves and fail; the real definitions replace them at link time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void Sprite_Reset();
+void Background_Reset();
+void Font_Init();
+bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);

@@ -1,0 +1,117 @@
+#include "base/DS_Common.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/Function_Data_Structures.h"
+
+double g_DSEpsilon = 1e-08;
+
+void DS_StoreEpsilon(double x) { g_DSEpsilon = std::fabs(x); }
+
+int DS_CompareValues(const SValue* a, const SValue* b)
+{
+    uint32_t ka = a->kind, kb = b->kind;
+    if (ka == VALUE_REAL && kb == VALUE_REAL) {
+        // Both sides are narrowed to single precision first, and so is their
+        // difference: values that differ only beyond a float's precision are
+        // equal whatever the tolerance.
+        float fa = (float)a->val, fb = (float)b->val;
+        float d = (float)((double)fa - (double)fb);
+        if (std::fabs(d) < g_DSEpsilon) return 0;
+        return d < 0 ? -1 : 1; // a NaN difference fails both tests: 1
+    }
+    if (ka == VALUE_STRING && kb == VALUE_STRING) {
+        if (!a->str || !b->str) return 1;
+        int c = std::strcmp(a->str, b->str); // strcmp compares as unsigned char
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (ka == VALUE_REAL) return -1;
+    if (ka == VALUE_PTR && kb == VALUE_PTR) return a->ptr == b->ptr ? 0 : 1;
+    return 1;
+}
+
+SValue* DS_ResizeSlots(SValue* slots, int64_t count)
+{
+    constexpr int64_t kMaxSlots = (INT32_MAX - 64) / (int64_t)sizeof(SValue);
+    if (count < 0 || count > kMaxSlots) Memory_OnOutOfMemory();
+    if (count == 0) return slots;
+    return (SValue*)MemoryManager_Realloc(slots, (size_t)count * sizeof(SValue));
+}
+
+SMapEntry::~SMapEntry()
+{
+    SValue_Free(&m_Key);
+    SValue_Free(&m_Value);
+}
+
+// ---- nested structures ------------------------------------------------------
+
+namespace {
+
+struct SPendingDestroy {
+    bool isMap;
+    void* structure;
+};
+
+// The structures whose clear is running, innermost last. Only the main thread
+// touches containers, so plain globals do.
+std::vector<const void*> g_ActiveClears;
+std::vector<SPendingDestroy> g_PendingDestroys;
+bool g_Draining = false;
+
+bool IsClearing(const void* p)
+{
+    for (const void* q : g_ActiveClears)
+        if (q == p) return true;
+    return false;
+}
+
+} // namespace
+
+void DS_NestedClearBegin(const void* self) { g_ActiveClears.push_back(self); }
+
+void DS_NestedClearEnd(const void* self)
+{
+    if (g_ActiveClears.size() == 1 && !g_Draining) {
+        // The outermost clear destroys what it (and everything destroyed on
+        // its behalf) queued. Each destruction runs a clear of its own, which
+        // only queues; this loop picks those up too. `self` stays marked as
+        // clearing meanwhile, so a cycle leading back to it leaves it alone.
+        g_Draining = true;
+        while (!g_PendingDestroys.empty()) {
+            SPendingDestroy d = g_PendingDestroys.back();
+            g_PendingDestroys.pop_back();
+            if (d.isMap) delete (CDS_Map*)d.structure;
+            else delete (CDS_List*)d.structure;
+        }
+        g_Draining = false;
+    }
+    // Clears end in the reverse order of their beginnings.
+    if (!g_ActiveClears.empty() && g_ActiveClears.back() == self) g_ActiveClears.pop_back();
+}
+
+void DS_DestroyNested(const SValue* slot)
+{
+    uint32_t kind = slot->kind;
+    if (!DS_IsNestedMark(kind)) return;
+    int32_t index = Real_ToInt32(slot->val);
+    if (kind & VALUE_FLAG_DSMAP) {
+        if (index < 0 || index >= g_DSMaps.count) return;
+        CDS_Map* map = g_DSMaps.slots[index];
+        if (!map || IsClearing(map)) return;
+        g_DSMaps.slots[index] = nullptr;
+        g_PendingDestroys.push_back({true, map});
+    } else {
+        if (index < 0 || index >= g_DSLists.count) return;
+        CDS_List* list = g_DSLists.slots[index];
+        if (!list || IsClearing(list)) return;
+        g_DSLists.slots[index] = nullptr;
+        g_PendingDestroys.push_back({false, list});
+    }
+}

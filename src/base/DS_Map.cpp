@@ -1,0 +1,219 @@
+#include "base/DS_Map.h"
+
+#include <cstring>
+
+#include "base/Checksum.h"
+#include "builtins/Function_Data_Structures.h"
+
+uint32_t DS_MapKeyHash(const SValue* key)
+{
+    if (key->kind == VALUE_STRING) return CRC32_OfString(key->str);
+    return CRC32_OfBytes(&key->bits, 8);
+}
+
+CDS_Map::CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
+
+CDS_Map::CDS_Map(int32_t buckets) : m_pHash(new Hash<SMapEntry>(buckets)), m_FlaggedKeys(false) {}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    delete m_pHash;
+    m_pHash = nullptr;
+}
+
+HashNode<SMapEntry>* CDS_Map::FindNode(const SValue* key, uint32_t hash)
+{
+    for (HashNode<SMapEntry>* n = m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
+        if (n->m_ID == (int32_t)hash && SValue_Equal(&n->m_pObj->m_Key, key)) return n;
+    return nullptr;
+}
+
+SMapEntry* CDS_Map::Find(const SValue* key)
+{
+    HashNode<SMapEntry>* n = FindNode(key, DS_MapKeyHash(key));
+    return n ? n->m_pObj : nullptr;
+}
+
+SMapEntry* CDS_Map::InsertEntry(const SValue* key, const SValue* value)
+{
+    SMapEntry* e = new SMapEntry();
+    e->SetKey(key);
+    e->SetValue(value);
+    if (key->kind & ~VALUE_KIND_MASK) m_FlaggedKeys = true;
+    m_pHash->Insert((int32_t)DS_MapKeyHash(&e->m_Key), e);
+    return e;
+}
+
+bool CDS_Map::Add(const SValue* key, const SValue* value)
+{
+    if (Find(key)) return false;
+    InsertEntry(key, value);
+    return true;
+}
+
+void CDS_Map::Set(const SValue* key, const SValue* value, SValue* previous)
+{
+    SMapEntry* e = Find(key);
+    if (e) {
+        if (previous) SValue_Assign(previous, &e->m_Value);
+        e->SetValue(value);
+        return;
+    }
+    if (previous) SValue_Assign(previous, value);
+    InsertEntry(key, value);
+}
+
+bool CDS_Map::Replace(const SValue* key, const SValue* value)
+{
+    SMapEntry* e = Find(key);
+    if (e) {
+        e->SetValue(value);
+        return true;
+    }
+    Add(key, value);
+    return false;
+}
+
+bool CDS_Map::AddPair(const char* keyText, double real, const char* text)
+{
+    SValue key = SValue_Real(0.0), value = SValue_Real(real);
+    SValue_SetString(&key, keyText);
+    if (text) SValue_SetString(&value, text);
+    bool added = Add(&key, &value);
+    SValue_Free(&key);
+    SValue_Free(&value);
+    return added;
+}
+
+bool CDS_Map::Delete(const SValue* key)
+{
+    HashNode<SMapEntry>* n = FindNode(key, DS_MapKeyHash(key));
+    if (!n) return false;
+    m_pHash->DeleteNode(n, HASH_DELETE_VALUE);
+    return true;
+}
+
+SMapEntry* CDS_Map::FindFirst()
+{
+    HashIterator<SMapEntry> it;
+    return m_pHash->First(it).Value();
+}
+
+SMapEntry* CDS_Map::FindLast()
+{
+    // The last entry in iteration order is the tail of the last non-empty
+    // bucket: the same answer as walking every entry, without the walk.
+    for (int32_t b = m_pHash->m_HashMask; b >= 0; --b)
+        if (HashNode<SMapEntry>* tail = m_pHash->m_pHashingTable[b].m_pLast) return tail->m_pObj;
+    return nullptr;
+}
+
+namespace {
+
+bool ExactKeyEqual(const SValue* given, const SValue* entryKey)
+{
+    if (given->kind != (entryKey->kind & VALUE_KIND_MASK)) return false;
+    switch (given->kind) {
+    case VALUE_REAL:
+        return given->val == entryKey->val;
+    case VALUE_STRING: {
+        const char* a = given->str ? given->str : "";
+        const char* b = entryKey->str ? entryKey->str : "";
+        return std::strcmp(a, b) == 0;
+    }
+    case VALUE_INT64:
+        return given->v64 == entryKey->v64;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The node of the first entry, in iteration order, whose key equals `key`
+// exactly. Equal keys hash alike, so that entry is the first exact match of
+// the key's own bucket - except for the real zero (0 and -0 are equal as
+// doubles but hash differently) and for string keys stored with flag bits
+// (hashed by their payload): for those the whole map is walked, as each call
+// always did. The answer is the same either way; only the cost differs
+// (a whole walk with repeated FindNext calls is otherwise quadratic).
+HashNode<SMapEntry>* CDS_Map::FindExactNode(const SValue* key)
+{
+    if (key->kind & ~VALUE_KIND_MASK) return nullptr; // never equal to a low-24-bit kind
+    bool walk = m_FlaggedKeys || (key->kind == VALUE_REAL && key->val == 0.0);
+    if (!walk) {
+        uint32_t hash = DS_MapKeyHash(key);
+        for (HashNode<SMapEntry>* n = m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
+            if (ExactKeyEqual(key, &n->m_pObj->m_Key)) return n;
+        return nullptr;
+    }
+    HashIterator<SMapEntry> it;
+    for (SMapEntry* e = m_pHash->First(it).Value(); e; e = it.Next())
+        if (ExactKeyEqual(key, &e->m_Key)) return it.m_pNode;
+    return nullptr;
+}
+
+SMapEntry* CDS_Map::FindNext(const SValue* key)
+{
+    HashNode<SMapEntry>* n = FindExactNode(key);
+    if (!n) return nullptr;
+    if (n->m_pNext) return n->m_pNext->m_pObj;
+    int32_t bucket = n->m_ID & m_pHash->m_HashMask;
+    for (int32_t b = bucket + 1; b <= m_pHash->m_HashMask; ++b)
+        if (HashNode<SMapEntry>* head = m_pHash->m_pHashingTable[b].m_pFirst) return head->m_pObj;
+    return nullptr;
+}
+
+SMapEntry* CDS_Map::FindPrevious(const SValue* key)
+{
+    HashNode<SMapEntry>* n = FindExactNode(key);
+    if (!n) return nullptr;
+    if (n->m_pPrev) return n->m_pPrev->m_pObj;
+    int32_t bucket = n->m_ID & m_pHash->m_HashMask;
+    for (int32_t b = bucket - 1; b >= 0; --b)
+        if (HashNode<SMapEntry>* tail = m_pHash->m_pHashingTable[b].m_pLast) return tail->m_pObj;
+    return nullptr;
+}
+
+void CDS_Map::Clear()
+{
+    DS_NestedClearBegin(this);
+    HashIterator<SMapEntry> it;
+    for (SMapEntry* e = m_pHash->First(it).Value(); e; e = it.Next()) DS_DestroyNested(&e->m_Value);
+    m_pHash->DeleteAll(HASH_DELETE_VALUE);
+    m_FlaggedKeys = false;
+    DS_NestedClearEnd(this);
+}
+
+void CDS_Map::Assign(const CDS_Map* source)
+{
+    if (!source || source == this) return;
+    m_pHash->DeleteAll(HASH_DELETE_VALUE);
+    m_FlaggedKeys = false;
+    HashIterator<SMapEntry> it;
+    for (SMapEntry* e = source->m_pHash->First(it).Value(); e; e = it.Next()) InsertEntry(&e->m_Key, &e->m_Value);
+}
+
+// ---- helpers by index -------------------------------------------------------------
+
+int32_t DS_MapCreateFromPairs(int32_t count, const SMapPair* pairs)
+{
+    CDS_Map* map = new CDS_Map();
+    for (int32_t i = 0; i < count && pairs; ++i) map->AddPair(pairs[i].key, pairs[i].real, pairs[i].text);
+    int32_t index = DS_AllocMapSlot();
+    if (index < 0) {
+        delete map;
+        return -1;
+    }
+    g_DSMaps.slots[index] = map;
+    return index;
+}
+
+CDS_Map* DS_MapFromIndex(int32_t index)
+{
+    if (index < 0 || index >= g_DSMaps.count) return nullptr;
+    return g_DSMaps.slots[index];
+}
+
+void DS_MapDestroy(int32_t index) { DS_ReleaseMap(index, true); }

@@ -1,0 +1,107 @@
+// The script-visible dictionary (ds_map): a Hash keyed by the CRC-32 (kept
+// without its final inversion) of the key, whose values are SMapEntry
+// records holding owned copies of key and value. Iteration order - find
+// first/last/next/previous, copies, clears, the text form - is the table's:
+// buckets in ascending order, each bucket in insertion order.
+//
+// A map also carries the results of asynchronous work to scripts, and JSON
+// decoding and the online services build maps; DS_MapCreateFromPairs and the
+// helpers in builtins/Function_Data_Structures.h serve native callers.
+#pragma once
+
+#include <cstdint>
+
+#include "base/DS_Common.h"
+#include "base/Hash.h"
+#include "script/Value.h"
+
+constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 4096;
+
+// The bucket key of a map key: CRC32_OfString of the text when the kind word
+// is exactly 1 (a string without marks), else CRC32_OfBytes of the 8 payload
+// bytes.
+uint32_t DS_MapKeyHash(const SValue* key);
+
+class CDS_Map {
+public:
+    Hash<SMapEntry>* m_pHash;
+    // Set once a key carrying flag bits was stored. Such a string key is
+    // hashed by its payload bytes rather than its text, so an exact match for
+    // it may sit in another bucket; FindNext and FindPrevious then walk the
+    // whole map as the plain rule says instead of going to the key's bucket.
+    bool m_FlaggedKeys;
+
+    CDS_Map();
+    // `buckets` must be a power of two of at least 1 (the caller sees to it).
+    explicit CDS_Map(int32_t buckets);
+    // Clears the map (nested structures destroyed) and frees the table.
+    ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    // The first entry of the key's bucket with the same hash whose key is
+    // SValue_Equal to the key.
+    SMapEntry* Find(const SValue* key);
+    bool Exists(const SValue* key) { return Find(key) != nullptr; }
+    // False, map unchanged, when the key exists.
+    bool Add(const SValue* key, const SValue* value);
+    // Found: `previous` (when given) gets the old value, the entry the new
+    // one. Missing: `previous` gets the new value and the entry is added.
+    void Set(const SValue* key, const SValue* value, SValue* previous);
+    // True when the key existed (value replaced); else added and false.
+    bool Replace(const SValue* key, const SValue* value);
+    // A string key (copy of keyText; null gives a string without text) with
+    // a copy of `text` when given, else the real; then Add.
+    bool AddPair(const char* keyText, double real, const char* text);
+    // Removes the entry, releasing key and value; a nested structure the
+    // value names survives.
+    bool Delete(const SValue* key);
+    bool Empty() const { return m_pHash->m_Count == 0; }
+    int32_t Size() const { return m_pHash->m_Count; }
+
+    SMapEntry* FindFirst();
+    SMapEntry* FindLast();
+    // The entry after (before) the first entry, in iteration order, whose key
+    // equals `key` exactly: the key's whole kind word equal to the low 24
+    // bits of the entry key's, then reals equal as doubles, strings
+    // bytewise, 64-bit integers by value; no other kind ever equals.
+    SMapEntry* FindNext(const SValue* key);
+    SMapEntry* FindPrevious(const SValue* key);
+
+    // Destroys the nested structures of the values, then every entry.
+    void Clear();
+    // Entries destroyed (nested structures kept), then copies of the
+    // source's entries in its iteration order, marks included.
+    void Assign(const CDS_Map* source);
+
+    // Text form: "d:key:value" entries joined by ",". WriteToString makes
+    // the result a string value.
+    void WriteToString(SValue* result);
+    // Never rejects a text; replaces the entries by those the text spells.
+    bool ReadFromString(const char* text);
+
+    // Inserts an entry holding copies without looking for the key first.
+    SMapEntry* InsertEntry(const SValue* key, const SValue* value);
+
+private:
+    HashNode<SMapEntry>* FindNode(const SValue* key, uint32_t hash);
+    HashNode<SMapEntry>* FindExactNode(const SValue* key);
+};
+
+// A native caller's key/value triple: the value is a copy of `text` when it
+// is given, else the real.
+struct SMapPair {
+    const char* key;
+    double real;
+    const char* text;
+};
+
+// A new 4096-bucket map holding the pairs in order (a repeated key keeps its
+// first value), put into a slot of g_DSMaps; returns its index.
+int32_t DS_MapCreateFromPairs(int32_t count, const SMapPair* pairs);
+// The map of that index, null when the index is outside g_DSMaps or empty.
+CDS_Map* DS_MapFromIndex(int32_t index);
+// What ds_map_destroy does: destroys the map and empties its slot; an empty
+// slot inside the table does nothing; an index outside it reports "Data
+// structure with index does not exist.".
+void DS_MapDestroy(int32_t index);

@@ -1,0 +1,81 @@
+// Events: the record CEvent (one piece of code an object runs when something
+// happens), the names of event types and subtypes, and the one path by which
+// every event is performed: the gate that holds events back while a room
+// change is pending, the lookup through the parent chain, the nesting limit
+// of 32, and the event_object / event_type / event_number values the running
+// code sees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runner/Instance_Fwd.h"
+
+class CCode;
+struct SValue;
+
+enum {
+    EVENT_CREATE = 0,
+    EVENT_DESTROY = 1,
+    EVENT_ALARM = 2,
+    EVENT_STEP = 3,
+    EVENT_COLLISION = 4,
+    EVENT_KEYBOARD = 5,
+    EVENT_MOUSE = 6,
+    EVENT_OTHER = 7,
+    EVENT_DRAW = 8,
+    EVENT_KEYPRESS = 9,
+    EVENT_KEYRELEASE = 10,
+};
+enum {
+    EVENT_OTHER_GAME_START = 2,
+    EVENT_OTHER_GAME_END = 3,
+    EVENT_OTHER_ROOM_START = 4,
+    EVENT_OTHER_ROOM_END = 5,
+};
+constexpr int32_t EVENT_TIMELINE = 100000;
+constexpr int32_t EVENT_MAX_NESTING = 32;
+
+class CEvent {
+public:
+    CEvent() = default;
+    // Deletes the record; the code object is owned by the code table.
+    virtual ~CEvent() = default;
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
+    // Reads the event's first action from the action list at `actions`;
+    // false when the list or the action lies outside the file.
+    bool Load(size_t actions, const uint8_t* file, size_t fileSize);
+    bool Compile();
+    bool Execute(CInstance* self, CInstance* other);
+    bool IsPresent() const { return m_pText != nullptr; }
+
+    CCode* m_pCode = nullptr;
+    const char* m_pText = nullptr;
+};
+
+extern uint64_t g_EventStamp;
+extern int32_t event_object;
+extern int32_t event_type;
+extern int32_t event_number;
+extern int32_t event_action;
+extern int32_t g_EventNesting;
+// Cleared while an event runs (argument_relative of the action library).
+extern bool g_ArgumentRelative;
+
+CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* holder);
+int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
+void Event_PerformAs(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+void Event_PerformAll(int32_t type, int32_t subtype);
+// True when the gate lets an event of this type run for the instance.
+bool Event_GateOpen(CInstance* self, int32_t type);
+
+const char* Event_StepSubtypeName(int32_t subtype);
+const char* Event_KeyName(int32_t key);
+const char* Event_MouseSubtypeName(int32_t subtype);
+const char* Event_OtherSubtypeName(int32_t subtype);
+const char* Event_AsyncSubtypeName(int32_t subtype);
+const char* Event_GetDescription(int32_t type, int32_t subtype);
+const char* Event_GetShortName(int32_t type, int32_t subtype);

@@ -1,0 +1,338 @@
+#include "runner/Instance_Class.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "runner/Event_Class.h"
+#include "runner/GameLink.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+#include "runner/Runner_Load.h"
+#include "script/VariableList.h"
+
+Hash<CInstance>* g_InstanceIds = nullptr;
+int32_t g_LastInstanceId = 100000;
+CInstance** g_DeferredDepthChanges = nullptr;
+int32_t g_DeferredDepthCount = 0;
+CInstance** g_DeferredObjectChanges = nullptr;
+int32_t g_DeferredObjectCount = 0;
+
+namespace {
+int32_t s_DeferredDepthCapacity = 0;
+int32_t s_DeferredObjectCapacity = 0;
+
+void AddUnique(CInstance**& list, int32_t& count, int32_t& capacity, CInstance* instance)
+{
+    for (int32_t i = 0; i < count; i++)
+        if (list[i] == instance) return;
+    if (count >= capacity) {
+        capacity = capacity ? capacity * 2 : 16;
+        list = (CInstance**)MemoryManager_Realloc(list, sizeof(CInstance*) * (size_t)capacity);
+    }
+    list[count++] = instance;
+}
+
+void RemoveKeepingOrder(CInstance** list, int32_t& count, CInstance* instance)
+{
+    int32_t w = 0;
+    for (int32_t r = 0; r < count; r++)
+        if (list[r] != instance) list[w++] = list[r];
+    count = w;
+}
+} // namespace
+
+int32_t Instance_VariableSlotCount()
+{
+    return g_DataFile.link && g_DataFile.link->ownVariableCount > 0 ? g_DataFile.link->ownVariableCount : 0;
+}
+
+// ---- construction and teardown ---------------------------------------------------------------
+
+CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, bool joinObjectLists)
+{
+    m_EventStamp = g_EventStamp;
+    for (int32_t& a : alarm) a = -1;
+    SetObject(objectIndex, joinObjectLists);
+    x = xstart = xprevious = px;
+    y = ystart = yprevious = py;
+    id = newId;
+    int32_t slots = Instance_VariableSlotCount();
+    if (slots > 0) {
+        m_pVariableSlots = (SValue*)MemoryManager_Alloc(sizeof(SValue) * (size_t)slots);
+        m_VariableSlotCount = slots;
+    } else {
+        m_pVariables = new CVariableList();
+    }
+    m_BBoxDirty = 1;
+    m_MouseOver = 2;
+}
+
+CInstance::~CInstance()
+{
+    while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
+    m_pObject = nullptr;
+    delete m_pVariables;
+    m_pVariables = nullptr;
+    if (m_pVariableSlots) {
+        for (int32_t i = 0; i < m_VariableSlotCount; i++) SValue_Free(&m_pVariableSlots[i]);
+        MemoryManager_Free(m_pVariableSlots);
+        m_pVariableSlots = nullptr;
+    }
+}
+
+// ---- object and sprite -------------------------------------------------------------------------
+
+void CInstance::SetObject(int32_t objectIndex, bool joinObjectLists)
+{
+    object_index = objectIndex;
+    if (m_pObject) {
+        m_pObject->RemoveInstance(this);
+        m_pObject = nullptr;
+    }
+    if (objectIndex == -1) object_index = 0;
+    CObjectFW* object = Object_FindByIndex(objectIndex);
+    if (!object) return;
+    m_pObject = object;
+    if (joinObjectLists) object->AddInstance(this);
+    mask_index = object->m_MaskIndex;
+    depth = (float)object->m_Depth;
+    solid = (object->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0;
+    visible = (object->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
+    persistent = (object->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
+    SetSprite(object->m_SpriteIndex);
+    m_BBoxDirty = 1;
+}
+
+void CInstance::SetSprite(int32_t spriteIndex)
+{
+    sprite_index = spriteIndex;
+    int32_t frames = Sprite_Exists(spriteIndex) ? Sprite_GetFrameCount(spriteIndex) : 0;
+    m_BBoxDirty = 1;
+    // Truncation toward zero; a non-finite index counts as past the end.
+    float truncated = std::trunc(image_index);
+    if (!(truncated < (float)frames)) image_index = 0;
+}
+
+void CInstance::ChangeObject(int32_t objectIndex)
+{
+    AddUnique(g_DeferredObjectChanges, g_DeferredObjectCount, s_DeferredObjectCapacity, this);
+    object_index = objectIndex;
+    if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
+    m_pObject = Object_FindByIndex(objectIndex);
+    if (!m_pObject) return;
+    mask_index = m_pObject->m_MaskIndex;
+    depth = (float)m_pObject->m_Depth;
+    solid = (m_pObject->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0;
+    visible = (m_pObject->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
+    persistent = (m_pObject->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
+    SetSprite(m_pObject->m_SpriteIndex);
+    AddUnique(g_DeferredDepthChanges, g_DeferredDepthCount, s_DeferredDepthCapacity, this);
+    // Physics bodies arrive with the physics world.
+    m_BBoxDirty = 1;
+}
+
+void CInstance::RelinkObject()
+{
+    if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);
+    m_pPreviousObject = nullptr;
+    if (m_pObject) m_pObject->AddInstance(this);
+    if (!m_Deactivated && g_CurrentRoom) {
+        g_CurrentRoom->m_Active.Unlink(this);
+        g_CurrentRoom->m_Active.InsertByDepth(this);
+    }
+}
+
+void CInstance::SetMaskIndex(int32_t spriteIndex)
+{
+    if (mask_index != spriteIndex) m_BBoxDirty = 1;
+    mask_index = spriteIndex;
+}
+
+void CInstance::SetImageXScale(float value)
+{
+    if (image_xscale != value) m_BBoxDirty = 1;
+    image_xscale = value;
+}
+
+void CInstance::SetImageYScale(float value)
+{
+    if (image_yscale != value) m_BBoxDirty = 1;
+    image_yscale = value;
+}
+
+void CInstance::SetImageAngle(float value)
+{
+    if (image_angle != value) m_BBoxDirty = 1;
+    image_angle = value;
+}
+
+int32_t CInstance::GetAlarm(int32_t index) const
+{
+    return (index >= 0 && index < INSTANCE_ALARM_COUNT) ? alarm[index] : -1;
+}
+
+void CInstance::SetAlarm(int32_t index, int32_t value)
+{
+    if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}
+
+static float Clamp01(float v)
+{
+    if (v < 0) return 0;
+    if (v > 1) return 1;
+    return v;
+}
+
+void CInstance::SetPathPosition(float value) { path_position = Clamp01(value); }
+void CInstance::SetPathPositionPrevious(float value) { path_positionprevious = Clamp01(value); }
+void CInstance::SetPathSpeed(float value) { path_speed = value; }
+
+int32_t CInstance::GetImageNumber() const
+{
+    // Skeleton sprites arrive with the sprite layer.
+    return Sprite_Exists(sprite_index) ? Sprite_GetFrameCount(sprite_index) : 0;
+}
+
+// ---- copying -----------------------------------------------------------------------------------
+
+void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
+{
+    if (m_pObject) {
+        m_pObject->RemoveInstance(this);
+    }
+    // A copy owns memberships of its own only; an instance without an
+    // object has none either.
+    while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
+    m_CarriedOver = 0;
+    id = s->id;
+    sprite_index = s->sprite_index;
+    image_index = s->image_index;
+    image_speed = s->image_speed;
+    image_xscale = s->image_xscale;
+    image_yscale = s->image_yscale;
+    image_angle = s->image_angle;
+    image_alpha = s->image_alpha;
+    image_blend = s->image_blend;
+    mask_index = s->mask_index;
+    depth = s->depth;
+    m_Precise = s->m_Precise;
+    x = s->x;
+    y = s->y;
+    xstart = s->xstart;
+    ystart = s->ystart;
+    xprevious = s->xprevious;
+    yprevious = s->yprevious;
+    direction = s->direction;
+    speed = s->speed;
+    friction = s->friction;
+    gravity_direction = s->gravity_direction;
+    gravity = s->gravity;
+    hspeed = s->hspeed;
+    vspeed = s->vspeed;
+    m_BBoxDirty = s->m_BBoxDirty;
+    m_BBoxLeft = s->m_BBoxLeft;
+    m_BBoxTop = s->m_BBoxTop;
+    m_BBoxRight = s->m_BBoxRight;
+    m_BBoxBottom = s->m_BBoxBottom;
+    visible = s->visible;
+    solid = s->solid;
+    persistent = s->persistent;
+    object_index = s->object_index;
+    m_pObject = s->m_pObject;
+    if (joinObjectLists && m_pObject) m_pObject->AddInstance(this);
+    std::memcpy(alarm, s->alarm, sizeof alarm);
+    if (m_pVariables && s->m_pVariables) m_pVariables->CopyFrom(s->m_pVariables);
+    if (m_pVariableSlots && s->m_pVariableSlots) {
+        int32_t n = m_VariableSlotCount < s->m_VariableSlotCount ? m_VariableSlotCount : s->m_VariableSlotCount;
+        for (int32_t i = 0; i < n; i++) SValue_Assign(&m_pVariableSlots[i], &s->m_pVariableSlots[i]);
+    }
+    m_Deleted = s->m_Deleted;
+    m_Deactivated = s->m_Deactivated;
+    path_index = s->path_index;
+    path_position = s->path_position;
+    path_positionprevious = s->path_positionprevious;
+    path_speed = s->path_speed;
+    path_scale = s->path_scale;
+    path_orientation = s->path_orientation;
+    path_endaction = s->path_endaction;
+    m_PathXStart = s->m_PathXStart;
+    m_PathYStart = s->m_PathYStart;
+    timeline_index = s->timeline_index;
+    m_TimelinePrevious = s->m_TimelinePrevious;
+    timeline_position = s->timeline_position;
+    timeline_speed = s->timeline_speed;
+    timeline_running = s->timeline_running;
+    timeline_loop = s->timeline_loop;
+    m_pCreationCode = s->m_pCreationCode;
+    m_WasOutside = s->m_WasOutside;
+}
+
+// ---- the id table ------------------------------------------------------------------------------
+
+void Instance_InitIds()
+{
+    if (!g_InstanceIds) g_InstanceIds = new Hash<CInstance>(512);
+}
+
+void Instance_IdInsert(CInstance* instance)
+{
+    Instance_InitIds();
+    // One entry per id: an older entry under the same id that holds another
+    // instance would shadow or be shadowed by this one.
+    for (HashNode<CInstance>* n = g_InstanceIds->BucketOf(instance->id).m_pFirst; n; n = n->m_pNext) {
+        if (n->m_ID != instance->id) continue;
+        if (n->m_pObj == instance) return;
+        g_DebugConsole->Output("Instance id %d is in use twice; the older entry leaves the id table\n", instance->id);
+        g_InstanceIds->DeleteNode(n, HASH_KEEP_VALUE);
+        break;
+    }
+    g_InstanceIds->Insert(instance->id, instance);
+}
+
+bool Instance_IdRemove(CInstance* instance)
+{
+    if (!g_InstanceIds || !instance) return false;
+    for (HashNode<CInstance>* n = g_InstanceIds->BucketOf(instance->id).m_pFirst; n; n = n->m_pNext) {
+        if (n->m_pObj == instance) {
+            g_InstanceIds->DeleteNode(n, HASH_KEEP_VALUE);
+            return true;
+        }
+    }
+    return false;
+}
+
+CInstance* Instance_Lookup(int32_t id)
+{
+    if (id < 0 || !g_InstanceIds) return nullptr;
+    return g_InstanceIds->Find(id);
+}
+
+void Instance_DeleteAll()
+{
+    if (!g_InstanceIds) return;
+    g_InstanceIds->DeleteAll(HASH_DELETE_VALUE);
+}
+
+void Instance_FreeIds()
+{
+    delete g_InstanceIds;
+    g_InstanceIds = nullptr;
+}
+
+void Instance_ForgetDeferred(CInstance* instance)
+{
+    RemoveKeepingOrder(g_DeferredDepthChanges, g_DeferredDepthCount, instance);
+    RemoveKeepingOrder(g_DeferredObjectChanges, g_DeferredObjectCount, instance);
+}
+
+void Instance_FreeDeferred()
+{
+    MemoryManager_Free(g_DeferredDepthChanges);
+    MemoryManager_Free(g_DeferredObjectChanges);
+    g_DeferredDepthChanges = g_DeferredObjectChanges = nullptr;
+    g_DeferredDepthCount = g_DeferredObjectCount = 0;
+    s_DeferredDepthCapacity = s_DeferredObjectCapacity = 0;
+}

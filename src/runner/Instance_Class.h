@@ -1,0 +1,160 @@
+// Instances: the live copies of objects in the room in play. Each has a
+// position, motion, a sprite with its image state, twelve alarms, path and
+// timeline state, user variables, a depth that orders it among the room's
+// instances, and the flags the frame loop and the commands read.
+//
+// The instance-id table g_InstanceIds finds an instance of the current room
+// by id. Nothing removes an instance at once: destroying marks it deleted
+// and the room's sweep takes it out of the table and its list and frees it.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Hash.h"
+#include "runner/Instance_Fwd.h"
+#include "script/Value.h"
+
+class CObjectFW;
+class CCode;
+class IBuffer;
+struct SObjectMembership;
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+class CInstance {
+public:
+    // A new instance with the defaults; its object is set by SetObject with
+    // joinObjectLists.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinObjectLists);
+    // Teardown: leaves its object's lists, releases its variables. Whoever
+    // removes an instance takes it out of its room list and g_InstanceIds
+    // first.
+    ~CInstance();
+    CInstance(const CInstance&) = delete;
+    CInstance& operator=(const CInstance&) = delete;
+
+    void SetObject(int32_t objectIndex, bool joinObjectLists);
+    void ChangeObject(int32_t objectIndex);
+    void RelinkObject();
+    void SetSprite(int32_t spriteIndex);
+    void SetMaskIndex(int32_t spriteIndex);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+    void SetPathPosition(float value);
+    void SetPathPositionPrevious(float value);
+    void SetPathSpeed(float value);
+    int32_t GetImageNumber() const;
+    // Makes this instance a copy of the source, id included.
+    void CopyFrom(const CInstance* source, bool joinObjectLists);
+    // The instance record of the game save and its reader (the reader runs on
+    // an instance constructed as (0, 0, 0, 0, false)). They are defined by
+    // game save and load, which is not part of this build yet; nothing here
+    // calls them.
+    bool SaveToBuffer(IBuffer* buffer);
+    bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
+
+    SValue* m_pVariableSlots = nullptr;
+    int32_t m_VariableSlotCount = 0;
+    uint8_t m_BBoxDirty = 1;
+    uint8_t visible = 0;
+    uint8_t solid = 0;
+    uint8_t persistent = 0;
+    uint8_t m_Deleted = 0;
+    uint8_t m_Deactivated = 0;
+    uint8_t m_DestroyBegun = 0;
+    uint8_t m_CarriedOver = 0;
+    uint8_t m_Created = 0;
+    uint64_t m_EventStamp = 0;
+    int32_t id = 0;
+    int32_t object_index = 0;
+    CObjectFW* m_pObject = nullptr;
+    void* m_pPhysicsBody = nullptr;
+    void* m_pSkeleton = nullptr;
+    int32_t sprite_index = -1;
+    float image_index = 0;
+    float image_speed = 1;
+    float image_xscale = 1, image_yscale = 1;
+    float image_angle = 0;
+    float image_alpha = 1;
+    uint32_t image_blend = 0xFFFFFF;
+    int32_t mask_index = -1;
+    uint8_t m_Precise = 0;
+    float x = 0, y = 0;
+    float xstart = 0, ystart = 0;
+    float xprevious = 0, yprevious = 0;
+    float direction = 0;
+    float speed = 0;
+    float friction = 0;
+    float gravity_direction = 270;
+    float gravity = 0;
+    float hspeed = 0, vspeed = 0;
+    int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
+    int32_t alarm[INSTANCE_ALARM_COUNT];
+    CVariableList* m_pVariables = nullptr;
+    int32_t path_index = -1;
+    float path_position = 0;
+    float path_positionprevious = 0;
+    float path_speed = 0;
+    float path_scale = 1;
+    float path_orientation = 0;
+    int32_t path_endaction = 0;
+    float m_PathXStart = 0, m_PathYStart = 0;
+    int32_t timeline_index = -1;
+    float m_TimelinePrevious = 0;
+    float timeline_position = 0;
+    float timeline_speed = 1;
+    uint8_t timeline_running = 0;
+    uint8_t timeline_loop = 0;
+    uint8_t m_WasOutside = 0;
+    CCode* m_pCreationCode = nullptr;
+    CObjectFW* m_pPreviousObject = nullptr;
+    uint32_t m_MouseOver = 2;
+    // Links in the room's active or deactivated list.
+    CInstance* m_pNext = nullptr;
+    CInstance* m_pPrev = nullptr;
+    float depth = 0;
+    float m_SortedDepth = 0;
+    // The object-list nodes this instance holds, one membership per
+    // CObjectFW::AddInstance, so that leaving the lists costs the length of
+    // the parent chain rather than a walk of every list.
+    SObjectMembership* m_pMemberships = nullptr;
+};
+
+// The instance-id table: the instances of the current room (active and
+// deactivated), 512 buckets keyed by id & 511.
+extern Hash<CInstance>* g_InstanceIds;
+// The last instance id handed out.
+extern int32_t g_LastInstanceId;
+// The number of instance variable slots the compiled game declares (the
+// link record's own-variable count); 0 gives every instance a variable list.
+int32_t Instance_VariableSlotCount();
+// Temporary lists the frame flushes (changed objects, depth changes). The
+// frame module owns their processing; instances only add themselves.
+extern CInstance** g_DeferredDepthChanges;
+extern int32_t g_DeferredDepthCount;
+extern CInstance** g_DeferredObjectChanges;
+extern int32_t g_DeferredObjectCount;
+
+void Instance_InitIds();
+// Inserts the instance under its id. Ids stay unique: an entry that holds
+// another instance under the same id is dropped from the table first (and
+// reported), so a lookup can never find a stale instance.
+void Instance_IdInsert(CInstance* instance);
+// Removes this instance's own entry (not merely the first with its id).
+bool Instance_IdRemove(CInstance* instance);
+CInstance* Instance_Lookup(int32_t id);
+// Game end: deletes every instance of the table and empties it.
+void Instance_DeleteAll();
+void Instance_FreeIds();
+// Takes the instance off the deferred depth-change list, keeping the order
+// of the others; and off the deferred object-change list.
+void Instance_ForgetDeferred(CInstance* instance);
+void Instance_FreeDeferred();
+
+// Asset look-ups the instance needs of the sprite layer (weak stand-ins
+// until that layer exists: no sprite exists).
+bool Sprite_Exists(int32_t index);
+int32_t Sprite_GetFrameCount(int32_t index);

@@ -1,0 +1,24 @@
+// Stand-ins for the runner modules the data-file loader calls until they
+// are built: each reports that it is missing (and a reader fails).
+#include "runner/LoaderServices.h"
+
+#include "base/Service.h"
+
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void Path_Reset() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Path_FreeAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool Path_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK void TimeLine_Init() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void TimeLine_FreeAll() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK void IO_LoadVirtualButtons(CIniFile*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitFWLFunctions() { FW_SERVICE_NOT_BUILT(); }

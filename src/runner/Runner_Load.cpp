@@ -1,0 +1,799 @@
+#include "runner/Runner_Load.h"
+
+#include "assets/AssetServices.h"
+#include "audio/AudioServices.h"
+#include "base/Console.h"
+#include "base/FileM.h"
+#include "base/IniFile.h"
+#include "base/LoadSave.h"
+#include "base/MemoryManager.h"
+#include "builtins/BuiltinServices.h"
+#include "graphics/GraphicsServices.h"
+#include "physics/PhysicsServices.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "runner/CommandLine.h"
+#include "runner/GameLink.h"
+#include "runner/LoaderServices.h"
+#include "runner/Main.h"
+#include "runner/Option_Main.h"
+#include "runner/Runner_Gen8.h"
+#include "runner/Object_Class.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+#include "script/ScriptServices.h"
+#include "script/Value.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+SDataFileState g_DataFile = {};
+void* g_CompiledGlobals = nullptr;
+bool g_OrientLandscape = true;
+bool g_OrientLandscapeFlipped = true;
+bool g_OrientPortrait = true;
+bool g_OrientPortraitFlipped = true;
+void (*g_RunnerLoadFailReport)(const char* message) = nullptr;
+
+namespace {
+
+// The copy of the previous run. Resources of that run may still point into
+// it while they are freed, so it is released when the next copy is made.
+uint8_t* s_RetiredData = nullptr;
+
+constexpr size_t kFormHeader = 8;
+
+bool TagIs(const uint8_t* tag, const char* name) { return std::memcmp(tag, name, 4) == 0; }
+
+// The tag as printable text for the log.
+void TagText(const uint8_t* tag, char out[5])
+{
+    for (int i = 0; i < 4; ++i) out[i] = (tag[i] >= 32 && tag[i] < 127) ? (char)tag[i] : '?';
+    out[4] = 0;
+}
+
+uint32_t Word(const CDataReader& r, size_t at)
+{
+    uint32_t v = 0;
+    r.U32(at, &v);
+    return v;
+}
+
+// Shows the message and ends start-up: exit code 1, or the game end when
+// this game was started with one to return to. Only the first failure of a
+// load is reported; every later step sees the failed flag and does nothing.
+void EndWithMessage(const char* message)
+{
+    if (g_DataFile.failed) return;
+    g_DataFile.failed = true;
+    g_DebugConsole->Output("%s\n", message);
+    if (g_RunnerLoadFailReport) g_RunnerLoadFailReport(message);
+    else Platform_ShowMessageBox(message);
+    if (g_LaunchedWithReturn) Game_RequestEnd();
+    else Main_EndProcess(1);
+}
+
+void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Fail(const char* format, ...)
+{
+    char reason[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    char message[2048];
+    std::snprintf(message, sizeof message, "Cannot load the game %s:\n%s", g_GameFileName ? g_GameFileName : "",
+                  reason);
+    EndWithMessage(message);
+}
+
+// Walks the chunks from offset 8 to the end of the file. A chunk header or
+// body that runs past the end fails the load. visit(tag, body, length)
+// returns false to stop the walk.
+template <typename Visit>
+bool WalkChunks(const CDataReader& r, const char* what, Visit visit)
+{
+    size_t at = kFormHeader;
+    while (at < r.size) {
+        uint32_t length;
+        if (!r.Has(at, 8) || !r.U32(at + 4, &length)) {
+            Fail("%s: a chunk header at offset %zu runs past the end of the file", what, at);
+            return false;
+        }
+        if (!r.Has(at + 8, length)) {
+            char tag[5];
+            TagText(r.base + at, tag);
+            Fail("%s: the chunk %s at offset %zu (%u bytes) runs past the end of the file", what, tag, at, length);
+            return false;
+        }
+        if (!visit(r.base + at, at + 8, length)) return false;
+        at += 8 + (size_t)length;
+    }
+    return true;
+}
+
+void RetireData()
+{
+    if (!g_DataFile.data) return;
+    if (s_RetiredData && s_RetiredData != g_DataFile.data) MemoryManager_Free(s_RetiredData);
+    s_RetiredData = g_DataFile.data;
+    g_DataFile.data = nullptr;
+    g_DataFile.size = 0;
+}
+
+void FreeDebugFile()
+{
+    if (g_DataFile.debugData) MemoryManager_Free(g_DataFile.debugData);
+    if (g_DataFile.debugLines) MemoryManager_Free(g_DataFile.debugLines);
+    if (g_DataFile.debugLineWords) MemoryManager_Free(g_DataFile.debugLineWords);
+    if (g_DataFile.debugSources) MemoryManager_Free(g_DataFile.debugSources);
+    g_DataFile.debugData = nullptr;
+    g_DataFile.debugSize = 0;
+    g_DataFile.debugLines = nullptr;
+    g_DataFile.debugLineWords = nullptr;
+    g_DataFile.debugLineCount = 0;
+    g_DataFile.debugSources = nullptr;
+    g_DataFile.debugSourceCount = 0;
+    g_DataFile.debugInst = nullptr;
+    g_DataFile.debugInstCount = 0;
+    g_DataFile.debugInstLength = 0;
+}
+
+// Frees every table made from the previous copy and starts a fresh state.
+void ResetState()
+{
+    RetireData();
+    FreeDebugFile();
+    if (g_DataFile.codeOffsets) MemoryManager_Free(g_DataFile.codeOffsets);
+    if (g_DataFile.strings) MemoryManager_Free(g_DataFile.strings);
+    if (g_DataFile.textureIds) MemoryManager_Free(g_DataFile.textureIds);
+    if (g_DataFile.iniName) MemoryManager_Free(g_DataFile.iniName);
+    if (g_DataFile.debugName) MemoryManager_Free(g_DataFile.debugName);
+    if (g_DataFile.link) MemoryManager_Free(g_DataFile.link);
+    g_DataFile = SDataFileState{};
+}
+
+// The working directory of the run: the folder part of the game's name,
+// set once per run.
+void SetWorkingDirectory(const char* name)
+{
+    if (LoadSave_GetWorkingDirectory() || !name) return;
+    const char* slash = std::strrchr(name, '/');
+    size_t keep = slash ? (size_t)(slash - name) + 1 : 0;
+    char* dir = (char*)MemoryManager_Alloc(keep + 1);
+    std::memcpy(dir, name, keep);
+    dir[keep] = 0;
+    static const char kHashes[] = "#########################################################################";
+    static_assert(sizeof kHashes == 74, "73 hashes");
+    g_DebugConsole->Output("%s\n", kHashes);
+    g_DebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", dir);
+    g_DebugConsole->Output("%s\n", kHashes);
+    LoadSave_SetWorkingDirectory(dir);
+    MemoryManager_Free(dir);
+}
+
+void ReadOptionsIni(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) slash = std::strrchr(path, '\\');
+    if (!slash) return;
+    size_t keep = (size_t)(slash - path);
+    static const char kIni[] = "/options.ini";
+    char* name = (char*)MemoryManager_Alloc(keep + sizeof kIni);
+    std::memcpy(name, path, keep);
+    std::memcpy(name + keep, kIni, sizeof kIni);
+    g_DataFile.iniName = name;
+    g_DebugConsole->Output("Checking if INIFile %s Exists\n", name);
+    if (!FileM_FileExists(name)) {
+        g_DebugConsole->Output("!!!!No INI File %s\n", name);
+        return;
+    }
+    CIniFile ini;
+    ini.Open(name, false);
+    IO_LoadVirtualButtons(&ini);
+    SoundHW_LoadSettings(&ini);
+    Runner_ReadIniOptions(&ini);
+}
+
+void ReadDebugFile(const char* path)
+{
+    // The extension is the text from the last "." of the file's own name; a
+    // dot in a folder name is not an extension.
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || (slash && dot < slash)) return;
+    size_t keep = (size_t)(dot - path);
+    static const char kExt[] = ".zzdebug";
+    char* name = (char*)MemoryManager_Alloc(keep + sizeof kExt);
+    std::memcpy(name, path, keep);
+    std::memcpy(name + keep, kExt, sizeof kExt);
+    g_DataFile.debugName = name;
+    if (!LoadSave_GameFileExists(name)) return;
+    int size = 0;
+    uint8_t* bytes = LoadSave_ReadGameFile(name, &size);
+    if (bytes) Runner_LoadDebugFile(bytes, (size_t)size);
+}
+
+void NoGame()
+{
+    char message[2048];
+    std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
+    EndWithMessage(message);
+}
+
+// ---- pre-scan tables --------------------------------------------------------------
+
+// A count-and-offsets list at the start of a chunk body, inside the chunk.
+bool ChunkList(const CDataReader& r, const char* tag, size_t body, uint32_t length, uint32_t* count, size_t* at)
+{
+    if (length < 4 || !r.List(body, count, at) || (uint64_t)*count * 4 > length - 4) {
+        Fail("the %s chunk's list of %u entries runs past the chunk", tag, length >= 4 ? Word(r, body) : 0);
+        return false;
+    }
+    return true;
+}
+
+bool LoadCodeTable(const CDataReader& r, size_t body, uint32_t length)
+{
+    uint32_t count;
+    size_t at;
+    if (!ChunkList(r, "CODE", body, length, &count, &at)) return false;
+    g_DataFile.codeBody = body;
+    g_DataFile.codeLength = length;
+    if (count == 0) return true;
+    uint32_t* offsets = (uint32_t*)MemoryManager_AllocNoClear((size_t)count * 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Word(r, at + 4 * (size_t)i);
+        uint32_t nameOffset, codeLength;
+        const char* name;
+        if (!r.U32(entry, &nameOffset) || !r.U32((size_t)entry + 4, &codeLength) ||
+            !r.Has((size_t)entry + 8, codeLength)) {
+            MemoryManager_Free(offsets);
+            Fail("code entry %u at offset %u runs past the end of the file", i, entry);
+            return false;
+        }
+        if (!r.StringField(nameOffset, &name)) {
+            MemoryManager_Free(offsets);
+            Fail("the name of code entry %u is not a string of the file", i);
+            return false;
+        }
+        offsets[i] = entry;
+    }
+    if (g_DataFile.codeOffsets) MemoryManager_Free(g_DataFile.codeOffsets);
+    g_DataFile.codeOffsets = offsets;
+    g_DataFile.codeCount = (int32_t)count;
+    g_DataFile.byteCodePresent = true;
+    return true;
+}
+
+bool LoadStringTable(const CDataReader& r, size_t body, uint32_t length)
+{
+    uint32_t count;
+    size_t at;
+    if (!ChunkList(r, "STRG", body, length, &count, &at)) return false;
+    const char** strings = (const char**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(char*));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = Word(r, at + 4 * (size_t)i);
+        // The list points at the length word; the text follows it.
+        if (offset > r.size - 4 || !r.StringField(offset + 4, &strings[i])) {
+            MemoryManager_Free(strings);
+            Fail("string %u at offset %u is not a string of the file", i, offset);
+            return false;
+        }
+    }
+    if (g_DataFile.strings) MemoryManager_Free(g_DataFile.strings);
+    g_DataFile.strings = strings;
+    g_DataFile.stringCount = (int32_t)count;
+    return true;
+}
+
+// Every entry of the texture-page list is 22 bytes inside the file.
+bool KeepTexturePages(const CDataReader& r, size_t body, uint32_t length)
+{
+    uint32_t count;
+    size_t at;
+    if (!ChunkList(r, "TPAG", body, length, &count, &at)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Word(r, at + 4 * (size_t)i);
+        if (!r.Has(entry, 22)) {
+            Fail("texture-page entry %u at offset %u runs past the end of the file", i, entry);
+            return false;
+        }
+    }
+    g_DataFile.tpagBody = body;
+    g_DataFile.tpagLength = length;
+    return true;
+}
+
+// Resolves the names of a VARI or FUNC chunk and rewrites the chains of
+// referring instructions (see VARI_Load, FUNC_Load).
+bool PatchReferences(bool variables, const uint8_t* entries, uint32_t length, uint8_t* data, size_t size)
+{
+    const char* tag = variables ? "VARI" : "FUNC";
+    CDataReader r(data, size);
+    if (!data || entries < data || (size_t)(entries - data) > size || length > size - (size_t)(entries - data)) {
+        Fail("the %s chunk lies outside the file", tag);
+        return false;
+    }
+    if (length % 12 != 0) {
+        Fail("the %s chunk's length %u is not a whole number of 12-byte entries", tag, length);
+        return false;
+    }
+    // Referring instructions lie in the byte code: inside the CODE chunk
+    // when the file has one (read before VARI and FUNC), else the file.
+    size_t low = kFormHeader, high = size;
+    if (data == g_DataFile.data && g_DataFile.codeLength > 0) {
+        low = g_DataFile.codeBody;
+        high = g_DataFile.codeBody + g_DataFile.codeLength;
+    }
+    size_t first = (size_t)(entries - data);
+    for (size_t e = first; e < first + length; e += 12) {
+        uint32_t nameOffset = Word(r, e), count = Word(r, e + 4), at = Word(r, e + 8);
+        const char* name;
+        if (!r.StringField(nameOffset, &name) || !name) {
+            Fail("the name of %s entry %zu is not a string of the file", tag, (e - first) / 12);
+            return false;
+        }
+        int32_t id;
+        if (variables) {
+            id = Code_Variable_Id(name);
+        } else if (!Code_Function_Resolve(name, &id)) {
+            id = -1;
+        }
+        if (id < 0) {
+            char message[1024];
+            std::snprintf(message, sizeof message, variables ? "Error on load\nUnable to find variable %s\n"
+                                                             : "Error on load\nUnable to find function %s\n",
+                          name);
+            if (!g_LaunchedWithReturn) {
+                EndWithMessage(message);
+                return false;
+            }
+            // A game with a game to return to ends, and the patching goes on.
+            g_DebugConsole->Output("%s", message);
+            Game_RequestEnd();
+        }
+        // Each referring instruction with its operand takes 8 bytes.
+        if (count > (high - low) / 8) {
+            Fail("%s entry %s claims %u references, more than the byte code can hold", tag, name, count);
+            return false;
+        }
+        int64_t pos = at;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (pos < (int64_t)low || pos > (int64_t)high - 8) {
+                Fail("reference %u of %s %s at offset %lld lies outside the byte code", k, tag, name, (long long)pos);
+                return false;
+            }
+            uint32_t w;
+            std::memcpy(&w, data + pos + 4, 4);
+            uint32_t patched;
+            int64_t distance;
+            if (variables) {
+                patched = (w & 0xE0000000u) | ((uint32_t)id & 0x1FFFFFFFu);
+                // The low 29 bits as a signed number.
+                distance = (int64_t)((int32_t)(w << 3) >> 3);
+            } else {
+                patched = (uint32_t)id;
+                distance = (int32_t)w;
+            }
+            std::memcpy(data + pos + 4, &patched, 4);
+            pos += distance;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- the container ---------------------------------------------------------------------
+
+const char* Runner_CheckContainer(const uint8_t* data, size_t size)
+{
+    if (!data || size < kFormHeader) return "the file is too short to be a game data file";
+    if (!TagIs(data, "FORM") && !TagIs(data, "MROF")) return "the file does not begin with FORM";
+    uint32_t length;
+    std::memcpy(&length, data + 4, 4);
+    if ((uint64_t)length != (uint64_t)size - kFormHeader) return "the FORM length does not match the file size";
+    return nullptr;
+}
+
+bool Runner_UseData(uint8_t* data, size_t size)
+{
+    if (data != g_DataFile.data) {
+        RetireData();
+        g_DataFile.data = data;
+        g_DataFile.size = size;
+    }
+    const char* problem = Runner_CheckContainer(data, size);
+    if (problem) {
+        if (data && size >= kFormHeader) {
+            uint32_t length;
+            std::memcpy(&length, data + 4, 4);
+            Fail("%s (FORM length %u, file size %zu)", problem, length, size);
+        } else {
+            Fail("%s (%zu bytes)", problem, size);
+        }
+        return false;
+    }
+    g_DataFile.formValid = true;
+    return true;
+}
+
+void RunnerLoadGame()
+{
+    g_DebugConsole->Output("RunnerLoadGame: %s\n", g_GameFileName ? g_GameFileName : "(null)");
+    ResetState();
+    g_DataFile.link = (SGameLinkRecord*)MemoryManager_Alloc(sizeof(SGameLinkRecord));
+    GameLink_FillRecord(g_DataFile.link);
+    const SGameLinkRecord& link = *g_DataFile.link;
+    g_DataFile.codeCount = link.scriptCount;
+
+    char* path = nullptr;
+    enum { FROM_EMBEDDED, FROM_GAME_FOLDER, FROM_SAVE_AREA, FROM_CHOSEN } source;
+    if (link.data) {
+        source = FROM_EMBEDDED;
+        path = YYStrDup(Main_GetExePath());
+    } else if (g_GameFileName && *g_GameFileName) {
+        const char* folder = Main_GetDataFolder();
+        SetWorkingDirectory(g_GameFileName);
+        size_t capacity = std::strlen(g_GameFileName) + std::strlen(folder) + 1;
+        path = (char*)MemoryManager_Alloc(capacity);
+        if (LoadSave_GameFileExists(g_GameFileName)) {
+            source = FROM_GAME_FOLDER;
+            LoadSave_MapLoadPath(path, (int)capacity, g_GameFileName);
+        } else {
+            source = FROM_SAVE_AREA;
+            LoadSave_MapSavePath(path, (int)capacity, g_GameFileName);
+        }
+    } else {
+        source = FROM_CHOSEN;
+        path = Platform_ChooseGameFile();
+        if (!path) {
+            NoGame();
+            return;
+        }
+    }
+    if (source != FROM_EMBEDDED) g_DebugConsole->Output("RunnerLoadGame() - %s\n", path);
+    if (g_GameFileName != path) {
+        if (g_GameFileName) MemoryManager_Free(g_GameFileName);
+        g_GameFileName = path;
+    }
+    SetWorkingDirectory(g_GameFileName);
+
+    ReadOptionsIni(g_GameFileName);
+    ReadDebugFile(g_GameFileName);
+
+    g_DebugConsole->Output("Reading File %s\n", g_GameFileName);
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (source == FROM_EMBEDDED) {
+        // The embedded bytes are read-only and shared by every run: patch a
+        // copy of them.
+        size = link.dataSize;
+        data = (uint8_t*)MemoryManager_AllocNoClear(size ? size : 1);
+        std::memcpy(data, link.data, size);
+    } else {
+        int read = 0;
+        if (source == FROM_GAME_FOLDER) data = LoadSave_ReadGameFile(g_GameFileName, &read);
+        else if (source == FROM_SAVE_AREA) data = LoadSave_ReadSaveFile(g_GameFileName, &read);
+        else data = LoadSave_ReadWholeFile(g_GameFileName, &read);
+        size = data ? (size_t)read : 0;
+        if (data) g_DebugConsole->Output("Loaded File %s(%d)\n", g_GameFileName, read);
+        else g_DebugConsole->Output("FAILED to load File %s\n", g_GameFileName);
+    }
+    if (data && size >= 4 && (TagIs(data, "FORM") || TagIs(data, "MROF"))) g_DebugConsole->Output("IFF wad found\n");
+    if (!data || size == 0) {
+        // An empty file holds no game either.
+        if (data) MemoryManager_Free(data);
+        NoGame();
+        return;
+    }
+    if (!g_FirstGameFileName) g_FirstGameFileName = YYStrDup(g_GameFileName);
+    Runner_UseData(data, size);
+}
+
+// ---- pre-scan ------------------------------------------------------------------------------
+
+void Runner_PreScan(uint8_t* data, size_t size)
+{
+    if (g_DataFile.failed || !data) return;
+    if (!Runner_UseData(data, size)) return;
+    CDataReader r(data, size);
+    bool patchVariables = !g_DataFile.variPatched;
+    WalkChunks(r, "pre-scan", [&](const uint8_t* tag, size_t body, uint32_t length) {
+        if (length == 0) return true;
+        const char* error = nullptr;
+        if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
+            if (!GEN8_PreScan(r, body, length, &error)) {
+                Fail("%s", error);
+                return false;
+            }
+            g_DataFormatLevel = 800;
+            g_DebugConsole->Output("InitFWLFunctions\n");
+            InitFWLFunctions();
+        } else if (TagIs(tag, "CODE")) {
+            g_DebugConsole->Output("Code_Load()\n");
+            return LoadCodeTable(r, body, length);
+        } else if (TagIs(tag, "STRG")) {
+            g_DebugConsole->Output("ID_STRG\n");
+            return LoadStringTable(r, body, length);
+        } else if (TagIs(tag, "VARI")) {
+            g_DebugConsole->Output("VARI_Load()\n");
+            if (patchVariables && !VARI_Load(data + body, length, data, size)) return false;
+            g_DataFile.variEntries = data + body;
+            g_DataFile.variWords = length / 4;
+        }
+        return !g_DataFile.failed;
+    });
+    if (!g_DataFile.failed) g_DataFile.variPatched = true;
+}
+
+bool VARI_Load(const uint8_t* entries, uint32_t length, uint8_t* data, size_t size)
+{
+    return PatchReferences(true, entries, length, data, size);
+}
+
+bool FUNC_Load(const uint8_t* entries, uint32_t length, uint8_t* data, size_t size)
+{
+    return PatchReferences(false, entries, length, data, size);
+}
+
+// ---- textures --------------------------------------------------------------------------------
+
+bool TXTR_Load(const uint8_t* body, uint32_t length)
+{
+    CDataReader r(g_DataFile.data, g_DataFile.size);
+    if (!r.base || body < r.base || !r.Has((size_t)(body - r.base), length)) {
+        Fail("the TXTR chunk lies outside the file");
+        return false;
+    }
+    size_t at0 = (size_t)(body - r.base);
+    uint32_t count;
+    size_t at;
+    if (!ChunkList(r, "TXTR", at0, length, &count, &at)) return false;
+    // Check every entry before any texture is made.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Word(r, at + 4 * (size_t)i);
+        uint32_t image;
+        if (!r.Has(entry, 8) || !r.U32((size_t)entry + 4, &image) || image < kFormHeader || image >= r.size) {
+            Fail("texture %u at offset %u does not point at image data in the file", i, entry);
+            return false;
+        }
+    }
+    if (g_DataFile.textureIds) MemoryManager_Free(g_DataFile.textureIds);
+    g_DataFile.textureIds = (int32_t*)MemoryManager_Alloc(((size_t)count + 1) * sizeof(int32_t));
+    g_DataFile.textureCount = (int32_t)count;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Word(r, at + 4 * (size_t)i);
+        uint32_t flags = Word(r, entry), image = Word(r, (size_t)entry + 4);
+        g_DataFile.textureIds[i] = Texture_LoadTXTR(r.base + image, length, 0, (int)(flags & 1));
+    }
+    if (g_DataFile.tpagLength == 0 || g_DataFile.tpagPatched) return true;
+    uint32_t pages = Word(r, g_DataFile.tpagBody);
+    for (uint32_t i = 0; i < pages; ++i) {
+        uint32_t entry = Word(r, g_DataFile.tpagBody + 4 + 4 * (size_t)i);
+        int16_t index = -1;
+        r.I16((size_t)entry + 20, &index);
+        if (index >= 0 && index < (int32_t)count) {
+            int16_t id = (int16_t)(uint16_t)(g_DataFile.textureIds[index] & 0xFFFF);
+            std::memcpy(g_DataFile.data + entry + 20, &id, 2);
+        } else {
+            g_DebugConsole->Output("what!!!!\n");
+        }
+    }
+    g_DataFile.tpagPatched = true;
+    return true;
+}
+
+// ---- the dispatcher ------------------------------------------------------------------------
+
+bool LoadGameData()
+{
+    g_DebugConsole->Output("LoadGameData()\n");
+    if (g_DataFile.failed || !g_DataFile.data) return false;
+    g_DebugConsole->Output("initialise everything!\n");
+    Sound_Reset();
+    Sprite_Reset();
+    Background_Reset();
+    Path_Reset();
+    Script_Init();
+    Font_Init();
+    TimeLine_Init();
+    Object_Init();
+    Room_Init();
+    Option_SetDefaults();
+
+    const SGameLinkRecord* link = g_DataFile.link;
+    if (!g_CompiledGlobals && link && link->globalValueCount > 0)
+        g_CompiledGlobals = MemoryManager_Alloc((size_t)link->globalValueCount * sizeof(SValue));
+
+    if (!g_DataFile.formValid && !Runner_UseData(g_DataFile.data, g_DataFile.size)) return false;
+    uint8_t* data = g_DataFile.data;
+    size_t size = g_DataFile.size;
+    CDataReader r(data, size);
+    bool result = true;
+    bool patchFunctions = !g_DataFile.funcPatched;
+    WalkChunks(r, "chunk dispatch", [&](const uint8_t* tag, size_t bodyAt, uint32_t length) {
+        char name[5];
+        TagText(tag, name);
+        g_DebugConsole->Output("Process Chunk: %s   %d\n", name, (int)length);
+        if (length == 0) return true;
+        const uint8_t* body = data + bodyAt;
+        const char* error = nullptr;
+        bool newAudio = Option_Has(OPTION_NEW_AUDIO);
+        if (TagIs(tag, "GEN8") || TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
+            if (!TagIs(tag, "GEN8")) g_DataFormatLevel = 700;
+            if (!GEN8_Load(r, bodyAt, length, &error)) Fail("%s", error);
+        } else if (TagIs(tag, "OPTN")) {
+            if (!Option_Load(r, bodyAt, length, &error) && error) Fail("%s", error);
+        } else if (TagIs(tag, "EXTN")) {
+            Extension_Load(body, length, data, size);
+        } else if (TagIs(tag, "SOND")) {
+            if (newAudio) Audio_Load(body, length, data);
+            else Sound_Init(body, length, data);
+        } else if (TagIs(tag, "AGRP")) {
+            if (newAudio) AudioGroup_Load(body);
+        } else if (TagIs(tag, "SPRT")) {
+            Sprite_Load(body, length, data, size);
+        } else if (TagIs(tag, "BGND")) {
+            Background_Load(body, length, data, size);
+        } else if (TagIs(tag, "PATH")) {
+            Path_Load(body, length, data, size);
+        } else if (TagIs(tag, "SCPT")) {
+            Script_Load(body, length, data, size);
+        } else if (TagIs(tag, "SHDR")) {
+            Shader_Load(body, length, data);
+        } else if (TagIs(tag, "FONT")) {
+            Font_Load(body, length, data, size);
+        } else if (TagIs(tag, "TMLN")) {
+            TimeLine_Load(body, length, data, size);
+        } else if (TagIs(tag, "OBJT")) {
+            if (!Object_Load(body, length, data, size)) Fail("the OBJT chunk is malformed: %s", g_WorldLoadError);
+        } else if (TagIs(tag, "ROOM")) {
+            if (!Room_Load(body, length, data, size)) Fail("the ROOM chunk is malformed: %s", g_WorldLoadError);
+        } else if (TagIs(tag, "TPAG")) {
+            KeepTexturePages(r, bodyAt, length);
+        } else if (TagIs(tag, "CODE")) {
+            // The pre-scan keeps the table.
+        } else if (TagIs(tag, "FUNC")) {
+            if (patchFunctions) FUNC_Load(body, length, data, size);
+        } else if (TagIs(tag, "TXTR")) {
+            TXTR_Load(body, length);
+        } else if (TagIs(tag, "AUDO")) {
+            if (newAudio) Audio_WAVs(body, length, data, false);
+            else Wave_Init(body);
+        } else if (TagIs(tag, "STRG") || TagIs(tag, "VARI") || TagIs(tag, "DAFL") || TagIs(tag, "HELP") ||
+                   TagIs(tag, "STAT")) {
+            // Read by the pre-scan, or nothing to read.
+        } else {
+            int32_t value;
+            std::memcpy(&value, tag, 4);
+            g_DebugConsole->Output("unknown Chunk %s:%d\n", name, value);
+            result = false;
+        }
+        return !g_DataFile.failed;
+    });
+    if (g_DataFile.failed) return false;
+    g_DataFile.funcPatched = true;
+
+    if (link) {
+        if (link->variableRefs)
+            for (SGameLinkVariableRef** v = link->variableRefs; *v; ++v)
+                (*v)->slot = (*v)->name ? Code_Variable_Id((*v)->name) : -1;
+        if (link->functionRefs)
+            for (SGameLinkFunctionRef** f = link->functionRefs; *f; ++f) {
+                int32_t id = -1;
+                if (!(*f)->name || !Code_Function_Resolve((*f)->name, &id)) id = -1;
+                (*f)->id = id;
+            }
+    }
+    return result;
+}
+
+// ---- options.ini ---------------------------------------------------------------------------
+
+void Runner_ReadIniOptions(CIniFile* ini)
+{
+    if (!ini) return;
+    auto flag = [&](const char* key) {
+        const char* text = ini->ReadString("DEFAULT", key, nullptr);
+        return text == nullptr || std::atoi(text) != 0;
+    };
+    g_OrientLandscape = flag("OrientLandscape");
+    g_OrientLandscapeFlipped = flag("OrientLandscapeFlipped");
+    g_OrientPortrait = flag("OrientPortrait");
+    g_OrientPortraitFlipped = flag("OrientPortraitFlipped");
+    ZuzoM_SetAllowedOrientations(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped,
+                                 g_OrientPortraitFlipped);
+    const char* debug = ini->ReadString("DEFAULT", "Debug", nullptr);
+    if (debug && std::atoi(debug) != 0) {
+        g_DebugOverlayFlags = 2;
+        Physics_InstallErrorHandler();
+    }
+    const char* trace = ini->ReadString("DEFAULT", "Trace", nullptr);
+    if (trace) g_TraceCalls = std::atoi(trace) != 0;
+}
+
+// ---- the debug-information file ------------------------------------------------------
+
+bool Runner_LoadDebugFile(uint8_t* bytes, size_t size)
+{
+    FreeDebugFile();
+    g_DataFile.debugData = bytes;
+    g_DataFile.debugSize = size;
+    CDataReader r(bytes, size);
+    uint32_t length;
+    if (!bytes || !r.U32(4, &length) || (uint64_t)length != (uint64_t)size - 8) return true;
+    size_t at = 8;
+    while (at < size) {
+        uint32_t chunkLength;
+        if (!r.Has(at, 8) || !r.U32(at + 4, &chunkLength) || !r.Has(at + 8, chunkLength)) {
+            // The rest is not a chunk of this file: nothing more of it is used.
+            g_DebugConsole->Output("Debug file: a chunk at offset %zu runs past the end of the file\n", at);
+            break;
+        }
+        char name[5];
+        TagText(bytes + at, name);
+        g_DebugConsole->Output("Process Chunk: %s   %d\n", name, (int)chunkLength);
+        size_t body = at + 8;
+        uint32_t count = 0;
+        bool hasList = chunkLength >= 4 && r.U32(body, &count) && (uint64_t)count * 4 <= chunkLength - 4;
+        if (chunkLength > 0 && TagIs(bytes + at, "DBGI") && hasList) {
+            // Per code entry: u32 word count n, then n words. An entry that
+            // runs past the file is left out.
+            const uint8_t** lines = (const uint8_t**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(void*));
+            int32_t* words = (int32_t*)MemoryManager_Alloc(((size_t)count + 1) * sizeof(int32_t));
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t offset = Word(r, body + 4 + 4 * (size_t)i), n;
+                if (r.U32(offset, &n) && n <= 0x7FFFFFFF / 4 && r.Has((size_t)offset + 4, (size_t)n * 4)) {
+                    lines[i] = bytes + offset + 4;
+                    words[i] = (int32_t)n;
+                }
+            }
+            if (g_DataFile.debugLines) MemoryManager_Free(g_DataFile.debugLines);
+            if (g_DataFile.debugLineWords) MemoryManager_Free(g_DataFile.debugLineWords);
+            g_DataFile.debugLines = lines;
+            g_DataFile.debugLineWords = words;
+            g_DataFile.debugLineCount = (int32_t)count;
+        } else if (chunkLength > 0 && TagIs(bytes + at, "SCPT") && hasList) {
+            // Per code entry: the offset of a word that holds the offset of
+            // its source text; a text must end inside the file.
+            const char** sources = (const char**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(char*));
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t offset = Word(r, body + 4 + 4 * (size_t)i), text;
+                if (r.U32(offset, &text) && text < size && std::memchr(bytes + text, 0, size - text))
+                    sources[i] = (const char*)bytes + text;
+            }
+            if (g_DataFile.debugSources) MemoryManager_Free(g_DataFile.debugSources);
+            g_DataFile.debugSources = sources;
+            g_DataFile.debugSourceCount = (int32_t)count;
+        } else if (chunkLength >= 4 && TagIs(bytes + at, "INST")) {
+            g_DataFile.debugInstCount = Word(r, body);
+            g_DataFile.debugInst = bytes + body + 4;
+            g_DataFile.debugInstLength = chunkLength - 4;
+        }
+        at = body + chunkLength;
+    }
+    return true;
+}
+
+// ---- shutdown ---------------------------------------------------------------------------------
+
+void Runner_FreeGameData()
+{
+    Path_FreeAll();
+    TimeLine_FreeAll();
+    ResetState();
+    if (g_CompiledGlobals) MemoryManager_Free(g_CompiledGlobals);
+    g_CompiledGlobals = nullptr;
+    GEN8_Free();
+    Option_Free();
+}
+
+void Runner_ReleaseRetiredData()
+{
+    if (s_RetiredData) MemoryManager_Free(s_RetiredData);
+    s_RetiredData = nullptr;
+}

@@ -1,0 +1,108 @@
+// The game's data file: finding and reading it (RunnerLoadGame), the
+// options beside it ("options.ini") and its debug-information file, the
+// pre-scan before the window exists (general settings, built-in
+// registration, byte code, strings, variable references), and the chunk
+// dispatcher that hands every chunk to its reader (LoadGameData).
+//
+// The data file is an IFF-style container: "FORM", u32 length of the rest
+// of the file, then chunks (4-byte tag, u32 body length, body) back to back.
+// Every offset, count, string and reference chain is checked against the
+// file before it is used. A file that fails a check ends start-up with a
+// message naming the fault and exit code 1 (or the game end, for a game
+// started with a game to return to); nothing is read out of bounds.
+//
+// The runner patches the byte code's variable and function references and
+// the texture-page entries in place, in a private writable copy of the
+// file that each load makes afresh; a copy is never patched twice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/DataReader.h"
+
+class CIniFile;
+struct SGameLinkRecord;
+
+// What the loader keeps for the run. Tables hold only checked entries.
+struct SDataFileState {
+    uint8_t* data;            // the private copy of the file, or null
+    size_t size;
+    bool formValid;           // the container's header matched the file
+    bool failed;              // a check failed: start-up is ending
+    // CODE: entry count (first the link record's script count) and the
+    // file offset of every entry, each checked (name, length, byte code).
+    int32_t codeCount;
+    uint32_t* codeOffsets;    // codeCount offsets when the chunk had entries
+    bool byteCodePresent;
+    size_t codeBody;          // the chunk body (0 when there is none)
+    uint32_t codeLength;
+    // STRG: the strings, each a checked NUL-terminated text of the file.
+    int32_t stringCount;
+    const char** strings;
+    // VARI: its entries (in the file) and their number of 32-bit words.
+    const uint8_t* variEntries;
+    uint32_t variWords;
+    // TPAG: the chunk body, kept for TXTR; every entry checked.
+    size_t tpagBody;
+    uint32_t tpagLength;
+    // TXTR: one texture id per entry.
+    int32_t* textureIds;
+    int32_t textureCount;
+    // The debug-information file and its tables (one entry per code index
+    // up to debugCount; entries may be null).
+    uint8_t* debugData;
+    size_t debugSize;
+    int32_t debugLineCount;
+    const uint8_t** debugLines;   // each: n u32 words of line information
+    int32_t* debugLineWords;      // n per entry
+    int32_t debugSourceCount;
+    const char** debugSources;
+    const uint8_t* debugInst;     // the INST table behind its count
+    uint32_t debugInstCount;
+    uint32_t debugInstLength;     // bytes of the INST body behind the count
+    char* iniName;
+    char* debugName;
+    SGameLinkRecord* link;
+    // Patches already made in this copy.
+    bool variPatched, funcPatched, tpagPatched;
+};
+extern SDataFileState g_DataFile;
+
+// The compiled scripts' global table (the link record's count of 16-byte
+// script values), or null.
+extern void* g_CompiledGlobals;
+
+// Orientations that "options.ini" allows (all when a key is absent).
+extern bool g_OrientLandscape;
+extern bool g_OrientLandscapeFlipped;
+extern bool g_OrientPortrait;
+extern bool g_OrientPortraitFlipped;
+
+// Where a failed check's message goes: null (the default) shows it in a
+// message box; a test or fuzz target may take it instead. Either way the
+// start-up then ends (exit code 1, or the game end with a return game).
+extern void (*g_RunnerLoadFailReport)(const char* message);
+
+void RunnerLoadGame();
+void Runner_PreScan(uint8_t* data, size_t size);
+bool LoadGameData();
+bool VARI_Load(const uint8_t* entries, uint32_t length, uint8_t* data, size_t size);
+bool FUNC_Load(const uint8_t* entries, uint32_t length, uint8_t* data, size_t size);
+bool TXTR_Load(const uint8_t* body, uint32_t length);
+bool Runner_LoadDebugFile(uint8_t* bytes, size_t size);
+void Runner_ReadIniOptions(CIniFile* ini);
+void Runner_FreeGameData();
+// Frees the copy of the data that Runner_FreeGameData let go of (resources
+// of that run may still point into it while they are freed, so it is kept
+// until the next load, or until this is called once nothing refers to it).
+void Runner_ReleaseRetiredData();
+
+// Takes over bytes as the loaded data file (the loader's own copy), as
+// RunnerLoadGame does after reading; for tests and tools that hold the bytes
+// already. Returns false (with the message reported) when the container's
+// header does not match.
+bool Runner_UseData(uint8_t* data, size_t size);
+// The container check: "FORM" (or "MROF") and a length of size - 8.
+// Null when it matches, else the reason.
+const char* Runner_CheckContainer(const uint8_t* data, size_t size);

@@ -1,0 +1,47 @@
+#include "DataFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+// The test executable's link record: empty unless a test fills it.
+void GameLink_FillRecord(SGameLinkRecord* record) { *record = dftest::g_TestLink; }
+
+namespace dftest {
+
+SGameLinkRecord g_TestLink = {};
+std::string g_LastFailure;
+
+void CatchFailures()
+{
+    g_RunnerLoadFailReport = [](const char* message) {
+        if (g_LastFailure.empty()) g_LastFailure = message;
+    };
+}
+
+std::vector<uint8_t> Build(const fwpack::Game& game)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(fwpack::BuildDataFile(game, &bytes, &error)) << error;
+    return bytes;
+}
+
+bool LoadBytes(const std::vector<uint8_t>& bytes)
+{
+    uint8_t* copy = (uint8_t*)MemoryManager_AllocNoClear(bytes.size() ? bytes.size() : 1);
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    if (!Runner_UseData(copy, bytes.size())) return false;
+    Runner_PreScan(g_DataFile.data, g_DataFile.size);
+    if (g_DataFile.failed) return false;
+    return LoadGameData();
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace dftest

@@ -1,0 +1,259 @@
+// The built runner on data files made by the writer, run headless as a
+// separate process: the start-up log of a good file line by line, the demo
+// game, and malformed files that must end with a message and exit code 1.
+#include "DataFileWriter.h"
+#include "GameDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RunOutcome {
+    bool finished = false;
+    int exitCode = -1;
+    std::string out, err, log;  // standard output, standard error, -debugoutput file
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Runs fwrunner -headless -game GAME -debugoutput LOG in folder, without a
+// display; killed after the limit.
+RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30)
+{
+    RunOutcome result;
+    std::string binary = FW_BINARY_DIR "/fwrunner";
+    std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt", logPath = folder + "/debug.log";
+    std::remove(logPath.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int devNull = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || devNull < 0) _exit(127);
+        dup2(devNull, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<std::string> args = {binary, "-headless", "-game", game, "-debugoutput", logPath};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.finished = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (result.finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = Slurp(outPath);
+    result.err = Slurp(errPath);
+    result.log = Slurp(logPath);
+    return result;
+}
+
+class Folder {
+public:
+    Folder()
+    {
+        char name[] = "/tmp/fw_datafile_e2e_XXXXXX";
+        dir = mkdtemp(name);
+    }
+    ~Folder() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::string path = dir + "/" + name, error;
+        EXPECT_TRUE(fwpack::WriteFile(path, bytes, &error)) << error;
+        return path;
+    }
+    std::string dir;
+};
+
+std::vector<uint8_t> Build(const fwpack::Game& game)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(fwpack::BuildDataFile(game, &bytes, &error)) << error;
+    return bytes;
+}
+
+uint32_t ChunkLength(const std::vector<uint8_t>& bytes, const char* tag)
+{
+    size_t body;
+    uint32_t length = 0;
+    EXPECT_TRUE(fwpack::FindChunk(bytes, tag, &body, &length)) << tag;
+    return length;
+}
+
+fwpack::Game SmallGame()
+{
+    fwpack::Game g;
+    g.strings = {"text"};
+    g.code.push_back({"gml_Script_a", {0x41250000, 0xA0000000, 0x9E000000}});
+    g.variables.push_back({"score_of_test", {{0, 0}}, {}});
+    return g;
+}
+
+// The log's lines from "RunnerLoadGame:" on, without the lines that report
+// services not built yet (they change as the runner grows).
+std::vector<std::string> LoaderLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log.substr(std::min(log.find("RunnerLoadGame:"), log.size())));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Service not built:", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
+{
+    Folder folder;
+    std::vector<uint8_t> bytes = Build(SmallGame());
+    std::string game = folder.Put("game.win", bytes);
+    RunOutcome r = RunGame(folder.dir, game);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string hashes(73, '#');
+    std::vector<std::string> expected = {
+        "RunnerLoadGame: " + game,
+        hashes,
+        "####!!!!$$$$$$ pwd - " + folder.dir + "/",
+        hashes,
+        "RunnerLoadGame() - " + game,
+        "Checking if INIFile " + folder.dir + "/options.ini Exists",
+        "!!!!No INI File " + folder.dir + "/options.ini",
+        "Reading File " + game,
+        "Loaded File " + game + "(" + std::to_string(bytes.size()) + ")",
+        "IFF wad found",
+        "Get Resolution",
+        "Get Header Information",
+        "InitFWLFunctions",
+        "Code_Load()",
+        "VARI_Load()",
+        "ID_STRG",
+        "Do The Work",
+        "LoadGameData()",
+        "initialise everything!",
+        "Process Chunk: GEN8   " + std::to_string(ChunkLength(bytes, "GEN8")),
+        "Process Chunk: OPTN   " + std::to_string(ChunkLength(bytes, "OPTN")),
+        "Process Chunk: CODE   " + std::to_string(ChunkLength(bytes, "CODE")),
+        "Process Chunk: VARI   12",
+        "Process Chunk: STRG   " + std::to_string(ChunkLength(bytes, "STRG")),
+    };
+    std::vector<std::string> lines = LoaderLines(r.log);
+    ASSERT_GE(lines.size(), expected.size()) << r.log;
+    lines.resize(expected.size());
+    EXPECT_EQ(lines, expected) << r.log;
+    // -headless: nothing echoed to standard output.
+    EXPECT_EQ(r.out.find("RunnerLoadGame"), std::string::npos);
+}
+
+TEST(DataFileEndToEnd, TheDemoGamePacksAndLoads)
+{
+    Folder folder;
+    fwpack::Game game;
+    std::string error;
+    ASSERT_TRUE(fwpack::ReadGameDescriptionFile(FW_SOURCE_DIR "/tools/fwpack/demo/demo.json", &game, &error)) << error;
+    std::string path = folder.Put("demo.win", Build(game));
+    RunOutcome r = RunGame(folder.dir, path);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("Process Chunk: VARI   12\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Failed to load the game"), std::string::npos);
+}
+
+TEST(DataFileEndToEnd, MalformedFilesEndWithAMessageAndExitCodeOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> mutate;
+        const char* message;
+    } cases[] = {
+        {"truncated", [](std::vector<uint8_t>& b) { b.resize(b.size() - 7); }, "the FORM length does not match"},
+        {"cut inside the header", [](std::vector<uint8_t>& b) { b.resize(5); }, "too short to be a game data file"},
+        {"not a data file", [](std::vector<uint8_t>& b) { std::memcpy(b.data(), "PK\3\4", 4); },
+         "does not begin with FORM"},
+        {"chunk past the end",
+         [](std::vector<uint8_t>& b) {
+             size_t body;
+             uint32_t length;
+             fwpack::FindChunk(b, "STRG", &body, &length);
+             length += 64;
+             std::memcpy(&b[body - 4], &length, 4);
+         },
+         "runs past the end of the file"},
+        {"reference chain out of the code",
+         [](std::vector<uint8_t>& b) {
+             size_t body;
+             uint32_t length;
+             fwpack::FindChunk(b, "VARI", &body, &length);
+             uint32_t count = 3;
+             std::memcpy(&b[body + 4], &count, 4);
+         },
+         "lies outside the byte code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        std::vector<uint8_t> bytes = Build(SmallGame());
+        c.mutate(bytes);
+        RunOutcome r = RunGame(folder.dir, folder.Put("game.win", bytes));
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1);
+        // The message box text reaches standard error when headless.
+        EXPECT_NE(r.err.find("Cannot load the game " + folder.dir + "/game.win:\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.log.find("Do The Work"), std::string::npos) << r.log;
+    }
+}
+
+TEST(DataFileEndToEnd, UnknownChunkStopsTheGameWithExitCodeOne)
+{
+    Folder folder;
+    fwpack::Game g = SmallGame();
+    g.raw.push_back({"ABCD", {1, 2, 3, 4}});
+    RunOutcome r = RunGame(folder.dir, folder.Put("game.win", Build(g)));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.log.find("unknown Chunk ABCD:1145258561\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Failed to load the game\n"), std::string::npos) << r.log;
+}
+
+} // namespace

@@ -1,0 +1,872 @@
+// Objects, events, instances, rooms, tiles, the room table and room entry,
+// built by direct construction. Event code is native code that logs what
+// ran (self id, event type and number, the object holding the event).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Console.h"
+#include "runner/Event_Class.h"
+#include "runner/Instance_Class.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
+#include "runner/Run_Room.h"
+#include "runner/VM_RunnerSeams.h"
+#include "base/MemoryManager.h"
+#include "runner/Main.h"
+#include "script/Code_Exec.h"
+#include "script/VariableList.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+std::vector<std::string> g_Log;
+int32_t g_GotoFromCreate = -1;
+
+void LogEvent(CInstance* self, CInstance*, SValue*, int32_t, SValue**)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%d:%d.%d@%d", self ? self->id : -1, event_type, event_number, event_object);
+    g_Log.push_back(line);
+}
+void LogCode(CInstance* self, CInstance*, SValue*, int32_t, SValue**)
+{
+    g_Log.push_back("code:" + std::to_string(self ? self->id : -1));
+}
+void LogCreateAndGoto(CInstance* self, CInstance* other, SValue* r, int32_t n, SValue** a)
+{
+    LogEvent(self, other, r, n, a);
+    g_PendingRoom = g_GotoFromCreate;
+}
+void Recurse(CInstance* self, CInstance* other, SValue*, int32_t, SValue**)
+{
+    g_Log.push_back("r");
+    PerformEvent(self, other, self->object_index, EVENT_OTHER, 10);
+}
+
+const SNativeCodeEntry kLogEvent = {"log", LogEvent};
+const SNativeCodeEntry kLogCode = {"code", LogCode};
+const SNativeCodeEntry kCreateGoto = {"goto", LogCreateAndGoto};
+const SNativeCodeEntry kRecurse = {"recurse", Recurse};
+
+CEvent* NativeEvent(const SNativeCodeEntry* entry)
+{
+    auto* e = new CEvent();
+    e->m_pCode = new CCode("", false);
+    e->m_pCode->m_pNative = entry;
+    e->m_pText = "";
+    return e;
+}
+
+// A code-table entry running native code (instance and room creation code).
+int32_t NativeCodeId(const SNativeCodeEntry* entry)
+{
+    int32_t id = Code_Create(0, false);
+    Code_Get(id)->m_pNative = entry;
+    return id;
+}
+
+class World : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Log.clear();
+        g_PendingRoom = -1;
+        Object_Init();
+        Room_Init();
+        Instance_InitIds();
+        g_LastInstanceId = 100000;
+    }
+    void TearDown() override
+    {
+        Run_FreeRoomsInPlay();
+        Room_Free();
+        Instance_DeleteAll();
+        Instance_FreeIds();
+        Object_Free();
+        ObjectLists_Free();
+        Instance_FreeDeferred();
+        Code_FreeAll();
+    }
+    // n objects; parents[i] is object i's parent index (-1 none).
+    void MakeObjects(const std::vector<int32_t>& parents)
+    {
+        for (size_t i = 0; i < parents.size(); i++) Object_Add();
+        for (size_t i = 0; i < parents.size(); i++) Object_FindByIndex((int32_t)i)->m_ParentIndex = parents[i];
+        Object_LinkParents();
+    }
+    void Give(int32_t object, int32_t type, int32_t subtype, const SNativeCodeEntry* entry = &kLogEvent)
+    {
+        Object_FindByIndex(object)->SetEvent(type, subtype, NativeEvent(entry));
+    }
+    static std::vector<int32_t> ActiveIds(const CRoom* room)
+    {
+        std::vector<int32_t> ids;
+        for (CInstance* i = room->m_Active.m_pFirst; i; i = i->m_pNext) ids.push_back(i->id);
+        return ids;
+    }
+    static std::vector<int32_t> ObjectListIds(const SObjectInstanceList& list)
+    {
+        std::vector<int32_t> ids;
+        for (SObjectInstanceNode* n = list.m_pFirst; n; n = n->m_pNext) ids.push_back(n->m_pInstance->id);
+        return ids;
+    }
+};
+
+// ---- objects and events ------------------------------------------------------------------------
+
+TEST_F(World, EventLookupThroughParentsAndTheOtherObjectsAncestors)
+{
+    // 0 A (step, collision with 2), 1 B child of A, 2 C, 3 D child of C,
+    // 4 E child of D, 5 F (own step hides A's), parent A.
+    MakeObjects({-1, 0, -1, 2, 3, 0});
+    Give(0, EVENT_STEP, 0);
+    Give(0, EVENT_COLLISION, 2);
+    Give(5, EVENT_STEP, 0);
+    struct Case {
+        int32_t object, type, subtype;
+        bool found;
+        int32_t holder;
+    } cases[] = {
+        {1, EVENT_STEP, 0, true, 0},       // inherited from A
+        {5, EVENT_STEP, 0, true, 5},       // own event hides A's
+        {0, EVENT_COLLISION, 2, true, 0},  // direct
+        {0, EVENT_COLLISION, 3, true, 0},  // D's parent is C
+        {0, EVENT_COLLISION, 4, true, 0},  // E's grandparent is C
+        {1, EVENT_COLLISION, 4, true, 0},  // self's chain and other's chain
+        {0, EVENT_COLLISION, 1, false, -1},
+        {2, EVENT_STEP, 0, false, -1},
+        {3, EVENT_DRAW, 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        int32_t holder = -1;
+        CEvent* e = Event_Find(c.object, c.type, c.subtype, &holder);
+        EXPECT_EQ(e != nullptr, c.found) << c.object << " " << c.type << " " << c.subtype;
+        if (c.found) EXPECT_EQ(holder, c.holder) << c.object << " " << c.type << " " << c.subtype;
+        EXPECT_EQ(Object_FindByIndex(c.object)->FindEvent(c.type, c.subtype) != nullptr, c.found);
+    }
+    // Inside an inherited collision event: event_number is the subtype asked
+    // for, event_object the holder in self's chain.
+    CRoom room;
+    CInstance* b = room.AddInstance(0, 0, 1);
+    PerformEvent(b, b, 1, EVENT_COLLISION, 4);
+    ASSERT_EQ(g_Log.size(), 1u);
+    EXPECT_EQ(g_Log[0], std::to_string(b->id) + ":4.4@0");
+    EXPECT_TRUE(Object_FindByIndex(4)->IsDescendantOf(2));
+    EXPECT_FALSE(Object_FindByIndex(4)->IsDescendantOf(4));
+    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_STEP, 0));
+}
+
+TEST_F(World, PerEventListsAndCollisionPairs)
+{
+    // 0 A step; 1 B child of A; 2 C collides with 0 (A) and 3 itself;
+    // 3 D collides with 2; 4 E child of C (inherits C's collisions).
+    MakeObjects({-1, 0, -1, -1, 2});
+    Give(0, EVENT_STEP, 0);
+    Give(2, EVENT_COLLISION, 0);
+    Give(2, EVENT_COLLISION, 2);
+    Give(3, EVENT_COLLISION, 2);
+    Give(1, EVENT_KEYPRESS, 65);
+    ObjectLists_Build();
+    auto list = [](int t, int s) {
+        return std::vector<int32_t>(g_ObjectEventLists[t][s].m_pIndexes,
+                                    g_ObjectEventLists[t][s].m_pIndexes + g_ObjectEventCounts[t][s]);
+    };
+    EXPECT_EQ(list(EVENT_STEP, 0), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(list(EVENT_KEYPRESS, 65), (std::vector<int32_t>{1}));
+    EXPECT_EQ(g_ObjectEventCounts[EVENT_DRAW][0], 0);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (int32_t i = 0; i < g_CollisionPairCount; i++) pairs.push_back({g_CollisionPairs[i].m_A, g_CollisionPairs[i].m_B});
+    // C with A, with B (A's child), with itself, with E (C's child); D-C
+    // is the same pair as C-D, stored once with C first. E inherits C's
+    // events: E-A, E-B, E-C (stored as C-E), E-E.
+    std::vector<std::pair<int32_t, int32_t>> expected = {{2, 0}, {2, 1}, {2, 2}, {2, 4}, {3, 2}, {3, 4}, {4, 0}, {4, 1}, {4, 4}};
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(g_CollisionPairs[0].m_pA, Object_FindByIndex(2));
+}
+
+TEST_F(World, ParentCycleIsRefusedWithAMessage)
+{
+    // 0 -> 1 -> 2 -> 0 and 3 -> 3.
+    MakeObjects({-1, -1, -1, -1});
+    Object_FindByIndex(0)->m_ParentIndex = 1;
+    Object_FindByIndex(1)->m_ParentIndex = 2;
+    Object_FindByIndex(2)->m_ParentIndex = 0;
+    Object_FindByIndex(3)->m_ParentIndex = 3;
+    EXPECT_FALSE(Object_LinkParents());
+    // Every chain now ends; walks terminate and lists build.
+    for (int32_t i = 0; i < 4; i++) {
+        int32_t steps = 0;
+        for (CObjectFW* o = Object_FindByIndex(i); o && steps < 10; o = o->m_pParent) steps++;
+        EXPECT_LT(steps, 10) << i;
+        EXPECT_EQ(Object_FindByIndex(i)->FindEvent(EVENT_STEP, 0), nullptr);
+    }
+    Give(2, EVENT_COLLISION, 1);
+    ObjectLists_Build();
+    CRoom room;
+    CInstance* inst = room.AddInstance(0, 0, 0);  // joins every list up a finite chain
+    EXPECT_GE(Object_FindByIndex(0)->m_InstancesRecursive.m_Count, 1);
+    inst->m_Deleted = 1;
+    room.SweepDeleted();
+}
+
+TEST_F(World, ObjectTableNamesAndAdd)
+{
+    MakeObjects(std::vector<int32_t>(10, -1));
+    EXPECT_EQ(Object_Add(), 10);
+    EXPECT_STREQ(Object_GetName(10), "__newobject10");
+    EXPECT_STREQ(Object_GetName(99), "<undefined>");
+    EXPECT_EQ(Object_Find("__newobject10"), 10);
+    EXPECT_EQ(Object_Find("__NEWOBJECT10"), -1);
+    Object_FindByIndex(3)->m_ParentIndex = -100;
+    Object_LinkParents();
+    EXPECT_EQ(Object_FindByIndex(3)->m_pParent, nullptr);
+}
+
+TEST_F(World, NestingDeeperThan32IsRefused)
+{
+    MakeObjects({-1});
+    Give(0, EVENT_OTHER, 10, &kRecurse);
+    CRoom room;
+    CInstance* i = room.AddInstance(0, 0, 0);
+    g_LaunchedWithReturn = 1;  // a fatal report ends the game, not the test process
+    PerformEvent(i, i, 0, EVENT_OTHER, 10);
+    EXPECT_EQ(g_Log.size(), 32u);
+    EXPECT_EQ(g_EventNesting, 0);
+    EXPECT_NE(std::string(g_RuntimeErrorText).find("PerformEvent recursion depth failure"), std::string::npos);
+}
+
+TEST_F(World, EventNames)
+{
+    struct Case {
+        const char* got;
+        const char* want;
+    };
+    char f1[32], key[32];
+    std::snprintf(f1, sizeof f1, " Step Event%d", 1);
+    std::snprintf(key, sizeof key, "press %c-key", 'A');
+    std::string d31 = Event_GetDescription(3, 1);
+    std::string s31 = Event_GetShortName(3, 1);
+    std::string s965 = Event_GetShortName(9, 65);
+    std::string k97 = Event_KeyName(97), k113 = Event_KeyName(113), k200 = Event_KeyName(200);
+    std::string other = Event_GetDescription(7, 62), other4 = Event_GetDescription(7, 4), neg = Event_GetDescription(-1, 0);
+    std::string mouse = Event_MouseSubtypeName(43), m12 = Event_MouseSubtypeName(12);
+    EXPECT_EQ(d31, f1);
+    EXPECT_EQ(s31, "BeginStep");
+    EXPECT_EQ(s965, key);
+    EXPECT_EQ(k97, "Keypad-1");
+    EXPECT_EQ(k113, "F2");
+    EXPECT_EQ(k200, "<unknown>");
+    EXPECT_EQ(other, "Async Event: HTTP");
+    EXPECT_EQ(other4, "Other Event: Room Start");
+    EXPECT_EQ(neg, "<Unknown Event>");
+    EXPECT_EQ(mouse, "Joystick 2 Button 8");
+    EXPECT_EQ(m12, "<unknown>");
+}
+
+// ---- instances ---------------------------------------------------------------------------------
+
+TEST_F(World, InstanceDefaultsFromObjectAndTable)
+{
+    MakeObjects({-1});
+    CObjectFW* o = Object_FindByIndex(0);
+    o->m_Depth = 7;
+    o->m_Flags = OBJECT_FLAG_SOLID | OBJECT_FLAG_PERSISTENT;
+    o->m_MaskIndex = 3;
+    uint64_t stamp = g_EventStamp;
+    CInstance i(5.5f, 6.5f, 100123, 0, false);
+    EXPECT_EQ(i.xstart, 5.5f);
+    EXPECT_EQ(i.xprevious, 5.5f);
+    EXPECT_EQ(i.ystart, 6.5f);
+    EXPECT_EQ(i.gravity_direction, 270.0f);
+    EXPECT_EQ(i.image_blend, 0xFFFFFFu);
+    for (int32_t a = 0; a < 12; a++) EXPECT_EQ(i.alarm[a], -1);
+    EXPECT_EQ(i.path_index, -1);
+    EXPECT_EQ(i.timeline_index, -1);
+    EXPECT_EQ(i.timeline_speed, 1.0f);
+    EXPECT_EQ(i.depth, 7.0f);
+    EXPECT_EQ(i.solid, 1);
+    EXPECT_EQ(i.visible, 0);
+    EXPECT_EQ(i.persistent, 1);
+    EXPECT_EQ(i.mask_index, 3);
+    EXPECT_EQ(i.m_MouseOver, 2u);
+    EXPECT_EQ(i.m_EventStamp, stamp);
+    EXPECT_NE(i.m_pVariables, nullptr);
+    EXPECT_EQ(i.GetAlarm(12), -1);
+    i.SetAlarm(12, 5);
+    i.SetAlarm(11, 5);
+    EXPECT_EQ(i.GetAlarm(11), 5);
+    // An object index of -1 is stored as 0 without an object.
+    CInstance none(0, 0, 100124, -1, true);
+    EXPECT_EQ(none.object_index, 0);
+    EXPECT_EQ(none.m_pObject, nullptr);
+}
+
+TEST_F(World, ImageIndexWithoutSprite)
+{
+    struct Case {
+        float before, after;
+    } cases[] = {{-0.5f, 0}, {-1.5f, -1.5f}, {2.7f, 0}, {0, 0}, {NAN, 0}};
+    for (const Case& c : cases) {
+        CInstance i(0, 0, 100001, -1, false);
+        i.image_index = c.before;
+        i.SetSprite(4);  // no sprite exists in this build
+        EXPECT_EQ(i.image_index, c.after) << c.before;
+        EXPECT_EQ(i.sprite_index, 4);
+    }
+}
+
+TEST_F(World, CopyFromTakesStateButNotFlagsOfLife)
+{
+    MakeObjects({-1, 0});
+    CInstance src(1, 2, 100500, 1, true);
+    src.m_Created = 1;
+    src.m_DestroyBegun = 1;
+    src.SetAlarm(3, 9);
+    src.path_index = 2;
+    src.m_PathXStart = 11;
+    src.timeline_index = 4;
+    src.timeline_position = 3;
+    src.depth = -5;
+    int32_t code = NativeCodeId(&kLogCode);
+    src.m_pCreationCode = Code_Get(code);
+    SValue v = SValue_Real(42);
+    src.m_pVariables->Set(100000, ARRAY_INDEX_NONE, &v);
+    CInstance dst(0, 0, 0, 0, false);
+    dst.CopyFrom(&src, true);
+    EXPECT_EQ(dst.id, 100500);
+    EXPECT_EQ(dst.GetAlarm(3), 9);
+    EXPECT_EQ(dst.path_index, 2);
+    EXPECT_EQ(dst.m_PathXStart, 11.0f);
+    EXPECT_EQ(dst.timeline_index, 4);
+    EXPECT_EQ(dst.timeline_position, 3.0f);
+    EXPECT_EQ(dst.m_pCreationCode, src.m_pCreationCode);
+    EXPECT_EQ(dst.m_Created, 0);
+    EXPECT_EQ(dst.m_DestroyBegun, 0);
+    EXPECT_EQ(dst.depth, -5.0f);
+    SValue out = SValue_Real(0);
+    EXPECT_TRUE(dst.m_pVariables->Get(100000, ARRAY_INDEX_NONE, &out));
+    EXPECT_EQ(out.val, 42.0);
+    // Both are in the lists of object 1 and of its parent 0.
+    EXPECT_EQ(ObjectListIds(Object_FindByIndex(1)->m_Instances), (std::vector<int32_t>{100500, 100500}));
+    EXPECT_EQ(Object_FindByIndex(0)->m_InstancesRecursive.m_Count, 2);
+}
+
+TEST_F(World, IdTableRemovesByInstanceAndKeepsIdsUnique)
+{
+    MakeObjects({-1});
+    auto* a = new CInstance(0, 0, 100777, 0, false);
+    auto* b = new CInstance(0, 0, 100777, 0, false);
+    auto* c = new CInstance(0, 0, 100777 + 512, 0, false);  // same bucket
+    Instance_IdInsert(a);
+    Instance_IdInsert(c);
+    Instance_IdInsert(b);  // takes the id over: a is no longer found
+    EXPECT_EQ(Instance_Lookup(100777), b);
+    EXPECT_EQ(g_InstanceIds->GetCount(), 2);
+    EXPECT_FALSE(Instance_IdRemove(a));  // a's entry is gone already
+    EXPECT_EQ(Instance_Lookup(100777), b);
+    EXPECT_TRUE(Instance_IdRemove(b));
+    EXPECT_EQ(Instance_Lookup(100777), nullptr);
+    EXPECT_EQ(Instance_Lookup(100777 + 512), c);
+    EXPECT_EQ(Instance_Lookup(-5), nullptr);
+    Instance_IdRemove(c);
+    delete a;
+    delete b;
+    delete c;
+    // New ids pass over ids in use.
+    CRoom room;
+    auto* taken = new CInstance(0, 0, 100001, 0, false);
+    Instance_IdInsert(taken);
+    CInstance* fresh = room.AddInstance(0, 0, 0);
+    EXPECT_EQ(fresh->id, 100002);
+    Instance_IdRemove(taken);
+    delete taken;
+}
+
+// ---- rooms ----------------------------------------------------------------------------------------
+
+TEST_F(World, DepthOrderNewcomerAfterEqualDepths)
+{
+    MakeObjects({-1});
+    struct Case {
+        std::vector<float> depths;
+        std::vector<int> order;  // indexes into depths, list order
+    } cases[] = {
+        {{10, 0, 10}, {1, 0, 2}},
+        {{5, 5, 5}, {0, 1, 2}},
+        {{3, 2, 1}, {2, 1, 0}},
+        {{-1, 4, -1, 4, 0}, {0, 2, 4, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        CRoom room;
+        std::vector<int32_t> ids;
+        for (float d : c.depths) {
+            Object_FindByIndex(0)->m_Depth = (int32_t)d;
+            ids.push_back(room.AddInstance(0, 0, 0)->id);
+        }
+        std::vector<int32_t> want;
+        for (int k : c.order) want.push_back(ids[k]);
+        EXPECT_EQ(ActiveIds(&room), want);
+    }
+}
+
+TEST_F(World, DepthOrderMatchesTheWalkingInsertUnderChurn)
+{
+    // The indexed insert against the plain walk: insert before the first
+    // instance of greater sorted depth, with removals and re-sorts mixed in.
+    MakeObjects({-1});
+    CRoom room;
+    std::vector<std::pair<float, int32_t>> model;  // (sorted depth, id)
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::vector<CInstance*> live;
+    for (int step = 0; step < 3000; step++) {
+        uint32_t op = rnd(10);
+        if (op < 6 || live.empty()) {
+            auto* i = new CInstance(0, 0, 200000 + step, 0, false);
+            i->depth = (float)((int)rnd(7) - 3);
+            room.m_Active.InsertByDepth(i);
+            auto at = model.begin();
+            while (at != model.end() && !(at->first > i->depth)) ++at;
+            model.insert(at, {i->depth, i->id});
+            live.push_back(i);
+        } else {
+            size_t k = rnd((uint32_t)live.size());
+            CInstance* i = live[k];
+            for (auto it = model.begin(); it != model.end(); ++it)
+                if (it->second == i->id) {
+                    model.erase(it);
+                    break;
+                }
+            room.m_Active.Unlink(i);
+            if (op < 8) {
+                live.erase(live.begin() + (long)k);
+                delete i;
+            } else {
+                i->depth = (float)((int)rnd(7) - 3);
+                room.m_Active.InsertByDepth(i);
+                auto at = model.begin();
+                while (at != model.end() && !(at->first > i->depth)) ++at;
+                model.insert(at, {i->depth, i->id});
+            }
+        }
+    }
+    std::vector<int32_t> want;
+    for (auto& p : model) want.push_back(p.second);
+    EXPECT_EQ(ActiveIds(&room), want);
+    std::vector<int32_t> backwards;
+    for (CInstance* i = room.m_Active.m_pLast; i; i = i->m_pPrev) backwards.insert(backwards.begin(), i->id);
+    EXPECT_EQ(backwards, want);
+}
+
+TEST_F(World, SweepRemovesMarkedInstancesFromEveryTable)
+{
+    MakeObjects({-1, 0});
+    CRoom room;
+    std::vector<CInstance*> made;
+    for (int k = 0; k < 6; k++) made.push_back(room.AddInstance((float)k, 0, k % 2));
+    made[1]->m_Deleted = 1;
+    made[4]->m_Deleted = 1;
+    EXPECT_EQ(Instance_Lookup(made[1]->id), made[1]);  // still there until the sweep
+    int32_t id1 = made[1]->id, id4 = made[4]->id;
+    room.SweepDeleted();
+    EXPECT_EQ(Instance_Lookup(id1), nullptr);
+    EXPECT_EQ(Instance_Lookup(id4), nullptr);
+    EXPECT_EQ(room.m_Active.m_Count, 4);
+    EXPECT_EQ(Object_FindByIndex(0)->m_InstancesRecursive.m_Count, 4);
+    EXPECT_EQ(Object_FindByIndex(1)->m_Instances.m_Count, 2);
+}
+
+TEST_F(World, ActivationMovesBetweenListsAndObjectLists)
+{
+    MakeObjects({-1});
+    CRoom room;
+    Object_FindByIndex(0)->m_Depth = 0;
+    CInstance* a = room.AddInstance(0, 0, 0);
+    Object_FindByIndex(0)->m_Depth = 5;
+    CInstance* b = room.AddInstance(0, 0, 0);
+    CInstance* c = room.AddInstance(0, 0, 0);
+    a->m_Deactivated = 1;
+    c->m_Deactivated = 1;
+    room.ApplyActivation();
+    EXPECT_EQ(ActiveIds(&room), (std::vector<int32_t>{b->id}));
+    EXPECT_EQ(room.m_Deactivated.m_pFirst, a);
+    EXPECT_EQ(room.m_Deactivated.m_pLast, c);
+    EXPECT_EQ(ObjectListIds(Object_FindByIndex(0)->m_Instances), (std::vector<int32_t>{b->id}));
+    EXPECT_EQ(Instance_Lookup(a->id), a);  // deactivated ones stay findable
+    // Activating puts it back by its current depth.
+    c->depth = -1;
+    c->m_Deactivated = 0;
+    room.ApplyActivation();
+    EXPECT_EQ(ActiveIds(&room), (std::vector<int32_t>{c->id, b->id}));
+    EXPECT_EQ(Object_FindByIndex(0)->m_Instances.m_Count, 2);
+}
+
+TEST_F(World, NewRoomDefaultsAndScrolling)
+{
+    CRoom r;
+    EXPECT_EQ(r.room_width, 640);
+    EXPECT_EQ(r.room_height, 480);
+    EXPECT_EQ(r.room_speed, 30);
+    EXPECT_EQ(r.background_colour, 0xC0C0C0u);
+    EXPECT_EQ(r.background_showcolour, 1);
+    for (const SRoomBackground& b : r.m_Backgrounds) {
+        EXPECT_EQ(b.background_index, -1);
+        EXPECT_EQ(b.background_htiled, 1);
+        EXPECT_EQ(b.background_alpha, 1.0f);
+        EXPECT_EQ(b.background_blend, 0xFFFFFFu);
+    }
+    for (const SView& v : r.m_Views) {
+        EXPECT_EQ(v.view_wview, 640.0f);
+        EXPECT_EQ(v.view_hport, 480);
+        EXPECT_EQ(v.view_hborder, 32);
+        EXPECT_EQ(v.view_hspeed, -1);
+        EXPECT_EQ(v.view_object, -1);
+        EXPECT_EQ(v.view_surface_id, -1);
+    }
+    r.m_Backgrounds[2].background_hspeed = 1.5f;
+    r.m_Backgrounds[2].background_vspeed = -2;
+    r.ScrollBackgrounds();
+    r.ScrollBackgrounds();
+    EXPECT_EQ(r.m_Backgrounds[2].background_x, 3.0f);
+    EXPECT_EQ(r.m_Backgrounds[2].background_y, -4.0f);
+}
+
+TEST_F(World, RoomCopyFromDefinitionUsesEntryIdsAndColours)
+{
+    MakeObjects({-1});
+    int32_t n = Room_Add();
+    CRoom* def = Room_Get(n);
+    int32_t lastTile = g_LastTileId;
+    int32_t id1 = def->AddInstanceEntry(3.9f, -2.9f, 0);
+    def->AddInstanceEntry(0, 0, -1);  // negative object: no instance
+    def->m_pEntries->instances[0].colour = 0x80FF0000u;
+    def->AddTileDefinition(1, 0, 0, 16, 16, 10, 20, 100, 1, 1, 0x40000080u);
+    int32_t counterInstances = g_LastInstanceId, counterTiles = g_LastTileId;
+    EXPECT_EQ(counterTiles, lastTile + 1);
+    CRoom play;
+    play.CopyFrom(def, true);
+    ASSERT_EQ(play.m_Active.m_Count, 1);
+    CInstance* i = play.m_Active.m_pFirst;
+    EXPECT_EQ(i->id, id1);
+    EXPECT_EQ(i->x, 3.0f);
+    EXPECT_EQ(i->y, -2.0f);
+    EXPECT_EQ(i->image_blend, 0xFF0000u);
+    EXPECT_FLOAT_EQ(i->image_alpha, 128.0f / 255.0f);
+    EXPECT_EQ(i->m_pCreationCode, nullptr);
+    ASSERT_EQ(play.m_TileCount, 1);
+    EXPECT_EQ(play.m_pTiles[0].visible, 1);
+    EXPECT_EQ(play.m_pTiles[0].id, counterTiles);
+    EXPECT_EQ(play.m_pTiles[0].blend, 0x80u);
+    EXPECT_EQ(play.m_CreationOrderCount, 1);
+    EXPECT_EQ(g_LastInstanceId, counterInstances);
+    EXPECT_EQ(g_LastTileId, counterTiles);
+}
+
+TEST_F(World, RoomTableLookupsAndSharedEntryLists)
+{
+    for (int k = 0; k < 4; k++) Room_Add();
+    EXPECT_STREQ(Room_GetName(3), "__newroom3");
+    EXPECT_STREQ(Room_GetName(-1), "<undefined>");
+    EXPECT_EQ(Room_Find("__newroom2"), 2);
+    EXPECT_EQ(Room_Find("__NEWROOM2"), -1);
+    Room_Get(1)->room_width = 123;
+    Room_Get(1)->AddInstanceEntry(1, 1, 0);
+    EXPECT_EQ(Room_Duplicate(1), 4);
+    EXPECT_EQ(Room_Duplicate(1), 5);
+    EXPECT_EQ(Room_Duplicate(77), -1);
+    EXPECT_STREQ(Room_GetName(5), "__newroom5");
+    EXPECT_EQ(Room_Get(5)->room_width, 123);
+    EXPECT_NE(Room_Get(5)->m_pEntries, Room_Get(1)->m_pEntries);
+    EXPECT_EQ(Room_Get(5)->m_pEntries->instanceCount, 1);
+    // Assign shares the lists; assigning over a room that shared them, and
+    // freeing the table, frees each list once (checked under the sanitizer).
+    EXPECT_TRUE(Room_Assign(2, 1));
+    EXPECT_EQ(Room_Get(2)->m_pEntries, Room_Get(1)->m_pEntries);
+    EXPECT_STREQ(Room_GetName(2), "__newroom2");
+    EXPECT_TRUE(Room_Assign(3, 2));
+    EXPECT_TRUE(Room_Assign(2, 5));
+    EXPECT_TRUE(Room_Assign(1, 0));
+    EXPECT_EQ(Room_Get(3)->m_pEntries->instanceCount, 1);
+    EXPECT_FALSE(Room_Assign(9, 1));
+    EXPECT_FALSE(Room_Assign(1, 9));
+}
+
+TEST_F(World, RoomOrderLookups)
+{
+    struct Case {
+        std::vector<int32_t> order;
+        int32_t room, previous, next;
+    } cases[] = {
+        {{3, 5, 7}, 5, 3, 7}, {{3, 5, 7}, 3, -1, 5}, {{3, 5, 7}, 7, 5, -1}, {{3, 5, 7}, 4, -1, -1},
+        {{3}, 3, -1, -1},     {{1, 2, 1, 3}, 1, 2, 3}, {{4, 1, 1, 5}, 1, 4, 5},
+    };
+    for (const Case& c : cases) {
+        g_RoomOrder = (int32_t*)MemoryManager_Alloc(sizeof(int32_t) * c.order.size());
+        for (size_t k = 0; k < c.order.size(); k++) g_RoomOrder[k] = c.order[k];
+        g_RoomOrderCount = (int32_t)c.order.size();
+        EXPECT_EQ(Room_Previous(c.room), c.previous);
+        EXPECT_EQ(Room_Next(c.room), c.next);
+        EXPECT_EQ(Room_First(), c.order.front());
+        EXPECT_EQ(Room_Last(), c.order.back());
+        MemoryManager_Free(g_RoomOrder);
+        g_RoomOrder = nullptr;
+        g_RoomOrderCount = 0;
+    }
+    EXPECT_EQ(Room_First(), -1);
+}
+
+// ---- tiles -----------------------------------------------------------------------------------------
+
+TEST_F(World, TileArrayAndLayers)
+{
+    CRoom r;
+    STile t{};
+    t.width = t.height = 16;
+    t.xscale = t.yscale = 1;
+    for (int k = 0; k < 10; k++) r.AddTile(t);
+    EXPECT_EQ(r.m_TileCapacity, 10);
+    r.AddTile(t);
+    EXPECT_EQ(r.m_TileCapacity, 20);
+    EXPECT_EQ(r.FindTile(g_LastTileId), 10);
+    r.DeleteTileLayer(0);
+    EXPECT_EQ(r.m_pTiles, nullptr);
+    EXPECT_EQ(r.m_TileCapacity, 0);
+    // Coverage: x 10, width 16, xscale 2 covers 10 up to 42.
+    t.x = 10;
+    t.xscale = 2;
+    t.depth = 100;
+    int32_t a = r.AddTile(t);
+    r.AddTile(t);
+    EXPECT_EQ(r.FindTileAt(100, 41.9f, 5), a);
+    EXPECT_EQ(r.FindTileAt(100, 42, 5), -1);
+    EXPECT_EQ(r.FindTileAt(100, 10, 5), a);
+    r.m_pTiles[1].x = 2;  // centre of the second now nearer x 12
+    EXPECT_EQ(r.FindTileAt(100, 12, 5), 1);
+    r.DeleteTileLayer(55);
+    EXPECT_EQ(r.m_TileCount, 2);
+    // Depths (0, 100, 50, 100) sort to 100, 100, 50, 0, stable.
+    r.DeleteTileLayer(100);
+    float depths[] = {0, 100, 50, 100};
+    for (float d : depths) {
+        t.depth = d;
+        r.AddTile(t);
+    }
+    int32_t idA = r.m_pTiles[1].id, idB = r.m_pTiles[3].id;
+    r.SortTiles();
+    EXPECT_EQ(r.m_pTiles[0].id, idA);
+    EXPECT_EQ(r.m_pTiles[1].id, idB);
+    EXPECT_EQ(r.m_pTiles[2].depth, 50.0f);
+    EXPECT_EQ(r.m_pTiles[3].depth, 0.0f);
+    r.DeleteTile(7);
+    r.DeleteTile(0);
+    EXPECT_EQ(r.FindTile(idA), -1);
+    EXPECT_EQ(r.FindTile(idB), 0);
+}
+
+// ---- entering and leaving rooms -----------------------------------------------------------------
+
+class RoomEntry : public World {
+protected:
+    // Objects: 0 plain, 1 persistent. Every object logs create, game start,
+    // room start, room end and game end.
+    void SetUp() override
+    {
+        World::SetUp();
+        MakeObjects({-1, -1});
+        Object_FindByIndex(1)->m_Flags |= OBJECT_FLAG_PERSISTENT;
+        for (int32_t o = 0; o < 2; o++) {
+            Give(o, EVENT_CREATE, 0);
+            Give(o, EVENT_OTHER, EVENT_OTHER_GAME_START);
+            Give(o, EVENT_OTHER, EVENT_OTHER_ROOM_START);
+            Give(o, EVENT_OTHER, EVENT_OTHER_ROOM_END);
+            Give(o, EVENT_OTHER, EVENT_OTHER_GAME_END);
+        }
+    }
+    int32_t AddRoom(bool persistent, bool creationCode)
+    {
+        int32_t n = Room_Add();
+        Room_Get(n)->room_persistent = persistent;
+        if (creationCode) {
+            Room_Get(n)->m_pCreationCodeText = YYStrDup("x");
+            Room_Get(n)->m_pCreationCode = Code_Get(NativeCodeId(&kLogCode));
+        }
+        return n;
+    }
+    int32_t AddEntry(int32_t room, int32_t object, bool code, float depth = 0)
+    {
+        Object_FindByIndex(object)->m_Depth = (int32_t)depth;
+        int32_t id = Room_Get(room)->AddInstanceEntry(0, 0, object);
+        if (code) Room_Get(room)->m_pEntries->instances[Room_Get(room)->m_pEntries->instanceCount - 1].code = NativeCodeId(&kLogCode);
+        return id;
+    }
+    std::string Log() const
+    {
+        std::string s;
+        for (const std::string& l : g_Log) s += l + " ";
+        return s;
+    }
+};
+
+TEST_F(RoomEntry, EntryOrderOfTheFirstRoom)
+{
+    int32_t r = AddRoom(false, true);
+    // Creation order is entry order, whatever the depths: a (depth 10),
+    // b (depth -10), c (depth 0), each of an object of its own.
+    for (int32_t o = 2; o < 4; o++) {
+        Object_Add();
+        Give(o, EVENT_CREATE, 0);
+        Give(o, EVENT_OTHER, EVENT_OTHER_GAME_START);
+        Give(o, EVENT_OTHER, EVENT_OTHER_ROOM_START);
+    }
+    int32_t a = AddEntry(r, 0, true, 10);
+    int32_t b = AddEntry(r, 2, false, -10);
+    int32_t c = AddEntry(r, 3, true, 0);
+    Run_StartRoom(r, true);
+    auto id = [](int32_t i) { return std::to_string(i); };
+    std::string want = id(a) + ":0.0@0 code:" + id(a) + " " + id(b) + ":0.0@2 " + id(c) + ":0.0@3 code:" + id(c) + " " +
+                       // game start in depth order
+                       id(b) + ":7.2@2 " + id(c) + ":7.2@3 " + id(a) + ":7.2@0 " +
+                       // room creation code with the temporary instance (id 0)
+                       "code:0 " + id(b) + ":7.4@2 " + id(c) + ":7.4@3 " + id(a) + ":7.4@0 ";
+    EXPECT_EQ(Log(), want);
+    EXPECT_EQ(g_CurrentRoom->m_CreationOrderCount, 0);
+    EXPECT_EQ(g_CurrentRoom->m_Active.m_pFirst->m_Created, 1);
+}
+
+TEST_F(RoomEntry, PersistentInstanceCarriedWithItsState)
+{
+    int32_t r0 = AddRoom(false, false);
+    int32_t r1 = AddRoom(false, false);
+    int32_t p = AddEntry(r0, 1, true);
+    AddEntry(r0, 0, false);
+    Run_StartRoom(r0, true);
+    Instance_Lookup(p)->x = 77;
+    g_Log.clear();
+    Run_GotoRoom(r1);
+    // Room end for both, then in the new room only the room start of the
+    // carried instance: no create event, no creation code.
+    std::string want = std::to_string(p) + ":7.5@1 " + std::to_string(p + 1) + ":7.5@0 " + std::to_string(p) + ":7.4@1 ";
+    EXPECT_EQ(Log(), want);
+    CInstance* carried = Instance_Lookup(p);
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->x, 77.0f);
+    EXPECT_EQ(carried->m_CarriedOver, 1);
+    EXPECT_EQ(g_CurrentRoom->m_Active.m_Count, 1);
+    EXPECT_EQ(Object_FindByIndex(1)->m_Instances.m_Count, 1);
+    EXPECT_EQ(Object_FindByIndex(0)->m_Instances.m_Count, 0);
+    EXPECT_EQ(g_InstanceIds->GetCount(), 1);
+    // Back to the first room: it is built anew; the kept copy takes over the
+    // instance with its id (one instance, old state, no create event).
+    g_Log.clear();
+    Run_GotoRoom(r0);
+    EXPECT_EQ(g_CurrentRoom->m_Active.m_Count, 2);
+    EXPECT_EQ(Instance_Lookup(p)->x, 77.0f);
+    EXPECT_EQ(Instance_Lookup(p)->m_CarriedOver, 0);  // its id was in the creation order
+    EXPECT_EQ(Log().find(std::to_string(p) + ":0.0"), std::string::npos);
+    EXPECT_NE(Log().find(std::to_string(p + 1) + ":0.0@0"), std::string::npos);
+    EXPECT_EQ(g_InstanceIds->GetCount(), 2);
+}
+
+TEST_F(RoomEntry, PersistentRoomKeepsItsInstancesOutOfTheTables)
+{
+    int32_t r0 = AddRoom(true, true);
+    int32_t r1 = AddRoom(false, false);
+    int32_t a = AddEntry(r0, 0, true);
+    Run_StartRoom(r0, true);
+    Instance_Lookup(a)->y = 5;
+    Run_GotoRoom(r1);
+    EXPECT_EQ(Instance_Lookup(a), nullptr);
+    EXPECT_EQ(Object_FindByIndex(0)->m_Instances.m_Count, 0);
+    ASSERT_NE(g_RoomsInPlay[r0], nullptr);
+    g_Log.clear();
+    Run_GotoRoom(r0);
+    // No create event, no creation code, no room creation code; room start.
+    EXPECT_EQ(Log(), std::to_string(a) + ":7.4@0 ");
+    EXPECT_EQ(Instance_Lookup(a)->y, 5.0f);
+    EXPECT_EQ(Object_FindByIndex(0)->m_Instances.m_Count, 1);
+}
+
+TEST_F(RoomEntry, RestartingTheRoomAndGameEnd)
+{
+    int32_t r0 = AddRoom(false, false);
+    int32_t a = AddEntry(r0, 0, false);
+    int32_t p = AddEntry(r0, 1, false);
+    Run_StartRoom(r0, true);
+    Instance_Lookup(p)->x = 9;
+    Instance_Lookup(a)->x = 9;
+    Run_GotoRoom(r0);
+    EXPECT_EQ(Instance_Lookup(p)->x, 9.0f);  // persistent: kept state
+    EXPECT_EQ(Instance_Lookup(a)->x, 0.0f);  // fresh from the definition
+    g_Log.clear();
+    g_PendingRoom = -100;  // a pending change does not hold these back
+    Run_EndRoom(true);
+    EXPECT_EQ(Log(), std::to_string(a) + ":7.5@0 " + std::to_string(p) + ":7.5@1 " + std::to_string(a) + ":7.3@0 " +
+                         std::to_string(p) + ":7.3@1 ");
+    EXPECT_EQ(g_PendingRoom, -100);
+    for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
+    g_KeptCount = 0;
+    MemoryManager_Free(g_KeptInstances);
+    g_KeptInstances = nullptr;
+    g_KeptCapacity = 0;
+}
+
+TEST_F(RoomEntry, DeactivatedPersistentInstanceStaysWithTheRoom)
+{
+    int32_t r0 = AddRoom(true, false);
+    int32_t r1 = AddRoom(false, false);
+    int32_t p = AddEntry(r0, 1, false);
+    Run_StartRoom(r0, true);
+    Instance_Lookup(p)->m_Deactivated = 1;
+    g_CurrentRoom->ApplyActivation();
+    Run_GotoRoom(r1);
+    EXPECT_EQ(g_CurrentRoom->m_Active.m_Count, 0);
+    EXPECT_EQ(g_RoomsInPlay[r0]->m_Deactivated.m_Count, 1);
+}
+
+TEST_F(RoomEntry, CreateEventAskingForAnotherRoom)
+{
+    int32_t r0 = AddRoom(false, true);
+    int32_t r1 = AddRoom(false, false);
+    g_GotoFromCreate = r1;
+    Give(0, EVENT_CREATE, 0, &kCreateGoto);
+    int32_t a = AddEntry(r0, 0, true);
+    int32_t b = AddEntry(r0, 0, true);
+    int32_t p = AddEntry(r0, 1, false);
+    Run_StartRoom(r0, true);
+    // a's create asks for r1: b's create is held back (not persistent), its
+    // creation code still runs, p's create runs (persistent); no game start
+    // or room start; the room creation code runs.
+    std::string want = std::to_string(a) + ":0.0@0 code:" + std::to_string(a) + " code:" + std::to_string(b) + " " +
+                       std::to_string(p) + ":0.0@1 code:0 ";
+    EXPECT_EQ(Log(), want);
+    EXPECT_EQ(g_PendingRoom, r1);
+}
+
+TEST_F(RoomEntry, HeadlessEndsThroughTheNormalShutdownAfterRoomCreationCode)
+{
+    int32_t r0 = AddRoom(false, false);
+    int32_t r1 = AddRoom(false, true);
+    AddEntry(r0, 0, false);
+    AddEntry(r1, 0, false);
+    g_Headless = true;
+    g_Running = 1;
+    Run_StartRoom(r0, true);  // no creation code: keeps running
+    EXPECT_EQ(g_Running, 1);
+    EXPECT_FALSE(Main_IsEnding());
+    Run_GotoRoom(r1);
+    // The process is not ended on the spot: the main loop stops and the
+    // normal shutdown follows with exit code 0.
+    EXPECT_EQ(g_Running, 0);
+    EXPECT_TRUE(Main_IsEnding());
+    EXPECT_EQ(g_ExitCode, 0);
+    g_Headless = false;
+}
+
+} // namespace

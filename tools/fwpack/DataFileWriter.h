@@ -1,0 +1,141 @@
+// The data-file writer: builds a game data file (the FORM container and its
+// chunks, byte for byte as the runner reads them) from a description of the
+// game. Tests build the small games they need with it; the fwpack tool
+// builds one from a JSON description (GameDescription.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fwpack {
+
+// A string field: absent (offset 0) or a text stored in STRG.
+using OptString = std::optional<std::string>;
+
+struct General {
+    uint32_t debugFlag = 0;
+    int32_t version = 14;  // the data format version (0-255)
+    OptString name = std::string("game");
+    OptString config = std::string("Default");
+    int32_t lastInstanceId = 100000;
+    int32_t lastTileId = 10000000;
+    int32_t gameId = 0;
+    uint32_t guid[4] = {0, 0, 0, 0};
+    OptString project = std::string("game");
+    uint32_t versionNumbers[4] = {1, 0, 0, 0};
+    int32_t width = 640, height = 480;
+    uint32_t infoFlags = 0;
+    uint32_t word72 = 0;
+    uint64_t words76[2] = {0, 0};
+    int32_t word92 = 0;
+    OptString displayName = std::string("Game");
+    uint64_t word104 = 0;
+    uint64_t usageFlags = ~(uint64_t)0;
+    uint32_t steamAppId = 0;
+    uint32_t word124 = 0;
+    std::vector<uint32_t> roomOrder;
+};
+
+struct Options {
+    bool newForm = true;
+    int32_t formVersion = 2;  // new form; anything but 2 is refused by the runner
+    uint64_t flags = 0x10 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x40000;
+    int32_t valueA = 100;
+    uint32_t windowColour = 0xFFFFFF;
+    int32_t depthCode = 0, resolutionCode = 0, frequencyCode = 0;
+    int32_t valueB = 0, valueC = 0;
+    OptString text;
+    int32_t valueD = 0;
+    std::vector<std::pair<OptString, OptString>> constants;
+};
+
+// One entry of the CODE chunk: its name and its byte code (instruction words).
+struct CodeEntry {
+    std::string name;
+    std::vector<uint32_t> words;
+};
+
+// An instruction that refers to a variable or function: a code entry and
+// the byte offset of the instruction in its byte code. Its operand word is
+// the word behind it; the writer stores the distance to the next reference
+// of the same name there (VARI keeps the operand's top 3 bits).
+struct Reference {
+    uint32_t code = 0;
+    uint32_t at = 0;
+};
+
+struct NamedReferences {
+    std::string name;
+    std::vector<Reference> refs;
+    // Written as the reference count instead of refs.size() (to make
+    // malformed files); the chain still holds refs.
+    std::optional<uint32_t> countOverride;
+};
+
+struct TexturePage {
+    int16_t fields[10] = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1};  // x, y, w, h, offsets, crop and original sizes
+    int16_t texture = 0;
+};
+
+struct Texture {
+    uint32_t flags = 0;
+    std::vector<uint8_t> image;  // the image file's bytes (PNG)
+};
+
+} // namespace fwpack
+
+#include "Writer_World.h"
+
+namespace fwpack {
+
+// A chunk written as given (a tag the writer does not build, or a test's
+// malformed chunk).
+struct RawChunk {
+    std::string tag;  // four characters
+    std::vector<uint8_t> body;
+};
+
+struct Game {
+    std::optional<General> general = General{};
+    std::optional<Options> options = Options{};
+    // Strings of STRG in this order (byte code refers to them by index);
+    // the names every other chunk uses are added behind them.
+    std::vector<std::string> strings;
+    std::vector<CodeEntry> code;
+    bool writeCode = false;  // write a CODE chunk even when code is empty
+    std::vector<NamedReferences> variables;
+    bool writeVariables = false;
+    std::vector<NamedReferences> functions;
+    bool writeFunctions = false;
+    std::vector<TexturePage> texturePages;
+    std::vector<Texture> textures;
+    std::vector<RawChunk> raw;
+    // Objects (OBJT) and rooms (ROOM), by index (Writer_World.h).
+    std::vector<Object> objects;
+    bool writeObjects = false;
+    std::vector<Room> rooms;
+    bool writeRooms = false;
+    // Chunk order by tag; chunks that are not named follow in the usual
+    // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
+    // chunks in their order). A raw chunk's tag names it here.
+    std::vector<std::string> order;
+};
+
+// The byte offset of the room order's count in a general chunk body.
+uint32_t RoomOrderOffset(int32_t version);
+
+// Builds the data file. False with a message for a description that cannot
+// be written (a reference outside its code entry, a bad tag, ...).
+bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* error);
+
+// Finds the first chunk with this tag in a data file: the offset of its
+// body and its length. False when there is none.
+bool FindChunk(const std::vector<uint8_t>& file, const char* tag, size_t* body, uint32_t* length);
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+} // namespace fwpack

@@ -1,0 +1,335 @@
+#include "GameDescription.h"
+
+#include <json-c/json.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fwpack {
+
+namespace {
+
+struct Ctx {
+    std::string baseDir;
+    std::string* error;
+    bool Fail(const std::string& what)
+    {
+        if (error->empty()) *error = what;
+        return false;
+    }
+};
+
+bool Number(Ctx& c, json_object* v, const char* key, uint64_t* out)
+{
+    if (json_object_is_type(v, json_type_int)) {
+        *out = (uint64_t)json_object_get_int64(v);
+        if (json_object_get_int64(v) == INT64_MAX) *out = json_object_get_uint64(v);
+        return true;
+    }
+    if (json_object_is_type(v, json_type_string)) {
+        // "0x..." texts for flags and words.
+        const char* s = json_object_get_string(v);
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long n = std::strtoull(s, &end, 0);
+        if (*s && end && *end == 0 && errno == 0) {
+            *out = n;
+            return true;
+        }
+    }
+    return c.Fail(std::string("\"") + key + "\" must be a number");
+}
+
+template <typename T>
+bool Get(Ctx& c, json_object* obj, const char* key, T* out)
+{
+    json_object* v;
+    if (!json_object_object_get_ex(obj, key, &v)) return true;
+    uint64_t n;
+    if (!Number(c, v, key, &n)) return false;
+    *out = (T)n;
+    return true;
+}
+
+bool GetText(Ctx& c, json_object* obj, const char* key, OptString* out)
+{
+    json_object* v;
+    if (!json_object_object_get_ex(obj, key, &v)) return true;
+    if (!v) {
+        out->reset();
+        return true;
+    }
+    if (!json_object_is_type(v, json_type_string)) return c.Fail(std::string("\"") + key + "\" must be a text or null");
+    *out = std::string(json_object_get_string(v), (size_t)json_object_get_string_len(v));
+    return true;
+}
+
+json_object* Array(Ctx& c, json_object* obj, const char* key)
+{
+    json_object* v;
+    if (!json_object_object_get_ex(obj, key, &v)) return nullptr;
+    if (!json_object_is_type(v, json_type_array)) {
+        c.Fail(std::string("\"") + key + "\" must be a list");
+        return nullptr;
+    }
+    return v;
+}
+
+template <typename T>
+bool NumberList(Ctx& c, json_object* obj, const char* key, std::vector<T>* out)
+{
+    json_object* a = Array(c, obj, key);
+    if (!a) return c.error->empty();
+    out->clear();
+    for (size_t i = 0; i < json_object_array_length(a); ++i) {
+        uint64_t n;
+        if (!Number(c, json_object_array_get_idx(a, i), key, &n)) return false;
+        out->push_back((T)n);
+    }
+    return true;
+}
+
+bool Hex(Ctx& c, const char* text, std::vector<uint8_t>* out)
+{
+    std::string digits;
+    for (const char* p = text; *p; ++p)
+        if (!std::isspace((unsigned char)*p)) digits += *p;
+    if (digits.size() % 2) return c.Fail("a hex text needs an even number of digits");
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        char pair[3] = {digits[i], digits[i + 1], 0};
+        char* end;
+        long v = std::strtol(pair, &end, 16);
+        if (*end) return c.Fail(std::string("not a hex digit pair: ") + pair);
+        out->push_back((uint8_t)v);
+    }
+    return true;
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* out)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Bytes from "hex" (a hex text), "file" (read from baseDir) or "size" (zeros).
+bool Bytes(Ctx& c, json_object* obj, std::vector<uint8_t>* out)
+{
+    json_object* v;
+    if (json_object_object_get_ex(obj, "hex", &v)) return Hex(c, json_object_get_string(v), out);
+    if (json_object_object_get_ex(obj, "file", &v)) {
+        std::string name = json_object_get_string(v);
+        std::string path = (!name.empty() && name[0] == '/') || c.baseDir.empty() ? name : c.baseDir + "/" + name;
+        if (!ReadBytes(path, out)) return c.Fail("cannot read " + path);
+        return true;
+    }
+    uint64_t size = 0;
+    if (!Get(c, obj, "size", &size)) return false;
+    out->assign((size_t)size, 0);
+    return true;
+}
+
+bool ParseGeneral(Ctx& c, json_object* o, General* g)
+{
+    bool ok = Get(c, o, "debug", &g->debugFlag) && Get(c, o, "version", &g->version) && GetText(c, o, "name", &g->name) &&
+              GetText(c, o, "config", &g->config) && Get(c, o, "last_instance_id", &g->lastInstanceId) &&
+              Get(c, o, "last_tile_id", &g->lastTileId) && Get(c, o, "game_id", &g->gameId) &&
+              GetText(c, o, "project", &g->project) && Get(c, o, "width", &g->width) &&
+              Get(c, o, "height", &g->height) && Get(c, o, "info_flags", &g->infoFlags) &&
+              GetText(c, o, "display_name", &g->displayName) && Get(c, o, "usage_flags", &g->usageFlags) &&
+              Get(c, o, "steam_app_id", &g->steamAppId) && NumberList(c, o, "room_order", &g->roomOrder);
+    if (!ok) return false;
+    std::vector<uint32_t> guid, numbers;
+    if (!NumberList(c, o, "guid", &guid) || !NumberList(c, o, "version_numbers", &numbers)) return false;
+    for (size_t i = 0; i < 4 && i < guid.size(); ++i) g->guid[i] = guid[i];
+    for (size_t i = 0; i < 4 && i < numbers.size(); ++i) g->versionNumbers[i] = numbers[i];
+    return true;
+}
+
+bool ParseOptions(Ctx& c, json_object* o, Options* opt)
+{
+    json_object* v;
+    if (json_object_object_get_ex(o, "form", &v)) {
+        std::string form = json_object_get_string(v);
+        if (form != "new" && form != "old") return c.Fail("\"form\" must be \"new\" or \"old\"");
+        opt->newForm = form == "new";
+    }
+    bool ok = Get(c, o, "form_version", &opt->formVersion) && Get(c, o, "flags", &opt->flags) &&
+              Get(c, o, "value_a", &opt->valueA) && Get(c, o, "window_colour", &opt->windowColour) &&
+              Get(c, o, "depth", &opt->depthCode) && Get(c, o, "resolution", &opt->resolutionCode) &&
+              Get(c, o, "frequency", &opt->frequencyCode) && Get(c, o, "value_b", &opt->valueB) &&
+              Get(c, o, "value_c", &opt->valueC) && GetText(c, o, "text", &opt->text) &&
+              Get(c, o, "value_d", &opt->valueD);
+    if (!ok) return false;
+    json_object* list = Array(c, o, "constants");
+    if (!list) return c.error->empty();
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* pair = json_object_array_get_idx(list, i);
+        if (!json_object_is_type(pair, json_type_array) || json_object_array_length(pair) != 2)
+            return c.Fail("each constant is a list of two: name and value");
+        std::pair<OptString, OptString> p;
+        for (size_t k = 0; k < 2; ++k) {
+            json_object* t = json_object_array_get_idx(pair, k);
+            if (!t) continue;
+            if (!json_object_is_type(t, json_type_string)) return c.Fail("a constant's name and value are texts or null");
+            (k == 0 ? p.first : p.second) = std::string(json_object_get_string(t));
+        }
+        opt->constants.push_back(p);
+    }
+    return true;
+}
+
+bool ParseReferences(Ctx& c, json_object* root, const char* key, std::vector<NamedReferences>* out, bool* present)
+{
+    json_object* list = Array(c, root, key);
+    if (!list) return c.error->empty();
+    *present = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        NamedReferences n;
+        OptString name;
+        if (!GetText(c, e, "name", &name)) return false;
+        if (!name) return c.Fail(std::string("each entry of \"") + key + "\" needs a name");
+        n.name = *name;
+        json_object* refs = Array(c, e, "refs");
+        if (refs) {
+            for (size_t k = 0; k < json_object_array_length(refs); ++k) {
+                json_object* r = json_object_array_get_idx(refs, k);
+                Reference ref;
+                if (!Get(c, r, "code", &ref.code) || !Get(c, r, "at", &ref.at)) return false;
+                n.refs.push_back(ref);
+            }
+        } else if (!c.error->empty()) {
+            return false;
+        }
+        json_object* count;
+        if (json_object_object_get_ex(e, "count", &count)) {
+            uint64_t v;
+            if (!Number(c, count, "count", &v)) return false;
+            n.countOverride = (uint32_t)v;
+        }
+        out->push_back(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseGameDescription(const std::string& text, const std::string& baseDir, Game* game, std::string* error)
+{
+    error->clear();
+    Ctx c{baseDir, error};
+    json_tokener* tok = json_tokener_new();
+    json_object* root = json_tokener_parse_ex(tok, text.c_str(), (int)text.size() + 1);
+    json_tokener_error jerr = json_tokener_get_error(tok);
+    json_tokener_free(tok);
+    if (!root || jerr != json_tokener_success) {
+        if (root) json_object_put(root);
+        *error = std::string("not valid JSON: ") + json_tokener_error_desc(jerr);
+        return false;
+    }
+    struct Holder {
+        json_object* o;
+        ~Holder() { json_object_put(o); }
+    } holder{root};
+    if (!json_object_is_type(root, json_type_object)) return c.Fail("the description must be a JSON object");
+
+    *game = Game{};
+    json_object* v;
+    if (json_object_object_get_ex(root, "general", &v)) {
+        if (!v) game->general.reset();
+        else if (!ParseGeneral(c, v, &*game->general)) return false;
+    }
+    if (json_object_object_get_ex(root, "options", &v)) {
+        if (!v) game->options.reset();
+        else if (!ParseOptions(c, v, &*game->options)) return false;
+    }
+    if (json_object* list = Array(c, root, "strings")) {
+        for (size_t i = 0; i < json_object_array_length(list); ++i) {
+            json_object* s = json_object_array_get_idx(list, i);
+            if (!json_object_is_type(s, json_type_string)) return c.Fail("\"strings\" holds texts");
+            game->strings.emplace_back(json_object_get_string(s), (size_t)json_object_get_string_len(s));
+        }
+    } else if (!error->empty()) {
+        return false;
+    }
+    if (json_object* list = Array(c, root, "code")) {
+        game->writeCode = true;
+        for (size_t i = 0; i < json_object_array_length(list); ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            CodeEntry entry;
+            OptString name;
+            if (!GetText(c, e, "name", &name) || !NumberList(c, e, "words", &entry.words)) return false;
+            entry.name = name ? *name : "code" + std::to_string(i);
+            game->code.push_back(entry);
+        }
+    } else if (!error->empty()) {
+        return false;
+    }
+    if (!ParseReferences(c, root, "variables", &game->variables, &game->writeVariables) ||
+        !ParseReferences(c, root, "functions", &game->functions, &game->writeFunctions))
+        return false;
+    if (json_object* list = Array(c, root, "texture_pages")) {
+        for (size_t i = 0; i < json_object_array_length(list); ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            TexturePage page;
+            std::vector<int16_t> fields;
+            if (!Get(c, e, "texture", &page.texture) || !NumberList(c, e, "fields", &fields)) return false;
+            for (size_t k = 0; k < fields.size() && k < 10; ++k) page.fields[k] = fields[k];
+            game->texturePages.push_back(page);
+        }
+    } else if (!error->empty()) {
+        return false;
+    }
+    if (json_object* list = Array(c, root, "textures")) {
+        for (size_t i = 0; i < json_object_array_length(list); ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            Texture t;
+            if (!Get(c, e, "flags", &t.flags) || !Bytes(c, e, &t.image)) return false;
+            game->textures.push_back(t);
+        }
+    } else if (!error->empty()) {
+        return false;
+    }
+    if (json_object* list = Array(c, root, "chunks")) {
+        for (size_t i = 0; i < json_object_array_length(list); ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            RawChunk raw;
+            OptString tag;
+            if (!GetText(c, e, "tag", &tag) || !tag) return c.Fail("each of \"chunks\" needs a tag");
+            raw.tag = *tag;
+            if (!Bytes(c, e, &raw.body)) return false;
+            game->raw.push_back(raw);
+        }
+    } else if (!error->empty()) {
+        return false;
+    }
+    if (json_object* list = Array(c, root, "order")) {
+        for (size_t i = 0; i < json_object_array_length(list); ++i)
+            game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));
+    } else if (!error->empty()) {
+        return false;
+    }
+    return true;
+}
+
+bool ReadGameDescriptionFile(const std::string& path, Game* game, std::string* error)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << f.rdbuf();
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    return ParseGameDescription(text.str(), dir, game, error);
+}
+
+} // namespace fwpack

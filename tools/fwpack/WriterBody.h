@@ -1,0 +1,89 @@
+// A chunk body as the writer builds it: its bytes, the places that hold an
+// offset known only once the file is laid out (string fields and labels),
+// and the labels defined inside it. Shared by the chunk builders.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DataFileWriter.h"
+
+namespace fwpack {
+
+// A place in the file that holds an offset known only once every chunk is
+// laid out: a string field (the offset of the text's first character), or
+// a label (a named place in the file, plus a byte displacement).
+struct Fixup {
+    size_t pos;
+    bool isString;
+    std::string key;
+    uint32_t displacement = 0;
+};
+
+// A chunk body being built: its bytes and the fix-ups inside it.
+struct Body {
+    std::vector<uint8_t> bytes;
+    std::vector<Fixup> fixups;
+    std::map<std::string, size_t> labels;
+
+    size_t Here() const { return bytes.size(); }
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void U16(uint16_t v) { Raw(&v, 2); }
+    void U32(uint32_t v) { Raw(&v, 4); }
+    void U64(uint64_t v) { Raw(&v, 8); }
+    void Raw(const void* p, size_t n)
+    {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    }
+    void PutU32(size_t at, uint32_t v)
+    {
+        if (bytes.size() < at + 4) bytes.resize(at + 4, 0);
+        std::memcpy(&bytes[at], &v, 4);
+    }
+    void PutU64(size_t at, uint64_t v)
+    {
+        if (bytes.size() < at + 8) bytes.resize(at + 8, 0);
+        std::memcpy(&bytes[at], &v, 8);
+    }
+    void StringAt(size_t at, const OptString& s)
+    {
+        PutU32(at, 0);
+        if (s) fixups.push_back({at, true, *s});
+    }
+    void String(const OptString& s) { StringAt(Here(), s); }
+    void LabelAt(size_t at, const std::string& label, uint32_t displacement = 0)
+    {
+        PutU32(at, 0);
+        fixups.push_back({at, false, label, displacement});
+    }
+    void Label(const std::string& label, uint32_t displacement = 0) { LabelAt(Here(), label, displacement); }
+    void Define(const std::string& label) { labels[label] = Here(); }
+    void Align4()
+    {
+        while (bytes.size() % 4) bytes.push_back(0);
+    }
+    // Drops the fix-ups that lie in [from, to): those bytes were written over.
+    void DropFixups(size_t from, size_t to)
+    {
+        fixups.erase(std::remove_if(fixups.begin(), fixups.end(),
+                                    [&](const Fixup& f) { return f.pos + 4 > from && f.pos < to; }),
+                     fixups.end());
+    }
+};
+
+} // namespace fwpack
+
+namespace fwpack {
+
+// The OBJT and ROOM chunks (Writer_World.cpp); the game's data format
+// version decides which fields are written, and whether it has byte code
+// how code is referred to.
+Body BuildObjects(const Game& game);
+Body BuildRooms(const Game& game);
+
+} // namespace fwpack
