@@ -31,6 +31,9 @@ int DS_CompareValues(const SValue* a, const SValue* b);
 struct SMapEntry {
     SValue m_Key;
     SValue m_Value;
+    // Insertion number within its map: orders entries of one key hash the
+    // way their bucket does (see CDS_Map's lookup index).
+    uint64_t m_Seq = 0;
 
     SMapEntry() { m_Key = SValue_Real(0.0); m_Value = SValue_Real(0.0); }
     ~SMapEntry();

@@ -177,6 +177,7 @@ SRect ClipDisk(const CDS_Grid* g, double cx, double cy, double r)
 template <typename F>
 void ForRect(CDS_Grid* g, const SRect& r, F visit)
 {
+    if (r.x1 > r.x2 || r.y1 > r.y2) return; // also a grid with one side 0
     for (int32_t x = r.x1; x <= r.x2; ++x)
         for (int32_t y = r.y1; y <= r.y2; ++y)
             if (!visit(x, y, &g->m_pCells[x + (int64_t)y * g->m_Width])) return;

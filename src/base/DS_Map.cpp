@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Checksum.h"
+#include "base/MemoryManager.h"
 #include "builtins/Function_Data_Structures.h"
 
 uint32_t DS_MapKeyHash(const SValue* key)
@@ -13,20 +14,116 @@ uint32_t DS_MapKeyHash(const SValue* key)
 
 CDS_Map::CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
 
-CDS_Map::CDS_Map(int32_t buckets) : m_pHash(new Hash<SMapEntry>(buckets)), m_FlaggedKeys(false) {}
+CDS_Map::CDS_Map(int32_t buckets)
+    : m_pHash(new Hash<SMapEntry>(buckets)), m_FlaggedKeys(false), m_pIndex(nullptr), m_IndexBits(0),
+      m_IndexCount(0), m_NextSeq(0)
+{
+}
 
 CDS_Map::~CDS_Map()
 {
     Clear();
+    IndexReset();
     delete m_pHash;
     m_pHash = nullptr;
 }
 
+// ---- lookup index ------------------------------------------------------------------
+
+namespace {
+
+inline uint32_t IndexHome(uint32_t hash, int32_t bits)
+{
+    // Fibonacci hashing: the CRC's low bits already chose the bucket; the
+    // product spreads all 32 bits over the index.
+    return (hash * 2654435769u) >> (32 - bits);
+}
+
+} // namespace
+
+void CDS_Map::IndexReset()
+{
+    MemoryManager_Free(m_pIndex);
+    m_pIndex = nullptr;
+    m_IndexBits = 0;
+    m_IndexCount = 0;
+}
+
+void CDS_Map::IndexInsert(HashNode<SMapEntry>* node)
+{
+    if ((int64_t)(m_IndexCount + 1) * 2 > ((int64_t)1 << m_IndexBits) || !m_pIndex) {
+        // Rebuilt at twice the size (16 slots at least), at most half full.
+        int32_t bits = m_IndexBits ? m_IndexBits + 1 : 4;
+        while (((int64_t)1 << bits) < (int64_t)(m_IndexCount + 1) * 2) ++bits;
+        if (bits > 27) Memory_OnOutOfMemory();
+        SIndexSlot* old = m_pIndex;
+        int32_t oldSize = m_pIndex ? (1 << m_IndexBits) : 0;
+        m_pIndex = (SIndexSlot*)MemoryManager_Alloc(sizeof(SIndexSlot) * ((size_t)1 << bits));
+        m_IndexBits = bits;
+        uint32_t mask = (1u << bits) - 1;
+        for (int32_t i = 0; i < oldSize; ++i) {
+            if (!old[i].node) continue;
+            uint32_t j = IndexHome(old[i].hash, bits);
+            while (m_pIndex[j].node) j = (j + 1) & mask;
+            m_pIndex[j] = old[i];
+        }
+        MemoryManager_Free(old);
+    }
+    uint32_t mask = (1u << m_IndexBits) - 1;
+    uint32_t hash = (uint32_t)node->m_ID;
+    uint32_t j = IndexHome(hash, m_IndexBits);
+    while (m_pIndex[j].node) j = (j + 1) & mask;
+    m_pIndex[j].node = node;
+    m_pIndex[j].hash = hash;
+    ++m_IndexCount;
+}
+
+void CDS_Map::IndexRemove(HashNode<SMapEntry>* node)
+{
+    if (!m_pIndex) return;
+    uint32_t mask = (1u << m_IndexBits) - 1;
+    uint32_t j = IndexHome((uint32_t)node->m_ID, m_IndexBits);
+    while (m_pIndex[j].node && m_pIndex[j].node != node) j = (j + 1) & mask;
+    if (!m_pIndex[j].node) return;
+    // Backward-shift deletion: later slots of the probe run move into the
+    // hole when their home does not lie between the hole and themselves.
+    uint32_t hole = j;
+    for (uint32_t k = (j + 1) & mask; m_pIndex[k].node; k = (k + 1) & mask) {
+        uint32_t home = IndexHome(m_pIndex[k].hash, m_IndexBits);
+        bool homeInRange = hole <= k ? (hole < home && home <= k) : (hole < home || home <= k);
+        if (homeInRange) continue;
+        m_pIndex[hole] = m_pIndex[k];
+        hole = k;
+    }
+    m_pIndex[hole].node = nullptr;
+    m_pIndex[hole].hash = 0;
+    --m_IndexCount;
+}
+
+void CDS_Map::RemoveAll()
+{
+    m_pHash->DeleteAll(HASH_DELETE_VALUE);
+    IndexReset();
+    m_FlaggedKeys = false;
+}
+
 HashNode<SMapEntry>* CDS_Map::FindNode(const SValue* key, uint32_t hash)
 {
-    for (HashNode<SMapEntry>* n = m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
-        if (n->m_ID == (int32_t)hash && SValue_Equal(&n->m_pObj->m_Key, key)) return n;
-    return nullptr;
+    // The first matching node from the bucket's head: of the nodes that
+    // carry the hash and an equal key, the one inserted first.
+    if (!m_pIndex) {
+        for (HashNode<SMapEntry>* n = m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
+            if (n->m_ID == (int32_t)hash && SValue_Equal(&n->m_pObj->m_Key, key)) return n;
+        return nullptr;
+    }
+    uint32_t mask = (1u << m_IndexBits) - 1;
+    HashNode<SMapEntry>* best = nullptr;
+    for (uint32_t j = IndexHome(hash, m_IndexBits); m_pIndex[j].node; j = (j + 1) & mask) {
+        if (m_pIndex[j].hash != hash) continue;
+        HashNode<SMapEntry>* n = m_pIndex[j].node;
+        if ((!best || n->m_pObj->m_Seq < best->m_pObj->m_Seq) && SValue_Equal(&n->m_pObj->m_Key, key)) best = n;
+    }
+    return best;
 }
 
 SMapEntry* CDS_Map::Find(const SValue* key)
@@ -40,8 +137,16 @@ SMapEntry* CDS_Map::InsertEntry(const SValue* key, const SValue* value)
     SMapEntry* e = new SMapEntry();
     e->SetKey(key);
     e->SetValue(value);
+    e->m_Seq = m_NextSeq++;
     if (key->kind & ~VALUE_KIND_MASK) m_FlaggedKeys = true;
-    m_pHash->Insert((int32_t)DS_MapKeyHash(&e->m_Key), e);
+    HashNode<SMapEntry>* node = m_pHash->Insert((int32_t)DS_MapKeyHash(&e->m_Key), e);
+    if (m_pIndex) {
+        IndexInsert(node);
+    } else if (m_pHash->m_Count > 2 * (m_pHash->m_HashMask + 1)) {
+        // Chains average more than two nodes: index every node from now on.
+        HashIterator<SMapEntry> it;
+        for (m_pHash->First(it); it.m_pNode; it.Next()) IndexInsert(it.m_pNode);
+    }
     return e;
 }
 
@@ -90,6 +195,7 @@ bool CDS_Map::Delete(const SValue* key)
 {
     HashNode<SMapEntry>* n = FindNode(key, DS_MapKeyHash(key));
     if (!n) return false;
+    IndexRemove(n);
     m_pHash->DeleteNode(n, HASH_DELETE_VALUE);
     return true;
 }
@@ -144,9 +250,19 @@ HashNode<SMapEntry>* CDS_Map::FindExactNode(const SValue* key)
     bool walk = m_FlaggedKeys || (key->kind == VALUE_REAL && key->val == 0.0);
     if (!walk) {
         uint32_t hash = DS_MapKeyHash(key);
-        for (HashNode<SMapEntry>* n = m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
-            if (ExactKeyEqual(key, &n->m_pObj->m_Key)) return n;
-        return nullptr;
+        if (!m_pIndex) {
+            for (HashNode<SMapEntry>* n = m_pHash->BucketOf((int32_t)hash).m_pFirst; n; n = n->m_pNext)
+                if (ExactKeyEqual(key, &n->m_pObj->m_Key)) return n;
+            return nullptr;
+        }
+        uint32_t mask = (1u << m_IndexBits) - 1;
+        HashNode<SMapEntry>* best = nullptr;
+        for (uint32_t j = IndexHome(hash, m_IndexBits); m_pIndex[j].node; j = (j + 1) & mask) {
+            if (m_pIndex[j].hash != hash) continue;
+            HashNode<SMapEntry>* n = m_pIndex[j].node;
+            if ((!best || n->m_pObj->m_Seq < best->m_pObj->m_Seq) && ExactKeyEqual(key, &n->m_pObj->m_Key)) best = n;
+        }
+        return best;
     }
     HashIterator<SMapEntry> it;
     for (SMapEntry* e = m_pHash->First(it).Value(); e; e = it.Next())
@@ -181,16 +297,14 @@ void CDS_Map::Clear()
     DS_NestedClearBegin(this);
     HashIterator<SMapEntry> it;
     for (SMapEntry* e = m_pHash->First(it).Value(); e; e = it.Next()) DS_DestroyNested(&e->m_Value);
-    m_pHash->DeleteAll(HASH_DELETE_VALUE);
-    m_FlaggedKeys = false;
+    RemoveAll();
     DS_NestedClearEnd(this);
 }
 
 void CDS_Map::Assign(const CDS_Map* source)
 {
     if (!source || source == this) return;
-    m_pHash->DeleteAll(HASH_DELETE_VALUE);
-    m_FlaggedKeys = false;
+    RemoveAll();
     HashIterator<SMapEntry> it;
     for (SMapEntry* e = source->m_pHash->First(it).Value(); e; e = it.Next()) InsertEntry(&e->m_Key, &e->m_Value);
 }

@@ -31,6 +31,24 @@ public:
     // whole map as the plain rule says instead of going to the key's bucket.
     bool m_FlaggedKeys;
 
+    // Lookup index beside the table, made once the chains average more than
+    // two nodes: open addressing from the full 32-bit key hash to the table's
+    // nodes, so a find looks at the nodes of its hash instead of walking a
+    // bucket chain (a 4096-bucket map holding 100,000 keys has chains of
+    // about 25). The table alone decides the iteration
+    // order; the index only answers "which nodes carry this hash", and among
+    // several the lowest insertion number is the one nearest the bucket's
+    // head. Every change to the entries goes through this class, which keeps
+    // both in step.
+    struct SIndexSlot {
+        HashNode<SMapEntry>* node; // null: empty
+        uint32_t hash;
+    };
+    SIndexSlot* m_pIndex;
+    int32_t m_IndexBits;   // capacity 1 << bits; 0 when there is no index
+    int32_t m_IndexCount;
+    uint64_t m_NextSeq;
+
     CDS_Map();
     // `buckets` must be a power of two of at least 1 (the caller sees to it).
     explicit CDS_Map(int32_t buckets);
@@ -76,7 +94,7 @@ public:
 
     // Text form: "d:key:value" entries joined by ",". WriteToString makes
     // the result a string value.
-    void WriteToString(SValue* result);
+    void WriteToString(SValue* result) const;
     // Never rejects a text; replaces the entries by those the text spells.
     bool ReadFromString(const char* text);
 
@@ -86,6 +104,11 @@ public:
 private:
     HashNode<SMapEntry>* FindNode(const SValue* key, uint32_t hash);
     HashNode<SMapEntry>* FindExactNode(const SValue* key);
+    void IndexInsert(HashNode<SMapEntry>* node);
+    void IndexRemove(HashNode<SMapEntry>* node);
+    void IndexReset();
+    // Removes every entry (values' nested structures untouched).
+    void RemoveAll();
 };
 
 // A native caller's key/value triple: the value is a copy of `text` when it

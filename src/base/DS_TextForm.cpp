@@ -60,9 +60,14 @@ int64_t Remaining(const CStream* s)
 // A count of records that must each take at least 4 bytes of what is left.
 bool CountFits(const CStream* s, int64_t count) { return count >= 0 && count <= Remaining(s) / 4; }
 
-// Walks one record exactly as the reader will, checking its counts.
-bool SkipValue(CStream* s, bool legacy, int depth)
+// Walks one record exactly as the reader will, checking its counts. Reads
+// past the end of the text give zeros, so a count alone could promise
+// records that cost no bytes; `budget` (records and array rows still
+// allowed, a quarter of the text's bytes at the start) bounds their total,
+// and with it everything the read will allocate, by the text's size.
+bool SkipValue(CStream* s, bool legacy, int depth, int64_t& budget)
 {
+    if (--budget < 0) return false;
     int32_t kind = s->ReadInteger();
     if (legacy) {
         s->ReadReal();
@@ -87,12 +92,13 @@ bool SkipValue(CStream* s, bool legacy, int depth)
     case VALUE_ARRAY: {
         if (depth >= SVALUE_MAX_NESTING) return false;
         int32_t rows = s->ReadInteger();
-        if (!CountFits(s, rows)) return false;
+        if (rows < 0 || rows > budget || !CountFits(s, rows)) return false;
         for (int32_t r = 0; r < rows; ++r) {
+            if (--budget < 0) return false;
             int32_t len = s->ReadInteger();
-            if (!CountFits(s, len)) return false;
+            if (len < 0 || len > budget || !CountFits(s, len)) return false;
             for (int32_t c = 0; c < len; ++c)
-                if (!SkipValue(s, false, depth + 1)) return false;
+                if (!SkipValue(s, false, depth + 1, budget)) return false;
         }
         return true;
     }
@@ -166,9 +172,10 @@ bool ReadValueAt(SValue* slot, CStream* s, bool legacy, int depth)
 bool RecordsFit(CStream* s, int64_t count, bool legacy)
 {
     if (!CountFits(s, count)) return false;
+    int64_t budget = Remaining(s) / 4;
     int64_t start = s->GetPosition();
     bool ok = true;
-    for (int64_t i = 0; i < count && ok; ++i) ok = SkipValue(s, legacy, 0);
+    for (int64_t i = 0; i < count && ok; ++i) ok = SkipValue(s, legacy, 0, budget);
     s->SetPosition(start);
     return ok;
 }
@@ -198,7 +205,16 @@ void FinishWrite(CStream* s, SValue* result)
 
 void DS_WriteValue(CStream* stream, const SValue* value) { WriteValueAt(stream, value, 0); }
 
-bool DS_ReadValue(SValue* slot, CStream* stream, bool legacy) { return ReadValueAt(slot, stream, legacy, 0); }
+bool DS_ReadValue(SValue* slot, CStream* stream, bool legacy)
+{
+    // At the end of the stream the record reads as real 0 and needs no
+    // check; otherwise the whole record is checked before it is built.
+    if (Remaining(stream) >= 4 && !RecordsFit(stream, 1, legacy)) {
+        SValue_Free(slot);
+        return false;
+    }
+    return ReadValueAt(slot, stream, legacy, 0);
+}
 
 // ---- stack, queue, list, priority queue, grid ------------------------------------------
 
@@ -224,7 +240,7 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy)
     if (count > 0) m_pValues = DS_ResizeSlots(nullptr, count);
     m_Capacity = count;
     m_Count = count;
-    for (int32_t i = 0; i < count; ++i) DS_ReadValue(&m_pValues[i], s, legacy);
+    for (int32_t i = 0; i < count; ++i) ReadValueAt(&m_pValues[i], s, legacy, 0);
     delete s;
     return true;
 }
@@ -257,7 +273,7 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy)
     m_Capacity = capacity;
     m_Tail = tail;
     m_Head = head;
-    for (int32_t i = 0; i < capacity; ++i) DS_ReadValue(&m_pValues[i], s, legacy);
+    for (int32_t i = 0; i < capacity; ++i) ReadValueAt(&m_pValues[i], s, legacy, 0);
     delete s;
     return true;
 }
@@ -287,7 +303,7 @@ bool CDS_List::ReadFromString(const char* text, bool legacy)
     for (int32_t i = count; i < m_Capacity; ++i) m_pValues[i] = SValue_Real(0.0);
     m_Capacity = count;
     m_Count = count;
-    for (int32_t i = 0; i < count; ++i) DS_ReadValue(&m_pValues[i], s, legacy);
+    for (int32_t i = 0; i < count; ++i) ReadValueAt(&m_pValues[i], s, legacy, 0);
     delete s;
     return true;
 }
@@ -318,8 +334,8 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy)
     }
     m_ValueCapacity = m_PriorityCapacity = count;
     m_Count = count;
-    for (int32_t i = 0; i < count; ++i) DS_ReadValue(&m_pPriorities[i], s, legacy);
-    for (int32_t i = 0; i < count; ++i) DS_ReadValue(&m_pValues[i], s, legacy);
+    for (int32_t i = 0; i < count; ++i) ReadValueAt(&m_pPriorities[i], s, legacy, 0);
+    for (int32_t i = 0; i < count; ++i) ReadValueAt(&m_pValues[i], s, legacy, 0);
     delete s;
     return true;
 }
@@ -330,8 +346,11 @@ void CDS_Grid::WriteToString(SValue* result) const
     s->WriteInteger(DS_TAG_GRID);
     s->WriteInteger(m_Width);
     s->WriteInteger(m_Height);
-    for (int32_t x = 0; x < m_Width; ++x)
-        for (int32_t y = 0; y < m_Height; ++y) DS_WriteValue(s, &m_pCells[x + (int64_t)y * m_Width]);
+    // A grid with no cells (one side 0) may still be very wide or tall.
+    if (m_Width > 0 && m_Height > 0) {
+        for (int32_t x = 0; x < m_Width; ++x)
+            for (int32_t y = 0; y < m_Height; ++y) DS_WriteValue(s, &m_pCells[x + (int64_t)y * m_Width]);
+    }
     FinishWrite(s, result);
 }
 
@@ -346,8 +365,10 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy)
         return false;
     }
     Allocate(width, height);
-    for (int32_t x = 0; x < m_Width; ++x)
-        for (int32_t y = 0; y < m_Height; ++y) DS_ReadValue(&m_pCells[x + (int64_t)y * m_Width], s, legacy);
+    if (m_Width > 0 && m_Height > 0) {
+        for (int32_t x = 0; x < m_Width; ++x)
+            for (int32_t y = 0; y < m_Height; ++y) ReadValueAt(&m_pCells[x + (int64_t)y * m_Width], s, legacy, 0);
+    }
     delete s;
     return true;
 }
@@ -397,7 +418,7 @@ char* DS_ReadHexString(const char* begin, const char* end)
     return text;
 }
 
-void CDS_Map::WriteToString(SValue* result)
+void CDS_Map::WriteToString(SValue* result) const
 {
     // Sized from the entries first: two digits per text byte, sixteen per
     // other field, and the digit and separators of each entry.
@@ -437,8 +458,7 @@ void CDS_Map::WriteToString(SValue* result)
 
 bool CDS_Map::ReadFromString(const char* text)
 {
-    m_pHash->DeleteAll(HASH_DELETE_VALUE);
-    m_FlaggedKeys = false;
+    RemoveAll();
     if (!text) return true;
     const char* p = text;
     while (*p) {
