@@ -127,55 +127,35 @@ void BM_LoadDataFile(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * size);
 }
 
-// The same two steps with the file already in memory: the bytes are copied
-// (the cost a read from the page cache cannot go below) and then loaded.
-const std::vector<uint8_t>& Pristine()
-{
-    static std::vector<uint8_t> bytes;
-    if (bytes.empty()) {
-        int size = 0;
-        uint8_t* block = LoadSave_ReadWholeFile(BigFile().c_str(), &size);
-        bytes.assign(block, block + size);
-        MemoryManager_Free(block);
-    }
-    return bytes;
-}
-
-void BM_CopyBytes(benchmark::State& state)
+// The loader's own work alone: the bytes are already in a buffer whose
+// pages are mapped (a fresh copy of the file is put there outside the
+// timing), so only the checks, tables and patches are measured.
+void BM_ScanAndDispatch(benchmark::State& state)
 {
     Setup();
-    const std::vector<uint8_t>& pristine = Pristine();
+    int size = 0;
+    uint8_t* pristine = LoadSave_ReadWholeFile(BigFile().c_str(), &size);
+    uint8_t* buffer = (uint8_t*)MemoryManager_AllocNoClear(size);
     for (auto _ : state) {
-        uint8_t* bytes = (uint8_t*)MemoryManager_AllocNoClear(pristine.size());
-        std::memcpy(bytes, pristine.data(), pristine.size());
-        benchmark::DoNotOptimize(bytes);
-        MemoryManager_Free(bytes);
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pristine.size());
-}
-
-void BM_CopyAndLoad(benchmark::State& state)
-{
-    Setup();
-    const std::vector<uint8_t>& pristine = Pristine();
-    for (auto _ : state) {
-        uint8_t* bytes = (uint8_t*)MemoryManager_AllocNoClear(pristine.size());
-        std::memcpy(bytes, pristine.data(), pristine.size());
-        Runner_UseData(bytes, pristine.size());
+        state.PauseTiming();
+        std::memcpy(buffer, pristine, (size_t)size);
+        state.ResumeTiming();
+        Runner_UseData(buffer, (size_t)size);
         Runner_PreScan(g_DataFile.data, g_DataFile.size);
         if (!LoadGameData()) std::abort();
         state.PauseTiming();
         Runner_FreeGameData();
-        Runner_ReleaseRetiredData();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pristine.size());
+    // The loader keeps the last buffer it was given until the next load.
+    Runner_ReleaseRetiredData();
+    MemoryManager_Free(pristine);
+    state.SetBytesProcessed((int64_t)state.iterations() * size);
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyAndLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanAndDispatch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
