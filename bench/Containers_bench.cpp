@@ -145,7 +145,7 @@ void BM_DSPriorityAddDeleteMin(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DSMapInsert)->RangeMultiplier(10)->Range(10, 100000);
+BENCHMARK(BM_DSMapInsert)->RangeMultiplier(10)->Range(10, 100000)->Arg(20000)->Arg(40000);
 BENCHMARK(BM_StdMapInsert)->RangeMultiplier(10)->Range(10, 100000);
 BENCHMARK(BM_DSMapFind)->RangeMultiplier(10)->Range(10, 100000);
 BENCHMARK(BM_StdMapFind)->RangeMultiplier(10)->Range(10, 100000);

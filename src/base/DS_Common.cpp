@@ -14,18 +14,10 @@ double g_DSEpsilon = 1e-08;
 
 void DS_StoreEpsilon(double x) { g_DSEpsilon = std::fabs(x); }
 
-int DS_CompareValues(const SValue* a, const SValue* b)
+int DS_CompareValuesMixed(const SValue* a, const SValue* b)
 {
     uint32_t ka = a->kind, kb = b->kind;
-    if (ka == VALUE_REAL && kb == VALUE_REAL) {
-        // Both sides are narrowed to single precision first, and so is their
-        // difference: values that differ only beyond a float's precision are
-        // equal whatever the tolerance.
-        float fa = (float)a->val, fb = (float)b->val;
-        float d = (float)((double)fa - (double)fb);
-        if (std::fabs(d) < g_DSEpsilon) return 0;
-        return d < 0 ? -1 : 1; // a NaN difference fails both tests: 1
-    }
+    if (ka == VALUE_REAL && kb == VALUE_REAL) return DS_CompareValues(a, b);
     if (ka == VALUE_STRING && kb == VALUE_STRING) {
         if (!a->str || !b->str) return 1;
         int c = std::strcmp(a->str, b->str); // strcmp compares as unsigned char

@@ -25,7 +25,22 @@ void DS_StoreEpsilon(double x);
 // g_DSEpsilon; strings bytewise (a null text gives 1); pointers equal when
 // identical; a plain real against anything else -1; every other pair 1 (so
 // integers, undefined and marked values never compare equal).
-int DS_CompareValues(const SValue* a, const SValue* b);
+// The real-against-real case is inline: priority scans and sorts compare
+// little else.
+int DS_CompareValuesMixed(const SValue* a, const SValue* b);
+inline int DS_CompareValues(const SValue* a, const SValue* b)
+{
+    if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
+        // Both sides are narrowed to single precision first, and so is their
+        // difference: values that differ only beyond a float's precision are
+        // equal whatever the tolerance.
+        float fa = (float)a->val, fb = (float)b->val;
+        float d = (float)((double)fa - (double)fb);
+        if ((d < 0 ? -d : d) < g_DSEpsilon) return 0;
+        return d < 0 ? -1 : 1; // a NaN difference fails both tests: 1
+    }
+    return DS_CompareValuesMixed(a, b);
+}
 
 // One ds_map entry: owned copies of the key and the value.
 struct SMapEntry {

@@ -49,26 +49,32 @@ void CDS_Map::IndexReset()
     m_IndexCount = 0;
 }
 
+void CDS_Map::IndexReserve(int64_t entries)
+{
+    // At most half full: rebuilt at the first size of at least twice the
+    // entries (16 slots at least) whenever that is more than it has.
+    int32_t bits = 4;
+    while (((int64_t)1 << bits) < entries * 2) ++bits;
+    if (m_pIndex && bits <= m_IndexBits) return;
+    if (bits > 27) Memory_OnOutOfMemory();
+    SIndexSlot* old = m_pIndex;
+    int32_t oldSize = m_pIndex ? (1 << m_IndexBits) : 0;
+    m_pIndex = (SIndexSlot*)MemoryManager_Alloc(sizeof(SIndexSlot) * ((size_t)1 << bits));
+    m_IndexBits = bits;
+    uint32_t mask = (1u << bits) - 1;
+    for (int32_t i = 0; i < oldSize; ++i) {
+        if (!old[i].node) continue;
+        uint32_t j = IndexHome(old[i].hash, bits);
+        while (m_pIndex[j].node) j = (j + 1) & mask;
+        m_pIndex[j] = old[i];
+    }
+    MemoryManager_Free(old);
+}
+
 void CDS_Map::IndexInsert(HashNode<SMapEntry>* node)
 {
-    if ((int64_t)(m_IndexCount + 1) * 2 > ((int64_t)1 << m_IndexBits) || !m_pIndex) {
-        // Rebuilt at twice the size (16 slots at least), at most half full.
-        int32_t bits = m_IndexBits ? m_IndexBits + 1 : 4;
-        while (((int64_t)1 << bits) < (int64_t)(m_IndexCount + 1) * 2) ++bits;
-        if (bits > 27) Memory_OnOutOfMemory();
-        SIndexSlot* old = m_pIndex;
-        int32_t oldSize = m_pIndex ? (1 << m_IndexBits) : 0;
-        m_pIndex = (SIndexSlot*)MemoryManager_Alloc(sizeof(SIndexSlot) * ((size_t)1 << bits));
-        m_IndexBits = bits;
-        uint32_t mask = (1u << bits) - 1;
-        for (int32_t i = 0; i < oldSize; ++i) {
-            if (!old[i].node) continue;
-            uint32_t j = IndexHome(old[i].hash, bits);
-            while (m_pIndex[j].node) j = (j + 1) & mask;
-            m_pIndex[j] = old[i];
-        }
-        MemoryManager_Free(old);
-    }
+    if (!m_pIndex || (int64_t)(m_IndexCount + 1) * 2 > ((int64_t)1 << m_IndexBits))
+        IndexReserve(m_IndexCount + 1); // doubling, amortised
     uint32_t mask = (1u << m_IndexBits) - 1;
     uint32_t hash = (uint32_t)node->m_ID;
     uint32_t j = IndexHome(hash, m_IndexBits);
@@ -142,8 +148,9 @@ SMapEntry* CDS_Map::InsertEntry(const SValue* key, const SValue* value)
     HashNode<SMapEntry>* node = m_pHash->Insert((int32_t)DS_MapKeyHash(&e->m_Key), e);
     if (m_pIndex) {
         IndexInsert(node);
-    } else if (m_pHash->m_Count > 2 * (m_pHash->m_HashMask + 1)) {
-        // Chains average more than two nodes: index every node from now on.
+    } else if (m_pHash->m_Count > 4 * ((int64_t)m_pHash->m_HashMask + 1)) {
+        // Chains average more than four nodes: index every node from now on.
+        IndexReserve(m_pHash->m_Count);
         HashIterator<SMapEntry> it;
         for (m_pHash->First(it); it.m_pNode; it.Next()) IndexInsert(it.m_pNode);
     }

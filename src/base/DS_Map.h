@@ -32,7 +32,7 @@ public:
     bool m_FlaggedKeys;
 
     // Lookup index beside the table, made once the chains average more than
-    // two nodes: open addressing from the full 32-bit key hash to the table's
+    // four nodes: open addressing from the full 32-bit key hash to the table's
     // nodes, so a find looks at the nodes of its hash instead of walking a
     // bucket chain (a 4096-bucket map holding 100,000 keys has chains of
     // about 25). The table alone decides the iteration
@@ -104,6 +104,7 @@ public:
 private:
     HashNode<SMapEntry>* FindNode(const SValue* key, uint32_t hash);
     HashNode<SMapEntry>* FindExactNode(const SValue* key);
+    void IndexReserve(int64_t entries);
     void IndexInsert(HashNode<SMapEntry>* node);
     void IndexRemove(HashNode<SMapEntry>* node);
     void IndexReset();

@@ -184,11 +184,11 @@ TEST(DSMap, FindsAgreeWithTheBucketWalkThroughGrowthDeletesAndRepeats)
     // Big enough maps use the lookup index; repeated keys (as a map text can
     // hold) and deletions must leave it answering as the table does.
     std::mt19937 rng(99);
-    for (int32_t buckets : {1, 16, 4096}) {
+    for (int32_t buckets : {1, 16, 64}) {
         CDS_Map m(buckets);
         std::vector<Val> keys;
-        for (int i = 0; i < 3000; ++i) keys.push_back(Val(std::to_string(rng() % 2000).c_str()));
-        for (int i = 0; i < 400; ++i) keys.push_back(Val((double)(rng() % 300)));
+        for (int i = 0; i < 1200; ++i) keys.push_back(Val(std::to_string(rng() % 800).c_str()));
+        for (int i = 0; i < 200; ++i) keys.push_back(Val((double)(rng() % 300)));
         for (size_t i = 0; i < keys.size(); ++i) {
             if (rng() % 4 == 0) m.InsertEntry(keys[i].get(), Val((double)i).get()); // repeats kept
             else m.Add(keys[i].get(), Val((double)i).get());

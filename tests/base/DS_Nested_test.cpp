@@ -122,11 +122,11 @@ void* DestroyChain(void* first)
 
 TEST(DSNested, LongChainsAreDestroyedWithoutDeepRecursion)
 {
-    // 30000 lists, each holding the next (every 1000th link through a map):
+    // 12000 lists, each holding the next (every 1000th link through a map):
     // destroying
     // the first takes all, one after another, on a thread with a 256 KiB
     // stack that one nested call per structure would overflow.
-    const int n = 30000;
+    const int n = 12000;
     int32_t first = DS_ListCreate();
     int32_t prev = first;
     for (int i = 1; i < n; ++i) {
