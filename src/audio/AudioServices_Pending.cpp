@@ -41,10 +41,13 @@ FW_WEAK bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, bool)
     FW_SERVICE_NOT_BUILT();
     return false;
 }
+// Any sound would have come through Sound_Init or Audio_Load, whose
+// stand-ins fail the load; a game that reaches preparation has no sounds,
+// and there is nothing to prepare.
 FW_WEAK bool Sound_Prepare()
 {
     FW_SERVICE_NOT_BUILT();
-    return false;
+    return true;
 }
 FW_WEAK void Audio_Prepare() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitSoundFunctions() { FW_SERVICE_NOT_BUILT(); }

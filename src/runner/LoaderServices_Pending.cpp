@@ -13,12 +13,4 @@ FW_WEAK bool Path_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-FW_WEAK void TimeLine_Init() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void TimeLine_FreeAll() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void IO_LoadVirtualButtons(CIniFile*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitFWLFunctions() { FW_SERVICE_NOT_BUILT(); }

@@ -1,5 +1,44 @@
 // One frame of the run: timing, audio tick, the room step, drawing,
-// presenting and the pending room change.
+// presenting and the pending room change; the step with its phases in
+// order, the motion pass and the deferred lists flushed between phases.
 #pragma once
 
-void Run_Frame();
+#include <cstdint>
+
+class CInstance;
+
+extern uint8_t g_Paused;
+// Frames of the last completed second.
+extern int32_t g_Fps;
+// Microseconds between the last two steps.
+extern int64_t g_DeltaTime;
+// The frame limiter (on from start).
+extern bool g_FrameLimiter;
+// Steps completed in this run.
+extern int64_t g_StepCounter;
+extern bool g_DrawEventsEnabled;
+// Skip-while-inactive test: true when the main window is the active one.
+extern bool (*g_FrameWindowActive)();
+
+void Run_EnterMainLoop();
+// Returns the current room's speed.
+int32_t Run_Frame();
+void Run_Step();
+// True when the room's physics world moved the instances.
+bool Run_Motion(bool anyOnPath);
+void Run_FlushDeferred();
+void Run_LoadGame();
+
+// The wait before a frame, from the microseconds elapsed since the last
+// frame's scheduled start at the given room speed: 1,000,000 / speed less
+// the elapsed time, between 0 and 1,000,000.
+int64_t Run_FrameWait(int64_t elapsed, int32_t speed);
+
+// The deferred list of activation requests: the activation built-ins add
+// one; the room applies them between phases.
+void Run_AddActivationRequest();
+int32_t Run_ActivationRequestCount();
+
+// Starts and ends a game: the start-up uses them, and so does a restart.
+void StartGame();
+void Run_Start();

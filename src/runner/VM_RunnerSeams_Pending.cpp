@@ -8,18 +8,11 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK const char* TimeLine_GetName(int32_t index)
-{
-    FW_SERVICE_NOT_BUILT();
-    return "<undefined>";
-}
-
 FW_WEAK const char* Shader_ErrorName() { return ""; }
 FW_WEAK bool Shader_ErrorIsFragment() { return false; }
 
 FW_WEAK int32_t g_PendingRoom = -1;
 
-FW_WEAK void Game_RequestEnd() { g_PendingRoom = -100; }
 
 FW_WEAK void Display_PrepareForDialog() {}
 FW_WEAK bool Debug_IsConnected() { return false; }

@@ -26,4 +26,3 @@ FW_WEAK int32_t Background_GetHeight(int32_t)
     FW_SERVICE_NOT_BUILT();
     return 0;
 }
-FW_WEAK void Run_ClearActivationRequests() {}

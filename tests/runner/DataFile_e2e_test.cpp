@@ -135,10 +135,14 @@ fwpack::Game SmallGame()
 std::vector<std::string> LoaderLines(const std::string& log)
 {
     std::vector<std::string> lines;
-    std::istringstream in(log.substr(std::min(log.find("RunnerLoadGame:"), log.size())));
+    // A report can land in the middle of a line (the built-in group labels
+    // share one line): take each report out wherever it is.
+    std::string text = log.substr(std::min(log.find("RunnerLoadGame:"), log.size()));
+    for (size_t at; (at = text.find("Service not built: ")) != std::string::npos;)
+        text.erase(at, text.find('\n', at) - at + 1);
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("Service not built:", 0) != 0) lines.push_back(line);
+    while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
 
@@ -165,9 +169,14 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "Get Resolution",
         "Get Header Information",
         "InitFWLFunctions",
+        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
+        "Gamepad..Buffers..Networking..Shaders..Zuzo..Fini",
         "Code_Load()",
         "VARI_Load()",
         "ID_STRG",
+    };
+    // The chunks are dispatched after the window and the interpreter exist.
+    std::vector<std::string> chunks = {
         "Do The Work",
         "LoadGameData()",
         "initialise everything!",
@@ -177,6 +186,11 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "Process Chunk: VARI   12",
         "Process Chunk: STRG   " + std::to_string(ChunkLength(bytes, "STRG")),
     };
+    std::string joinedChunks;
+    for (const std::string& c : chunks) joinedChunks += c + "\n";
+    std::string stripped;
+    for (const std::string& line : LoaderLines(r.log)) stripped += line + "\n";
+    EXPECT_NE(stripped.find(joinedChunks), std::string::npos) << r.log;
     std::vector<std::string> lines = LoaderLines(r.log);
     ASSERT_GE(lines.size(), expected.size()) << r.log;
     lines.resize(expected.size());

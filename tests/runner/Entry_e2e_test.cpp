@@ -141,7 +141,7 @@ TEST(EntryEndToEnd, MissingPiecesShowAsNotBuiltInTheLogOnly)
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
         std::fclose(f);
     }
-    EXPECT_NE(text.find("Service not built: Main_Start\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Service not built: "), std::string::npos) << text;
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

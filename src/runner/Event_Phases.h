@@ -1,0 +1,25 @@
+// The event phases of a step: each a dispatch pass over the per-event object
+// lists built at game start and, for each listed object, its own instance
+// list. A pass takes a number from g_EventStamp; instances made during the
+// pass (a later creation stamp) are not visited by it.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// kind 0 step, 1 begin step, 2 end step.
+void Event_DispatchStep(int32_t kind);
+void Event_DispatchAlarms();
+void Event_DispatchCollisions();
+void Event_DispatchOutside();
+void Event_DispatchTimelines();
+void Event_DispatchKeyboard();
+void Event_DispatchMouse();
+void Event_DispatchJoystick();
+// Runs the action of one timeline moment on the instance.
+void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+
+// Joystick reading for the joystick pass: false when the joystick (1 or 2)
+// cannot be read. x and y run 0..65535 with the centre at 32768.
+bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons);

@@ -1,0 +1,202 @@
+// Instance motion and the box collision tests (see Instance_Motion.h).
+#include "runner/Instance_Motion.h"
+
+#include <cmath>
+
+#include "runner/Instance_Class.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+double Radians(float degrees)
+{
+    return (double)degrees * (double)kPi / 180.0;
+}
+
+// A result within 0.0001 of an integer becomes that integer.
+float Snap(double v)
+{
+    double r = std::round(v);
+    if (std::fabs(v - r) < 0.0001) return (float)r;
+    return (float)v;
+}
+
+// Rounding to the nearest integer, ties to even (the current rounding mode).
+int32_t RoundEven(double v)
+{
+    return (int32_t)std::nearbyint(v);
+}
+
+int32_t BoxSprite(const CInstance* inst)
+{
+    return inst->mask_index >= 0 ? inst->mask_index : inst->sprite_index;
+}
+
+void EnsureBox(CInstance* inst)
+{
+    if (inst->m_BBoxDirty) Instance_ComputeBoundingBox(inst);
+}
+
+} // namespace
+
+void Instance_ComputeHVSpeed(CInstance* inst)
+{
+    double r = Radians(inst->direction);
+    inst->hspeed = Snap((double)inst->speed * std::cos(r));
+    inst->vspeed = Snap(-(double)inst->speed * std::sin(r));
+    inst->m_BBoxDirty = 1;
+}
+
+void Instance_ComputeDirectionAndSpeed(CInstance* inst)
+{
+    double direction;
+    if (inst->hspeed != 0) {
+        double a = std::atan2((double)inst->vspeed, (double)inst->hspeed) * 180.0 / (double)kPi;
+        direction = a <= 0 ? -a : 360.0 - a;
+    } else if (inst->vspeed > 0) {
+        direction = 270;
+    } else if (inst->vspeed < 0) {
+        direction = 90;
+    } else {
+        direction = 0;
+    }
+    inst->direction = (float)std::fmod((double)Snap(direction), 360.0);
+    inst->speed = Snap(std::sqrt((double)inst->hspeed * inst->hspeed + (double)inst->vspeed * inst->vspeed));
+    inst->m_BBoxDirty = 1;
+}
+
+void Instance_SetDirection(CInstance* inst, float degrees)
+{
+    double d = degrees;
+    if (!std::isfinite(d)) d = 0;
+    while (d < 0) d += 360;
+    while (d > 360) d -= 360;
+    inst->direction = (float)std::fmod(d, 360.0);
+    Instance_ComputeHVSpeed(inst);
+}
+
+void Instance_SetSpeed(CInstance* inst, float speed)
+{
+    if (inst->speed == speed) return;
+    inst->speed = speed;
+    Instance_ComputeHVSpeed(inst);
+}
+
+void Instance_SetHSpeed(CInstance* inst, float value)
+{
+    if (inst->hspeed == value) return;
+    inst->hspeed = value;
+    Instance_ComputeDirectionAndSpeed(inst);
+}
+
+void Instance_SetVSpeed(CInstance* inst, float value)
+{
+    if (inst->vspeed == value) return;
+    inst->vspeed = value;
+    Instance_ComputeDirectionAndSpeed(inst);
+}
+
+void Instance_SetPosition(CInstance* inst, float x, float y)
+{
+    if (inst->x == x && inst->y == y) return;
+    inst->x = x;
+    inst->y = y;
+    inst->m_BBoxDirty = 1;
+}
+
+void Instance_AddMotion(CInstance* inst, float direction, float length)
+{
+    double r = Radians(direction);
+    inst->hspeed = (float)((double)inst->hspeed + std::cos(r) * length);
+    inst->vspeed = (float)((double)inst->vspeed - std::sin(r) * length);
+    Instance_ComputeDirectionAndSpeed(inst);
+}
+
+void Instance_ApplyFrictionAndGravity(CInstance* inst)
+{
+    if (inst->friction != 0) {
+        float speed = inst->speed;
+        float next = speed > 0 ? (float)((double)speed - inst->friction) : (float)((double)speed + inst->friction);
+        if ((speed > 0 && next < 0) || (speed < 0 && next > 0)) {
+            inst->speed = 0;
+            Instance_ComputeHVSpeed(inst);
+        } else if (speed != 0 && next != speed) {
+            inst->speed = next;
+            Instance_ComputeHVSpeed(inst);
+        }
+    }
+    if (inst->gravity != 0) Instance_AddMotion(inst, inst->gravity_direction, inst->gravity);
+}
+
+bool Instance_AdvancePath(CInstance* inst)
+{
+    // Paths arrive with the path module; without one no instance follows a
+    // path that exists.
+    return false;
+}
+
+void Instance_ComputeBoundingBox(CInstance* inst)
+{
+    int32_t l, t, r, b, ox, oy;
+    bool precise = false;
+    if (!Sprite_GetCollisionBox(BoxSprite(inst), &l, &t, &r, &b, &ox, &oy, &precise)) {
+        inst->m_BBoxLeft = inst->m_BBoxRight = (int32_t)std::trunc(inst->x);
+        inst->m_BBoxTop = inst->m_BBoxBottom = (int32_t)std::trunc(inst->y);
+        inst->m_Precise = 0;
+        inst->m_BBoxDirty = 0;
+        return;
+    }
+    double xs = inst->image_xscale, ys = inst->image_yscale;
+    if (inst->image_angle == 0) {
+        int32_t left = RoundEven((l - ox) * xs + inst->x);
+        int32_t right = RoundEven((r - l + 1) * xs + left);
+        if (right < left) std::swap(left, right);
+        int32_t top = RoundEven((t - oy) * ys + inst->y);
+        int32_t bottom = RoundEven((b - t + 1) * ys + top);
+        if (bottom < top) std::swap(top, bottom);
+        inst->m_BBoxLeft = left;
+        inst->m_BBoxTop = top;
+        inst->m_BBoxRight = right - 1;
+        inst->m_BBoxBottom = bottom - 1;
+    } else {
+        double x1 = (std::min(l, r) - ox) * xs, x2 = (std::max(l, r) - ox + 1) * xs;
+        double y1 = (std::min(t, b) - oy) * ys, y2 = (std::max(t, b) - oy + 1) * ys;
+        double a = Radians(inst->image_angle);
+        double c = std::cos(a), s = std::sin(a);
+        inst->m_BBoxLeft = RoundEven(inst->x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
+        inst->m_BBoxRight = RoundEven(inst->x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2)) - 1;
+        inst->m_BBoxTop = RoundEven(inst->y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
+        inst->m_BBoxBottom = RoundEven(inst->y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2)) - 1;
+    }
+    inst->m_Precise = precise ? 1 : 0;
+    inst->m_BBoxDirty = 0;
+}
+
+bool Instance_MaskUsable(const CInstance* inst)
+{
+    int32_t l, t, r, b, ox, oy;
+    bool precise;
+    return Sprite_GetCollisionBox(BoxSprite(inst), &l, &t, &r, &b, &ox, &oy, &precise);
+}
+
+bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool)
+{
+    if (inst->m_Deleted) return false;
+    EnsureBox(inst);
+    if (x < inst->m_BBoxLeft || x >= inst->m_BBoxRight + 1 || y < inst->m_BBoxTop || y >= inst->m_BBoxBottom + 1)
+        return false;
+    // Per-pixel tests come with the sprite masks; the box decides until then.
+    return Instance_MaskUsable(inst);
+}
+
+bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool)
+{
+    if (a == b || a->m_Deleted || b->m_Deleted) return false;
+    EnsureBox(a);
+    EnsureBox(b);
+    if (!(b->m_BBoxLeft < a->m_BBoxRight + 1 && a->m_BBoxLeft < b->m_BBoxRight + 1 &&
+          b->m_BBoxTop < a->m_BBoxBottom + 1 && a->m_BBoxTop < b->m_BBoxBottom + 1))
+        return false;
+    return Instance_MaskUsable(a) && Instance_MaskUsable(b);
+}

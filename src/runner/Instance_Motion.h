@@ -1,0 +1,35 @@
+// Instance motion, the bounding box and the collision tests on boxes. These
+// are operations on CInstance kept in their own module: speed and direction
+// versus horizontal and vertical speed, friction and gravity, the integer
+// bounding box from the mask sprite, and the point and instance tests.
+// Precise (per-pixel) masks and skeletons come with the sprite layer; paths
+// with the path module.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+void Instance_ComputeHVSpeed(CInstance* inst);
+void Instance_ComputeDirectionAndSpeed(CInstance* inst);
+void Instance_SetDirection(CInstance* inst, float degrees);
+void Instance_SetSpeed(CInstance* inst, float speed);
+void Instance_SetHSpeed(CInstance* inst, float value);
+void Instance_SetVSpeed(CInstance* inst, float value);
+void Instance_SetPosition(CInstance* inst, float x, float y);
+void Instance_AddMotion(CInstance* inst, float direction, float length);
+void Instance_ApplyFrictionAndGravity(CInstance* inst);
+// One step along the path; true when an end was reached with a non-zero
+// path speed.
+bool Instance_AdvancePath(CInstance* inst);
+void Instance_ComputeBoundingBox(CInstance* inst);
+// The box sprite (mask, else sprite) exists and has a frame.
+bool Instance_MaskUsable(const CInstance* inst);
+bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool precise);
+bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise);
+
+// What the box needs of the sprite layer: the sprite's bounding box, origin
+// and precise flag; false when there is no such sprite. A weak stand-in
+// answers false until the sprite layer exists.
+bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
+                            int32_t* originX, int32_t* originY, bool* precise);

@@ -1,0 +1,291 @@
+// The frame and the step (see Run_Frame.h).
+#include "runner/Run_Frame.h"
+
+#include "audio/AudioServices.h"
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/Timing.h"
+#include "builtins/BuiltinServices.h"
+#include "graphics/GraphicsServices.h"
+#include "net/DebugLink.h"
+#include "net/NetServices.h"
+#include "net/Profiler.h"
+#include "physics/PhysicsServices.h"
+#include "platform/Window.h"
+#include "runner/Async_Request.h"
+#include "runner/Event_Class.h"
+#include "runner/Event_Phases.h"
+#include "runner/IO_Input.h"
+#include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
+#include "runner/Main.h"
+#include "runner/Option_Main.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+#include "runner/Startup.h"
+#include "runner/Startup_Services.h"
+#include "runner/VM_RunnerSeams.h"
+
+uint8_t g_Paused = 0;
+int32_t g_Fps = 0;
+int64_t g_DeltaTime = 0;
+bool g_FrameLimiter = true;
+bool (*g_FrameWindowActive)() = nullptr;
+
+namespace {
+
+int64_t s_LastFrameStart = 0;
+int64_t s_SecondStart = 0;
+int32_t s_FramesCounted = 0;
+int64_t s_LastStepTime = 0;
+int32_t s_ActivationRequests = 0;
+
+// The end of a phase: flush the deferred lists, then stop the step when a
+// room change is pending.
+bool FlushAndCheck()
+{
+    Run_FlushDeferred();
+    return g_PendingRoom == -1;
+}
+
+} // namespace
+
+void Run_AddActivationRequest()
+{
+    s_ActivationRequests++;
+}
+
+int32_t Run_ActivationRequestCount()
+{
+    return s_ActivationRequests;
+}
+
+void Run_ClearActivationRequests()
+{
+    s_ActivationRequests = 0;
+}
+
+int64_t Run_FrameWait(int64_t elapsed, int32_t speed)
+{
+    if (speed <= 0) speed = 1;
+    double wait = 1000000.0 / (double)speed - (double)elapsed;
+    if (wait < 0) wait = 0;
+    int64_t whole = (int64_t)wait;
+    return whole > 1000000 ? 1000000 : whole;
+}
+
+void Run_EnterMainLoop()
+{
+    int64_t now = Timing_GetMicroseconds();
+    s_LastFrameStart = now;
+    g_Fps = 0;
+    s_FramesCounted = 0;
+    s_SecondStart = now;
+    Main_PumpMessages();
+    g_DebugConsole->Output("**********************************.\n");
+    g_DebugConsole->Output("Entering main loop.\n");
+    g_DebugConsole->Output("**********************************.\n");
+    s_LastStepTime = Timing_GetMicroseconds();
+}
+
+int32_t Run_Frame()
+{
+    g_Profiler.BeginFrame();
+    int64_t now = Timing_GetMicroseconds();
+    if (now < s_LastFrameStart) s_LastFrameStart = now;
+    int32_t speed = 60;
+    if (g_CurrentRoom) {
+        if (g_CurrentRoom->room_speed <= 0) g_CurrentRoom->room_speed = 1;
+        speed = g_CurrentRoom->room_speed;
+    }
+    int64_t wait = Run_FrameWait(now - s_LastFrameStart, speed);
+    // An absolute sleep on the monotonic clock: no busy wait.
+    if (g_FrameLimiter) Common_Sleep(wait);
+    if (g_Running == 0) {
+        g_Profiler.EndFrame();
+        return speed;
+    }
+    s_LastFrameStart = now + wait;
+    if (s_LastFrameStart < s_SecondStart) s_SecondStart = s_LastFrameStart;
+    if (s_LastFrameStart / 1000000 > s_SecondStart / 1000000) {
+        g_Fps = s_FramesCounted;
+        s_FramesCounted = 0;
+        s_SecondStart = s_LastFrameStart;
+    }
+    s_FramesCounted++;
+
+    SoundHW_Tick();
+    if (!g_Paused) {
+        if (g_ResetCountdown > 1) {
+            GR_ApplyPendingWindowSize();
+            g_ResetCountdown--;
+        } else if (g_ResetCountdown == 1) {
+            GR_ResetDevice();
+            g_ResetCountdown = 0;
+        }
+        Start_Frame();
+        g_Profiler.BeginStep();
+        Run_Step();
+        g_Profiler.EndStep();
+        IO_DrawVirtualKeys();
+        End_Frame(g_PendingRoom < 0 && g_DrawEventsEnabled);
+        if (g_PlayerRunGame && *g_PlayerRunGame) g_PendingRoom = -400;
+        switch (g_PendingRoom) {
+        case -100:
+        case -400:
+            g_Running = 0;
+            return speed;
+        case -200:
+            Run_EndGame();
+            StartGame();
+            break;
+        case -300:
+            Run_LoadGame();
+            break;
+        case -1:
+            break;
+        default:
+            Run_GotoRoom(g_PendingRoom);
+            break;
+        }
+    }
+    g_Profiler.EndFrame();
+    Debug_Tick();
+    return g_CurrentRoom ? g_CurrentRoom->room_speed : speed;
+}
+
+void Run_LoadGame()
+{
+    g_PendingRoom = -1;
+    IO_Clear();
+    Room_LoadGame();
+}
+
+void Run_FlushDeferred()
+{
+    if (g_DeferredObjectCount > 0) {
+        // Relinking can add no new entries; read the count each time anyway.
+        for (int32_t i = 0; i < g_DeferredObjectCount; i++) g_DeferredObjectChanges[i]->RelinkObject();
+        g_DeferredObjectCount = 0;
+    }
+    if (g_DeferredDepthCount > 0 && g_CurrentRoom) {
+        SInstanceList& active = g_CurrentRoom->m_Active;
+        for (int32_t i = 0; i < g_DeferredDepthCount; i++)
+            if (!g_DeferredDepthChanges[i]->m_Deactivated) active.Unlink(g_DeferredDepthChanges[i]);
+        for (int32_t i = 0; i < g_DeferredDepthCount; i++)
+            if (!g_DeferredDepthChanges[i]->m_Deactivated) active.InsertByDepth(g_DeferredDepthChanges[i]);
+    }
+    g_DeferredDepthCount = 0;
+    if (s_ActivationRequests > 0) {
+        if (g_CurrentRoom) g_CurrentRoom->ApplyActivation();
+        s_ActivationRequests = 0;
+    }
+}
+
+bool Run_Motion(bool anyOnPath)
+{
+    CRoom* room = g_CurrentRoom;
+    if (!room) return false;
+    if (room->m_pPhysicsWorld) {
+        Physics_UpdateWorld(room->m_pPhysicsWorld, room->room_speed, anyOnPath);
+        return true;
+    }
+    uint64_t stamp = g_EventStamp++;
+    CInstance* next = nullptr;
+    for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
+        next = inst->m_pNext;
+        Instance_ApplyFrictionAndGravity(inst);
+        if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, 8);
+        Instance_SetPosition(inst, (float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
+    }
+    return false;
+}
+
+void Run_Step()
+{
+    int64_t now = Timing_GetMicroseconds();
+    g_DeltaTime = now - s_LastStepTime;
+    s_LastStepTime = now;
+    Room_DoQueuedLoad();
+
+    Overlay_PushMarker(0xFF00FF00, "IO&Zuzo");
+    IO_StartStep();
+    ZuzoFunctions_Tick();
+    Overlay_PopMarker();
+
+    if (Option_Has(OPTION_SKIP_WHEN_INACTIVE) && g_FrameWindowActive && !g_FrameWindowActive()) return;
+    CRoom* room = g_CurrentRoom;
+    // A game whose start stopped before the first room has nothing to step.
+    if (!room) return;
+
+    Overlay_PushMarker(0xFF0000FF, "Update");
+    bool anyTimeline = false, anyPath = false;
+    CInstance* next = nullptr;
+    for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
+        next = inst->m_pNext;
+        inst->xprevious = inst->x;
+        inst->yprevious = inst->y;
+        inst->path_positionprevious = inst->path_position;
+        inst->image_index = (float)((double)inst->image_index + inst->image_speed);
+        int32_t n = inst->GetImageNumber();
+        // Without images there is no animation to end (an instance without a
+        // sprite would otherwise get the event every step).
+        if (n > 0) {
+            if ((int64_t)inst->image_index >= n) {
+                inst->image_index = (float)((double)inst->image_index - n);
+                Event_Perform(inst, inst, EVENT_OTHER, 7);
+            } else if (inst->image_index < 0) {
+                inst->image_index = (float)((double)inst->image_index + n);
+                Event_Perform(inst, inst, EVENT_OTHER, 7);
+            }
+        }
+        if (inst->timeline_running) anyTimeline = true;
+        if (inst->path_index >= 0) anyPath = true;
+    }
+
+    Event_DispatchStep(1);
+    if (!FlushAndCheck()) return;
+    Net_Update();
+    Steam_Update();
+    if (!FlushAndCheck()) return;
+    if (anyTimeline) {
+        Event_DispatchTimelines();
+        if (!FlushAndCheck()) return;
+    }
+    Event_DispatchAlarms();
+    if (!FlushAndCheck()) return;
+    Event_DispatchKeyboard();
+    if (!FlushAndCheck()) return;
+    Event_DispatchJoystick();
+    if (!FlushAndCheck()) return;
+    if (g_MainWindow) Event_DispatchMouse();
+    if (!FlushAndCheck()) return;
+    Event_DispatchStep(0);
+    if (!FlushAndCheck()) return;
+    bool physicsMoved = Run_Motion(anyPath);
+    if (!FlushAndCheck()) return;
+    Event_DispatchOutside();
+    if (!FlushAndCheck()) return;
+    Event_DispatchAsync();
+    if (!FlushAndCheck()) return;
+    if (!physicsMoved) Event_DispatchCollisions();
+    if (!FlushAndCheck()) return;
+    Event_DispatchStep(2);
+    if (!FlushAndCheck()) return;
+    Particle_UpdateAll();
+    Overlay_PopMarker();
+
+    Overlay_PushMarker(0xFF00FFFF, "Draw");
+    if (g_CurrentRoom) g_CurrentRoom->SweepDeleted();
+    if (g_DrawEventsEnabled) {
+        DrawRoom();
+        Run_FlushDeferred();
+    }
+    Overlay_PopMarker();
+
+    Overlay_PushMarker(0xFF008080, "Scroll");
+    if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
+    Run_FlushDeferred();
+    g_StepCounter++;
+    Overlay_PopMarker();
+}

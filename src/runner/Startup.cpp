@@ -1,0 +1,466 @@
+// The start-up and shutdown sequence: the one-time initialisation before the
+// data file is read, the logged steps of start-up (load, pre-scan, window,
+// graphics, input, splash, VM, preparation, first room), the registration of
+// every built-in group, the end of the game, and the freeing of every
+// subsystem in a fixed order. Also the run globals and their reset.
+#include "runner/Startup.h"
+
+#include <cstdlib>
+
+#include "audio/AudioServices.h"
+#include "base/Checksum.h"
+#include "base/Console.h"
+#include "base/FileM.h"
+#include "base/MemoryManager.h"
+#include "base/Timing.h"
+#include "builtins/BuiltinServices.h"
+#include "graphics/GraphicsServices.h"
+#include "net/DebugLink.h"
+#include "net/NetServices.h"
+#include "net/Profiler.h"
+#include "physics/PhysicsServices.h"
+#include "platform/MessageBox.h"
+#include "runner/CommandLine.h"
+#include "runner/IO_Input.h"
+#include "runner/Instance_Class.h"
+#include "runner/LoaderServices.h"
+#include "runner/Main.h"
+#include "runner/Object_Class.h"
+#include "runner/Option_Main.h"
+#include "runner/Room_Main.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Room.h"
+#include "runner/Runner_Gen8.h"
+#include "runner/Runner_Load.h"
+#include "runner/Startup_Services.h"
+#include "runner/TimeLine.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/Code_Constant.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+#include "script/Script_Main.h"
+#include "script/VM.h"
+
+// ---- run globals ---------------------------------------------------------------------------------
+
+double g_Score = 0;
+double g_Lives = -1;
+double g_Health = 100;
+bool g_ShowScore = true;
+bool g_ShowLives = false;
+bool g_ShowHealth = false;
+char* g_CaptionScore = nullptr;
+char* g_CaptionLives = nullptr;
+char* g_CaptionHealth = nullptr;
+int32_t g_TransitionKind = 0;
+int32_t g_GameId = 0;
+int64_t g_StepCounter = 0;
+bool g_DrawEventsEnabled = true;
+bool g_ApplicationSurfaceDrawEnable = true;
+int32_t g_ApplicationSurfaceWidth = -1;
+int32_t g_ApplicationSurfaceHeight = -1;
+bool g_ApplicationSurfaceResizePending = false;
+int32_t g_ApplicationSurfaceResizeWidth = -1;
+int32_t g_ApplicationSurfaceResizeHeight = -1;
+bool g_ErrorChecking = true;
+
+namespace {
+
+constexpr int32_t APPLICATION_SURFACE_NONE = (int32_t)0xFEEEDEAD;
+
+void FreeText(char*& text)
+{
+    if (text) MemoryManager_Free(text);
+    text = nullptr;
+}
+
+void ResetApplicationSurface()
+{
+    g_ApplicationSurface = APPLICATION_SURFACE_NONE;
+    g_ApplicationSurfaceWidth = -1;
+    g_ApplicationSurfaceHeight = -1;
+    g_ApplicationSurfaceDrawEnable = true;
+    g_ApplicationSurfaceResizePending = false;
+    g_ApplicationSurfaceResizeWidth = -1;
+    g_ApplicationSurfaceResizeHeight = -1;
+}
+
+} // namespace
+
+void Run_InitGlobals()
+{
+    g_Running = 0;
+    g_Paused = 0;
+    g_Score = 0;
+    g_Lives = -1;
+    g_Health = 100;
+    g_ShowScore = true;
+    g_ShowLives = false;
+    g_ShowHealth = false;
+    FreeText(g_CaptionScore);
+    FreeText(g_CaptionLives);
+    FreeText(g_CaptionHealth);
+    g_CaptionHealth = YYStrDup("Health: ");
+    g_CursorSprite = -1;
+    g_TransitionKind = 0;
+    g_ViewCurrent = 0;
+    g_GameId = 0;
+    g_StepCounter = 0;
+    g_DrawEventsEnabled = true;
+    ResetApplicationSurface();
+}
+
+void Run_FreeGlobals()
+{
+    FreeText(g_CaptionScore);
+    FreeText(g_CaptionLives);
+    FreeText(g_CaptionHealth);
+    if (g_GameFileName) {
+        MemoryManager_Free(g_GameFileName);
+        g_GameFileName = nullptr;
+    }
+    Main_FreeDataFolder();
+    g_GameId = 0;
+    for (uint32_t& word : g_Gen8.guid) word = 0;
+    ResetApplicationSurface();
+}
+
+void Run_FreeKeptInstances()
+{
+    for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
+    if (g_KeptInstances) MemoryManager_Free(g_KeptInstances);
+    g_KeptInstances = nullptr;
+    g_KeptCount = 0;
+    g_KeptCapacity = 0;
+}
+
+void Main_SetErrorChecking(bool checked)
+{
+    // The grid accessors are the ones with a fast unchecked form today; the
+    // vertex writers join them with the vertex-buffer built-ins.
+    g_ErrorChecking = checked;
+    DS_SelectGridAccessors(checked);
+}
+
+// ---- start-up ------------------------------------------------------------------------------------
+
+bool Main_InitRunner()
+{
+    TexturesM_SetBuiltinTable(nullptr);
+    Timing_Init();
+    CRC32_InitTable();
+    Main_InitPlatform();
+    FileM_Init();
+    GR_InitCircleTable();
+    Code_Constant_InitBuiltIn(g_ExternalCallsDisabled);
+    Window_ClearViewPorts();
+    Particle_Reset();
+    Run_InitGlobals();
+    SoundHW_StartUp();
+    // The built-in variables register with the variable table as their
+    // modules are built (instance and global variables).
+    Instance_FreeDeferred();
+    Run_ClearActivationRequests();
+    Main_PumpMessages();
+    return true;
+}
+
+void InitFWLFunctions()
+{
+    g_DebugConsole->Output("HighScore..");
+    Score_Load();
+    g_DebugConsole->Output("Game..");
+    InitGameFunctions();
+    g_DebugConsole->Output("Math..");
+    InitMathFunctions();
+    g_DebugConsole->Output("Graphic..");
+    InitGraphicsFunctions();
+    g_DebugConsole->Output("Action..");
+    InitActionFunctions();
+    g_DebugConsole->Output("File..");
+    InitFileFunctions();
+    g_DebugConsole->Output("Resource..");
+    InitResourceFunctions();
+    g_DebugConsole->Output("Interaction..");
+    InitInteractionFunctions();
+    g_DebugConsole->Output("3D..");
+    Init3DFunctions();
+    g_DebugConsole->Output("Particle..");
+    InitParticleFunctions();
+    g_DebugConsole->Output("Misc..");
+    InitMiscFunctions();
+    g_DebugConsole->Output("DS..");
+    InitDSFunctions();
+    g_DebugConsole->Output("Sound..");
+    InitSoundFunctions();
+    g_DebugConsole->Output("Physics..");
+    InitPhysicsFunctions();
+    g_DebugConsole->Output("Gamepad..");
+    InitGamepadFunctions();
+    g_DebugConsole->Output("Buffers..");
+    InitBufferFunctions();
+    InitVertexBufferFunctions();
+    g_DebugConsole->Output("Networking..");
+    Net_InitFunctions();
+    g_DebugConsole->Output("Shaders..");
+    InitShaderFunctions();
+    InitVertexFormatFunctions();
+    Steam_InitFunctions();
+    InitPushFunctions();
+    g_DebugConsole->Output("Zuzo..");
+    InitZuzoFunctions();
+    InitWin8Functions();
+    g_DebugConsole->Output("Fini\n");
+}
+
+bool Main_InitGraphics()
+{
+    if (Option_Has(OPTION_CHANGE_DISPLAY)) {
+        int bits = g_Options.depthCode == 1 ? 16 : g_Options.depthCode == 2 ? 32 : 255;
+        static const int kWidths[] = {320, 640, 800, 1024, 1280, 1600};
+        static const int kHeights[] = {240, 480, 600, 768, 1024, 1200};
+        int width = -1, height = -1;
+        if (g_Options.resolutionCode >= 1 && g_Options.resolutionCode <= 6) {
+            width = kWidths[g_Options.resolutionCode - 1];
+            height = kHeights[g_Options.resolutionCode - 1];
+        }
+        static const int kRates[] = {60, 70, 85, 100, 120};
+        int rate = g_Options.frequencyCode >= 1 && g_Options.frequencyCode <= 5 ? kRates[g_Options.frequencyCode - 1] : 255;
+        Display_SetAll(width, height, rate, bits);
+    }
+    g_DebugConsole->Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(nullptr, g_Gen8.width, g_Gen8.height, g_Gen8.infoFlags)) return false;
+    g_DebugConsole->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_DebugConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    g_DebugConsole->Output("Font_InitTextures()\n");
+    Font_InitTextures();
+    return true;
+}
+
+namespace {
+
+struct SPrepareStep {
+    const char* log;
+    bool (*run)();
+    const char* failure;
+};
+
+bool PrepareConstants()
+{
+    return Code_Constant_Prepare(g_Options.constantCount, g_Options.constantNames, g_Options.constantValues);
+}
+
+bool PrepareSounds()
+{
+    SoundHW_Create();
+    return Sound_Prepare();
+}
+
+const SPrepareStep kPrepareSteps[] = {
+    {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+    {"Code_Constant_Prepare() \n", PrepareConstants, "Failed to define the constants."},
+    {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+    {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+    {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+    {"Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects."},
+    {"Sound_Prepare() \n", PrepareSounds, "Failed to prepare the sounds."},
+};
+
+} // namespace
+
+bool PrepareGame()
+{
+    for (const SPrepareStep& step : kPrepareSteps) {
+        g_DebugConsole->Output("%s", step.log);
+        if (!step.run()) {
+            Platform_ShowMessageBox(step.failure);
+            return false;
+        }
+    }
+    Audio_Prepare();
+    g_DebugConsole->Output("InitGraphics() \n");
+    g_DebugConsole->Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void StartGame()
+{
+    g_DebugConsole->Output("StartGame()\n");
+    ObjectLists_Build();
+    g_Score = 0;
+    g_Lives = -1;
+    g_CursorSprite = -1;
+    g_StepCounter = 0;
+    g_TransitionKind = 0;
+    Library_RunInitCode();
+    if (!Extension_RunInit()) return;
+    Window_SetCursor(Option_Has(OPTION_SHOW_CURSOR) ? 0 : -1);
+    GR_SetTextureInterpolation((g_Gen8.infoFlags & GEN8_INFO_INTERPOLATE) != 0);
+    Run_InitRoomsInPlay(g_RoomCount);
+    Run_FreeKeptInstances();
+
+    int32_t first = Room_First();
+    if (first < 0 || !Room_Get(first)) {
+        // A game without a room to enter has nothing to run: the run ends
+        // after this frame through the normal shutdown, instead of a main
+        // loop stepping no room for ever.
+        g_DebugConsole->Output("No room to start: the game ends.\n");
+        g_PendingRoom = -100;
+        g_DebugConsole->Output("StartGame() - DONE\n");
+        MemoryManager_LogTotal();
+        return;
+    }
+    g_PendingRoom = first;
+    Run_StartRoom(first, true);
+    if (g_PendingRoom != -1 && g_PendingRoom >= 0) {
+        int32_t target = g_PendingRoom;
+        Run_EndRoom(false);
+        Run_StartRoom(target, false);
+    }
+    g_DebugConsole->Output("StartGame() - DONE\n");
+    MemoryManager_LogTotal();
+}
+
+void Run_Start()
+{
+    if (g_Running == 0) {
+        g_Running = 1;
+        StartGame();
+    }
+    g_Running = 1;
+    g_Paused = 0;
+    Run_EnterMainLoop();
+    if (g_ProfileDumpName && *g_ProfileDumpName) g_Profiler.Init(g_ProfileDumpName, g_ProfileDumpInterval);
+}
+
+bool DoTheWork()
+{
+    std::srand(2101988);
+    if (!LoadGameData()) {
+        g_DebugConsole->Output("Failed to load the game\n");
+        // The game does not start; the process says so in its exit code.
+        Main_EndProcess(1);
+        return false;
+    }
+    Variable_InitGlobals();
+    g_DebugConsole->Output("PrepareGame()\n");
+    if (!PrepareGame()) {
+        // A game that could not be prepared does not run: a failure, not a
+        // clean end.
+        Main_EndProcess(1);
+        return false;
+    }
+    g_DebugConsole->Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void Main_Start()
+{
+    g_DebugConsole->Output("\n***************************************\n*     Zuzo Games Runner v%d.%d(%d)[r%d]    *\n"
+                           "***************************************\t \n",
+                           99999, 99998, 99997, 99996);
+    RunnerLoadGame();
+    // A load that fails has shown its message and asked for the end already.
+    if (Main_IsEnding() || !g_DataFile.data) return;
+    g_DebugConsole->Output("Get Resolution\n");
+    Runner_PreScan(g_DataFile.data, g_DataFile.size);
+    if (Main_IsEnding() || g_DataFile.failed) return;
+    g_DebugConsole->Output("Create Window\n");
+    Window_Create(g_Gen8.width, g_Gen8.height);
+    g_DebugConsole->Output("Init Graphics\n");
+    if (!Main_InitGraphics()) {
+        Main_EndProcess(1);
+        return;
+    }
+    g_DebugConsole->Output("IO Init\n");
+    IO_Init();
+    g_DebugConsole->Output("Process Messages\n");
+    Main_PumpMessages();
+    g_DebugConsole->Output("Splash!\n");
+    if (!g_Headless && Main_SplashExists()) {
+        bool interpolation = GR_GetTextureInterpolation();
+        GR_SetTextureInterpolation(true);
+        for (int frame = 0; frame < 5; frame++) {
+            Start_Frame();
+            GR_Clear(0xFF000000);
+            Main_DrawSplash(frame);
+            End_Frame(true);
+            Main_PumpMessages();
+        }
+        GR_SetTextureInterpolation(interpolation);
+        Main_DrawSplash(-1);
+    }
+    g_DebugConsole->Output("Start Frame\n");
+    Start_Frame();
+    g_DebugConsole->Output("Part Create Textures\n");
+    Particle_CreateShapeTextures();
+    g_DebugConsole->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
+    g_DebugConsole->Output("VM Init\n");
+    VM_Init();
+    g_DebugConsole->Output("Create Score Form\n");
+    Score_CreateForm();
+    g_DebugConsole->Output("Create Load Form\n");
+    g_DebugConsole->Output("Create Error Form\n");
+    Error_CreateForm();
+    g_DebugConsole->Output("Do The Work\n");
+    DoTheWork();
+}
+
+// ---- end of the game and shutdown ----------------------------------------------------------------
+
+void Run_EndGame()
+{
+    Run_EndRoom(true);
+    Run_FreeRoomsInPlay();
+    if (!Extension_RunFinal()) return;
+    Window_SetCursor(0);
+    Audio_StopAll();
+    Text_ResetState();
+    CRenderStateCache_Reset();
+    VertexFormat_Reset();
+}
+
+void Main_FreeAll()
+{
+    ZuzoFunctions_Shutdown();
+    Net_DestroyAll();
+    Steam_Shutdown();
+    Score_Save();
+    Code_Constant_FreeAll();
+    Code_Function_FreeAll();
+    Code_FreeArguments();
+    MotionGrid_FreeAll();
+    Run_FreeRoomsInPlay();
+    Room_Free();
+    Instance_DeleteAll();
+    Run_FreeKeptInstances();
+    ObjectLists_Free();
+    Object_Free();
+    Particle_Shutdown();
+    Sprite_Shutdown();
+    FileM_Shutdown();
+    VertexFormat_FreeAll();
+    Display_ReportFPS();
+    Background_Shutdown();
+    Texture_Shutdown();
+    Script_Free();
+    Variable_FreeAll();
+    Font_Shutdown();
+    Text_Shutdown();
+    Library_FreeInitCode();
+    File_CloseAllBinary();
+    TimeLine_FreeAll();
+    Runner_FreeGameData();
+    Sound_Shutdown();
+    g_Profiler.Free();
+    GR_D3D_Shutdown();
+    Window_Destroy();
+    Main_ShutdownGdiPlus();
+    VM_FreeWithList();
+    Instance_FreeDeferred();
+    Run_ClearActivationRequests();
+}

@@ -1,0 +1,39 @@
+// Services the start-up, shutdown and frame call that belong to modules of
+// other subsystems and have no declaration elsewhere yet. Until a module
+// defines one, Startup_Services_Pending.cpp holds a weak stand-in that
+// reports itself as not built.
+#pragma once
+
+#include <cstdint>
+
+// Graphics and assets.
+void Background_InitTextures();
+void Sprite_InitTextures();
+void Font_InitTextures();
+void Sprite_Shutdown();
+void Background_Shutdown();
+void Font_Shutdown();
+void Text_Shutdown();
+void Text_ResetState();
+void CRenderStateCache_Reset();
+// Script engine and extensions.
+bool Extension_Prepare();
+bool Extension_RunInit();
+bool Extension_RunFinal();
+void Library_RunInitCode();
+void Library_FreeInitCode();
+void Code_FreeArguments();
+// Game-level services.
+// Registration of the graphics built-ins.
+void InitGraphicsFunctions();
+void Score_Load();
+void Score_Save();
+void Score_CreateForm();
+void Error_CreateForm();
+void InitGamepadFunctions();
+void Room_DoQueuedLoad();
+void Room_LoadGame();
+// Motion grids of the motion planner.
+void MotionGrid_FreeAll();
+// Physics: one update of a room's world at the room speed.
+void Physics_UpdateWorld(void* world, int32_t roomSpeed, bool anyOnPath);

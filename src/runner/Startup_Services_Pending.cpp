@@ -1,0 +1,83 @@
+// Stand-ins for the services of other subsystems that start-up, shutdown
+// and the frame call, until their modules define them. Each reports itself
+// once as not built and answers with a failure or neutral value.
+#include "base/Console.h"
+#include "base/Service.h"
+#include "runner/Async_Request.h"
+#include "runner/Event_Phases.h"
+#include "runner/Instance_Motion.h"
+#include "runner/Startup_Services.h"
+
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK void Background_InitTextures() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Sprite_InitTextures() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Font_InitTextures() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Sprite_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Background_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Font_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Text_Shutdown() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Text_ResetState() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void CRenderStateCache_Reset() { FW_SERVICE_NOT_BUILT(); }
+// A game without extension packages has nothing to prepare, start or end;
+// the packages' own module replaces these.
+FW_WEAK bool Extension_Prepare() { return true; }
+FW_WEAK bool Extension_RunInit() { return true; }
+FW_WEAK bool Extension_RunFinal() { return true; }
+FW_WEAK void Library_RunInitCode() {}
+FW_WEAK void Library_FreeInitCode() {}
+FW_WEAK void Code_FreeArguments() {}
+FW_WEAK void InitGraphicsFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Score_Load() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Score_Save() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Score_CreateForm() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
+// No game load can be queued before save and load exist.
+FW_WEAK void Room_DoQueuedLoad() {}
+FW_WEAK void Room_LoadGame() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void MotionGrid_FreeAll() {}
+FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool Sprite_GetCollisionBox(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, bool*)
+{
+    return false;
+}
+FW_WEAK bool Joystick_Read(int32_t, int32_t*, int32_t*, uint32_t*) { return false; }
+FW_WEAK void Http_PollThreads() {}
+FW_WEAK void IAP_ProcessEvents() {}
+
+// The graphics device's operations, until the device layer is part of the
+// build. A run with -headless draws nothing and can go on without a device;
+// a run with a window cannot, so there the device start fails.
+#include "graphics/GraphicsServices.h"
+
+FW_WEAK bool GR_D3D_Init(void*, int, int, uint32_t)
+{
+    FW_SERVICE_NOT_BUILT();
+    return g_Headless;
+}
+FW_WEAK void GR_D3D_Shutdown() {}
+FW_WEAK bool Start_Frame()
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool End_Frame(bool)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK void GR_ApplyPendingWindowSize() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool GR_ResetDevice()
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool GR_GetTextureInterpolation() { return false; }
+FW_WEAK void GR_SetTextureInterpolation(bool) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool Display_SetAll(int, int, int, int)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK void Display_ReportFPS() {}
