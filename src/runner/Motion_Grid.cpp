@@ -162,10 +162,15 @@ bool CGrid::FindPath(CPath* path, float sx, float sy, float gx, float gy, bool d
     }
 
     if (found) {
-        path->Clear();
-        path->SetKind(0);
-        path->SetClosed(false);
-        path->AddPoint(gx, gy, 100);
+        // The way back from the goal has (goal value - 1) steps: the points
+        // are the goal, the centre of every cell walked to before the start's,
+        // and the start, stored in reverse so that the path runs from the
+        // start to the goal.
+        int32_t steps = cells[goal] - 1;
+        int32_t n = steps == 0 ? 2 : steps + 1;
+        auto* points = static_cast<SPathPoint*>(MemoryManager_AllocNoClear(static_cast<size_t>(n) * sizeof(SPathPoint)));
+        int32_t at = n - 1;
+        points[at--] = {gx, gy, 100.0f};
         auto value = [&](int32_t x, int32_t y) {
             return (x >= 0 && x < m_H && y >= 0 && y < V) ? cells[y + x * V] : -1;
         };
@@ -187,13 +192,16 @@ bool CGrid::FindPath(CPath* path, float sx, float sy, float gx, float gy, bool d
                 y = ny;
                 moved = true;
             }
-            if (!moved) break;  // cannot happen: every reached cell has a predecessor
-            if (y + x * V == start) break;
-            path->AddPoint((float)(m_Left + x * m_CellWidth + m_CellWidth / 2),
-                           (float)(m_Top + y * m_CellHeight + m_CellHeight / 2), 100);
+            if (!moved || y + x * V == start || at < 1) break;
+            points[at--] = {(float)(m_Left + x * m_CellWidth + m_CellWidth / 2),
+                            (float)(m_Top + y * m_CellHeight + m_CellHeight / 2), 100.0f};
         }
-        path->AddPoint(sx, sy, 100);
-        path->Reverse();
+        points[at] = {sx, sy, 100.0f};
+        path->Clear();
+        path->SetKind(0);
+        path->SetClosed(false);
+        path->SetPoints(points + at, n - at);
+        MemoryManager_Free(points);
     }
     for (int32_t i = 0; i < m_CellCount; ++i)
         if (cells[i] > 0) cells[i] = 0;

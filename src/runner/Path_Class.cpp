@@ -92,6 +92,19 @@ void CPath::Clear()
     m_Length = 0;
 }
 
+void CPath::SetPoints(const SPathPoint* points, int32_t n)
+{
+    if (n < 0) n = 0;
+    if (n > m_PointCapacity) {
+        m_pPoints = static_cast<SPathPoint*>(
+            MemoryManager_Realloc(m_pPoints, static_cast<size_t>(n) * sizeof(SPathPoint)));
+        m_PointCapacity = n;
+    }
+    if (n > 0) std::memmove(m_pPoints, points, static_cast<size_t>(n) * sizeof(SPathPoint));
+    m_PointCount = n;
+    Rebuild();
+}
+
 int32_t CPath::AddPoint(float x, float y, float speed)
 {
     int32_t index = m_PointCount;

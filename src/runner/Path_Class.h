@@ -29,6 +29,9 @@ public:
     bool Load(const uint8_t* entry, size_t size);
     void Assign(const CPath* other);
     void Clear();
+    // Replaces the points with n given ones and rebuilds once (the planners
+    // record long paths; adding point by point rebuilds every time).
+    void SetPoints(const SPathPoint* points, int32_t n);
     int32_t AddPoint(float x, float y, float speed);
     void InsertPoint(int32_t index, float x, float y, float speed);
     void ChangePoint(int32_t index, float x, float y, float speed);
