@@ -6,11 +6,4 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Path_Reset() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Path_FreeAll() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Path_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void IO_LoadVirtualButtons(CIniFile*) { FW_SERVICE_NOT_BUILT(); }

@@ -89,6 +89,7 @@ struct Texture {
 } // namespace fwpack
 
 #include "Writer_World.h"
+#include "Writer_Paths.h"
 
 namespace fwpack {
 
@@ -119,6 +120,9 @@ struct Game {
     bool writeObjects = false;
     std::vector<Room> rooms;
     bool writeRooms = false;
+    // Paths (PATH), by index (Writer_Paths.h).
+    std::vector<Path> paths;
+    bool writePaths = false;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.

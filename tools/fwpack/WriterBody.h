@@ -85,5 +85,7 @@ namespace fwpack {
 // how code is referred to.
 Body BuildObjects(const Game& game);
 Body BuildRooms(const Game& game);
+// The PATH chunk (Writer_Paths.cpp).
+Body BuildPaths(const Game& game);
 
 } // namespace fwpack

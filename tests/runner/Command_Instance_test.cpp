@@ -1,0 +1,64 @@
+// Instance and room commands that need no room in play: snapping to a grid,
+// motion towards a point, and the room changes with their pending codes and
+// errors.
+#include <gtest/gtest.h>
+
+#include "runner/Command_Instance.h"
+#include "runner/Instance_Class.h"
+#include "runner/Run_Room.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+TEST(Command, MoveSnapRoundsHalvesToEven)
+{
+    struct {
+        float x, y, hs, vs, ex, ey;
+    } cases[] = {
+        {47, 10.5f, 32, 0, 32, 10.5f}, {48, 10.5f, 32, 0, 64, 10.5f}, {16, 16, 32, 32, 0, 0},
+        {-17, 7, 32, -1, -32, 7},      {5, 5, 0, 0, 5, 5},
+    };
+    for (auto c : cases) {
+        CInstance inst(c.x, c.y, 100001, 0, false);
+        Command_MoveSnap(&inst, c.hs, c.vs);
+        EXPECT_FLOAT_EQ(inst.x, c.ex) << c.x;
+        EXPECT_FLOAT_EQ(inst.y, c.ey) << c.y;
+    }
+}
+
+TEST(Command, MoveTowardsPointSetsDirectionThenSpeed)
+{
+    CInstance inst(10, 10, 100001, 0, false);
+    Command_MoveTowardsPoint(&inst, 10, 50, 4);
+    EXPECT_NEAR(inst.direction, 270, 1e-4);
+    EXPECT_NEAR(inst.vspeed, 4, 1e-4);
+    EXPECT_NEAR(inst.hspeed, 0, 1e-4);
+}
+
+TEST(Command, RoomChangesSetPendingCodes)
+{
+    struct {
+        void (*run)();
+        int32_t pending;
+        const char* error;
+    } cases[] = {
+        {[] { Command_GameEnd(); }, -100, nullptr},
+        {[] { Command_GameRestart(); }, -200, nullptr},
+        {[] { Command_RoomGoto(12); }, -400, "Unexisting room number: 12"},
+        {[] { Command_RoomRestart(); }, -400, nullptr},
+    };
+    for (auto c : cases) {
+        g_PendingRoom = -1;
+        g_RuntimeErrorRaised = false;
+        g_CurrentRoomIndex = 3;  // no rooms are loaded: none exists
+        c.run();
+        EXPECT_EQ(g_PendingRoom, c.pending);
+        if (c.error) {
+            EXPECT_TRUE(g_RuntimeErrorRaised);
+            EXPECT_STREQ(g_RuntimeErrorText, c.error);
+        }
+    }
+}
+
+}  // namespace
