@@ -1,0 +1,112 @@
+// Runs the built runner as a separate process for end-to-end tests: headless,
+// without a display, with its standard output, standard error and debug log
+// collected, and killed when it runs past a time limit.
+#pragma once
+
+#include "DataFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace runner_e2e {
+
+struct RunOutcome {
+    bool finished = false;
+    int exitCode = -1;
+    std::string out, err, log;  // standard output, standard error, -debugoutput file
+};
+
+inline std::string Slurp(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Runs fwrunner -headless -game GAME -debugoutput LOG in folder, without a
+// display; killed after the limit.
+inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30)
+{
+    RunOutcome result;
+    std::string binary = FW_BINARY_DIR "/fwrunner";
+    std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt", logPath = folder + "/debug.log";
+    std::remove(logPath.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int devNull = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || devNull < 0) _exit(127);
+        dup2(devNull, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<std::string> args = {binary, "-headless", "-game", game, "-debugoutput", logPath};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The runner started here opens the system's OpenGL driver, which
+        // keeps allocations for the life of the process and is unloaded
+        // before the leak check could name it; leaks of our own code are
+        // checked by the in-process tests.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.finished = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (result.finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = Slurp(outPath);
+    result.err = Slurp(errPath);
+    result.log = Slurp(logPath);
+    return result;
+}
+
+class Folder {
+public:
+    Folder()
+    {
+        char name[] = "/tmp/fw_runner_e2e_XXXXXX";
+        dir = mkdtemp(name);
+    }
+    ~Folder() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string Put(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::string path = dir + "/" + name, error;
+        EXPECT_TRUE(fwpack::WriteFile(path, bytes, &error)) << error;
+        return path;
+    }
+    std::string dir;
+};
+
+} // namespace runner_e2e
