@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Console.h"
+#include "common/CaptureConsole.h"
 #include "builtins/Function_Math.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -13,21 +14,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// A console that keeps what is written to it (error reports are logged).
-class TCaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buf[8192];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buf, sizeof(buf), format, args);
-        va_end(args);
-        text += buf;
-    }
-    std::string text;
-};
 
 // An owned script value for tests.
 struct TestValue {

@@ -19,21 +19,11 @@
 #include "script/VM.h"
 #include "script/VM_Error.h"
 
+#include "common/CaptureConsole.h"
+
 namespace {
 
-class TLog : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buf[8192];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buf, sizeof(buf), format, args);
-        va_end(args);
-        text += buf;
-    }
-    std::string text;
-};
+using TLog = TCaptureConsole;
 
 constexpr int32_t NONE = ARRAY_INDEX_NONE;
 

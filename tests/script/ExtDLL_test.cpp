@@ -19,21 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/CaptureConsole.h"
+
 namespace {
 
-class TLog : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buf[4096];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buf, sizeof(buf), format, args);
-        va_end(args);
-        text += buf;
-    }
-    std::string text;
-};
+using TLog = TCaptureConsole;
 
 struct Val {
     SValue v{};

@@ -1,0 +1,23 @@
+// A console that keeps what is written to it, so tests can read what the
+// runner logged (error reports, warnings).
+#pragma once
+
+#include "base/Console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+class TCaptureConsole : public tagIConsole {
+public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
+    {
+        char buf[8192];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buf, sizeof(buf), format, args);
+        va_end(args);
+        text += buf;
+    }
+    std::string text;
+};
