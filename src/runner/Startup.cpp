@@ -36,9 +36,11 @@
 #include "runner/Startup_Services.h"
 #include "runner/TimeLine.h"
 #include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/ExtDLL.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
 
@@ -158,8 +160,9 @@ bool Main_InitRunner()
     Particle_Reset();
     Run_InitGlobals();
     SoundHW_StartUp();
-    // The built-in variables register with the variable table as their
-    // modules are built (instance and global variables).
+    // The variable table is cleared and every instance and global
+    // built-in variable registered: their slots follow this order.
+    Variable_InitBuiltIns();
     Instance_FreeDeferred();
     Run_ClearActivationRequests();
     Main_PumpMessages();
@@ -453,6 +456,7 @@ void Main_FreeAll()
     Font_Shutdown();
     Text_Shutdown();
     Library_FreeInitCode();
+    ExtDLL_FreeAll();
     File_CloseAllBinary();
     TimeLine_FreeAll();
     Runner_FreeGameData();
