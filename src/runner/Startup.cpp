@@ -28,6 +28,7 @@
 #include "runner/Main.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
+#include "runner/Resource_Find.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
@@ -156,6 +157,7 @@ bool Main_InitRunner()
     FileM_Init();
     GR_InitCircleTable();
     Code_Constant_InitBuiltIn(g_ExternalCallsDisabled);
+    Resource_InstallFinder();
     Window_ClearViewPorts();
     Particle_Reset();
     Run_InitGlobals();
@@ -332,6 +334,9 @@ void Run_Start()
     if (g_Running == 0) {
         g_Running = 1;
         StartGame();
+        // The game may have ended while it started (a headless run ends
+        // after the first room's creation code): no main loop then.
+        if (Main_IsEnding()) return;
     }
     g_Running = 1;
     g_Paused = 0;
