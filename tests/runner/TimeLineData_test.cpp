@@ -9,8 +9,19 @@
 #include <cstring>
 
 #include "runner/Event_Class.h"
+#include "runner/Event_Phases.h"
+#include "runner/Instance_Class.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
+#include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
+#include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
+#include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Variable.h"
+#include "script/VM_Error.h"
 
 using namespace dftest;
 
@@ -139,6 +150,78 @@ TEST_F(TimeLineData, AMomentCountPastTheFileEndsTheLoad)
     std::memcpy(file.data() + entry + 4, &huge, 4);
     EXPECT_FALSE(LoadBytes(file));
     EXPECT_NE(g_LastFailure.find("the TMLN chunk is malformed"), std::string::npos) << g_LastFailure;
+}
+
+} // namespace
+
+
+namespace {
+
+// A timeline whose moments are source text, compiled as game preparation
+// does, then run by the timeline stage for an instance: each moment sees
+// the timeline as event object, type 100000 and its time as event number.
+TEST_F(TimeLineData, SourceTextMomentsCompileAndRunWithTheirTime)
+{
+    Variable_InitBuiltIns();
+    Variable_InitGlobals();
+    Code_Constant_InitBuiltIn(false);
+    fwpack::Game g = Parse(R"({
+      "timelines": [
+        null,
+        {"name": "tl_count", "moments": [
+          {"time": 0, "code": "count += 1; seen = string(event_object) + \":\" + string(event_type) + \":\" + string(event_number);"},
+          {"time": 2, "code": "count += 1; at2 = event_number;"},
+          {"time": 3, "code": "count += 10; timeline_position = 0;"}
+        ]}
+      ]
+    })");
+    g.objects.resize(1);
+    ASSERT_TRUE(LoadBytes(Build(g))) << g_LastFailure << console.text;
+    ASSERT_TRUE(TimeLine_Prepare()) << (g_CodeErrorText ? g_CodeErrorText : "");
+
+    g_PendingRoom = -1;
+    Instance_InitIds();
+    g_LastInstanceId = 100000;
+    Run_InitRoomsInPlay(1);
+    CRoom* room = new CRoom();
+    g_RoomsInPlay[0] = room;
+    g_CurrentRoomIndex = 0;
+    Run_SetCurrentRoom(room);
+    CInstance* inst = room->AddInstance(0, 0, 0);
+    inst->timeline_index = 1;
+    inst->timeline_running = 1;
+    inst->timeline_speed = 1;
+
+    auto Var = [&](const char* name) {
+        SValue v{};
+        Variable_GetOnInstance(inst, Code_Variable_Id(name), (int32_t)0x80000000, &v);
+        std::string text = v.kind == VALUE_STRING ? std::string(v.str ? v.str : "") : std::to_string((int)v.val);
+        SValue_Free(&v);
+        return text;
+    };
+    // Steps: position 0 runs moment 0; 1 nothing; 2 moment 2; 3 moment 3,
+    // which sets the position back to 0 (kept, the step adds no speed).
+    std::vector<std::string> counts;
+    for (int step = 0; step < 6; step++) {
+        Event_DispatchTimelines();
+        counts.push_back(Var("count"));
+    }
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "1", "2", "12", "13", "13"}));
+    EXPECT_EQ(Var("seen"), "1:100000:0");
+    EXPECT_EQ(Var("at2"), "2");
+
+    // While a room change is pending no moment runs.
+    g_PendingRoom = 0;
+    inst->timeline_position = 2;
+    Event_DispatchTimelines();
+    EXPECT_EQ(Var("count"), "13");
+
+    Run_FreeRoomsInPlay();
+    Instance_DeleteAll();
+    Instance_FreeIds();
+    Room_Free();
+    Object_Free();
+    Variable_FreeAll();
 }
 
 } // namespace
