@@ -222,10 +222,6 @@ void F_InstanceCopy(SValue* result, CInstance* self, CInstance*, int32_t argc, S
     // self's depth in the room's order.
     copy->CopyFrom(self, true);
     copy->id = id;
-    copy->m_Deleted = 0;
-    copy->m_Deactivated = 0;
-    copy->m_DestroyBegun = 0;
-    copy->m_Created = 0;
     g_CurrentRoom->m_Active.Unlink(copy);
     g_CurrentRoom->m_Active.InsertByDepth(copy);
     if (B(args, 0)) {

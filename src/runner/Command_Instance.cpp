@@ -15,6 +15,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
 #include "script/VM_Error.h"
 #include "graphics/GraphicsServices.h"
 #include "base/LoadSave.h"
@@ -250,6 +251,7 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
 void Command_RoomGoto(int32_t room)
 {
     g_PendingRoom = room;
+    g_TransitionKind = 0;
     if (!Room_Exists(room)) {
         VM_RuntimeError("Unexisting room number: %d", room);
         g_PendingRoom = -400;
