@@ -22,3 +22,9 @@ if(TARGET fw_script)
   pkg_check_modules(LIBFFI REQUIRED IMPORTED_TARGET libffi)
   target_link_libraries(fw_script PUBLIC PkgConfig::LIBFFI)
 endif()
+
+# libzip: the runner unpacks zip archives with it.
+if(TARGET fw_runner)
+  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  target_link_libraries(fw_runner PUBLIC PkgConfig::LIBZIP)
+endif()

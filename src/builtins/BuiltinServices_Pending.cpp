@@ -9,7 +9,7 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void InitGameFunctions() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void InitMotionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }

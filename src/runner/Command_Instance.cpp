@@ -1,6 +1,12 @@
 #include "runner/Command_Instance.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "base/Common.h"
+#include "base/RealConvert.h"
+#include "runner/Event_Class.h"
 
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -9,32 +15,22 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
 #include "script/VM_Error.h"
+#include "graphics/GraphicsServices.h"
+#include "base/LoadSave.h"
+#include "base/MemoryManager.h"
 
 namespace {
 
+constexpr float kPi = 3.1415927f;
+
 bool Live(const CInstance* inst) { return inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated; }
 
-// Calls visit for every instance the object argument names, in the searched
-// order, until it returns true; gives that instance or null.
 template <typename F>
 CInstance* Search(int32_t object, F visit)
 {
-    if (object == COMMAND_ALL) {
-        if (g_CurrentRoom == nullptr) return nullptr;
-        for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext)
-            if (Live(inst) && visit(inst)) return inst;
-        return nullptr;
-    }
-    if (object >= 100000) {
-        CInstance* inst = Instance_Lookup(object);
-        return (Live(inst) && visit(inst)) ? inst : nullptr;
-    }
-    CObjectFW* obj = Object_FindByIndex(object);
-    if (obj == nullptr) return nullptr;
-    for (SObjectInstanceNode* n = obj->m_InstancesRecursive.m_pFirst; n != nullptr; n = n->m_pNext)
-        if (Live(n->m_pInstance) && visit(n->m_pInstance)) return n->m_pInstance;
-    return nullptr;
+    return Command_ObjectSearch(object, visit);
 }
 
 // Self placed at (x, y) meets no instance of the active list (solid ones
@@ -53,7 +49,155 @@ bool PlaceTest(CInstance* self, float x, float y, bool solidOnly)
     return free;
 }
 
+bool FreeAt(CInstance* self, float x, float y, bool all) { return PlaceTest(self, x, y, !all); }
+
+double Radians(float degrees) { return (double)degrees * (double)kPi / 180.0; }
+
+// Rounded maximum of the contact moves: 1000 steps when it is 0 or less.
+int32_t StepLimit(float maximum) { return maximum <= 0 ? 1000 : Real_RoundToInt32(maximum); }
+
+// The first instance of the searched set, other than self when notme, that
+// passes the test.
+template <typename T>
+CInstance* FirstMeeting(CInstance* self, int32_t object, bool notme, T test)
+{
+    return Search(object, [&](CInstance* inst) { return !(notme && inst == self) && test(inst); });
+}
+
+void NonFatalError(const char* text, int32_t number)
+{
+    char message[256];
+    std::snprintf(message, sizeof message, "%s%d", text, number);
+    Code_Error_Runtime(message, false);
+}
+
 }  // namespace
+
+CInstance* Command_InstanceCreate(int32_t object, float x, float y)
+{
+    if (!Object_Exists(object)) {
+        NonFatalError("Creating instance for non-existing object: ", object);
+        return nullptr;
+    }
+    if (g_CurrentRoom == nullptr) return nullptr;
+    CInstance* inst = g_CurrentRoom->AddInstance(x, y, object);
+    Event_Perform(inst, inst, EVENT_CREATE, 0);
+    inst->m_Created = 1;
+    return inst;
+}
+
+void Command_InstanceDestroy(CInstance* inst)
+{
+    if (inst == nullptr || inst->m_DestroyBegun) return;
+    inst->m_DestroyBegun = 1;
+    Event_Perform(inst, inst, EVENT_DESTROY, 0);
+    inst->m_Deleted = 1;
+}
+
+void Command_InstanceChange(CInstance* inst, int32_t object, bool perform)
+{
+    if (!Object_Exists(object)) {
+        NonFatalError("Asking to change into non-existing object: ", object);
+        return;
+    }
+    if (inst == nullptr || object == inst->object_index) return;
+    if (perform && !inst->m_DestroyBegun) Event_Perform(inst, inst, EVENT_DESTROY, 0);
+    inst->ChangeObject(object);
+    if (perform) Event_Perform(inst, inst, EVENT_CREATE, 0);
+}
+
+void Command_InstanceSetSprite(CInstance* inst, int32_t sprite)
+{
+    if (inst == nullptr) return;
+    if (Sprite_Exists(sprite)) inst->SetSprite(sprite);
+    else NonFatalError("Setting instance to non-existing sprite: ", sprite);
+}
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t object, bool precise, bool notme)
+{
+    return FirstMeeting(self, object, notme,
+                        [&](CInstance* inst) { return Instance_CollisionPoint(inst, x, y, precise); });
+}
+
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t object,
+                                      bool precise, bool notme)
+{
+    return FirstMeeting(self, object, notme, [&](CInstance* inst) {
+        return Instance_CollisionRectangle(inst, x1, y1, x2, y2, precise);
+    });
+}
+
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t object,
+                                    bool precise, bool notme)
+{
+    return FirstMeeting(self, object, notme,
+                        [&](CInstance* inst) { return Instance_CollisionEllipse(inst, x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t object, bool precise,
+                                 bool notme)
+{
+    return FirstMeeting(self, object, notme,
+                        [&](CInstance* inst) { return Instance_CollisionLine(inst, x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_InstancePosition(float x, float y, int32_t object)
+{
+    return Search(object, [&](CInstance* inst) { return Instance_CollisionPoint(inst, x, y, true); });
+}
+
+bool Command_PositionMeeting(float x, float y, int32_t object) { return Command_InstancePosition(x, y, object) != nullptr; }
+
+namespace {
+
+// The nearest (sign 1) or furthest (sign -1) instance by squared distance;
+// the first of equal ones wins. An instance id names no set to choose from.
+CInstance* ByDistance(float x, float y, int32_t object, bool nearest)
+{
+    if (object >= 100000) return nullptr;
+    CInstance* best = nullptr;
+    double bestValue = nearest ? (double)std::numeric_limits<float>::max() : -1.0;
+    Search(object, [&](CInstance* inst) {
+        double dx = (double)inst->x - x, dy = (double)inst->y - y;
+        double d = dx * dx + dy * dy;
+        if (nearest ? d < bestValue : d > bestValue) {
+            bestValue = d;
+            best = inst;
+        }
+        return false;
+    });
+    return best;
+}
+
+}  // namespace
+
+CInstance* Command_InstanceNearest(float x, float y, int32_t object) { return ByDistance(x, y, object, true); }
+CInstance* Command_InstanceFurthest(float x, float y, int32_t object) { return ByDistance(x, y, object, false); }
+
+void Command_PositionDestroy(float x, float y)
+{
+    if (g_CurrentRoom == nullptr) return;
+    CInstance* next = nullptr;
+    for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst != nullptr; inst = next) {
+        next = inst->m_pNext;
+        if (inst->m_DestroyBegun || !Instance_CollisionPoint(inst, x, y, true)) continue;
+        Command_InstanceDestroy(inst);
+    }
+}
+
+void Command_PositionChange(float x, float y, int32_t object, bool perform)
+{
+    if (!Object_Exists(object)) {
+        NonFatalError("Asking to change into non-existing object: ", object);
+        return;
+    }
+    if (g_CurrentRoom == nullptr) return;
+    CInstance* next = nullptr;
+    for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst != nullptr; inst = next) {
+        next = inst->m_pNext;
+        if (Instance_CollisionPoint(inst, x, y, true)) Command_InstanceChange(inst, object, perform);
+    }
+}
 
 int32_t Command_InstanceNumber(int32_t object)
 {
@@ -107,6 +251,7 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
 void Command_RoomGoto(int32_t room)
 {
     g_PendingRoom = room;
+    g_TransitionKind = 0;
     if (!Room_Exists(room)) {
         VM_RuntimeError("Unexisting room number: %d", room);
         g_PendingRoom = -400;
@@ -136,3 +281,153 @@ void Command_RoomGotoNext()
 void Command_RoomRestart() { Command_RoomGoto(g_CurrentRoomIndex); }
 void Command_GameEnd() { g_PendingRoom = -100; }
 void Command_GameRestart() { g_PendingRoom = -200; }
+
+void Command_MoveContact(CInstance* self, float direction, float maximum, bool all)
+{
+    if (self == nullptr) return;
+    int32_t n = StepLimit(maximum);
+    if (!FreeAt(self, self->x, self->y, all)) return;
+    double r = Radians(direction);
+    float dx = (float)std::cos(r), dy = (float)-std::sin(r);
+    for (int32_t i = 0; i < n; i++) {
+        float nx = self->x + dx, ny = self->y + dy;
+        if (!FreeAt(self, nx, ny, all)) break;
+        Instance_SetPosition(self, nx, ny);
+    }
+}
+
+bool Command_MoveOutside(CInstance* self, float direction, float maximum, bool all)
+{
+    if (self == nullptr) return false;
+    int32_t n = StepLimit(maximum);
+    double r = Radians(direction);
+    float dx = (float)std::cos(r), dy = (float)-std::sin(r);
+    bool free = FreeAt(self, self->x, self->y, all);
+    for (int32_t i = 0; !free && i < n; i++) {
+        Instance_SetPosition(self, self->x + dx, self->y + dy);
+        free = FreeAt(self, self->x, self->y, all);
+    }
+    return free;
+}
+
+void Command_MoveBounce(CInstance* self, bool advanced, bool all)
+{
+    if (self == nullptr) return;
+    bool collided = false;
+    if (!FreeAt(self, self->x, self->y, all)) {
+        Instance_SetPosition(self, self->xprevious, self->yprevious);
+        collided = true;
+    }
+    float x = self->x, y = self->y;
+    if (!advanced) {
+        bool h = FreeAt(self, x + self->hspeed, y, all);
+        bool v = FreeAt(self, x, y + self->vspeed, all);
+        bool d = FreeAt(self, x + self->hspeed, y + self->vspeed, all);
+        if (!h) Instance_SetHSpeed(self, -self->hspeed);
+        if (!v) Instance_SetVSpeed(self, -self->vspeed);
+        if (h && v && !d) {
+            Instance_SetHSpeed(self, -self->hspeed);
+            Instance_SetVSpeed(self, -self->vspeed);
+        }
+        return;
+    }
+    double s = self->speed;
+    int32_t t = Real_RoundToInt32((double)self->direction / 10) * 10;
+    auto freeAtAngle = [&](int32_t a) {
+        double r = Radians((float)a);
+        return FreeAt(self, (float)(x + std::cos(r) * s), (float)(y - std::sin(r) * s), all);
+    };
+    int32_t a1 = t;
+    for (int32_t i = 1; i <= 35; i++) {
+        a1 = t - 10 * i;
+        if (freeAtAngle(a1)) break;
+        collided = true;
+    }
+    int32_t b1 = t;
+    for (int32_t i = 1; i <= 35; i++) {
+        b1 = t + 10 * i;
+        if (freeAtAngle(b1)) {
+            if (i == 1 && !collided) return;
+            break;
+        }
+        collided = true;
+    }
+    Instance_SetDirection(self, (float)(a1 + b1 + 180 - t));
+}
+
+void Command_MoveWrap(CInstance* self, bool horizontal, bool vertical)
+{
+    if (self == nullptr || g_CurrentRoom == nullptr) return;
+    float w = 0, h = 0;
+    if (Sprite_Exists(self->sprite_index)) {
+        w = (float)Sprite_GetWidth(self->sprite_index) * self->image_xscale;
+        h = (float)Sprite_GetHeight(self->sprite_index) * self->image_yscale;
+    }
+    float roomW = (float)g_CurrentRoom->room_width, roomH = (float)g_CurrentRoom->room_height;
+    if (horizontal) {
+        if (self->hspeed < 0 && self->x < 0) Instance_SetPosition(self, roomW + self->x + w, self->y);
+        else if (self->hspeed > 0 && self->x >= roomW) Instance_SetPosition(self, self->x - roomW - w, self->y);
+    }
+    if (vertical) {
+        if (self->vspeed < 0 && self->y < 0) Instance_SetPosition(self, self->x, roomH + self->y + h);
+        else if (self->vspeed > 0 && self->y >= roomH) Instance_SetPosition(self, self->x, self->y - roomH - h);
+    }
+}
+
+void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap)
+{
+    if (self == nullptr || g_CurrentRoom == nullptr) return;
+    int32_t lowX = 0, highX = g_CurrentRoom->room_width;
+    int32_t lowY = 0, highY = g_CurrentRoom->room_height;
+    if (Sprite_Exists(self->sprite_index) || Sprite_Exists(self->mask_index)) {
+        Instance_ComputeBoundingBox(self);
+        lowX = Real_RoundToInt32((double)self->x - self->m_BBoxLeft);
+        highX = Real_RoundToInt32((double)g_CurrentRoom->room_width + self->x - self->m_BBoxRight);
+        lowY = Real_RoundToInt32((double)self->y - self->m_BBoxTop);
+        highY = Real_RoundToInt32((double)g_CurrentRoom->room_height + self->y - self->m_BBoxBottom);
+    }
+    // An empty range (high equal to low, a room no larger than the box)
+    // draws nothing and keeps the low end.
+    auto pick = [](int32_t low, int32_t high, int32_t snap) {
+        int64_t span = (int64_t)high - low;
+        double v = (double)low;
+        if (span != 0 && span > INT32_MIN && span <= INT32_MAX) v += Common_RandomInt((int32_t)span);
+        if (snap > 0) v = (double)snap * std::floor((float)v / (float)snap);
+        return (float)v;
+    };
+    for (int32_t i = 0; i < 100; i++) {
+        float x = pick(lowX, highX, hsnap);
+        float y = pick(lowY, highY, vsnap);
+        if (Command_PlaceFree(self, x, y)) {
+            Instance_SetPosition(self, x, y);
+            return;
+        }
+    }
+}
+
+void Command_ScreenSave(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') {
+        Code_Error_Runtime("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    // The picture may only land in the save area: a name the save mapping
+    // refuses (it logs why) takes no capture at all. The PNG writer maps the
+    // same name again when it opens its file.
+    char mapped[2048];
+    LoadSave_MapSavePath(mapped, sizeof mapped, name);
+    if (mapped[0] == '\0') return;
+    int w = 0, h = 0;
+    uint32_t* pixels = Graphics_ReadScreenPixels(g_ClientWidth, g_ClientHeight, 0, 0, &w, &h);
+    if (pixels == nullptr) return;
+    if (w > 0 && h > 0) {
+        // Blue-green-red-alpha becomes red-green-blue-alpha.
+        size_t count = (size_t)w * (size_t)h;
+        for (size_t i = 0; i < count; i++) {
+            uint32_t c = pixels[i];
+            pixels[i] = (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+        }
+        write_png_file(name, pixels, w, h);
+    }
+    MemoryManager_Free(pixels);
+}

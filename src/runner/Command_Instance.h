@@ -10,12 +10,48 @@ class CInstance;
 
 constexpr int32_t COMMAND_ALL = -3;
 
+// Calls visit for every live instance (neither deleted nor deactivated) the
+// object argument names, in the searched order, until visit returns true;
+// gives that instance, or null.
+template <typename F>
+CInstance* Command_ObjectSearch(int32_t object, F visit);
+
+CInstance* Command_InstanceCreate(int32_t object, float x, float y);
+void Command_InstanceDestroy(CInstance* instance);
+void Command_InstanceChange(CInstance* instance, int32_t object, bool perform);
+void Command_InstanceSetSprite(CInstance* instance, int32_t sprite);
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t object, bool precise, bool notme);
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t object,
+                                      bool precise, bool notme);
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t object,
+                                    bool precise, bool notme);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t object,
+                                 bool precise, bool notme);
+CInstance* Command_InstancePosition(float x, float y, int32_t object);
+CInstance* Command_InstanceNearest(float x, float y, int32_t object);
+CInstance* Command_InstanceFurthest(float x, float y, int32_t object);
+bool Command_PositionMeeting(float x, float y, int32_t object);
+void Command_PositionDestroy(float x, float y);
+void Command_PositionChange(float x, float y, int32_t object, bool perform);
 int32_t Command_InstanceNumber(int32_t object);
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t object);
 bool Command_PlaceEmpty(CInstance* self, float x, float y);
 bool Command_PlaceFree(CInstance* self, float x, float y);
 bool Command_PlaceMeeting(CInstance* self, int32_t object, float x, float y);
 void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
+// Moves one unit step at a time in the direction until the next step would
+// meet an instance (all) or a solid one; at most maximum steps, 1000 when
+// maximum <= 0. Nothing moves when self already meets one.
+void Command_MoveContact(CInstance* self, float direction, float maximum, bool all);
+// Moves one unit step at a time until self meets nothing; true when it ended free.
+bool Command_MoveOutside(CInstance* self, float direction, float maximum, bool all);
+void Command_MoveBounce(CInstance* self, bool advanced, bool all);
+// Wraps the position around the room by the sprite's scaled size.
+void Command_MoveWrap(CInstance* self, bool horizontal, bool vertical);
+// Up to 100 tries at a random free place inside the room (kept inside by the
+// bounding box), snapped down to the grid when a snap is above 0. An empty
+// range leaves that coordinate at its low end.
+void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap);
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Command_RoomGoto(int32_t room);
 void Command_RoomGotoPrevious();
@@ -23,3 +59,45 @@ void Command_RoomGotoNext();
 void Command_RoomRestart();
 void Command_GameEnd();
 void Command_GameRestart();
+// Writes the window's picture as a PNG file under the name, mapped into the
+// save area.
+void Command_ScreenSave(const char* name);
+
+// What the commands need of the sprite layer: the sprite's size (weak
+// stand-ins answer 0 until that layer exists).
+int32_t Sprite_GetWidth(int32_t index);
+int32_t Sprite_GetHeight(int32_t index);
+
+// ---- template definitions ----------------------------------------------------------------
+
+#include "runner/Instance_Class.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+
+template <typename F>
+CInstance* Command_ObjectSearch(int32_t object, F visit)
+{
+    if (object == COMMAND_ALL) {
+        if (g_CurrentRoom == nullptr) return nullptr;
+        CInstance* next = nullptr;
+        for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst != nullptr; inst = next) {
+            next = inst->m_pNext;
+            if (!inst->m_Deleted && !inst->m_Deactivated && visit(inst)) return inst;
+        }
+        return nullptr;
+    }
+    if (object >= 100000) {
+        CInstance* inst = Instance_Lookup(object);
+        return (inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated && visit(inst)) ? inst : nullptr;
+    }
+    CObjectFW* obj = Object_FindByIndex(object);
+    if (obj == nullptr) return nullptr;
+    SObjectInstanceNode* next = nullptr;
+    for (SObjectInstanceNode* n = obj->m_InstancesRecursive.m_pFirst; n != nullptr; n = next) {
+        next = n->m_pNext;
+        CInstance* inst = n->m_pInstance;
+        if (!inst->m_Deleted && !inst->m_Deactivated && visit(inst)) return inst;
+    }
+    return nullptr;
+}

@@ -1,6 +1,7 @@
 // Instance motion and the box collision tests (see Instance_Motion.h).
 #include "runner/Instance_Motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runner/Instance_Class.h"
@@ -199,4 +200,89 @@ bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool)
           b->m_BBoxTop < a->m_BBoxBottom + 1 && a->m_BBoxTop < b->m_BBoxBottom + 1))
         return false;
     return Instance_MaskUsable(a) && Instance_MaskUsable(b);
+}
+
+namespace {
+
+// The rectangle (normalised) lies wholly outside the instance's box.
+bool OutsideBox(const CInstance* inst, float minX, float minY, float maxX, float maxY)
+{
+    return (float)inst->m_BBoxRight + 1 <= minX || (float)inst->m_BBoxLeft > maxX ||
+           (float)inst->m_BBoxBottom + 1 <= minY || (float)inst->m_BBoxTop > maxY;
+}
+
+// What the mask decides once the box has let the shape through: with a
+// precise test asked for and a precise mask the per-pixel tests of the
+// sprite layer would decide; until they exist the box does, as for points.
+bool MaskDecides(const CInstance* inst, bool precise)
+{
+    if (!precise || !inst->m_Precise) return true;
+    return Instance_MaskUsable(inst);
+}
+
+} // namespace
+
+bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
+{
+    if (inst->m_Deleted) return false;
+    EnsureBox(inst);
+    if (OutsideBox(inst, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
+    return MaskDecides(inst, precise);
+}
+
+bool Rect_EllipseContainsPoint(int32_t l, int32_t t, int32_t r, int32_t b, double x, double y)
+{
+    // Integer halves, divided toward zero.
+    int32_t cx = (r + l) / 2, hw = (r - l) / 2, cy = (b + t) / 2, hh = (b - t) / 2;
+    double dx = (x - cx) / (double)hw;
+    double dy = (y - cy) / (double)hh;
+    return dx * dx + dy * dy <= 1;
+}
+
+bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
+{
+    if (inst->m_Deleted) return false;
+    EnsureBox(inst);
+    if (OutsideBox(inst, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
+    int32_t l = RoundEven(x1), t = RoundEven(y1), r = RoundEven(x2), b = RoundEven(y2);
+    // A flat ellipse is its rectangle (this also keeps the halves below non-zero).
+    if (l == r || t == b) return Instance_CollisionRectangle(inst, x1, y1, x2, y2, precise);
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    // The ellipse of a span of two (halves of 1 after the integer division) is
+    // still well defined; a span of one pixel gives a half of 0, which the
+    // flat case above has already taken when the corners round equal.
+    if ((r - l) / 2 == 0 || (b - t) / 2 == 0) return Instance_CollisionRectangle(inst, x1, y1, x2, y2, precise);
+    double cx = ((double)x1 + x2) / 2, cy = ((double)y1 + y2) / 2;
+    bool centreOutside = (cx < inst->m_BBoxLeft || cx > inst->m_BBoxRight) &&
+                         (cy < inst->m_BBoxTop || cy > inst->m_BBoxBottom);
+    if (centreOutside && !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxLeft, inst->m_BBoxTop) &&
+        !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxRight, inst->m_BBoxTop) &&
+        !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxLeft, inst->m_BBoxBottom) &&
+        !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxRight, inst->m_BBoxBottom))
+        return false;
+    return MaskDecides(inst, precise);
+}
+
+bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
+{
+    if (inst->m_Deleted) return false;
+    EnsureBox(inst);
+    if (OutsideBox(inst, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
+    double ax = x1, ay = y1, bx = x2, by = y2;
+    if (ax > bx) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    double left = inst->m_BBoxLeft, right1 = (double)inst->m_BBoxRight + 1;
+    // Clip the segment to the box's columns (a vertical segment needs none:
+    // the rejection above has placed it within them).
+    if (bx != ax) {
+        double slope = (by - ay) / (bx - ax);
+        if (ax < left) ay = (left - ax) * slope + ay;
+        if (right1 < bx) by = (right1 - bx) * slope + by;
+    }
+    double top = inst->m_BBoxTop, bottom1 = (double)inst->m_BBoxBottom + 1;
+    if ((top > ay && top > by) || (ay >= bottom1 && by >= bottom1)) return false;
+    return MaskDecides(inst, precise);
 }

@@ -27,6 +27,13 @@ void Instance_ComputeBoundingBox(CInstance* inst);
 bool Instance_MaskUsable(const CInstance* inst);
 bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool precise);
 bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise);
+// The instance meets the rectangle, the ellipse inscribed in it, or the
+// segment between the two points (corners in any order).
+bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
+bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
+bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
+// The point lies in or on the ellipse inscribed in the integer rectangle.
+bool Rect_EllipseContainsPoint(int32_t left, int32_t top, int32_t right, int32_t bottom, double x, double y);
 
 // What the box needs of the sprite layer: the sprite's bounding box, origin
 // and precise flag; false when there is no such sprite. A weak stand-in
