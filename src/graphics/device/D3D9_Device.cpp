@@ -187,11 +187,13 @@ struct IDirect3DDevice9::SImpl {
     D3DMATERIAL9 material{};
 
     uint32_t fvf = 0;
+    IDirect3DVertexDeclaration9* declaration = nullptr; // replaces fvf when set
     IDirect3DVertexBuffer9* stream = nullptr;
     uint32_t streamOffset = 0, streamStride = 0;
     // What the vertex array currently points at, so unchanged layouts are not set again.
     GLuint boundBuffer = 0;
     uint32_t boundFvf = 0xFFFFFFFF, boundOffset = 0xFFFFFFFF, boundStride = 0;
+    IDirect3DVertexDeclaration9* boundDeclaration = nullptr;
 
     std::unordered_map<uint32_t, SProgram> programs;
     SProgram* current = nullptr;
@@ -330,6 +332,7 @@ IDirect3DDevice9::~IDirect3DDevice9()
         for (int i = 0; i < MAX_STAGES; ++i)
             if (m->textures[i]) m->textures[i]->Release();
         if (m->stream) m->stream->Release();
+        if (m->declaration) m->declaration->Release();
         for (auto*& t : m->rt)
             if (t) t->Release(), t = nullptr;
         if (m->ds) m->ds->Release();
@@ -894,6 +897,90 @@ HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
 HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf)
 {
     m->fvf = fvf;
+    if (m->declaration) m->declaration->Release(), m->declaration = nullptr;
+    return D3D_OK;
+}
+
+namespace {
+
+// Bytes of a declaration type; 0 for a type the layer does not know.
+uint32_t DeclTypeSize(uint8_t type)
+{
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1: return 4;
+    case D3DDECLTYPE_FLOAT2: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
+    case D3DDECLTYPE_D3DCOLOR:
+    case D3DDECLTYPE_UBYTE4: return 4;
+    default: return 0;
+    }
+}
+
+constexpr uint32_t MAX_DECL_ELEMENTS = 64;
+
+} // namespace
+
+IDirect3DVertexDeclaration9::~IDirect3DVertexDeclaration9() { MemoryManager_Free(m_Elements); }
+
+HRESULT IDirect3DVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count)
+{
+    if (count == nullptr) return D3DERR_INVALIDCALL;
+    if (elements) std::memcpy(elements, m_Elements, sizeof(D3DVERTEXELEMENT9) * (m_Count + 1));
+    *count = m_Count + 1;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                  IDirect3DVertexDeclaration9** out)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (elements == nullptr) return D3DERR_INVALIDCALL;
+    uint32_t n = 0, layout = 0;
+    for (;; ++n) {
+        const D3DVERTEXELEMENT9& e = elements[n];
+        if (e.Stream == 0xFF && e.Type == D3DDECLTYPE_UNUSED) break;
+        if (n >= MAX_DECL_ELEMENTS || e.Stream != 0 || DeclTypeSize(e.Type) == 0 ||
+            e.Usage > D3DDECLUSAGE_SAMPLE || e.Method != D3DDECLMETHOD_DEFAULT)
+            return D3DERR_INVALIDCALL;
+        // What the fixed-function stage can read, as the FVF bits it knows.
+        if (e.UsageIndex != 0) continue;
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITION: layout |= D3DFVF_XYZ; break;
+        case D3DDECLUSAGE_POSITIONT: layout |= D3DFVF_XYZRHW; break;
+        case D3DDECLUSAGE_NORMAL: layout |= D3DFVF_NORMAL; break;
+        case D3DDECLUSAGE_COLOR: layout |= D3DFVF_DIFFUSE; break;
+        case D3DDECLUSAGE_TEXCOORD: layout |= D3DFVF_TEX1; break;
+        default: break;
+        }
+    }
+    auto* d = new IDirect3DVertexDeclaration9();
+    d->m_Elements = static_cast<D3DVERTEXELEMENT9*>(MemoryManager_Alloc(sizeof(D3DVERTEXELEMENT9) * (n + 1)));
+    std::memcpy(d->m_Elements, elements, sizeof(D3DVERTEXELEMENT9) * (n + 1));
+    d->m_Count = n;
+    // A pre-transformed position wins over a plain one, as with FVF codes.
+    if (layout & D3DFVF_XYZRHW) layout &= ~D3DFVF_XYZ;
+    d->m_LayoutBits = layout;
+    *out = d;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+{
+    if (declaration == m->declaration) return D3D_OK;
+    if (declaration) declaration->AddRef();
+    if (m->declaration) m->declaration->Release();
+    m->declaration = declaration;
+    if (declaration) m->fvf = 0;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
+{
+    if (declaration == nullptr) return D3DERR_INVALIDCALL;
+    *declaration = m->declaration;
+    if (m->declaration) m->declaration->AddRef();
     return D3D_OK;
 }
 
@@ -914,16 +1001,21 @@ HRESULT IDirect3DDevice9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer
 void IDirect3DDevice9::BindVertexLayout()
 {
     const GLuint buffer = m->stream->m_Buffer;
-    if (buffer == m->boundBuffer && m->fvf == m->boundFvf && m->streamOffset == m->boundOffset &&
-        m->streamStride == m->boundStride)
+    if (buffer == m->boundBuffer && m->fvf == m->boundFvf && m->declaration == m->boundDeclaration &&
+        m->streamOffset == m->boundOffset && m->streamStride == m->boundStride)
         return;
     m->boundBuffer = buffer;
     m->boundFvf = m->fvf;
+    m->boundDeclaration = m->declaration;
     m->boundOffset = m->streamOffset;
     m->boundStride = m->streamStride;
     fwglBindBuffer(GL_ARRAY_BUFFER, buffer);
-    const uint32_t fvf = m->fvf;
     const GLsizei stride = (GLsizei)m->streamStride;
+    if (m->declaration) {
+        BindDeclaration(m->declaration, stride, m->streamOffset);
+        return;
+    }
+    const uint32_t fvf = m->fvf;
     uintptr_t at = m->streamOffset;
     auto attrib = [&](GLuint index, bool present, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
         if (present) {
@@ -940,6 +1032,50 @@ void IDirect3DDevice9::BindVertexLayout()
     // 0xAARRGGBB words are B, G, R, A bytes: read with the BGRA size.
     attrib(2, (fvf & D3DFVF_DIFFUSE) != 0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
     attrib(3, (fvf & D3DFVF_TEX1) != 0, 2, GL_FLOAT, GL_FALSE, 8);
+}
+
+// The declaration's elements of usage index 0 that the fixed-function stage
+// reads go to its attribute slots (0 position, 1 normal, 2 colour, 3 texture
+// coordinates); slots without an element are switched off and read their
+// constant defaults.
+void IDirect3DDevice9::BindDeclaration(const IDirect3DVertexDeclaration9* d, int32_t stride, uint32_t offset)
+{
+    bool used[4] = {};
+    for (uint32_t i = 0; i < d->m_Count; ++i) {
+        const D3DVERTEXELEMENT9& e = d->m_Elements[i];
+        if (e.UsageIndex != 0) continue;
+        int slot;
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITION:
+            if (d->m_LayoutBits & D3DFVF_XYZRHW) continue;
+            slot = 0;
+            break;
+        case D3DDECLUSAGE_POSITIONT: slot = 0; break;
+        case D3DDECLUSAGE_NORMAL: slot = 1; break;
+        case D3DDECLUSAGE_COLOR: slot = 2; break;
+        case D3DDECLUSAGE_TEXCOORD: slot = 3; break;
+        default: continue;
+        }
+        if (used[slot]) continue;
+        used[slot] = true;
+        const void* at = reinterpret_cast<const void*>((uintptr_t)offset + e.Offset);
+        fwglEnableVertexAttribArray((GLuint)slot);
+        switch (e.Type) {
+        case D3DDECLTYPE_D3DCOLOR:
+            // 0xAARRGGBB words are B, G, R, A bytes: read with the BGRA size.
+            fwglVertexAttribPointer((GLuint)slot, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+            break;
+        case D3DDECLTYPE_UBYTE4:
+            fwglVertexAttribPointer((GLuint)slot, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at);
+            break;
+        default:
+            // FLOAT1..FLOAT4; missing components read as (0, 0, 0, 1).
+            fwglVertexAttribPointer((GLuint)slot, (GLint)e.Type + 1, GL_FLOAT, GL_FALSE, stride, at);
+            break;
+        }
+    }
+    for (int slot = 0; slot < 4; ++slot)
+        if (!used[slot]) fwglDisableVertexAttribArray((GLuint)slot);
 }
 
 uint32_t IDirect3DDevice9::ProgramFor(const SFixedFunctionKey& key)
@@ -1001,7 +1137,7 @@ bool IDirect3DDevice9::PrepareDraw()
 {
     using namespace FixedFunction;
     if (m->stream == nullptr) return false;
-    const uint32_t fvf = m->fvf;
+    const uint32_t fvf = m->declaration ? m->declaration->m_LayoutBits : m->fvf;
     uint32_t key = 0;
     if (fvf & D3DFVF_XYZRHW) key |= PRETRANSFORMED;
     if (fvf & D3DFVF_NORMAL) key |= HAS_NORMAL;

@@ -110,6 +110,25 @@ private:
     bool m_RenderTarget = false;
 };
 
+// A vertex layout described element by element. The fixed-function stage
+// reads position (or pre-transformed position), normal, colour and texture
+// coordinates of usage index 0; other elements are there for shaders.
+class IDirect3DVertexDeclaration9 : public IDirect3DUnknown9 {
+public:
+    // Copies the elements with the end marker into `elements` (when not
+    // null) and sets `count` to their number including the marker.
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count);
+
+private:
+    friend class IDirect3DDevice9;
+    IDirect3DVertexDeclaration9() = default;
+    ~IDirect3DVertexDeclaration9() override;
+
+    D3DVERTEXELEMENT9* m_Elements = nullptr; // with the end marker
+    uint32_t m_Count = 0;                    // without it
+    uint32_t m_LayoutBits = 0;               // the FVF bits the fixed-function stage sees
+};
+
 // The state the fixed-function program key is made of (see the .cpp).
 struct SFixedFunctionKey;
 
@@ -161,6 +180,12 @@ public:
 
     // Geometry.
     HRESULT SetFVF(uint32_t fvf);
+    // A declaration and an FVF code replace each other as the vertex layout.
+    // Creation refuses stream numbers other than 0, unknown types and usages,
+    // and more than 64 elements.
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out);
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration);
     HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVertex, uint32_t primitiveCount);
 
@@ -189,6 +214,7 @@ private:
     void ApplySampler(uint32_t stage);
     bool PrepareDraw();
     void BindVertexLayout();
+    void BindDeclaration(const IDirect3DVertexDeclaration9* declaration, int32_t stride, uint32_t offset);
     uint32_t ProgramFor(const SFixedFunctionKey& key);
 
 public:
