@@ -167,13 +167,28 @@ enum D3DTRANSFORMSTATETYPE : int32_t {
     D3DTS_WORLD = 256,
 };
 
+constexpr int32_t D3D_FOURCC(char a, char b, char c, char d)
+{
+    return (int32_t)((uint32_t)(uint8_t)a | (uint32_t)(uint8_t)b << 8 | (uint32_t)(uint8_t)c << 16 |
+                     (uint32_t)(uint8_t)d << 24);
+}
+
 enum D3DFORMAT : int32_t {
     D3DFMT_UNKNOWN = 0,
     D3DFMT_X8R8G8B8 = 22,
     D3DFMT_A8R8G8B8 = 21,
     D3DFMT_R5G6B5 = 23,
+    D3DFMT_A4R4G4B4 = 26,
+    D3DFMT_D32 = 71,
     D3DFMT_D24S8 = 75,
     D3DFMT_D16 = 80,
+    D3DFMT_R16F = 111,
+    D3DFMT_R32F = 114,
+    D3DFMT_DXT1 = D3D_FOURCC('D', 'X', 'T', '1'),
+    D3DFMT_DXT2 = D3D_FOURCC('D', 'X', 'T', '2'),
+    D3DFMT_DXT3 = D3D_FOURCC('D', 'X', 'T', '3'),
+    D3DFMT_DXT4 = D3D_FOURCC('D', 'X', 'T', '4'),
+    D3DFMT_DXT5 = D3D_FOURCC('D', 'X', 'T', '5'),
 };
 
 enum D3DBACKBUFFER_TYPE : int32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
