@@ -81,5 +81,3 @@ FW_WEAK void InitShaderFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void VertexFormat_Reset() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void VertexFormat_FreeAll() { FW_SERVICE_NOT_BUILT(); }

@@ -12,6 +12,7 @@
 #include "base/Service.h"
 #include "base/Timing.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Profile.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
@@ -417,6 +418,7 @@ void GR_D3D_ReleaseDevice()
 bool Start_Frame()
 {
     if (g_Device == nullptr) return false;
+    GraphicsProfileBlock block(PROFILE_MARKER_START_FRAME);
     Display_BeginScene();
     return true;
 }
@@ -424,6 +426,7 @@ bool Start_Frame()
 bool End_Frame(bool present)
 {
     if (g_Device == nullptr) return false;
+    GraphicsProfileBlock block(PROFILE_MARKER_END_FRAME);
     Display_EndScene();
     const int64_t start = Timing_GetMicroseconds();
     if (present) Display_Present();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/Buffer.h"
 #include "base/Service.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
@@ -169,9 +170,12 @@ void CRenderStateCache::ForceAll()
 
 int CRenderStateCache::WriteToBuffer(IBuffer* buffer)
 {
-    // The byte buffer class is not part of this build yet.
-    FW_SERVICE_NOT_BUILT();
-    return 0;
+    // The requested states 1..32 as little-endian words, for the debugger.
+    static_assert(RS_COUNT == 33, "32 states after the unused id 0");
+    if (buffer == nullptr) return 0;
+    const int written = buffer->WriteBytes(&m_RequestedRender[1], 4, RS_COUNT - 1);
+    // A fixed buffer that runs out of room takes only part of the states.
+    return written / 4;
 }
 
 void GR_D3D_ApplyRenderState(int id, uint32_t value)

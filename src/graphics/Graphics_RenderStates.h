@@ -59,6 +59,9 @@ public:
     void RestoreStates();
     void Flush();
     void ForceAll();
+    // Writes the requested render states 1..32 as 32 four-byte values at the
+    // buffer's position; returns the number of values written (32, or fewer
+    // when a fixed buffer runs out of room).
     int WriteToBuffer(IBuffer* buffer);
 
     bool AnyDirty() const { return m_AnyDirty != 0; }

@@ -56,18 +56,6 @@ FW_WEAK void Overlay_EndFrame() {}
 
 FW_WEAK void VertexBuffer_ReleaseDeviceBuffers() {}
 
-FW_WEAK int VertexFormat_GetStride(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return 0;
-}
-
-FW_WEAK bool VertexFormat_SetDeclaration(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-
 FW_WEAK void VM_RuntimeError(const char* format, ...)
 {
     FW_SERVICE_NOT_BUILT();

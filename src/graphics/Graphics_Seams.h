@@ -49,8 +49,6 @@ extern int32_t g_OverlayMinFPS, g_OverlayMaxFPS, g_OverlayAvgFPS;
 uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
 extern float g_DrawOffsetX, g_DrawOffsetY;
 void VertexBuffer_ReleaseDeviceBuffers();
-int VertexFormat_GetStride(int id);
-bool VertexFormat_SetDeclaration(int id);
 
 // Script engine.
 void VM_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));

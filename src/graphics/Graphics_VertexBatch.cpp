@@ -5,8 +5,10 @@
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Profile.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Seams.h"
+#include "graphics/VertexFormat.h"
 #include "graphics/device/D3D9_Device.h"
 
 int32_t g_BatchPrimKind = -1;
@@ -77,8 +79,10 @@ void DrawBuffer(int primKind, int n, CDeviceVertexBuffer* buffer)
         buffer->m_LockPointer = nullptr;
     }
     if (buffer->m_Format & VERTEX_FORMAT_ID_BIT) {
-        g_Device->SetFVF(0);
-        if (!VertexFormat_SetDeclaration(buffer->m_Format)) return;
+        // A format deleted since, or one without a declaration, draws nothing.
+        const CVertexFormat* format = VertexFormat_Get(buffer->m_Format);
+        if (format == nullptr || format->m_Declaration == nullptr) return;
+        g_Device->SetVertexDeclaration(format->m_Declaration);
     } else {
         g_Device->SetFVF((uint32_t)buffer->m_Format);
     }
@@ -92,7 +96,10 @@ void DrawBuffer(int primKind, int n, CDeviceVertexBuffer* buffer)
 
 int GR_D3D_VertexSize(int fvf)
 {
-    if (fvf & VERTEX_FORMAT_ID_BIT) return VertexFormat_GetStride(fvf);
+    if (fvf & VERTEX_FORMAT_ID_BIT) {
+        const CVertexFormat* format = VertexFormat_Get(fvf);
+        return format ? format->m_Stride : 0;
+    }
     int size = 0;
     if (fvf & 0x2) size += 12;
     if (fvf & 0x4) size += 16;
@@ -115,7 +122,9 @@ void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat,
         g_BatchTexture = texture;
         const int fvf = FvfOf(vertexFormat);
         g_BatchVertexSize = GR_D3D_VertexSize(fvf);
-        buffer = GR_D3D_FindPooledBuffer(count, fvf);
+        // A vertex-format id that names no format (deleted, or never made)
+        // has no vertex size: nothing to reserve.
+        buffer = g_BatchVertexSize > 0 ? GR_D3D_FindPooledBuffer(count, fvf) : nullptr;
         g_BatchBuffer = buffer;
         if (buffer == nullptr || buffer->m_Buffer == nullptr) {
             g_BatchPrimKind = -1;
@@ -145,6 +154,7 @@ void GR_D3D_ReturnVerts(int n)
 
 int GraphicsFlush()
 {
+    GraphicsProfileBlock block(PROFILE_MARKER_GRAPHICS_FLUSH);
     if (g_BatchPrimKind >= 0) {
         TexturesM_SetTexture(g_BatchTextureStage, g_BatchTexture);
         if (g_BatchBuffer != nullptr) {
@@ -177,8 +187,14 @@ void GR_D3D_DrawDeviceBuffer(int primKind, int vertexCount, SDeviceTexture* text
 
 CDeviceVertexBuffer* GR_D3D_FindPooledBuffer(int count, int fvf)
 {
+    // The stride is compared too: a vertex-format id freed and given to a
+    // new format names another layout, and a buffer cut for the old stride
+    // would be overrun.
+    const int stride = GR_D3D_VertexSize(fvf);
     for (CDeviceVertexBuffer* b = g_PoolHead; b != nullptr; b = b->m_Next)
-        if (b->m_Format == fvf && b->m_Capacity - b->m_Used >= count && b->m_LastUse + 4 < g_PoolFrame) return b;
+        if (b->m_Format == fvf && b->m_Stride == stride && b->m_Capacity - b->m_Used >= count &&
+            b->m_LastUse + 4 < g_PoolFrame)
+            return b;
     return GR_D3D_NewPooledBuffer(fvf, count);
 }
 

@@ -1,5 +1,6 @@
 #include "runner/IO_Input.h"
 
+#include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Service.h"
@@ -8,6 +9,7 @@
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
 #include "runner/Input_Services.h"
+#include "script/ValueStream.h"
 
 #include <bit>
 #include <cstdio>
@@ -414,6 +416,91 @@ bool IO_LoadVirtualKeysFrom(const uint8_t* data, int size)
         at += kSavedKeyBytes;
     }
     return true;
+}
+
+namespace {
+
+bool WriteInt(IBuffer* buffer, int type, int32_t v)
+{
+    SValue x = SValue_Real(v);
+    return buffer->Write(type, &x) == BUFFER_OK;
+}
+
+// A typed read that fails instead of handing back the end-of-data value when
+// fewer than the value's bytes are left.
+bool ReadInt(IBuffer* buffer, int type, int32_t* v)
+{
+    const int size = IBuffer_TypeSize(type);
+    if (buffer->GetKind() == eBuffer_Wrap ? buffer->GetSize() < size : BufferValueStream(buffer).Remaining() < size)
+        return false;
+    SValue x = SValue_Real(0);
+    if (buffer->Read(type, &x) != BUFFER_OK) return false;
+    *v = (int32_t)x.val; // a 16- or 32-bit read is always in range
+    return true;
+}
+
+} // namespace
+
+bool IO_SaveVirtualKeys(IBuffer* buffer)
+{
+    if (!buffer) return false;
+    const int size = IO_VirtualKeysSaveSize();
+    uint8_t* block = (uint8_t*)MemoryManager_AllocNoClear(size);
+    IO_SaveVirtualKeysTo(block);
+    // The block's layout: two 32-bit values, then per record two 16-bit and
+    // ten 32-bit values.
+    bool ok = true;
+    int at = 0;
+    auto put = [&](int type, int bytes) {
+        int32_t v = 0;
+        if (bytes == 2) {
+            int16_t h;
+            std::memcpy(&h, block + at, 2);
+            v = h;
+        } else {
+            std::memcpy(&v, block + at, 4);
+        }
+        at += bytes;
+        ok = ok && WriteInt(buffer, type, v);
+    };
+    put(eBuffer_S32, 4);
+    put(eBuffer_S32, 4);
+    while (ok && at < size) {
+        put(eBuffer_S16, 2);
+        put(eBuffer_S16, 2);
+        for (int f = 0; f < 10; ++f) put(eBuffer_S32, 4);
+    }
+    MemoryManager_Free(block);
+    return ok;
+}
+
+bool IO_LoadVirtualKeys(IBuffer* buffer)
+{
+    if (!buffer) return false;
+    int32_t version = 0, count = 0;
+    if (!ReadInt(buffer, eBuffer_S32, &version) || version != IO_SAVE_VERSION) return false;
+    if (!ReadInt(buffer, eBuffer_S32, &count) || count < 0 || count > IO_VIRTUAL_KEY_COUNT) return false;
+    // Gather the block in its plain form and let the block reader apply it,
+    // so a block cut short changes nothing.
+    const int size = 8 + kSavedKeyBytes * count;
+    uint8_t* block = (uint8_t*)MemoryManager_Alloc(size);
+    Put32(Put32(block, version), count);
+    uint8_t* p = block + 8;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        int32_t v = 0;
+        for (int f = 0; ok && f < 2; ++f) {
+            ok = ReadInt(buffer, eBuffer_S16, &v);
+            p = Put16(p, (int16_t)v);
+        }
+        for (int f = 0; ok && f < 10; ++f) {
+            ok = ReadInt(buffer, eBuffer_S32, &v);
+            p = Put32(p, v);
+        }
+    }
+    ok = ok && IO_LoadVirtualKeysFrom(block, size);
+    MemoryManager_Free(block);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------

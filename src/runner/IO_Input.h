@@ -202,6 +202,15 @@ int IO_VirtualKeysSaveSize();
 int IO_SaveVirtualKeysTo(uint8_t* out);
 bool IO_LoadVirtualKeysFrom(const uint8_t* data, int size);
 
+// The same block through a byte buffer's typed writes and reads (each value
+// a 16- or 32-bit signed integer carried by a real), at the buffer's
+// position. Saving fails when the buffer runs out of room. Loading reads the
+// whole block before it applies anything: a wrong version, a count above the
+// records or a block cut short give false and leave the keys as they were.
+class IBuffer;
+bool IO_SaveVirtualKeys(IBuffer* buffer);
+bool IO_LoadVirtualKeys(IBuffer* buffer);
+
 template <class Ini>
 void IO_LoadVirtualButtons(Ini* ini)
 {

@@ -23,6 +23,7 @@
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
+#include "runner/Input_Services.h"
 #include "runner/Instance_Class.h"
 #include "runner/LoaderServices.h"
 #include "runner/Main.h"
@@ -366,6 +367,16 @@ bool DoTheWork()
     return true;
 }
 
+void Main_CreateWindow()
+{
+    // The window takes its caption and its start-up flags (borderless,
+    // sizeable, full screen, cursor) from the general chunk; a game without
+    // a display name keeps the default caption.
+    if (g_Gen8.displayName) g_GameDisplayName = g_Gen8.displayName;
+    g_GameInfoFlags = g_Gen8.infoFlags;
+    Window_Create(g_Gen8.width, g_Gen8.height);
+}
+
 void Main_Start()
 {
     g_DebugConsole->Output("\n***************************************\n*     Zuzo Games Runner v%d.%d(%d)[r%d]    *\n"
@@ -378,7 +389,7 @@ void Main_Start()
     Runner_PreScan(g_DataFile.data, g_DataFile.size);
     if (Main_IsEnding() || g_DataFile.failed) return;
     g_DebugConsole->Output("Create Window\n");
-    Window_Create(g_Gen8.width, g_Gen8.height);
+    Main_CreateWindow();
     g_DebugConsole->Output("Init Graphics\n");
     if (!Main_InitGraphics()) {
         Main_EndProcess(1);

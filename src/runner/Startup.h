@@ -7,6 +7,9 @@ bool Main_InitRunner();
 // Loads the game, opens the window, prepares the game and starts the run
 // (g_Running becomes 1). A start-up that stops early leaves g_Running at 0.
 void Main_Start();
+// Opens the main window at the game's size, with its display name as the
+// caption and its start-up flags (the general chunk's settings).
+void Main_CreateWindow();
 // Ends the game: room-end and game-end events, rooms in play, extensions.
 void Run_EndGame();
 // Frees every subsystem's tables, the window and the interpreter.

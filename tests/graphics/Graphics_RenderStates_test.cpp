@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
+#include "base/Buffer.h"
 
 namespace {
 
@@ -75,6 +76,32 @@ TEST_F(GraphicsTest, SaveAndRestoreBringBackTheRequests)
     EXPECT_EQ(g_RenderStates.GetSamplerState(7, SS_ADDRESSV), 0u);
     EXPECT_EQ(g_RenderStates.GetRenderState(40), 0u);
     EXPECT_EQ(g_RenderStates.GetSamplerState(8, 0), 0u);
+}
+
+// The debugger's copy of the states: the requests (not what the device has
+// yet), ids 1..32 in order, at the buffer's position.
+TEST_F(GraphicsTest, RequestedStatesGoIntoAByteBuffer)
+{
+    GR_SetBlendMode(1);           // 6, 7 = 5, 2
+    GR_SetColourWriteEnable(1, 0, 1, 0);
+    g_RenderStates.SetRenderState(RS_STENCILREF, 0x12345678);
+    Buffer_Standard buffer(4, eBuffer_Grow, 1);
+    buffer.Seek(0, 4);
+    ASSERT_EQ(g_RenderStates.WriteToBuffer(&buffer), 32);
+    ASSERT_EQ(buffer.GetUsedSize(), 4 + 128);
+    uint32_t words[32];
+    std::memcpy(words, buffer.GetData() + 4, sizeof words);
+    for (int id = 1; id <= 32; ++id) EXPECT_EQ(words[id - 1], g_RenderStates.GetRenderState(id)) << id;
+    EXPECT_EQ(words[RS_SRCBLEND - 1], 5u);
+    EXPECT_EQ(words[RS_DESTBLEND - 1], 2u);
+    EXPECT_EQ(words[RS_COLORWRITEENABLE - 1], 5u);
+    EXPECT_EQ(words[RS_STENCILREF - 1], 0x12345678u);
+    EXPECT_EQ(words[RS_STENCILWRITEMASK - 1], 0xFFFFFFFFu);
+
+    // A fixed buffer with room for 10 values takes 10 and says so.
+    Buffer_Standard small(40, eBuffer_Fixed, 1);
+    EXPECT_EQ(g_RenderStates.WriteToBuffer(&small), 10);
+    EXPECT_EQ(g_RenderStates.WriteToBuffer(nullptr), 0);
 }
 
 float Bits(uint32_t u)

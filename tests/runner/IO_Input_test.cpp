@@ -1,9 +1,12 @@
 #include "runner/IO_Input.h"
 
+#include "base/Buffer.h"
+
 #include "graphics/ViewPort_Services.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -540,6 +543,73 @@ TEST_F(InputTest, VirtualKeysSaveAndLoad)
     EXPECT_FALSE(IO_LoadVirtualKeysFrom(block.data(), (int)block.size() - 1));
     EXPECT_EQ(g_VirtualKeys[0].flags, 0);
     EXPECT_EQ(g_VirtualKeyCount, 128);
+}
+
+// The game-save block through a byte buffer: a round trip through buffers of
+// both alignments, and every malformed block refused without a change.
+TEST_F(InputTest, VirtualKeysThroughAByteBuffer)
+{
+    SVirtualKey* k = AddKey(-5, 2, 300, 4, 0, 2);
+    k->flags = 3;
+    k->v = -70000;
+    for (int alignment : {1, 4}) {
+        SCOPED_TRACE(alignment);
+        Buffer_Standard buffer(16, eBuffer_Grow, alignment);
+        ASSERT_TRUE(IO_SaveVirtualKeys(&buffer));
+        // Unaligned, byte for byte the plain block; aligned, each 16-bit
+        // value starts a word of its own and reads back the same way.
+        std::vector<uint8_t> plain(IO_VirtualKeysSaveSize());
+        IO_SaveVirtualKeysTo(plain.data());
+        if (alignment == 1) {
+            ASSERT_EQ(buffer.GetUsedSize(), (int)plain.size());
+            EXPECT_EQ(std::memcmp(buffer.GetData(), plain.data(), plain.size()), 0);
+        } else {
+            EXPECT_EQ(buffer.GetUsedSize(), 8 + 48 * 128);
+        }
+
+        g_VirtualKeys[0] = SVirtualKey{};
+        buffer.Seek(0, 0);
+        ASSERT_TRUE(IO_LoadVirtualKeys(&buffer));
+        EXPECT_EQ(g_VirtualKeys[0].flags, 3);
+        EXPECT_EQ(g_VirtualKeys[0].left, -5);
+        EXPECT_EQ(g_VirtualKeys[0].right, 295);
+        EXPECT_EQ(g_VirtualKeys[0].v, -70000);
+        EXPECT_EQ(g_VirtualKeys[0].button, 2);
+        EXPECT_EQ(g_VirtualKeys[127].index, 127);
+    }
+
+    // A fixed buffer too small for the block reports the failure.
+    Buffer_Standard tooSmall(100, eBuffer_Fixed, 1);
+    EXPECT_FALSE(IO_SaveVirtualKeys(&tooSmall));
+
+    std::vector<uint8_t> good(IO_VirtualKeysSaveSize());
+    IO_SaveVirtualKeysTo(good.data());
+    struct Bad {
+        const char* name;
+        int32_t version, count;
+        size_t length;
+    } bad[] = {
+        {"version 850", 850, 128, good.size()},
+        {"more records than exist", 851, 129, good.size() + 44},
+        {"negative count", 851, -1, good.size()},
+        {"cut inside the last record", 851, 128, good.size() - 1},
+        {"cut inside the count", 851, 128, 6},
+        {"only the version", 851, 128, 4},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        std::vector<uint8_t> bytes = good;
+        bytes.resize(std::max(bytes.size(), b.length));
+        std::memcpy(bytes.data(), &b.version, 4);
+        std::memcpy(bytes.data() + 4, &b.count, 4);
+        Buffer_Standard buffer((int)b.length, eBuffer_Fixed, 1);
+        std::memcpy(buffer.GetData(), bytes.data(), b.length);
+        g_VirtualKeys[0].flags = 1;
+        EXPECT_FALSE(IO_LoadVirtualKeys(&buffer));
+        EXPECT_EQ(g_VirtualKeys[0].flags, 1);
+        EXPECT_EQ(g_VirtualKeys[0].v, -70000);
+        EXPECT_EQ(g_VirtualKeyCount, 128);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -187,11 +187,13 @@ struct IDirect3DDevice9::SImpl {
     D3DMATERIAL9 material{};
 
     uint32_t fvf = 0;
+    IDirect3DVertexDeclaration9* declaration = nullptr; // replaces fvf when set
     IDirect3DVertexBuffer9* stream = nullptr;
     uint32_t streamOffset = 0, streamStride = 0;
     // What the vertex array currently points at, so unchanged layouts are not set again.
     GLuint boundBuffer = 0;
     uint32_t boundFvf = 0xFFFFFFFF, boundOffset = 0xFFFFFFFF, boundStride = 0;
+    IDirect3DVertexDeclaration9* boundDeclaration = nullptr;
 
     std::unordered_map<uint32_t, SProgram> programs;
     SProgram* current = nullptr;
@@ -260,42 +262,128 @@ HRESULT IDirect3DVertexBuffer9::UnlockWritten(uint32_t bytesWritten)
 // ---------------------------------------------------------------------------
 // Textures
 
+namespace {
+
+// How a Direct3D texture format lies in memory and in GL.
+struct STextureFormat {
+    GLenum internal, format, type; // type 0: a compressed format
+    uint32_t pixelBytes;           // bytes per pixel, or per 4 x 4 block when compressed
+    bool compressed, depth, redOnly;
+};
+
+bool FindTextureFormat(D3DFORMAT f, STextureFormat* out)
+{
+    switch (f) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        // 0xAARRGGBB words are B, G, R, A bytes in memory.
+        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false, false};
+        return true;
+    case D3DFMT_A4R4G4B4:
+        // A in bits 12-15 down to B in bits 0-3: GL's reversed 4-4-4-4 BGRA.
+        *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, false, false, false};
+        return true;
+    case D3DFMT_R16F: *out = {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false, false, true}; return true;
+    case D3DFMT_R32F: *out = {GL_R32F, GL_RED, GL_FLOAT, 4, false, false, true}; return true;
+    case D3DFMT_D32:
+        *out = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, false, true, false};
+        return true;
+    case D3DFMT_D24S8:
+        // Depth in the top 24 bits, stencil in the low 8, as GL's 24_8.
+        *out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, false, true, false};
+        return true;
+    // DXT2 and DXT4 hold premultiplied colours in the blocks of DXT3 and DXT5;
+    // sampling gives the stored values either way.
+    case D3DFMT_DXT1: *out = {0x83F1 /* RGBA S3TC DXT1 */, 0, 0, 8, true, false, false}; return true;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3: *out = {0x83F2 /* RGBA S3TC DXT3 */, 0, 0, 16, true, false, false}; return true;
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: *out = {0x83F3 /* RGBA S3TC DXT5 */, 0, 0, 16, true, false, false}; return true;
+    default: return false;
+    }
+}
+
+// Row pitch of a level in bytes (pixel rows, or rows of blocks), and the
+// number of such rows.
+uint32_t LevelPitch(const STextureFormat& f, uint32_t width)
+{
+    return f.compressed ? ((width + 3) / 4) * f.pixelBytes : width * f.pixelBytes;
+}
+uint32_t LevelRows(const STextureFormat& f, uint32_t height) { return f.compressed ? (height + 3) / 4 : height; }
+
+} // namespace
+
 IDirect3DTexture9::~IDirect3DTexture9()
 {
     if (m_Texture != 0 && fwglDeleteTextures != nullptr) fwglDeleteTextures(1, &m_Texture);
-    MemoryManager_Free(m_Pixels);
+    MemoryManager_Free(m_Data);
 }
 
 HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags)
 {
-    if (level != 0 || locked == nullptr || m_Locked) return D3DERR_INVALIDCALL;
-    D3DRECT r{0, 0, (int32_t)m_Width, (int32_t)m_Height};
+    STextureFormat f;
+    if (level >= m_Levels || locked == nullptr || m_LockedLevel >= 0 || !FindTextureFormat(m_Format, &f) || f.depth)
+        return D3DERR_INVALIDCALL;
+    const int32_t w = (int32_t)LevelWidth(level), h = (int32_t)LevelHeight(level);
+    D3DRECT r{0, 0, w, h};
     if (rect != nullptr) {
-        if (rect->x1 < 0 || rect->y1 < 0 || rect->x2 > (int32_t)m_Width || rect->y2 > (int32_t)m_Height ||
-            rect->x1 >= rect->x2 || rect->y1 >= rect->y2)
+        if (rect->x1 < 0 || rect->y1 < 0 || rect->x2 > w || rect->y2 > h || rect->x1 >= rect->x2 ||
+            rect->y1 >= rect->y2)
+            return D3DERR_INVALIDCALL;
+        // Blocks are locked whole.
+        if (f.compressed && (rect->x1 % 4 || rect->y1 % 4 || (rect->x2 % 4 && rect->x2 != w) ||
+                             (rect->y2 % 4 && rect->y2 != h)))
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
     m_LockRect = r;
-    m_Locked = true;
-    locked->Pitch = (int32_t)(m_Width * 4);
-    locked->pBits = m_Pixels + (size_t)r.y1 * m_Width + r.x1;
+    m_LockedLevel = (int32_t)level;
+    const uint32_t pitch = m_LevelPitch[level];
+    locked->Pitch = (int32_t)pitch;
+    const size_t row = f.compressed ? (size_t)r.y1 / 4 : (size_t)r.y1;
+    const size_t column = f.compressed ? (size_t)r.x1 / 4 * f.pixelBytes : (size_t)r.x1 * f.pixelBytes;
+    locked->pBits = m_Data + m_LevelOffset[level] + row * pitch + column;
     return D3D_OK;
+}
+
+void IDirect3DTexture9::UploadLevel(uint32_t level, const D3DRECT* rect)
+{
+    if (m_Texture == 0) return;
+    STextureFormat f;
+    if (!FindTextureFormat(m_Format, &f) || f.depth) return;
+    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
+    fwglBindTexture(GL_TEXTURE_2D, m_Texture);
+    const uint8_t* bytes = m_Data + m_LevelOffset[level];
+    if (f.compressed) {
+        // The whole level: block rows do not follow an unpack row length.
+        fwglCompressedTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)w, (GLsizei)h, f.internal,
+                                    (GLsizei)(m_LevelPitch[level] * LevelRows(f, h)), bytes);
+        return;
+    }
+    const D3DRECT r = rect ? *rect : D3DRECT{0, 0, (int32_t)w, (int32_t)h};
+    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)w);
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    fwglTexSubImage2D(GL_TEXTURE_2D, (GLint)level, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, f.format, f.type,
+                      bytes + (size_t)r.y1 * m_LevelPitch[level] + (size_t)r.x1 * f.pixelBytes);
+    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 HRESULT IDirect3DTexture9::UnlockRect(uint32_t level)
 {
-    if (level != 0 || !m_Locked) return D3DERR_INVALIDCALL;
-    m_Locked = false;
-    const D3DRECT& r = m_LockRect;
-    fwglBindTexture(GL_TEXTURE_2D, m_Texture);
-    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)m_Width);
-    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // 0xAARRGGBB words are B, G, R, A bytes in memory.
-    fwglTexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, GL_BGRA, GL_UNSIGNED_BYTE,
-                      m_Pixels + (size_t)r.y1 * m_Width + r.x1);
-    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (m_LockedLevel < 0 || level != (uint32_t)m_LockedLevel) return D3DERR_INVALIDCALL;
+    m_LockedLevel = -1;
+    UploadLevel(level, &m_LockRect);
     return D3D_OK;
+}
+
+HRESULT IDirect3DTexture9::AddDirtyRect(const RECT*) { return D3D_OK; }
+
+uint32_t IDirect3DTexture9::SetPriority(uint32_t priority)
+{
+    const uint32_t old = m_Priority;
+    m_Priority = priority;
+    return old;
 }
 
 HRESULT IDirect3DTexture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface)
@@ -330,6 +418,7 @@ IDirect3DDevice9::~IDirect3DDevice9()
         for (int i = 0; i < MAX_STAGES; ++i)
             if (m->textures[i]) m->textures[i]->Release();
         if (m->stream) m->stream->Release();
+        if (m->declaration) m->declaration->Release();
         for (auto*& t : m->rt)
             if (t) t->Release(), t = nullptr;
         if (m->ds) m->ds->Release();
@@ -771,7 +860,12 @@ void IDirect3DDevice9::ApplySampler(uint32_t stage)
     fwglSamplerParameteri(smp, GL_TEXTURE_WRAP_S, address(s[D3DSAMP_ADDRESSU]));
     fwglSamplerParameteri(smp, GL_TEXTURE_WRAP_T, address(s[D3DSAMP_ADDRESSV]));
     fwglSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, s[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    fwglSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, s[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    // The mip filter picks between levels (none: level 0 only).
+    const bool linear = s[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR;
+    GLint minFilter = linear ? GL_LINEAR : GL_NEAREST;
+    if (s[D3DSAMP_MIPFILTER] == D3DTEXF_POINT) minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (s[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR) minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    fwglSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minFilter);
 }
 
 HRESULT IDirect3DDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value)
@@ -853,28 +947,97 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, ui
     return D3D_OK;
 }
 
+bool IDirect3DDevice9::SupportsBlockCompression()
+{
+    return SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") == SDL_TRUE;
+}
+
 HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                         D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, void* shared)
 {
     if (out == nullptr) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
-    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    STextureFormat f;
+    if (!FindTextureFormat(format, &f)) return D3DERR_INVALIDCALL;
+    if (f.compressed && !SupportsBlockCompression()) return D3DERR_NOTAVAILABLE;
+    const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    // Targets are drawn into as A8R8G8B8, with one level; a system-memory
+    // texture is never drawn with.
+    if (renderTarget && (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) return D3DERR_INVALIDCALL;
+    if (renderTarget && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    if (f.depth && pool == D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    // 0 levels: the whole chain down to 1 x 1.
+    uint32_t chain = 1;
+    while (chain < IDirect3DTexture9::MAX_LEVELS && ((width >> chain) || (height >> chain))) ++chain;
+    if (levels == 0 || levels > chain) levels = chain;
+    if (renderTarget || f.depth) levels = 1;
+
     auto* t = new IDirect3DTexture9();
-    t->m_RenderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    t->m_RenderTarget = renderTarget;
     t->m_Width = width;
     t->m_Height = height;
-    t->m_Pixels = static_cast<uint32_t*>(MemoryManager_Alloc((size_t)width * height * 4));
-    if (t->m_Pixels == nullptr) {
-        t->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
+    t->m_Levels = levels;
+    t->m_Format = format;
+    t->m_Pool = pool;
+    size_t total = 0;
+    for (uint32_t l = 0; l < levels; ++l) {
+        t->m_LevelOffset[l] = total;
+        t->m_LevelPitch[l] = LevelPitch(f, t->LevelWidth(l));
+        total += (size_t)t->m_LevelPitch[l] * LevelRows(f, t->LevelHeight(l));
+    }
+    if (!f.depth) {
+        t->m_Data = static_cast<uint8_t*>(MemoryManager_Alloc(total));
+        if (t->m_Data == nullptr) {
+            t->Release();
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
+    }
+    if (pool == D3DPOOL_SYSTEMMEM) {
+        *out = t;
+        return D3D_OK;
     }
     fwglGenTextures(1, &t->m_Texture);
     fwglBindTexture(GL_TEXTURE_2D, t->m_Texture);
-    fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    fwglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)width, (GLsizei)height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                   t->m_Pixels);
+    fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
+    if (f.redOnly) {
+        // One-channel float formats read as (r, 1, 1, 1).
+        fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    }
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (uint32_t l = 0; l < levels; ++l) {
+        const GLsizei w = (GLsizei)t->LevelWidth(l), h = (GLsizei)t->LevelHeight(l);
+        if (f.compressed)
+            fwglCompressedTexImage2D(GL_TEXTURE_2D, (GLint)l, f.internal, w, h, 0,
+                                     (GLsizei)(t->m_LevelPitch[l] * LevelRows(f, (uint32_t)h)),
+                                     t->m_Data + t->m_LevelOffset[l]);
+        else
+            fwglTexImage2D(GL_TEXTURE_2D, (GLint)l, (GLint)f.internal, w, h, 0, f.format, f.type,
+                           t->m_Data ? t->m_Data + t->m_LevelOffset[l] : nullptr);
+    }
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (fwglGetError() != GL_NO_ERROR) {
+        t->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     *out = t;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::UpdateTexture(IDirect3DTexture9* source, IDirect3DTexture9* dest)
+{
+    if (source == nullptr || dest == nullptr || source->m_Pool != D3DPOOL_SYSTEMMEM ||
+        dest->m_Pool == D3DPOOL_SYSTEMMEM || source->m_Format != dest->m_Format || source->m_Width != dest->m_Width ||
+        source->m_Height != dest->m_Height || source->m_Levels != dest->m_Levels || dest->m_Data == nullptr)
+        return D3DERR_INVALIDCALL;
+    // Same format, size and level count: the same byte layout.
+    STextureFormat f;
+    FindTextureFormat(dest->m_Format, &f);
+    const uint32_t last = dest->m_Levels - 1;
+    const size_t total = dest->m_LevelOffset[last] + (size_t)dest->m_LevelPitch[last] * LevelRows(f, dest->LevelHeight(last));
+    std::memcpy(dest->m_Data, source->m_Data, total);
+    for (uint32_t l = 0; l < dest->m_Levels; ++l) dest->UploadLevel(l, nullptr);
     return D3D_OK;
 }
 
@@ -886,6 +1049,7 @@ HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
     if (m->textures[stage]) m->textures[stage]->Release();
     m->textures[stage] = texture;
     fwglActiveTexture(GL_TEXTURE0 + stage);
+    // A system-memory texture has nothing on the device: the stage reads as unbound.
     fwglBindTexture(GL_TEXTURE_2D, texture ? texture->m_Texture : 0);
     fwglActiveTexture(GL_TEXTURE0);
     return D3D_OK;
@@ -894,6 +1058,90 @@ HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
 HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf)
 {
     m->fvf = fvf;
+    if (m->declaration) m->declaration->Release(), m->declaration = nullptr;
+    return D3D_OK;
+}
+
+namespace {
+
+// Bytes of a declaration type; 0 for a type the layer does not know.
+uint32_t DeclTypeSize(uint8_t type)
+{
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1: return 4;
+    case D3DDECLTYPE_FLOAT2: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
+    case D3DDECLTYPE_D3DCOLOR:
+    case D3DDECLTYPE_UBYTE4: return 4;
+    default: return 0;
+    }
+}
+
+constexpr uint32_t MAX_DECL_ELEMENTS = 64;
+
+} // namespace
+
+IDirect3DVertexDeclaration9::~IDirect3DVertexDeclaration9() { MemoryManager_Free(m_Elements); }
+
+HRESULT IDirect3DVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count)
+{
+    if (count == nullptr) return D3DERR_INVALIDCALL;
+    if (elements) std::memcpy(elements, m_Elements, sizeof(D3DVERTEXELEMENT9) * (m_Count + 1));
+    *count = m_Count + 1;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                  IDirect3DVertexDeclaration9** out)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (elements == nullptr) return D3DERR_INVALIDCALL;
+    uint32_t n = 0, layout = 0;
+    for (;; ++n) {
+        const D3DVERTEXELEMENT9& e = elements[n];
+        if (e.Stream == 0xFF && e.Type == D3DDECLTYPE_UNUSED) break;
+        if (n >= MAX_DECL_ELEMENTS || e.Stream != 0 || DeclTypeSize(e.Type) == 0 ||
+            e.Usage > D3DDECLUSAGE_SAMPLE || e.Method != D3DDECLMETHOD_DEFAULT)
+            return D3DERR_INVALIDCALL;
+        // What the fixed-function stage can read, as the FVF bits it knows.
+        if (e.UsageIndex != 0) continue;
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITION: layout |= D3DFVF_XYZ; break;
+        case D3DDECLUSAGE_POSITIONT: layout |= D3DFVF_XYZRHW; break;
+        case D3DDECLUSAGE_NORMAL: layout |= D3DFVF_NORMAL; break;
+        case D3DDECLUSAGE_COLOR: layout |= D3DFVF_DIFFUSE; break;
+        case D3DDECLUSAGE_TEXCOORD: layout |= D3DFVF_TEX1; break;
+        default: break;
+        }
+    }
+    auto* d = new IDirect3DVertexDeclaration9();
+    d->m_Elements = static_cast<D3DVERTEXELEMENT9*>(MemoryManager_Alloc(sizeof(D3DVERTEXELEMENT9) * (n + 1)));
+    std::memcpy(d->m_Elements, elements, sizeof(D3DVERTEXELEMENT9) * (n + 1));
+    d->m_Count = n;
+    // A pre-transformed position wins over a plain one, as with FVF codes.
+    if (layout & D3DFVF_XYZRHW) layout &= ~D3DFVF_XYZ;
+    d->m_LayoutBits = layout;
+    *out = d;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+{
+    if (declaration == m->declaration) return D3D_OK;
+    if (declaration) declaration->AddRef();
+    if (m->declaration) m->declaration->Release();
+    m->declaration = declaration;
+    if (declaration) m->fvf = 0;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
+{
+    if (declaration == nullptr) return D3DERR_INVALIDCALL;
+    *declaration = m->declaration;
+    if (m->declaration) m->declaration->AddRef();
     return D3D_OK;
 }
 
@@ -914,16 +1162,21 @@ HRESULT IDirect3DDevice9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer
 void IDirect3DDevice9::BindVertexLayout()
 {
     const GLuint buffer = m->stream->m_Buffer;
-    if (buffer == m->boundBuffer && m->fvf == m->boundFvf && m->streamOffset == m->boundOffset &&
-        m->streamStride == m->boundStride)
+    if (buffer == m->boundBuffer && m->fvf == m->boundFvf && m->declaration == m->boundDeclaration &&
+        m->streamOffset == m->boundOffset && m->streamStride == m->boundStride)
         return;
     m->boundBuffer = buffer;
     m->boundFvf = m->fvf;
+    m->boundDeclaration = m->declaration;
     m->boundOffset = m->streamOffset;
     m->boundStride = m->streamStride;
     fwglBindBuffer(GL_ARRAY_BUFFER, buffer);
-    const uint32_t fvf = m->fvf;
     const GLsizei stride = (GLsizei)m->streamStride;
+    if (m->declaration) {
+        BindDeclaration(m->declaration, stride, m->streamOffset);
+        return;
+    }
+    const uint32_t fvf = m->fvf;
     uintptr_t at = m->streamOffset;
     auto attrib = [&](GLuint index, bool present, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
         if (present) {
@@ -940,6 +1193,50 @@ void IDirect3DDevice9::BindVertexLayout()
     // 0xAARRGGBB words are B, G, R, A bytes: read with the BGRA size.
     attrib(2, (fvf & D3DFVF_DIFFUSE) != 0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
     attrib(3, (fvf & D3DFVF_TEX1) != 0, 2, GL_FLOAT, GL_FALSE, 8);
+}
+
+// The declaration's elements of usage index 0 that the fixed-function stage
+// reads go to its attribute slots (0 position, 1 normal, 2 colour, 3 texture
+// coordinates); slots without an element are switched off and read their
+// constant defaults.
+void IDirect3DDevice9::BindDeclaration(const IDirect3DVertexDeclaration9* d, int32_t stride, uint32_t offset)
+{
+    bool used[4] = {};
+    for (uint32_t i = 0; i < d->m_Count; ++i) {
+        const D3DVERTEXELEMENT9& e = d->m_Elements[i];
+        if (e.UsageIndex != 0) continue;
+        int slot;
+        switch (e.Usage) {
+        case D3DDECLUSAGE_POSITION:
+            if (d->m_LayoutBits & D3DFVF_XYZRHW) continue;
+            slot = 0;
+            break;
+        case D3DDECLUSAGE_POSITIONT: slot = 0; break;
+        case D3DDECLUSAGE_NORMAL: slot = 1; break;
+        case D3DDECLUSAGE_COLOR: slot = 2; break;
+        case D3DDECLUSAGE_TEXCOORD: slot = 3; break;
+        default: continue;
+        }
+        if (used[slot]) continue;
+        used[slot] = true;
+        const void* at = reinterpret_cast<const void*>((uintptr_t)offset + e.Offset);
+        fwglEnableVertexAttribArray((GLuint)slot);
+        switch (e.Type) {
+        case D3DDECLTYPE_D3DCOLOR:
+            // 0xAARRGGBB words are B, G, R, A bytes: read with the BGRA size.
+            fwglVertexAttribPointer((GLuint)slot, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+            break;
+        case D3DDECLTYPE_UBYTE4:
+            fwglVertexAttribPointer((GLuint)slot, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at);
+            break;
+        default:
+            // FLOAT1..FLOAT4; missing components read as (0, 0, 0, 1).
+            fwglVertexAttribPointer((GLuint)slot, (GLint)e.Type + 1, GL_FLOAT, GL_FALSE, stride, at);
+            break;
+        }
+    }
+    for (int slot = 0; slot < 4; ++slot)
+        if (!used[slot]) fwglDisableVertexAttribArray((GLuint)slot);
 }
 
 uint32_t IDirect3DDevice9::ProgramFor(const SFixedFunctionKey& key)
@@ -1001,7 +1298,7 @@ bool IDirect3DDevice9::PrepareDraw()
 {
     using namespace FixedFunction;
     if (m->stream == nullptr) return false;
-    const uint32_t fvf = m->fvf;
+    const uint32_t fvf = m->declaration ? m->declaration->m_LayoutBits : m->fvf;
     uint32_t key = 0;
     if (fvf & D3DFVF_XYZRHW) key |= PRETRANSFORMED;
     if (fvf & D3DFVF_NORMAL) key |= HAS_NORMAL;

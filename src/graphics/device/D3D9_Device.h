@@ -15,6 +15,7 @@
 // Objects are plain C++ with a use count; nothing here throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/device/D3D9_Types.h"
@@ -85,14 +86,30 @@ private:
     bool m_OwnsRenderbuffer = false;
 };
 
-// A 2D texture in A8R8G8B8 (one level). Its pixels are kept on the CPU too,
-// so LockRect reads what was written before.
+// A 2D texture with its mip levels, in one of the formats the engine asks
+// for: A8R8G8B8 / X8R8G8B8, A4R4G4B4, R16F, R32F (read as (r, 1, 1, 1)),
+// DXT1..DXT5 (4 x 4 blocks; needs the driver's S3TC support) and the depth
+// formats D32 and D24S8 (not lockable). The pixels of every level are kept
+// on the CPU too, so LockRect reads what was written before; a texture in
+// system memory has only that copy and reaches the device by UpdateTexture.
 class IDirect3DTexture9 : public IDirect3DUnknown9 {
 public:
+    static constexpr uint32_t MAX_LEVELS = 16;
+
+    // Pitch: bytes per row of pixels, or per row of 4 x 4 blocks. A rectangle
+    // of a block format must lie on block edges (or the level's edge).
     HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags);
     HRESULT UnlockRect(uint32_t level);
     // Level 0 as a surface (render-target textures draw through it).
     HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
+    // The whole texture counts as changed at the next UpdateTexture anyway;
+    // the call is kept for the engine's sequence.
+    HRESULT AddDirtyRect(const RECT* rect);
+    void PreLoad() {}
+    uint32_t SetPriority(uint32_t priority);
+    uint32_t GetPriority() const { return m_Priority; }
+    uint32_t GetLevelCount() const { return m_Levels; }
+    D3DFORMAT GetFormat() const { return m_Format; }
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     uint32_t GetGLName() const { return m_Texture; }
@@ -102,12 +119,41 @@ private:
     IDirect3DTexture9() = default;
     ~IDirect3DTexture9() override;
 
-    uint32_t m_Texture = 0;
+    uint32_t LevelWidth(uint32_t level) const { return m_Width >> level ? m_Width >> level : 1; }
+    uint32_t LevelHeight(uint32_t level) const { return m_Height >> level ? m_Height >> level : 1; }
+    void UploadLevel(uint32_t level, const D3DRECT* rect);
+
+    uint32_t m_Texture = 0; // GL name; 0 for a system-memory texture
     uint32_t m_Width = 0, m_Height = 0;
-    uint32_t* m_Pixels = nullptr;     // 0xAARRGGBB, rows top-down
+    uint32_t m_Levels = 1;
+    D3DFORMAT m_Format = D3DFMT_A8R8G8B8;
+    D3DPOOL m_Pool = D3DPOOL_MANAGED;
+    uint32_t m_Priority = 0;
+    uint8_t* m_Data = nullptr;              // every level's bytes, level 0 first
+    size_t m_LevelOffset[MAX_LEVELS] = {};
+    uint32_t m_LevelPitch[MAX_LEVELS] = {};
     D3DRECT m_LockRect{};
-    bool m_Locked = false;
+    int32_t m_LockedLevel = -1;
     bool m_RenderTarget = false;
+};
+
+// A vertex layout described element by element. The fixed-function stage
+// reads position (or pre-transformed position), normal, colour and texture
+// coordinates of usage index 0; other elements are there for shaders.
+class IDirect3DVertexDeclaration9 : public IDirect3DUnknown9 {
+public:
+    // Copies the elements with the end marker into `elements` (when not
+    // null) and sets `count` to their number including the marker.
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count);
+
+private:
+    friend class IDirect3DDevice9;
+    IDirect3DVertexDeclaration9() = default;
+    ~IDirect3DVertexDeclaration9() override;
+
+    D3DVERTEXELEMENT9* m_Elements = nullptr; // with the end marker
+    uint32_t m_Count = 0;                    // without it
+    uint32_t m_LayoutBits = 0;               // the FVF bits the fixed-function stage sees
 };
 
 // The state the fixed-function program key is made of (see the .cpp).
@@ -145,6 +191,11 @@ public:
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, void* shared);
     HRESULT SetTexture(uint32_t stage, IDirect3DTexture9* texture);
+    // Copies every level of a system-memory texture into a texture of the
+    // same size, format and level count and sends it to the device.
+    HRESULT UpdateTexture(IDirect3DTexture9* source, IDirect3DTexture9* dest);
+    // Whether the driver can sample DXT1..DXT5 textures.
+    static bool SupportsBlockCompression();
 
     // Render targets.
     HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, int32_t samples, uint32_t quality,
@@ -161,6 +212,12 @@ public:
 
     // Geometry.
     HRESULT SetFVF(uint32_t fvf);
+    // A declaration and an FVF code replace each other as the vertex layout.
+    // Creation refuses stream numbers other than 0, unknown types and usages,
+    // and more than 64 elements.
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out);
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration);
     HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVertex, uint32_t primitiveCount);
 
@@ -189,6 +246,7 @@ private:
     void ApplySampler(uint32_t stage);
     bool PrepareDraw();
     void BindVertexLayout();
+    void BindDeclaration(const IDirect3DVertexDeclaration9* declaration, int32_t stride, uint32_t offset);
     uint32_t ProgramFor(const SFixedFunctionKey& key);
 
 public:

@@ -33,6 +33,45 @@ constexpr uint32_t D3DFVF_NORMAL = 0x010;
 constexpr uint32_t D3DFVF_DIFFUSE = 0x040;
 constexpr uint32_t D3DFVF_TEX1 = 0x100;
 
+// Vertex declarations: one element per attribute of stream 0, ended by an
+// element with stream 0xFF and type D3DDECLTYPE_UNUSED.
+enum D3DDECLTYPE : uint8_t {
+    D3DDECLTYPE_FLOAT1 = 0,
+    D3DDECLTYPE_FLOAT2 = 1,
+    D3DDECLTYPE_FLOAT3 = 2,
+    D3DDECLTYPE_FLOAT4 = 3,
+    D3DDECLTYPE_D3DCOLOR = 4,
+    D3DDECLTYPE_UBYTE4 = 5,
+    D3DDECLTYPE_UNUSED = 17,
+};
+enum D3DDECLUSAGE : uint8_t {
+    D3DDECLUSAGE_POSITION = 0,
+    D3DDECLUSAGE_BLENDWEIGHT = 1,
+    D3DDECLUSAGE_BLENDINDICES = 2,
+    D3DDECLUSAGE_NORMAL = 3,
+    D3DDECLUSAGE_PSIZE = 4,
+    D3DDECLUSAGE_TEXCOORD = 5,
+    D3DDECLUSAGE_TANGENT = 6,
+    D3DDECLUSAGE_BINORMAL = 7,
+    D3DDECLUSAGE_TESSFACTOR = 8,
+    D3DDECLUSAGE_POSITIONT = 9,
+    D3DDECLUSAGE_COLOR = 10,
+    D3DDECLUSAGE_FOG = 11,
+    D3DDECLUSAGE_DEPTH = 12,
+    D3DDECLUSAGE_SAMPLE = 13,
+};
+constexpr uint8_t D3DDECLMETHOD_DEFAULT = 0;
+struct D3DVERTEXELEMENT9 {
+    uint16_t Stream;
+    uint16_t Offset;
+    uint8_t Type;
+    uint8_t Method;
+    uint8_t Usage;
+    uint8_t UsageIndex;
+};
+static_assert(sizeof(D3DVERTEXELEMENT9) == 8, "the declaration element's layout");
+constexpr D3DVERTEXELEMENT9 D3DDECL_END = {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+
 // Clear flags.
 constexpr uint32_t D3DCLEAR_TARGET = 1;
 constexpr uint32_t D3DCLEAR_ZBUFFER = 2;
@@ -128,13 +167,28 @@ enum D3DTRANSFORMSTATETYPE : int32_t {
     D3DTS_WORLD = 256,
 };
 
+constexpr int32_t D3D_FOURCC(char a, char b, char c, char d)
+{
+    return (int32_t)((uint32_t)(uint8_t)a | (uint32_t)(uint8_t)b << 8 | (uint32_t)(uint8_t)c << 16 |
+                     (uint32_t)(uint8_t)d << 24);
+}
+
 enum D3DFORMAT : int32_t {
     D3DFMT_UNKNOWN = 0,
     D3DFMT_X8R8G8B8 = 22,
     D3DFMT_A8R8G8B8 = 21,
     D3DFMT_R5G6B5 = 23,
+    D3DFMT_A4R4G4B4 = 26,
+    D3DFMT_D32 = 71,
     D3DFMT_D24S8 = 75,
     D3DFMT_D16 = 80,
+    D3DFMT_R16F = 111,
+    D3DFMT_R32F = 114,
+    D3DFMT_DXT1 = D3D_FOURCC('D', 'X', 'T', '1'),
+    D3DFMT_DXT2 = D3D_FOURCC('D', 'X', 'T', '2'),
+    D3DFMT_DXT3 = D3D_FOURCC('D', 'X', 'T', '3'),
+    D3DFMT_DXT4 = D3D_FOURCC('D', 'X', 'T', '4'),
+    D3DFMT_DXT5 = D3D_FOURCC('D', 'X', 'T', '5'),
 };
 
 enum D3DBACKBUFFER_TYPE : int32_t { D3DBACKBUFFER_TYPE_MONO = 0 };

@@ -61,6 +61,8 @@
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                          \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                          \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)                            \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, CompressedTexSubImage2D)                      \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                          \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                              \
     X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                        \

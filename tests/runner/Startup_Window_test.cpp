@@ -1,0 +1,73 @@
+// The start-up's "Create Window" step: the window opens (hidden, on the
+// offscreen driver) at the size, with the caption and the frame style the
+// game's general settings give.
+#include "platform/Window.h"
+#include "runner/Input_Services.h"
+#include "runner/Runner_Gen8.h"
+#include "runner/Startup.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The GL libraries SDL loads for an OpenGL window keep a block for the life
+// of the process and are unloaded before the leak check of sanitizer builds;
+// kept loaded, their frames are named and suppressed (tests/lsan.supp).
+void PinGLLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* n = info->dlpi_name;
+            if (n && n[0] && (std::strstr(n, "EGL") || std::strstr(n, "GL") || std::strstr(n, "dri") ||
+                              std::strstr(n, "gallium") || std::strstr(n, "LLVM")))
+                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+TEST(StartupWindow, OpensWithTheGamesSizeCaptionAndStyle)
+{
+    struct Case {
+        const char* displayName;
+        uint32_t infoFlags;
+        int width, height;
+        const char* caption;
+        uint32_t sdlFlag; // the frame style's window flag, or 0
+    } cases[] = {
+        {"Window Quest", 0, 320, 200, "Window Quest", 0},
+        {"Caf\xC3\xA9", STARTUP_SIZEABLE, 400, 300, "Caf\xC3\xA9", SDL_WINDOW_RESIZABLE},
+        {"Bare", STARTUP_BORDERLESS, 256, 128, "Bare", SDL_WINDOW_BORDERLESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        std::string name = c.displayName;
+        g_Gen8.displayName = name.data();
+        g_Gen8.infoFlags = c.infoFlags;
+        g_Gen8.width = c.width;
+        g_Gen8.height = c.height;
+        Main_CreateWindow();
+        ASSERT_NE(g_MainWindow, nullptr);
+        PinGLLibraries();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(g_MainWindow, &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_STREQ(SDL_GetWindowTitle(g_MainWindow), c.caption);
+        const uint32_t flags = SDL_GetWindowFlags(g_MainWindow);
+        EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
+        EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN); // shown by the first present
+        if (c.sdlFlag) EXPECT_TRUE(flags & c.sdlFlag);
+        EXPECT_FALSE(flags & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS) & ~c.sdlFlag);
+        Window_Destroy();
+        g_Gen8.displayName = nullptr;
+    }
+}
+
+} // namespace
