@@ -19,6 +19,10 @@ void Instance_SetVSpeed(CInstance* inst, float value);
 void Instance_SetPosition(CInstance* inst, float x, float y);
 void Instance_AddMotion(CInstance* inst, float direction, float length);
 void Instance_ApplyFrictionAndGravity(CInstance* inst);
+// Starts following a path (a negative index stops following one); a missing
+// or empty path, or a negative scale, leaves path_index at -1.
+void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale, float orientation, bool relative,
+                        int32_t endAction);
 // One step along the path; true when an end was reached with a non-zero
 // path speed.
 bool Instance_AdvancePath(CInstance* inst);
@@ -27,6 +31,8 @@ void Instance_ComputeBoundingBox(CInstance* inst);
 bool Instance_MaskUsable(const CInstance* inst);
 bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool precise);
 bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise);
+// Does the instance meet the rectangle (corners in any order).
+bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
 
 // What the box needs of the sprite layer: the sprite's bounding box, origin
 // and precise flag; false when there is no such sprite. A weak stand-in
