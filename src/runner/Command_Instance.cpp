@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/RealConvert.h"
+
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Object_Class.h"
@@ -136,3 +138,90 @@ void Command_RoomGotoNext()
 void Command_RoomRestart() { Command_RoomGoto(g_CurrentRoomIndex); }
 void Command_GameEnd() { g_PendingRoom = -100; }
 void Command_GameRestart() { g_PendingRoom = -200; }
+
+// ---- Contact moves and bouncing (used by the motion built-ins) ----------
+
+namespace {
+
+// The test of the contact moves: every instance counts when all is set,
+// else only solid ones.
+bool ContactFree(CInstance* self, float x, float y, bool all)
+{
+    return all ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
+}
+
+int32_t ContactSteps(float maximum) { return maximum <= 0 ? 1000 : Real_RoundToInt32(maximum); }
+
+}  // namespace
+
+void Command_MoveContact(CInstance* self, float direction, float maximum, bool all)
+{
+    if (self == nullptr || !ContactFree(self, self->x, self->y, all)) return;
+    int32_t n = ContactSteps(maximum);
+    float r = (float)((double)direction * (double)3.1415927f / 180.0);
+    float dx = std::cos(r), dy = -std::sin(r);
+    for (int32_t i = 0; i < n; ++i) {
+        float nx = self->x + dx, ny = self->y + dy;
+        if (!ContactFree(self, nx, ny, all)) break;
+        Instance_SetPosition(self, nx, ny);
+    }
+}
+
+bool Command_MoveOutside(CInstance* self, float direction, float maximum, bool all)
+{
+    if (self == nullptr) return false;
+    int32_t n = ContactSteps(maximum);
+    float r = (float)((double)direction * (double)3.1415927f / 180.0);
+    float dx = std::cos(r), dy = -std::sin(r);
+    bool free = ContactFree(self, self->x, self->y, all);
+    for (int32_t i = 0; !free && i < n; ++i) {
+        Instance_SetPosition(self, self->x + dx, self->y + dy);
+        free = ContactFree(self, self->x, self->y, all);
+    }
+    return free;
+}
+
+void Command_MoveBounce(CInstance* self, bool advanced, bool all)
+{
+    if (self == nullptr) return;
+    bool collided = false;
+    if (!ContactFree(self, self->x, self->y, all)) {
+        Instance_SetPosition(self, self->xprevious, self->yprevious);
+        collided = true;
+    }
+    float x = self->x, y = self->y;
+    if (!advanced) {
+        bool h = ContactFree(self, x + self->hspeed, y, all);
+        bool v = ContactFree(self, x, y + self->vspeed, all);
+        bool d = ContactFree(self, x + self->hspeed, y + self->vspeed, all);
+        float hs = self->hspeed, vs = self->vspeed;
+        if (!h) Instance_SetHSpeed(self, -hs);
+        if (!v) Instance_SetVSpeed(self, -vs);
+        if (h && v && !d) {
+            Instance_SetHSpeed(self, -hs);
+            Instance_SetVSpeed(self, -vs);
+        }
+        return;
+    }
+    double s = self->speed;
+    int32_t t = Real_RoundToInt32(self->direction / 10.0) * 10;
+    auto freeAt = [&](int32_t a) {
+        double r = a * (double)3.1415927f / 180.0;
+        return ContactFree(self, (float)(x + std::cos(r) * s), (float)(y - std::sin(r) * s), all);
+    };
+    int32_t a1 = t;
+    for (int32_t k = 1; k <= 35; ++k) {
+        a1 = t - 10 * k;
+        if (freeAt(a1)) break;
+        collided = true;
+    }
+    int32_t b1 = t;
+    for (int32_t k = 1; k <= 35; ++k) {
+        b1 = t + 10 * k;
+        if (freeAt(b1)) {
+            if (k == 1 && !collided) return;
+            break;
+        }
+    }
+    Instance_SetDirection(self, (float)(a1 + b1 + 180 - t));
+}

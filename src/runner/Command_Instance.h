@@ -23,3 +23,10 @@ void Command_RoomGotoNext();
 void Command_RoomRestart();
 void Command_GameEnd();
 void Command_GameRestart();
+// Contact moves in unit steps along a direction (a maximum of 0 or less
+// means 1000 steps); all chooses every instance or only solid ones as
+// obstacles. MoveOutside gives whether self ended free.
+void Command_MoveContact(CInstance* self, float direction, float maximum, bool all);
+bool Command_MoveOutside(CInstance* self, float direction, float maximum, bool all);
+// Reverses (or, advanced, reflects) self's motion against what it would meet.
+void Command_MoveBounce(CInstance* self, bool advanced, bool all);
