@@ -13,6 +13,7 @@ class CDS_Grid;
 
 // Registration of the built-in families, in the order start-up calls them.
 // InitZuzoConstants is defined with the platform built-ins' constants.
+void InitMotionFunctions();
 void InitGameFunctions();
 void InitMathFunctions();
 void InitActionFunctions();

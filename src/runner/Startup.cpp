@@ -26,6 +26,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/LoaderServices.h"
 #include "runner/Main.h"
+#include "runner/Motion_Grid.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Main.h"
@@ -171,6 +172,9 @@ void InitFWLFunctions()
     g_DebugConsole->Output("HighScore..");
     Score_Load();
     g_DebugConsole->Output("Game..");
+    // The motion, path and motion-planning built-ins come first in the game
+    // group, then the collision, instance, room and game-control ones.
+    InitMotionFunctions();
     InitGameFunctions();
     g_DebugConsole->Output("Math..");
     InitMathFunctions();
@@ -434,7 +438,7 @@ void Main_FreeAll()
     Code_Constant_FreeAll();
     Code_Function_FreeAll();
     Code_FreeArguments();
-    MotionGrid_FreeAll();
+    Motion_GridFreeAll();
     Run_FreeRoomsInPlay();
     Room_Free();
     Instance_DeleteAll();
