@@ -13,8 +13,10 @@ class CDS_Grid;
 
 // Registration of the built-in families, in the order start-up calls them.
 // InitZuzoConstants is defined with the platform built-ins' constants.
-void InitMotionFunctions();
 void InitGameFunctions();
+// The motion, path and motion-planning built-ins, the first share of the
+// game group (InitGameFunctions calls it first).
+void InitMotionFunctions();
 void InitMathFunctions();
 void InitActionFunctions();
 void InitFileFunctions();

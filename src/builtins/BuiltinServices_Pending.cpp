@@ -9,7 +9,13 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void InitGameFunctions() { FW_SERVICE_NOT_BUILT(); }
+// Until the rest of the game group is built, its stand-in registers the
+// share that is: the motion, path and motion-planning built-ins.
+FW_WEAK void InitGameFunctions()
+{
+    InitMotionFunctions();
+    FW_SERVICE_NOT_BUILT();
+}
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }

@@ -172,9 +172,6 @@ void InitFWLFunctions()
     g_DebugConsole->Output("HighScore..");
     Score_Load();
     g_DebugConsole->Output("Game..");
-    // The motion, path and motion-planning built-ins come first in the game
-    // group, then the collision, instance, room and game-control ones.
-    InitMotionFunctions();
     InitGameFunctions();
     g_DebugConsole->Output("Math..");
     InitMathFunctions();
