@@ -18,7 +18,13 @@ FW_WEAK void InitGameFunctions()
 }
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }
+// Until the rest of the resource group is built, its stand-in registers the
+// share that is: the path built-ins.
+FW_WEAK void InitResourceFunctions()
+{
+    InitPathResourceFunctions();
+    FW_SERVICE_NOT_BUILT();
+}
 FW_WEAK void InitInteractionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitDSFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
