@@ -29,6 +29,7 @@
 #include "runner/Motion_Grid.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
+#include "runner/Resource_Find.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
@@ -36,6 +37,7 @@
 #include "runner/Runner_Load.h"
 #include "runner/Startup_Services.h"
 #include "runner/TimeLine.h"
+#include "runner/Variable_BuiltIn.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
@@ -155,12 +157,12 @@ bool Main_InitRunner()
     FileM_Init();
     GR_InitCircleTable();
     Code_Constant_InitBuiltIn(g_ExternalCallsDisabled);
+    Resource_InstallFinder();
     Window_ClearViewPorts();
     Particle_Reset();
     Run_InitGlobals();
     SoundHW_StartUp();
-    // The built-in variables register with the variable table as their
-    // modules are built (instance and global variables).
+    Variable_InitBuiltIns();
     Instance_FreeDeferred();
     Run_ClearActivationRequests();
     Main_PumpMessages();
@@ -330,6 +332,9 @@ void Run_Start()
     if (g_Running == 0) {
         g_Running = 1;
         StartGame();
+        // The game may have ended while it started (a headless run ends
+        // after the first room's creation code): no main loop then.
+        if (Main_IsEnding()) return;
     }
     g_Running = 1;
     g_Paused = 0;
