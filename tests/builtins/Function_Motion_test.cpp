@@ -1,6 +1,6 @@
 // The motion, path and motion-planning built-ins and the planners behind
 // them, on a room built by direct construction. Instances get 16 x 16 boxes
-// (origin at their position) from the sprite boxes given here; walls are
+// (origin at their position) from the test sprites (TestSprites.h); walls are
 // instances of their own objects.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "TestSprites.h"
 #include "base/Common.h"
 #include "base/DS_Grid.h"
 #include "builtins/BuiltinServices.h"
@@ -28,9 +29,6 @@
 
 namespace {
 
-// Sprite index -> box {left, top, right, bottom}, origin 0, 0.
-std::map<int32_t, std::array<int32_t, 4>> g_Boxes;
-
 struct SDrawnRectangle {
     float x1, y1, x2, y2;
     uint32_t colour;
@@ -40,21 +38,6 @@ std::vector<SDrawnRectangle> g_Drawn;
 
 }  // namespace
 
-bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
-                            int32_t* originX, int32_t* originY, bool* precise)
-{
-    auto it = g_Boxes.find(index);
-    if (it == g_Boxes.end()) return false;
-    *left = it->second[0];
-    *top = it->second[1];
-    *right = it->second[2];
-    *bottom = it->second[3];
-    *originX = *originY = 0;
-    *precise = false;
-    return true;
-}
-bool Sprite_Exists(int32_t index) { return g_Boxes.count(index) != 0; }
-int32_t Sprite_GetFrameCount(int32_t index) { return Sprite_Exists(index) ? 1 : 0; }
 void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t, uint32_t, uint32_t,
                             bool outline)
 {
@@ -73,7 +56,7 @@ protected:
     void SetUp() override
     {
         BuiltinTest::SetUp();
-        g_Boxes = {{kSprite16, {0, 0, 15, 15}}, {kSpriteWall, {0, 0, 15, 63}}};
+        g_TestSpriteBoxes = {{kSprite16, {0, 0, 15, 15}}, {kSpriteWall, {0, 0, 15, 63}}};
         g_Drawn.clear();
         Object_Init();
         Room_Init();
