@@ -3,11 +3,33 @@
 // every cell and the way back is long), with and without diagonal moves.
 // Each iteration is one mp_grid_path: the search, the recorded path and the
 // reset of the marked cells.
+//
+// Linear and potential-field paths in a room of n instances of 16 x 16
+// boxes: every step of a planner is a place test against the room's
+// instances, so the cost per path grows with both the length of the way and
+// the number of instances.
 #include <benchmark/benchmark.h>
 
+#include "runner/Instance_Class.h"
 #include "runner/Motion_Grid.h"
+#include "runner/Motion_Planner.h"
+#include "runner/Object_Class.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"
+#include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
+#include "runner/Run_Room.h"
+
+// Every sprite has a 16 x 16 box with its origin at the top-left corner.
+bool Sprite_GetCollisionBox(int32_t, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom, int32_t* originX,
+                            int32_t* originY, bool* precise)
+{
+    *left = *top = 0;
+    *right = *bottom = 15;
+    *originX = *originY = 0;
+    *precise = false;
+    return true;
+}
 
 namespace {
 
@@ -45,6 +67,87 @@ void BM_GridPath(benchmark::State& state)
     Path_FreeAll();
 }
 BENCHMARK(BM_GridPath)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"maze", "diagonal"})->Unit(benchmark::kMillisecond);
+
+// A room with the mover at (0, 300) and n solid instances: a wall of 16
+// boxes standing across the straight way at x = 400, the others in rows
+// above and below the way.
+CInstance* MakeRoom(int n)
+{
+    Object_Init();
+    Room_Init();
+    Instance_InitIds();
+    Path_Init();
+    g_LastInstanceId = 100000;
+    Run_InitRoomsInPlay(1);
+    CRoom* room = new CRoom();
+    room->room_width = 4000;
+    room->room_height = 4000;
+    g_RoomsInPlay[0] = room;
+    g_CurrentRoomIndex = 0;
+    Run_SetCurrentRoom(room);
+    Object_Add();
+    Object_Add();
+    ObjectLists_Build();
+    for (int i = 0; i < n; ++i) {
+        float x, y;
+        if (i < 16) {
+            x = 400;
+            y = 300 - 8 * 16 + 16 * (float)i;
+        } else {
+            x = 100 + 40 * (float)(i % 80);
+            y = (i / 80) % 2 == 0 ? 40 + 20 * (float)(i / 160) : 700 + 20 * (float)(i / 160);
+        }
+        CInstance* wall = room->AddInstance(x, y, 1);
+        wall->sprite_index = 0;
+        wall->solid = 1;
+    }
+    CInstance* mover = room->AddInstance(0, 300, 0);
+    mover->sprite_index = 0;
+    return mover;
+}
+
+void FreeRoom()
+{
+    Path_FreeAll();
+    Run_FreeRoomsInPlay();
+    Room_Free();
+    Instance_DeleteAll();
+    Instance_FreeIds();
+    Object_Free();
+    ObjectLists_Free();
+    Instance_FreeDeferred();
+}
+
+void BM_LinearPath(benchmark::State& state)
+{
+    CInstance* mover = MakeRoom((int)state.range(0));
+    CPath* path = Path_Get(Path_Add());
+    bool reached = true;
+    for (auto _ : state) {
+        // Up to the wall: 95 steps of 4.
+        reached = Motion_LinearPath(mover, path, 1000, 300, 4, -3, false);
+        benchmark::DoNotOptimize(reached);
+    }
+    state.counters["points"] = path->GetCount();
+    FreeRoom();
+}
+BENCHMARK(BM_LinearPath)->Arg(16)->Arg(256)->Arg(2048)->ArgName("instances")->Unit(benchmark::kMicrosecond);
+
+void BM_PotentialPath(benchmark::State& state)
+{
+    CInstance* mover = MakeRoom((int)state.range(0));
+    CPath* path = Path_Get(Path_Add());
+    bool reached = false;
+    for (auto _ : state) {
+        // Round the wall to the goal behind it.
+        reached = Motion_PotentialPath(mover, path, 1000, 300, 4, 4, -3, false);
+        benchmark::DoNotOptimize(reached);
+    }
+    if (!reached) state.SkipWithError("goal not reached");
+    state.counters["points"] = path->GetCount();
+    FreeRoom();
+}
+BENCHMARK(BM_PotentialPath)->Arg(16)->Arg(256)->Arg(2048)->ArgName("instances")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

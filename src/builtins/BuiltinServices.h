@@ -21,6 +21,9 @@ void InitMathFunctions();
 void InitActionFunctions();
 void InitFileFunctions();
 void InitResourceFunctions();
+// The path built-ins of the resource group, registered by
+// InitResourceFunctions at their place in its list (after the script ones).
+void InitPathResourceFunctions();
 void InitInteractionFunctions();
 void InitMiscFunctions();
 void InitDSFunctions();

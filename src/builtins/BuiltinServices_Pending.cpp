@@ -9,10 +9,15 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void InitMotionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitResourceFunctions() { FW_SERVICE_NOT_BUILT(); }
+// Until the rest of the resource group is built, its stand-in registers the
+// share that is: the path built-ins.
+FW_WEAK void InitResourceFunctions()
+{
+    InitPathResourceFunctions();
+    FW_SERVICE_NOT_BUILT();
+}
 FW_WEAK void InitInteractionFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitDSFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }

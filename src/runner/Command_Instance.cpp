@@ -8,6 +8,8 @@
 #include "base/RealConvert.h"
 #include "runner/Event_Class.h"
 
+#include "base/RealConvert.h"
+
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Object_Class.h"

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "runner/Instance_Class.h"
+#include "runner/Path_Class.h"
+#include "runner/Path_Main.h"
 
 namespace {
 
@@ -130,11 +132,107 @@ void Instance_ApplyFrictionAndGravity(CInstance* inst)
     if (inst->gravity != 0) Instance_AddMotion(inst, inst->gravity_direction, inst->gravity);
 }
 
+void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale, float orientation, bool relative,
+                        int32_t endAction)
+{
+    inst->path_index = path;
+    if (path < 0) return;
+    CPath* p = Path_Get(path);
+    if (p == nullptr || !(p->GetLength() > 0)) {
+        inst->path_index = -1;
+        return;
+    }
+    inst->path_speed = speed;
+    inst->path_position = speed >= 0 ? 0.0f : 1.0f;
+    inst->path_positionprevious = inst->path_position;
+    inst->path_scale = scale;
+    if (scale < 0) {
+        inst->path_index = -1;
+        return;
+    }
+    inst->path_orientation = orientation;
+    inst->path_endaction = endAction;
+    if (relative) {
+        inst->m_PathXStart = inst->x;
+        inst->m_PathYStart = inst->y;
+    } else {
+        float at = speed >= 0 ? 0.0f : 1.0f;
+        Instance_SetPosition(inst, p->XAt(at), p->YAt(at));
+        inst->m_PathXStart = p->XAt(0);
+        inst->m_PathYStart = p->YAt(0);
+    }
+}
+
 bool Instance_AdvancePath(CInstance* inst)
 {
-    // Paths arrive with the path module; without one no instance follows a
-    // path that exists.
-    return false;
+    if (inst->path_index < 0) return false;
+    CPath* p = Path_Get(inst->path_index);
+    if (p == nullptr || !(p->GetLength() > 0)) return false;
+    double o = Radians(inst->path_orientation);
+    double co = std::cos(o), so = std::sin(o);
+    float length = p->GetLength();
+
+    // The point speed is a percentage of the path speed; a zero scale
+    // leaves the position where it is rather than dividing by zero.
+    float ps = p->SpeedAt(inst->path_position);
+    double scaled = (double)inst->path_scale * 100.0;
+    if (scaled != 0.0)
+        inst->path_position = (float)((double)inst->path_position + (double)inst->path_speed * (ps / scaled) / length);
+
+    bool reachedEnd = false;
+    if (inst->path_position >= 1.0f || inst->path_position <= 0.0f) {
+        reachedEnd = inst->path_speed != 0;
+        switch (inst->path_endaction) {
+        case 1:  // restart
+            inst->path_position += inst->path_position < 0 ? 1.0f : -1.0f;
+            break;
+        case 2: {  // continue from where the path ended
+            float dx = p->XAt(1) - p->XAt(0), dy = p->YAt(1) - p->YAt(0);
+            float mx = (float)((co * dx + so * dy) * inst->path_scale);
+            float my = (float)((co * dy - so * dx) * inst->path_scale);
+            if (inst->path_position < 0) {
+                inst->m_PathXStart -= mx;
+                inst->m_PathYStart -= my;
+                inst->path_position += 1.0f;
+            } else {
+                inst->m_PathXStart += mx;
+                inst->m_PathYStart += my;
+                inst->path_position -= 1.0f;
+            }
+            break;
+        }
+        case 3:  // reverse
+            if (inst->path_position < 0) {
+                inst->path_position = -inst->path_position;
+                inst->path_speed = std::fabs(inst->path_speed);
+            } else {
+                inst->path_position = 2.0f - inst->path_position;
+                inst->path_speed = -std::fabs(inst->path_speed);
+            }
+            break;
+        default:  // stop
+            if (inst->path_speed != 0) {
+                inst->path_position = 1.0f;
+                inst->path_index = -1;
+            }
+            break;
+        }
+    }
+
+    float px = p->XAt(inst->path_position) - p->XAt(0);
+    float py = p->YAt(inst->path_position) - p->YAt(0);
+    float tx = (float)(inst->m_PathXStart + (co * px + so * py) * inst->path_scale);
+    float ty = (float)(inst->m_PathYStart + (co * py - so * px) * inst->path_scale);
+    Instance_SetHSpeed(inst, tx - inst->x);
+    Instance_SetVSpeed(inst, ty - inst->y);
+    inst->speed = 0;
+    Instance_ComputeHVSpeed(inst);
+    if (tx != inst->x || ty != inst->y) {
+        inst->x = tx;
+        inst->y = ty;
+        inst->m_BBoxDirty = 1;
+    }
+    return reachedEnd;
 }
 
 void Instance_ComputeBoundingBox(CInstance* inst)

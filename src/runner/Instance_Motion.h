@@ -19,6 +19,10 @@ void Instance_SetVSpeed(CInstance* inst, float value);
 void Instance_SetPosition(CInstance* inst, float x, float y);
 void Instance_AddMotion(CInstance* inst, float direction, float length);
 void Instance_ApplyFrictionAndGravity(CInstance* inst);
+// Starts following a path (a negative index stops following one); a missing
+// or empty path, or a negative scale, leaves path_index at -1.
+void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale, float orientation, bool relative,
+                        int32_t endAction);
 // One step along the path; true when an end was reached with a non-zero
 // path speed.
 bool Instance_AdvancePath(CInstance* inst);

@@ -3,9 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/DS_Grid.h"
 #include "base/MemoryManager.h"
+#include "builtins/BuiltinServices.h"
+#include "graphics/GraphicsServices.h"
+#include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"
+#include "script/VM_Error.h"
 
 SMotionGrids g_MotionGrids = {nullptr, 0};
 SPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
@@ -82,19 +88,68 @@ int32_t CGrid::GetCell(int32_t x, int32_t y) const
 
 void CGrid::SetRectangle(float x1, float y1, float x2, float y2, int32_t value)
 {
-    // Truncation toward zero, then clamped to the grid; done in double so
-    // that far-away coordinates cannot overflow the conversion.
-    double c0 = std::trunc((std::fmin(x1, x2) - m_Left) / (double)m_CellWidth);
-    double c1 = std::trunc((std::fmax(x1, x2) - m_Left) / (double)m_CellWidth);
-    double r0 = std::trunc((std::fmin(y1, y2) - m_Top) / (double)m_CellHeight);
-    double r1 = std::trunc((std::fmax(y1, y2) - m_Top) / (double)m_CellHeight);
-    if (!(c0 == c0 && c1 == c1 && r0 == r0 && r1 == r1)) return;  // NaN
-    c0 = std::fmax(c0, 0.0);
-    r0 = std::fmax(r0, 0.0);
-    c1 = std::fmin(c1, (double)(m_H - 1));
-    r1 = std::fmin(r1, (double)(m_V - 1));
-    for (int32_t x = (int32_t)c0; x <= (int32_t)c1 && c0 <= c1; ++x)
-        for (int32_t y = (int32_t)r0; y <= (int32_t)r1 && r0 <= r1; ++y) m_pCells[y + x * m_V] = value;
+    int32_t c0, c1, r0, r1;
+    if (!CoveredCells(std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2), &c0, &r0, &c1, &r1))
+        return;
+    for (int32_t x = c0; x <= c1; ++x)
+        for (int32_t y = r0; y <= r1; ++y) m_pCells[y + x * m_V] = value;
+}
+
+bool CGrid::CoveredCells(double left, double top, double right, double bottom, int32_t* c0, int32_t* r0, int32_t* c1,
+                         int32_t* r1) const
+{
+    // Cell coordinates round down, so that a spot just left of or above the
+    // grid lies in no cell; then clamped to the grid. Done in double so that
+    // far-away coordinates cannot overflow the conversion.
+    double x0 = std::floor((left - m_Left) / (double)m_CellWidth);
+    double x1 = std::floor((right - m_Left) / (double)m_CellWidth);
+    double y0 = std::floor((top - m_Top) / (double)m_CellHeight);
+    double y1 = std::floor((bottom - m_Top) / (double)m_CellHeight);
+    if (!(x0 == x0 && x1 == x1 && y0 == y0 && y1 == y1)) return false;  // NaN
+    x0 = std::fmax(x0, 0.0);
+    y0 = std::fmax(y0, 0.0);
+    x1 = std::fmin(x1, (double)(m_H - 1));
+    y1 = std::fmin(y1, (double)(m_V - 1));
+    if (x0 > x1 || y0 > y1) return false;
+    *c0 = (int32_t)x0;
+    *c1 = (int32_t)x1;
+    *r0 = (int32_t)y0;
+    *r1 = (int32_t)y1;
+    return true;
+}
+
+void CGrid::AddInstance(CInstance* inst, bool precise)
+{
+    Instance_ComputeBoundingBox(inst);
+    int32_t c0, c1, r0, r1;
+    if (!CoveredCells(inst->m_BBoxLeft, inst->m_BBoxTop, inst->m_BBoxRight, inst->m_BBoxBottom, &c0, &r0, &c1, &r1))
+        return;
+    for (int32_t x = c0; x <= c1; ++x)
+        for (int32_t y = r0; y <= r1; ++y) {
+            int32_t& cell = m_pCells[y + x * m_V];
+            if (!precise) {
+                cell = -1;
+                continue;
+            }
+            if (cell == -1) continue;
+            // The cell's rectangle ends one pixel short of the next cell.
+            double cx = (double)m_Left + (double)x * m_CellWidth, cy = (double)m_Top + (double)y * m_CellHeight;
+            if (Instance_CollisionRectangle(inst, (float)cx, (float)cy, (float)(cx + m_CellWidth - 1),
+                                            (float)(cy + m_CellHeight - 1), true))
+                cell = -1;
+        }
+}
+
+void CGrid::Draw() const
+{
+    for (int32_t x = 0; x < m_H; ++x)
+        for (int32_t y = 0; y < m_V; ++y) {
+            float x1 = (float)((double)m_Left + (double)x * m_CellWidth);
+            float y1 = (float)((double)m_Top + (double)y * m_CellHeight);
+            uint32_t colour = m_pCells[y + x * m_V] == -1 ? 0x0000FFu : 0x008000u;
+            GR_DrawRectangleColour(x1, y1, x1 + (float)m_CellWidth, y1 + (float)m_CellHeight, colour, colour, colour,
+                                   colour, false);
+        }
 }
 
 void CGrid::ClearRectangle(float x1, float y1, float x2, float y2) { SetRectangle(x1, y1, x2, y2, 0); }
@@ -271,6 +326,39 @@ bool Motion_GridPath(int32_t id, int32_t pathIndex, float sx, float sy, float gx
     CGrid* g = Motion_GridGet(id);
     if (g == nullptr) return false;
     return g->FindPath(Path_Get(pathIndex), sx, sy, gx, gy, diagonal);
+}
+
+void Motion_GridAddInstances(int32_t id, CInstance* inst, bool precise)
+{
+    CGrid* g = Motion_GridGet(id);
+    if (g != nullptr && inst != nullptr) g->AddInstance(inst, precise);
+}
+
+void Motion_GridDraw(int32_t id)
+{
+    if (CGrid* g = Motion_GridGet(id)) g->Draw();
+}
+
+void Motion_GridToDsGrid(int32_t id, int32_t dsGrid)
+{
+    CGrid* g = Motion_GridGet(id);
+    int32_t count = 0;
+    CDS_Grid** table = DS_GetGridTable(&count);
+    CDS_Grid* target = (dsGrid >= 0 && dsGrid < count && table != nullptr) ? table[dsGrid] : nullptr;
+    if (g == nullptr || target == nullptr) {
+        Code_Error_Runtime("Invalid source or destination grid", false);
+        return;
+    }
+    if (target->m_Width != g->m_H || target->m_Height != g->m_V) {
+        Code_Error_Runtime("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+        return;
+    }
+    SValue v;
+    for (int32_t x = 0; x < g->m_H; ++x)
+        for (int32_t y = 0; y < g->m_V; ++y) {
+            SValue_SetReal(&v, (double)g->m_pCells[y + x * g->m_V]);
+            target->SetCell(x, y, &v);
+        }
 }
 
 void Motion_GridFreeAll()

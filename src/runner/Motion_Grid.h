@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class CPath;
 
 class CGrid {
@@ -21,6 +22,11 @@ public:
     void AddRectangle(float x1, float y1, float x2, float y2);
     int32_t GetCell(int32_t x, int32_t y) const;
     bool FindPath(CPath* path, float sx, float sy, float gx, float gy, bool diagonal);
+    // Blocks the cells the instance's bounding box covers; with precise only
+    // those whose rectangle the instance meets.
+    void AddInstance(CInstance* inst, bool precise);
+    // Every cell as a filled rectangle: red when blocked, green when free.
+    void Draw() const;
 
     int32_t m_Left, m_Top;
     int32_t m_CellWidth, m_CellHeight;
@@ -32,6 +38,10 @@ private:
     void SetRectangle(float x1, float y1, float x2, float y2, int32_t value);
     bool Inside(float x, float y) const;
     int32_t CellOf(float x, float y) const;
+    // The range of cells a rectangle in room coordinates covers, clamped to
+    // the grid; false when it covers none.
+    bool CoveredCells(double left, double top, double right, double bottom, int32_t* c0, int32_t* r0, int32_t* c1,
+                      int32_t* r1) const;
 };
 
 struct SMotionGrids {
@@ -52,6 +62,11 @@ void Motion_GridAddCell(int32_t id, int32_t x, int32_t y);
 void Motion_GridAddRectangle(int32_t id, float x1, float y1, float x2, float y2);
 int32_t Motion_GridGetCell(int32_t id, int32_t x, int32_t y);
 bool Motion_GridPath(int32_t id, int32_t pathIndex, float sx, float sy, float gx, float gy, bool diagonal);
+void Motion_GridAddInstances(int32_t id, CInstance* inst, bool precise);
+void Motion_GridDraw(int32_t id);
+// Copies the cells into the ds_grid of that id as reals; reports a bad id or
+// a ds_grid of another size and copies nothing then.
+void Motion_GridToDsGrid(int32_t id, int32_t dsGrid);
 void Motion_GridFreeAll();
 
 // Direction in degrees from the first point to the second (0 right, 90 up,

@@ -27,6 +27,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/LoaderServices.h"
 #include "runner/Main.h"
+#include "runner/Motion_Grid.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
 #include "runner/Resource_Find.h"
@@ -453,7 +454,7 @@ void Main_FreeAll()
     Code_Constant_FreeAll();
     Code_Function_FreeAll();
     Code_FreeArguments();
-    MotionGrid_FreeAll();
+    Motion_GridFreeAll();
     Run_FreeRoomsInPlay();
     Room_Free();
     Instance_DeleteAll();

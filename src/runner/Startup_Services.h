@@ -32,7 +32,5 @@ void Error_CreateForm();
 void InitGamepadFunctions();
 void Room_DoQueuedLoad();
 void Room_LoadGame();
-// Motion grids of the motion planner.
-void MotionGrid_FreeAll();
 // Physics: one update of a room's world at the room speed.
 void Physics_UpdateWorld(void* world, int32_t roomSpeed, bool anyOnPath);

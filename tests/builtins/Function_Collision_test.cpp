@@ -23,6 +23,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+#include "TestSprites.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -31,7 +32,7 @@
 namespace {
 
 // Sprite index -> box {left, top, right, bottom}, origin (0, 0).
-std::map<int32_t, std::array<int32_t, 4>> g_Boxes;
+auto& g_Boxes = g_TestSpriteBoxes;
 std::vector<std::string> g_Events;
 
 void LogEvent(CInstance* self, CInstance*, SValue*, int32_t, SValue**)
@@ -42,25 +43,6 @@ void LogEvent(CInstance* self, CInstance*, SValue*, int32_t, SValue**)
 const SNativeCodeEntry kLog = {"log", LogEvent};
 
 } // namespace
-
-// The sprite layer as far as the commands use it.
-bool Sprite_Exists(int32_t index) { return g_Boxes.count(index) != 0; }
-int32_t Sprite_GetFrameCount(int32_t index) { return Sprite_Exists(index) ? 1 : 0; }
-int32_t Sprite_GetWidth(int32_t index) { return Sprite_Exists(index) ? g_Boxes[index][2] - g_Boxes[index][0] + 1 : 0; }
-int32_t Sprite_GetHeight(int32_t index) { return Sprite_Exists(index) ? g_Boxes[index][3] - g_Boxes[index][1] + 1 : 0; }
-bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
-                            int32_t* originX, int32_t* originY, bool* precise)
-{
-    auto it = g_Boxes.find(index);
-    if (it == g_Boxes.end()) return false;
-    *left = it->second[0];
-    *top = it->second[1];
-    *right = it->second[2];
-    *bottom = it->second[3];
-    *originX = *originY = 0;
-    *precise = false;
-    return true;
-}
 
 namespace {
 

@@ -23,6 +23,7 @@ TEST(FwPack, DescriptionGivesTheSameFileAsTheGameBuiltInCode)
       "texture_pages": [{"texture": 1}],
       "textures": [{"flags": 1, "hex": "89 50 4e 47"}],
       "chunks": [{"tag": "ZZZZ", "size": 4}],
+      "paths": [null, {"name": "p", "kind": 1, "closed": 0, "precision": 12, "points": [[1.5, -2], [3, 4, 50]]}],
       "order": ["ZZZZ"]
     })";
     fwpack::Game fromJson, inCode;
@@ -47,6 +48,14 @@ TEST(FwPack, DescriptionGivesTheSameFileAsTheGameBuiltInCode)
     inCode.textures.push_back({1, {0x89, 0x50, 0x4e, 0x47}});
     inCode.raw.push_back({"ZZZZ", {0, 0, 0, 0}});
     inCode.order = {"ZZZZ"};
+    inCode.writePaths = true;
+    inCode.paths.resize(2);
+    inCode.paths[0].present = false;
+    inCode.paths[1].name = "p";
+    inCode.paths[1].kind = 1;
+    inCode.paths[1].closed = 0;
+    inCode.paths[1].precision = 12;
+    inCode.paths[1].points = {{1.5f, -2, 100}, {3, 4, 50}};
 
     std::vector<uint8_t> a, b;
     ASSERT_TRUE(fwpack::BuildDataFile(fromJson, &a, &error)) << error;
@@ -73,6 +82,8 @@ TEST(FwPack, FaultyDescriptionsAreRefusedWithTheirReason)
         {R"({"variables": [{"name": "v", "refs": [{"code": 3, "at": 0}]}]})", "outside its code entry"},
         {R"({"textures": [{"hex": "abc"}]})", "even number"},
         {R"({"order": ["NOPE"]})", "not written: NOPE"},
+        {R"({"paths": [{"points": [[1]]}]})", "each path point is a list"},
+        {R"({"paths": [{"points": [[1, "a"]]}]})", "\"points\" must be a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -197,7 +197,10 @@ TEST_F(MotionGrid, CreationLimitsSlotsAndRectangles)
     for (int x = 0; x < 5; ++x)
         for (int y = 0; y < 4; ++y) EXPECT_EQ(Motion_GridGetCell(g, x, y), 0);
     Motion_GridAddRectangle(g, -500, -500, -400, -400);  // wholly outside: nothing
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(Motion_GridGetCell(g, x, 0), 0);
+    Motion_GridAddRectangle(g, 0, 30, 9, 35);            // just left of the grid's edge at 10: nothing
+    Motion_GridAddRectangle(g, 20, 10, 25, 19);          // just above its top at 20: nothing
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 4; ++y) EXPECT_EQ(Motion_GridGetCell(g, x, y), 0) << x << "," << y;
 }
 
 TEST(MotionHelpers, DirectionsAnglesAndSettings)

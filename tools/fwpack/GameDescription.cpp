@@ -270,6 +270,54 @@ bool ParseTimeLines(Ctx& c, json_object* root, Game* game)
     return true;
 }
 
+bool Real(Ctx& c, json_object* v, const char* key, float* out)
+{
+    if (json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double)) {
+        *out = (float)json_object_get_double(v);
+        return true;
+    }
+    return c.Fail(std::string("\"") + key + "\" must be a number");
+}
+
+// "paths": a list of paths by index; null is an empty slot. Each path has a
+// name, kind, closed, precision and its points as [x, y, speed] (speed 100
+// when left out).
+bool ParsePaths(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "paths");
+    if (!list) return c.error->empty();
+    game->writePaths = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        Path path;
+        if (!e) {
+            path.present = false;
+            game->paths.push_back(path);
+            continue;
+        }
+        OptString name;
+        if (!GetText(c, e, "name", &name) || !Get(c, e, "kind", &path.kind) || !Get(c, e, "closed", &path.closed) ||
+            !Get(c, e, "precision", &path.precision))
+            return false;
+        path.name = name ? *name : "path" + std::to_string(i);
+        json_object* points = Array(c, e, "points");
+        if (!points && !c.error->empty()) return false;
+        for (size_t k = 0; points && k < json_object_array_length(points); ++k) {
+            json_object* p = json_object_array_get_idx(points, k);
+            size_t n = json_object_is_type(p, json_type_array) ? json_object_array_length(p) : 0;
+            if (n != 2 && n != 3) return c.Fail("each path point is a list [x, y] or [x, y, speed]");
+            PathPoint point;
+            if (!Real(c, json_object_array_get_idx(p, 0), "points", &point.x) ||
+                !Real(c, json_object_array_get_idx(p, 1), "points", &point.y) ||
+                (n == 3 && !Real(c, json_object_array_get_idx(p, 2), "points", &point.speed)))
+                return false;
+            path.points.push_back(point);
+        }
+        game->paths.push_back(path);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseGameDescription(const std::string& text, const std::string& baseDir, Game* game, std::string* error)
@@ -362,6 +410,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
         return false;
     }
     if (!ParseTimeLines(c, root, game)) return false;
+    if (!ParsePaths(c, root, game)) return false;
     if (json_object* list = Array(c, root, "order")) {
         for (size_t i = 0; i < json_object_array_length(list); ++i)
             game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));

@@ -1,0 +1,16 @@
+// The sprite layer's look-ups as the built-in tests give them: sprites are
+// the indexes in g_TestSpriteBoxes, each with one frame, its box
+// {left, top, right, bottom} and its origin at 0, 0, not precise. One
+// definition for the whole test executable; fixtures fill and clear the map.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+extern std::map<int32_t, std::array<int32_t, 4>> g_TestSpriteBoxes;
+
+// The sprite's size in pixels (0 for no sprite), as the instance commands
+// read it.
+int32_t Sprite_GetWidth(int32_t index);
+int32_t Sprite_GetHeight(int32_t index);
