@@ -120,3 +120,26 @@ TEST(VariablesEndToEnd, RoomSpeedBelowOneIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Reading argument[i] at or beyond the argument count is a fatal error; the
+// numbered forms argument0 .. argument15 do not check the count.
+TEST(VariablesEndToEnd, ArgumentBeyondTheCountIsFatal)
+{
+    std::string code = "show_debug_message(\"@numbered\"); show_debug_message(argument2);\n"
+                       "show_debug_message(\"before\");\n"
+                       "a = argument[2];\n";
+    Folder folder;
+    RunOutcome r = RunTableGame(ProbeGame("", code), folder);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(ValueAfter(Lines(r.output), "numbered"), "0") << r.output;
+    size_t before = r.output.find("before\n");
+    ASSERT_NE(before, std::string::npos) << r.output;
+    std::string report = "ERROR!!! :: " + std::string(92, '#') +
+                         "\nFATAL ERROR in\naction number 1\nof Create Event\nfor object obj_probe:\n\n\n"
+                         "illegal access of argument, argument is not provided to script\n";
+    EXPECT_NE(r.output.find(report, before), std::string::npos) << r.output;
+}
+
+} // namespace
