@@ -203,8 +203,9 @@ void Run_StartRoom(int32_t n, bool first)
         delete temp;
         if (g_Headless) {
             // A headless run ends here, through the normal shutdown (game-end
-            // events, files closed, scores saved), with exit code 0.
-            Main_EndProcess(0);
+            // events, files closed, scores saved), with exit code 0 - unless
+            // a fatal error has already ended it with its own code.
+            if (!Main_IsEnding()) Main_EndProcess(0);
             return;
         }
     }

@@ -232,8 +232,11 @@ bool SV_RoomSpeed(CInstance*, int32_t, const SValue* v)
     if (!room) return false;
     int32_t speed = Variable_Rounded(v);
     if (speed < 1) {
+        // The refusal is its own non-fatal report; answering failure here
+        // would make the interpreter add a fatal "read only variable?" error
+        // on top and end the game.
         Code_Error_Runtime("Trying to set the room speed to a value <= 0.", false);
-        return false;
+        return true;
     }
     room->room_speed = speed;
     return true;

@@ -217,7 +217,9 @@ TEST_F(BuiltinVariableTest, RoomBackgroundAndViewConversions)
 TEST_F(BuiltinVariableTest, RoomSpeedBelowOneIsRefused)
 {
     m_Room.room_speed = 30;
-    EXPECT_FALSE(Set("room_speed", NONE, 0.4));
+    // Refused with its own report; the write itself counts as handled so
+    // that the interpreter raises no second, fatal error.
+    EXPECT_TRUE(Set("room_speed", NONE, 0.4));
     EXPECT_NE(m_Log.text.find("Trying to set the room speed to a value <= 0."), std::string::npos);
     EXPECT_EQ(Get("room_speed"), 30.0);
     EXPECT_TRUE(Set("room_speed", NONE, 0.6));

@@ -1,0 +1,76 @@
+// show_debug_message from source text: the exact line each kind of value
+// writes to the -output file, between two marker lines.
+#include "runner/RunnerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace runner_e2e;
+
+struct MessageCase {
+    const char* argument;  // source text of the argument
+    const char* line;      // the line written for it
+};
+
+// Reals are whole numbers when they equal their 64-bit truncation, else two
+// decimals; strings are written unchanged (a percent sign is no format);
+// arrays are rows in braces.
+const MessageCase kMessages[] = {
+    {"3", "3"},
+    {"2.5", "2.50"},
+    {"-3", "-3"},
+    {"-0.5", "-0.50"},
+    {"1/3", "0.33"},
+    {"2/3", "0.67"},
+    {"0.0000001", "0.00"},
+    {"-zero", "0"},
+    {"123456789.5", "123456789.50"},
+    {"1000000000000000", "1000000000000000"},
+    {"true", "1"},
+    {"\"100%\"", "100%"},
+    {"\"%d %s %%\"", "%d %s %%"},
+    {"\"plain text\"", "plain text"},
+    {"\"\"", ""},
+    {"\"caf\xC3\xA9\"", "caf\xC3\xA9"},
+    {"undefined", "undefined"},
+    {"row", "{ { 1,2.50,three },  }"},
+    {"grid", "{ { 1,2 }, { 3 },  }"},
+    {"int64(5)", "5"},
+};
+
+TEST(MiscEndToEnd, ShowDebugMessageWritesTheTextFormOfEachValue)
+{
+    std::string code = "zero = 0; row[0] = 1; row[1] = 2.5; row[2] = \"three\"; "
+                       "grid[0, 0] = 1; grid[0, 1] = 2; grid[1, 0] = 3;\n"
+                       "show_debug_message(\"<begin>\");\n";
+    for (const MessageCase& c : kMessages) code += std::string("show_debug_message(") + c.argument + ");\n";
+    code += "show_debug_message(\"<end>\");\n";
+
+    Folder folder;
+    fwpack::Game g;
+    g.general->roomOrder = {0};
+    fwpack::Room room;
+    room.name = "rm_messages";
+    room.code.source = code;
+    g.rooms.push_back(room);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(g, &bytes, &error)) << error;
+    RunOutcome r = RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+
+    size_t begin = r.output.find("<begin>\n"), end = r.output.find("<end>\n");
+    ASSERT_NE(begin, std::string::npos) << r.output;
+    ASSERT_NE(end, std::string::npos) << r.output;
+    std::string expected;
+    for (const MessageCase& c : kMessages) expected += std::string(c.line) + "\n";
+    begin += std::string("<begin>\n").size();
+    EXPECT_EQ(r.output.substr(begin, end - begin), expected);
+}
+
+} // namespace
