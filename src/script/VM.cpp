@@ -519,6 +519,31 @@ grow:
             case VT_ERROR: top -= 8; WrI(top, VM_Imm16(word)); VM_NEXT();
             case VT_VAR: {
                 uint32_t ref = VM_ReadWord(operand);
+                if ((word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu) &&
+                    (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX)) {
+                    // A built-in variable of self, read through its getter
+                    // straight into the new stack slot.
+                    int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                    if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) goto general;
+                    ctx->pc = pc;
+                    ctx->currentInstruction = current;
+                    ctx->operandSize = 4;
+                    top -= 16;
+                    SValue* v = AsV(top);
+                    *v = SValue_Real(0.0);
+                    g_VariableNoInstance = false;
+                    g_VariableIndexError = false;
+                    bool ok = g_BuiltinVariables[slot].getter(ctx->self, ARRAY_INDEX_NONE, v);
+                    g_VMContext = ctx;
+                    if (__builtin_expect(!ok, 0)) {
+                        SValue_Free(v);
+                        top += 16;
+                        SVarRef r = {slot, ARRAY_INDEX_NONE, INSTANCE_SELF, top};
+                        PushVarError(ctx, r);
+                    }
+                    if (__builtin_expect(ctx->stopped, 0)) goto done;
+                    VM_NEXT();
+                }
                 if (!locals || (word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
@@ -618,6 +643,29 @@ grow:
             }
             goto general;
         L_POP:
+            if ((word & 0x00FF0000u) == 0x00550000u && (word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu)) {
+                // A built-in variable of self, written through its setter.
+                uint32_t ref = VM_ReadWord(operand);
+                if ((ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) != (VAR_INSTANCE_IMM | VAR_NO_INDEX))
+                    goto general;
+                int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) goto general;
+                ctx->pc = pc;
+                ctx->currentInstruction = current;
+                ctx->operandSize = 4;
+                g_VariableIndexError = false;
+                bool ok = g_BuiltinVariables[slot].setter(ctx->self, ARRAY_INDEX_NONE, AsV(top));
+                g_VMContext = ctx;
+                if (__builtin_expect(!ok || g_VariableIndexError, 0)) {
+                    SVarRef r = {slot, ARRAY_INDEX_NONE, INSTANCE_SELF, top + 16};
+                    PopVarError(ctx, r);
+                    goto done;
+                }
+                SValue_Free(AsV(top));
+                top += 16;
+                if (__builtin_expect(ctx->stopped, 0)) goto done;
+                VM_NEXT();
+            }
             if ((word & 0x00FF0000u) == 0x00550000u && locals) {
                 uint32_t ref = VM_ReadWord(operand);
                 if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||

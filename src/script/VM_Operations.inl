@@ -589,6 +589,8 @@ inline SVarRef TakeRef(uint32_t word, uint32_t ref, uint8_t* p)
     return r;
 }
 
+void PushVarError(SVMContext* ctx, const SVarRef& r);
+
 uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
 {
     SVarRef r = TakeRef(word, VM_ReadWord(operand), top);
@@ -632,6 +634,17 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
     }
     if (!ok) {
         SValue_Free(&v);
+        PushVarError(ctx, r);
+        return top;
+    }
+    return p;
+}
+
+// The one error a failed variable read raises, chosen by what the read
+// recorded (index out of range, no instance, or the read itself failed).
+void PushVarError(SVMContext* ctx, const SVarRef& r)
+{
+    {
         const char* name = Code_Variable_Name(r.slot);
         if (g_VariableIndexError) {
             VM_ExecError(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
@@ -644,9 +657,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
             int32_t shown = r.instance == INSTANCE_SELF && ctx->self ? Instance_GetId(ctx->self) : r.instance;
             VM_ExecError(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, name, r.slot, r.index);
         }
-        return top;
     }
-    return p;
 }
 
 uint8_t* Op_Push(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
@@ -677,6 +688,8 @@ uint8_t* Op_Push(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
 
 // Pop: stores a value into a variable (first type 5, or 2 with the value on
 // top), or with first type 15 moves a stack slot.
+void PopVarError(SVMContext* ctx, const SVarRef& r);
+
 uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
 {
     uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
@@ -753,6 +766,17 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
         break;
     }
     if (!ok || g_VariableIndexError) {
+        PopVarError(ctx, r);
+        return top;
+    }
+    SValue_Free(&value);
+    return r.after;
+}
+
+// The error of a failed variable write.
+void PopVarError(SVMContext* ctx, const SVarRef& r)
+{
+    {
         if (g_VariableIndexError) {
             VM_ExecError(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                          g_VariableIndexErrorInfo[0], g_VariableIndexErrorInfo[1], g_VariableIndexErrorInfo[2],
@@ -761,10 +785,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
             VM_ExecError(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                          Code_Variable_Name(r.slot));
         }
-        return top;
     }
-    SValue_Free(&value);
-    return r.after;
 }
 
 uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
