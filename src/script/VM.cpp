@@ -470,7 +470,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_PUSH, &&L_POP, &&L_OTHER, &&L_CONV, &&L_MUL, &&L_OTHER, &&L_OTHER, &&L_OTHER,
         &&L_ADD, &&L_SUB, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_NEG, &&L_OTHER, &&L_OTHER,
         &&L_OTHER, &&L_SLT, &&L_SLE, &&L_SEQ, &&L_SNE, &&L_SGE, &&L_SGT, &&L_B,
-        &&L_BT, &&L_BF, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_POPZ,
+        &&L_BT, &&L_BF, &&L_CALL, &&L_OTHER, &&L_OTHER, &&L_RET, &&L_OTHER, &&L_POPZ,
     };
     int32_t current;
     uint32_t word;
@@ -806,14 +806,32 @@ grow:
             goto general;
     }
 
+    // Calls and returns go to their handlers directly (a second dispatch
+    // through the general switch would cost another indirect jump).
+L_CALL:
+    ctx->pc = pc;
+    ctx->currentInstruction = current;
+    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+    g_VMContext = ctx;
+    top = Op_Call(word, top, operand, ctx);
+    goto resume;
+L_RET:
+    ctx->pc = pc;
+    ctx->currentInstruction = current;
+    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+    g_VMContext = ctx;
+    top = Op_Ret(word, top, ctx);
+    goto resume;
+
 general:
+    // Everything else, with the context up to date.
+    ctx->pc = pc;
+    ctx->currentInstruction = current;
+    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+    g_VMContext = ctx;
+    top = VM_Dispatch(word, top, operand, ctx);
+resume:
     {
-        // Everything else, with the context up to date.
-        ctx->pc = pc;
-        ctx->currentInstruction = current;
-        ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
-        g_VMContext = ctx;
-        top = VM_Dispatch(word, top, operand, ctx);
         g_VMContext = ctx;
         if (__builtin_expect(ctx->stopped, 0)) goto done;
         pc = ctx->pc;
