@@ -542,6 +542,41 @@ grow:
                         PushVarError(ctx, r);
                     }
                     if (__builtin_expect(ctx->stopped, 0)) goto done;
+                    if constexpr (!kDebug) {
+                        // "self.v = self.v op constant" (x += 1 in an event):
+                        // the arithmetic and the setter of the store follow
+                        // at once, as the next three instructions would do.
+                        if (v->kind == VALUE_REAL && pc + 24 <= length && IsPushDouble(VM_ReadWord(code + pc))) {
+                            int32_t at3 = pc + 12;
+                            uint32_t w3 = VM_ReadWord(code + at3);
+                            int32_t at4 = NextPc(code, at3);
+                            if ((w3 & 0x00FF0000u) == 0x00500000u && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
+                                uint32_t w4 = VM_ReadWord(code + at4);
+                                uint32_t ref4 = VM_ReadWord(code + at4 + 4);
+                                int32_t slot4 = (int32_t)(ref4 & VAR_SLOT_MASK);
+                                if (VM_Op(w4) == OP_POP && (w4 & VM_FLAG_OPERAND) && (w4 & 0x00FF0000u) == 0x00550000u &&
+                                    (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu) &&
+                                    (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) ==
+                                        (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
+                                    slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
+                                    v->val = Arith(VM_Op(w3), v->val, RdD(code + pc + 4));
+                                    pc = at4 + 8;
+                                    ctx->pc = pc;
+                                    ctx->currentInstruction = at4;
+                                    g_VariableIndexError = false;
+                                    bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
+                                    g_VMContext = ctx;
+                                    if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
+                                        SVarRef r = {slot4, ARRAY_INDEX_NONE, INSTANCE_SELF, top + 16};
+                                        PopVarError(ctx, r);
+                                        goto done;
+                                    }
+                                    top += 16;
+                                    if (__builtin_expect(ctx->stopped, 0)) goto done;
+                                }
+                            }
+                        }
+                    }
                     VM_NEXT();
                 }
                 if (!locals || (word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||

@@ -230,6 +230,13 @@ TEST_F(VMFast, BuiltInVariablesOfSelf)
                   "push.v self.tv\nret.v"),
               "real 5");
     EXPECT_EQ(s_TestVar, 5.0);
+    // "tv += 1", "tv *= 3" as one merged step, and into a read-only variable.
+    EXPECT_EQ(Run("push.v self.tv\npush.d 1\nadd.d.v\npop.v.v self.tv\npush.v self.tv\npush.d 3\nmul.d.v\n"
+                  "pop.v.v self.tv\npush.v self.tv\nret.v"),
+              "real 18");
+    EXPECT_EQ(Run("push.v self.tv\npush.d 1\nadd.d.v\npop.v.v self.tv_ro\npush.d 0\nconv.d.v\nret.v"),
+              "error Pop :: Execution Error - Variable set failed tv_ro - read only variable?");
+    EXPECT_EQ(s_TestVar, 18.0);
     EXPECT_EQ(Run("push.d 4\nconv.d.v\npop.v.v self.tv_ro\npush.d 0\nconv.d.v\nret.v"),
               "error Pop :: Execution Error - Variable set failed tv_ro - read only variable?");
     std::string expect = "error Push :: Execution Error - Variable Get -1.tv_fail(" +
