@@ -452,6 +452,17 @@ inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 // breaks see each instruction. The plain loop leaves for the debugging one
 // as soon as a link appears (only calls into the rest of the runner can make
 // one appear, so it looks after those, not after every instruction).
+// Brings the context up to date for a handler that may raise an error,
+// call out or change pc: the next pc, the instruction's offset and operand
+// size, and the run in progress.
+inline void SyncContext(SVMContext* ctx, int32_t pc, int32_t current, uint32_t word)
+{
+    ctx->pc = pc;
+    ctx->currentInstruction = current;
+    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+    g_VMContext = ctx;
+}
+
 template <bool kDebug>
 void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 {
@@ -525,9 +536,7 @@ grow:
                     // straight into the new stack slot.
                     int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
                     if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) goto general;
-                    ctx->pc = pc;
-                    ctx->currentInstruction = current;
-                    ctx->operandSize = 4;
+                    SyncContext(ctx, pc, current, word);
                     top -= 16;
                     SValue* v = AsV(top);
                     *v = SValue_Real(0.0);
@@ -685,9 +694,7 @@ grow:
                     goto general;
                 int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
                 if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) goto general;
-                ctx->pc = pc;
-                ctx->currentInstruction = current;
-                ctx->operandSize = 4;
+                SyncContext(ctx, pc, current, word);
                 g_VariableIndexError = false;
                 bool ok = g_BuiltinVariables[slot].setter(ctx->self, ARRAY_INDEX_NONE, AsV(top));
                 g_VMContext = ctx;
@@ -844,26 +851,17 @@ grow:
     // Calls and returns go to their handlers directly (a second dispatch
     // through the general switch would cost another indirect jump).
 L_CALL:
-    ctx->pc = pc;
-    ctx->currentInstruction = current;
-    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
-    g_VMContext = ctx;
+    SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
 L_RET:
-    ctx->pc = pc;
-    ctx->currentInstruction = current;
-    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
-    g_VMContext = ctx;
+    SyncContext(ctx, pc, current, word);
     top = Op_Ret(word, top, ctx);
     goto resume;
 
 general:
     // Everything else, with the context up to date.
-    ctx->pc = pc;
-    ctx->currentInstruction = current;
-    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
-    g_VMContext = ctx;
+    SyncContext(ctx, pc, current, word);
     top = VM_Dispatch(word, top, operand, ctx);
 resume:
     {
