@@ -42,6 +42,9 @@ bool SetTestVar(CInstance*, int32_t, const SValue* v)
     return true;
 }
 bool GetFails(CInstance*, int32_t, SValue*) { return false; }
+// Built-ins that connect and drop the debugger link in the middle of a run.
+void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = true; }
+void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = false; }
 
 class VMFast : public VMTest {
 protected:
@@ -52,6 +55,10 @@ protected:
             Variable_RegisterBuiltIn("tv", GetTestVar, SetTestVar);
             Variable_RegisterBuiltIn("tv_ro", GetTestVar, nullptr);
             Variable_RegisterBuiltIn("tv_fail", GetFails, SetTestVar);
+        }
+        if (Code_Function_Find("link_on") < 0) {
+            Code_Function_Register("link_on", LinkOn, 0, 0);
+            Code_Function_Register("link_off", LinkOff, 0, 0);
         }
         s_TestVar = 0;
         s_ProfilerLog.clear();
@@ -318,6 +325,19 @@ TEST_F(VMFast, HooksRunOnlyWithADebuggerLink)
     g_DebugLastPollTime = INT64_MAX / 2; // no poll falls due
     EXPECT_EQ(Run(text.c_str()), "real 4950");
     EXPECT_GT(g_VMInstructionCounter, 1000);
+
+    // A link that appears during a run (from a call) takes the rest of the
+    // run into the hooks; one that goes away hands it back.
+    g_DebugLinkHasServer = false;
+    g_VMInstructionCounter = 0;
+    std::string switching = "call link_on 0\npopz.v\n" + Loop("push.d 0\npop.v.d local.s", "add.v.v");
+    EXPECT_EQ(Run(switching.c_str()), "real 4950");
+    EXPECT_GT(g_VMInstructionCounter, 1000);
+    g_VMInstructionCounter = 0;
+    switching = "call link_off 0\npopz.v\n" + Loop("push.d 0\npop.v.d local.s", "add.v.v");
+    EXPECT_EQ(Run(switching.c_str()), "real 4950");
+    EXPECT_LT(g_VMInstructionCounter, 5);
+    g_DebugLinkHasServer = true;
 
     // A forced break requested by the link runs the covered instruction.
     g_VMForcedBreak = true;
