@@ -16,3 +16,7 @@ void Font_Init();
 bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+// Index of the sprite, background or font with this name; -1 when none.
+int32_t Sprite_Find(const char* name);
+int32_t Background_Find(const char* name);
+int32_t Font_Find(const char* name);

@@ -24,3 +24,18 @@ FW_WEAK bool Font_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
     FW_SERVICE_NOT_BUILT();
     return false;
 }
+FW_WEAK int32_t Sprite_Find(const char*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK int32_t Background_Find(const char*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK int32_t Font_Find(const char*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}

@@ -19,9 +19,11 @@
 #include "runner/Option_Main.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Object_Class.h"
+#include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptServices.h"
+#include "script/VM_Strings.h"
 #include "script/Value.h"
 
 #include <cstdarg>
@@ -145,6 +147,9 @@ void FreeDebugFile()
 // was read from it; the link record, the file names and the debug file stay.
 void ForgetDataTables()
 {
+    g_CodeChunk = SCodeChunk{};
+    g_CodeChunkPresent = false;
+    VM_Strings_Free();
     if (g_DataFile.codeOffsets) MemoryManager_Free(g_DataFile.codeOffsets);
     if (g_DataFile.strings) MemoryManager_Free(g_DataFile.strings);
     if (g_DataFile.textureIds) MemoryManager_Free(g_DataFile.textureIds);
@@ -613,6 +618,29 @@ bool TXTR_Load(const uint8_t* body, uint32_t length)
 
 // ---- the dispatcher ------------------------------------------------------------------------
 
+// Hands the pre-scanned code and string tables to the script engine: code
+// objects made from a code index read their byte code through them, and
+// string pushes index the string table. Debug sources and tables are passed
+// only when they cover every code entry.
+void InstallCodeTables()
+{
+    SCodeChunk chunk{};
+    chunk.file = g_DataFile.data;
+    chunk.fileSize = g_DataFile.size;
+    if (g_DataFile.byteCodePresent) {
+        chunk.count = g_DataFile.codeCount;
+        chunk.entryOffsets = g_DataFile.codeOffsets;
+        if (g_DataFile.debugSources && g_DataFile.debugSourceCount >= chunk.count) chunk.sources = g_DataFile.debugSources;
+        if (g_DataFile.debugLines && g_DataFile.debugLineCount >= chunk.count) {
+            chunk.debugTables = g_DataFile.debugLines;
+            chunk.debugWordCounts = g_DataFile.debugLineWords;
+        }
+    }
+    g_CodeChunk = chunk;
+    g_CodeChunkPresent = g_DataFile.byteCodePresent;
+    VM_Strings_SetTable(g_DataFile.strings, g_DataFile.stringCount);
+}
+
 bool LoadGameData()
 {
     g_DebugConsole->Output("LoadGameData()\n");
@@ -634,6 +662,7 @@ bool LoadGameData()
         g_CompiledGlobals = MemoryManager_Alloc((size_t)link->globalValueCount * sizeof(SValue));
 
     if (!g_DataFile.formValid && !Runner_UseData(g_DataFile.data, g_DataFile.size)) return false;
+    InstallCodeTables();
     uint8_t* data = g_DataFile.data;
     size_t size = g_DataFile.size;
     CDataReader r(data, size);
@@ -672,7 +701,8 @@ bool LoadGameData()
         } else if (TagIs(tag, "FONT")) {
             Font_Load(body, length, data, size);
         } else if (TagIs(tag, "TMLN")) {
-            TimeLine_Load(body, length, data, size);
+            if (!TimeLine_Load(body, length, data, size))
+                Fail("the TMLN chunk is malformed: %s", "a timeline or moment lies outside the data file");
         } else if (TagIs(tag, "OBJT")) {
             if (!Object_Load(body, length, data, size)) Fail("the OBJT chunk is malformed: %s", g_WorldLoadError);
         } else if (TagIs(tag, "ROOM")) {

@@ -28,6 +28,7 @@
 #include "runner/Main.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
+#include "runner/Resource_Find.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
@@ -36,9 +37,11 @@
 #include "runner/Startup_Services.h"
 #include "runner/TimeLine.h"
 #include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/ExtDLL.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
 
@@ -154,12 +157,14 @@ bool Main_InitRunner()
     FileM_Init();
     GR_InitCircleTable();
     Code_Constant_InitBuiltIn(g_ExternalCallsDisabled);
+    Resource_InstallFinder();
     Window_ClearViewPorts();
     Particle_Reset();
     Run_InitGlobals();
     SoundHW_StartUp();
-    // The built-in variables register with the variable table as their
-    // modules are built (instance and global variables).
+    // The variable table is cleared and every instance and global
+    // built-in variable registered: their slots follow this order.
+    Variable_InitBuiltIns();
     Instance_FreeDeferred();
     Run_ClearActivationRequests();
     Main_PumpMessages();
@@ -329,6 +334,9 @@ void Run_Start()
     if (g_Running == 0) {
         g_Running = 1;
         StartGame();
+        // The game may have ended while it started (a headless run ends
+        // after the first room's creation code): no main loop then.
+        if (Main_IsEnding()) return;
     }
     g_Running = 1;
     g_Paused = 0;
@@ -453,6 +461,7 @@ void Main_FreeAll()
     Font_Shutdown();
     Text_Shutdown();
     Library_FreeInitCode();
+    ExtDLL_FreeAll();
     File_CloseAllBinary();
     TimeLine_FreeAll();
     Runner_FreeGameData();

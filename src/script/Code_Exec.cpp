@@ -9,6 +9,7 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
+#include "script/compiler/Code_CompileEngine.h"
 
 #include <cctype>
 #include <cstring>
@@ -103,6 +104,7 @@ CCode::~CCode()
             }
         }
     }
+    if (m_pRoot) Code_FreeTree(m_pRoot, true);
     SValue_Free(&m_Constant);
     if (m_OwnsByteCode) {
         delete m_pByteCode;
@@ -151,11 +153,7 @@ bool CCode::Compile(const char* name)
         Code_Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
         return false;
     }
-    // Compiling source text belongs to the compiler, which hands its byte
-    // code over with SetByteCode.
-    FW_SERVICE_NOT_BUILT();
-    Code_Error_Compile(this, 0, "Internal Error: no compiler in this build.");
-    return false;
+    return Code_Compile_Code(this);
 }
 
 // ---- the table ----------------------------------------------------------------------------

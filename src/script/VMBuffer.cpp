@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-const char** g_VMStrings = nullptr;
-int32_t g_VMStringCount = 0;
 const char** g_VMWatchStrings = nullptr;
 int32_t g_VMWatchStringCount = 0;
 

@@ -24,6 +24,7 @@ struct RunOutcome {
     bool finished = false;
     int exitCode = -1;
     std::string out, err, log;  // standard output, standard error, -debugoutput file
+    std::string output;         // what scripts printed (-output file)
 };
 
 inline std::string Slurp(const std::string& path)
@@ -38,14 +39,17 @@ inline std::string Slurp(const std::string& path)
     return text;
 }
 
-// Runs fwrunner -headless -game GAME -debugoutput LOG in folder, without a
-// display; killed after the limit.
-inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30)
+// Runs fwrunner -headless -game GAME -debugoutput LOG -output OUT [extra]
+// in folder, without a display; killed after the limit.
+inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30,
+                          const std::vector<std::string>& extra = {})
 {
     RunOutcome result;
     std::string binary = FW_BINARY_DIR "/fwrunner";
     std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt", logPath = folder + "/debug.log";
+    std::string outputPath = folder + "/output.log";
     std::remove(logPath.c_str());
+    std::remove(outputPath.c_str());
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -58,7 +62,8 @@ inline RunOutcome RunGame(const std::string& folder, const std::string& game, in
         dup2(err, 2);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        std::vector<std::string> args = {binary, "-headless", "-game", game, "-debugoutput", logPath};
+        std::vector<std::string> args = {binary, "-headless", "-game", game, "-debugoutput", logPath, "-output", outputPath};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -89,6 +94,7 @@ inline RunOutcome RunGame(const std::string& folder, const std::string& game, in
     result.out = Slurp(outPath);
     result.err = Slurp(errPath);
     result.log = Slurp(logPath);
+    result.output = Slurp(outputPath);
     return result;
 }
 

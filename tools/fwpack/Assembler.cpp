@@ -6,6 +6,7 @@
 #include "script/Code_Variable.h"
 #include "script/Script_Main.h"
 #include "script/VMBuffer.h"
+#include "script/VM_Strings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,6 @@
 
 namespace {
 
-std::vector<std::string>* s_Texts = nullptr;
-std::vector<const char*>* s_Table = nullptr;
 
 int32_t TypeOf(const std::string& s)
 {
@@ -90,15 +89,7 @@ bool ParseVariable(const std::string& s, int32_t* imm, uint32_t* ref)
 
 int32_t Assembler_AddString(const char* text)
 {
-    if (!s_Texts) { s_Texts = new std::vector<std::string>(); s_Table = new std::vector<const char*>(); }
-    s_Texts->reserve(4096);
-    if (s_Texts->size() == s_Texts->capacity()) s_Texts->reserve(s_Texts->size() * 2);
-    s_Texts->push_back(text ? text : "");
-    s_Table->clear();
-    for (auto& t : *s_Texts) s_Table->push_back(t.c_str());
-    g_VMStrings = s_Table->data();
-    g_VMStringCount = (int32_t)s_Table->size();
-    return g_VMStringCount - 1;
+    return VM_Strings_Add(text);
 }
 
 bool Assembler_AssembleBytes(const char* text, std::vector<uint8_t>* out, std::string* error)

@@ -52,10 +52,9 @@ struct SCompileHost {
     int32_t (*StringIndex)(const char* text);
 };
 
-// The host in use. Until the engine installs its own, every lookup reports
-// the missing service and fails, and errors are kept by the compiler itself.
+// The host in use: the engine's own tables unless another host was installed.
 const SCompileHost* Code_Compile_GetHost();
-// Installs a host (null restores the default). The host must outlive its use.
+// Installs a host (null restores the engine's). The host must outlive its use.
 void Code_Compile_SetHost(const SCompileHost* host);
 
 // Shorthands used by the phases.

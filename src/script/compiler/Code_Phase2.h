@@ -4,6 +4,7 @@
 // variable slot; numbers and strings become constant values.
 #pragma once
 
+#include "script/Code_Function.h"
 #include "script/compiler/Code_CompileHost.h"
 #include "script/compiler/Code_Phase1.h"
 
@@ -16,10 +17,7 @@ enum : int32_t {
     RESOLVED_UNKNOWN_CALL = -1,
 };
 
-// Function ids and variable slots (owned by the function and variable tables).
-constexpr int32_t FUNCTION_ID_SCRIPT = 100000;
-constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
-constexpr int32_t FUNCTION_ID_EXTENSION = 500000;
+// First slot of user variables (owned by the variable table).
 constexpr int32_t VARIABLE_SLOT_USER = 100000;
 
 struct SResolvedToken {

@@ -1,0 +1,30 @@
+#include "runner/Resource_Find.h"
+
+#include "assets/AssetServices.h"
+#include "audio/AudioServices.h"
+#include "graphics/GraphicsServices.h"
+#include "runner/Object_Class.h"
+#include "runner/Path_Main.h"
+#include "runner/Room_Main.h"
+#include "runner/TimeLine.h"
+#include "script/Code_Constant.h"
+#include "script/Script_Main.h"
+
+int32_t Resource_Find(const char* name)
+{
+    if (!name) return -1;
+    static int32_t (*const finders[])(const char*) = {
+        Object_Find, Sprite_Find, Sound_Find, Audio_Find, Background_Find, Path_Find,
+        Font_Find,   TimeLine_Find, Script_IndexOf, Room_Find, Shader_Find,
+    };
+    for (auto find : finders) {
+        int32_t index = find(name);
+        if (index >= 0) return index;
+    }
+    return -1;
+}
+
+void Resource_InstallFinder()
+{
+    g_ConstantFindResource = Resource_Find;
+}

@@ -1,0 +1,234 @@
+// Programs compiled from source text and run on the interpreter: every
+// statement kind, arrays, locals, globals, other instances, scripts, and the
+// compile errors a code object reports.
+#include "VMTestSupport.h"
+
+#include "base/MemoryManager.h"
+#include "script/Code_Constant.h"
+#include "script/Code_Exec.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
+#include "script/VMBuffer.h"
+#include "script/VM_Error.h"
+#include "script/VM_Verify.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CompileRunTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        Code_Constant_InitBuiltIn(false);
+    }
+
+    // Compiles the text as a program (or an expression) and runs it for the
+    // given instance; returns the result's text, "compile error <message>"
+    // or "error <message>" for a run-time error.
+    std::string CompileRun(const std::string& text, CInstance* self = nullptr, bool expression = false)
+    {
+        CCode code(text.c_str(), expression);
+        if (!code.Compile("test code")) {
+            std::string message = std::string("compile error ") + (g_CodeErrorText ? g_CodeErrorText : "");
+            ResetErrors();
+            return message;
+        }
+        if (code.m_pByteCode) {
+            // Whatever the generator writes must pass the load-time check.
+            char why[256];
+            EXPECT_TRUE(VM_VerifyCode(code.m_pByteCode->m_pBuffer, code.m_pByteCode->m_Length, why, sizeof(why)))
+                << text << ": " << why;
+        }
+        SValue result = SValue_Real(0);
+        result.kind = VALUE_UNDEFINED;
+        g_RuntimeErrorRaised = false;
+        Code_Exec_Run(self, self, &code, &result);
+        std::string out = g_RuntimeErrorRaised ? std::string("error ") + g_RuntimeErrorText : ValueText(&result);
+        SValue_Free(&result);
+        ResetErrors();
+        return out;
+    }
+
+    int32_t AddTextScript(const char* name, const char* text)
+    {
+        CScript* script = new CScript(name);
+        script->m_pText = YYStrDup(text);
+        int32_t index = Script_Add(script, name);
+        EXPECT_TRUE(script->Compile()) << (g_CodeErrorText ? g_CodeErrorText : "");
+        return index;
+    }
+
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    void RunTable(const Case* cases, size_t count, CInstance* self)
+    {
+        for (size_t i = 0; i < count; i++) EXPECT_EQ(CompileRun(cases[i].text, self), cases[i].expected) << cases[i].text;
+    }
+};
+
+TEST_F(CompileRunTest, EveryStatementKindGivesTheExpectedValue)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    static const Case cases[] = {
+        {"return 1 + 2 * 3;", "real 7"},
+        {"x = 5; return x;", "real 5"},
+        {"a = 2; if (a > 1) return 10; else return 20;", "real 10"},
+        {"a = 0; if (a > 1) return 10; else return 20;", "real 20"},
+        {"i = 0; s = 0; while (i < 10) { s += i; i += 1; } return s;", "real 45"},
+        {"i = 0; do { i += 3; } until (i > 10); return i;", "real 12"},
+        {"s = 0; for (i = 0; i < 5; i += 1) s += i * i; return s;", "real 30"},
+        {"n = 0; repeat (7) n += 2; return n;", "real 14"},
+        {"s = 0; for (i = 0; i < 100; i += 1) { if (i == 5) break; s += 1; } return s;", "real 5"},
+        {"s = 0; for (i = 0; i < 10; i += 1) { if (i mod 2 == 0) continue; s += i; } return s;", "real 25"},
+        {"i = 0; while (true) { i += 1; if (i >= 4) break; } return i;", "real 4"},
+        {"i = 0; do { i += 1; if (i < 3) continue; break; } until (false); return i;", "real 3"},
+        {"k = 0; repeat (10) { k += 1; if (k == 6) break; } return k;", "real 6"},
+        // exit leaves the code without a value.
+        {"x = 1; exit; x = 2;", "undefined"},
+        {"s = \"ab\"; s += \"cd\"; return s + \"!\";", "string abcd!"},
+        {"return 7 div 2 + 7 mod 4;", "real 6"},
+        {"return (3 < 4) and not (2 == 3);", "real 1"},
+    };
+    RunTable(cases, std::size(cases), AsInstance(self));
+}
+
+TEST_F(CompileRunTest, SwitchFallsThroughUntilBreak)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    static const Case cases[] = {
+        {"r = \"\"; switch (1) { case 1: r += \"a\"; case 2: r += \"b\"; break; case 3: r += \"c\"; } return r;",
+         "string ab"},
+        {"r = \"\"; switch (3) { case 1: r += \"a\"; case 2: r += \"b\"; break; case 3: r += \"c\"; } return r;",
+         "string c"},
+        {"r = \"\"; switch (9) { case 1: r += \"a\"; break; default: r += \"d\"; case 2: r += \"b\"; } return r;",
+         "string db"},
+        {"r = 0; switch (\"x\") { case \"y\": r = 1; break; case \"x\": r = 2; break; } return r;", "real 2"},
+        {"r = 0; switch (5) { case 1: r = 1; break; } return r;", "real 0"},
+        // A switch inside a loop: continue goes to the loop, break leaves the switch.
+        {"s = 0; for (i = 0; i < 4; i += 1) { switch (i) { case 1: continue; default: s += 10; break; } s += 1; } "
+         "return s;",
+         "real 33"},
+    };
+    RunTable(cases, std::size(cases), AsInstance(self));
+}
+
+TEST_F(CompileRunTest, ArraysLocalsAndGlobals)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    static const Case cases[] = {
+        {"a[0] = 1; a[1] = 2; a[4] = 5; return a[0] + a[1] + a[4] + a[2];", "real 8"},
+        {"for (i = 0; i < 3; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i * 10 + j; return g[2, 1] + g[1, 0];",
+         "real 31"},
+        {"var t; t = 4; var u; u = t * 2; return u;", "real 8"},
+        {"var arr; arr[2] = 7; return arr[2];", "real 7"},
+        {"global.score = 12; global.score += 3; return global.score;", "real 15"},
+        {"globalvar lives; lives = 3; lives -= 1; return global.lives;", "real 2"},
+        {"b[0] = \"p\"; c = b; c[0] = \"q\"; return b[0] + c[0];", "string pq"},
+    };
+    RunTable(cases, std::size(cases), AsInstance(self));
+}
+
+TEST_F(CompileRunTest, OtherInstancesAndWithBlocks)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    AddInstance(100002, 1);
+    AddInstance(100003, 1);
+    AddInstance(100004, 2);
+    static const Case cases[] = {
+        // Writes through an instance id and reads back.
+        {"(100002).hp = 40; return (100002).hp;", "real 40"},
+        // with over an object visits each of its instances; self inside is that instance.
+        {"with (1) hp = self_id(); return (100002).hp + (100003).hp;", "real 200005"},
+        {"n = 0; with (1) other.n += 1; return n;", "real 2"},
+        {"with (100004) { visit(); } return 0;", "real 0"},
+        // with over all instances, a break leaves the with-block.
+        {"c = 0; with (all) { other.c += 1; if (other.c == 2) break; } return c;", "real 2"},
+        // A with-block over no instance runs nothing.
+        {"c = 5; with (7) c = 0; return c;", "real 5"},
+    };
+    RunTable(cases, std::size(cases), AsInstance(self));
+}
+
+TEST_F(CompileRunTest, ScriptsTakeArgumentsReturnValuesAndRecurse)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    // The built-in argument variables belong to the runner; these scripts
+    // read their arguments through the test built-in arg().
+    AddTextScript("fib", "var n; n = arg(0); if (n < 2) return n; return fib(n - 1) + fib(n - 2);");
+    AddTextScript("count_mark", "if (arg_count() == 0) return \"/0\"; return \"/n\";");
+    AddTextScript("join3", "return arg(0) + \"-\" + arg(1) + \"-\" + arg(2) + count_mark();");
+    AddTextScript("early", "if (arg(0)) exit; return 9;");
+    static const Case cases[] = {
+        {"return fib(15);", "real 610"},
+        {"return join3(\"x\", \"y\", \"z\");", "string x-y-z/0"},
+        {"return script_execute(fib, 10);", "real 55"},
+        {"r = early(0); return r;", "real 9"},
+        // A script left by exit gives the call's fresh result, real 0.
+        {"r = early(1); return r;", "real 0"},
+    };
+    RunTable(cases, std::size(cases), AsInstance(self));
+}
+
+TEST_F(CompileRunTest, ExpressionsFoldToConstantsOrRunAsCode)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    CCode constant("3 + 4", true);
+    ASSERT_TRUE(constant.Compile("c"));
+    EXPECT_EQ(constant.m_Kind, CODE_CONSTANT);
+    EXPECT_EQ(constant.m_pByteCode, nullptr);
+    SValue result = SValue_Real(0);
+    EXPECT_TRUE(Code_Exec_Run(nullptr, nullptr, &constant, &result));
+    EXPECT_EQ(ValueText(&result), "real 7");
+    SValue_Free(&result);
+
+    EXPECT_EQ(CompileRun("x = 6;", AsInstance(self)), "undefined");
+    EXPECT_EQ(CompileRun("x * 2 + 1", AsInstance(self), true), "real 13");
+    EXPECT_EQ(CompileRun("\"a\" + \"b\"", AsInstance(self), true), "string ab");
+}
+
+TEST_F(CompileRunTest, StringConstantsShareOneTableEntry)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    int32_t before = g_VMStringCount;
+    EXPECT_EQ(CompileRun("return \"same text\";", AsInstance(self)), "string same text");
+    int32_t after = g_VMStringCount;
+    EXPECT_EQ(CompileRun("a = \"same text\"; return a + \"same text\";", AsInstance(self)),
+              "string same textsame text");
+    EXPECT_EQ(g_VMStringCount, after);
+    EXPECT_GT(after, before);
+}
+
+TEST_F(CompileRunTest, CompileErrorsAreReportedAndNothingRuns)
+{
+    static const Case cases[] = {
+        {"x = ;", "compile error "},
+        {"if (", "compile error "},
+        {"no_such_function(1);", "compile error "},
+    };
+    for (const Case& c : cases) {
+        std::string out = CompileRun(c.text);
+        EXPECT_EQ(out.rfind(c.expected, 0), 0u) << c.text << " gave " << out;
+        EXPECT_GT(out.size(), std::string(c.expected).size()) << "no message for " << c.text;
+    }
+
+    CCode code("x = 1;", false);
+    ASSERT_TRUE(code.Compile("twice"));
+    EXPECT_FALSE(code.Compile("twice"));
+    EXPECT_NE(std::string(g_CodeErrorText).find("Internal Error: Recompiling compiled code."), std::string::npos)
+        << g_CodeErrorText;
+}
+
+TEST_F(CompileRunTest, CodeNamesHaveWhiteSpaceReplaced)
+{
+    CCode code("x = 1;", false);
+    ASSERT_TRUE(code.Compile("two  spaces"));
+    EXPECT_STREQ(code.m_pName, "two__spaces");
+}
+
+} // namespace
