@@ -7,6 +7,8 @@
 //                       frames at a room speed high enough that pacing never
 //                       waits: ns per instance-event. bench/step-vs-lua.sh puts
 //                       it beside Lua 5.4 calling 10,000 table methods.
+//   BM_StepBuiltinXPlusOne  the same with the built-in variables registered,
+//                       so that x is the instance's built-in position.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -105,11 +108,14 @@ void BM_FramePacing(benchmark::State& state)
 }
 BENCHMARK(BM_FramePacing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_StepXPlusOne(benchmark::State& state)
+void StepXPlusOne(benchmark::State& state, bool builtIns)
 {
     const int32_t instances = (int32_t)state.range(0);
     constexpr int kFrames = 1000;
     CRoom* room = MakeWorld(1000000);
+    // With the built-in variables registered, x is the instance's position
+    // (getter and setter); without them it is a variable of its own.
+    if (builtIns) Variable_InitBuiltIns();
     int32_t object = Object_Add();
     // The byte code the generator makes of "x += 1" on the instance's own
     // variable (the compiler's hand-over to code objects is not in this
@@ -142,6 +148,9 @@ void BM_StepXPlusOne(benchmark::State& state)
         (double)state.iterations() * kFrames * instances, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     FreeWorld();
 }
+void BM_StepXPlusOne(benchmark::State& state) { StepXPlusOne(state, false); }
+void BM_StepBuiltinXPlusOne(benchmark::State& state) { StepXPlusOne(state, true); }
+BENCHMARK(BM_StepBuiltinXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

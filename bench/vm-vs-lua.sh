@@ -2,6 +2,7 @@
 # Runs the interpreter benchmark and the same algorithms in Lua 5.4 side by
 # side and prints the time of each and the ratio (interpreter / Lua).
 # Usage: bench/vm-vs-lua.sh [build dir]   (default build/release)
+# VM_BENCH_REPS=n runs the interpreter n times and keeps the best.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/release}"
@@ -10,7 +11,7 @@ if [ ! -x "$bin" ]; then echo "vm-vs-lua: $bin not found (build with FW_BENCH=ON
 if ! command -v lua5.4 >/dev/null; then echo "vm-vs-lua: lua5.4 not installed (scripts/install-deps)" >&2; exit 1; fi
 
 # Best-of-repetitions time in ms for each case of the interpreter.
-"$bin" --benchmark_repetitions=1 \
+"$bin" --benchmark_repetitions="${VM_BENCH_REPS:-1}" \
     --benchmark_format=csv 2>/dev/null | awk -F, '
   /^"BM_/ { gsub(/"/, "", $1); split($1, p, "/"); n = p[1]; sub(/^BM_/, "", n);
             t = $4 + 0; if (!(n in best) || t < best[n]) best[n] = t }

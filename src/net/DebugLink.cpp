@@ -7,6 +7,8 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK bool g_DebugLogCapture = false;
+FW_WEAK bool g_DebugLinkHasServer = false;
+FW_WEAK int64_t g_DebugLastPollTime = 0;
 
 FW_WEAK void Debug_AppendLog(const char* text)
 {

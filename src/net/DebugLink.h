@@ -2,6 +2,15 @@
 // starts the link's remote interface, so the link stays idle.
 #pragma once
 
+#include <cstdint>
+
+// True while the link has a debugger server. The interpreter reads it to
+// decide whether its per-instruction hooks (instruction counter, periodic
+// poll, stepping, forced breaks) run at all; nothing in this runner sets it.
+extern bool g_DebugLinkHasServer;
+// When the link last polled the debugger (microseconds, monotonic clock).
+extern int64_t g_DebugLastPollTime;
+
 // When set, every console line is also copied into the link's log buffer.
 extern bool g_DebugLogCapture;
 void Debug_AppendLog(const char* text);

@@ -7,6 +7,8 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "net/DebugLink.h"
+#include "net/Profiler.h"
 #include "platform/MessageBox.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
@@ -15,6 +17,7 @@
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
 #include "script/VMBuffer.h"
+#include "script/VM_Break.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 #include "script/VariableList.h"
@@ -75,6 +78,32 @@ CVariableList* VM_AcquireLocals()
     return entry;
 }
 
+namespace {
+// The pool's common case inline: the next entry exists and is empty.
+inline CVariableList* AcquireLocalsFast()
+{
+    if (s_LocalsDepth < s_LocalsCapacity) {
+        CVariableList* entry = s_LocalsPool[s_LocalsDepth];
+        if (entry && entry->m_Count == 0) {
+            s_LocalsDepth++;
+            return entry;
+        }
+    }
+    return VM_AcquireLocals();
+}
+inline void ReleaseLocalsFast()
+{
+    if (s_LocalsDepth > 0) {
+        CVariableList* list = s_LocalsPool[s_LocalsDepth - 1];
+        if (list && list->m_Count == 0) {
+            s_LocalsDepth--;
+            return;
+        }
+    }
+    VM_ReleaseLocals();
+}
+} // namespace
+
 void VM_ReleaseLocals()
 {
     if (s_LocalsDepth <= 0) return;
@@ -115,6 +144,8 @@ void VM_FreeWithList()
 void VM_Init()
 {
     g_BranchCounter = 0;
+    VM_ClearBreakpoints();
+    g_VMInstructionCounter = 0;
     VM_InitWithList();
 }
 
@@ -269,7 +300,8 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     CloseWithFrames(ctx, ctx->withBase);
     SVMCallFrame* f = (SVMCallFrame*)ctx->framePointer;
     ctx->depth--;
-    VM_ReleaseLocals();
+    if (f->profiled) g_Profiler.EndBlock();
+    ReleaseLocalsFast();
     ctx->self = f->self;
     ctx->other = f->other;
     ctx->pc = f->returnPc;
@@ -334,10 +366,110 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
 
 namespace {
 
+// The break handler: the word at the current instruction is a breakpoint
+// (written over an instruction) or a forced break (put in place of the
+// fetched word). Profiling pauses, the saved words go back into the code,
+// the runner waits while the debugger holds it, and then the instruction
+// that was covered runs exactly as the loop would run it, with the
+// breakpoints armed again afterwards.
+uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx)
+{
+    (void)word;
+    if (g_ProfilerActive) g_Profiler.SetPaused(true);
+    ctx->pc = ctx->currentInstruction;
+    VM_DisarmBreakpoints();
+    if (g_DebugLinkHasServer && Debug_IsConnected()) Debug_WaitWhilePaused();
+    int32_t at = ctx->pc;
+    if (at < 0 || at + 4 > ctx->codeLength) {
+        VM_ArmBreakpoints();
+        return top;
+    }
+    uint32_t covered = VM_ReadWord(ctx->code + at);
+    int32_t operandSize = (covered & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(covered)) : 0;
+    ctx->currentInstruction = at;
+    ctx->pc = at + 4 + operandSize;
+    ctx->operandSize = operandSize;
+    g_VMContext = ctx;
+    // A break word still in place (the debugger added it while paused) is
+    // not run again: that would only break once more.
+    if (!(VM_TopOf(covered) == 0xFF && (covered & 0xFFFFu) == 0))
+        top = VM_Dispatch(covered, top, ctx->code + at + 4, ctx);
+    g_VMContext = ctx;
+    VM_ArmBreakpoints();
+    return top;
+}
+
+} // namespace
+
+namespace {
+
+// Offset of the instruction after the one whose word is at `at`.
+inline int32_t NextPc(const uint8_t* code, int32_t at)
+{
+    uint32_t w = VM_ReadWord(code + at);
+    return at + 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+}
+
+// A "push.d" word (the operation and operand form the loop acts on).
+inline bool IsPushDouble(uint32_t w)
+{
+    return VM_Op(w) == OP_PUSH && (w & VM_FLAG_OPERAND) && VM_Type1(w) == VT_DOUBLE;
+}
+
+// A "pop.v.v" into a whole local variable, with its reference operand.
+inline bool IsPopLocalWhole(uint32_t w, uint32_t ref)
+{
+    return VM_Op(w) == OP_POP && (w & VM_FLAG_OPERAND) && (w & 0x00FF0000u) == 0x00550000u && IsLocalWhole(w, ref);
+}
+
+inline double Arith(uint32_t op, double a, double b) { return op == OP_ADD ? a + b : op == OP_SUB ? a - b : a * b; }
+
+inline bool CompareByDiff(uint32_t op, double diff)
+{
+    double eps = g_MathEpsilon;
+    switch (op) {
+    case OP_SLT: return diff < -eps;
+    case OP_SLE: return diff <= eps;
+    case OP_SEQ: return diff >= -eps && diff <= eps;
+    case OP_SNE: return diff < -eps || diff > eps;
+    case OP_SGE: return diff >= -eps;
+    default: return diff > eps;
+    }
+}
+
+inline bool IsArith(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL; }
+inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
+
 // The dispatch loop proper. pc, the code and the stack limit live in
-// registers; the common instructions (numbers, local variables, branches)
-// run inline, and every other instruction goes through VM_Dispatch with the
-// context brought up to date first.
+// registers; the common instructions (numbers, local variables, branches,
+// built-in calls) run inline, and every other instruction goes through
+// VM_Dispatch with the context brought up to date first.
+//
+// Without a debugger (kDebug false) the loop also looks ahead at the common
+// short sequences the generator emits for loops on local variables
+// ("local op constant -> local", "local op local -> local", "local compare
+// constant, branch") and runs each as one step. It does so only where every
+// instruction of the sequence would have taken its plain numeric path, so
+// the result, the stack and the variables are exactly those of running the
+// instructions one by one; anything else runs them one by one.
+//
+// With a debugger link (kDebug true) every instruction passes through the
+// debugger hooks first and no sequence is merged, so that stepping and
+// breaks see each instruction. The plain loop leaves for the debugging one
+// as soon as a link appears (only calls into the rest of the runner can make
+// one appear, so it looks after those, not after every instruction).
+// Brings the context up to date for a handler that may raise an error,
+// call out or change pc: the next pc, the instruction's offset and operand
+// size, and the run in progress.
+inline void SyncContext(SVMContext* ctx, int32_t pc, int32_t current, uint32_t word)
+{
+    ctx->pc = pc;
+    ctx->currentInstruction = current;
+    ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+    g_VMContext = ctx;
+}
+
+template <bool kDebug>
 void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 {
     uint8_t* top = topRef;
@@ -345,89 +477,329 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     const uint8_t* code = ctx->code;
     int32_t length = ctx->codeLength;
     uint8_t* limit = ctx->stackBase + VM_STACK_MARGIN;
+    CVariableList* locals = ctx->locals;
     g_VMContext = ctx;
 
-    while (pc < length) {
-        if (__builtin_expect(top < limit, 0)) {
-            ctx->pc = pc;
-            ctx->currentInstruction = pc;
-            top = GrowStack(ctx, top, 0);
-            if (ctx->stopped) break;
-            limit = ctx->stackBase + VM_STACK_MARGIN;
-        }
-        int32_t current = pc;
-        uint32_t word = VM_ReadWord(code + pc);
-        const uint8_t* operand = code + pc + 4;
-        pc += 4;
-        if (word & VM_FLAG_OPERAND) pc += VM_InterpOperandSize(VM_Type1(word));
+    // Each handler ends by fetching and dispatching the next instruction
+    // itself (threaded dispatch through a table of labels): one indirect
+    // jump per handler predicts far better than a single shared switch.
+    static const void* const kLabels[32] = {
+        &&L_PUSH, &&L_POP, &&L_OTHER, &&L_CONV, &&L_MUL, &&L_OTHER, &&L_OTHER, &&L_OTHER,
+        &&L_ADD, &&L_SUB, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_NEG, &&L_OTHER, &&L_OTHER,
+        &&L_OTHER, &&L_SLT, &&L_SLE, &&L_SEQ, &&L_SNE, &&L_SGE, &&L_SGT, &&L_B,
+        &&L_BT, &&L_BF, &&L_CALL, &&L_OTHER, &&L_OTHER, &&L_RET, &&L_OTHER, &&L_POPZ,
+    };
+    int32_t current;
+    uint32_t word;
+    const uint8_t* operand;
 
-        switch (VM_Op(word)) {
-        case OP_PUSH:
+#define VM_NEXT()                                                                                  \
+    do {                                                                                           \
+        if (__builtin_expect(pc >= length, 0)) goto done;                                          \
+        if (__builtin_expect(top < limit, 0)) goto grow;                                           \
+        current = pc;                                                                              \
+        word = VM_ReadWord(code + pc);                                                             \
+        operand = code + pc + 4;                                                                   \
+        pc += 4;                                                                                   \
+        if (word & VM_FLAG_OPERAND) pc += VM_InterpOperandSize(VM_Type1(word));                    \
+        if constexpr (kDebug) {                                                                    \
+            /* A forced break word is a popz with top byte 0xFF: the general path runs it. */     \
+            ctx->pc = pc;                                                                          \
+            ctx->currentInstruction = current;                                                     \
+            if (VM_DebugHooks(ctx)) word = VM_WORD_FORCED_BREAK;                                   \
+            if (ctx->stopped || g_VMHaltAll) goto done;                                            \
+            if (!g_DebugLinkHasServer) {                                                           \
+                /* The link went away: the plain loop takes over here. */                         \
+                pc = current;                                                                      \
+                ctx->relaunch = true;                                                              \
+                goto done;                                                                         \
+            }                                                                                      \
+        }                                                                                          \
+        goto* kLabels[VM_Op(word)];                                                                \
+    } while (0)
+
+    VM_NEXT();
+
+grow:
+    ctx->pc = pc;
+    ctx->currentInstruction = pc;
+    top = GrowStack(ctx, top, 0);
+    if (ctx->stopped) goto done;
+    limit = ctx->stackBase + VM_STACK_MARGIN;
+    VM_NEXT();
+
+    {
+        L_PUSH:
             switch (VM_Type1(word)) {
-            case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); continue;
-            case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); continue;
-            case VT_ERROR: top -= 8; WrI(top, VM_Imm16(word)); continue;
+            case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
+            case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); VM_NEXT();
+            case VT_ERROR: top -= 8; WrI(top, VM_Imm16(word)); VM_NEXT();
             case VT_VAR: {
                 uint32_t ref = VM_ReadWord(operand);
-                if (ctx->locals && IsLocalWhole(word, ref)) {
-                    SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
-                    if (node && PlainNumber(node->value.kind)) {
-                        top -= 16;
-                        std::memcpy(top, &node->value, sizeof(SValue));
-                        continue;
+                if ((word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu) &&
+                    (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX)) {
+                    // A built-in variable of self, read through its getter
+                    // straight into the new stack slot.
+                    int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                    if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) goto general;
+                    SyncContext(ctx, pc, current, word);
+                    top -= 16;
+                    SValue* v = AsV(top);
+                    *v = SValue_Real(0.0);
+                    g_VariableNoInstance = false;
+                    g_VariableIndexError = false;
+                    bool ok = g_BuiltinVariables[slot].getter(ctx->self, ARRAY_INDEX_NONE, v);
+                    g_VMContext = ctx;
+                    if (__builtin_expect(!ok, 0)) {
+                        SValue_Free(v);
+                        top += 16;
+                        SVarRef r = {slot, ARRAY_INDEX_NONE, INSTANCE_SELF, top};
+                        PushVarError(ctx, r);
+                    }
+                    if (__builtin_expect(ctx->stopped, 0)) goto done;
+                    if constexpr (!kDebug) {
+                        // "self.v = self.v op constant" (x += 1 in an event):
+                        // the arithmetic and the setter of the store follow
+                        // at once, as the next three instructions would do.
+                        if (v->kind == VALUE_REAL && pc + 24 <= length && IsPushDouble(VM_ReadWord(code + pc))) {
+                            int32_t at3 = pc + 12;
+                            uint32_t w3 = VM_ReadWord(code + at3);
+                            int32_t at4 = NextPc(code, at3);
+                            if ((w3 & 0x00FF0000u) == 0x00500000u && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
+                                uint32_t w4 = VM_ReadWord(code + at4);
+                                uint32_t ref4 = VM_ReadWord(code + at4 + 4);
+                                int32_t slot4 = (int32_t)(ref4 & VAR_SLOT_MASK);
+                                if (VM_Op(w4) == OP_POP && (w4 & VM_FLAG_OPERAND) && (w4 & 0x00FF0000u) == 0x00550000u &&
+                                    (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu) &&
+                                    (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) ==
+                                        (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
+                                    slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
+                                    v->val = Arith(VM_Op(w3), v->val, RdD(code + pc + 4));
+                                    pc = at4 + 8;
+                                    ctx->pc = pc;
+                                    ctx->currentInstruction = at4;
+                                    g_VariableIndexError = false;
+                                    bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
+                                    g_VMContext = ctx;
+                                    if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
+                                        SVarRef r = {slot4, ARRAY_INDEX_NONE, INSTANCE_SELF, top + 16};
+                                        PopVarError(ctx, r);
+                                        goto done;
+                                    }
+                                    top += 16;
+                                    if (__builtin_expect(ctx->stopped, 0)) goto done;
+                                }
+                            }
+                        }
+                    }
+                    VM_NEXT();
+                }
+                if (!locals || (word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
+                    (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
+                    goto general;
+                SVariableNode* node = FindLocal(locals, (int32_t)(ref & VAR_SLOT_MASK));
+                if (!node) goto general;
+                if (!(ref & VAR_NO_INDEX)) {
+                    // local[index]: a number element of an array read in place.
+                    const SValue* holder = &node->value;
+                    int32_t index = RdI(top);
+                    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr || index < 0) goto general;
+                    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+                    SValueArray* arr = holder->arr;
+                    if (row >= arr->rowCount || column >= arr->rows[row].length) goto general;
+                    const SValue* element = &arr->rows[row].values[column];
+                    if (!PlainNumber(element->kind)) goto general;
+                    top -= 8;
+                    std::memcpy(top, element, sizeof(SValue));
+                    VM_NEXT();
+                }
+                if (!PlainNumber(node->value.kind)) goto general;
+                if constexpr (!kDebug) {
+                    // Sequences that start with this local (a real).
+                    if (node->value.kind == VALUE_REAL && pc + 16 <= length) {
+                        uint32_t w2 = VM_ReadWord(code + pc);
+                        if (IsPushDouble(w2)) {
+                            // local op constant -> local / local compare constant, branch
+                            int32_t at3 = pc + 12;
+                            uint32_t w3 = VM_ReadWord(code + at3);
+                            uint32_t op3 = VM_Op(w3);
+                            if ((w3 & 0x00FF0000u) == 0x00500000u && (IsArith(op3) || IsCompare(op3))) {
+                                double c = RdD(code + pc + 4);
+                                int32_t at4 = NextPc(code, at3);
+                                if (IsArith(op3)) {
+                                    SValue r = node->value;
+                                    r.val = Arith(op3, r.val, c);
+                                    if (at4 + 8 <= length) {
+                                        uint32_t w4 = VM_ReadWord(code + at4);
+                                        uint32_t ref4 = VM_ReadWord(code + at4 + 4);
+                                        if (IsPopLocalWhole(w4, ref4)) {
+                                            SVariableNode* dest = FindLocal(locals, (int32_t)(ref4 & VAR_SLOT_MASK));
+                                            if (dest && PlainNumber(dest->value.kind)) {
+                                                dest->value = r;
+                                                pc = at4 + 8;
+                                                VM_NEXT();
+                                            }
+                                        }
+                                    }
+                                    top -= 16;
+                                    std::memcpy(top, &r, sizeof(SValue));
+                                    pc = at4;
+                                    VM_NEXT();
+                                }
+                                bool b = CompareByDiff(op3, node->value.val - c);
+                                if (at4 + 4 <= length) {
+                                    uint32_t w4 = VM_ReadWord(code + at4);
+                                    uint32_t op4 = VM_Op(w4);
+                                    if (op4 == OP_BT || op4 == OP_BF) {
+                                        CountBranch();
+                                        pc = b == (op4 == OP_BT) ? at4 + 4 * VM_BranchWords(w4) : NextPc(code, at4);
+                                        VM_NEXT();
+                                    }
+                                }
+                                top -= 8;
+                                WrI(top, b ? 1 : 0);
+                                pc = at4;
+                                VM_NEXT();
+                            }
+                        } else if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
+                            // local op local -> local
+                            uint32_t ref2 = VM_ReadWord(code + pc + 4);
+                            int32_t at3 = pc + 8;
+                            uint32_t w3 = VM_ReadWord(code + at3);
+                            if (IsLocalWhole(w2, ref2) && (w3 & 0x00FF0000u) == 0x00550000u && IsArith(VM_Op(w3)) &&
+                                !(w3 & VM_FLAG_OPERAND) && at3 + 12 <= length) {
+                                SVariableNode* n2 = FindLocal(locals, (int32_t)(ref2 & VAR_SLOT_MASK));
+                                uint32_t w4 = VM_ReadWord(code + at3 + 4);
+                                uint32_t ref4 = VM_ReadWord(code + at3 + 8);
+                                if (n2 && n2->value.kind == VALUE_REAL && IsPopLocalWhole(w4, ref4)) {
+                                    SVariableNode* dest = FindLocal(locals, (int32_t)(ref4 & VAR_SLOT_MASK));
+                                    if (dest && PlainNumber(dest->value.kind)) {
+                                        SValue r = node->value;
+                                        r.val = Arith(VM_Op(w3), r.val, n2->value.val);
+                                        dest->value = r;
+                                        pc = at3 + 12;
+                                        VM_NEXT();
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
-                break;
+                top -= 16;
+                std::memcpy(top, &node->value, sizeof(SValue));
+                VM_NEXT();
             }
-            default: break;
+            default: goto general;
             }
-            break;
-        case OP_POP:
-            if ((word & 0x00FF0000u) == 0x00550000u && ctx->locals) {
+            goto general;
+        L_POP:
+            if ((word & 0x00FF0000u) == 0x00550000u && (word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu)) {
+                // A built-in variable of self, written through its setter.
                 uint32_t ref = VM_ReadWord(operand);
-                if (IsLocalWhole(word, ref) && PlainNumber(AsV(top)->kind)) {
-                    SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
-                    if (node && PlainNumber(node->value.kind)) {
+                if ((ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) != (VAR_INSTANCE_IMM | VAR_NO_INDEX))
+                    goto general;
+                int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) goto general;
+                SyncContext(ctx, pc, current, word);
+                g_VariableIndexError = false;
+                bool ok = g_BuiltinVariables[slot].setter(ctx->self, ARRAY_INDEX_NONE, AsV(top));
+                g_VMContext = ctx;
+                if (__builtin_expect(!ok || g_VariableIndexError, 0)) {
+                    SVarRef r = {slot, ARRAY_INDEX_NONE, INSTANCE_SELF, top + 16};
+                    PopVarError(ctx, r);
+                    goto done;
+                }
+                SValue_Free(AsV(top));
+                top += 16;
+                if (__builtin_expect(ctx->stopped, 0)) goto done;
+                VM_NEXT();
+            }
+            if ((word & 0x00FF0000u) == 0x00550000u && locals) {
+                uint32_t ref = VM_ReadWord(operand);
+                if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
+                    (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
+                    goto general;
+                SVariableNode* node = FindLocal(locals, (int32_t)(ref & VAR_SLOT_MASK));
+                if (!node) goto general;
+                if (ref & VAR_NO_INDEX) {
+                    uint32_t k = AsV(top)->kind;
+                    if (PlainNumber(k) && PlainNumber(node->value.kind)) {
                         std::memcpy(&node->value, top, sizeof(SValue));
                         top += 16;
-                        continue;
+                        VM_NEXT();
                     }
+                    if (k == VALUE_STRING && (PlainNumber(node->value.kind) || node->value.kind == VALUE_STRING)) {
+                        // The stored copy would be a duplicate of a text
+                        // nobody else holds: the variable takes it over.
+                        SValue_Free(&node->value);
+                        std::memcpy(&node->value, top, sizeof(SValue));
+                        top += 16;
+                        VM_NEXT();
+                    }
+                    goto general;
                 }
+                // local[index] := number, in an array this variable may
+                // write in place (its owner, or the only holder).
+                int32_t index = RdI(top);
+                SValue* holder = &node->value;
+                const SValue* value = AsV(top + 8);
+                if (!PlainNumber(value->kind) || (holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr ||
+                    index < 0)
+                    goto general;
+                SValueArray* arr = holder->arr;
+                if (arr->owner != holder && arr->refCount != 1) goto general;
+                int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+                if (row >= arr->rowCount) goto general;
+                if (!arr->owner) arr->owner = holder;
+                if (column < arr->rows[row].length) {
+                    SValue* element = &arr->rows[row].values[column];
+                    if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) goto general;
+                    std::memcpy(element, value, sizeof(SValue));
+                } else {
+                    SValueArray_SetElement(holder, value, index);
+                }
+                g_VariableIndexError = false;
+                top += 24;
+                VM_NEXT();
             }
-            break;
-        case OP_ADD: case OP_SUB: case OP_MUL: {
+            goto general;
+        L_ADD: L_SUB: L_MUL: {
             uint32_t types = word & 0x00FF0000u;
             uint32_t op = VM_Op(word);
             if (types == 0x00550000u) {
                 SValue* r = AsV(top);
                 SValue* l = AsV(top + 16);
                 if (r->kind == VALUE_REAL && l->kind == VALUE_REAL) {
-                    l->val = op == OP_ADD ? l->val + r->val : op == OP_SUB ? l->val - r->val : l->val * r->val;
+                    l->val = Arith(op, l->val, r->val);
                     top += 16;
-                    continue;
+                    VM_NEXT();
                 }
             } else if (types == 0x00500000u) {
                 SValue* l = AsV(top + 8);
                 if (l->kind == VALUE_REAL) {
-                    double b = RdD(top);
-                    l->val = op == OP_ADD ? l->val + b : op == OP_SUB ? l->val - b : l->val * b;
+                    l->val = Arith(op, l->val, RdD(top));
                     top += 8;
-                    continue;
+                    VM_NEXT();
                 }
             } else if (types == 0) {
-                double a = RdD(top + 8), b = RdD(top);
-                WrD(top + 8, op == OP_ADD ? a + b : op == OP_SUB ? a - b : a * b);
+                WrD(top + 8, Arith(op, RdD(top + 8), RdD(top)));
                 top += 8;
-                continue;
+                VM_NEXT();
             } else if (types == 0x00220000u) {
                 int32_t a = RdI(top + 8), b = RdI(top);
                 WrI(top + 8, op == OP_ADD ? Add32(a, b) : op == OP_SUB ? Sub32(a, b) : Mul32(a, b));
                 top += 8;
-                continue;
+                VM_NEXT();
             }
-            break;
+            goto general;
         }
-        case OP_SLT: case OP_SLE: case OP_SEQ: case OP_SNE: case OP_SGE: case OP_SGT: {
+        L_NEG:
+            if (VM_Type1(word) == VT_VAR && AsV(top)->kind == VALUE_REAL) {
+                AsV(top)->val = -AsV(top)->val;
+                VM_NEXT();
+            }
+            goto general;
+        L_SLT: L_SLE: L_SEQ: L_SNE: L_SGE: L_SGT: {
             uint32_t types = word & 0x00FF0000u;
             double diff;
             int32_t consumed;
@@ -441,70 +813,82 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
                 diff = RdD(top + 8) - RdD(top);
                 consumed = 8;
             } else {
-                break;
-            }
-            double eps = g_MathEpsilon;
-            bool r;
-            switch (VM_Op(word)) {
-            case OP_SLT: r = diff < -eps; break;
-            case OP_SLE: r = diff <= eps; break;
-            case OP_SEQ: r = diff >= -eps && diff <= eps; break;
-            case OP_SNE: r = diff < -eps || diff > eps; break;
-            case OP_SGE: r = diff >= -eps; break;
-            default: r = diff > eps; break;
+                goto general;
             }
             top += consumed;
-            WrI(top, r ? 1 : 0);
-            continue;
+            WrI(top, CompareByDiff(VM_Op(word), diff) ? 1 : 0);
+            VM_NEXT();
         }
-        case OP_B:
+        L_B:
             CountBranch();
             pc = current + 4 * VM_BranchWords(word);
-            continue;
-        case OP_BT: case OP_BF: {
+            VM_NEXT();
+        L_BT: L_BF: {
             CountBranch();
             bool value = RdI(top) != 0;
             top += 8;
             if (value == (VM_Op(word) == OP_BT)) pc = current + 4 * VM_BranchWords(word);
-            continue;
+            VM_NEXT();
         }
-        case OP_CONV:
+        L_CONV:
             if ((word & 0x00FF0000u) == 0x00500000u) { // d to v
                 double d = RdD(top);
                 top -= 8;
                 *AsV(top) = SValue_Real(d);
-                continue;
+                VM_NEXT();
             }
             if ((word & 0x00FF0000u) == 0x00250000u && AsV(top)->kind == VALUE_REAL) { // v to i
                 int32_t i = Real_ToInt32(AsV(top)->val);
                 top += 8;
                 WrI(top, i);
-                continue;
+                VM_NEXT();
             }
-            break;
-        case OP_POPZ:
+            goto general;
+        L_POPZ:
             if (VM_TopOf(word) != 0xFF) {
                 uint32_t t = VM_Type1(word);
-                if (t <= VT_BOOL || t == VT_ERROR) { top += 8; continue; }
+                if (t <= VT_BOOL || t == VT_ERROR) { top += 8; VM_NEXT(); }
             }
-            break;
-        default:
-            break;
-        }
+            goto general;
+        L_OTHER:
+            goto general;
+    }
 
-        // Everything else, with the context up to date.
-        ctx->pc = pc;
-        ctx->currentInstruction = current;
-        ctx->operandSize = (word & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
+    // Calls and returns go to their handlers directly (a second dispatch
+    // through the general switch would cost another indirect jump).
+L_CALL:
+    SyncContext(ctx, pc, current, word);
+    top = Op_Call(word, top, operand, ctx);
+    goto resume;
+L_RET:
+    SyncContext(ctx, pc, current, word);
+    top = Op_Ret(word, top, ctx);
+    goto resume;
+
+general:
+    // Everything else, with the context up to date.
+    SyncContext(ctx, pc, current, word);
+    top = VM_Dispatch(word, top, operand, ctx);
+resume:
+    {
         g_VMContext = ctx;
-        top = VM_Dispatch(word, top, operand, ctx);
-        g_VMContext = ctx;
-        if (__builtin_expect(ctx->stopped, 0)) break;
+        if (__builtin_expect(ctx->stopped, 0)) goto done;
         pc = ctx->pc;
         code = ctx->code;
         length = ctx->codeLength;
+        locals = ctx->locals;
         limit = ctx->stackBase + VM_STACK_MARGIN;
+        if constexpr (!kDebug) {
+            if (__builtin_expect(g_DebugLinkHasServer, 0)) {
+                ctx->relaunch = true;
+                goto done;
+            }
+        }
+        VM_NEXT();
     }
+
+done:
+#undef VM_NEXT
     if (!ctx->stopped) ctx->pc = pc;
     topRef = top;
 }
@@ -516,7 +900,13 @@ void ExecLoop(SVMContext* ctx, SValue* result)
     int32_t endLayout = -1; // offset whose layout describes the stack at the end
 
     for (;;) {
-        RunInstructions(ctx, top);
+        if (g_DebugLinkHasServer) RunInstructions<true>(ctx, top);
+        else RunInstructions<false>(ctx, top);
+        if (ctx->relaunch && !ctx->stopped) {
+            ctx->relaunch = false;
+            continue;
+        }
+        ctx->relaunch = false;
         if (ctx->stopped) {
             top = Unwind(ctx, top);
             endLayout = -2;
@@ -566,8 +956,21 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     if (g_TraceCalls) g_DebugConsole->Output("script = %s\n", codeName ? codeName : "");
     if (g_VMHaltAll) return;
 
+    // Every field is set one by one: a block clear of the record (a string
+    // store on x86) costs more than the rest of starting a short event.
     SVMContext ctx;
-    std::memset(&ctx, 0, sizeof(ctx));
+    ctx.locals = nullptr;
+    ctx.spare = 0;
+    ctx.operandSize = 0;
+    ctx.pc = 0;
+    ctx.depth = 0;
+    ctx.currentInstruction = 0;
+    ctx.withFrames = nullptr;
+    ctx.withCount = 0;
+    ctx.withCapacity = 0;
+    ctx.withBase = 0;
+    ctx.stopped = false;
+    ctx.relaunch = false;
     ctx.self = self;
     ctx.other = other;
     ctx.stackSize = VM_STACK_BLOCK;
@@ -583,11 +986,11 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     ctx.exitOffset = -1;
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
-    ctx.locals = VM_AcquireLocals();
+    ctx.locals = AcquireLocalsFast();
 
     ExecLoop(&ctx, result);
 
-    VM_ReleaseLocals();
+    ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);
     FreeStackBlock(ctx.stackBase, ctx.stackSize);
     g_VMContext = outer;

@@ -51,6 +51,7 @@ struct SVMContext {
     uint8_t* initialTop;
     bool stopped;              // an error stopped the run
     int32_t exitOffset;        // ret or exit at depth 0: its offset, else -1
+    bool relaunch;             // the loop left to continue with or without the debugger hooks
 };
 
 // A script call's frame, written on the value stack over the arguments.
@@ -59,6 +60,7 @@ struct SVMCallFrame {
     int32_t spare;
     int32_t argumentCount;
     int32_t withBase;
+    int32_t profiled;          // the call opened a profiler block
     intptr_t frameDistance;    // stack end - caller's frame pointer
     CInstance* self;
     CInstance* other;

@@ -589,10 +589,18 @@ inline SVarRef TakeRef(uint32_t word, uint32_t ref, uint8_t* p)
     return r;
 }
 
+void PushVarError(SVMContext* ctx, const SVarRef& r);
+
 uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
 {
     SVarRef r = TakeRef(word, VM_ReadWord(operand), top);
-    SValue v = SValue_Real(0.0);
+    // The value is read straight into its stack slot (which may overlap the
+    // index and instance just taken: plain integers nothing owns). Reading
+    // into a local and copying it up would load 16 bytes that were just
+    // stored as three fields, which the processor cannot forward.
+    uint8_t* p = r.after - 16;
+    SValue& v = *AsV(p);
+    v = SValue_Real(0.0);
     g_VariableNoInstance = false;
     g_VariableIndexError = false;
     bool ok;
@@ -626,6 +634,17 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
     }
     if (!ok) {
         SValue_Free(&v);
+        PushVarError(ctx, r);
+        return top;
+    }
+    return p;
+}
+
+// The one error a failed variable read raises, chosen by what the read
+// recorded (index out of range, no instance, or the read itself failed).
+void PushVarError(SVMContext* ctx, const SVarRef& r)
+{
+    {
         const char* name = Code_Variable_Name(r.slot);
         if (g_VariableIndexError) {
             VM_ExecError(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
@@ -638,11 +657,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
             int32_t shown = r.instance == INSTANCE_SELF && ctx->self ? Instance_GetId(ctx->self) : r.instance;
             VM_ExecError(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, name, r.slot, r.index);
         }
-        return top;
     }
-    uint8_t* p = r.after - 16;
-    std::memcpy(p, &v, sizeof(SValue));
-    return p;
 }
 
 uint8_t* Op_Push(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
@@ -673,6 +688,8 @@ uint8_t* Op_Push(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
 
 // Pop: stores a value into a variable (first type 5, or 2 with the value on
 // top), or with first type 15 moves a stack slot.
+void PopVarError(SVMContext* ctx, const SVarRef& r);
+
 uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
 {
     uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
@@ -749,6 +766,17 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
         break;
     }
     if (!ok || g_VariableIndexError) {
+        PopVarError(ctx, r);
+        return top;
+    }
+    SValue_Free(&value);
+    return r.after;
+}
+
+// The error of a failed variable write.
+void PopVarError(SVMContext* ctx, const SVarRef& r)
+{
+    {
         if (g_VariableIndexError) {
             VM_ExecError(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                          g_VariableIndexErrorInfo[0], g_VariableIndexErrorInfo[1], g_VariableIndexErrorInfo[2],
@@ -757,10 +785,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
             VM_ExecError(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                          Code_Variable_Name(r.slot));
         }
-        return top;
     }
-    SValue_Free(&value);
-    return r.after;
 }
 
 uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
@@ -803,6 +828,8 @@ inline void CountBranch()
     if (((++g_BranchCounter) & 0xFFF) == 0) Main_PumpMessages();
 }
 
+uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx);
+
 uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 {
     if (VM_TopOf(word) == 0xFF) {
@@ -811,8 +838,9 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
             if (index < 0) VM_ExecError(ctx, "Array index must be +'ve");
             else if (index >= ARRAY_ROW_STRIDE) VM_ExecError(ctx, "Array index must be < %d", ARRAY_ROW_STRIDE);
         }
-        // Breakpoints are armed only by a connected debugger, which this
-        // runner never has: the word does nothing.
+        // 0 in the low half: an armed breakpoint or a forced break. Other
+        // values do nothing.
+        if ((word & 0xFFFFu) == 0) return VM_OpBreak(word, top, ctx);
         return top;
     }
     switch (VM_Type1(word)) {
@@ -859,8 +887,12 @@ uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
     ctx->framePointer = (uint8_t*)f;
     ctx->withBase = ctx->withCount;
     g_ArgumentCount = argc;
-    ctx->locals = VM_AcquireLocals();
+    ctx->locals = AcquireLocalsFast();
     ctx->depth++;
+    // A profiler block per script call while the profiler records; the
+    // frame remembers it, so the return closes exactly the blocks opened.
+    f->profiled = g_ProfilerActive ? 1 : 0;
+    if (f->profiled) g_Profiler.BeginBlock(1, code->m_CodeIndex);
     return (uint8_t*)f;
 }
 
@@ -884,7 +916,11 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
             SBuiltinFunction* rec = &g_BuiltinFunctions.records[id];
             g_CurrentBuiltin = rec;
             if (g_TraceCalls) g_DebugConsole->Output("func call = %s\n", rec->name);
+            // A profiler block around the built-in while the profiler records.
+            bool profiled = g_ProfilerActive != 0;
+            if (profiled) g_Profiler.BeginBlock(0, id);
             if (rec->handler) rec->handler(&result, ctx->self, ctx->other, argc, args);
+            if (profiled) g_Profiler.EndBlock();
         } else if (g_ExtensionCallHook) {
             g_ExtensionCallHook(id - FUNCTION_ID_EXTENSION, argc, args, &result);
         }

@@ -7,6 +7,8 @@
 // their state off the value stack.
 #include "script/VM_Verify.h"
 
+#include "script/VM_Break.h"
+
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -89,6 +91,19 @@ bool VariableInRange(int32_t slot)
     return slot >= USER_SLOT_BASE && slot - USER_SLOT_BASE < g_UserVariableCount;
 }
 
+// The instruction word at byte o: a breakpoint armed over an instruction
+// stands for the word it covers, so the stack layout of code under the
+// debugger is the layout of the code itself.
+uint32_t WordAt(const SAnalysis& a, int32_t o)
+{
+    uint32_t word = VM_ReadWord(a.code + o);
+    if (word != VM_WORD_BREAKPOINT) return word;
+    const uint8_t* at = a.code + o;
+    for (const SBreakpoint& b : g_Breakpoints)
+        if (b.address == at) return b.savedWord;
+    return word;
+}
+
 bool Analyse(SAnalysis& a)
 {
     const int32_t len = a.length;
@@ -99,7 +114,7 @@ bool Analyse(SAnalysis& a)
     // First pass: instruction boundaries, opcodes, operand sizes.
     std::vector<uint8_t> isStart((size_t)words + 1, 0);
     for (int32_t o = 0; o < len;) {
-        uint32_t word = VM_ReadWord(a.code + o);
+        uint32_t word = WordAt(a, o);
         if (a.check && !TopByteValid(word)) return a.Fail("invalid instruction %08x at %08x", word, (unsigned)o);
         int32_t size = VM_HasOperand(word) ? VM_InterpOperandSize(VM_Type1(word)) : 0;
         if (o + 4 + size > len) return a.Fail("operand of the instruction at %08x runs past the end of the code", (unsigned)o);
@@ -142,7 +157,7 @@ bool Analyse(SAnalysis& a)
         int32_t o = work.back();
         work.pop_back();
         std::vector<uint8_t> items = a.layouts[(size_t)a.slotOf[(size_t)o / 4]];
-        uint32_t word = VM_ReadWord(a.code + o);
+        uint32_t word = WordAt(a, o);
         uint32_t op = VM_Op(word), t1 = VM_Type1(word), t2 = VM_Type2(word);
         int32_t size = VM_HasOperand(word) ? VM_InterpOperandSize(t1) : 0;
         const uint8_t* operand = a.code + o + 4;
@@ -280,7 +295,7 @@ bool Analyse(SAnalysis& a)
             int32_t t = 0;
             if (!PopBytes(items, 8)) return underflow();
             if (!target(o, word, &t)) return false;
-            if (t < len && VM_Op(VM_ReadWord(a.code + t)) != OP_POPENV)
+            if (t < len && VM_Op(WordAt(a, t)) != OP_POPENV)
                 return a.Fail("with-block at %08x does not end in a popenv", (unsigned)o);
             if (!flowTo(t, items, o)) return false;
             break;

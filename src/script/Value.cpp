@@ -257,8 +257,18 @@ void SValueArray_SetElement(SValue* holder, const SValue* value, int32_t index)
     }
     SValueArrayRow* r = &arr->rows[row];
     if (column >= r->length) {
-        r->values = (SValue*)MemoryManager_Realloc(r->values, (size_t)(column + 1) * sizeof(SValue));
-        r->length = column + 1; // new values are real 0
+        // The row's block grows geometrically, so filling an array one
+        // index after another costs amortised constant time per element;
+        // the length stays exactly the highest index written + 1.
+        int32_t capacity = r->values ? MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue) : 0;
+        if (column >= capacity) {
+            int32_t grown = capacity < 4 ? 4 : capacity * 2;
+            if (grown < column + 1) grown = column + 1;
+            r->values = (SValue*)MemoryManager_Realloc(r->values, (size_t)grown * sizeof(SValue));
+        }
+        // New values are real 0 (all-zero bytes), whatever the spare room held.
+        std::memset(&r->values[r->length], 0, (size_t)(column + 1 - r->length) * sizeof(SValue));
+        r->length = column + 1;
     }
     SValue* element = &r->values[column];
     SValue_Free(element);

@@ -166,8 +166,10 @@ SValueArray* SValueArray_Clone(const SValueArray* array, SValue* newOwner);
 // out := source[index] (index may be ARRAY_INDEX_NONE). False, with out real
 // 0 and the error details recorded, when the index is outside the array.
 bool SValue_GetIndexed(SValue* out, SValue* source, int32_t index);
-// Writes one element of the array `holder` holds, growing rows and the row
-// table exactly to the index. A negative row or column writes nothing.
+// Writes one element of the array `holder` holds, growing the row table
+// exactly to the index and the row's length exactly to the column (the
+// row's block keeps spare room for later growth). A negative row or column
+// writes nothing.
 void SValueArray_SetElement(SValue* holder, const SValue* value, int32_t index);
 // Every variable write: whole-value assignment for ARRAY_INDEX_NONE, else an
 // element write with copy-on-write for holders that are not the owner.

@@ -1,0 +1,364 @@
+// The interpreter's inline paths (merged local-variable sequences, in-place
+// array and string stores, built-in variables of self) must give exactly
+// what the instructions give one by one; and the debugger hooks and
+// profiler blocks around the loop and the calls.
+#include "VMTestSupport.h"
+
+#include "Assembler.h"
+#include "net/DebugLink.h"
+#include "net/Profiler.h"
+#include "script/Code_Bytecode.h"
+#include "script/Code_Exec.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+#include "script/VM_Break.h"
+
+#include <string>
+#include <vector>
+
+// A recording profiler for these tests: the runner's own profiler is not
+// part of this executable, and nothing else here turns profiling on.
+namespace {
+std::vector<std::string> s_ProfilerLog;
+}
+void CProfiler::BeginBlock(int kind, int id) { s_ProfilerLog.push_back("begin " + std::to_string(kind) + " " + std::to_string(id)); }
+void CProfiler::EndBlock() { s_ProfilerLog.push_back("end"); }
+void CProfiler::SetPaused(bool paused) { s_ProfilerLog.push_back(paused ? "pause" : "resume"); }
+
+namespace {
+
+double s_TestVar = 0;
+
+bool GetTestVar(CInstance*, int32_t, SValue* out)
+{
+    SValue_SetReal(out, s_TestVar);
+    return true;
+}
+bool SetTestVar(CInstance*, int32_t, const SValue* v)
+{
+    s_TestVar = v->val;
+    return true;
+}
+bool GetFails(CInstance*, int32_t, SValue*) { return false; }
+// Built-ins that connect and drop the debugger link in the middle of a run.
+void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = true; }
+void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = false; }
+
+class VMFast : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        if (Variable_FindBuiltIn("tv") < 0) {
+            Variable_RegisterBuiltIn("tv", GetTestVar, SetTestVar);
+            Variable_RegisterBuiltIn("tv_ro", GetTestVar, nullptr);
+            Variable_RegisterBuiltIn("tv_fail", GetFails, SetTestVar);
+        }
+        if (Code_Function_Find("link_on") < 0) {
+            Code_Function_Register("link_on", LinkOn, 0, 0);
+            Code_Function_Register("link_off", LinkOff, 0, 0);
+        }
+        s_TestVar = 0;
+        s_ProfilerLog.clear();
+    }
+};
+
+// A loop "i = 0; while (i < 100) { s = s OP i; i += 1 }" in the shape the
+// generator gives it, ending with "return s".
+std::string Loop(const char* init, const char* op)
+{
+    return std::string(init) + R"(
+        push.d 0
+        pop.v.d local.i
+    top:
+        push.v local.i
+        push.d 100
+        slt.d.v
+        bf end
+        push.v local.s
+        push.v local.i
+        )" + op + R"(
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        b top
+    end:
+        push.v local.s
+        ret.v
+    )";
+}
+
+TEST_F(VMFast, MergedSequencesGiveWhatTheInstructionsGive)
+{
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {Loop("push.d 0\npop.v.d local.s", "add.v.v"), "real 4950"},
+        {Loop("push.d 10000\npop.v.d local.s", "sub.v.v"), "real 5050"},
+        // s holds an int32: no merged step applies, int32 + real gives a real.
+        {Loop("push.d 0\nconv.d.v\ncall mk_i32 1\npop.v.v local.s", "add.v.v"), "real 4950"},
+        // A string on the left: the general rules raise the error.
+        {Loop("push.s \"a\"\npop.v.s local.s", "add.v.v"), "error DoAdd :: Execution Error"},
+        // The destination does not exist yet: the store creates it.
+        {"push.d 2\npop.v.d local.a\npush.v local.a\npush.d 1\nadd.d.v\npop.v.v local.b\npush.v local.b\nret.v",
+         "real 3"},
+        {"push.d 2\npop.v.d local.a\npush.v local.a\npush.v local.a\nmul.v.v\npop.v.v local.b\npush.v local.b\nret.v",
+         "real 4"},
+        // A result left on the stack (no store follows).
+        {"push.d 2\npop.v.d local.a\npush.v local.a\npush.d 5\nsub.d.v\nret.v", "real -3"},
+        // Comparisons use the epsilon, and the branch is taken or not.
+        {"push.d 0.1\npush.d 0.2\nadd.d.d\npop.v.d local.a\npush.v local.a\npush.d 0.3\nseq.d.v\nbf no\n"
+         "push.d 1\nconv.d.v\nret.v\nno:\npush.d 0\nconv.d.v\nret.v",
+         "real 1"},
+        {"push.d 1\npop.v.d local.a\npush.v local.a\npush.d 1\nsgt.d.v\nbt yes\npush.d 0\nconv.d.v\nret.v\n"
+         "yes:\npush.d 1\nconv.d.v\nret.v",
+         "real 0"},
+        // A comparison whose result is stored, not branched on.
+        {"push.d 3\npop.v.d local.a\npush.v local.a\npush.d 2\nsge.d.v\nconv.b.v\nret.v", "real 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
+}
+
+TEST_F(VMFast, StringStoresKeepCopySemantics)
+{
+    // s = "ab"; t = s; s = s + "c"; return t + "|" + s
+    EXPECT_EQ(Run(R"(
+        push.s "ab"
+        pop.v.s local.s
+        push.v local.s
+        pop.v.v local.t
+        push.v local.s
+        push.s "c"
+        add.s.v
+        pop.v.v local.s
+        push.v local.t
+        push.s "|"
+        add.s.v
+        push.v local.s
+        add.v.v
+        ret.v
+    )"),
+              "string ab|abc");
+    // A string stored over a number, and a number over a string.
+    EXPECT_EQ(Run("push.d 1\npop.v.d local.a\npush.s \"x\"\nconv.s.v\npop.v.v local.a\npush.v local.a\nret.v"),
+              "string x");
+    EXPECT_EQ(Run("push.s \"x\"\npop.v.s local.a\npush.d 1\nconv.d.v\npop.v.v local.a\npush.v local.a\nret.v"),
+              "real 1");
+}
+
+TEST_F(VMFast, ArrayElementsInPlaceAndCopyOnWrite)
+{
+    struct Case {
+        const char* code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        // Filled in index order (the row grows), then summed.
+        {R"(
+            push.d 0
+            pop.v.d local.i
+        fill:
+            push.v local.i
+            push.d 100
+            slt.d.v
+            bf sum
+            push.v local.i
+            push.v local.i
+            conv.v.i
+            pop.v.v local.a[]
+            push.v local.i
+            push.d 1
+            add.d.v
+            pop.v.v local.i
+            b fill
+        sum:
+            push.d 0
+            pop.v.d local.s
+            push.d 0
+            pop.v.d local.i
+        top:
+            push.v local.i
+            push.d 100
+            slt.d.v
+            bf end
+            push.v local.s
+            push.v local.i
+            conv.v.i
+            push.v local.a[]
+            add.v.v
+            pop.v.v local.s
+            push.v local.i
+            push.d 1
+            add.d.v
+            pop.v.v local.i
+            b top
+        end:
+            push.v local.s
+            ret.v
+        )",
+         "real 4950"},
+        // b shares a's array: b's write copies, a keeps 1.
+        {"push.d 1\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.v local.a\npop.v.v local.b\n"
+         "push.d 2\nconv.d.v\npush.i 0\npop.v.v local.b[]\npush.i 0\npush.v local.a[]\nret.v",
+         "real 1"},
+        // a is the owner: its write is seen through b.
+        {"push.d 1\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.v local.a\npop.v.v local.b\n"
+         "push.d 5\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.i 0\npush.v local.b[]\nret.v",
+         "real 5"},
+        // A string element replaced by a number, and read back.
+        {"push.s \"x\"\nconv.s.v\npush.i 0\npop.v.v local.a[]\npush.d 3\nconv.d.v\npush.i 0\npop.v.v local.a[]\n"
+         "push.i 0\npush.v local.a[]\nret.v",
+         "real 3"},
+        // Outside the row: the general read's error.
+        {"push.d 1\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.i 1\npush.v local.a[]\nret.v",
+         "error Push :: Execution Error - Variable Index [0,1] out of range [1,1] - -7.a(100002,1)"},
+        // A second row (index 32000) takes the general path and grows the table.
+        {"push.d 7\nconv.d.v\npush.i 32000\npop.v.v local.a[]\npush.i 32000\npush.v local.a[]\nret.v", "real 7"},
+    };
+    for (const Case& c : cases) {
+        std::string got = Run(c.code);
+        if (std::string(c.expect).rfind("error Push", 0) == 0) {
+            EXPECT_EQ(got.rfind("error Push :: Execution Error - Variable Index [0,1] out of range [1,1]", 0), 0u) << got;
+        } else {
+            EXPECT_EQ(got, c.expect) << c.code;
+        }
+    }
+}
+
+TEST_F(VMFast, BuiltInVariablesOfSelf)
+{
+    EXPECT_EQ(Run("push.d 4\nconv.d.v\npop.v.v self.tv\npush.v self.tv\npush.d 1\nadd.d.v\npop.v.v self.tv\n"
+                  "push.v self.tv\nret.v"),
+              "real 5");
+    EXPECT_EQ(s_TestVar, 5.0);
+    // "tv += 1", "tv *= 3" as one merged step, and into a read-only variable.
+    EXPECT_EQ(Run("push.v self.tv\npush.d 1\nadd.d.v\npop.v.v self.tv\npush.v self.tv\npush.d 3\nmul.d.v\n"
+                  "pop.v.v self.tv\npush.v self.tv\nret.v"),
+              "real 18");
+    EXPECT_EQ(Run("push.v self.tv\npush.d 1\nadd.d.v\npop.v.v self.tv_ro\npush.d 0\nconv.d.v\nret.v"),
+              "error Pop :: Execution Error - Variable set failed tv_ro - read only variable?");
+    EXPECT_EQ(s_TestVar, 18.0);
+    EXPECT_EQ(Run("push.d 4\nconv.d.v\npop.v.v self.tv_ro\npush.d 0\nconv.d.v\nret.v"),
+              "error Pop :: Execution Error - Variable set failed tv_ro - read only variable?");
+    std::string expect = "error Push :: Execution Error - Variable Get -1.tv_fail(" +
+                         std::to_string(Variable_FindBuiltIn("tv_fail")) + ", -2147483648)";
+    EXPECT_EQ(Run("push.v self.tv_fail\nret.v"), expect);
+}
+
+// ---- debugger hooks --------------------------------------------------------------------
+
+TEST_F(VMFast, BreakpointTableAddsOnceAndHoldsAtMost255)
+{
+    VM_ClearBreakpoints();
+    std::vector<uint32_t> words(300, 0x12345678u);
+    uint8_t* base = reinterpret_cast<uint8_t*>(words.data());
+    VM_AddBreakpoint(base);
+    VM_AddBreakpoint(base);
+    int used = 0;
+    for (const SBreakpoint& b : g_Breakpoints) used += b.address != nullptr;
+    EXPECT_EQ(used, 1);
+    for (int i = 1; i < 300; i++) VM_AddBreakpoint(base + 4 * i);
+    used = 0;
+    for (const SBreakpoint& b : g_Breakpoints) used += b.address != nullptr;
+    EXPECT_EQ(used, 255);
+    EXPECT_EQ(g_Breakpoints[VM_BREAKPOINT_ENTRIES - 1].address, nullptr);
+
+    // Removing an address never added changes nothing; arming writes break
+    // words, disarming gives the saved words back.
+    uint32_t unrelated = 0;
+    VM_RemoveBreakpoint(reinterpret_cast<uint8_t*>(&unrelated));
+    used = 0;
+    for (const SBreakpoint& b : g_Breakpoints) used += b.address != nullptr;
+    EXPECT_EQ(used, 255);
+    VM_ArmBreakpoints();
+    EXPECT_EQ(words[0], VM_WORD_BREAKPOINT);
+    EXPECT_EQ(words[254], VM_WORD_BREAKPOINT);
+    EXPECT_EQ(words[255], 0x12345678u);
+    VM_DisarmBreakpoints();
+    EXPECT_EQ(words[0], 0x12345678u);
+    VM_RemoveBreakpoint(base);
+    EXPECT_EQ(g_Breakpoints[0].address, nullptr);
+    VM_ClearBreakpoints();
+}
+
+TEST_F(VMFast, BreakpointOnAnInstructionWithAnOperandRunsItAndStaysArmed)
+{
+    std::string error;
+    VMBuffer* code = Assembler_Assemble("push.d 2\npush.d 40\nadd.d.d\nconv.d.v\nret.v", &error);
+    ASSERT_NE(code, nullptr) << error;
+    VM_ClearBreakpoints();
+    uint8_t* second = code->m_pBuffer + 12; // push.d 40
+    uint32_t original = VM_ReadWord(second);
+    VM_AddBreakpoint(second);
+    VM_ArmBreakpoints();
+    for (int pass = 0; pass < 2; pass++) {
+        SValue result = SValue_Real(0);
+        VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+        EXPECT_EQ(ValueText(&result), "real 42");
+        SValue_Free(&result);
+        EXPECT_EQ(VM_ReadWord(second), VM_WORD_BREAKPOINT);
+    }
+    VM_DisarmBreakpoints();
+    EXPECT_EQ(VM_ReadWord(second), original);
+    VM_ClearBreakpoints();
+    delete code;
+}
+
+TEST_F(VMFast, HooksRunOnlyWithADebuggerLink)
+{
+    std::string text = Loop("push.d 0\npop.v.d local.s", "add.v.v");
+    g_VMInstructionCounter = 0;
+    g_StepState.mode = 0;
+    EXPECT_EQ(Run(text.c_str()), "real 4950");
+    EXPECT_EQ(g_VMInstructionCounter, 0);
+    EXPECT_EQ(g_StepState.mode, 0); // no forced break without a link
+
+    // With a link every instruction is counted and the same result comes out.
+    g_DebugLinkHasServer = true;
+    g_StepState.mode = -1;
+    g_DebugLastPollTime = INT64_MAX / 2; // no poll falls due
+    EXPECT_EQ(Run(text.c_str()), "real 4950");
+    EXPECT_GT(g_VMInstructionCounter, 1000);
+
+    // A link that appears during a run (from a call) takes the rest of the
+    // run into the hooks; one that goes away hands it back.
+    g_DebugLinkHasServer = false;
+    g_VMInstructionCounter = 0;
+    std::string switching = "call link_on 0\npopz.v\n" + Loop("push.d 0\npop.v.d local.s", "add.v.v");
+    EXPECT_EQ(Run(switching.c_str()), "real 4950");
+    EXPECT_GT(g_VMInstructionCounter, 1000);
+    g_VMInstructionCounter = 0;
+    switching = "call link_off 0\npopz.v\n" + Loop("push.d 0\npop.v.d local.s", "add.v.v");
+    EXPECT_EQ(Run(switching.c_str()), "real 4950");
+    EXPECT_LT(g_VMInstructionCounter, 5);
+    g_DebugLinkHasServer = true;
+
+    // A forced break requested by the link runs the covered instruction.
+    g_VMForcedBreak = true;
+    EXPECT_EQ(Run("push.d 5\nconv.d.v\nret.v"), "real 5");
+    EXPECT_FALSE(g_VMForcedBreak);
+    g_DebugLinkHasServer = false;
+}
+
+TEST_F(VMFast, ProfilerBlocksAroundCallsWhileRecording)
+{
+    AddScript("twice", "push.d 0\nconv.d.v\ncall arg 1\npush.d 2\nmul.d.v\nret.v");
+    const std::string argId = std::to_string(Code_Function_Find("arg"));
+    g_ProfilerActive = 1;
+    EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall twice 1\nret.v"), "real 6");
+    g_ProfilerActive = 0;
+    const std::vector<std::string> expect = {"begin 1 -1", "begin 0 " + argId, "end", "end"};
+    EXPECT_EQ(s_ProfilerLog, expect);
+    // Not recording: no block at all.
+    s_ProfilerLog.clear();
+    EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall twice 1\nret.v"), "real 6");
+    EXPECT_TRUE(s_ProfilerLog.empty());
+}
+
+} // namespace
