@@ -24,7 +24,6 @@ FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitZuzoVariables() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void DS_SelectGridAccessors(bool) { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK void ZuzoFunctions_Tick() { FW_SERVICE_NOT_BUILT(); }

@@ -2,7 +2,12 @@
 // asset_get_type and ds_exists results with.
 #include "builtins/BuiltinServices.h"
 
+#include "graphics/GraphicsServices.h"
 #include "script/Code_Constant.h"
+#include "script/Code_Variable.h"
+
+#include <cstdio>
+#include <sys/utsname.h>
 
 void InitZuzoConstants()
 {
@@ -43,4 +48,41 @@ void InitZuzoConstants()
     };
     static_assert(sizeof(kConstants) / sizeof(kConstants[0]) == 82, "82 platform constants");
     for (const auto& c : kConstants) Code_Constant_DefineReal(c.name, c.value);
+}
+
+namespace {
+
+bool SetReal(SValue* out, double value)
+{
+    SValue_Free(out);
+    SValue_SetReal(out, value);
+    return true;
+}
+
+bool GV_OsType(CInstance*, int32_t, SValue* out) { return SetReal(out, 0); }
+bool GV_OsDevice(CInstance*, int32_t, SValue* out) { return SetReal(out, -1); }
+bool GV_OsBrowser(CInstance*, int32_t, SValue* out) { return SetReal(out, -1); }
+bool GV_BrowserWidth(CInstance*, int32_t, SValue* out) { return SetReal(out, g_BackBufferWidth); }
+bool GV_BrowserHeight(CInstance*, int32_t, SValue* out) { return SetReal(out, g_BackBufferHeight); }
+
+// The system's version as major x 65536 + minor: here the kernel release
+// ("6.1.0-..." gives 6 x 65536 + 1); -1 when it cannot be read.
+bool GV_OsVersion(CInstance*, int32_t, SValue* out)
+{
+    struct utsname name;
+    int major = 0, minor = 0;
+    if (uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return SetReal(out, -1);
+    return SetReal(out, (double)major * 65536.0 + minor);
+}
+
+} // namespace
+
+void InitZuzoVariables()
+{
+    Variable_RegisterBuiltIn("os_type", GV_OsType, nullptr);
+    Variable_RegisterBuiltIn("os_device", GV_OsDevice, nullptr);
+    Variable_RegisterBuiltIn("os_version", GV_OsVersion, nullptr);
+    Variable_RegisterBuiltIn("os_browser", GV_OsBrowser, nullptr);
+    Variable_RegisterBuiltIn("browser_width", GV_BrowserWidth, nullptr);
+    Variable_RegisterBuiltIn("browser_height", GV_BrowserHeight, nullptr);
 }

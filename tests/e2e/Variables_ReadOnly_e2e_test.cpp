@@ -90,10 +90,29 @@ TEST(VariablesEndToEnd, WritesByNameOfReadOnlyVariablesChangeNothing)
 // The six platform variables are read-only too.
 TEST(VariablesEndToEnd, PlatformVariablesAreReadOnly)
 {
-    GTEST_SKIP() << "the six platform variables are not registered yet (InitZuzoVariables is a stand-in)";
     static const char* const kPlatform[] = {"os_type",    "os_device",     "os_version",
                                             "os_browser", "browser_width", "browser_height"};
     ExpectWritesByNameRefused(kPlatform, sizeof kPlatform / sizeof kPlatform[0]);
+}
+
+// The platform variables' values: the Windows codes the scripts compare
+// with, the back buffer's size (the game's 640 x 480 window) and a version
+// number read from the system.
+TEST(VariablesEndToEnd, PlatformVariablesGiveTheirValues)
+{
+    const std::vector<Case> cases = {
+        {"os_type", "", "os_type == os_windows", "1"},
+        {"os_device", "", "os_device", "-1"},
+        {"os_browser", "", "os_browser == browser_not_a_browser", "1"},
+        {"browser_width", "", "browser_width", "640"},
+        {"browser_height", "", "browser_height", "480"},
+        {"os_version", "", "os_version >= 65536", "1"},
+    };
+    Folder folder;
+    RunOutcome r = RunTableGame(ProbeGame(TableSource(cases), ""), folder);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+    ExpectTable(r, cases);
 }
 
 // A room speed that rounds below 1 is reported as an error that does not end
