@@ -246,6 +246,25 @@ const GameCase kDepthOrder[] = {
          b.Place(r, front);
      },
      {"list 100002 100004 100001 100003", "with 100003 100001 100004 100002"}},
+    {"WithOverAnObjectTakesItsDescendantsInCreationOrder",
+     [](GameBuilder& b) {
+         int parent = b.Object("obj_parent", -100, 10);
+         int child = b.Object("obj_child", parent, 0);
+         int other = b.Object("obj_other");
+         int r = b.Room("rm", R"(
+             var s;
+             s = "two";
+             with (obj_child) s += " " + string(id);
+             with (obj_parent) s += " " + string(id);
+             show_debug_message(s);)");
+         b.Place(r, parent);
+         b.Place(r, other);
+         b.Place(r, child);
+         b.Place(r, child);
+     },
+     // Two children in order; the parent's three (itself first, then its
+     // descendants as they were made) from the last back.
+     {"two 100003 100004 100004 100003 100001"}},
     {"DepthWrittenInACreateEventWaitsForTheStep",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
@@ -420,6 +439,24 @@ const GameCase kRooms[] = {
      // room-start event runs and sees the position the first visit left.
      {"s create", "s code", "d create", "s room start 0", "d step 1 in 0", "d step 2 in 1", "s room start 1",
       "d step 3 in 0", "count 1"}},
+    {"CarriedInstanceJoinsTheNewRoomsListByDepth",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 5, true);
+         int front = b.Object("obj_front", -100, 0);
+         int back = b.Object("obj_back", -100, 10);
+         b.On(p, EV_STEP, STEP_NORMAL, "room = rm_next;");
+         int r0 = b.Room("rm_first", std::nullopt);
+         int r1 = b.Room("rm_next", R"(
+             var s, i;
+             s = "list";
+             for (i = 0; i < instance_count; i += 1) s += " " + string(instance_id[i]);
+             show_debug_message(s);)");
+         b.Place(r0, p);
+         b.Place(r1, back);
+         b.Place(r1, front);
+         b.Place(r1, back);
+     },
+     {"list 100003 100001 100002 100004"}},
     {"GameStartOnlyInTheFirstRoom",
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
@@ -437,5 +474,35 @@ const GameCase kRooms[] = {
 class Rooms : public ::testing::TestWithParam<GameCase> {};
 TEST_P(Rooms, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(World, Rooms, ::testing::ValuesIn(kRooms), CaseName);
+
+} // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The create event is the first level of nesting; the user event calls
+// itself until the 33rd level is refused. The refusal is a fatal error: the
+// run ends with a failure code and no more code runs.
+TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
+{
+    GameBuilder b;
+    int a = b.Object("obj_a");
+    b.On(a, EV_CREATE, 0, R"(level = 1; event_user(0); show_debug_message("back in create");)");
+    b.On(a, EV_OTHER, OTHER_USER0, R"(level += 1; show_debug_message("level " + string(level)); event_user(0);)");
+    int r = b.Room("rm", "show_debug_message(\"room\");");
+    b.Place(r, a);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_NE(out.exitCode, 0) << out.output;
+    std::vector<std::string> lines = Lines(out.output);
+    ASSERT_GT(lines.size(), 31u) << out.output;
+    for (int level = 2; level <= 32; level++) EXPECT_EQ(lines[(size_t)level - 2], "level " + std::to_string(level));
+    EXPECT_NE(lines[31].find("ERROR"), std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
+              std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("back in create"), std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("\nroom\n"), std::string::npos) << out.output;
+}
 
 } // namespace
