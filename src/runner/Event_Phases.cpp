@@ -12,6 +12,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
+#include "runner/VM_RunnerSeams.h"
 #include "script/Script_Main.h"
 
 namespace {
@@ -190,6 +191,9 @@ void Event_DispatchOutside()
 
 void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
 {
+    // While a room change is pending no moment runs (create and destroy
+    // are not involved here).
+    if (g_PendingRoom != -1) return;
     CTimeLine* line = TimeLine_Get(timeline);
     if (!line) return;
     uintptr_t action = line->GetMomentEvent(moment);
@@ -197,7 +201,8 @@ void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t time
     int32_t savedObject = event_object, savedType = event_type, savedNumber = event_number;
     event_object = timeline;
     event_type = EVENT_TIMELINE;
-    event_number = moment;
+    // The event number a moment's code sees is the moment's time.
+    event_number = line->GetMomentTime(moment);
     if (action & 1) {
         SValue result{};
         Script_Run((int32_t)(action >> 1), self, other, 0, &result, nullptr);

@@ -9,6 +9,7 @@
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
+#include "script/VM_Error.h"
 #include "script/VariableList.h"
 
 CInstance* Instance_FindById(int32_t id)
@@ -53,31 +54,80 @@ void Room_CollectWithInstances()
 }
 
 namespace {
-// The first live instance of a target: -3 every instance, an object index
-// (below 100000) its instances and its descendants', else an instance id.
-CInstance* FirstOfTarget(int32_t target)
+
+bool Readable(const CInstance* i)
 {
-    if (target == -3) {
-        if (!g_CurrentRoom) return nullptr;
-        for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
-            if (Instance_IsLive(i)) return i;
-        return nullptr;
-    }
-    if (target >= 0 && target < 100000) {
-        CObjectFW* o = Object_FindByIndex(target);
-        if (!o) return nullptr;
-        for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
-            if (Instance_IsLive(n->m_pInstance)) return n->m_pInstance;
-        return nullptr;
-    }
-    CInstance* i = Instance_Lookup(target);
-    return Instance_IsLive(i) ? i : nullptr;
+    return i && !i->m_Deleted && !i->m_Deactivated;
 }
+
+// The first live instance of the room's active list.
+CInstance* FirstActive()
+{
+    if (!g_CurrentRoom) return nullptr;
+    for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
+        if (Readable(i)) return i;
+    return nullptr;
+}
+
+// An instance by id that exists and is not deleted; a deactivated one counts.
+CInstance* ById(int32_t id)
+{
+    CInstance* i = Instance_Lookup(id);
+    return i && !i->m_Deleted ? i : nullptr;
+}
+
+// The first live instance of an object: its own and its descendants'
+// instances, then instances whose object was changed to it in this stage,
+// then instances of it that were activated in this stage (still on the
+// room's deactivated list, flag already cleared).
+CInstance* FirstOfObject(int32_t objectIndex)
+{
+    if (CObjectFW* o = Object_FindByIndex(objectIndex))
+        for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
+            if (Readable(n->m_pInstance)) return n->m_pInstance;
+    for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
+        CInstance* i = g_DeferredObjectChanges[k];
+        if (Readable(i) && i->object_index == objectIndex) return i;
+    }
+    if (g_CurrentRoom)
+        for (CInstance* i = g_CurrentRoom->m_Deactivated.m_pFirst; i; i = i->m_pNext)
+            if (Readable(i) && i->object_index == objectIndex) return i;
+    return nullptr;
+}
+
+void ReportNoInstance(int32_t target)
+{
+    VM_RuntimeError("Unable to find any instance for object index '%d'", target);
+}
+
 } // namespace
+
+bool Variable_GetByInstanceId(int32_t id, int32_t slot, int32_t index, SValue* out)
+{
+    CInstance* i = ById(id);
+    if (!i) {
+        g_VariableNoInstance = true;
+        return false;
+    }
+    return Variable_GetOnInstance(i, slot, index, out);
+}
+
+bool Variable_GetFromObject(int32_t objectIndex, int32_t slot, int32_t index, SValue* out)
+{
+    CInstance* i = FirstOfObject(objectIndex);
+    if (!i) {
+        g_VariableNoInstance = true;
+        return false;
+    }
+    return Variable_GetOnInstance(i, slot, index, out);
+}
 
 bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue* out)
 {
-    CInstance* i = FirstOfTarget(target);
+    g_VariableNoInstance = false;
+    if (target >= 100000) return Variable_GetByInstanceId(target, slot, index, out);
+    if (target >= 0) return Variable_GetFromObject(target, slot, index, out);
+    CInstance* i = target == -3 ? FirstActive() : nullptr;
     if (!i) {
         g_VariableNoInstance = true;
         return false;
@@ -87,16 +137,46 @@ bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue*
 
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* value)
 {
-    if (target >= 0 && target < 100000) {
-        CObjectFW* o = Object_FindByIndex(target);
-        if (!o) return false;
-        bool any = false;
-        for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext) {
-            if (!Instance_IsLive(n->m_pInstance)) continue;
-            any = Variable_SetOnInstance(n->m_pInstance, slot, index, value) || any;
+    if (target >= 100000) {
+        CInstance* i = ById(target);
+        if (!i) {
+            ReportNoInstance(target);
+            return false;
         }
-        return any;
+        return Variable_SetOnInstance(i, slot, index, value);
     }
-    CInstance* i = FirstOfTarget(target);
-    return i ? Variable_SetOnInstance(i, slot, index, value) : false;
+    bool written = false, result = false;
+    if (target == -3) {
+        if (g_CurrentRoom) {
+            CInstance* next = nullptr;
+            for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = next) {
+                next = i->m_pNext;
+                if (!Readable(i)) continue;
+                result = Variable_SetOnInstance(i, slot, index, value);
+                written = true;
+            }
+        }
+    } else if (target >= 0) {
+        // A setter may run code that changes the lists (a lives or health
+        // event), so each list is walked taking the successor first.
+        if (CObjectFW* o = Object_FindByIndex(target)) {
+            SObjectInstanceNode* next = nullptr;
+            for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = next) {
+                next = n->m_pNext;
+                if (!Readable(n->m_pInstance)) continue;
+                result = Variable_SetOnInstance(n->m_pInstance, slot, index, value);
+                written = true;
+            }
+        }
+        for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
+            CInstance* i = g_DeferredObjectChanges[k];
+            if (!Readable(i) || i->object_index != target) continue;
+            result = Variable_SetOnInstance(i, slot, index, value);
+            written = true;
+        }
+    } else {
+        return false;
+    }
+    if (!written) ReportNoInstance(target);
+    return result;
 }

@@ -25,6 +25,7 @@
 #include "runner/Startup.h"
 #include "runner/Startup_Services.h"
 #include "runner/VM_RunnerSeams.h"
+#include "script/ExtDLL.h"
 
 uint8_t g_Paused = 0;
 int32_t g_Fps = 0;
@@ -266,6 +267,10 @@ void Run_Step()
     if (!FlushAndCheck()) return;
     Event_DispatchOutside();
     if (!FlushAndCheck()) return;
+    // Callbacks that external libraries made from their own threads run
+    // here, on the main thread, before the asynchronous events they post
+    // are dispatched.
+    ExtDLL_DispatchQueuedCallbacks();
     Event_DispatchAsync();
     if (!FlushAndCheck()) return;
     if (!physicsMoved) Event_DispatchCollisions();

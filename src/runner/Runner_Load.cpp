@@ -701,7 +701,8 @@ bool LoadGameData()
         } else if (TagIs(tag, "FONT")) {
             Font_Load(body, length, data, size);
         } else if (TagIs(tag, "TMLN")) {
-            TimeLine_Load(body, length, data, size);
+            if (!TimeLine_Load(body, length, data, size))
+                Fail("the TMLN chunk is malformed: %s", "a timeline or moment lies outside the data file");
         } else if (TagIs(tag, "OBJT")) {
             if (!Object_Load(body, length, data, size)) Fail("the OBJT chunk is malformed: %s", g_WorldLoadError);
         } else if (TagIs(tag, "ROOM")) {

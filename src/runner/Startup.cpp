@@ -36,11 +36,12 @@
 #include "runner/Runner_Load.h"
 #include "runner/Startup_Services.h"
 #include "runner/TimeLine.h"
-#include "runner/Variable_BuiltIn.h"
 #include "runner/VM_RunnerSeams.h"
+#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/ExtDLL.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
 
@@ -161,6 +162,8 @@ bool Main_InitRunner()
     Particle_Reset();
     Run_InitGlobals();
     SoundHW_StartUp();
+    // The variable table is cleared and every instance and global
+    // built-in variable registered: their slots follow this order.
     Variable_InitBuiltIns();
     Instance_FreeDeferred();
     Run_ClearActivationRequests();
@@ -460,6 +463,7 @@ void Main_FreeAll()
     Font_Shutdown();
     Text_Shutdown();
     Library_FreeInitCode();
+    ExtDLL_FreeAll();
     File_CloseAllBinary();
     TimeLine_FreeAll();
     Runner_FreeGameData();

@@ -22,7 +22,6 @@ bool Extension_RunInit();
 bool Extension_RunFinal();
 void Library_RunInitCode();
 void Library_FreeInitCode();
-void Code_FreeArguments();
 // Game-level services.
 // Registration of the graphics built-ins.
 void InitGraphicsFunctions();

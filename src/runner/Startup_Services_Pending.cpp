@@ -26,7 +26,6 @@ FW_WEAK bool Extension_RunInit() { return true; }
 FW_WEAK bool Extension_RunFinal() { return true; }
 FW_WEAK void Library_RunInitCode() {}
 FW_WEAK void Library_FreeInitCode() {}
-FW_WEAK void Code_FreeArguments() {}
 FW_WEAK void InitGraphicsFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Score_Load() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Score_Save() { FW_SERVICE_NOT_BUILT(); }

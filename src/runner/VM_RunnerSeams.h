@@ -33,10 +33,17 @@ const char* Object_GetName(int32_t objectIndex);
 
 // Reads a variable of the first live instance of a target (-3 all, an
 // object index or an instance id); sets g_VariableNoInstance when there is
-// none. The write goes to an instance id, or to every live instance of an
-// object.
+// none. The write goes to an instance id, or to every live instance of -3
+// or of an object; a write that finds no instance reports "Unable to find
+// any instance for object index '%d'" and gives false. Other negative
+// targets give false without a report.
 bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue* out);
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* value);
+// An instance by id that is not deleted (deactivated ones are read too).
+bool Variable_GetByInstanceId(int32_t id, int32_t slot, int32_t index, SValue* out);
+// The first live instance of an object or its descendants, then of the
+// instances changed into it or activated during the current stage.
+bool Variable_GetFromObject(int32_t objectIndex, int32_t slot, int32_t index, SValue* out);
 
 // ---- the event being performed ----------------------------------------------------------
 

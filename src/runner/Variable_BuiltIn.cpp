@@ -26,7 +26,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 
 void Command_RoomGoto(int32_t room);
@@ -431,27 +430,9 @@ bool SV_ErrorOccurred(CInstance*, int32_t, const SValue* v)
     return true;
 }
 bool GV_ErrorLast(CInstance*, int32_t, SValue* out) { return Text(out, g_ErrorLast); }
-// The error report keeps error_last in malloc'd storage and reuses it while
-// it remembers a large enough capacity. The text is therefore written in
-// place when the block holds it, and a new block is never smaller than the
-// old one, so the report's remembered capacity always fits the block.
 bool SV_ErrorLast(CInstance*, int32_t, const SValue* v)
 {
-    const char* text = TextOf(v);
-    if (!text) {
-        std::free(g_ErrorLast);
-        g_ErrorLast = nullptr;
-        return true;
-    }
-    size_t need = std::strlen(text) + 1;
-    size_t have = g_ErrorLast ? malloc_usable_size(g_ErrorLast) : 0;
-    if (have < need) {
-        char* block = (char*)std::malloc(need > have ? need : have);
-        if (!block) return false;
-        std::free(g_ErrorLast);
-        g_ErrorLast = block;
-    }
-    std::memcpy(g_ErrorLast, text, need);
+    Code_Error_SetLast(TextOf(v));
     return true;
 }
 bool GV_ApplicationSurface(CInstance*, int32_t, SValue* out) { return Real(out, g_ApplicationSurface); }

@@ -30,6 +30,12 @@ SValue g_Arguments[VM_ARGUMENT_SLOTS];
 int32_t g_ArgumentCount = 0;
 uint32_t g_BranchCounter = 0;
 
+void Code_FreeArguments()
+{
+    for (SValue& a : g_Arguments) SValue_Free(&a);
+    g_ArgumentCount = 0;
+}
+
 // Extension functions are called through this hook once extension packages
 // exist; without one a call gives real 0.
 bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result) = nullptr;

@@ -75,6 +75,8 @@ extern SVMContext* g_VMContext;
 // The argument slots of the running script and their count.
 extern SValue g_Arguments[VM_ARGUMENT_SLOTS];
 extern int32_t g_ArgumentCount;
+// Shutdown: releases what the argument slots hold.
+void Code_FreeArguments();
 
 // Counts executed branches; every 4096th pumps the window messages.
 extern uint32_t g_BranchCounter;

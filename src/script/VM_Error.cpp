@@ -286,6 +286,32 @@ void Code_Error_Runtime(const char* message, bool fatal)
     }
 }
 
+// error_last lives outside the memory manager's counts: it is process
+// state, not a block of the game. The block is reused while it is large
+// enough; a null text frees it.
+void Code_Error_SetLast(const char* text)
+{
+    static size_t s_ErrorLastCapacity = 0;
+    if (!text) {
+        std::free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        s_ErrorLastCapacity = 0;
+        return;
+    }
+    size_t len = std::strlen(text);
+    if (!g_ErrorLast || s_ErrorLastCapacity < len + 1) {
+        // The text may be the old block's own contents: copy before freeing.
+        char* block = (char*)std::malloc(len + 1);
+        if (!block) Memory_OnOutOfMemory();
+        std::memcpy(block, text, len + 1);
+        std::free(g_ErrorLast);
+        g_ErrorLast = block;
+        s_ErrorLastCapacity = len + 1;
+        return;
+    }
+    std::memmove(g_ErrorLast, text, len + 1);
+}
+
 void Code_Error_Notify(const char* message, bool fatal)
 {
     if (g_ErrorAbort) return;
@@ -298,23 +324,7 @@ void Code_Error_Notify(const char* message, bool fatal)
         }
     }
     IO_Clear();
-    // error_last lives outside the memory manager's counts: it is process
-    // state, not a block of the game.
-    static size_t s_ErrorLastCapacity = 0;
-    if (message) {
-        size_t len = std::strlen(message);
-        if (!g_ErrorLast || s_ErrorLastCapacity < len + 1) {
-            std::free(g_ErrorLast);
-            g_ErrorLast = (char*)std::malloc(len + 1);
-            if (!g_ErrorLast) Memory_OnOutOfMemory();
-            s_ErrorLastCapacity = len + 1;
-        }
-        std::memcpy(g_ErrorLast, message, len + 1);
-    } else {
-        std::free(g_ErrorLast);
-        g_ErrorLast = nullptr;
-        s_ErrorLastCapacity = 0;
-    }
+    Code_Error_SetLast(message);
     if (!g_VMWatchEvaluation) g_OutputConsole->Output("ERROR!!! :: %s\n", message ? message : "");
     g_ErrorOccurred = true;
     if (fatal) {

@@ -32,6 +32,8 @@ extern char* g_CodeErrorText;
 // The values of the script variables error_occurred and error_last.
 extern bool g_ErrorOccurred;
 extern char* g_ErrorLast;
+// Sets error_last to a copy of the text (null clears it).
+void Code_Error_SetLast(const char* text);
 // Set once an error has ended the game: later notifications are dropped.
 extern bool g_ErrorAbort;
 // Error dialogs and the variable dumps of reports (-noerrors clears it).

@@ -361,7 +361,7 @@ TEST_F(Timelines, SpeedsAndLooping)
 {
     Objects(1);
     ObjectLists_Build();
-    int32_t t = Make({0, 2, 4});  // moment numbers 0, 1, 2
+    int32_t t = Make({0, 2, 4});  // a moment's event number is its time
     struct Case {
         const char* name;
         float position, speed;
@@ -369,12 +369,12 @@ TEST_F(Timelines, SpeedsAndLooping)
         std::vector<std::string> expected;
         float finalPosition;
     } cases[] = {
-        {"positive", 0, 1, false, {"0,", "-", "1,", "-", "2,", "-"}, 6},
-        {"double", 0, 2, false, {"0,", "1,", "2,", "-"}, 8},
-        {"looping", 0, 2, true, {"0,", "1,", "2,", "0,"}, 2},
-        {"negative", 4, -1, false, {"2,", "-", "1,", "-", "0,", "-"}, -2},
-        {"negative looping", 2, -2, true, {"1,", "0,", "2,"}, 2},
-        {"zero speed", 3, 0, false, {"0,1,", "-"}, 3},
+        {"positive", 0, 1, false, {"0,", "-", "2,", "-", "4,", "-"}, 6},
+        {"double", 0, 2, false, {"0,", "2,", "4,", "-"}, 8},
+        {"looping", 0, 2, true, {"0,", "2,", "4,", "0,"}, 2},
+        {"negative", 4, -1, false, {"4,", "-", "2,", "-", "0,", "-"}, -2},
+        {"negative looping", 2, -2, true, {"2,", "0,", "4,"}, 2},
+        {"zero speed", 3, 0, false, {"0,2,", "-"}, 3},
     };
     for (const Case& c : cases) {
         CInstance* a = room->AddInstance(0, 0, 0);

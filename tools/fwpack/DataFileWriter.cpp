@@ -210,6 +210,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (!game.objects.empty() || game.writeObjects) add("OBJT", BuildObjects(game));
     if (!game.rooms.empty() || game.writeRooms) add("ROOM", BuildRooms(game));
     if (!game.paths.empty() || game.writePaths) add("PATH", BuildPaths(game));
+    if (!game.timelines.empty() || game.writeTimeLines) add("TMLN", BuildTimeLines(game));
     for (const RawChunk& raw : game.raw) {
         if (raw.tag.size() != 4) {
             *error = "a chunk tag must have four characters: \"" + raw.tag + "\"";

@@ -90,6 +90,7 @@ struct Texture {
 
 #include "Writer_World.h"
 #include "Writer_Paths.h"
+#include "Writer_TimeLines.h"
 
 namespace fwpack {
 
@@ -123,6 +124,9 @@ struct Game {
     // Paths (PATH), by index (Writer_Paths.h).
     std::vector<Path> paths;
     bool writePaths = false;
+    // Timelines (TMLN), by index (Writer_TimeLines.h).
+    std::vector<TimeLine> timelines;
+    bool writeTimeLines = false;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.

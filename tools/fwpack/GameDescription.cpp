@@ -218,6 +218,58 @@ bool ParseReferences(Ctx& c, json_object* root, const char* key, std::vector<Nam
     return true;
 }
 
+// A code field: a number is a CODE index, a text is source text, null or
+// absent is no code.
+bool ParseCodeRef(Ctx& c, json_object* obj, const char* key, CodeRef* out)
+{
+    json_object* v;
+    *out = CodeRef{};
+    if (!json_object_object_get_ex(obj, key, &v) || !v) return true;
+    if (json_object_is_type(v, json_type_string)) {
+        out->source = std::string(json_object_get_string(v), (size_t)json_object_get_string_len(v));
+        return true;
+    }
+    if (!json_object_is_type(v, json_type_int))
+        return c.Fail(std::string("\"") + key + "\" must be a text, a code index or null");
+    out->index = (int32_t)json_object_get_int64(v);
+    return true;
+}
+
+// "timelines": entries {"name", "moments": [{"time", "code"}]}; null is an
+// empty slot.
+bool ParseTimeLines(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "timelines");
+    if (!list) return c.error->empty();
+    game->writeTimeLines = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        TimeLine t;
+        if (!e) {
+            t.present = false;
+            game->timelines.push_back(t);
+            continue;
+        }
+        if (!json_object_is_type(e, json_type_object)) return c.Fail("each of \"timelines\" is an object or null");
+        OptString name;
+        if (!GetText(c, e, "name", &name)) return false;
+        t.name = name ? *name : "timeline" + std::to_string(i);
+        if (json_object* moments = Array(c, e, "moments")) {
+            for (size_t k = 0; k < json_object_array_length(moments); ++k) {
+                json_object* m = json_object_array_get_idx(moments, k);
+                if (!json_object_is_type(m, json_type_object)) return c.Fail("each moment is an object");
+                TimeLineMoment moment;
+                if (!Get(c, m, "time", &moment.time) || !ParseCodeRef(c, m, "code", &moment.code)) return false;
+                t.moments.push_back(moment);
+            }
+        } else if (!c.error->empty()) {
+            return false;
+        }
+        game->timelines.push_back(t);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseGameDescription(const std::string& text, const std::string& baseDir, Game* game, std::string* error)
@@ -309,6 +361,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
     } else if (!error->empty()) {
         return false;
     }
+    if (!ParseTimeLines(c, root, game)) return false;
     if (json_object* list = Array(c, root, "order")) {
         for (size_t i = 0; i < json_object_array_length(list); ++i)
             game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));

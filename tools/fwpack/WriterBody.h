@@ -87,5 +87,11 @@ Body BuildObjects(const Game& game);
 Body BuildRooms(const Game& game);
 // The PATH chunk (Writer_Paths.cpp).
 Body BuildPaths(const Game& game);
+// The TMLN chunk (Writer_TimeLines.cpp).
+Body BuildTimeLines(const Game& game);
+// An event's action list as objects and timelines hold it: a count-and-
+// offsets list of `actions` action records (labelled prefix + index), each
+// carrying the code (Writer_World.cpp).
+void ActionList(Body& b, const Game& game, const std::string& prefix, const CodeRef& code, uint32_t actions = 1);
 
 } // namespace fwpack

@@ -43,6 +43,20 @@ void List(Body& b, const std::string& prefix, size_t count)
 
 } // namespace
 
+void ActionList(Body& b, const Game& game, const std::string& prefix, const CodeRef& code, uint32_t actions)
+{
+    List(b, prefix, actions);
+    for (uint32_t a = 0; a < actions; a++) {
+        // An action record: only the code id (32) and the source text (60)
+        // are read.
+        b.Define(prefix + std::to_string(a));
+        size_t at = b.Here();
+        for (int w = 0; w < 16; w++) b.U32(0);
+        b.PutU32(at + 32, (uint32_t)code.index);
+        if (!HasByteCode(game)) b.StringAt(at + 60, code.source);
+    }
+}
+
 Body BuildObjects(const Game& game)
 {
     Body b;
@@ -98,17 +112,7 @@ Body BuildObjects(const Game& game)
                 const ObjectEvent& e = *ofType[k];
                 b.Define(tp + std::to_string(k));
                 b.U32((uint32_t)e.subtype);
-                const std::string ap = tp + std::to_string(k) + ":action:";
-                List(b, ap, e.actions);
-                for (uint32_t a = 0; a < e.actions; a++) {
-                    // An action record: only the code id (32) and the source
-                    // text (60) are read.
-                    b.Define(ap + std::to_string(a));
-                    size_t at = b.Here();
-                    for (int w = 0; w < 16; w++) b.U32(0);
-                    b.PutU32(at + 32, (uint32_t)e.code.index);
-                    if (!HasByteCode(game)) b.StringAt(at + 60, e.code.source);
-                }
+                ActionList(b, game, tp + std::to_string(k) + ":action:", e.code, e.actions);
             }
         }
     }
