@@ -173,4 +173,83 @@ class VisitOrder : public ::testing::TestWithParam<GameCase> {};
 TEST_P(VisitOrder, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Frame, VisitOrder, ::testing::ValuesIn(kVisitOrder), CaseName);
 
+// ---------------------------------------------------------------------------
+// Timelines: the stage after the begin step runs the moments an instance's
+// position passes. Moments with time in [p, p + v) run forwards; going
+// backwards, the moments with time in (p + v, p] run, newest first.
+
+// A moment that prints its time.
+std::pair<int32_t, std::string> Moment(int32_t time)
+{
+    return {time, R"(show_debug_message("m" + string(event_number));)"};
+}
+
+// One instance that runs tl_main, set up by `setup` in its create event, and
+// prints its position in every step event; `more` runs after the print.
+void TimelineGame(GameBuilder& b, const std::vector<std::pair<int32_t, std::string>>& moments, const std::string& setup,
+                  int steps, const std::string& more = "")
+{
+    b.TimeLine("tl_main", moments);
+    int a = b.Object("obj_t");
+    b.On(a, EV_CREATE, 0, "steps = 0; timeline_index = tl_main; timeline_running = 1; " + setup);
+    b.On(a, EV_STEP, STEP_NORMAL,
+         R"(steps += 1; show_debug_message("s" + string(steps) + " " + string(timeline_position));)" + more +
+             "if (steps == " + std::to_string(steps) + ") room = rm_end;");
+    int r = b.Room("rm", std::nullopt);
+    EndRoom(b);
+    b.Place(r, a);
+}
+
+const GameCase kTimelines[] = {
+    {"SpeedOneRunsEachMomentAsThePositionReachesIt",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(2)}, "", 3); },
+     {"m0", "s1 1", "s2 2", "m2", "s3 3", "done"}},
+    {"SpeedTwoRunsEveryMomentItPasses",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(1), Moment(2), Moment(3)}, "timeline_speed = 2;", 2); },
+     {"m0", "m1", "s1 2", "m2", "m3", "s2 4", "done"}},
+    {"SpeedZeroRunsTheMomentsAJumpOfThePositionSkipped",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(1), Moment(3)}, "timeline_speed = 0;", 3,
+                      "if (steps == 1) timeline_position = 3;");
+     },
+     {"s1 0", "m0", "m1", "s2 3", "s3 3", "done"}},
+    {"LoopingGoesBackToZeroPastTheLastMoment",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(2)}, "timeline_loop = 1;", 4); },
+     {"m0", "s1 1", "s2 2", "m2", "s3 0", "m0", "s4 1", "done"}},
+    {"NegativeSpeedRunsTheMomentsItPassesBackwards",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(2), Moment(3)}, "timeline_position = 3; timeline_speed = -1;", 4);
+     },
+     {"m3", "s1 2", "m2", "s2 1", "s3 0", "m0", "s4 -1", "done"}},
+    {"NegativeLoopingWrapsToTheLastMoment",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(2)}, "timeline_position = 1; timeline_speed = -1; timeline_loop = 1;", 3);
+     },
+     {"s1 0", "m0", "s2 2", "m2", "s3 1", "done"}},
+    {"AMomentThatMovesThePositionStopsTheAdvance",
+     [](GameBuilder& b) {
+         TimelineGame(b,
+                      {Moment(0), {1, R"(show_debug_message("m1"); timeline_position = 5;)"}, Moment(5)}, "", 3);
+     },
+     {"m0", "s1 1", "m1", "s2 5", "m5", "s3 6", "done"}},
+    {"StoppedTimelineStaysPut",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(1)}, "timeline_running = 0;", 2); },
+     {"s1 0", "s2 0", "done"}},
+    {"MomentsRunBetweenBeginStepAndAlarmsWithTheirEventValues",
+     [](GameBuilder& b) {
+         b.TimeLine("tl_other", {});
+         TimelineGame(b,
+                      {{0, R"(show_debug_message("m " + string(event_type) + " " + string(event_number) + " "
+                          + string(event_object) + " " + string(object_index));)"}},
+                      "alarm[0] = 1;", 1);
+         b.On(0, EV_STEP, STEP_BEGIN, R"(show_debug_message("begin");)");
+         b.On(0, EV_ALARM, 0, R"(show_debug_message("alarm");)");
+     },
+     {"begin", "m 100000 0 1 0", "alarm", "s1 1", "done"}},
+};
+
+class Timelines : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Timelines, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Frame, Timelines, ::testing::ValuesIn(kTimelines), CaseName);
+
 } // namespace

@@ -88,6 +88,22 @@ public:
         return list.back();
     }
 
+    // A new timeline with moments of (time, source text); its index is the
+    // return value.
+    int32_t TimeLine(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& moments)
+    {
+        fwpack::TimeLine t;
+        t.name = name;
+        for (const auto& [time, source] : moments) {
+            fwpack::TimeLineMoment m;
+            m.time = time;
+            m.code.source = source;
+            t.moments.push_back(m);
+        }
+        game.timelines.push_back(t);
+        return (int32_t)game.timelines.size() - 1;
+    }
+
     RunOutcome Run(int limitSeconds = 30)
     {
         runner_e2e::Folder folder;
