@@ -195,7 +195,10 @@ const char* Main_GetExePath()
 
 void Main_EndProcess(int exitCode)
 {
-    g_ExitCode = exitCode;
+    // The first request decides the code: a later, ordinary end (the
+    // headless end after a room's creation code) must not turn the code of
+    // a fatal error into success.
+    if (!s_Ending) g_ExitCode = exitCode;
     s_Ending = true;
     g_Running = 0;
 }

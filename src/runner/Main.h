@@ -48,6 +48,7 @@ const char* Main_GetExePath();
 
 // Ends the process with this exit code once the current run has shut down
 // (no restart follows). Start-up steps stop when Main_IsEnding is true.
+// When the process is already ending, the first request's code stays.
 void Main_EndProcess(int exitCode);
 bool Main_IsEnding();
 // The code Main_Entry returns.

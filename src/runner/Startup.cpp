@@ -322,7 +322,9 @@ void StartGame()
     }
     g_PendingRoom = first;
     Run_StartRoom(first, true);
-    if (g_PendingRoom != -1 && g_PendingRoom >= 0) {
+    // A run that ended while the room started (the headless end after the
+    // room creation code) enters no further room.
+    if (!Main_IsEnding() && g_PendingRoom >= 0) {
         int32_t target = g_PendingRoom;
         Run_EndRoom(false);
         Run_StartRoom(target, false);

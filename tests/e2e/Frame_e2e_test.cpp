@@ -1,0 +1,255 @@
+// The frame of a running game, end to end: the stages of the step in their
+// order, alarms counting down, the order in which a stage visits instances,
+// depth changes taking effect between stages, and a room change that ends
+// the step early. Each row is one small game that runs a few steps in a room
+// without creation code and then moves to a room whose creation code ends
+// the headless run.
+#include "GameBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint32_t EV_KEYBOARD = 5, EV_KEYPRESS = 9, EV_KEYRELEASE = 10;
+constexpr int32_t KEY_NONE = 0;
+
+int32_t EndRoom(GameBuilder& b) { return b.Room("rm_end", "show_debug_message(\"done\");"); }
+
+// Prints the room's instance list in order.
+const char* kShowList = R"(
+    var s, i;
+    s = "list";
+    for (i = 0; i < instance_count; i += 1) s += " " + string(instance_id[i]);
+    show_debug_message(s);)";
+
+const GameCase kStages[] = {
+    {"EveryStageThatFiresWithoutInputInItsPlace",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, "steps = 0; hspeed = -20; alarm[0] = 1;");
+         b.On(a, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start");)");
+         b.On(a, EV_STEP, STEP_BEGIN, R"(steps += 1; show_debug_message("begin " + string(x));)");
+         b.On(a, EV_ALARM, 0, R"(show_debug_message("alarm");)");
+         b.On(a, EV_KEYBOARD, KEY_NONE, R"(show_debug_message("no key");)");
+         b.On(a, EV_KEYPRESS, KEY_NONE, R"(show_debug_message("no key pressed");)");
+         b.On(a, EV_KEYRELEASE, KEY_NONE, R"(show_debug_message("no key released");)");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(x));)");
+         b.On(a, EV_OTHER, OTHER_OUTSIDE, R"(show_debug_message("outside " + string(x));)");
+         b.On(a, EV_OTHER, OTHER_BOUNDARY, R"(show_debug_message("boundary " + string(x));)");
+         b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end " + string(x)); if (steps == 2) room = rm_end;)");
+         b.On(a, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end");)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a, 10, 10);
+     },
+     // Motion comes between the step and the outside checks; leaving the
+     // room fires "outside" once and the boundary event in every step.
+     {"room start", "begin 10", "alarm", "no key", "no key pressed", "no key released", "step 10", "outside -10",
+      "boundary -10", "end -10", "begin -10", "no key", "no key pressed", "no key released", "step -10",
+      "boundary -30", "end -30", "room end", "done"}},
+    {"AlarmsCountDownOnlyWithAnEventAndFireAtZero",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, "steps = 0; rearmed = 0; alarm[0] = 3; alarm[1] = 0; alarm[3] = 2;");
+         b.On(a, EV_STEP, STEP_BEGIN, "steps += 1; if (steps == 1) alarm[2] = 1;");
+         b.On(a, EV_ALARM, 0, R"(show_debug_message("a0"); if (rearmed == 0) { rearmed = 1; alarm[0] = 1; })");
+         b.On(a, EV_ALARM, 1, R"(show_debug_message("a1");)");
+         b.On(a, EV_ALARM, 2, R"(show_debug_message("a2");)");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(
+             show_debug_message("s" + string(steps) + " " + string(alarm[0]) + " " + string(alarm[1]) + " "
+                 + string(alarm[2]) + " " + string(alarm[3]));
+             if (steps == 4) room = rm_end;)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a);
+     },
+     // Alarm 1 set to 0 turns off without firing; alarm 2 set to 1 in the
+     // begin step fires in that step's alarm stage; alarm 3 has no event and
+     // does not count; alarm 0 set to 3 fires in the third alarm stage and
+     // again one step after it re-arms itself with 1.
+     {"a2", "s1 2 -1 0 2", "s2 1 -1 -1 2", "a0", "s3 1 -1 -1 2", "a0", "s4 0 -1 -1 2", "done"}},
+    {"InheritedAlarmCountsDownAndRunsTheParentsEvent",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p");
+         int c = b.Object("obj_c", p);
+         b.On(p, EV_ALARM, 4, R"(show_debug_message("alarm " + string(object_index) + " " + string(event_object) + " " + string(event_number));)");
+         b.On(c, EV_CREATE, 0, "steps = 0; alarm[4] = 2;");
+         b.On(c, EV_STEP, STEP_NORMAL, R"(steps += 1; show_debug_message("step " + string(steps)); if (steps == 3) room = rm_end;)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, c);
+     },
+     {"step 1", "alarm 1 0 4", "step 2", "step 3", "done"}},
+    {"RoomChangeInTheBeginStepEndsTheStep",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, "alarm[0] = 1;");
+         b.On(a, EV_STEP, STEP_BEGIN, R"(show_debug_message("begin " + string(id)); room = rm_end;)");
+         b.On(a, EV_ALARM, 0, R"(show_debug_message("alarm");)");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(show_debug_message("step");)");
+         b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end");)");
+         b.On(a, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end " + string(id));)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a);
+         b.Place(r, a);
+     },
+     // The second instance's begin step is dropped once the change is
+     // pending; no later stage runs; the room-end events run for both.
+     {"begin 100001", "room end 100001", "room end 100002", "done"}},
+};
+
+class Stages : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Stages, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Frame, Stages, ::testing::ValuesIn(kStages), CaseName);
+
+// ---------------------------------------------------------------------------
+// The order within a stage: a stage walks the objects that have the event
+// (own or inherited) by index and each object's own instances in creation
+// order; the room's list, which a depth change re-sorts after the stage, is
+// ordered by depth.
+
+const GameCase kVisitOrder[] = {
+    {"StepStageByObjectIndexThenCreationNotByDepth",
+     [](GameBuilder& b) {
+         int back = b.Object("obj_back", -100, 5);
+         int front = b.Object("obj_front", -100, -5);
+         int kid = b.Object("obj_kid", back, 0);
+         int ctl = b.Object("obj_ctl", -100, 100);
+         const char* show = R"(show_debug_message("step " + string(id));)";
+         b.On(back, EV_STEP, STEP_NORMAL, show);
+         b.On(front, EV_STEP, STEP_NORMAL, show);
+         b.On(ctl, EV_STEP, STEP_END, std::string(kShowList) + "room = rm_end;");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, front);
+         b.Place(r, back);
+         b.Place(r, kid);
+         b.Place(r, back);
+         b.Place(r, ctl);
+     },
+     {"step 100002", "step 100004", "step 100001", "step 100003", "list 100001 100003 100002 100004 100005", "done"}},
+    {"DepthChangeReSortsAfterTheStageBehindEqualDepths",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int ctl = b.Object("obj_ctl", -100, 100);
+         // The first instance leaves depth 0 and comes back to it: it is
+         // re-inserted behind the others of depth 0. Writing the current
+         // depth (the second instance) changes nothing.
+         b.On(a, EV_STEP, STEP_BEGIN, "if (id == 100001) { depth = 1; depth = 0; } if (id == 100002) depth = 0;");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(id));)");
+         b.On(ctl, EV_STEP, STEP_BEGIN, kShowList);
+         b.On(ctl, EV_STEP, STEP_END, std::string(kShowList) + "room = rm_end;");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a);
+         b.Place(r, a);
+         b.Place(r, a);
+         b.Place(r, ctl);
+     },
+     // The controller's begin step runs in the same stage (object 1 after
+     // object 0), before the flush that follows the stage.
+     {"list 100001 100002 100003 100004", "step 100001", "step 100002", "step 100003",
+      "list 100002 100003 100001 100004", "done"}},
+    {"DepthChangeMovesAnInstanceAcrossOthers",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int ctl = b.Object("obj_ctl", -100, 100);
+         b.On(a, EV_STEP, STEP_NORMAL, "if (id == 100003) depth = -1; if (id == 100001) depth = 50;");
+         b.On(ctl, EV_STEP, STEP_END, std::string(kShowList) + "room = rm_end;");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a);
+         b.Place(r, a);
+         b.Place(r, a);
+         b.Place(r, ctl);
+     },
+     {"list 100003 100002 100001 100004", "done"}},
+};
+
+class VisitOrder : public ::testing::TestWithParam<GameCase> {};
+TEST_P(VisitOrder, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Frame, VisitOrder, ::testing::ValuesIn(kVisitOrder), CaseName);
+
+// ---------------------------------------------------------------------------
+// Timelines: the stage after the begin step runs the moments an instance's
+// position passes. Moments with time in [p, p + v) run forwards; going
+// backwards, the moments with time in (p + v, p] run, newest first.
+
+// A moment that prints its time.
+std::pair<int32_t, std::string> Moment(int32_t time)
+{
+    return {time, R"(show_debug_message("m" + string(event_number));)"};
+}
+
+// One instance that runs tl_main, set up by `setup` in its create event, and
+// prints its position in every step event; `more` runs after the print.
+void TimelineGame(GameBuilder& b, const std::vector<std::pair<int32_t, std::string>>& moments, const std::string& setup,
+                  int steps, const std::string& more = "")
+{
+    b.TimeLine("tl_main", moments);
+    int a = b.Object("obj_t");
+    b.On(a, EV_CREATE, 0, "steps = 0; timeline_index = tl_main; timeline_running = 1; " + setup);
+    b.On(a, EV_STEP, STEP_NORMAL,
+         R"(steps += 1; show_debug_message("s" + string(steps) + " " + string(timeline_position));)" + more +
+             "if (steps == " + std::to_string(steps) + ") room = rm_end;");
+    int r = b.Room("rm", std::nullopt);
+    EndRoom(b);
+    b.Place(r, a);
+}
+
+const GameCase kTimelines[] = {
+    {"SpeedOneRunsEachMomentAsThePositionReachesIt",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(2)}, "", 3); },
+     {"m0", "s1 1", "s2 2", "m2", "s3 3", "done"}},
+    {"SpeedTwoRunsEveryMomentItPasses",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(1), Moment(2), Moment(3)}, "timeline_speed = 2;", 2); },
+     {"m0", "m1", "s1 2", "m2", "m3", "s2 4", "done"}},
+    {"SpeedZeroRunsTheMomentsAJumpOfThePositionSkipped",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(1), Moment(3)}, "timeline_speed = 0;", 3,
+                      "if (steps == 1) timeline_position = 3;");
+     },
+     {"s1 0", "m0", "m1", "s2 3", "s3 3", "done"}},
+    {"LoopingGoesBackToZeroPastTheLastMoment",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(2)}, "timeline_loop = 1;", 4); },
+     {"m0", "s1 1", "s2 2", "m2", "s3 0", "m0", "s4 1", "done"}},
+    {"NegativeSpeedRunsTheMomentsItPassesBackwards",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(2), Moment(3)}, "timeline_position = 3; timeline_speed = -1;", 4);
+     },
+     {"m3", "s1 2", "m2", "s2 1", "s3 0", "m0", "s4 -1", "done"}},
+    {"NegativeLoopingWrapsToTheLastMoment",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(2)}, "timeline_position = 1; timeline_speed = -1; timeline_loop = 1;", 3);
+     },
+     {"s1 0", "m0", "s2 2", "m2", "s3 1", "done"}},
+    {"AMomentThatMovesThePositionStopsTheAdvance",
+     [](GameBuilder& b) {
+         TimelineGame(b,
+                      {Moment(0), {1, R"(show_debug_message("m1"); timeline_position = 5;)"}, Moment(5)}, "", 3);
+     },
+     {"m0", "s1 1", "m1", "s2 5", "m5", "s3 6", "done"}},
+    {"StoppedTimelineStaysPut",
+     [](GameBuilder& b) { TimelineGame(b, {Moment(0), Moment(1)}, "timeline_running = 0;", 2); },
+     {"s1 0", "s2 0", "done"}},
+    {"MomentsRunBetweenBeginStepAndAlarmsWithTheirEventValues",
+     [](GameBuilder& b) {
+         b.TimeLine("tl_other", {});
+         TimelineGame(b,
+                      {{0, R"(show_debug_message("m " + string(event_type) + " " + string(event_number) + " "
+                          + string(event_object) + " " + string(object_index));)"}},
+                      "alarm[0] = 1;", 1);
+         b.On(0, EV_STEP, STEP_BEGIN, R"(show_debug_message("begin");)");
+         b.On(0, EV_ALARM, 0, R"(show_debug_message("alarm");)");
+     },
+     {"begin", "m 100000 0 1 0", "alarm", "s1 1", "done"}},
+};
+
+class Timelines : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Timelines, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Frame, Timelines, ::testing::ValuesIn(kTimelines), CaseName);
+
+} // namespace

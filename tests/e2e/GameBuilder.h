@@ -1,0 +1,161 @@
+// A small game written with a few calls, for the end-to-end tables: objects
+// with events held as source text, rooms with creation code and instances.
+// Every test row builds one such game, runs the runner on it headless and
+// compares what the scripts printed with the lines it expects.
+#pragma once
+
+#include "runner/RunnerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using runner_e2e::RunOutcome;
+
+// Event types and the subtypes the tables use.
+enum EventType : uint32_t {
+    EV_CREATE = 0,
+    EV_DESTROY = 1,
+    EV_ALARM = 2,
+    EV_STEP = 3,
+    EV_OTHER = 7,
+};
+constexpr int32_t STEP_NORMAL = 0, STEP_BEGIN = 1, STEP_END = 2;
+constexpr int32_t OTHER_OUTSIDE = 0, OTHER_BOUNDARY = 1, OTHER_GAME_START = 2, OTHER_GAME_END = 3,
+                  OTHER_ROOM_START = 4, OTHER_ROOM_END = 5, OTHER_USER0 = 10;
+
+// Rooms run fast so that a game of a few steps ends at once.
+constexpr int32_t kFastRoomSpeed = 1000;
+
+class GameBuilder {
+public:
+    GameBuilder() { game.general->roomOrder.clear(); }
+
+    // A new object; its index is the return value.
+    int32_t Object(const std::string& name, int32_t parent = -100, int32_t depth = 0, bool persistent = false)
+    {
+        fwpack::Object o;
+        o.name = name;
+        o.parent = parent;
+        o.depth = depth;
+        o.persistent = persistent;
+        game.objects.push_back(o);
+        return (int32_t)game.objects.size() - 1;
+    }
+
+    GameBuilder& On(int32_t object, uint32_t type, int32_t subtype, const std::string& source)
+    {
+        fwpack::ObjectEvent e;
+        e.type = type;
+        e.subtype = subtype;
+        e.code.source = source;
+        game.objects[(size_t)object].events.push_back(e);
+        return *this;
+    }
+
+    // A new room, entered in index order; without creation code the
+    // headless run does not end in it, so some script must leave it.
+    int32_t Room(const std::string& name, std::optional<std::string> code, bool persistent = false)
+    {
+        fwpack::Room r;
+        r.name = name;
+        r.speed = kFastRoomSpeed;
+        r.persistent = persistent;
+        r.code.source = std::move(code);
+        game.rooms.push_back(r);
+        game.general->roomOrder.push_back((uint32_t)game.rooms.size() - 1);
+        return (int32_t)game.rooms.size() - 1;
+    }
+
+    // Places an instance in a room; ids are handed out from 100001 upward.
+    fwpack::RoomInstance& Place(int32_t room, int32_t object, int32_t x = 0, int32_t y = 0,
+                                std::optional<std::string> code = std::nullopt)
+    {
+        fwpack::RoomInstance i;
+        i.object = object;
+        i.x = x;
+        i.y = y;
+        i.id = ++lastId;
+        i.code.source = std::move(code);
+        game.general->lastInstanceId = lastId;
+        auto& list = game.rooms[(size_t)room].instances;
+        list.push_back(i);
+        return list.back();
+    }
+
+    // A new timeline with moments of (time, source text); its index is the
+    // return value.
+    int32_t TimeLine(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& moments)
+    {
+        fwpack::TimeLine t;
+        t.name = name;
+        for (const auto& [time, source] : moments) {
+            fwpack::TimeLineMoment m;
+            m.time = time;
+            m.code.source = source;
+            t.moments.push_back(m);
+        }
+        game.timelines.push_back(t);
+        return (int32_t)game.timelines.size() - 1;
+    }
+
+    RunOutcome Run(int limitSeconds = 30)
+    {
+        runner_e2e::Folder folder;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        RunOutcome none;
+        if (!fwpack::BuildDataFile(game, &bytes, &error)) {
+            ADD_FAILURE() << "data file not written: " << error;
+            return none;
+        }
+        return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), limitSeconds);
+    }
+
+    fwpack::Game game;
+    int32_t lastId = 100000;
+};
+
+// One row of a table: a name, the game it builds and the lines the scripts
+// print, in order.
+struct GameCase {
+    const char* name;
+    void (*build)(GameBuilder&);
+    std::vector<std::string> expected;
+    const char* skip = nullptr;  // a reason to skip the row, or null
+};
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Builds and runs a row's game and checks that it ended by itself with exit
+// code 0 and printed exactly the expected lines.
+inline void RunCase(const GameCase& c)
+{
+    if (c.skip) GTEST_SKIP() << c.skip;
+    GameBuilder b;
+    c.build(b);
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << "the game did not end by itself\n" << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(Lines(r.output), c.expected) << r.output << r.err;
+}
+
+inline std::string CaseName(const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; }
+
+} // namespace e2e

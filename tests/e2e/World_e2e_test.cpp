@@ -1,0 +1,508 @@
+// The world of a running game, end to end: events found through the parent
+// chain, the defaults of a new instance, the order of the room's instance
+// list, the order of everything that happens when a room is entered, and
+// persistent instances and rooms across room changes. Each row is one small
+// game whose scripts print what they see.
+#include "GameBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace e2e;
+
+// A room whose creation code prints "done": entering it ends a headless run.
+int32_t EndRoom(GameBuilder& b) { return b.Room("rm_end", "show_debug_message(\"done\");"); }
+
+// ---------------------------------------------------------------------------
+// Events through the parent chain and the event values the code sees.
+
+const GameCase kInheritance[] = {
+    {"ChildWithoutEventRunsParents",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int c = b.Object("obj_c", a);
+         b.On(a, EV_CREATE, 0, R"(show_debug_message("a create " + string(object_index) + " " + string(event_object));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, c);
+     },
+     {"a create 1 0", "room"}},
+    {"ChildEventHidesParents",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int c = b.Object("obj_c", a);
+         b.On(a, EV_CREATE, 0, R"(show_debug_message("a create");)");
+         b.On(c, EV_CREATE, 0, R"(show_debug_message("c create " + string(event_object));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, c);
+         b.Place(r, a);
+     },
+     {"c create 1", "a create", "room"}},
+    {"GrandchildInheritsPastAMiddleWithoutTheEvent",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int m = b.Object("obj_m", a);
+         int g = b.Object("obj_g", m);
+         b.On(a, EV_CREATE, 0, R"(show_debug_message("a create " + string(object_index) + " " + string(event_object));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, g);
+     },
+     {"a create 2 0", "room"}},
+    {"EventInheritedRunsTheParentsHandlerAndRestoresTheEventValues",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int c = b.Object("obj_c", a);
+         b.On(a, EV_CREATE, 0,
+              R"(show_debug_message("a " + string(event_object) + " " + string(event_type) + " " + string(event_number));)");
+         b.On(c, EV_CREATE, 0, R"(
+             show_debug_message("c before " + string(event_object));
+             event_inherited();
+             show_debug_message("c after " + string(event_object) + " " + string(event_type));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, c);
+     },
+     {"c before 1", "a 0 0 0", "c after 1 0", "room"}},
+    {"EventInheritedReachesTheGrandparentPastAMiddleWithoutTheEvent",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int m = b.Object("obj_m", a);
+         int g = b.Object("obj_g", m);
+         b.On(a, EV_OTHER, OTHER_USER0 + 1, R"(show_debug_message("a user " + string(event_number) + " " + string(event_object));)");
+         b.On(g, EV_OTHER, OTHER_USER0 + 1, R"(show_debug_message("g user"); event_inherited();)");
+         b.On(g, EV_CREATE, 0, "event_user(1);");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, g);
+     },
+     {"g user", "a user 11 0", "room"}},
+    {"EventInheritedWithoutParentDoesNothing",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(show_debug_message("before"); event_inherited(); show_debug_message("after");)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, a);
+     },
+     {"before", "after", "room"}},
+    {"UserEventInheritedFromTheParent",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int c = b.Object("obj_c", a);
+         b.On(a, EV_OTHER, OTHER_USER0 + 2,
+              R"(show_debug_message("user " + string(event_type) + " " + string(event_number) + " " + string(event_object) + " " + string(object_index));)");
+         b.On(c, EV_CREATE, 0, R"(event_user(2); show_debug_message("back " + string(event_type) + " " + string(event_number));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, c);
+     },
+     {"user 7 12 0 1", "back 0 0", "room"}},
+    {"MissingEventPerformedDoesNothing",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(event_user(5); event_perform(7, 13); show_debug_message("still here");)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, a);
+     },
+     {"still here", "room"}},
+};
+
+class Inheritance : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Inheritance, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, Inheritance, ::testing::ValuesIn(kInheritance), CaseName);
+
+// ---------------------------------------------------------------------------
+// A new instance: the defaults of its record, the values its object and its
+// room entry give it.
+
+const GameCase kInstances[] = {
+    {"MotionAndPathDefaults",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(
+             show_debug_message(string(x) + " " + string(y) + " " + string(xstart) + " " + string(ystart) + " "
+                 + string(xprevious) + " " + string(yprevious));
+             show_debug_message(string(direction) + " " + string(speed) + " " + string(hspeed) + " " + string(vspeed)
+                 + " " + string(friction) + " " + string(gravity) + " " + string(gravity_direction));
+             show_debug_message(string(path_index) + " " + string(path_position) + " " + string(path_speed) + " "
+                 + string(path_scale) + " " + string(path_endaction));
+             show_debug_message(string(timeline_index) + " " + string(timeline_position) + " "
+                 + string(timeline_speed) + " " + string(timeline_running) + " " + string(timeline_loop));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, a, 12, 34);
+     },
+     {"12 34 12 34 12 34", "0 0 0 0 0 0 270", "-1 0 0 1 0", "-1 0 1 0 0", "room"}},
+    {"ImageDefaults",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(
+             show_debug_message(string(sprite_index) + " " + string(mask_index) + " " + string(image_index) + " "
+                 + string(image_speed) + " " + string(image_xscale) + " " + string(image_yscale) + " "
+                 + string(image_angle) + " " + string(image_alpha) + " " + string(image_blend));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, a);
+     },
+     {"-1 -1 0 1 1 1 0 1 16777215", "room"}},
+    {"AlarmsStartOffAndAnIndexOutsideTheTwelveMeansAlarmZero",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(
+             show_debug_message(string(alarm[0]) + " " + string(alarm[5]) + " " + string(alarm[11]));
+             alarm[12] = 7;
+             show_debug_message(string(alarm[0]) + " " + string(alarm[12]) + " " + string(alarm[11]));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, a);
+     },
+     {"-1 -1 -1", "7 7 -1", "room"}},
+    {"ObjectGivesDepthAndFlags",
+     [](GameBuilder& b) {
+         int plain = b.Object("obj_plain");
+         int special = b.Object("obj_special", -100, 7, true);
+         b.game.objects[(size_t)special].visible = false;
+         b.game.objects[(size_t)special].solid = true;
+         const char* show = R"(show_debug_message(string(object_index) + " " + string(depth) + " " + string(visible) + " "
+             + string(solid) + " " + string(persistent));)";
+         b.On(plain, EV_CREATE, 0, show);
+         b.On(special, EV_CREATE, 0, show);
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         b.Place(r, plain);
+         b.Place(r, special);
+     },
+     {"0 0 1 0 0", "1 7 0 1 1", "room"}},
+    {"RoomEntryGivesIdScaleBlendAlphaAndAngle",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(
+             show_debug_message(string(id) + " " + string(image_xscale) + " " + string(image_yscale) + " "
+                 + string(image_blend) + " " + string(round(image_alpha * 255)) + " " + string(image_angle));)");
+         int r = b.Room("rm", "show_debug_message(\"room\");");
+         fwpack::RoomInstance& i = b.Place(r, a);
+         i.xscale = 2;
+         i.yscale = 3;
+         i.colour = 0x80FF0000;  // alpha 128, blue
+         i.angle = 45;
+     },
+     {"100001 2 3 16711680 128 45", "room"}},
+    {"RoomCreationCodeRunsOnAnInstanceOfItsOwnWithIdZero",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int r = b.Room("rm", R"(show_debug_message(string(id) + " " + string(object_index) + " " + string(instance_count));)");
+         b.Place(r, a);
+     },
+     {"0 0 1"}},
+};
+
+class Instances : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Instances, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, Instances, ::testing::ValuesIn(kInstances), CaseName);
+
+// ---------------------------------------------------------------------------
+// The order of the room's instance list: ascending depth, a newcomer after
+// the instances of equal depth. instance_id reads the list in order; a with
+// over all instances visits two instances in list order and three or more
+// from the last back to the first.
+
+const char* kListOrder = R"(
+    var s, i;
+    s = "list";
+    for (i = 0; i < instance_count; i += 1) s += " " + string(instance_id[i]);
+    show_debug_message(s);
+    s = "with";
+    with (all) s += " " + string(id);
+    show_debug_message(s);)";
+
+const GameCase kDepthOrder[] = {
+    {"EqualDepthsKeepCreationOrder",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int r = b.Room("rm", kListOrder);
+         b.Place(r, a);
+         b.Place(r, a);
+     },
+     {"list 100001 100002", "with 100001 100002"}},
+    {"LowerDepthFirst",
+     [](GameBuilder& b) {
+         int deep = b.Object("obj_deep", -100, 10);
+         int shallow = b.Object("obj_shallow", -100, 0);
+         int r = b.Room("rm", kListOrder);
+         b.Place(r, deep);
+         b.Place(r, shallow);
+     },
+     {"list 100002 100001", "with 100002 100001"}},
+    {"NewcomerAfterEqualDepthsAndWithOverThreeVisitsBackwards",
+     [](GameBuilder& b) {
+         int deep = b.Object("obj_deep", -100, 10);
+         int shallow = b.Object("obj_shallow", -100, 0);
+         int r = b.Room("rm", kListOrder);
+         b.Place(r, deep);
+         b.Place(r, shallow);
+         b.Place(r, deep);
+     },
+     {"list 100002 100001 100003", "with 100003 100001 100002"}},
+    {"NegativeDepthsBeforeZero",
+     [](GameBuilder& b) {
+         int front = b.Object("obj_front", -100, -5);
+         int mid = b.Object("obj_mid", -100, 0);
+         int r = b.Room("rm", kListOrder);
+         b.Place(r, mid);
+         b.Place(r, front);
+         b.Place(r, mid);
+         b.Place(r, front);
+     },
+     {"list 100002 100004 100001 100003", "with 100003 100001 100004 100002"}},
+    {"WithOverAnObjectTakesItsDescendantsInCreationOrder",
+     [](GameBuilder& b) {
+         int parent = b.Object("obj_parent", -100, 10);
+         int child = b.Object("obj_child", parent, 0);
+         int other = b.Object("obj_other");
+         int r = b.Room("rm", R"(
+             var s;
+             s = "two";
+             with (obj_child) s += " " + string(id);
+             with (obj_parent) s += " " + string(id);
+             show_debug_message(s);)");
+         b.Place(r, parent);
+         b.Place(r, other);
+         b.Place(r, child);
+         b.Place(r, child);
+     },
+     // Two children in order; the parent's three (itself first, then its
+     // descendants as they were made) from the last back.
+     {"two 100003 100004 100004 100003 100001"}},
+    {"DepthWrittenInACreateEventWaitsForTheStep",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, "if (id == 100001) depth = 5;");
+         int r = b.Room("rm", kListOrder);
+         b.Place(r, a);
+         b.Place(r, a);
+     },
+     {"list 100001 100002", "with 100001 100002"}},
+};
+
+class DepthOrder : public ::testing::TestWithParam<GameCase> {};
+TEST_P(DepthOrder, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, DepthOrder, ::testing::ValuesIn(kDepthOrder), CaseName);
+
+// ---------------------------------------------------------------------------
+// Entering and leaving rooms. A room without creation code keeps the
+// headless run going; its scripts move on by assigning `room`.
+
+// An object that reports every room-entry event with its id.
+int32_t Reporter(GameBuilder& b, const char* name)
+{
+    int o = b.Object(name);
+    b.On(o, EV_CREATE, 0, R"(show_debug_message("create " + string(id));)");
+    b.On(o, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start " + string(id));)");
+    b.On(o, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start " + string(id));)");
+    b.On(o, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end " + string(id));)");
+    return o;
+}
+
+std::string CodeSays(const char* text) { return std::string("show_debug_message(\"") + text + "\");"; }
+
+const GameCase kRooms[] = {
+    {"EntryOrderCreateAndCodeThenGameStartThenRoomStartThenRoomEnd",
+     [](GameBuilder& b) {
+         int o = Reporter(b, "obj_r");
+         b.On(o, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(id)); room = rm_next;)");
+         int r0 = b.Room("rm_first", std::nullopt);
+         int r1 = b.Room("rm_next", CodeSays("next room code"));
+         b.Place(r0, o, 0, 0, CodeSays("code 100001"));
+         b.Place(r0, o, 0, 0, CodeSays("code 100002"));
+         b.Place(r1, o, 0, 0, CodeSays("code 100003"));
+     },
+     // The second instance's step is dropped: the room change asked for by
+     // the first is pending. Both get their room-end event all the same; the
+     // second room has no game start.
+     {"create 100001", "code 100001", "create 100002", "code 100002", "game start 100001", "game start 100002",
+      "room start 100001", "room start 100002", "step 100001", "room end 100001", "room end 100002",
+      "create 100003", "code 100003", "next room code", "room end 100003"}},
+    {"CreationOrderIsEntryOrderNotDepth",
+     [](GameBuilder& b) {
+         int deep = b.Object("obj_deep", -100, 10);
+         int shallow = b.Object("obj_shallow", -100, -10);
+         const char* show = R"(show_debug_message("create " + string(id));)";
+         b.On(deep, EV_CREATE, 0, show);
+         b.On(shallow, EV_CREATE, 0, show);
+         b.On(deep, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start " + string(id));)");
+         b.On(shallow, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start " + string(id));)");
+         int r = b.Room("rm", CodeSays("room code"));
+         b.Place(r, deep, 0, 0, CodeSays("code 100001"));
+         b.Place(r, shallow, 0, 0, CodeSays("code 100002"));
+     },
+     // Create events follow the entries; game start walks the list by depth.
+     {"create 100001", "code 100001", "create 100002", "code 100002", "game start 100002", "game start 100001",
+      "room code"}},
+    {"CreateEventAskingForAnotherRoomHoldsBackTheRest",
+     [](GameBuilder& b) {
+         int go = b.Object("obj_go");
+         int plain = Reporter(b, "obj_plain");
+         int keep = b.Object("obj_keep", -100, 0, true);
+         b.On(go, EV_CREATE, 0, R"(show_debug_message("go create"); room = rm_other;)");
+         b.On(keep, EV_CREATE, 0, R"(show_debug_message("keep create");)");
+         int r0 = b.Room("rm_first", CodeSays("room code"));
+         b.Room("rm_other", CodeSays("other room code"));
+         b.Place(r0, go, 0, 0, CodeSays("go code"));
+         b.Place(r0, plain, 0, 0, CodeSays("plain code"));
+         b.Place(r0, keep, 0, 0, CodeSays("keep code"));
+     },
+     // Only the persistent instance's create event passes while the change
+     // is pending; every creation code runs, game start does not, the room
+     // creation code does (and ends the headless run, whose shutdown leaves
+     // the room).
+     {"go create", "go code", "plain code", "keep create", "keep code", "room code", "room end 100002"}},
+    {"HeadlessEndLeavesTheRoomWithRoomEndThenGameEnd",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start");)");
+         b.On(a, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end " + string(id));)");
+         b.On(a, EV_OTHER, OTHER_GAME_END, R"(show_debug_message("game end " + string(id));)");
+         int r = b.Room("rm", CodeSays("room code"));
+         b.Place(r, a);
+         b.Place(r, a);
+     },
+     // The run ends after the room creation code, before the room-start
+     // event, and shuts down as any game end does.
+     {"room code", "room end 100001", "room end 100002", "game end 100001", "game end 100002"}},
+    {"PersistentInstanceCarriedWithItsStateAndNoNewCreateEvent",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 0, true);
+         int n = b.Object("obj_n");
+         b.On(p, EV_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
+         b.On(p, EV_STEP, STEP_NORMAL, R"(hits += 1; x += 5; show_debug_message("p step"); room = rm_next;)");
+         b.On(n, EV_CREATE, 0, R"(show_debug_message("n create");)");
+         int r0 = b.Room("rm_first", std::nullopt);
+         int r1 = b.Room("rm_next", R"(
+             show_debug_message("count " + string(instance_count));
+             with (obj_p) show_debug_message(string(id) + " hits " + string(hits) + " x " + string(x));)");
+         b.Place(r0, p, 10, 0, CodeSays("p code"));
+         b.Place(r0, n);
+         (void)r1;
+     },
+     {"p create", "p code", "n create", "p step", "count 1", "100001 hits 1 x 15"}},
+    {"PersistentInstanceBackInItsOwnRoomTakesOverTheNewCopy",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 0, true);
+         int n = b.Object("obj_n");
+         b.On(p, EV_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
+         b.On(p, EV_STEP, STEP_NORMAL, R"(
+             hits += 1;
+             show_debug_message("p step " + string(hits) + " in " + string(room));
+             if (hits == 1) room = rm_between; else if (hits == 2) room = rm_home; else room = rm_end;)");
+         b.On(n, EV_CREATE, 0, R"(show_debug_message("n create");)");
+         int home = b.Room("rm_home", std::nullopt);
+         b.Room("rm_between", std::nullopt);
+         b.Room("rm_end", R"(
+             show_debug_message("count " + string(instance_count));
+             with (obj_p) show_debug_message(string(id) + " hits " + string(hits));)");
+         b.Place(home, p, 0, 0, CodeSays("p code"));
+         b.Place(home, n);
+     },
+     // Back home the room is built anew: the non-persistent instance is made
+     // again; the persistent one keeps its state and gets neither its create
+     // event nor its creation code.
+     {"p create", "p code", "n create", "p step 1 in 0", "p step 2 in 1", "n create", "p step 3 in 0", "count 1",
+      "100001 hits 3"}},
+    {"RestartingTheRoomBuildsItAgain",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 0, true);
+         int n = b.Object("obj_n");
+         b.On(p, EV_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
+         b.On(p, EV_STEP, STEP_NORMAL, R"(
+             hits += 1;
+             show_debug_message("p step " + string(hits));
+             if (hits == 1) room = room; else room = rm_end;)");
+         b.On(n, EV_CREATE, 0, R"(show_debug_message("n create " + string(id));)");
+         b.On(n, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("n room end");)");
+         int home = b.Room("rm_home", std::nullopt);
+         b.Room("rm_end", R"(with (obj_p) show_debug_message("hits " + string(hits));)");
+         b.Place(home, p);
+         b.Place(home, n);
+     },
+     {"p create", "n create 100002", "p step 1", "n room end", "n create 100002", "p step 2", "n room end", "hits 2"}},
+    {"PersistentRoomKeepsItsInstancesWhereTheyWere",
+     [](GameBuilder& b) {
+         int s = b.Object("obj_s");
+         int d = b.Object("obj_d", -100, 0, true);
+         b.On(s, EV_CREATE, 0, R"(show_debug_message("s create");)");
+         b.On(s, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("s room start " + string(x));)");
+         b.On(s, EV_STEP, STEP_NORMAL, "x += 1;");
+         b.On(d, EV_CREATE, 0, R"(show_debug_message("d create"); hits = 0;)");
+         b.On(d, EV_STEP, STEP_NORMAL, R"(
+             hits += 1;
+             show_debug_message("d step " + string(hits) + " in " + string(room));
+             if (hits == 1) room = rm_away; else if (hits == 2) room = rm_home; else room = rm_end;)");
+         int home = b.Room("rm_home", std::nullopt, true);
+         b.Room("rm_away", std::nullopt);
+         b.Room("rm_end", R"(show_debug_message("count " + string(instance_count));)");
+         b.Place(home, s, 0, 0, CodeSays("s code"));
+         b.Place(home, d);
+     },
+     // The second visit performs no create event and no creation code; the
+     // room-start event runs and sees the position the first visit left.
+     {"s create", "s code", "d create", "s room start 0", "d step 1 in 0", "d step 2 in 1", "s room start 1",
+      "d step 3 in 0", "count 1"}},
+    {"CarriedInstanceJoinsTheNewRoomsListByDepth",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 5, true);
+         int front = b.Object("obj_front", -100, 0);
+         int back = b.Object("obj_back", -100, 10);
+         b.On(p, EV_STEP, STEP_NORMAL, "room = rm_next;");
+         int r0 = b.Room("rm_first", std::nullopt);
+         int r1 = b.Room("rm_next", R"(
+             var s, i;
+             s = "list";
+             for (i = 0; i < instance_count; i += 1) s += " " + string(instance_id[i]);
+             show_debug_message(s);)");
+         b.Place(r0, p);
+         b.Place(r1, back);
+         b.Place(r1, front);
+         b.Place(r1, back);
+     },
+     {"list 100003 100001 100002 100004"}},
+    {"GameStartOnlyInTheFirstRoom",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 0, true);
+         b.On(p, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start in " + string(room));)");
+         b.On(p, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start in " + string(room));)");
+         b.On(p, EV_STEP, STEP_NORMAL, R"(if (room == rm_first) room = rm_second; else room = rm_end;)");
+         int r0 = b.Room("rm_first", std::nullopt);
+         b.Room("rm_second", std::nullopt);
+         EndRoom(b);
+         b.Place(r0, p);
+     },
+     {"game start in 0", "room start in 0", "room start in 1", "done"}},
+};
+
+class Rooms : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Rooms, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, Rooms, ::testing::ValuesIn(kRooms), CaseName);
+
+} // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The create event is the first level of nesting; the user event calls
+// itself until the 33rd level is refused. The refusal is a fatal error: the
+// run ends with a failure code and no more code runs.
+TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
+{
+    GameBuilder b;
+    int a = b.Object("obj_a");
+    b.On(a, EV_CREATE, 0, R"(level = 1; event_user(0); show_debug_message("back in create");)");
+    b.On(a, EV_OTHER, OTHER_USER0, R"(level += 1; show_debug_message("level " + string(level)); event_user(0);)");
+    int r = b.Room("rm", "show_debug_message(\"room\");");
+    b.Place(r, a);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_NE(out.exitCode, 0) << out.output;
+    std::vector<std::string> lines = Lines(out.output);
+    ASSERT_GT(lines.size(), 31u) << out.output;
+    for (int level = 2; level <= 32; level++) EXPECT_EQ(lines[(size_t)level - 2], "level " + std::to_string(level));
+    EXPECT_NE(lines[31].find("ERROR"), std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
+              std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("back in create"), std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("\nroom\n"), std::string::npos) << out.output;
+}
+
+} // namespace
