@@ -469,6 +469,27 @@ const GameCase kRooms[] = {
          b.Place(r0, p);
      },
      {"game start in 0", "room start in 0", "room start in 1", "done"}},
+    // Deactivated instances leave the counts and the step until they are
+    // activated again; the lists follow the flags at the step's flush.
+    {"DeactivatedInstancesSitOutUntilActivated",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int m = b.Object("obj_b");
+         b.On(a, EV_CREATE, 0, "global.t = 0;");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(
+             global.t += 1;
+             show_debug_message("a step " + string(global.t) + " b " + string(instance_number(obj_b)));
+             if (global.t == 1) instance_deactivate_object(obj_b);
+             if (global.t == 2) instance_activate_object(obj_b);)");
+         b.On(a, EV_STEP, STEP_END, "if (global.t == 3) room = rm_end;");
+         b.On(m, EV_STEP, STEP_NORMAL, R"(if (global.t == 3) show_debug_message("b step " + string(id));)");
+         int r0 = b.Room("rm_first", std::nullopt);
+         EndRoom(b);
+         b.Place(r0, a);
+         b.Place(r0, m);
+         b.Place(r0, m);
+     },
+     {"a step 1 b 2", "a step 2 b 0", "a step 3 b 2", "b step 100002", "b step 100003", "done"}},
 };
 
 class Rooms : public ::testing::TestWithParam<GameCase> {};
