@@ -1,6 +1,7 @@
 // Instance commands and the collision, instance, activation, room and
 // geometry built-ins, on a room built by direct construction. Sprites are
 // boxes the test gives; event code is native code that logs what ran.
+#include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -58,28 +59,12 @@ protected:
         g_Boxes.clear();
         g_Events.clear();
         g_Boxes[0] = {0, 0, 9, 9}; // a 10 x 10 square
-        g_PendingRoom = -1;
-        Object_Init();
-        Room_Init();
-        Instance_InitIds();
-        g_LastInstanceId = 100000;
-        Run_InitRoomsInPlay(1);
-        room = new CRoom();
-        g_RoomsInPlay[0] = room;
-        g_CurrentRoomIndex = 0;
-        Run_SetCurrentRoom(room);
+        room = TestWorld_Begin();
         InitGameFunctions();
     }
     void TearDown() override
     {
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        ObjectLists_Free();
-        Instance_FreeDeferred();
-        Code_FreeAll();
+        TestWorld_End();
         Code_Function_FreeAll();
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;

@@ -1,6 +1,7 @@
 // The event built-ins as scripts call them, on a small world: which
 // object's handler runs, with which self, other, event type and number; the
 // parent's handler through event_inherited; the gate of a pending room change.
+#include "runner/TestWorld.h"
 #include "BuiltinCall.h"
 
 #include <functional>
@@ -47,16 +48,7 @@ protected:
         InitMiscFunctions();
         g_Ran.clear();
         g_Then.clear();
-        g_PendingRoom = -1;
-        Object_Init();
-        Room_Init();
-        Instance_InitIds();
-        g_LastInstanceId = 100000;
-        Run_InitRoomsInPlay(1);
-        room = new CRoom();
-        g_RoomsInPlay[0] = room;
-        g_CurrentRoomIndex = 0;
-        Run_SetCurrentRoom(room);
+        room = TestWorld_Begin();
         // 0 base; 1 child of base; 2 grandchild of base (through 1);
         // 3 on its own.
         for (int i = 0; i < 4; i++) Object_Add();
@@ -76,14 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        ObjectLists_Free();
-        Instance_FreeDeferred();
-        Code_FreeAll();
+        TestWorld_End();
         Variable_FreeAll();
         BuiltinTest::TearDown();
     }

@@ -1,6 +1,7 @@
 // The variable_local_* built-ins on a live instance: user variables and
 // arrays of the instance, built-in variables through their accessors, the
 // 32000 limit, and nothing done without an instance.
+#include "runner/TestWorld.h"
 #include "BuiltinCall.h"
 
 #include <string>
@@ -26,27 +27,13 @@ protected:
         InitMiscFunctions();
         Variable_InitBuiltIns();
         Variable_InitGlobals();
-        Object_Init();
-        Room_Init();
-        Instance_InitIds();
-        g_LastInstanceId = 100000;
-        Run_InitRoomsInPlay(1);
-        room = new CRoom();
-        g_RoomsInPlay[0] = room;
-        g_CurrentRoomIndex = 0;
-        Run_SetCurrentRoom(room);
+        room = TestWorld_Begin();
         Object_Add();
         self = room->AddInstance(5, 6, 0);
     }
     void TearDown() override
     {
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        Instance_FreeDeferred();
-        Code_FreeAll();
+        TestWorld_End();
         Variable_FreeAll();
         BuiltinTest::TearDown();
     }

@@ -1,6 +1,7 @@
 // The frame and its step, the event phases, motion and box collisions,
 // timelines and the asynchronous drain, on worlds built by direct
 // construction. Event code is native code that logs what ran.
+#include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,27 +79,12 @@ protected:
         g_Log.clear();
         g_Boxes.clear();
         g_Action = nullptr;
-        g_PendingRoom = -1;
-        Object_Init();
-        Room_Init();
-        Instance_InitIds();
+        room = TestWorld_Begin();
         TimeLine_Init();
-        g_LastInstanceId = 100000;
-        Run_InitRoomsInPlay(1);
-        room = new CRoom();
-        g_RoomsInPlay[0] = room;
-        g_CurrentRoomIndex = 0;
-        Run_SetCurrentRoom(room);
     }
     void TearDown() override
     {
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        ObjectLists_Free();
-        Instance_FreeDeferred();
+        TestWorld_End();
         TimeLine_FreeAll();
         Code_FreeAll();
     }

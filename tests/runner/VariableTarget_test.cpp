@@ -2,6 +2,7 @@
 // object with its descendants, an instance id): which instance is reached,
 // the deferred lists, deactivated and deleted instances, and the reports of
 // a write that finds nobody.
+#include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,15 +34,7 @@ protected:
         g_PendingRoom = -1;
         Variable_InitBuiltIns();
         Variable_InitGlobals();
-        Object_Init();
-        Room_Init();
-        Instance_InitIds();
-        g_LastInstanceId = 100000;
-        Run_InitRoomsInPlay(1);
-        room = new CRoom();
-        g_RoomsInPlay[0] = room;
-        g_CurrentRoomIndex = 0;
-        Run_SetCurrentRoom(room);
+        room = TestWorld_Begin();
         // Objects: 0 A, 1 B child of A, 2 C (no instances), 3 D.
         for (int i = 0; i < 4; i++) Object_Add();
         Object_FindByIndex(1)->m_ParentIndex = 0;
@@ -50,13 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        Instance_FreeDeferred();
-        Code_FreeAll();
+        TestWorld_End();
         Variable_FreeAll();
     }
     // An instance of the object whose hp is the given value.

@@ -1,0 +1,40 @@
+// An empty world for the tests of the runner's world and of the built-ins
+// that act on it: no objects, no instances, one empty room in play as the
+// current room, no room change pending. End frees it all again.
+#pragma once
+
+#include "runner/Instance_Class.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Room.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/Code_Exec.h"
+
+inline CRoom* TestWorld_Begin()
+{
+    g_PendingRoom = -1;
+    Object_Init();
+    Room_Init();
+    Instance_InitIds();
+    g_LastInstanceId = 100000;
+    Run_InitRoomsInPlay(1);
+    CRoom* room = new CRoom();
+    g_RoomsInPlay[0] = room;
+    g_CurrentRoomIndex = 0;
+    Run_SetCurrentRoom(room);
+    return room;
+}
+
+inline void TestWorld_End()
+{
+    Run_FreeRoomsInPlay();
+    Room_Free();
+    Instance_DeleteAll();
+    Instance_FreeIds();
+    Object_Free();
+    ObjectLists_Free();
+    Instance_FreeDeferred();
+    Code_FreeAll();
+}
