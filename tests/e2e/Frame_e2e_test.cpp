@@ -99,6 +99,24 @@ const GameCase kStages[] = {
      // The second instance's begin step is dropped once the change is
      // pending; no later stage runs; the room-end events run for both.
      {"begin 100001", "room end 100001", "room end 100002", "done"}},
+    // Without a sprite the room test is the position: the instance moves
+    // after its step event, then the outside pass sees the new position.
+    // "Outside" fires once when it leaves (x 644 > 640; 640 is still
+    // inside), "boundary" in every step from then on.
+    {"OutsideOnceAndBoundaryEveryStepByPosition",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, "hspeed = 4; t = 0;");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(t += 1; show_debug_message("step " + string(t) + " x " + string(x));)");
+         b.On(a, EV_OTHER, OTHER_OUTSIDE, R"(show_debug_message("outside " + string(x));)");
+         b.On(a, EV_OTHER, OTHER_BOUNDARY, R"(show_debug_message("boundary " + string(x));)");
+         b.On(a, EV_STEP, STEP_END, "if (t == 5) room = rm_end;");
+         int r = b.Room("rm_first", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a, 632, 100);
+     },
+     {"step 1 x 632", "step 2 x 636", "step 3 x 640", "outside 644", "boundary 644", "step 4 x 644", "boundary 648",
+      "step 5 x 648", "boundary 652", "done"}},
 };
 
 class Stages : public ::testing::TestWithParam<GameCase> {};
