@@ -250,13 +250,13 @@ bool CObjectFW::Load(size_t entry, const uint8_t* file, size_t fileSize)
     if (!r.U32(at, &typeCount) || !r.Has(at + 4, (size_t)typeCount * 4)) return false;
     // Only twelve event types exist; further lists are ignored.
     for (uint32_t t = 0; t < typeCount && t < (uint32_t)OBJECT_EVENT_TYPES; t++) {
-        uint32_t listOffset;
+        uint32_t listOffset = 0;
         r.U32(at + 4 + (size_t)t * 4, &listOffset);
         uint32_t count;
         size_t offsetsAt;
         if (!r.List(listOffset, &count, &offsetsAt)) return false;
         for (uint32_t i = 0; i < count; i++) {
-            uint32_t eventEntry;
+            uint32_t eventEntry = 0;
             int32_t subtype;
             r.U32(offsetsAt + (size_t)i * 4, &eventEntry);
             if (!r.I32(eventEntry, &subtype)) return false;
@@ -356,7 +356,7 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size
     }
     g_ObjectCount = (int32_t)count;
     for (uint32_t i = 0; i < count; i++) {
-        uint32_t entry;
+        uint32_t entry = 0;
         r.U32(offsetsAt + (size_t)i * 4, &entry);
         if (entry == 0) continue;
         auto* object = new CObjectFW((int32_t)i);

@@ -548,7 +548,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
     if (!r.List(bgList, &count, &at)) return false;
     // Only eight background slots exist; further entries are ignored.
     for (uint32_t k = 0; k < count && k < 8; k++) {
-        uint32_t b;
+        uint32_t b = 0;
         r.U32(at + k * 4, &b);
         int32_t f[10];
         for (int i = 0; i < 10; i++)
@@ -573,7 +573,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
     }
     if (!r.List(viewList, &count, &at)) return false;
     for (uint32_t k = 0; k < count && k < 8; k++) {
-        uint32_t v;
+        uint32_t v = 0;
         r.U32(at + k * 4, &v);
         int32_t f[14];
         for (int i = 0; i < 14; i++)
@@ -604,7 +604,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
         m_pEntries->instances = (SRoomInstanceEntry*)MemoryManager_Alloc(sizeof(SRoomInstanceEntry) * count);
         m_pEntries->instanceCapacity = (int32_t)count;
         for (uint32_t k = 0; k < count; k++) {
-            uint32_t ie;
+            uint32_t ie = 0;
             r.U32(at + k * 4, &ie);
             SRoomInstanceEntry& d = m_pEntries->instances[k];
             int32_t codeField;
@@ -624,7 +624,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
         m_pEntries->tiles = (SRoomTileEntry*)MemoryManager_Alloc(sizeof(SRoomTileEntry) * count);
         m_pEntries->tileCapacity = (int32_t)count;
         for (uint32_t k = 0; k < count; k++) {
-            uint32_t te;
+            uint32_t te = 0;
             r.U32(at + k * 4, &te);
             SRoomTileEntry& d = m_pEntries->tiles[k];
             if (!r.I32(te, &d.x) || !r.I32(te + 4, &d.y) || !r.I32(te + 8, &d.background) || !r.I32(te + 12, &d.left) ||

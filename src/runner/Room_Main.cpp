@@ -86,7 +86,7 @@ bool Room_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
     EnsureCapacity((int32_t)count);
     g_RoomCount = (int32_t)count;
     for (uint32_t i = 0; i < count; i++) {
-        uint32_t entry;
+        uint32_t entry = 0;
         r.U32(offsetsAt + (size_t)i * 4, &entry);
         if (entry == 0) continue;
         auto* room = new CRoom();

@@ -85,7 +85,7 @@ std::vector<Expected> RunPython()
         in >> e.utc >> e.local >> e.weekday >> e.yday >> e.dim >> e.leap >> e.plus1 >> e.plus13;
         out.push_back(e);
     }
-    if (p) EXPECT_EQ(pclose(p), 0);
+    if (p) { EXPECT_EQ(pclose(p), 0); }
     return out;
 }
 
@@ -142,8 +142,8 @@ TEST_F(DateTest, AgreesWithPythonInUtcAndInLocalTimeWithDaylightSaving)
             {"date_leap_year", (double)e.leap},
         };
         for (const Field& f : fields) EXPECT_EQ(Real(f.fn, {utc}), f.want) << f.fn;
-        if (e.plus1 != "x") EXPECT_DOUBLE_EQ(Real("date_inc_month", {utc, R(1)}), std::stod(e.plus1));
-        if (e.plus13 != "x") EXPECT_DOUBLE_EQ(Real("date_inc_month", {utc, R(13)}), std::stod(e.plus13));
+        if (e.plus1 != "x") { EXPECT_DOUBLE_EQ(Real("date_inc_month", {utc, R(1)}), std::stod(e.plus1)); }
+        if (e.plus13 != "x") { EXPECT_DOUBLE_EQ(Real("date_inc_month", {utc, R(13)}), std::stod(e.plus13)); }
         Call("date_set_timezone", {R(0)});
     }
     EXPECT_TRUE(NothingReported());

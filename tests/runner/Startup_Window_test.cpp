@@ -63,7 +63,7 @@ TEST(StartupWindow, OpensWithTheGamesSizeCaptionAndStyle)
         const uint32_t flags = SDL_GetWindowFlags(g_MainWindow);
         EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
         EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN); // shown by the first present
-        if (c.sdlFlag) EXPECT_TRUE(flags & c.sdlFlag);
+        if (c.sdlFlag) { EXPECT_TRUE(flags & c.sdlFlag); }
         EXPECT_FALSE(flags & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS) & ~c.sdlFlag);
         Window_Destroy();
         g_Gen8.displayName = nullptr;

@@ -205,7 +205,7 @@ TEST_F(VariableTarget, WritesThatFindNobodyReportTheTarget)
         g_RuntimeErrorText[0] = 0;
         EXPECT_FALSE(Write(c.target, 1)) << c.name;
         EXPECT_EQ(g_RuntimeErrorRaised, c.message != nullptr) << c.name;
-        if (c.message) EXPECT_STREQ(g_RuntimeErrorText, c.message) << c.name;
+        if (c.message) { EXPECT_STREQ(g_RuntimeErrorText, c.message) << c.name; }
     }
     // All with an empty room reports -3.
     room->SweepDeleted();

@@ -92,7 +92,7 @@ TEST_F(WorldData, ObjectsFromEveryLayoutVersion)
         EXPECT_EQ(parent->m_Flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE);
         EXPECT_EQ(Object_FindByIndex(3)->m_Flags, OBJECT_FLAG_PERSISTENT);
         EXPECT_EQ(child->m_PointCount, version >= 6 ? 2 : 0);
-        if (version >= 6) EXPECT_EQ(child->m_pPoints[1].x, 3.0f);
+        if (version >= 6) { EXPECT_EQ(child->m_pPoints[1].x, 3.0f); }
         EXPECT_EQ(child->m_Friction, version >= 9 ? 0.75f : 0.2f);
         // Source text events; a later entry for the same subtype wins.
         CEvent* step = child->FindEvent(EVENT_STEP, 0);

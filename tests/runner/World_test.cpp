@@ -145,7 +145,7 @@ TEST_F(World, EventLookupThroughParentsAndTheOtherObjectsAncestors)
         int32_t holder = -1;
         CEvent* e = Event_Find(c.object, c.type, c.subtype, &holder);
         EXPECT_EQ(e != nullptr, c.found) << c.object << " " << c.type << " " << c.subtype;
-        if (c.found) EXPECT_EQ(holder, c.holder) << c.object << " " << c.type << " " << c.subtype;
+        if (c.found) { EXPECT_EQ(holder, c.holder) << c.object << " " << c.type << " " << c.subtype; }
         EXPECT_EQ(Object_FindByIndex(c.object)->FindEvent(c.type, c.subtype) != nullptr, c.found);
     }
     // Inside an inherited collision event: event_number is the subtype asked
