@@ -545,12 +545,36 @@ inline bool NeedsBool(const std::vector<int32_t>& types)
 
 } // namespace
 
+// A loop's break and continue targets, innermost first.
+void CCodeGen::EnterLoop(SCodeLabel* breakLabel, SCodeLabel* continueLabel)
+{
+    breakLabel->next = m_BreakLabels;
+    m_BreakLabels = breakLabel;
+    continueLabel->next = m_ContinueLabels;
+    m_ContinueLabels = continueLabel;
+    m_Enclosing.push_back(ENCLOSING_LOOP);
+}
+
+void CCodeGen::LeaveLoop(SCodeLabel* breakLabel, SCodeLabel* continueLabel)
+{
+    m_Enclosing.pop_back();
+    m_BreakLabels = breakLabel->next;
+    m_ContinueLabels = continueLabel->next;
+}
+
+// The value a conditional branch tests: the expression, made a bool when it
+// is not one already, taken off the type stack.
+void CCodeGen::Condition(const SParseNode* node)
+{
+    Expression(node);
+    if (NeedsBool(m_Types)) Convert(VMTYPE_BOOL);
+    PopType();
+}
+
 void CCodeGen::If(const SParseNode* node)
 {
     SCodeLabel* elseLabel = NewLabel("Else");
-    Expression(&node->children[0]);
-    if (NeedsBool(m_Types)) Convert(VMTYPE_BOOL);
-    PopType();
+    Condition(&node->children[0]);
     EmitBranch(VMOP_BF, elseLabel);
     Statement(&node->children[1]);
     if (node->childCount > 2) {
@@ -568,24 +592,16 @@ void CCodeGen::While(const SParseNode* node)
 {
     SCodeLabel* endLabel = NewLabel("End");
     SCodeLabel* repeatLabel = NewLabel("Repeat");
-    endLabel->next = m_BreakLabels;
-    m_BreakLabels = endLabel;
-    repeatLabel->next = m_ContinueLabels;
-    m_ContinueLabels = repeatLabel;
-    m_Enclosing.push_back(ENCLOSING_LOOP);
+    EnterLoop(endLabel, repeatLabel);
 
     PatchLabel(repeatLabel);
-    Expression(&node->children[0]);
-    if (NeedsBool(m_Types)) Convert(VMTYPE_BOOL);
-    PopType();
+    Condition(&node->children[0]);
     EmitBranch(VMOP_BF, endLabel);
     Statement(&node->children[1]);
     EmitBranch(VMOP_B, repeatLabel);
     PatchLabel(endLabel);
 
-    m_Enclosing.pop_back();
-    m_BreakLabels = endLabel->next;
-    m_ContinueLabels = repeatLabel->next;
+    LeaveLoop(endLabel, repeatLabel);
 }
 
 void CCodeGen::Do(const SParseNode* node)
@@ -593,24 +609,16 @@ void CCodeGen::Do(const SParseNode* node)
     SCodeLabel* endLabel = NewLabel("End");
     SCodeLabel* repeatLabel = NewLabel("Repeat");
     SCodeLabel* startLabel = NewLabel("Start");
-    endLabel->next = m_BreakLabels;
-    m_BreakLabels = endLabel;
-    repeatLabel->next = m_ContinueLabels;
-    m_ContinueLabels = repeatLabel;
-    m_Enclosing.push_back(ENCLOSING_LOOP);
+    EnterLoop(endLabel, repeatLabel);
 
     PatchLabel(startLabel);
     Statement(&node->children[0]);
     PatchLabel(repeatLabel);
-    Expression(&node->children[1]);
-    if (NeedsBool(m_Types)) Convert(VMTYPE_BOOL);
-    PopType();
+    Condition(&node->children[1]);
     EmitBranch(VMOP_BF, startLabel);
     PatchLabel(endLabel);
 
-    m_Enclosing.pop_back();
-    m_BreakLabels = endLabel->next;
-    m_ContinueLabels = repeatLabel->next;
+    LeaveLoop(endLabel, repeatLabel);
 }
 
 void CCodeGen::For(const SParseNode* node)
@@ -619,16 +627,10 @@ void CCodeGen::For(const SParseNode* node)
     SCodeLabel* endLabel = NewLabel("End");
     SCodeLabel* repeatLabel = NewLabel("Repeat");
     SCodeLabel* startLabel = NewLabel("Start");
-    endLabel->next = m_BreakLabels;
-    m_BreakLabels = endLabel;
-    repeatLabel->next = m_ContinueLabels;
-    m_ContinueLabels = repeatLabel;
-    m_Enclosing.push_back(ENCLOSING_LOOP);
+    EnterLoop(endLabel, repeatLabel);
 
     PatchLabel(startLabel);
-    Expression(&node->children[1]);
-    if (NeedsBool(m_Types)) Convert(VMTYPE_BOOL);
-    PopType();
+    Condition(&node->children[1]);
     EmitBranch(VMOP_BF, endLabel);
     Statement(&node->children[3]);
     PatchLabel(repeatLabel);
@@ -636,9 +638,7 @@ void CCodeGen::For(const SParseNode* node)
     EmitBranch(VMOP_B, startLabel);
     PatchLabel(endLabel);
 
-    m_Enclosing.pop_back();
-    m_BreakLabels = endLabel->next;
-    m_ContinueLabels = repeatLabel->next;
+    LeaveLoop(endLabel, repeatLabel);
 }
 
 void CCodeGen::Repeat(const SParseNode* node)
@@ -660,11 +660,7 @@ void CCodeGen::Repeat(const SParseNode* node)
     EmitBranch(VMOP_BT, endLabel);
     PopType();
 
-    endLabel->next = m_BreakLabels;
-    m_BreakLabels = endLabel;
-    repeatLabel->next = m_ContinueLabels;
-    m_ContinueLabels = repeatLabel;
-    m_Enclosing.push_back(ENCLOSING_LOOP);
+    EnterLoop(endLabel, repeatLabel);
 
     PatchLabel(bodyLabel);
     Statement(&node->children[1]);
@@ -683,9 +679,7 @@ void CCodeGen::Repeat(const SParseNode* node)
     m_Code->WriteWord(0x9F020000u);   // popz.i
     PopType();
 
-    m_Enclosing.pop_back();
-    m_BreakLabels = endLabel->next;
-    m_ContinueLabels = repeatLabel->next;
+    LeaveLoop(endLabel, repeatLabel);
 }
 
 void CCodeGen::With(const SParseNode* node)
@@ -696,11 +690,7 @@ void CCodeGen::With(const SParseNode* node)
     SCodeLabel* endLabel = NewLabel("End");
     SCodeLabel* popEnvLabel = NewLabel("PopEnv");
     SCodeLabel* startLabel = NewLabel("Start");
-    endLabel->next = m_BreakLabels;
-    m_BreakLabels = endLabel;
-    popEnvLabel->next = m_ContinueLabels;
-    m_ContinueLabels = popEnvLabel;
-    m_Enclosing.push_back(ENCLOSING_LOOP);
+    EnterLoop(endLabel, popEnvLabel);
 
     EmitBranch(VMOP_PUSHENV, popEnvLabel);
     PatchLabel(startLabel);
@@ -718,9 +708,7 @@ void CCodeGen::With(const SParseNode* node)
         PatchLabel(endLabel);
     }
 
-    m_Enclosing.pop_back();
-    m_BreakLabels = endLabel->next;
-    m_ContinueLabels = popEnvLabel->next;
+    LeaveLoop(endLabel, popEnvLabel);
 }
 
 void CCodeGen::Switch(const SParseNode* node)

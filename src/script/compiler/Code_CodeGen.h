@@ -119,6 +119,9 @@ public:
 
 private:
     SCodeLabel* NewLabel(const char* name);
+    void EnterLoop(SCodeLabel* breakLabel, SCodeLabel* continueLabel);
+    void LeaveLoop(SCodeLabel* breakLabel, SCodeLabel* continueLabel);
+    void Condition(const SParseNode* node);
     void Convert(int32_t to);
     void ConvertUnless(int32_t to);
     void PushInt(int32_t v);
