@@ -103,7 +103,6 @@ uint32_t* GIF_Decode(const void* data, int32_t size, int32_t* width, int32_t* he
     const int32_t w = gif->SWidth, h = gif->SHeight;
     uint32_t* pixels = nullptr;
     bool ok = Image_SizeAllowed(w, h);
-    if (ok) pixels = (uint32_t*)MemoryManager_Alloc((size_t)w * (size_t)h * 4);
 
     // Extension blocks before the first image belong to it; its graphic
     // control extension may name the transparent colour index.
@@ -117,9 +116,15 @@ uint32_t* GIF_Decode(const void* data, int32_t size, int32_t* width, int32_t* he
         }
         if (recordType == TERMINATE_RECORD_TYPE) break;
         if (recordType == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) == GIF_ERROR) ok = false;
-            else if (!haveImage) ok = GIF_ReadFirstImage(gif, pixels, w, h, transparent);
-            else ok = GIF_SkipImage(gif);
+            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+                ok = false;
+            } else if (!haveImage) {
+                // The screen-sized block is made once there is an image for it.
+                pixels = (uint32_t*)MemoryManager_Alloc((size_t)w * (size_t)h * 4);
+                ok = GIF_ReadFirstImage(gif, pixels, w, h, transparent);
+            } else {
+                ok = GIF_SkipImage(gif);
+            }
             haveImage = true;
         } else if (recordType == EXTENSION_RECORD_TYPE) {
             int code = 0;
