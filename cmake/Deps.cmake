@@ -28,3 +28,11 @@ if(TARGET fw_runner)
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
   target_link_libraries(fw_runner PUBLIC PkgConfig::LIBZIP)
 endif()
+
+# libpng, libjpeg and giflib: the foundation decodes PNG, JPEG and GIF images.
+if(TARGET fw_base)
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  find_package(GIF REQUIRED)
+  target_link_libraries(fw_base PUBLIC PNG::PNG JPEG::JPEG GIF::GIF)
+endif()
