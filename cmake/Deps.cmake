@@ -28,3 +28,9 @@ if(TARGET fw_runner)
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
   target_link_libraries(fw_runner PUBLIC PkgConfig::LIBZIP)
 endif()
+
+# libpng: the graphics engine writes PNG files (screen and surface saves).
+if(TARGET fw_graphics)
+  pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+  target_link_libraries(fw_graphics PUBLIC PkgConfig::LIBPNG)
+endif()
