@@ -131,7 +131,7 @@ void TBitmap::Attach(uint8_t* block, int32_t size)
         offset = ReadI32(block + 8);
         width = ReadI32(block + 16);
         height = ReadI32(block + 20);
-        fits = offset >= BITMAP_HEADER_SIZE && width >= 0 && height >= 0 &&
+        fits = offset >= BITMAP_HEADER_SIZE && width >= 0 && height >= 0 && (int64_t)width * 4 <= MAX_BLOCK &&
                (int64_t)offset + (int64_t)width * height * 4 <= size;
     }
     if (!fits) {
@@ -191,7 +191,7 @@ bool TBitmap::ReadFileHeader()
     m_Height = height;
     m_Format = format;
     m_Stride = stride;
-    if (!topDown) {
+    if (!topDown && stride > 0) {
         // Files store the bottom row first; row 0 becomes the top row.
         for (int32_t n = 0; n < height / 2; ++n) {
             uint8_t* a = m_pPixels + (int64_t)n * stride;
@@ -211,7 +211,7 @@ bool TBitmap::ReadFileHeader()
 bool TBitmap::ExpandPalette()
 {
     const int64_t size = BITMAP_HEADER_SIZE + (int64_t)m_Width * m_Height * 4;
-    if (size > MAX_BLOCK) return false;
+    if (size > MAX_BLOCK || (int64_t)m_Width * 4 > MAX_BLOCK) return false;
     auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size));
     std::memcpy(block, m_pImage, BITMAP_HEADER_SIZE);
     WriteU16(block + 26, 32);
@@ -220,7 +220,7 @@ bool TBitmap::ExpandPalette()
     int64_t table = 12 + (int64_t)ReadI32(m_pImage + 12);
     if (table < BITMAP_HEADER_SIZE) table = BITMAP_HEADER_SIZE;
     uint8_t* out = block + BITMAP_HEADER_SIZE;
-    for (int32_t y = 0; y < m_Height; ++y) {
+    for (int32_t y = 0; y < m_Height && m_Width > 0; ++y) {
         const uint8_t* row = m_pPixels + (int64_t)y * m_Stride;
         for (int32_t x = 0; x < m_Width; ++x, out += 4) {
             const int64_t entry = table + (int64_t)row[x] * 4;

@@ -235,6 +235,9 @@ TEST(Bitmap, MalformedFilesLeaveAnEmptyBitmap)
     auto off2 = MakeBmp(2, 2, 24, rows);
     Put32(off2, 10, 60);
     cases.push_back({"pixel offset leaving too few bytes", off2});
+    auto wide8 = MakeBmp(1, 0, 8, {}, std::vector<uint8_t>(8, 0));
+    Put32(wide8, 18, 0x46000003u); // no rows, but 32-bit rows too long for memory
+    cases.push_back({"8-bit row too long to expand", wide8});
     auto rle = MakeBmp(2, 2, 8, rows, std::vector<uint8_t>(8, 0));
     Put32(rle, 30, 1);
     cases.push_back({"run-length compressed", rle});
@@ -253,6 +256,19 @@ TEST(Bitmap, MalformedFilesLeaveAnEmptyBitmap)
     b.LoadFromStream(s.get());
     EXPECT_EQ(b.m_pImage, nullptr);
     b.LoadFromStream(nullptr);
+}
+
+TEST(Bitmap, ImagesWithoutPixelsReadQuickly)
+{
+    // No columns and a billion rows: nothing to flip or expand.
+    for (uint16_t bits : {24, 8}) {
+        auto s = StreamOf(MakeBmp(0, 0x40000000, bits, {}, std::vector<uint8_t>(bits == 8 ? 8 : 0, 0)));
+        TBitmap b;
+        b.LoadFromStream(s.get());
+        ASSERT_NE(b.m_pImage, nullptr) << bits;
+        EXPECT_EQ(b.GetWidth(), 0);
+        EXPECT_EQ(b.m_Stride, 0);
+    }
 }
 
 TEST(Bitmap, AssignCopiesSizeAndImage)
