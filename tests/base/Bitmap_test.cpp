@@ -27,15 +27,15 @@ std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, uint16_t bits, const
     Put32(f, 22, (uint32_t)height);
     Put16(f, 26, 1);
     Put16(f, 28, bits);
-    std::memcpy(f.data() + 54, palette.data(), palette.size());
-    std::memcpy(f.data() + offset, rows.data(), rows.size());
+    if (!palette.empty()) std::memcpy(f.data() + 54, palette.data(), palette.size());
+    if (!rows.empty()) std::memcpy(f.data() + offset, rows.data(), rows.size());
     return f;
 }
 
 std::unique_ptr<CStream> StreamOf(const std::vector<uint8_t>& bytes)
 {
     auto s = std::make_unique<CStream>(0);
-    s->Write(bytes.data(), (int64_t)bytes.size());
+    if (!bytes.empty()) s->Write(bytes.data(), (int64_t)bytes.size());
     s->SetPosition(0);
     return s;
 }
