@@ -36,3 +36,9 @@ if(TARGET fw_base)
   find_package(GIF REQUIRED)
   target_link_libraries(fw_base PUBLIC PNG::PNG JPEG::JPEG GIF::GIF)
 endif()
+
+# The graphics engine writes PNG files (screen and surface saves).
+if(TARGET fw_graphics)
+  find_package(PNG REQUIRED)
+  target_link_libraries(fw_graphics PUBLIC PNG::PNG)
+endif()

@@ -53,19 +53,6 @@ FW_WEAK int32_t Surface_GetHeight(int)
     FW_SERVICE_NOT_BUILT();
     return -1;
 }
-FW_WEAK uint32_t* Graphics_ReadScreenPixels(int, int, int, int, int* outWidth, int* outHeight)
-{
-    FW_SERVICE_NOT_BUILT();
-    if (outWidth) *outWidth = 0;
-    if (outHeight) *outHeight = 0;
-    return nullptr;
-}
-FW_WEAK bool write_png_file(const char*, const void*, int, int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-
 FW_WEAK bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Bitmap.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Service.h"
@@ -654,16 +655,37 @@ void GR_SetViewport(int x, int y, int width, int height)
     g_Device->SetViewport(&vp);
 }
 
-void* GR_GrabScreen(int x, int y, int width, int height)
+TBitmap* GR_GrabScreen(int x, int y, int width, int height)
 {
-    // Needs the bitmap class of the foundation.
-    FW_SERVICE_NOT_BUILT();
-    return nullptr;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    GR_UpdateVisibleArea();
+    const int viewW = g_VisibleArea.right - g_VisibleArea.left, viewH = g_VisibleArea.bottom - g_VisibleArea.top;
+    if (width > viewW - x) width = viewW - x;
+    if (height > viewH - y) height = viewH - y;
+    if (width < 1 || height < 1) return nullptr;
+    TBitmap* bitmap = TBitmap_Create();
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    int w = width, h = height;
+    uint32_t* pixels = Graphics_ReadScreenPixels(viewW, viewH, x, y, &w, &h);
+    if (pixels == nullptr) return bitmap;
+    uint8_t* row = nullptr;
+    int32_t stride = 0;
+    if (bitmap->Lock(0, &row, &stride) != nullptr) {
+        // The read may come back smaller (cut to the target); the rest stays clear.
+        for (int i = 0; i < h && i < height; ++i, row += stride)
+            std::memcpy(row, pixels + (size_t)i * (size_t)w, (size_t)(w < width ? w : width) * 4);
+        bitmap->Unlock(row);
+    }
+    MemoryManager_Free(pixels);
+    return bitmap;
 }
 
 int32_t GR_GetPixel(int x, int y)
 {
-    int w = 0, h = 0;
+    int w = 1, h = 1;
     uint32_t* px = Graphics_ReadScreenPixels(g_ScreenWidth, g_ScreenHeight, x, y, &w, &h);
     if (px == nullptr) return 0;
     const uint32_t c = px[0];

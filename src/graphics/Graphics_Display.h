@@ -8,6 +8,7 @@
 #include "graphics/device/D3D9_Device.h"
 
 struct SDL_Window;
+class TBitmap;
 
 struct SDisplayMode {
     int16_t width, height;
@@ -95,7 +96,9 @@ void GR_RestoreStates();
 void GR_SetScreenSize(int width, int height);
 void GR_GetScreenSize(int* width, int* height);
 void GR_SetViewport(int x, int y, int width, int height);
-void* GR_GrabScreen(int x, int y, int width, int height);
+// A 32-bit bitmap of a rectangle of the screen (the visible area), or null
+// when nothing of it is on the screen; the caller deletes it.
+TBitmap* GR_GrabScreen(int x, int y, int width, int height);
 int32_t GR_GetPixel(int x, int y);
 
 // Desktop display services.

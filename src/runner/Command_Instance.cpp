@@ -419,7 +419,8 @@ void Command_ScreenSave(const char* name)
     char mapped[2048];
     LoadSave_MapSavePath(mapped, sizeof mapped, name);
     if (mapped[0] == '\0') return;
-    int w = 0, h = 0;
+    // The whole client area: the reader cuts the size it is given to what there is.
+    int w = g_ClientWidth, h = g_ClientHeight;
     uint32_t* pixels = Graphics_ReadScreenPixels(g_ClientWidth, g_ClientHeight, 0, 0, &w, &h);
     if (pixels == nullptr) return;
     if (w > 0 && h > 0) {

@@ -311,6 +311,14 @@ uint32_t LevelPitch(const STextureFormat& f, uint32_t width)
 }
 uint32_t LevelRows(const STextureFormat& f, uint32_t height) { return f.compressed ? (height + 3) / 4 : height; }
 
+// The formats a render target may have: every colour format OpenGL 3.3 must
+// be able to draw into among those the device knows.
+bool RenderTargetFormat(D3DFORMAT f)
+{
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_R16F ||
+           f == D3DFMT_R32F;
+}
+
 } // namespace
 
 IDirect3DTexture9::~IDirect3DTexture9()
@@ -390,12 +398,18 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** s
 {
     if (surface == nullptr) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (level != 0) return D3DERR_INVALIDCALL;
+    if (level >= m_Levels) return D3DERR_INVALIDCALL;
+    STextureFormat f;
+    if (!FindTextureFormat(m_Format, &f)) return D3DERR_INVALIDCALL;
     auto* s = new IDirect3DSurface9();
     s->m_Texture = this;
     AddRef(); // the surface keeps its texture alive
-    s->m_Width = m_Width;
-    s->m_Height = m_Height;
+    s->m_Level = level;
+    s->m_Width = LevelWidth(level);
+    s->m_Height = LevelHeight(level);
+    s->m_Format = m_Format;
+    s->m_Depth = f.depth;
+    s->m_DepthOnly = m_Format == D3DFMT_D32;
     *surface = s;
     return D3D_OK;
 }
@@ -405,6 +419,82 @@ IDirect3DSurface9::~IDirect3DSurface9()
     if (m_OwnsRenderbuffer && m_Renderbuffer != 0 && fwglDeleteRenderbuffers != nullptr)
         fwglDeleteRenderbuffers(1, &m_Renderbuffer);
     if (m_Texture != nullptr) m_Texture->Release();
+    MemoryManager_Free(m_LockData);
+}
+
+namespace {
+
+// Reads a level of a texture as the device holds it (what was drawn into
+// it) through a framebuffer of its own; the bindings in use stay as they are.
+void ReadTextureLevel(GLuint texture, uint32_t level, uint32_t width, uint32_t height, const STextureFormat& f,
+                      uint8_t* out)
+{
+    GLint oldRead = 0;
+    fwglGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &oldRead);
+    GLuint fbo = 0;
+    fwglGenFramebuffers(1, &fbo);
+    fwglBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    fwglFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, (GLint)level);
+    fwglReadBuffer(GL_COLOR_ATTACHMENT0);
+    fwglPixelStorei(GL_PACK_ALIGNMENT, 1);
+    fwglReadPixels(0, 0, (GLsizei)width, (GLsizei)height, f.format, f.type, out);
+    fwglPixelStorei(GL_PACK_ALIGNMENT, 4);
+    fwglBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)oldRead);
+    fwglDeleteFramebuffers(1, &fbo);
+}
+
+} // namespace
+
+HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags)
+{
+    if (locked == nullptr || m_Locked || m_Texture == nullptr || m_Depth) return D3DERR_INVALIDCALL;
+    RECT r{0, 0, (int32_t)m_Width, (int32_t)m_Height};
+    if (rect != nullptr) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > (int32_t)m_Width || rect->bottom > (int32_t)m_Height ||
+            rect->left >= rect->right || rect->top >= rect->bottom)
+            return D3DERR_INVALIDCALL;
+        r = *rect;
+    }
+    if (!m_Texture->m_RenderTarget) {
+        // The texture's own copy of the level.
+        const D3DRECT dr{r.left, r.top, r.right, r.bottom};
+        const HRESULT hr = m_Texture->LockRect(m_Level, locked, rect ? &dr : nullptr, flags);
+        m_Locked = hr == D3D_OK;
+        return hr;
+    }
+    STextureFormat f;
+    if (!FindTextureFormat(m_Format, &f) || f.compressed) return D3DERR_INVALIDCALL;
+    const size_t pitch = (size_t)m_Width * f.pixelBytes;
+    if (m_LockData == nullptr) m_LockData = static_cast<uint8_t*>(MemoryManager_Alloc(pitch * m_Height));
+    ReadTextureLevel(m_Texture->m_Texture, m_Level, m_Width, m_Height, f, m_LockData);
+    m_LockRect = r;
+    m_LockFlags = flags;
+    m_Locked = true;
+    locked->Pitch = (int32_t)pitch;
+    locked->pBits = m_LockData + (size_t)r.top * pitch + (size_t)r.left * f.pixelBytes;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DSurface9::UnlockRect()
+{
+    if (!m_Locked) return D3DERR_INVALIDCALL;
+    m_Locked = false;
+    if (!m_Texture->m_RenderTarget) return m_Texture->UnlockRect(m_Level);
+    if (m_LockFlags & D3DLOCK_READONLY) return D3D_OK;
+    STextureFormat f;
+    FindTextureFormat(m_Format, &f);
+    GLint oldTexture = 0;
+    fwglGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+    fwglBindTexture(GL_TEXTURE_2D, m_Texture->m_Texture);
+    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)m_Width);
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const RECT& r = m_LockRect;
+    fwglTexSubImage2D(GL_TEXTURE_2D, (GLint)m_Level, r.left, r.top, r.right - r.left, r.bottom - r.top, f.format,
+                      f.type, m_LockData + ((size_t)r.top * m_Width + (size_t)r.left) * f.pixelBytes);
+    fwglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    fwglBindTexture(GL_TEXTURE_2D, (GLuint)oldTexture);
+    return D3D_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -541,7 +631,8 @@ void IDirect3DDevice9::AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
     } else if (surface->m_Texture != nullptr) {
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
-        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_Texture->m_Texture, 0);
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_Texture->m_Texture,
+                                 (GLint)surface->m_Level);
     } else {
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->m_Renderbuffer);
@@ -962,9 +1053,9 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     if (!FindTextureFormat(format, &f)) return D3DERR_INVALIDCALL;
     if (f.compressed && !SupportsBlockCompression()) return D3DERR_NOTAVAILABLE;
     const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
-    // Targets are drawn into as A8R8G8B8, with one level; a system-memory
-    // texture is never drawn with.
-    if (renderTarget && (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) return D3DERR_INVALIDCALL;
+    // Targets have one level, in a format OpenGL can draw into; a
+    // system-memory texture is never drawn with.
+    if (renderTarget && !RenderTargetFormat(format)) return D3DERR_INVALIDCALL;
     if (renderTarget && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     if (f.depth && pool == D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
     // 0 levels: the whole chain down to 1 x 1.
@@ -1453,16 +1544,30 @@ HRESULT IDirect3DDevice9::CreateRenderTarget(uint32_t width, uint32_t height, D3
     if (out == nullptr) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (width == 0 || height == 0 || width > s_MaxTextureSize || height > s_MaxTextureSize) return D3DERR_INVALIDCALL;
-    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    if (!RenderTargetFormat(format)) return D3DERR_INVALIDCALL;
     if (samples > s_MaxSamples) return D3DERR_NOTAVAILABLE;
+    if (samples < 2) {
+        // Kept in a texture of its own, so that it can be locked both ways.
+        IDirect3DTexture9* texture = nullptr;
+        const HRESULT hr =
+            CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture, nullptr);
+        if (hr != D3D_OK) return hr;
+        IDirect3DSurface9* surf = nullptr;
+        texture->GetSurfaceLevel(0, &surf);
+        texture->Release(); // the surface holds it
+        *out = surf;
+        return D3D_OK;
+    }
+    STextureFormat f;
+    FindTextureFormat(format, &f);
     auto* surf = new IDirect3DSurface9();
     surf->m_Width = width, surf->m_Height = height;
-    surf->m_Samples = samples >= 2 ? samples : 0;
+    surf->m_Format = format;
+    surf->m_Samples = samples;
     surf->m_OwnsRenderbuffer = true;
     fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
     fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
-    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, (GLsizei)width, (GLsizei)height);
-    else fwglRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)width, (GLsizei)height);
+    fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, f.internal, (GLsizei)width, (GLsizei)height);
     *out = surf;
     return D3D_OK;
 }

@@ -63,13 +63,25 @@ private:
 class IDirect3DTexture9;
 
 // A surface the device can draw into or read from: the back buffer and its
-// depth buffer, level 0 of a render-target texture, a separate render target
-// or a depth-stencil buffer. Stored top-down like every target.
+// depth buffer, a level of a texture, a separate render target or a
+// depth-stencil buffer. Stored top-down like every target. A separate render
+// target without multisampling keeps its pixels in a texture of its own, so
+// that it can be locked for reading and writing.
 class IDirect3DSurface9 : public IDirect3DUnknown9 {
 public:
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     bool IsDepth() const { return m_Depth; }
+    D3DFORMAT GetFormat() const { return m_Format; }
+
+    // The pixels of a rectangle (the whole surface when null) with the row
+    // pitch of the surface. A level of a texture that is not a render target
+    // locks the texture's own copy. A render target reads what was drawn into
+    // it; unless D3DLOCK_READONLY is given, UnlockRect sends the rectangle
+    // back. Multisampled surfaces, the back buffer and depth surfaces are
+    // not lockable (D3DERR_INVALIDCALL), as a second lock before the unlock.
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
+    HRESULT UnlockRect();
 
 private:
     friend class IDirect3DDevice9;
@@ -78,18 +90,27 @@ private:
     ~IDirect3DSurface9() override;
 
     uint32_t m_Renderbuffer = 0;           // GL renderbuffer, or
-    IDirect3DTexture9* m_Texture = nullptr; // the texture whose level 0 this is
+    IDirect3DTexture9* m_Texture = nullptr; // the texture whose level m_Level this is
+    uint32_t m_Level = 0;
     uint32_t m_Width = 0, m_Height = 0;
+    D3DFORMAT m_Format = D3DFMT_A8R8G8B8;
     int32_t m_Samples = 0;
     bool m_Depth = false;
     bool m_DepthOnly = false; // a depth buffer without stencil
     bool m_OwnsRenderbuffer = false;
+    // A lock of a render target: the whole surface read back, the locked
+    // rectangle and whether it goes back at the unlock.
+    uint8_t* m_LockData = nullptr;
+    RECT m_LockRect{};
+    uint32_t m_LockFlags = 0;
+    bool m_Locked = false;
 };
 
 // A 2D texture with its mip levels, in one of the formats the engine asks
 // for: A8R8G8B8 / X8R8G8B8, A4R4G4B4, R16F, R32F (read as (r, 1, 1, 1)),
 // DXT1..DXT5 (4 x 4 blocks; needs the driver's S3TC support) and the depth
-// formats D32 and D24S8 (not lockable). The pixels of every level are kept
+// formats D32 and D24S8 (not lockable). Render targets (one level) may be
+// A8R8G8B8, X8R8G8B8, A4R4G4B4, R16F or R32F. The pixels of every level are kept
 // on the CPU too, so LockRect reads what was written before; a texture in
 // system memory has only that copy and reaches the device by UpdateTexture.
 class IDirect3DTexture9 : public IDirect3DUnknown9 {
@@ -100,7 +121,8 @@ public:
     // of a block format must lie on block edges (or the level's edge).
     HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags);
     HRESULT UnlockRect(uint32_t level);
-    // Level 0 as a surface (render-target textures draw through it).
+    // A level as a surface (render-target textures draw through level 0;
+    // any level can be a StretchRect source or destination, or be locked).
     HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
     // The whole texture counts as changed at the next UpdateTexture anyway;
     // the call is kept for the engine's sequence.
@@ -113,9 +135,11 @@ public:
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     uint32_t GetGLName() const { return m_Texture; }
+    bool IsRenderTarget() const { return m_RenderTarget; }
 
 private:
     friend class IDirect3DDevice9;
+    friend class IDirect3DSurface9;
     IDirect3DTexture9() = default;
     ~IDirect3DTexture9() override;
 

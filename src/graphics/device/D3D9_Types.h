@@ -205,6 +205,8 @@ constexpr uint32_t D3DUSAGE_WRITEONLY = 0x8;
 constexpr uint32_t D3DUSAGE_DYNAMIC = 0x200;
 constexpr uint32_t D3DLOCK_NOOVERWRITE = 0x1000;
 constexpr uint32_t D3DLOCK_DISCARD = 0x2000;
+constexpr uint32_t D3DLOCK_READONLY = 0x10;
+constexpr uint32_t D3DLOCK_NO_DIRTY_UPDATE = 0x8000;
 
 constexpr uint32_t D3DPRESENT_INTERVAL_DEFAULT = 0;
 constexpr uint32_t D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000u;
