@@ -440,6 +440,216 @@ inline bool CompareByDiff(uint32_t op, double diff)
 inline bool IsArith(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL; }
 inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 
+} // namespace
+
+// ---- decoded sequences ------------------------------------------------------------------
+//
+// The short sequences the generator emits for loops on local variables,
+// decoded once per code buffer so that the loop does not decode their words
+// on every pass:
+//   push.v local.a; push.d c; op.d.v [; pop.v.v local.d]     (op: add, sub, mul)
+//   push.v local.a; push.d c; compare.d.v [; bt/bf target]
+//   push.v local.a; push.v local.b; op.v.v; pop.v.v local.d
+// A step records only what the words say (slots, constant, offsets); every
+// condition on the values (variables present, reals) is still checked when
+// it runs, and anything else runs the instructions one by one. The table is
+// indexed by instruction offset / 4 and rebuilt when the buffer's bytes move
+// or breakpoints change (a break word inside a sequence must run).
+
+enum : uint8_t { FUSE_ARITH_CONST = 1, FUSE_COMPARE_CONST = 2, FUSE_ARITH_LOCAL = 3 };
+
+// Bytes of each sequence (push.v 8, push.d 12, operator 4, pop.v.v 8, bt/bf
+// 4): the loop finds the next instruction without a load, so that the
+// processor can run ahead of the values.
+constexpr int32_t FUSED_CONST_OP_SIZE = 24;
+constexpr int32_t FUSED_CONST_STORE_SIZE = 32;
+constexpr int32_t FUSED_CONST_BRANCH_SIZE = 28;
+constexpr int32_t FUSED_LOCAL_STORE_SIZE = 28;
+
+struct SVMFusedStep {
+    uint8_t kind;
+    uint8_t op;      // the arithmetic or comparison operation
+    uint8_t store;   // arithmetic with a constant: a store into a whole local follows
+    uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
+    int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
+    int8_t directB;
+    int8_t directDest;
+    int32_t slotA;   // the local read first
+    int32_t slotB;   // local op local: the second local
+    int32_t dest;    // the local stored into
+    int32_t target;  // the branch's target
+    double c;        // the constant
+};
+
+struct SVMFusedTable {
+    const uint8_t* code;
+    int32_t length;
+    uint32_t generation;
+    uint32_t id;           // the numbering of locals a variable list's shortcut follows
+    int32_t* index;        // per 4-byte word: a step, or -1
+    SVMFusedStep* steps;
+    int32_t directCount;   // locals numbered so far
+    int32_t directSlot[VARIABLE_DIRECT_SLOTS];
+};
+
+void VM_FreeFusedTable(SVMFusedTable* table)
+{
+    if (!table) return;
+    std::free(table->index);
+    std::free(table->steps);
+    std::free(table);
+}
+
+namespace {
+
+// The step starting with "push.v local" at `at`, when the words that follow
+// form one of the sequences above.
+bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s)
+{
+    uint32_t w1 = VM_ReadWord(code + at);
+    if (VM_Op(w1) != OP_PUSH || !(w1 & VM_FLAG_OPERAND) || VM_Type1(w1) != VT_VAR || at + 8 > length) return false;
+    uint32_t ref1 = VM_ReadWord(code + at + 4);
+    if (!IsLocalWhole(w1, ref1)) return false;
+    std::memset(s, 0, sizeof(*s));
+    s->slotA = (int32_t)(ref1 & VAR_SLOT_MASK);
+    int32_t pc = at + 8;
+    if (pc + 16 > length) return false;
+    uint32_t w2 = VM_ReadWord(code + pc);
+    if (IsPushDouble(w2)) {
+        int32_t at3 = pc + 12;
+        uint32_t w3 = VM_ReadWord(code + at3);
+        uint32_t op3 = VM_Op(w3);
+        if ((w3 & 0x00FF0000u) != 0x00500000u || !(IsArith(op3) || IsCompare(op3)) || (w3 & VM_FLAG_OPERAND))
+            return false;
+        s->c = RdD(code + pc + 4);
+        s->op = (uint8_t)op3;
+        int32_t at4 = at3 + 4;
+        if (IsArith(op3)) {
+            s->kind = FUSE_ARITH_CONST;
+            if (at4 + 8 <= length) {
+                uint32_t w4 = VM_ReadWord(code + at4);
+                uint32_t ref4 = VM_ReadWord(code + at4 + 4);
+                if (IsPopLocalWhole(w4, ref4)) {
+                    s->store = 1;
+                    s->dest = (int32_t)(ref4 & VAR_SLOT_MASK);
+                }
+            }
+            return true;
+        }
+        s->kind = FUSE_COMPARE_CONST;
+        if (at4 + 4 <= length) {
+            uint32_t w4 = VM_ReadWord(code + at4);
+            uint32_t op4 = VM_Op(w4);
+            if ((op4 == OP_BT || op4 == OP_BF) && NextPc(code, at4) == at4 + 4) {
+                s->branch = (uint8_t)op4;
+                s->target = at4 + 4 * VM_BranchWords(w4);
+            }
+        }
+        return true;
+    }
+    if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
+        uint32_t ref2 = VM_ReadWord(code + pc + 4);
+        int32_t at3 = pc + 8;
+        uint32_t w3 = VM_ReadWord(code + at3);
+        if (!IsLocalWhole(w2, ref2) || (w3 & 0x00FF0000u) != 0x00550000u || !IsArith(VM_Op(w3)) ||
+            (w3 & VM_FLAG_OPERAND) || at3 + 12 > length)
+            return false;
+        uint32_t w4 = VM_ReadWord(code + at3 + 4);
+        uint32_t ref4 = VM_ReadWord(code + at3 + 8);
+        if (!IsPopLocalWhole(w4, ref4)) return false;
+        s->kind = FUSE_ARITH_LOCAL;
+        s->op = (uint8_t)VM_Op(w3);
+        s->slotB = (int32_t)(ref2 & VAR_SLOT_MASK);
+        s->dest = (int32_t)(ref4 & VAR_SLOT_MASK);
+        return true;
+    }
+    return false;
+}
+
+// The number of a local slot in the table's shortcut numbering (a new one
+// while there is room), -1 when the numbering is full.
+int8_t DirectNumber(SVMFusedTable* t, int32_t slot)
+{
+    for (int32_t i = 0; i < t->directCount; i++)
+        if (t->directSlot[i] == slot) return (int8_t)i;
+    if (t->directCount == VARIABLE_DIRECT_SLOTS) return -1;
+    t->directSlot[t->directCount] = slot;
+    return (int8_t)t->directCount++;
+}
+
+SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
+{
+    VM_FreeFusedTable(buffer->m_pFused);
+    buffer->m_pFused = nullptr;
+    const uint8_t* code = buffer->m_pBuffer;
+    int32_t length = buffer->m_Length;
+    if (!code || length <= 0) return nullptr;
+    // Kept outside the memory manager's counts: a cache of the process, like
+    // the code it describes once loaded.
+    SVMFusedTable* t = (SVMFusedTable*)std::calloc(1, sizeof(SVMFusedTable));
+    int32_t words = (length + 3) / 4;
+    int32_t* index = (int32_t*)std::malloc(sizeof(int32_t) * (size_t)words);
+    SVMFusedStep* steps = (SVMFusedStep*)std::malloc(sizeof(SVMFusedStep) * (size_t)(words / 2 + 1));
+    if (!t || !index || !steps) {
+        std::free(t);
+        std::free(index);
+        std::free(steps);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < words; i++) index[i] = -1;
+    int32_t count = 0;
+    // Instruction by instruction from the start (branch targets are
+    // instruction starts); a step depends only on the bytes at its offset.
+    t->directCount = 0;
+    for (int32_t at = 0; at + 4 <= length; at = NextPc(code, at)) {
+        SVMFusedStep* s = &steps[count];
+        if (!DecodeStep(code, length, at, s)) continue;
+        s->directA = DirectNumber(t, s->slotA);
+        s->directB = s->kind == FUSE_ARITH_LOCAL ? DirectNumber(t, s->slotB) : -1;
+        s->directDest = s->kind == FUSE_ARITH_LOCAL || s->store ? DirectNumber(t, s->dest) : -1;
+        index[at / 4] = count++;
+    }
+    static uint32_t s_TableIds = 0;
+    t->id = ++s_TableIds;
+    if (t->id == 0) t->id = ++s_TableIds; // 0 marks a list with no numbering
+    t->code = code;
+    t->length = length;
+    t->generation = g_VMCodeGeneration;
+    t->index = index;
+    t->steps = steps;
+    buffer->m_pFused = t;
+    return t;
+}
+
+// The node of a local through the list's shortcut (looked up and kept on
+// first use). A missing variable is not kept: the general path may create it.
+inline SVariableNode* DirectLocal(CVariableList* list, int32_t number, int32_t slot)
+{
+    if (number < 0) return FindLocal(list, slot);
+    SVariableNode* node = list->m_Direct[number];
+    if (__builtin_expect(node != nullptr, 1)) return node;
+    node = FindLocal(list, slot);
+    list->m_Direct[number] = node;
+    return node;
+}
+
+// Makes the list's shortcut follow the table's numbering.
+inline void UseNumbering(CVariableList* list, const SVMFusedTable* t)
+{
+    if (!list || !t || list->m_DirectOwner == t->id) return;
+    std::memset(list->m_Direct, 0, sizeof(list->m_Direct));
+    list->m_DirectOwner = t->id;
+}
+
+inline const SVMFusedTable* FusedTableOf(const VMBuffer* buffer)
+{
+    if (!buffer) return nullptr;
+    const SVMFusedTable* t = buffer->m_pFused;
+    if (t && t->code == buffer->m_pBuffer && t->length == buffer->m_Length && t->generation == g_VMCodeGeneration)
+        return t;
+    return BuildFusedTable(buffer);
+}
+
 // The dispatch loop proper. pc, the code and the stack limit live in
 // registers; the common instructions (numbers, local variables, branches,
 // built-in calls) run inline, and every other instruction goes through
@@ -478,6 +688,15 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     int32_t length = ctx->codeLength;
     uint8_t* limit = ctx->stackBase + VM_STACK_MARGIN;
     CVariableList* locals = ctx->locals;
+    const int32_t* fusedIndex = nullptr;
+    const SVMFusedStep* fusedSteps = nullptr;
+    if constexpr (!kDebug) {
+        if (const SVMFusedTable* t = FusedTableOf(ctx->byteCode)) {
+            fusedIndex = t->index;
+            fusedSteps = t->steps;
+            UseNumbering(locals, t);
+        }
+    }
     g_VMContext = ctx;
 
     // Each handler ends by fetching and dispatching the next instruction
@@ -530,6 +749,64 @@ grow:
 
     {
         L_PUSH:
+            if constexpr (!kDebug) {
+                // A decoded sequence starting here whose first local is a real.
+                int32_t k = fusedIndex ? fusedIndex[current >> 2] : -1;
+                if (k >= 0 && locals) {
+                    const SVMFusedStep* s = &fusedSteps[k];
+                    SVariableNode* node = DirectLocal(locals, s->directA, s->slotA);
+                    if (node && node->value.kind == VALUE_REAL) {
+                        switch (s->kind) {
+                        case FUSE_ARITH_CONST: {
+                            SValue r = node->value;
+                            r.val = Arith(s->op, r.val, s->c);
+                            if (s->store) {
+                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+                                if (dest && PlainNumber(dest->value.kind)) {
+                                    dest->value = r;
+                                    pc = current + FUSED_CONST_STORE_SIZE;
+                                    VM_NEXT();
+                                }
+                            }
+                            top -= 16;
+                            std::memcpy(top, &r, sizeof(SValue));
+                            pc = current + FUSED_CONST_OP_SIZE;
+                            VM_NEXT();
+                        }
+                        case FUSE_COMPARE_CONST: {
+                            bool b = CompareByDiff(s->op, node->value.val - s->c);
+                            if (s->branch) {
+                                CountBranch();
+                                if (b == (s->branch == OP_BT)) {
+                                    pc = s->target;
+                                    VM_NEXT();
+                                }
+                                pc = current + FUSED_CONST_BRANCH_SIZE;
+                                VM_NEXT();
+                            }
+                            top -= 8;
+                            WrI(top, b ? 1 : 0);
+                            pc = current + FUSED_CONST_OP_SIZE;
+                            VM_NEXT();
+                        }
+                        default: {
+                            SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
+                            if (n2 && n2->value.kind == VALUE_REAL) {
+                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+                                if (dest && PlainNumber(dest->value.kind)) {
+                                    SValue r = node->value;
+                                    r.val = Arith(s->op, r.val, n2->value.val);
+                                    dest->value = r;
+                                    pc = current + FUSED_LOCAL_STORE_SIZE;
+                                    VM_NEXT();
+                                }
+                            }
+                            break;
+                        }
+                        }
+                    }
+                }
+            }
             switch (VM_Type1(word)) {
             case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
             case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); VM_NEXT();
@@ -614,77 +891,6 @@ grow:
                     VM_NEXT();
                 }
                 if (!PlainNumber(node->value.kind)) goto general;
-                if constexpr (!kDebug) {
-                    // Sequences that start with this local (a real).
-                    if (node->value.kind == VALUE_REAL && pc + 16 <= length) {
-                        uint32_t w2 = VM_ReadWord(code + pc);
-                        if (IsPushDouble(w2)) {
-                            // local op constant -> local / local compare constant, branch
-                            int32_t at3 = pc + 12;
-                            uint32_t w3 = VM_ReadWord(code + at3);
-                            uint32_t op3 = VM_Op(w3);
-                            if ((w3 & 0x00FF0000u) == 0x00500000u && (IsArith(op3) || IsCompare(op3))) {
-                                double c = RdD(code + pc + 4);
-                                int32_t at4 = NextPc(code, at3);
-                                if (IsArith(op3)) {
-                                    SValue r = node->value;
-                                    r.val = Arith(op3, r.val, c);
-                                    if (at4 + 8 <= length) {
-                                        uint32_t w4 = VM_ReadWord(code + at4);
-                                        uint32_t ref4 = VM_ReadWord(code + at4 + 4);
-                                        if (IsPopLocalWhole(w4, ref4)) {
-                                            SVariableNode* dest = FindLocal(locals, (int32_t)(ref4 & VAR_SLOT_MASK));
-                                            if (dest && PlainNumber(dest->value.kind)) {
-                                                dest->value = r;
-                                                pc = at4 + 8;
-                                                VM_NEXT();
-                                            }
-                                        }
-                                    }
-                                    top -= 16;
-                                    std::memcpy(top, &r, sizeof(SValue));
-                                    pc = at4;
-                                    VM_NEXT();
-                                }
-                                bool b = CompareByDiff(op3, node->value.val - c);
-                                if (at4 + 4 <= length) {
-                                    uint32_t w4 = VM_ReadWord(code + at4);
-                                    uint32_t op4 = VM_Op(w4);
-                                    if (op4 == OP_BT || op4 == OP_BF) {
-                                        CountBranch();
-                                        pc = b == (op4 == OP_BT) ? at4 + 4 * VM_BranchWords(w4) : NextPc(code, at4);
-                                        VM_NEXT();
-                                    }
-                                }
-                                top -= 8;
-                                WrI(top, b ? 1 : 0);
-                                pc = at4;
-                                VM_NEXT();
-                            }
-                        } else if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
-                            // local op local -> local
-                            uint32_t ref2 = VM_ReadWord(code + pc + 4);
-                            int32_t at3 = pc + 8;
-                            uint32_t w3 = VM_ReadWord(code + at3);
-                            if (IsLocalWhole(w2, ref2) && (w3 & 0x00FF0000u) == 0x00550000u && IsArith(VM_Op(w3)) &&
-                                !(w3 & VM_FLAG_OPERAND) && at3 + 12 <= length) {
-                                SVariableNode* n2 = FindLocal(locals, (int32_t)(ref2 & VAR_SLOT_MASK));
-                                uint32_t w4 = VM_ReadWord(code + at3 + 4);
-                                uint32_t ref4 = VM_ReadWord(code + at3 + 8);
-                                if (n2 && n2->value.kind == VALUE_REAL && IsPopLocalWhole(w4, ref4)) {
-                                    SVariableNode* dest = FindLocal(locals, (int32_t)(ref4 & VAR_SLOT_MASK));
-                                    if (dest && PlainNumber(dest->value.kind)) {
-                                        SValue r = node->value;
-                                        r.val = Arith(VM_Op(w3), r.val, n2->value.val);
-                                        dest->value = r;
-                                        pc = at3 + 12;
-                                        VM_NEXT();
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
                 top -= 16;
                 std::memcpy(top, &node->value, sizeof(SValue));
                 VM_NEXT();
@@ -879,6 +1085,10 @@ resume:
         locals = ctx->locals;
         limit = ctx->stackBase + VM_STACK_MARGIN;
         if constexpr (!kDebug) {
+            const SVMFusedTable* t = FusedTableOf(ctx->byteCode);
+            fusedIndex = t ? t->index : nullptr;
+            fusedSteps = t ? t->steps : nullptr;
+            UseNumbering(locals, t);
             if (__builtin_expect(g_DebugLinkHasServer, 0)) {
                 ctx->relaunch = true;
                 goto done;
