@@ -15,6 +15,7 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,151 @@ TEST_F(VMFast, MergedSequencesGiveWhatTheInstructionsGive)
         {"push.d 3\npop.v.d local.a\npush.v local.a\npush.d 2\nsge.d.v\nconv.b.v\nret.v", "real 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
+}
+
+// The decoded sequences keep their conditions on the values: a destination
+// that holds a string or an array, a first local that is an int, locals
+// beyond the decoded table's numbering, and scripts whose locals are numbered
+// differently sharing the pooled lists.
+TEST_F(VMFast, DecodedSequencesCheckTheValuesEveryTime)
+{
+    // 18 locals v0..v17, each incremented 10 times through "v = v + 1".
+    std::string many = "push.d 0\npop.v.d local.i\n";
+    for (int k = 0; k < 18; k++) many += "push.d " + std::to_string(k) + "\npop.v.d local.v" + std::to_string(k) + "\n";
+    many += "top:\npush.v local.i\npush.d 10\nslt.d.v\nbf end\n";
+    for (int k = 0; k < 18; k++) {
+        std::string v = "local.v" + std::to_string(k);
+        many += "push.v " + v + "\npush.d 1\nadd.d.v\npop.v.v " + v + "\n";
+    }
+    many += "push.v local.i\npush.d 1\nadd.d.v\npop.v.v local.i\nb top\nend:\n";
+    for (int k = 0; k < 18; k++) many += "push.v local.v" + std::to_string(k) + (k ? "\nadd.v.v\n" : "\n");
+    many += "ret.v";
+
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        // The destination holds a string the first time: the store replaces it.
+        {"push.s \"x\"\npop.v.s local.b\npush.d 2\npop.v.d local.a\npush.v local.a\npush.d 1\nadd.d.v\n"
+         "pop.v.v local.b\npush.v local.b\nret.v",
+         "real 3"},
+        {"push.s \"x\"\npop.v.s local.b\npush.d 2\npop.v.d local.a\npush.v local.a\npush.v local.a\nadd.v.v\n"
+         "pop.v.v local.b\npush.v local.b\nret.v",
+         "real 4"},
+        // The second local of "a op b" is a string: the general rule's error.
+        {"push.s \"x\"\npop.v.s local.b\npush.d 2\npop.v.d local.a\npush.v local.a\npush.v local.b\nadd.v.v\n"
+         "pop.v.v local.c\npush.v local.c\nret.v",
+         "error DoAdd :: Execution Error"},
+        // The first local is an int32: int32 + real.
+        {"push.d 5\nconv.d.v\ncall mk_i32 1\npop.v.v local.a\npush.v local.a\npush.d 1\nadd.d.v\npop.v.v local.a\n"
+         "push.v local.a\nret.v",
+         "real 6"},
+        // The first local becomes a string inside the loop: the decoded
+        // step of the loop test is not taken from then on.
+        {"push.d 0\npop.v.d local.i\ntop:\npush.v local.i\npush.d 3\nslt.d.v\nbf end\npush.s \"s\"\npop.v.s local.i\n"
+         "b top\nend:\npush.v local.i\nret.v",
+         "error DoSet :: Invalid comparison"},
+        {many, "real 333"},
+    };
+    for (const Case& c : cases) {
+        std::string got = Run(c.code.c_str());
+        EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.code;
+        // The loop with the debugger hooks runs every instruction on its own.
+        g_DebugLinkHasServer = true;
+        g_StepState.mode = -1;
+        g_DebugLastPollTime = INT64_MAX / 2;
+        EXPECT_EQ(Run(c.code.c_str()), got) << c.code;
+        g_DebugLinkHasServer = false;
+    }
+
+    // Two scripts, each with a loop over its own locals numbered in the
+    // opposite order, calling each other: the pooled lists change hands.
+    AddScript("count_ab", Loop("push.d 0\npop.v.d local.s", "add.v.v").c_str());
+    AddScript("count_ba", R"(
+        push.d 0
+        pop.v.d local.i
+        push.d 0
+        pop.v.d local.s
+    top:
+        push.v local.s
+        push.v local.i
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        push.v local.i
+        push.d 10
+        slt.d.v
+        bt top
+        call count_ab 0
+        push.v local.s
+        add.v.v
+        ret.v
+    )");
+    EXPECT_EQ(Run(R"(
+        push.d 0
+        pop.v.d local.n
+        push.d 0
+        pop.v.d local.t
+    top:
+        push.v local.n
+        push.d 3
+        slt.d.v
+        bf end
+        call count_ba 0
+        push.v local.t
+        add.v.v
+        pop.v.v local.t
+        push.v local.n
+        push.d 1
+        add.d.v
+        pop.v.v local.n
+        b top
+    end:
+        push.v local.t
+        ret.v
+    )"), "real 14985"); // 3 * (4950 + 45)
+}
+
+// A breakpoint armed inside a decoded sequence after the code ran once is
+// still met on every pass (the loop sees it through the break handler,
+// which pauses the profiler), and the result is unchanged.
+TEST_F(VMFast, BreakpointInsideADecodedSequenceIsMet)
+{
+    std::string error;
+    VMBuffer* code = Assembler_Assemble(Loop("push.d 0\npop.v.d local.s", "add.v.v").c_str(), &error);
+    ASSERT_NE(code, nullptr) << error;
+    SValue result = SValue_Real(0);
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    EXPECT_EQ(ValueText(&result), "real 4950");
+    // The fourth pop (s and i set, s stored, then the store of "i = i + 1").
+    uint8_t* pop = nullptr;
+    int pops = 0;
+    for (int32_t at = 0; at < code->m_Length && !pop;) {
+        uint32_t w = VM_ReadWord(code->m_pBuffer + at);
+        if (VM_Op(w) == OP_POP && ++pops == 4) pop = code->m_pBuffer + at;
+        at += 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+    }
+    ASSERT_NE(pop, nullptr);
+    VM_ClearBreakpoints();
+    VM_AddBreakpoint(pop);
+    VM_ArmBreakpoints();
+    g_ProfilerActive = 1;
+    s_ProfilerLog.clear();
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    g_ProfilerActive = 0;
+    EXPECT_EQ(ValueText(&result), "real 4950");
+    EXPECT_EQ(std::count(s_ProfilerLog.begin(), s_ProfilerLog.end(), "pause"), 100);
+    VM_DisarmBreakpoints();
+    VM_ClearBreakpoints();
+    // Disarmed, the sequences are decoded again.
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    EXPECT_EQ(ValueText(&result), "real 4950");
+    SValue_Free(&result);
+    delete code;
 }
 
 TEST_F(VMFast, StringStoresKeepCopySemantics)
