@@ -31,6 +31,7 @@
 SVMContext* g_VMContext = nullptr;
 SValue g_Arguments[VM_ARGUMENT_SLOTS];
 int32_t g_ArgumentCount = 0;
+int32_t g_ArgumentBound = VM_ARGUMENT_SLOTS;
 uint32_t g_BranchCounter = 0;
 
 void Code_FreeArguments()
@@ -316,11 +317,17 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
     g_ArgumentCount = f->argumentCount;
-    for (int i = 0; i < VM_ARGUMENT_SLOTS; i++) {
+    // The callee's slots from g_ArgumentBound on hold real 0, the caller's
+    // from its own bound on did too: only the slots below either move.
+    int32_t used = g_ArgumentBound;
+    for (int32_t i = 0; i < used; i++) {
         uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
         if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
     }
-    std::memcpy(g_Arguments, f->arguments, sizeof(g_Arguments));
+    int32_t saved = f->argumentBound;
+    std::memcpy(g_Arguments, f->arguments, sizeof(SValue) * (size_t)saved);
+    for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+    g_ArgumentBound = saved;
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
     uint8_t* top = frameEnd - sizeof(SValue);
     std::memcpy(top, &ret, sizeof(SValue));
@@ -725,6 +732,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
             /* A forced break word is a popz with top byte 0xFF: the general path runs it. */     \
             ctx->pc = pc;                                                                          \
             ctx->currentInstruction = current;                                                     \
+            g_ArgumentBound = VM_ARGUMENT_SLOTS;                                                   \
             if (VM_DebugHooks(ctx)) word = VM_WORD_FORCED_BREAK;                                   \
             if (ctx->stopped || g_VMHaltAll) goto done;                                            \
             if (!g_DebugLinkHasServer) {                                                           \
@@ -856,6 +864,7 @@ grow:
                                     ctx->pc = pc;
                                     ctx->currentInstruction = at4;
                                     g_VariableIndexError = false;
+                                    g_ArgumentBound = VM_ARGUMENT_SLOTS;
                                     bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
                                     g_VMContext = ctx;
                                     if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
@@ -908,6 +917,7 @@ grow:
                 if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) goto general;
                 SyncContext(ctx, pc, current, word);
                 g_VariableIndexError = false;
+                g_ArgumentBound = VM_ARGUMENT_SLOTS;
                 bool ok = g_BuiltinVariables[slot].setter(ctx->self, ARRAY_INDEX_NONE, AsV(top));
                 g_VMContext = ctx;
                 if (__builtin_expect(!ok || g_VariableIndexError, 0)) {
@@ -1074,6 +1084,7 @@ L_RET:
 general:
     // Everything else, with the context up to date.
     SyncContext(ctx, pc, current, word);
+    g_ArgumentBound = VM_ARGUMENT_SLOTS;
     top = VM_Dispatch(word, top, operand, ctx);
 resume:
     {
@@ -1197,8 +1208,11 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
     ctx.locals = AcquireLocalsFast();
+    // Whoever ran before may have written any argument slot.
+    g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ExecLoop(&ctx, result);
+    g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);

@@ -5,6 +5,7 @@
 #include "VMTestSupport.h"
 
 #include "Assembler.h"
+#include "base/MemoryManager.h"
 #include "net/DebugLink.h"
 #include "net/Profiler.h"
 #include "script/Code_Bytecode.h"
@@ -43,6 +44,15 @@ bool SetTestVar(CInstance*, int32_t, const SValue* v)
     return true;
 }
 bool GetFails(CInstance*, int32_t, SValue*) { return false; }
+// Writers of argument slots behind the interpreter's back, as the built-in
+// `argument[n]` setters and script_execute do: a built-in function
+// (set_arg(n, value)) and a built-in variable whose setter writes slot 14.
+void SetArg(SValue*, CInstance*, CInstance*, int32_t, SValue* args) { SValue_Assign(&g_Arguments[(int)args[0].val], &args[1]); }
+bool SetArg14(CInstance*, int32_t, const SValue* v)
+{
+    SValue_Assign(&g_Arguments[14], v);
+    return true;
+}
 // Built-ins that connect and drop the debugger link in the middle of a run.
 void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = true; }
 void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = false; }
@@ -57,6 +67,8 @@ protected:
             Variable_RegisterBuiltIn("tv_ro", GetTestVar, nullptr);
             Variable_RegisterBuiltIn("tv_fail", GetFails, SetTestVar);
         }
+        if (Variable_FindBuiltIn("arg14w") < 0) Variable_RegisterBuiltIn("arg14w", GetTestVar, SetArg14);
+        if (Code_Function_Find("set_arg") < 0) Code_Function_Register("set_arg", SetArg, 2, 0);
         if (Code_Function_Find("link_on") < 0) {
             Code_Function_Register("link_on", LinkOn, 0, 0);
             Code_Function_Register("link_off", LinkOff, 0, 0);
@@ -231,6 +243,75 @@ TEST_F(VMFast, DecodedSequencesCheckTheValuesEveryTime)
         push.v local.t
         ret.v
     )"), "real 14985"); // 3 * (4950 + 45)
+}
+
+// A script call saves and restores only the argument slots in use: every
+// slot a callee did not get reads real 0, and the caller gets every slot
+// back, whoever wrote them (built-in functions, built-in variable setters,
+// beyond the caller's own count).
+TEST_F(VMFast, ArgumentSlotsAcrossCallsWhoeverWroteThem)
+{
+    // peek(n): the value of argument slot n.
+    AddScript("peek", "push.d 0\nconv.d.v\ncall arg 1\ncall arg 1\nret.v");
+    const char* setNine = "push.s \"x9\"\nconv.s.v\npush.d 9\nconv.d.v\ncall set_arg 2\npopz.v\n";
+    // writes slot 12 through a built-in and slot 14 through a variable
+    // setter, peeks into a nested call, then returns its own slot 14
+    AddScript("writer", R"(
+        push.s "w12"
+        conv.s.v
+        push.d 12
+        conv.d.v
+        call set_arg 2
+        popz.v
+        push.s "s14"
+        conv.s.v
+        pop.v.v self.arg14w
+        push.d 14
+        conv.d.v
+        call peek 1
+        popz.v
+        push.d 12
+        conv.d.v
+        call peek 1
+        popz.v
+        push.d 14
+        conv.d.v
+        call arg 1
+        ret.v
+    )");
+    AddScript("slot9_in_callee", (std::string(setNine) + "push.d 9\nconv.d.v\ncall peek 1\nret.v").c_str());
+    AddScript("slot9_after", (std::string(setNine) + "push.d 9\nconv.d.v\ncall peek 1\npopz.v\npush.d 9\nconv.d.v\n"
+                              "call arg 1\nret.v").c_str());
+    AddScript("slot2_in_callee", "push.d 2\nconv.d.v\ncall peek 1\nret.v");
+    AddScript("slot2_after", "push.d 2\nconv.d.v\ncall peek 1\npopz.v\npush.d 2\nconv.d.v\ncall arg 1\nret.v");
+    AddScript("writer_then", "call writer 0\npopz.v\npush.d 12\nconv.d.v\ncall arg 1\nret.v");
+    AddScript("writer_then14", "call writer 0\npopz.v\npush.d 14\nconv.d.v\ncall arg 1\nret.v");
+
+    const std::string abc = "push.s \"c\"\nconv.s.v\npush.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\n";
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"call slot9_in_callee 0\nret.v", "real 0"},
+        {"call slot9_after 0\nret.v", "string x9"},
+        {abc + "call slot2_in_callee 3\nret.v", "real 0"},
+        {abc + "call slot2_after 3\nret.v", "string c"},
+        {"call writer 0\nret.v", "string s14"},
+        {"call writer_then 0\nret.v", "real 0"},
+        {abc + "call writer_then14 3\nret.v", "real 0"},
+        // The top level's slot 9, written before the run, comes back too.
+        {std::string(setNine) + "call writer_then 0\npopz.v\npush.d 9\nconv.d.v\ncall arg 1\nret.v", "string x9"},
+    };
+    // A first run fills the interpreter's pools; then no case leaves a block.
+    EXPECT_EQ(Run(cases[0].code.c_str()), cases[0].expect);
+    Code_FreeArguments();
+    int32_t blocks = g_MemLiveBlocks.load();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
+        Code_FreeArguments();
+        EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << c.code;
+    }
 }
 
 // A breakpoint armed inside a decoded sequence after the code ran once is
