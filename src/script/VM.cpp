@@ -187,6 +187,17 @@ inline void WrL(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
 inline void WrS(uint8_t* p, char* v) { std::memcpy(p, &v, sizeof(v)); }
 inline SValue* AsV(uint8_t* p) { return reinterpret_cast<SValue*>(p); }
 
+// Copies n argument slots; the few of a common call without a library call.
+inline void CopySlots(SValue* to, const SValue* from, int32_t n)
+{
+    if (n <= 2) {
+        if (n > 0) to[0] = from[0];
+        if (n > 1) to[1] = from[1];
+        return;
+    }
+    std::memcpy(to, from, sizeof(SValue) * (size_t)n);
+}
+
 inline uint8_t* StackEnd(const SVMContext* ctx) { return ctx->stackBase + ctx->stackSize; }
 
 uint8_t* NewStackBlock(int32_t size)
@@ -325,7 +336,7 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
         if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
     }
     int32_t saved = f->argumentBound;
-    std::memcpy(g_Arguments, f->arguments, sizeof(SValue) * (size_t)saved);
+    CopySlots(g_Arguments, f->arguments, saved);
     for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
     g_ArgumentBound = saved;
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
@@ -493,7 +504,7 @@ struct SVMFusedTable {
     int32_t length;
     uint32_t generation;
     uint32_t id;           // the numbering of locals a variable list's shortcut follows
-    int32_t* index;        // per 4-byte word: a step, or -1
+    int32_t* index;        // per 4-byte word: a step, -2 - n for another use of local n, or -1
     SVMFusedStep* steps;
     int32_t directCount;   // locals numbered so far
     int32_t directSlot[VARIABLE_DIRECT_SLOTS];
@@ -610,7 +621,20 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     t->directCount = 0;
     for (int32_t at = 0; at + 4 <= length; at = NextPc(code, at)) {
         SVMFusedStep* s = &steps[count];
-        if (!DecodeStep(code, length, at, s)) continue;
+        if (!DecodeStep(code, length, at, s)) {
+            // Any other read or write of a local (whole or indexed): its
+            // number in the shortcut, as -2 - number.
+            uint32_t w = VM_ReadWord(code + at);
+            if (at + 8 > length || !(w & VM_FLAG_OPERAND) || (w & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu))
+                continue;
+            bool push = VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_VAR;
+            bool pop = VM_Op(w) == OP_POP && (w & 0x00FF0000u) == 0x00550000u;
+            uint32_t ref = VM_ReadWord(code + at + 4);
+            if (!(push || pop) || (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM) continue;
+            int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
+            if (number >= 0) index[at / 4] = -2 - number;
+            continue;
+        }
         s->directA = DirectNumber(t, s->slotA);
         s->directB = s->kind == FUSE_ARITH_LOCAL ? DirectNumber(t, s->slotB) : -1;
         s->directDest = s->kind == FUSE_ARITH_LOCAL || s->store ? DirectNumber(t, s->dest) : -1;
@@ -638,6 +662,14 @@ inline SVariableNode* DirectLocal(CVariableList* list, int32_t number, int32_t s
     node = FindLocal(list, slot);
     list->m_Direct[number] = node;
     return node;
+}
+
+// The node of the local read or written by the instruction at `at`, through
+// the shortcut when the table numbered it.
+inline SVariableNode* LocalAt(CVariableList* list, const int32_t* index, int32_t at, int32_t slot)
+{
+    int32_t e = index ? index[at >> 2] : -1;
+    return e <= -2 ? DirectLocal(list, -2 - e, slot) : FindLocal(list, slot);
 }
 
 // Makes the list's shortcut follow the table's numbering.
@@ -883,7 +915,7 @@ grow:
                 if (!locals || (word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
-                SVariableNode* node = FindLocal(locals, (int32_t)(ref & VAR_SLOT_MASK));
+                SVariableNode* node = LocalAt(locals, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK));
                 if (!node) goto general;
                 if (!(ref & VAR_NO_INDEX)) {
                     // local[index]: a number element of an array read in place.
@@ -935,7 +967,7 @@ grow:
                 if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
-                SVariableNode* node = FindLocal(locals, (int32_t)(ref & VAR_SLOT_MASK));
+                SVariableNode* node = LocalAt(locals, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK));
                 if (!node) goto general;
                 if (ref & VAR_NO_INDEX) {
                     uint32_t k = AsV(top)->kind;

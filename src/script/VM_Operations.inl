@@ -860,14 +860,14 @@ uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
 {
     // The arguments move aside first: the frame is written over them.
     SValue moved[VM_ARGUMENT_SLOTS];
-    std::memcpy(moved, top, sizeof(SValue) * (size_t)argc);
+    CopySlots(moved, AsV(top), argc);
     uint8_t* argsEnd = top + 16 * (size_t)argc;
     SVMCallFrame* f = (SVMCallFrame*)(argsEnd - sizeof(SVMCallFrame));
     // Only the caller's slots below the bound can hold anything but real 0.
     int32_t used = g_ArgumentBound;
     f->argumentBound = used;
-    std::memcpy(f->arguments, g_Arguments, sizeof(SValue) * (size_t)used);
-    std::memcpy(g_Arguments, moved, sizeof(SValue) * (size_t)argc);
+    CopySlots(f->arguments, g_Arguments, used);
+    CopySlots(g_Arguments, moved, argc);
     for (int32_t i = argc; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
     g_ArgumentBound = argc;
     f->returnPc = ctx->pc;
