@@ -187,6 +187,19 @@ inline void WrL(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
 inline void WrS(uint8_t* p, char* v) { std::memcpy(p, &v, sizeof(v)); }
 inline SValue* AsV(uint8_t* p) { return reinterpret_cast<SValue*>(p); }
 
+// Row and column of a flat array index (not negative). Most indexes are in
+// the first row: no division for them.
+inline void SplitIndex(int32_t index, int32_t* row, int32_t* column)
+{
+    if (index < ARRAY_ROW_STRIDE) {
+        *row = 0;
+        *column = index;
+        return;
+    }
+    *row = index / ARRAY_ROW_STRIDE;
+    *column = index % ARRAY_ROW_STRIDE;
+}
+
 // Copies n argument slots; the few of a common call without a library call.
 inline void CopySlots(SValue* to, const SValue* from, int32_t n)
 {
@@ -468,13 +481,20 @@ inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 //   push.v local.a; push.d c; op.d.v [; pop.v.v local.d]     (op: add, sub, mul)
 //   push.v local.a; push.d c; compare.d.v [; bt/bf target]
 //   push.v local.a; push.v local.b; op.v.v; pop.v.v local.d
+//   push.v local.i; conv.v.i; push.v local.a[] / pop.v.v local.a[]
 // A step records only what the words say (slots, constant, offsets); every
 // condition on the values (variables present, reals) is still checked when
 // it runs, and anything else runs the instructions one by one. The table is
 // indexed by instruction offset / 4 and rebuilt when the buffer's bytes move
 // or breakpoints change (a break word inside a sequence must run).
 
-enum : uint8_t { FUSE_ARITH_CONST = 1, FUSE_COMPARE_CONST = 2, FUSE_ARITH_LOCAL = 3 };
+enum : uint8_t {
+    FUSE_ARITH_CONST = 1,
+    FUSE_COMPARE_CONST = 2,
+    FUSE_ARITH_LOCAL = 3,
+    FUSE_INDEX_READ = 4,  // push.v local.i; conv.v.i; push.v local.a[]
+    FUSE_INDEX_WRITE = 5, // push.v local.i; conv.v.i; pop.v.v local.a[]
+};
 
 // Bytes of each sequence (push.v 8, push.d 12, operator 4, pop.v.v 8, bt/bf
 // 4): the loop finds the next instruction without a load, so that the
@@ -483,6 +503,7 @@ constexpr int32_t FUSED_CONST_OP_SIZE = 24;
 constexpr int32_t FUSED_CONST_STORE_SIZE = 32;
 constexpr int32_t FUSED_CONST_BRANCH_SIZE = 28;
 constexpr int32_t FUSED_LOCAL_STORE_SIZE = 28;
+constexpr int32_t FUSED_INDEX_SIZE = 20;
 
 struct SVMFusedStep {
     uint8_t kind;
@@ -531,6 +552,23 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
     std::memset(s, 0, sizeof(*s));
     s->slotA = (int32_t)(ref1 & VAR_SLOT_MASK);
     int32_t pc = at + 8;
+    if (pc + 12 <= length) {
+        // An array element of a local at the index held by a local.
+        uint32_t w2 = VM_ReadWord(code + pc);
+        uint32_t w3 = VM_ReadWord(code + pc + 4);
+        uint32_t ref3 = VM_ReadWord(code + pc + 8);
+        if (VM_Op(w2) == OP_CONV && (w2 & 0x00FF0000u) == 0x00250000u && !(w2 & VM_FLAG_OPERAND) &&
+            (w3 & VM_FLAG_OPERAND) && (w3 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
+            (ref3 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM) {
+            bool read = VM_Op(w3) == OP_PUSH && VM_Type1(w3) == VT_VAR;
+            bool write = VM_Op(w3) == OP_POP && (w3 & 0x00FF0000u) == 0x00550000u;
+            if (read || write) {
+                s->kind = read ? FUSE_INDEX_READ : FUSE_INDEX_WRITE;
+                s->slotB = (int32_t)(ref3 & VAR_SLOT_MASK);
+                return true;
+            }
+        }
+    }
     if (pc + 16 > length) return false;
     uint32_t w2 = VM_ReadWord(code + pc);
     if (IsPushDouble(w2)) {
@@ -636,7 +674,9 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             continue;
         }
         s->directA = DirectNumber(t, s->slotA);
-        s->directB = s->kind == FUSE_ARITH_LOCAL ? DirectNumber(t, s->slotB) : -1;
+        s->directB = s->kind == FUSE_ARITH_LOCAL || s->kind == FUSE_INDEX_READ || s->kind == FUSE_INDEX_WRITE
+                         ? DirectNumber(t, s->slotB)
+                         : -1;
         s->directDest = s->kind == FUSE_ARITH_LOCAL || s->store ? DirectNumber(t, s->dest) : -1;
         index[at / 4] = count++;
     }
@@ -829,6 +869,43 @@ grow:
                             pc = current + FUSED_CONST_OP_SIZE;
                             VM_NEXT();
                         }
+                        case FUSE_INDEX_READ: case FUSE_INDEX_WRITE: {
+                            // The conditions of the three instructions' own
+                            // paths, all checked before anything changes.
+                            int32_t index = Real_ToInt32(node->value.val);
+                            SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
+                            if (!an || index < 0) break;
+                            SValue* holder = &an->value;
+                            if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) break;
+                            SValueArray* arr = holder->arr;
+                            int32_t row, column;
+                            SplitIndex(index, &row, &column);
+                            if (row >= arr->rowCount) break;
+                            if (s->kind == FUSE_INDEX_READ) {
+                                if (column >= arr->rows[row].length) break;
+                                const SValue* element = &arr->rows[row].values[column];
+                                if (!PlainNumber(element->kind)) break;
+                                top -= 16;
+                                std::memcpy(top, element, sizeof(SValue));
+                                pc = current + FUSED_INDEX_SIZE;
+                                VM_NEXT();
+                            }
+                            const SValue* value = AsV(top);
+                            if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) break;
+                            if (column < arr->rows[row].length) {
+                                SValue* element = &arr->rows[row].values[column];
+                                if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) break;
+                                if (!arr->owner) arr->owner = holder;
+                                std::memcpy(element, value, sizeof(SValue));
+                            } else {
+                                if (!arr->owner) arr->owner = holder;
+                                SValueArray_SetElement(holder, value, index);
+                            }
+                            g_VariableIndexError = false;
+                            top += 16;
+                            pc = current + FUSED_INDEX_SIZE;
+                            VM_NEXT();
+                        }
                         default: {
                             SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
                             if (n2 && n2->value.kind == VALUE_REAL) {
@@ -922,7 +999,8 @@ grow:
                     const SValue* holder = &node->value;
                     int32_t index = RdI(top);
                     if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr || index < 0) goto general;
-                    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+                    int32_t row, column;
+                    SplitIndex(index, &row, &column);
                     SValueArray* arr = holder->arr;
                     if (row >= arr->rowCount || column >= arr->rows[row].length) goto general;
                     const SValue* element = &arr->rows[row].values[column];
@@ -996,7 +1074,8 @@ grow:
                     goto general;
                 SValueArray* arr = holder->arr;
                 if (arr->owner != holder && arr->refCount != 1) goto general;
-                int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+                int32_t row, column;
+                SplitIndex(index, &row, &column);
                 if (row >= arr->rowCount) goto general;
                 if (!arr->owner) arr->owner = holder;
                 if (column < arr->rows[row].length) {

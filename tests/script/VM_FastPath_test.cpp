@@ -138,6 +138,14 @@ TEST_F(VMFast, MergedSequencesGiveWhatTheInstructionsGive)
     for (const Case& c : cases) EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
 }
 
+// "a[i] = value" and "a[i]" with i a local, in the generator's shape.
+std::string Store(const char* value, const char* index)
+{
+    return std::string("push.d ") + value + "\nconv.d.v\npush.d " + index +
+           "\npop.v.d local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n";
+}
+std::string Load() { return "push.v local.i\nconv.v.i\npush.v local.a[]\n"; }
+
 // The decoded sequences keep their conditions on the values: a destination
 // that holds a string or an array, a first local that is an int, locals
 // beyond the decoded table's numbering, and scripts whose locals are numbered
@@ -182,6 +190,25 @@ TEST_F(VMFast, DecodedSequencesCheckTheValuesEveryTime)
          "b top\nend:\npush.v local.i\nret.v",
          "error DoSet :: Invalid comparison"},
         {many, "real 333"},
+        // Array elements at an index held by a local: append, overwrite,
+        // a fractional index, a string element, out of range, negative,
+        // and a second holder of the array.
+        {Store("10", "0") + Store("20", "1") + Store("30", "1") + "push.d 1.6\npop.v.d local.i\n" + Load() +
+             "push.d 0.2\npop.v.d local.i\n" + Load() + "add.v.v\nret.v",
+         "real 40"},
+        {"push.s \"s\"\nconv.s.v\npush.d 0\npop.v.d local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n" + Load() +
+             "ret.v",
+         "string s"},
+        {Store("1", "0") + "push.d 5\npop.v.d local.i\n" + Load() + "ret.v",
+         "error Push :: Execution Error - Variable Index [0,5] out of range [1,1] - -7.a("},
+        {Store("1", "0") + Store("2", "-1") + "push.d 0\nconv.d.v\nret.v",
+         "error Pop :: Execution Error - Variable Index [0,-1] out of range [1,1] - -7.a("},
+        // a owns the array b shares: a's write is seen through b; b's copies.
+        {Store("1", "0") + "push.v local.a\npop.v.v local.b\n" + Store("7", "0") + "push.i 0\npush.v local.b[]\nret.v",
+         "real 7"},
+        {Store("1", "0") + "push.v local.a\npop.v.v local.b\npush.d 2\nconv.d.v\npush.v local.i\nconv.v.i\n"
+             "pop.v.v local.b[]\n" + Load() + "ret.v",
+         "real 1"},
     };
     for (const Case& c : cases) {
         std::string got = Run(c.code.c_str());
