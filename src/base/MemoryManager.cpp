@@ -3,6 +3,7 @@
 #include "base/Console.h"
 #include "platform/MessageBox.h"
 
+#include <malloc.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -94,8 +95,8 @@ bool g_MemoryManagerStarted = false;
 
 constexpr uintptr_t PAGE_SIZE_MIN = 4096;
 
-// From this size on the C heap maps fresh zero pages for a block, so calloc
-// clears nothing itself.
+// From this size on calloc is used for cleared blocks: it skips clearing
+// memory the heap knows to be fresh from the system (zero pages).
 constexpr size_t CALLOC_FROM = 128 * 1024;
 
 // The largest size a header can record: the size word keeps 31 bits.
@@ -178,9 +179,25 @@ bool IsInnerPointer(const void* p, bool probe)
     return HasGuards(start);
 }
 
+// Large blocks (big arrays, buffers, surfaces) are freed and taken again all
+// the time: an array that one event builds and drops comes back in the next.
+// By default the C heap gives blocks from 128 KB on their own fresh mapping
+// and hands free memory at the top of the heap back to the system, so every
+// new large block faults its pages in again (a 2 MB array costs about 500
+// page faults, more than building it). Keeping them in the heap instead
+// (blocks below 32 MB come from the heap; up to 64 MB of free memory at its
+// top stays mapped) makes a freed block's pages reusable at once.
+constexpr int HEAP_MMAP_FROM = 32 * 1024 * 1024;
+constexpr int HEAP_KEEP_FREE = 64 * 1024 * 1024;
+
 // Runs before any static constructor of the runner, so that they can allocate.
 struct MemoryInit {
-    MemoryInit() { Memory_InstallNewHandler(); }
+    MemoryInit()
+    {
+        mallopt(M_MMAP_THRESHOLD, HEAP_MMAP_FROM);
+        mallopt(M_TRIM_THRESHOLD, HEAP_KEEP_FREE);
+        Memory_InstallNewHandler();
+    }
 };
 MemoryInit g_MemoryInit __attribute__((init_priority(101)));
 

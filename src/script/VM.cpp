@@ -31,6 +31,7 @@
 SVMContext* g_VMContext = nullptr;
 SValue g_Arguments[VM_ARGUMENT_SLOTS];
 int32_t g_ArgumentCount = 0;
+int32_t g_ArgumentBound = VM_ARGUMENT_SLOTS;
 uint32_t g_BranchCounter = 0;
 
 void Code_FreeArguments()
@@ -186,6 +187,30 @@ inline void WrL(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
 inline void WrS(uint8_t* p, char* v) { std::memcpy(p, &v, sizeof(v)); }
 inline SValue* AsV(uint8_t* p) { return reinterpret_cast<SValue*>(p); }
 
+// Row and column of a flat array index (not negative). Most indexes are in
+// the first row: no division for them.
+inline void SplitIndex(int32_t index, int32_t* row, int32_t* column)
+{
+    if (index < ARRAY_ROW_STRIDE) {
+        *row = 0;
+        *column = index;
+        return;
+    }
+    *row = index / ARRAY_ROW_STRIDE;
+    *column = index % ARRAY_ROW_STRIDE;
+}
+
+// Copies n argument slots; the few of a common call without a library call.
+inline void CopySlots(SValue* to, const SValue* from, int32_t n)
+{
+    if (n <= 2) {
+        if (n > 0) to[0] = from[0];
+        if (n > 1) to[1] = from[1];
+        return;
+    }
+    std::memcpy(to, from, sizeof(SValue) * (size_t)n);
+}
+
 inline uint8_t* StackEnd(const SVMContext* ctx) { return ctx->stackBase + ctx->stackSize; }
 
 uint8_t* NewStackBlock(int32_t size)
@@ -316,11 +341,17 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
     g_ArgumentCount = f->argumentCount;
-    for (int i = 0; i < VM_ARGUMENT_SLOTS; i++) {
+    // The callee's slots from g_ArgumentBound on hold real 0, the caller's
+    // from its own bound on did too: only the slots below either move.
+    int32_t used = g_ArgumentBound;
+    for (int32_t i = 0; i < used; i++) {
         uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
         if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
     }
-    std::memcpy(g_Arguments, f->arguments, sizeof(g_Arguments));
+    int32_t saved = f->argumentBound;
+    CopySlots(g_Arguments, f->arguments, saved);
+    for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+    g_ArgumentBound = saved;
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
     uint8_t* top = frameEnd - sizeof(SValue);
     std::memcpy(top, &ret, sizeof(SValue));
@@ -440,6 +471,264 @@ inline bool CompareByDiff(uint32_t op, double diff)
 inline bool IsArith(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL; }
 inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 
+} // namespace
+
+// ---- decoded sequences ------------------------------------------------------------------
+//
+// The short sequences the generator emits for loops on local variables,
+// decoded once per code buffer so that the loop does not decode their words
+// on every pass:
+//   push.v local.a; push.d c; op.d.v [; pop.v.v local.d]     (op: add, sub, mul)
+//   push.v local.a; push.d c; compare.d.v [; bt/bf target]
+//   push.v local.a; push.v local.b; op.v.v; pop.v.v local.d
+//   push.v local.i; conv.v.i; push.v local.a[] / pop.v.v local.a[]
+// A step records only what the words say (slots, constant, offsets); every
+// condition on the values (variables present, reals) is still checked when
+// it runs, and anything else runs the instructions one by one. The table is
+// indexed by instruction offset / 4 and rebuilt when the buffer's bytes move
+// or breakpoints change (a break word inside a sequence must run).
+
+enum : uint8_t {
+    FUSE_ARITH_CONST = 1,
+    FUSE_COMPARE_CONST = 2,
+    FUSE_ARITH_LOCAL = 3,
+    FUSE_INDEX_READ = 4,  // push.v local.i; conv.v.i; push.v local.a[]
+    FUSE_INDEX_WRITE = 5, // push.v local.i; conv.v.i; pop.v.v local.a[]
+};
+
+// Bytes of each sequence (push.v 8, push.d 12, operator 4, pop.v.v 8, bt/bf
+// 4): the loop finds the next instruction without a load, so that the
+// processor can run ahead of the values.
+constexpr int32_t FUSED_CONST_OP_SIZE = 24;
+constexpr int32_t FUSED_CONST_STORE_SIZE = 32;
+constexpr int32_t FUSED_CONST_BRANCH_SIZE = 28;
+constexpr int32_t FUSED_LOCAL_STORE_SIZE = 28;
+constexpr int32_t FUSED_INDEX_SIZE = 20;
+
+struct SVMFusedStep {
+    uint8_t kind;
+    uint8_t op;      // the arithmetic or comparison operation
+    uint8_t store;   // arithmetic with a constant: a store into a whole local follows
+    uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
+    int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
+    int8_t directB;
+    int8_t directDest;
+    int32_t slotA;   // the local read first
+    int32_t slotB;   // local op local: the second local
+    int32_t dest;    // the local stored into
+    int32_t target;  // the branch's target
+    double c;        // the constant
+};
+
+struct SVMFusedTable {
+    const uint8_t* code;
+    int32_t length;
+    uint32_t generation;
+    uint32_t id;           // the numbering of locals a variable list's shortcut follows
+    int32_t* index;        // per 4-byte word: a step, -2 - n for another use of local n, or -1
+    SVMFusedStep* steps;
+    int32_t directCount;   // locals numbered so far
+    int32_t directSlot[VARIABLE_DIRECT_SLOTS];
+};
+
+void VM_FreeFusedTable(SVMFusedTable* table)
+{
+    if (!table) return;
+    std::free(table->index);
+    std::free(table->steps);
+    std::free(table);
+}
+
+namespace {
+
+// The step starting with "push.v local" at `at`, when the words that follow
+// form one of the sequences above.
+bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s)
+{
+    uint32_t w1 = VM_ReadWord(code + at);
+    if (VM_Op(w1) != OP_PUSH || !(w1 & VM_FLAG_OPERAND) || VM_Type1(w1) != VT_VAR || at + 8 > length) return false;
+    uint32_t ref1 = VM_ReadWord(code + at + 4);
+    if (!IsLocalWhole(w1, ref1)) return false;
+    std::memset(s, 0, sizeof(*s));
+    s->slotA = (int32_t)(ref1 & VAR_SLOT_MASK);
+    int32_t pc = at + 8;
+    if (pc + 12 <= length) {
+        // An array element of a local at the index held by a local.
+        uint32_t w2 = VM_ReadWord(code + pc);
+        uint32_t w3 = VM_ReadWord(code + pc + 4);
+        uint32_t ref3 = VM_ReadWord(code + pc + 8);
+        if (VM_Op(w2) == OP_CONV && (w2 & 0x00FF0000u) == 0x00250000u && !(w2 & VM_FLAG_OPERAND) &&
+            (w3 & VM_FLAG_OPERAND) && (w3 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
+            (ref3 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM) {
+            bool read = VM_Op(w3) == OP_PUSH && VM_Type1(w3) == VT_VAR;
+            bool write = VM_Op(w3) == OP_POP && (w3 & 0x00FF0000u) == 0x00550000u;
+            if (read || write) {
+                s->kind = read ? FUSE_INDEX_READ : FUSE_INDEX_WRITE;
+                s->slotB = (int32_t)(ref3 & VAR_SLOT_MASK);
+                return true;
+            }
+        }
+    }
+    if (pc + 16 > length) return false;
+    uint32_t w2 = VM_ReadWord(code + pc);
+    if (IsPushDouble(w2)) {
+        int32_t at3 = pc + 12;
+        uint32_t w3 = VM_ReadWord(code + at3);
+        uint32_t op3 = VM_Op(w3);
+        if ((w3 & 0x00FF0000u) != 0x00500000u || !(IsArith(op3) || IsCompare(op3)) || (w3 & VM_FLAG_OPERAND))
+            return false;
+        s->c = RdD(code + pc + 4);
+        s->op = (uint8_t)op3;
+        int32_t at4 = at3 + 4;
+        if (IsArith(op3)) {
+            s->kind = FUSE_ARITH_CONST;
+            if (at4 + 8 <= length) {
+                uint32_t w4 = VM_ReadWord(code + at4);
+                uint32_t ref4 = VM_ReadWord(code + at4 + 4);
+                if (IsPopLocalWhole(w4, ref4)) {
+                    s->store = 1;
+                    s->dest = (int32_t)(ref4 & VAR_SLOT_MASK);
+                }
+            }
+            return true;
+        }
+        s->kind = FUSE_COMPARE_CONST;
+        if (at4 + 4 <= length) {
+            uint32_t w4 = VM_ReadWord(code + at4);
+            uint32_t op4 = VM_Op(w4);
+            if ((op4 == OP_BT || op4 == OP_BF) && NextPc(code, at4) == at4 + 4) {
+                s->branch = (uint8_t)op4;
+                s->target = at4 + 4 * VM_BranchWords(w4);
+            }
+        }
+        return true;
+    }
+    if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
+        uint32_t ref2 = VM_ReadWord(code + pc + 4);
+        int32_t at3 = pc + 8;
+        uint32_t w3 = VM_ReadWord(code + at3);
+        if (!IsLocalWhole(w2, ref2) || (w3 & 0x00FF0000u) != 0x00550000u || !IsArith(VM_Op(w3)) ||
+            (w3 & VM_FLAG_OPERAND) || at3 + 12 > length)
+            return false;
+        uint32_t w4 = VM_ReadWord(code + at3 + 4);
+        uint32_t ref4 = VM_ReadWord(code + at3 + 8);
+        if (!IsPopLocalWhole(w4, ref4)) return false;
+        s->kind = FUSE_ARITH_LOCAL;
+        s->op = (uint8_t)VM_Op(w3);
+        s->slotB = (int32_t)(ref2 & VAR_SLOT_MASK);
+        s->dest = (int32_t)(ref4 & VAR_SLOT_MASK);
+        return true;
+    }
+    return false;
+}
+
+// The number of a local slot in the table's shortcut numbering (a new one
+// while there is room), -1 when the numbering is full.
+int8_t DirectNumber(SVMFusedTable* t, int32_t slot)
+{
+    for (int32_t i = 0; i < t->directCount; i++)
+        if (t->directSlot[i] == slot) return (int8_t)i;
+    if (t->directCount == VARIABLE_DIRECT_SLOTS) return -1;
+    t->directSlot[t->directCount] = slot;
+    return (int8_t)t->directCount++;
+}
+
+SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
+{
+    VM_FreeFusedTable(buffer->m_pFused);
+    buffer->m_pFused = nullptr;
+    const uint8_t* code = buffer->m_pBuffer;
+    int32_t length = buffer->m_Length;
+    if (!code || length <= 0) return nullptr;
+    // Kept outside the memory manager's counts: a cache of the process, like
+    // the code it describes once loaded.
+    SVMFusedTable* t = (SVMFusedTable*)std::calloc(1, sizeof(SVMFusedTable));
+    int32_t words = (length + 3) / 4;
+    int32_t* index = (int32_t*)std::malloc(sizeof(int32_t) * (size_t)words);
+    SVMFusedStep* steps = (SVMFusedStep*)std::malloc(sizeof(SVMFusedStep) * (size_t)(words / 2 + 1));
+    if (!t || !index || !steps) {
+        std::free(t);
+        std::free(index);
+        std::free(steps);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < words; i++) index[i] = -1;
+    int32_t count = 0;
+    // Instruction by instruction from the start (branch targets are
+    // instruction starts); a step depends only on the bytes at its offset.
+    t->directCount = 0;
+    for (int32_t at = 0; at + 4 <= length; at = NextPc(code, at)) {
+        SVMFusedStep* s = &steps[count];
+        if (!DecodeStep(code, length, at, s)) {
+            // Any other read or write of a local (whole or indexed): its
+            // number in the shortcut, as -2 - number.
+            uint32_t w = VM_ReadWord(code + at);
+            if (at + 8 > length || !(w & VM_FLAG_OPERAND) || (w & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu))
+                continue;
+            bool push = VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_VAR;
+            bool pop = VM_Op(w) == OP_POP && (w & 0x00FF0000u) == 0x00550000u;
+            uint32_t ref = VM_ReadWord(code + at + 4);
+            if (!(push || pop) || (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM) continue;
+            int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
+            if (number >= 0) index[at / 4] = -2 - number;
+            continue;
+        }
+        s->directA = DirectNumber(t, s->slotA);
+        s->directB = s->kind == FUSE_ARITH_LOCAL || s->kind == FUSE_INDEX_READ || s->kind == FUSE_INDEX_WRITE
+                         ? DirectNumber(t, s->slotB)
+                         : -1;
+        s->directDest = s->kind == FUSE_ARITH_LOCAL || s->store ? DirectNumber(t, s->dest) : -1;
+        index[at / 4] = count++;
+    }
+    static uint32_t s_TableIds = 0;
+    t->id = ++s_TableIds;
+    if (t->id == 0) t->id = ++s_TableIds; // 0 marks a list with no numbering
+    t->code = code;
+    t->length = length;
+    t->generation = g_VMCodeGeneration;
+    t->index = index;
+    t->steps = steps;
+    buffer->m_pFused = t;
+    return t;
+}
+
+// The node of a local through the list's shortcut (looked up and kept on
+// first use). A missing variable is not kept: the general path may create it.
+inline SVariableNode* DirectLocal(CVariableList* list, int32_t number, int32_t slot)
+{
+    if (number < 0) return FindLocal(list, slot);
+    SVariableNode* node = list->m_Direct[number];
+    if (__builtin_expect(node != nullptr, 1)) return node;
+    node = FindLocal(list, slot);
+    list->m_Direct[number] = node;
+    return node;
+}
+
+// The node of the local read or written by the instruction at `at`, through
+// the shortcut when the table numbered it.
+inline SVariableNode* LocalAt(CVariableList* list, const int32_t* index, int32_t at, int32_t slot)
+{
+    int32_t e = index ? index[at >> 2] : -1;
+    return e <= -2 ? DirectLocal(list, -2 - e, slot) : FindLocal(list, slot);
+}
+
+// Makes the list's shortcut follow the table's numbering.
+inline void UseNumbering(CVariableList* list, const SVMFusedTable* t)
+{
+    if (!list || !t || list->m_DirectOwner == t->id) return;
+    std::memset(list->m_Direct, 0, sizeof(list->m_Direct));
+    list->m_DirectOwner = t->id;
+}
+
+inline const SVMFusedTable* FusedTableOf(const VMBuffer* buffer)
+{
+    if (!buffer) return nullptr;
+    const SVMFusedTable* t = buffer->m_pFused;
+    if (t && t->code == buffer->m_pBuffer && t->length == buffer->m_Length && t->generation == g_VMCodeGeneration)
+        return t;
+    return BuildFusedTable(buffer);
+}
+
 // The dispatch loop proper. pc, the code and the stack limit live in
 // registers; the common instructions (numbers, local variables, branches,
 // built-in calls) run inline, and every other instruction goes through
@@ -478,6 +767,15 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     int32_t length = ctx->codeLength;
     uint8_t* limit = ctx->stackBase + VM_STACK_MARGIN;
     CVariableList* locals = ctx->locals;
+    const int32_t* fusedIndex = nullptr;
+    const SVMFusedStep* fusedSteps = nullptr;
+    if constexpr (!kDebug) {
+        if (const SVMFusedTable* t = FusedTableOf(ctx->byteCode)) {
+            fusedIndex = t->index;
+            fusedSteps = t->steps;
+            UseNumbering(locals, t);
+        }
+    }
     g_VMContext = ctx;
 
     // Each handler ends by fetching and dispatching the next instruction
@@ -506,6 +804,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
             /* A forced break word is a popz with top byte 0xFF: the general path runs it. */     \
             ctx->pc = pc;                                                                          \
             ctx->currentInstruction = current;                                                     \
+            g_ArgumentBound = VM_ARGUMENT_SLOTS;                                                   \
             if (VM_DebugHooks(ctx)) word = VM_WORD_FORCED_BREAK;                                   \
             if (ctx->stopped || g_VMHaltAll) goto done;                                            \
             if (!g_DebugLinkHasServer) {                                                           \
@@ -530,6 +829,101 @@ grow:
 
     {
         L_PUSH:
+            if constexpr (!kDebug) {
+                // A decoded sequence starting here whose first local is a real.
+                int32_t k = fusedIndex ? fusedIndex[current >> 2] : -1;
+                if (k >= 0 && locals) {
+                    const SVMFusedStep* s = &fusedSteps[k];
+                    SVariableNode* node = DirectLocal(locals, s->directA, s->slotA);
+                    if (node && node->value.kind == VALUE_REAL) {
+                        switch (s->kind) {
+                        case FUSE_ARITH_CONST: {
+                            SValue r = node->value;
+                            r.val = Arith(s->op, r.val, s->c);
+                            if (s->store) {
+                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+                                if (dest && PlainNumber(dest->value.kind)) {
+                                    dest->value = r;
+                                    pc = current + FUSED_CONST_STORE_SIZE;
+                                    VM_NEXT();
+                                }
+                            }
+                            top -= 16;
+                            std::memcpy(top, &r, sizeof(SValue));
+                            pc = current + FUSED_CONST_OP_SIZE;
+                            VM_NEXT();
+                        }
+                        case FUSE_COMPARE_CONST: {
+                            bool b = CompareByDiff(s->op, node->value.val - s->c);
+                            if (s->branch) {
+                                CountBranch();
+                                if (b == (s->branch == OP_BT)) {
+                                    pc = s->target;
+                                    VM_NEXT();
+                                }
+                                pc = current + FUSED_CONST_BRANCH_SIZE;
+                                VM_NEXT();
+                            }
+                            top -= 8;
+                            WrI(top, b ? 1 : 0);
+                            pc = current + FUSED_CONST_OP_SIZE;
+                            VM_NEXT();
+                        }
+                        case FUSE_INDEX_READ: case FUSE_INDEX_WRITE: {
+                            // The conditions of the three instructions' own
+                            // paths, all checked before anything changes.
+                            int32_t index = Real_ToInt32(node->value.val);
+                            SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
+                            if (!an || index < 0) break;
+                            SValue* holder = &an->value;
+                            if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) break;
+                            SValueArray* arr = holder->arr;
+                            int32_t row, column;
+                            SplitIndex(index, &row, &column);
+                            if (row >= arr->rowCount) break;
+                            if (s->kind == FUSE_INDEX_READ) {
+                                if (column >= arr->rows[row].length) break;
+                                const SValue* element = &arr->rows[row].values[column];
+                                if (!PlainNumber(element->kind)) break;
+                                top -= 16;
+                                std::memcpy(top, element, sizeof(SValue));
+                                pc = current + FUSED_INDEX_SIZE;
+                                VM_NEXT();
+                            }
+                            const SValue* value = AsV(top);
+                            if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) break;
+                            if (column < arr->rows[row].length) {
+                                SValue* element = &arr->rows[row].values[column];
+                                if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) break;
+                                if (!arr->owner) arr->owner = holder;
+                                std::memcpy(element, value, sizeof(SValue));
+                            } else {
+                                if (!arr->owner) arr->owner = holder;
+                                SValueArray_SetElement(holder, value, index);
+                            }
+                            g_VariableIndexError = false;
+                            top += 16;
+                            pc = current + FUSED_INDEX_SIZE;
+                            VM_NEXT();
+                        }
+                        default: {
+                            SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
+                            if (n2 && n2->value.kind == VALUE_REAL) {
+                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+                                if (dest && PlainNumber(dest->value.kind)) {
+                                    SValue r = node->value;
+                                    r.val = Arith(s->op, r.val, n2->value.val);
+                                    dest->value = r;
+                                    pc = current + FUSED_LOCAL_STORE_SIZE;
+                                    VM_NEXT();
+                                }
+                            }
+                            break;
+                        }
+                        }
+                    }
+                }
+            }
             switch (VM_Type1(word)) {
             case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
             case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); VM_NEXT();
@@ -579,6 +973,7 @@ grow:
                                     ctx->pc = pc;
                                     ctx->currentInstruction = at4;
                                     g_VariableIndexError = false;
+                                    g_ArgumentBound = VM_ARGUMENT_SLOTS;
                                     bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
                                     g_VMContext = ctx;
                                     if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
@@ -597,14 +992,15 @@ grow:
                 if (!locals || (word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
-                SVariableNode* node = FindLocal(locals, (int32_t)(ref & VAR_SLOT_MASK));
+                SVariableNode* node = LocalAt(locals, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK));
                 if (!node) goto general;
                 if (!(ref & VAR_NO_INDEX)) {
                     // local[index]: a number element of an array read in place.
                     const SValue* holder = &node->value;
                     int32_t index = RdI(top);
                     if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr || index < 0) goto general;
-                    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+                    int32_t row, column;
+                    SplitIndex(index, &row, &column);
                     SValueArray* arr = holder->arr;
                     if (row >= arr->rowCount || column >= arr->rows[row].length) goto general;
                     const SValue* element = &arr->rows[row].values[column];
@@ -614,77 +1010,6 @@ grow:
                     VM_NEXT();
                 }
                 if (!PlainNumber(node->value.kind)) goto general;
-                if constexpr (!kDebug) {
-                    // Sequences that start with this local (a real).
-                    if (node->value.kind == VALUE_REAL && pc + 16 <= length) {
-                        uint32_t w2 = VM_ReadWord(code + pc);
-                        if (IsPushDouble(w2)) {
-                            // local op constant -> local / local compare constant, branch
-                            int32_t at3 = pc + 12;
-                            uint32_t w3 = VM_ReadWord(code + at3);
-                            uint32_t op3 = VM_Op(w3);
-                            if ((w3 & 0x00FF0000u) == 0x00500000u && (IsArith(op3) || IsCompare(op3))) {
-                                double c = RdD(code + pc + 4);
-                                int32_t at4 = NextPc(code, at3);
-                                if (IsArith(op3)) {
-                                    SValue r = node->value;
-                                    r.val = Arith(op3, r.val, c);
-                                    if (at4 + 8 <= length) {
-                                        uint32_t w4 = VM_ReadWord(code + at4);
-                                        uint32_t ref4 = VM_ReadWord(code + at4 + 4);
-                                        if (IsPopLocalWhole(w4, ref4)) {
-                                            SVariableNode* dest = FindLocal(locals, (int32_t)(ref4 & VAR_SLOT_MASK));
-                                            if (dest && PlainNumber(dest->value.kind)) {
-                                                dest->value = r;
-                                                pc = at4 + 8;
-                                                VM_NEXT();
-                                            }
-                                        }
-                                    }
-                                    top -= 16;
-                                    std::memcpy(top, &r, sizeof(SValue));
-                                    pc = at4;
-                                    VM_NEXT();
-                                }
-                                bool b = CompareByDiff(op3, node->value.val - c);
-                                if (at4 + 4 <= length) {
-                                    uint32_t w4 = VM_ReadWord(code + at4);
-                                    uint32_t op4 = VM_Op(w4);
-                                    if (op4 == OP_BT || op4 == OP_BF) {
-                                        CountBranch();
-                                        pc = b == (op4 == OP_BT) ? at4 + 4 * VM_BranchWords(w4) : NextPc(code, at4);
-                                        VM_NEXT();
-                                    }
-                                }
-                                top -= 8;
-                                WrI(top, b ? 1 : 0);
-                                pc = at4;
-                                VM_NEXT();
-                            }
-                        } else if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
-                            // local op local -> local
-                            uint32_t ref2 = VM_ReadWord(code + pc + 4);
-                            int32_t at3 = pc + 8;
-                            uint32_t w3 = VM_ReadWord(code + at3);
-                            if (IsLocalWhole(w2, ref2) && (w3 & 0x00FF0000u) == 0x00550000u && IsArith(VM_Op(w3)) &&
-                                !(w3 & VM_FLAG_OPERAND) && at3 + 12 <= length) {
-                                SVariableNode* n2 = FindLocal(locals, (int32_t)(ref2 & VAR_SLOT_MASK));
-                                uint32_t w4 = VM_ReadWord(code + at3 + 4);
-                                uint32_t ref4 = VM_ReadWord(code + at3 + 8);
-                                if (n2 && n2->value.kind == VALUE_REAL && IsPopLocalWhole(w4, ref4)) {
-                                    SVariableNode* dest = FindLocal(locals, (int32_t)(ref4 & VAR_SLOT_MASK));
-                                    if (dest && PlainNumber(dest->value.kind)) {
-                                        SValue r = node->value;
-                                        r.val = Arith(VM_Op(w3), r.val, n2->value.val);
-                                        dest->value = r;
-                                        pc = at3 + 12;
-                                        VM_NEXT();
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
                 top -= 16;
                 std::memcpy(top, &node->value, sizeof(SValue));
                 VM_NEXT();
@@ -702,6 +1027,7 @@ grow:
                 if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) goto general;
                 SyncContext(ctx, pc, current, word);
                 g_VariableIndexError = false;
+                g_ArgumentBound = VM_ARGUMENT_SLOTS;
                 bool ok = g_BuiltinVariables[slot].setter(ctx->self, ARRAY_INDEX_NONE, AsV(top));
                 g_VMContext = ctx;
                 if (__builtin_expect(!ok || g_VariableIndexError, 0)) {
@@ -719,7 +1045,7 @@ grow:
                 if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
-                SVariableNode* node = FindLocal(locals, (int32_t)(ref & VAR_SLOT_MASK));
+                SVariableNode* node = LocalAt(locals, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK));
                 if (!node) goto general;
                 if (ref & VAR_NO_INDEX) {
                     uint32_t k = AsV(top)->kind;
@@ -748,7 +1074,8 @@ grow:
                     goto general;
                 SValueArray* arr = holder->arr;
                 if (arr->owner != holder && arr->refCount != 1) goto general;
-                int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+                int32_t row, column;
+                SplitIndex(index, &row, &column);
                 if (row >= arr->rowCount) goto general;
                 if (!arr->owner) arr->owner = holder;
                 if (column < arr->rows[row].length) {
@@ -868,6 +1195,7 @@ L_RET:
 general:
     // Everything else, with the context up to date.
     SyncContext(ctx, pc, current, word);
+    g_ArgumentBound = VM_ARGUMENT_SLOTS;
     top = VM_Dispatch(word, top, operand, ctx);
 resume:
     {
@@ -879,6 +1207,10 @@ resume:
         locals = ctx->locals;
         limit = ctx->stackBase + VM_STACK_MARGIN;
         if constexpr (!kDebug) {
+            const SVMFusedTable* t = FusedTableOf(ctx->byteCode);
+            fusedIndex = t ? t->index : nullptr;
+            fusedSteps = t ? t->steps : nullptr;
+            UseNumbering(locals, t);
             if (__builtin_expect(g_DebugLinkHasServer, 0)) {
                 ctx->relaunch = true;
                 goto done;
@@ -987,8 +1319,11 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
     ctx.locals = AcquireLocalsFast();
+    // Whoever ran before may have written any argument slot.
+    g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ExecLoop(&ctx, result);
+    g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);

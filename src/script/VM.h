@@ -69,6 +69,7 @@ struct SVMCallFrame {
     const char* sourceText;
     const char* codeName;
     CVariableList* locals;
+    int32_t argumentBound;     // the caller's g_ArgumentBound: slots saved below
     SValue arguments[VM_ARGUMENT_SLOTS];
 };
 
@@ -77,6 +78,14 @@ extern SVMContext* g_VMContext;
 // The argument slots of the running script and their count.
 extern SValue g_Arguments[VM_ARGUMENT_SLOTS];
 extern int32_t g_ArgumentCount;
+// Every argument slot from this one on holds real 0 (SValue_Real(0.0)), so a
+// script call saves and restores only the slots below it. The interpreter
+// lowers it when it enters a script (to the callee's argument count) and
+// puts it back on the return; before anything that may write the slots
+// behind its back (a built-in function, a variable setter, the message pump,
+// any instruction of the general path) and outside runs it is the full 16.
+// Built-in variable getters only read the slots.
+extern int32_t g_ArgumentBound;
 // Shutdown: releases what the argument slots hold.
 void Code_FreeArguments();
 

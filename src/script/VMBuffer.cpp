@@ -16,6 +16,8 @@ int32_t g_VMWatchStringCount = 0;
 
 VMBuffer::~VMBuffer()
 {
+    VM_FreeFusedTable(m_pFused);
+    m_pFused = nullptr;
     if (m_Owned && m_pBuffer) MemoryManager_Free(m_pBuffer);
     m_pBuffer = nullptr;
 }

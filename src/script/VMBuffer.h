@@ -19,7 +19,13 @@ public:
     int32_t m_Length = 0;
     uint8_t* m_pBuffer = nullptr;
     bool m_Owned = true;
+    // The interpreter's decoded form of the common instruction sequences of
+    // these bytes, built on first use (VM.cpp); rebuilt when the bytes change.
+    mutable struct SVMFusedTable* m_pFused = nullptr;
 };
+
+// Releases a decoded form (VM.cpp).
+void VM_FreeFusedTable(SVMFusedTable* table);
 
 // A growing byte-code buffer the generator writes into.
 class VMWriteBuffer : public VMBuffer {

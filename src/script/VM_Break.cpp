@@ -15,6 +15,7 @@ SBreakpoint g_Breakpoints[VM_BREAKPOINT_ENTRIES];
 SVMStepState g_StepState = {-1, nullptr, -1, 0};
 bool g_VMForcedBreak = false;
 int32_t g_VMInstructionCounter = 0;
+uint32_t g_VMCodeGeneration = 0;
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr int64_t POLL_PERIOD_US = 500000;
 
 void VM_AddBreakpoint(uint8_t* address)
 {
+    g_VMCodeGeneration++;
     if (!address) return;
     for (int32_t i = 0; i < USABLE_ENTRIES; i++)
         if (g_Breakpoints[i].address == address) return;
@@ -41,6 +43,7 @@ void VM_AddBreakpoint(uint8_t* address)
 
 void VM_RemoveBreakpoint(uint8_t* address)
 {
+    g_VMCodeGeneration++;
     if (!address) return;
     for (int32_t i = 0; i < USABLE_ENTRIES; i++) {
         if (g_Breakpoints[i].address == address) {
@@ -53,6 +56,7 @@ void VM_RemoveBreakpoint(uint8_t* address)
 
 void VM_ClearBreakpoints()
 {
+    g_VMCodeGeneration++;
     for (auto& b : g_Breakpoints) {
         b.address = nullptr;
         b.savedWord = 0;
@@ -61,6 +65,7 @@ void VM_ClearBreakpoints()
 
 void VM_ArmBreakpoints()
 {
+    g_VMCodeGeneration++;
     uint32_t word = VM_WORD_BREAKPOINT;
     for (auto& b : g_Breakpoints)
         if (b.address) std::memcpy(b.address, &word, 4);
@@ -68,6 +73,7 @@ void VM_ArmBreakpoints()
 
 void VM_DisarmBreakpoints()
 {
+    g_VMCodeGeneration++;
     for (int32_t i = VM_BREAKPOINT_ENTRIES - 1; i >= 0; i--)
         if (g_Breakpoints[i].address) std::memcpy(g_Breakpoints[i].address, &g_Breakpoints[i].savedWord, 4);
 }

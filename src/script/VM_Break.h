@@ -32,6 +32,10 @@ extern bool g_VMForcedBreak;
 // Instructions counted since the last look at the link's poll clock.
 extern int32_t g_VMInstructionCounter;
 
+// Changes whenever breakpoints are added, removed, armed or disarmed: the
+// interpreter's decoded forms of code made before a change are not used after.
+extern uint32_t g_VMCodeGeneration;
+
 void VM_AddBreakpoint(uint8_t* address);
 void VM_RemoveBreakpoint(uint8_t* address);
 void VM_ClearBreakpoints();

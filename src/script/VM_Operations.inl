@@ -825,7 +825,10 @@ uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 inline void CountBranch()
 {
-    if (((++g_BranchCounter) & 0xFFF) == 0) Main_PumpMessages();
+    if (((++g_BranchCounter) & 0xFFF) == 0) {
+        g_ArgumentBound = VM_ARGUMENT_SLOTS;
+        Main_PumpMessages();
+    }
 }
 
 uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx);
@@ -857,12 +860,16 @@ uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
 {
     // The arguments move aside first: the frame is written over them.
     SValue moved[VM_ARGUMENT_SLOTS];
-    std::memcpy(moved, top, sizeof(SValue) * (size_t)argc);
+    CopySlots(moved, AsV(top), argc);
     uint8_t* argsEnd = top + 16 * (size_t)argc;
     SVMCallFrame* f = (SVMCallFrame*)(argsEnd - sizeof(SVMCallFrame));
-    std::memcpy(f->arguments, g_Arguments, sizeof(g_Arguments));
-    std::memcpy(g_Arguments, moved, sizeof(SValue) * (size_t)argc);
-    for (int32_t i = argc; i < VM_ARGUMENT_SLOTS; i++) g_Arguments[i] = SValue_Real(0.0);
+    // Only the caller's slots below the bound can hold anything but real 0.
+    int32_t used = g_ArgumentBound;
+    f->argumentBound = used;
+    CopySlots(f->arguments, g_Arguments, used);
+    CopySlots(g_Arguments, moved, argc);
+    for (int32_t i = argc; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+    g_ArgumentBound = argc;
     f->returnPc = ctx->pc;
     f->spare = ctx->spare;
     f->argumentCount = g_ArgumentCount;
@@ -919,9 +926,11 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
             // A profiler block around the built-in while the profiler records.
             bool profiled = g_ProfilerActive != 0;
             if (profiled) g_Profiler.BeginBlock(0, id);
+            g_ArgumentBound = VM_ARGUMENT_SLOTS; // the built-in may write any slot
             if (rec->handler) rec->handler(&result, ctx->self, ctx->other, argc, args);
             if (profiled) g_Profiler.EndBlock();
         } else if (g_ExtensionCallHook) {
+            g_ArgumentBound = VM_ARGUMENT_SLOTS;
             g_ExtensionCallHook(id - FUNCTION_ID_EXTENSION, argc, args, &result);
         }
         g_VMContext = ctx;

@@ -43,6 +43,8 @@ CVariableList::CVariableList()
     std::memset(m_Buckets, 0, sizeof(m_Buckets));
     m_pAll = nullptr;
     m_Count = 0;
+    m_DirectOwner = 0;
+    std::memset(m_Direct, 0, sizeof(m_Direct));
 }
 
 CVariableList::~CVariableList() { Clear(); }
@@ -61,6 +63,8 @@ void CVariableList::Clear()
     std::memset(m_Buckets, 0, sizeof(m_Buckets));
     m_pAll = nullptr;
     m_Count = 0;
+    m_DirectOwner = 0;
+    std::memset(m_Direct, 0, sizeof(m_Direct));
 }
 
 void CVariableList::Insert(SVariableNode* node)

@@ -19,6 +19,7 @@ struct SVariableNode {
 };
 
 constexpr int VARIABLE_LIST_BUCKETS = 64;
+constexpr int VARIABLE_DIRECT_SLOTS = 16;
 
 // What a read of a slot the list does not have gives while the
 // unset-variable option (options flag 0x400000) is on.
@@ -61,6 +62,12 @@ public:
     SVariableNode* m_Buckets[VARIABLE_LIST_BUCKETS];
     SVariableNode* m_pAll; // every node, newest first
     int32_t m_Count;
+    // The interpreter's shortcut to the nodes of a script call's locals: the
+    // node of the code's n-th local (numbered by the code's decoded form,
+    // `m_DirectOwner`), null when not looked up yet or missing. Nodes stay in
+    // a list until it is cleared, and clearing empties the shortcut.
+    uint32_t m_DirectOwner;
+    SVariableNode* m_Direct[VARIABLE_DIRECT_SLOTS];
 
 private:
     void Insert(SVariableNode* node);

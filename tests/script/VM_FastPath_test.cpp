@@ -5,6 +5,7 @@
 #include "VMTestSupport.h"
 
 #include "Assembler.h"
+#include "base/MemoryManager.h"
 #include "net/DebugLink.h"
 #include "net/Profiler.h"
 #include "script/Code_Bytecode.h"
@@ -15,6 +16,7 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,15 @@ bool SetTestVar(CInstance*, int32_t, const SValue* v)
     return true;
 }
 bool GetFails(CInstance*, int32_t, SValue*) { return false; }
+// Writers of argument slots behind the interpreter's back, as the built-in
+// `argument[n]` setters and script_execute do: a built-in function
+// (set_arg(n, value)) and a built-in variable whose setter writes slot 14.
+void SetArg(SValue*, CInstance*, CInstance*, int32_t, SValue* args) { SValue_Assign(&g_Arguments[(int)args[0].val], &args[1]); }
+bool SetArg14(CInstance*, int32_t, const SValue* v)
+{
+    SValue_Assign(&g_Arguments[14], v);
+    return true;
+}
 // Built-ins that connect and drop the debugger link in the middle of a run.
 void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = true; }
 void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = false; }
@@ -56,6 +67,8 @@ protected:
             Variable_RegisterBuiltIn("tv_ro", GetTestVar, nullptr);
             Variable_RegisterBuiltIn("tv_fail", GetFails, SetTestVar);
         }
+        if (Variable_FindBuiltIn("arg14w") < 0) Variable_RegisterBuiltIn("arg14w", GetTestVar, SetArg14);
+        if (Code_Function_Find("set_arg") < 0) Code_Function_Register("set_arg", SetArg, 2, 0);
         if (Code_Function_Find("link_on") < 0) {
             Code_Function_Register("link_on", LinkOn, 0, 0);
             Code_Function_Register("link_off", LinkOff, 0, 0);
@@ -123,6 +136,247 @@ TEST_F(VMFast, MergedSequencesGiveWhatTheInstructionsGive)
         {"push.d 3\npop.v.d local.a\npush.v local.a\npush.d 2\nsge.d.v\nconv.b.v\nret.v", "real 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
+}
+
+// "a[i] = value" and "a[i]" with i a local, in the generator's shape.
+std::string Store(const char* value, const char* index)
+{
+    return std::string("push.d ") + value + "\nconv.d.v\npush.d " + index +
+           "\npop.v.d local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n";
+}
+std::string Load() { return "push.v local.i\nconv.v.i\npush.v local.a[]\n"; }
+
+// The decoded sequences keep their conditions on the values: a destination
+// that holds a string or an array, a first local that is an int, locals
+// beyond the decoded table's numbering, and scripts whose locals are numbered
+// differently sharing the pooled lists.
+TEST_F(VMFast, DecodedSequencesCheckTheValuesEveryTime)
+{
+    // 18 locals v0..v17, each incremented 10 times through "v = v + 1".
+    std::string many = "push.d 0\npop.v.d local.i\n";
+    for (int k = 0; k < 18; k++) many += "push.d " + std::to_string(k) + "\npop.v.d local.v" + std::to_string(k) + "\n";
+    many += "top:\npush.v local.i\npush.d 10\nslt.d.v\nbf end\n";
+    for (int k = 0; k < 18; k++) {
+        std::string v = "local.v" + std::to_string(k);
+        many += "push.v " + v + "\npush.d 1\nadd.d.v\npop.v.v " + v + "\n";
+    }
+    many += "push.v local.i\npush.d 1\nadd.d.v\npop.v.v local.i\nb top\nend:\n";
+    for (int k = 0; k < 18; k++) many += "push.v local.v" + std::to_string(k) + (k ? "\nadd.v.v\n" : "\n");
+    many += "ret.v";
+
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        // The destination holds a string the first time: the store replaces it.
+        {"push.s \"x\"\npop.v.s local.b\npush.d 2\npop.v.d local.a\npush.v local.a\npush.d 1\nadd.d.v\n"
+         "pop.v.v local.b\npush.v local.b\nret.v",
+         "real 3"},
+        {"push.s \"x\"\npop.v.s local.b\npush.d 2\npop.v.d local.a\npush.v local.a\npush.v local.a\nadd.v.v\n"
+         "pop.v.v local.b\npush.v local.b\nret.v",
+         "real 4"},
+        // The second local of "a op b" is a string: the general rule's error.
+        {"push.s \"x\"\npop.v.s local.b\npush.d 2\npop.v.d local.a\npush.v local.a\npush.v local.b\nadd.v.v\n"
+         "pop.v.v local.c\npush.v local.c\nret.v",
+         "error DoAdd :: Execution Error"},
+        // The first local is an int32: int32 + real.
+        {"push.d 5\nconv.d.v\ncall mk_i32 1\npop.v.v local.a\npush.v local.a\npush.d 1\nadd.d.v\npop.v.v local.a\n"
+         "push.v local.a\nret.v",
+         "real 6"},
+        // The first local becomes a string inside the loop: the decoded
+        // step of the loop test is not taken from then on.
+        {"push.d 0\npop.v.d local.i\ntop:\npush.v local.i\npush.d 3\nslt.d.v\nbf end\npush.s \"s\"\npop.v.s local.i\n"
+         "b top\nend:\npush.v local.i\nret.v",
+         "error DoSet :: Invalid comparison"},
+        {many, "real 333"},
+        // Array elements at an index held by a local: append, overwrite,
+        // a fractional index, a string element, out of range, negative,
+        // and a second holder of the array.
+        {Store("10", "0") + Store("20", "1") + Store("30", "1") + "push.d 1.6\npop.v.d local.i\n" + Load() +
+             "push.d 0.2\npop.v.d local.i\n" + Load() + "add.v.v\nret.v",
+         "real 40"},
+        {"push.s \"s\"\nconv.s.v\npush.d 0\npop.v.d local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n" + Load() +
+             "ret.v",
+         "string s"},
+        {Store("1", "0") + "push.d 5\npop.v.d local.i\n" + Load() + "ret.v",
+         "error Push :: Execution Error - Variable Index [0,5] out of range [1,1] - -7.a("},
+        {Store("1", "0") + Store("2", "-1") + "push.d 0\nconv.d.v\nret.v",
+         "error Pop :: Execution Error - Variable Index [0,-1] out of range [1,1] - -7.a("},
+        // a owns the array b shares: a's write is seen through b; b's copies.
+        {Store("1", "0") + "push.v local.a\npop.v.v local.b\n" + Store("7", "0") + "push.i 0\npush.v local.b[]\nret.v",
+         "real 7"},
+        {Store("1", "0") + "push.v local.a\npop.v.v local.b\npush.d 2\nconv.d.v\npush.v local.i\nconv.v.i\n"
+             "pop.v.v local.b[]\n" + Load() + "ret.v",
+         "real 1"},
+    };
+    for (const Case& c : cases) {
+        std::string got = Run(c.code.c_str());
+        EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.code;
+        // The loop with the debugger hooks runs every instruction on its own.
+        g_DebugLinkHasServer = true;
+        g_StepState.mode = -1;
+        g_DebugLastPollTime = INT64_MAX / 2;
+        EXPECT_EQ(Run(c.code.c_str()), got) << c.code;
+        g_DebugLinkHasServer = false;
+    }
+
+    // Two scripts, each with a loop over its own locals numbered in the
+    // opposite order, calling each other: the pooled lists change hands.
+    AddScript("count_ab", Loop("push.d 0\npop.v.d local.s", "add.v.v").c_str());
+    AddScript("count_ba", R"(
+        push.d 0
+        pop.v.d local.i
+        push.d 0
+        pop.v.d local.s
+    top:
+        push.v local.s
+        push.v local.i
+        add.v.v
+        pop.v.v local.s
+        push.v local.i
+        push.d 1
+        add.d.v
+        pop.v.v local.i
+        push.v local.i
+        push.d 10
+        slt.d.v
+        bt top
+        call count_ab 0
+        push.v local.s
+        add.v.v
+        ret.v
+    )");
+    EXPECT_EQ(Run(R"(
+        push.d 0
+        pop.v.d local.n
+        push.d 0
+        pop.v.d local.t
+    top:
+        push.v local.n
+        push.d 3
+        slt.d.v
+        bf end
+        call count_ba 0
+        push.v local.t
+        add.v.v
+        pop.v.v local.t
+        push.v local.n
+        push.d 1
+        add.d.v
+        pop.v.v local.n
+        b top
+    end:
+        push.v local.t
+        ret.v
+    )"), "real 14985"); // 3 * (4950 + 45)
+}
+
+// A script call saves and restores only the argument slots in use: every
+// slot a callee did not get reads real 0, and the caller gets every slot
+// back, whoever wrote them (built-in functions, built-in variable setters,
+// beyond the caller's own count).
+TEST_F(VMFast, ArgumentSlotsAcrossCallsWhoeverWroteThem)
+{
+    // peek(n): the value of argument slot n.
+    AddScript("peek", "push.d 0\nconv.d.v\ncall arg 1\ncall arg 1\nret.v");
+    const char* setNine = "push.s \"x9\"\nconv.s.v\npush.d 9\nconv.d.v\ncall set_arg 2\npopz.v\n";
+    // writes slot 12 through a built-in and slot 14 through a variable
+    // setter, peeks into a nested call, then returns its own slot 14
+    AddScript("writer", R"(
+        push.s "w12"
+        conv.s.v
+        push.d 12
+        conv.d.v
+        call set_arg 2
+        popz.v
+        push.s "s14"
+        conv.s.v
+        pop.v.v self.arg14w
+        push.d 14
+        conv.d.v
+        call peek 1
+        popz.v
+        push.d 12
+        conv.d.v
+        call peek 1
+        popz.v
+        push.d 14
+        conv.d.v
+        call arg 1
+        ret.v
+    )");
+    AddScript("slot9_in_callee", (std::string(setNine) + "push.d 9\nconv.d.v\ncall peek 1\nret.v").c_str());
+    AddScript("slot9_after", (std::string(setNine) + "push.d 9\nconv.d.v\ncall peek 1\npopz.v\npush.d 9\nconv.d.v\n"
+                              "call arg 1\nret.v").c_str());
+    AddScript("slot2_in_callee", "push.d 2\nconv.d.v\ncall peek 1\nret.v");
+    AddScript("slot2_after", "push.d 2\nconv.d.v\ncall peek 1\npopz.v\npush.d 2\nconv.d.v\ncall arg 1\nret.v");
+    AddScript("writer_then", "call writer 0\npopz.v\npush.d 12\nconv.d.v\ncall arg 1\nret.v");
+    AddScript("writer_then14", "call writer 0\npopz.v\npush.d 14\nconv.d.v\ncall arg 1\nret.v");
+
+    const std::string abc = "push.s \"c\"\nconv.s.v\npush.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\n";
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"call slot9_in_callee 0\nret.v", "real 0"},
+        {"call slot9_after 0\nret.v", "string x9"},
+        {abc + "call slot2_in_callee 3\nret.v", "real 0"},
+        {abc + "call slot2_after 3\nret.v", "string c"},
+        {"call writer 0\nret.v", "string s14"},
+        {"call writer_then 0\nret.v", "real 0"},
+        {abc + "call writer_then14 3\nret.v", "real 0"},
+        // The top level's slot 9, written before the run, comes back too.
+        {std::string(setNine) + "call writer_then 0\npopz.v\npush.d 9\nconv.d.v\ncall arg 1\nret.v", "string x9"},
+    };
+    // A first run fills the interpreter's pools; then no case leaves a block.
+    EXPECT_EQ(Run(cases[0].code.c_str()), cases[0].expect);
+    Code_FreeArguments();
+    int32_t blocks = g_MemLiveBlocks.load();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
+        Code_FreeArguments();
+        EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << c.code;
+    }
+}
+
+// A breakpoint armed inside a decoded sequence after the code ran once is
+// still met on every pass (the loop sees it through the break handler,
+// which pauses the profiler), and the result is unchanged.
+TEST_F(VMFast, BreakpointInsideADecodedSequenceIsMet)
+{
+    std::string error;
+    VMBuffer* code = Assembler_Assemble(Loop("push.d 0\npop.v.d local.s", "add.v.v").c_str(), &error);
+    ASSERT_NE(code, nullptr) << error;
+    SValue result = SValue_Real(0);
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    EXPECT_EQ(ValueText(&result), "real 4950");
+    // The fourth pop (s and i set, s stored, then the store of "i = i + 1").
+    uint8_t* pop = nullptr;
+    int pops = 0;
+    for (int32_t at = 0; at < code->m_Length && !pop;) {
+        uint32_t w = VM_ReadWord(code->m_pBuffer + at);
+        if (VM_Op(w) == OP_POP && ++pops == 4) pop = code->m_pBuffer + at;
+        at += 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+    }
+    ASSERT_NE(pop, nullptr);
+    VM_ClearBreakpoints();
+    VM_AddBreakpoint(pop);
+    VM_ArmBreakpoints();
+    g_ProfilerActive = 1;
+    s_ProfilerLog.clear();
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    g_ProfilerActive = 0;
+    EXPECT_EQ(ValueText(&result), "real 4950");
+    EXPECT_EQ(std::count(s_ProfilerLog.begin(), s_ProfilerLog.end(), "pause"), 100);
+    VM_DisarmBreakpoints();
+    VM_ClearBreakpoints();
+    // Disarmed, the sequences are decoded again.
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    EXPECT_EQ(ValueText(&result), "real 4950");
+    SValue_Free(&result);
+    delete code;
 }
 
 TEST_F(VMFast, StringStoresKeepCopySemantics)
