@@ -217,9 +217,10 @@ bool CSprite::LoadFromChunk(const uint8_t* file, size_t fileSize, uint32_t recor
         uint64_t pixels = (uint64_t)m_Width * (uint64_t)m_Height;
         if (pixels > (uint64_t)INT32_MAX || (uint64_t)maskCount * packed > fileSize - masksAt ||
             !r.Has(masksAt, (size_t)((uint64_t)maskCount * packed))) {
+            int32_t w = m_Width, h = m_Height;
             Clear();
             return Fail(error, errorSize, "its %u masks of %" PRId32 " x %" PRId32 " pixels run past the end of the file",
-                        maskCount, m_Width, m_Height);
+                        maskCount, w, h);
         }
         m_pMasks = (SSpriteMask*)MemoryManager_Alloc((size_t)maskCount * sizeof(SSpriteMask));
         m_MaskCount = (int32_t)maskCount;
