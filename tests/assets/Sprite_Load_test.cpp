@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataFileWriter.h"
+#include "GameDescription.h"
 #include "assets/Sprite_Main.h"
 
 namespace {
@@ -340,6 +341,51 @@ TEST(SpriteLoad, SpecialSpritesWaitForTheirReaders)
     ASSERT_NE(Sprite_Get(0), nullptr);
     EXPECT_EQ(Sprite_Get(0)->m_Kind, SPRITE_KIND_VECTOR);
     EXPECT_EQ(Sprite_GetFrameCount(0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpriteLoad, SpritesFromTheWritersJsonDescription)
+{
+    const char* json = R"({
+        "texture_pages": [{"texture": 0, "fields": [0, 0, 9, 2, 0, 0, 9, 2, 9, 2]}],
+        "sprites": [
+            {"name": "spr_a", "width": 9, "height": 2, "origin": [4, 1], "bbox": [0, 0, 8, 1], "precise": 1,
+             "frames": [0, -1], "masks": [["#.......#", ".#"]]},
+            null,
+            {"name": "spr_b", "width": 4, "height": 4, "bbox": [1, 1, 2, 2], "bbox_mode": 2, "precise": 0,
+             "frames": [0, 0], "mask_kind": "rectangle", "separate_masks": 1}
+        ]})";
+    fwpack::Game game;
+    std::string error;
+    ASSERT_TRUE(fwpack::ParseGameDescription(json, "", &game, &error)) << error;
+    ASSERT_TRUE(LoadChunk(Build(game))) << Sprite_LoadError();
+    ASSERT_EQ(g_Sprites.count, 3);
+    CSprite* a = Sprite_Get(0);
+    EXPECT_EQ(a->m_XOrigin, 4);
+    EXPECT_EQ(a->m_YOrigin, 1);
+    EXPECT_EQ(a->m_FrameCount, 2);
+    EXPECT_NE(a->GetPageEntry(0), nullptr);
+    EXPECT_EQ(a->GetPageEntry(1), nullptr);
+    const uint8_t row1[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(a->m_pMasks[0].bits[8], 1);
+    EXPECT_EQ(std::memcmp(a->m_pMasks[0].bits + 9, row1, 9), 0);
+    EXPECT_FALSE(Sprite_Exists(1));
+    CSprite* b = Sprite_Get(2);
+    EXPECT_EQ(b->m_BBoxMode, 2);
+    EXPECT_EQ(b->m_Precise, 0);
+    ASSERT_EQ(b->m_MaskCount, 2);
+    EXPECT_EQ(b->m_pMasks[1].bits[5], 1);   // (1, 1)
+    EXPECT_EQ(b->m_pMasks[1].bits[4], 0);   // (0, 1)
+    EXPECT_EQ(b->m_pMasks[1].bits[10], 1);  // (2, 2)
+    EXPECT_EQ(b->m_pMasks[1].bits[11], 0);  // (3, 2)
+
+    std::string bad;
+    fwpack::Game ignored;
+    EXPECT_FALSE(fwpack::ParseGameDescription(R"({"sprites": [{"mask_kind": "oval"}]})", "", &ignored, &bad));
+    EXPECT_NE(bad.find("mask_kind"), std::string::npos);
 }
 
 } // namespace
