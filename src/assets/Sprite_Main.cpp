@@ -364,7 +364,7 @@ int32_t Sprite_AddCallback(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
     if (!loaded && n >= 4 && data[0] == 0x89 && std::memcmp(data + 1, "PNG", 3) == 0)
         loaded = sprite->LoadFromPNG(data, n, info->frames, precise, transparent, smooth, info->xorigin,
                                      info->yorigin, !transparent);
-    if (!loaded) g_DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+    if (!loaded) g_OutputConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
     SetSlotIdentity(info->index);
     return 60;
 }
@@ -447,9 +447,10 @@ bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height, int32_t* xor
 bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
                             int32_t* originX, int32_t* originY, bool* precise)
 {
+    // A sprite without frames still gives its box; whether it can collide
+    // is the caller's question (its frame count).
     CSprite* sprite = Sprite_Get(index);
-    // A sprite without frames has no shape to collide with.
-    if (!sprite || sprite->m_FrameCount <= 0) return false;
+    if (!sprite) return false;
     *left = sprite->m_BBoxLeft;
     *top = sprite->m_BBoxTop;
     *right = sprite->m_BBoxRight;

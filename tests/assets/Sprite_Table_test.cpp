@@ -8,7 +8,11 @@
 #include "DataFileWriter.h"
 #include "SpriteTestSupport.h"
 #include "assets/Sprite_Main.h"
+#include "base/DS_Map.h"
 #include "base/MemoryManager.h"
+#include "common/CaptureConsole.h"
+#include "runner/Async_Request.h"
+#include "script/Value.h"
 
 namespace {
 
@@ -200,6 +204,69 @@ TEST(SpriteRecord, CopyOfABitmapSpriteOwnsEverything)
     vector.m_Kind = SPRITE_KIND_VECTOR;
     copy->CopyFrom(&vector);
     EXPECT_EQ(copy->m_FrameCount, 2);
+}
+
+} // namespace
+
+namespace {
+
+double MapReal(CDS_Map* map, const char* key)
+{
+    SValue k;
+    SValue_SetString(&k, key);
+    SMapEntry* e = map->Find(&k);
+    SValue_Free(&k);
+    return e ? SValue_ToReal(&e->m_Value) : -999;
+}
+
+TEST(SpriteTable, UrlCompletionFillsTheEventMapAndReportsUndecodableData)
+{
+    struct {
+        const char* what;
+        int32_t status;
+        std::vector<uint8_t> data;
+        double statusValue;
+        bool decodeReported;
+    } cases[] = {
+        {"not found", 404, {1, 2, 3}, 0, false},
+        {"nothing received", 200, {}, -1, false},
+        {"a BMP is no format of ours", 200, {'B', 'M', 0, 0}, 0, true},
+        // JPEG's mark first, then the GIF and PNG tests: none decodes here.
+        {"JPEG mark that does not decode", 200, {0xFF, 0xD8, 0xFF, 0}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sprite_Reset();
+        int32_t index = Sprite_AddEmpty();
+        TCaptureConsole console;
+        tagIConsole* saved = g_OutputConsole;
+        g_OutputConsole = &console;
+        auto* info = (SSpriteUrlRequest*)MemoryManager_Alloc(sizeof(SSpriteUrlRequest));
+        info->index = index;
+        auto* request = new HTTP_REQ_CONTEXT("http://127.0.0.1/x.png", (int32_t)c.data.size(), Sprite_AddCallback,
+                                             Sprite_AddCleanup, info);
+        g_AsyncRequests = nullptr;
+        if (!c.data.empty()) std::memcpy(request->m_pData, c.data.data(), c.data.size());
+        request->m_Received = (int32_t)c.data.size();
+        request->m_Status = c.status;
+        int32_t map = -1;
+        EXPECT_EQ(Sprite_AddCallback(request, info, &map), 60);
+        CDS_Map* m = DS_MapFromIndex(map);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(MapReal(m, "id"), index);
+        EXPECT_EQ(MapReal(m, "http_status"), c.status);
+        EXPECT_EQ(MapReal(m, "status"), c.statusValue);
+        g_OutputConsole = saved;
+        EXPECT_EQ(console.text.find("Failed to decode data in Sprite_Add http://127.0.0.1/x.png\n") !=
+                      std::string::npos,
+                  c.decodeReported)
+            << console.text;
+        EXPECT_EQ(Sprite_GetFrameCount(index), 0);
+        DS_MapDestroy(map);
+        Sprite_AddCleanup(request);
+        EXPECT_EQ(request->m_pUser, nullptr);
+        delete request;
+    }
 }
 
 } // namespace
