@@ -262,7 +262,7 @@ const GameCase kSpriteVariables[] = {
          int32_t hero = SpriteObject(b, "obj_hero", HeroSprite(b));
          int32_t r = b.Room("rm", R"(
              with (obj_hero) {
-                 show_debug_message(string(sprite_index) + " " + string(image_number) + " " +
+                 show_debug_message(string(sprite_index) + " " + string(spr_hero) + " " + string(image_number) + " " +
                                     string(sprite_width) + " " + string(sprite_height) + " " +
                                     string(sprite_xoffset) + " " + string(sprite_yoffset));
                  show_debug_message(string(bbox_left) + " " + string(bbox_top) + " " + string(bbox_right) + " " +
@@ -275,7 +275,7 @@ const GameCase kSpriteVariables[] = {
              })");
          b.Place(r, hero, 50, 60).xscale = 2;
      },
-     {"0 3 32 24 16 24", "38 40 61 59", "44 55", "50 60 0 0"}},
+     {"0 0 3 32 24 16 24", "38 40 61 59", "44 55", "50 60 0 0"}},
     {"AnimationEndsWhenTheImageWraps",
      [](GameBuilder& b) {
          int32_t hero = SpriteObject(b, "obj_hero", HeroSprite(b));
