@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "assets/Sprite_Main.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -14,21 +15,19 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 
-// Every sprite is a 16 x 16 box with its origin at the top left.
-bool Sprite_Exists(int32_t index) { return index == 0; }
-int32_t Sprite_GetFrameCount(int32_t index) { return index == 0 ? 1 : 0; }
-bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
-                            int32_t* originX, int32_t* originY, bool* precise)
-{
-    if (index != 0) return false;
-    *left = *top = 0;
-    *right = *bottom = 15;
-    *originX = *originY = 0;
-    *precise = false;
-    return true;
-}
-
 namespace {
+
+// Sprite 0 of the table: one frame of 16 x 16 pixels, its box the whole
+// frame, its origin at the top-left corner, not precise.
+void MakeBoxSprite()
+{
+    Sprite_Reset();
+    CSprite* sprite = Sprite_Get(Sprite_AddEmpty());
+    sprite->m_FrameCount = 1;
+    sprite->m_Width = sprite->m_Height = 16;
+    sprite->m_BBoxRight = sprite->m_BBoxBottom = 15;
+    sprite->m_Precise = 0;
+}
 
 uint32_t Next(uint32_t& seed)
 {
@@ -40,6 +39,7 @@ uint32_t Next(uint32_t& seed)
 // asks.
 CInstance* MakeWorld(int32_t n)
 {
+    MakeBoxSprite();
     Object_Init();
     Room_Init();
     Instance_InitIds();

@@ -10,6 +10,7 @@
 // the number of instances.
 #include <benchmark/benchmark.h>
 
+#include "assets/Sprite_Main.h"
 #include "runner/Instance_Class.h"
 #include "runner/Motion_Grid.h"
 #include "runner/Motion_Planner.h"
@@ -20,18 +21,19 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 
-// Every sprite has a 16 x 16 box with its origin at the top-left corner.
-bool Sprite_GetCollisionBox(int32_t, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom, int32_t* originX,
-                            int32_t* originY, bool* precise)
-{
-    *left = *top = 0;
-    *right = *bottom = 15;
-    *originX = *originY = 0;
-    *precise = false;
-    return true;
-}
-
 namespace {
+
+// Sprite 0 of the table: one frame of 16 x 16 pixels, its box the whole
+// frame, its origin at the top-left corner, not precise.
+void MakeBoxSprite()
+{
+    Sprite_Reset();
+    CSprite* sprite = Sprite_Get(Sprite_AddEmpty());
+    sprite->m_FrameCount = 1;
+    sprite->m_Width = sprite->m_Height = 16;
+    sprite->m_BBoxRight = sprite->m_BBoxBottom = 15;
+    sprite->m_Precise = 0;
+}
 
 constexpr int kSize = 512;
 constexpr int kCell = 8;
@@ -73,6 +75,7 @@ BENCHMARK(BM_GridPath)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"maze", "diagon
 // above and below the way.
 CInstance* MakeRoom(int n)
 {
+    MakeBoxSprite();
     Object_Init();
     Room_Init();
     Instance_InitIds();

@@ -13,7 +13,10 @@
 void Sprite_Reset();
 void Background_Reset();
 void Font_Init();
+// False for a malformed SPRT chunk (an offset or count that does not fit the
+// file), with the reason in Sprite_LoadError(); the load then ends.
 bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Sprite_LoadError();
 bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 // Index of the sprite, background or font with this name; -1 when none.

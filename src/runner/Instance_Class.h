@@ -168,7 +168,6 @@ void Instance_FreeIds();
 void Instance_ForgetDeferred(CInstance* instance);
 void Instance_FreeDeferred();
 
-// Asset look-ups the instance needs of the sprite layer (weak stand-ins
-// until that layer exists: no sprite exists).
+// Asset look-ups the instance needs of the sprite layer.
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_GetFrameCount(int32_t index);

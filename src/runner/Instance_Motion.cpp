@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/RealConvert.h"
 #include "runner/Instance_Class.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"
@@ -26,9 +27,11 @@ float Snap(double v)
 }
 
 // Rounding to the nearest integer, ties to even (the current rounding mode).
+// A value outside the 32-bit range (or NaN) gives the most negative integer
+// instead of an undefined conversion.
 int32_t RoundEven(double v)
 {
-    return (int32_t)std::nearbyint(v);
+    return Real_RoundToInt32(v);
 }
 
 int32_t BoxSprite(const CInstance* inst)
@@ -39,6 +42,21 @@ int32_t BoxSprite(const CInstance* inst)
 void EnsureBox(CInstance* inst)
 {
     if (inst->m_BBoxDirty) Instance_ComputeBoundingBox(inst);
+}
+
+// The instance as the sprite layer's per-pixel tests take it (box current).
+SSpritePose Pose(const CInstance* inst)
+{
+    return {Real_ToInt32(inst->image_index),
+            inst->m_BBoxLeft,
+            inst->m_BBoxTop,
+            inst->m_BBoxRight,
+            inst->m_BBoxBottom,
+            RoundEven(inst->x),
+            RoundEven(inst->y),
+            inst->image_xscale,
+            inst->image_yscale,
+            inst->image_angle};
 }
 
 } // namespace
@@ -274,22 +292,22 @@ void Instance_ComputeBoundingBox(CInstance* inst)
 
 bool Instance_MaskUsable(const CInstance* inst)
 {
-    int32_t l, t, r, b, ox, oy;
-    bool precise;
-    return Sprite_GetCollisionBox(BoxSprite(inst), &l, &t, &r, &b, &ox, &oy, &precise);
+    int32_t sprite = BoxSprite(inst);
+    return Sprite_Exists(sprite) && Sprite_GetFrameCount(sprite) > 0;
 }
 
-bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool)
+bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool precise)
 {
     if (inst->m_Deleted) return false;
     EnsureBox(inst);
     if (x < inst->m_BBoxLeft || x >= inst->m_BBoxRight + 1 || y < inst->m_BBoxTop || y >= inst->m_BBoxBottom + 1)
         return false;
-    // Per-pixel tests come with the sprite masks; the box decides until then.
-    return Instance_MaskUsable(inst);
+    if (!Instance_MaskUsable(inst)) return false;
+    if (!precise || !inst->m_Precise) return true;
+    return Sprite_CollisionPoint(BoxSprite(inst), Pose(inst), RoundEven(x), RoundEven(y));
 }
 
-bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool)
+bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise)
 {
     if (a == b || a->m_Deleted || b->m_Deleted) return false;
     EnsureBox(a);
@@ -297,7 +315,9 @@ bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool)
     if (!(b->m_BBoxLeft < a->m_BBoxRight + 1 && a->m_BBoxLeft < b->m_BBoxRight + 1 &&
           b->m_BBoxTop < a->m_BBoxBottom + 1 && a->m_BBoxTop < b->m_BBoxBottom + 1))
         return false;
-    return Instance_MaskUsable(a) && Instance_MaskUsable(b);
+    if (!Instance_MaskUsable(a) || !Instance_MaskUsable(b)) return false;
+    if (!precise || (!a->m_Precise && !b->m_Precise)) return true;
+    return Sprite_CollisionSprite(BoxSprite(a), Pose(a), BoxSprite(b), Pose(b));
 }
 
 namespace {
@@ -309,13 +329,11 @@ bool OutsideBox(const CInstance* inst, float minX, float minY, float maxX, float
            (float)inst->m_BBoxBottom + 1 <= minY || (float)inst->m_BBoxTop > maxY;
 }
 
-// What the mask decides once the box has let the shape through: with a
-// precise test asked for and a precise mask the per-pixel tests of the
-// sprite layer would decide; until they exist the box does, as for points.
-bool MaskDecides(const CInstance* inst, bool precise)
+// A precise test of an instance whose mask sprite is precise goes to the
+// sprite layer's per-pixel test; otherwise the box has decided.
+bool BoxDecides(const CInstance* inst, bool precise)
 {
-    if (!precise || !inst->m_Precise) return true;
-    return Instance_MaskUsable(inst);
+    return !precise || !inst->m_Precise;
 }
 
 } // namespace
@@ -324,8 +342,12 @@ bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, 
 {
     if (inst->m_Deleted) return false;
     EnsureBox(inst);
-    if (OutsideBox(inst, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
-    return MaskDecides(inst, precise);
+    float minX = std::min(x1, x2), minY = std::min(y1, y2), maxX = std::max(x1, x2), maxY = std::max(y1, y2);
+    if (OutsideBox(inst, minX, minY, maxX, maxY)) return false;
+    if (BoxDecides(inst, precise)) return true;
+    if (!Instance_MaskUsable(inst)) return false;
+    return Sprite_CollisionRectangle(BoxSprite(inst), Pose(inst), RoundEven(minX), RoundEven(minY), RoundEven(maxX),
+                                     RoundEven(maxY));
 }
 
 bool Rect_EllipseContainsPoint(int32_t l, int32_t t, int32_t r, int32_t b, double x, double y)
@@ -359,7 +381,9 @@ bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, fl
         !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxLeft, inst->m_BBoxBottom) &&
         !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxRight, inst->m_BBoxBottom))
         return false;
-    return MaskDecides(inst, precise);
+    if (BoxDecides(inst, precise)) return true;
+    if (!Instance_MaskUsable(inst)) return false;
+    return Sprite_CollisionEllipse(BoxSprite(inst), Pose(inst), l, t, r, b);
 }
 
 bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
@@ -377,10 +401,19 @@ bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float
     // the rejection above has placed it within them).
     if (bx != ax) {
         double slope = (by - ay) / (bx - ax);
-        if (ax < left) ay = (left - ax) * slope + ay;
-        if (right1 < bx) by = (right1 - bx) * slope + by;
+        if (ax < left) {
+            ay = (left - ax) * slope + ay;
+            ax = left;
+        }
+        if (right1 < bx) {
+            by = (right1 - bx) * slope + by;
+            bx = right1;
+        }
     }
     double top = inst->m_BBoxTop, bottom1 = (double)inst->m_BBoxBottom + 1;
     if ((top > ay && top > by) || (ay >= bottom1 && by >= bottom1)) return false;
-    return MaskDecides(inst, precise);
+    if (BoxDecides(inst, precise)) return true;
+    if (!Instance_MaskUsable(inst)) return false;
+    return Sprite_CollisionLine(BoxSprite(inst), Pose(inst), RoundEven(ax), RoundEven(ay), RoundEven(bx),
+                                RoundEven(by));
 }

@@ -40,7 +40,29 @@ bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float
 bool Rect_EllipseContainsPoint(int32_t left, int32_t top, int32_t right, int32_t bottom, double x, double y);
 
 // What the box needs of the sprite layer: the sprite's bounding box, origin
-// and precise flag; false when there is no such sprite. A weak stand-in
-// answers false until the sprite layer exists.
+// and precise flag; false when there is no such sprite.
 bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
                             int32_t* originX, int32_t* originY, bool* precise);
+bool Sprite_Exists(int32_t index);
+int32_t Sprite_GetFrameCount(int32_t index);
+
+// An instance as the sprite layer's per-pixel tests see it: the frame of
+// its image index, its box in room pixels (inclusive), its position rounded
+// to whole pixels, its scales and its angle in degrees.
+struct SSpritePose {
+    int32_t frame;
+    int32_t left, top, right, bottom;
+    int32_t x, y;
+    float xscale, yscale, angle;
+};
+// The per-pixel tests of the sprite layer against the masks of a sprite:
+// a point, a rectangle (inclusive), the ellipse inscribed in a rectangle, a
+// segment, and two instances' sprites against each other. Coordinates are
+// whole room pixels.
+bool Sprite_CollisionPoint(int32_t sprite, const SSpritePose& pose, int32_t px, int32_t py);
+bool Sprite_CollisionRectangle(int32_t sprite, const SSpritePose& pose, int32_t left, int32_t top, int32_t right,
+                               int32_t bottom);
+bool Sprite_CollisionEllipse(int32_t sprite, const SSpritePose& pose, int32_t left, int32_t top, int32_t right,
+                             int32_t bottom);
+bool Sprite_CollisionLine(int32_t sprite, const SSpritePose& pose, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+bool Sprite_CollisionSprite(int32_t sprite1, const SSpritePose& pose1, int32_t sprite2, const SSpritePose& pose2);

@@ -689,7 +689,7 @@ bool LoadGameData()
         } else if (TagIs(tag, "AGRP")) {
             if (newAudio) AudioGroup_Load(body);
         } else if (TagIs(tag, "SPRT")) {
-            Sprite_Load(body, length, data, size);
+            if (!Sprite_Load(body, length, data, size)) Fail("the SPRT chunk is malformed: %s", Sprite_LoadError());
         } else if (TagIs(tag, "BGND")) {
             Background_Load(body, length, data, size);
         } else if (TagIs(tag, "PATH")) {

@@ -11,9 +11,7 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK void Background_InitTextures() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Sprite_InitTextures() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_InitTextures() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Sprite_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Background_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Text_Shutdown() { FW_SERVICE_NOT_BUILT(); }
@@ -36,10 +34,6 @@ FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Room_DoQueuedLoad() {}
 FW_WEAK void Room_LoadGame() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Sprite_GetCollisionBox(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, bool*)
-{
-    return false;
-}
 FW_WEAK bool Joystick_Read(int32_t, int32_t*, int32_t*, uint32_t*) { return false; }
 FW_WEAK void Http_PollThreads() {}
 FW_WEAK void IAP_ProcessEvents() {}

@@ -1,6 +1,6 @@
 // Stand-ins for what the built-in variables need of modules that are not part
-// of this build yet: a few run globals, sprite and
-// background sizes and the physics variables. The owning module's strong
+// of this build yet: a few run globals, background
+// sizes and the physics variables. The owning module's strong
 // definition replaces each one when it is linked.
 #include "base/Service.h"
 #include "runner/Instance_Class.h"
@@ -13,11 +13,6 @@ FW_WEAK int32_t g_AsyncLoadMap = -1;
 FW_WEAK int32_t g_IapDataMap = -1;
 
 
-FW_WEAK bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK bool Background_GetSize(int32_t index, int32_t* width, int32_t* height)
 {
     FW_SERVICE_NOT_BUILT();

@@ -59,6 +59,7 @@ protected:
         g_Boxes.clear();
         g_Events.clear();
         g_Boxes[0] = {0, 0, 9, 9}; // a 10 x 10 square
+        TestSprites_Apply();
         room = TestWorld_Begin();
         InitGameFunctions();
     }

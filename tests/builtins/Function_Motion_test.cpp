@@ -57,6 +57,7 @@ protected:
     {
         BuiltinTest::SetUp();
         g_TestSpriteBoxes = {{kSprite16, {0, 0, 15, 15}}, {kSpriteWall, {0, 0, 15, 63}}};
+        TestSprites_Apply();
         g_Drawn.clear();
         Object_Init();
         Room_Init();

@@ -1,7 +1,7 @@
-// The sprite layer's look-ups as the built-in tests give them: sprites are
-// the indexes in g_TestSpriteBoxes, each with one frame, its box
-// {left, top, right, bottom} and its origin at 0, 0, not precise. One
-// definition for the whole test executable; fixtures fill and clear the map.
+// Sprites as the built-in tests give them: the indexes in g_TestSpriteBoxes,
+// each with one frame, its box {left, top, right, bottom} and its origin at
+// 0, 0, not precise. Fixtures fill the map and then call TestSprites_Apply,
+// which puts those sprites into the sprite table.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <map>
 
 extern std::map<int32_t, std::array<int32_t, 4>> g_TestSpriteBoxes;
+void TestSprites_Apply();
 
 // The sprite's size in pixels (0 for no sprite), as the instance commands
 // read it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/DS_Map.h"
+#include "common/SpriteBoxes.h"
 #include "runner/Async_Request.h"
 #include "runner/Event_Class.h"
 #include "runner/Event_Phases.h"
@@ -54,21 +55,6 @@ CEvent* NativeEvent()
 }
 
 } // namespace
-
-// The sprite layer's box, for the collision tests.
-bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
-                            int32_t* originX, int32_t* originY, bool* precise)
-{
-    auto it = g_Boxes.find(index);
-    if (it == g_Boxes.end()) return false;
-    *left = it->second[0];
-    *top = it->second[1];
-    *right = it->second[2];
-    *bottom = it->second[3];
-    *originX = *originY = 0;
-    *precise = false;
-    return true;
-}
 
 namespace {
 
@@ -245,6 +231,7 @@ TEST_F(Frame, SolidCollisionBacksBothOffBeforeTheEvents)
     Give(0, EVENT_COLLISION, 1);
     ObjectLists_Build();
     g_Boxes[0] = {0, 0, 9, 9};  // 10 x 10
+    TestSprites_Install(g_Boxes);
     CInstance* a = room->AddInstance(0, 0, 0);
     CInstance* b = room->AddInstance(30, 0, 1);
     a->SetSprite(0);
@@ -272,6 +259,7 @@ TEST_F(Frame, NonSolidCollisionLeavesPositionsAndFiresBothWays)
     Give(1, EVENT_COLLISION, 0);
     ObjectLists_Build();
     g_Boxes[0] = {0, 0, 9, 9};
+    TestSprites_Install(g_Boxes);
     CInstance* a = room->AddInstance(0, 0, 0);
     CInstance* b = room->AddInstance(5, 0, 1);
     a->SetSprite(0);

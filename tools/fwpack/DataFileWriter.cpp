@@ -191,6 +191,14 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
                     return false;
                 }
 
+    for (const Sprite& s : game.sprites)
+        for (int32_t page : s.frames)
+            if (page >= (int32_t)game.texturePages.size()) {
+                *error = "a frame of sprite " + s.name + " names texture-page entry " + std::to_string(page) +
+                         ", which is not written";
+                return false;
+            }
+
     // Every chunk body, by tag, with its fix-ups.
     std::vector<std::pair<std::string, Body>> chunks;
     std::vector<std::string> strings = game.strings;
@@ -207,6 +215,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     size_t strgIndex = chunks.size();
     add("STRG", Body{});
     if (!game.textures.empty()) add("TXTR", BuildTextures(game.textures));
+    if (!game.sprites.empty() || game.writeSprites) add("SPRT", BuildSprites(game));
     if (!game.objects.empty() || game.writeObjects) add("OBJT", BuildObjects(game));
     if (!game.rooms.empty() || game.writeRooms) add("ROOM", BuildRooms(game));
     if (!game.paths.empty() || game.writePaths) add("PATH", BuildPaths(game));

@@ -91,6 +91,7 @@ struct Texture {
 #include "Writer_World.h"
 #include "Writer_Paths.h"
 #include "Writer_TimeLines.h"
+#include "Writer_Sprites.h"
 
 namespace fwpack {
 
@@ -124,6 +125,10 @@ struct Game {
     // Paths (PATH), by index (Writer_Paths.h).
     std::vector<Path> paths;
     bool writePaths = false;
+    // Sprites (SPRT), by index (Writer_Sprites.h); their frames name
+    // entries of texturePages.
+    std::vector<Sprite> sprites;
+    bool writeSprites = false;
     // Timelines (TMLN), by index (Writer_TimeLines.h).
     std::vector<TimeLine> timelines;
     bool writeTimeLines = false;

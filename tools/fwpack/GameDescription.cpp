@@ -318,6 +318,91 @@ bool ParsePaths(Ctx& c, json_object* root, Game* game)
     return true;
 }
 
+// "sprites": a list of sprites by index; null is an empty slot. See the
+// README for the keys.
+bool ParseSprites(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "sprites");
+    if (!list) return c.error->empty();
+    game->writeSprites = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        Sprite s;
+        if (!e) {
+            s.present = false;
+            game->sprites.push_back(s);
+            continue;
+        }
+        OptString name;
+        std::vector<int32_t> origin, bbox;
+        uint32_t transparent = 1, smooth = 0, preload = 1, precise = 1, separate = 0;
+        if (!GetText(c, e, "name", &name) || !Get(c, e, "width", &s.width) || !Get(c, e, "height", &s.height) ||
+            !NumberList(c, e, "origin", &origin) || !NumberList(c, e, "bbox", &bbox) ||
+            !Get(c, e, "bbox_mode", &s.bboxMode) || !Get(c, e, "transparent", &transparent) ||
+            !Get(c, e, "smooth", &smooth) || !Get(c, e, "preload", &preload) || !Get(c, e, "precise", &precise) ||
+            !Get(c, e, "separate_masks", &separate) || !NumberList(c, e, "frames", &s.frames))
+            return false;
+        s.name = name ? *name : "sprite" + std::to_string(i);
+        if (!origin.empty() && origin.size() != 2) return c.Fail("\"origin\" is a list [x, y]");
+        if (!bbox.empty() && bbox.size() != 4) return c.Fail("\"bbox\" is a list [left, top, right, bottom]");
+        if (origin.size() == 2) {
+            s.xorigin = origin[0];
+            s.yorigin = origin[1];
+        }
+        if (bbox.size() == 4) {
+            s.bboxLeft = bbox[0];
+            s.bboxTop = bbox[1];
+            s.bboxRight = bbox[2];
+            s.bboxBottom = bbox[3];
+        }
+        s.transparent = transparent != 0;
+        s.smooth = smooth != 0;
+        s.preload = preload != 0;
+        s.precise = precise != 0;
+        s.separateMasks = separate != 0;
+        json_object* v;
+        if (json_object_object_get_ex(e, "frame_count", &v)) {
+            int32_t n = 0;
+            if (!Get(c, e, "frame_count", &n)) return false;
+            s.frameCountOverride = n;
+        }
+        if (json_object_object_get_ex(e, "mask_count", &v)) {
+            uint32_t n = 0;
+            if (!Get(c, e, "mask_count", &n)) return false;
+            s.maskCountOverride = n;
+        }
+        OptString kind;
+        if (!GetText(c, e, "mask_kind", &kind)) return false;
+        json_object* masks = Array(c, e, "masks");
+        if (!masks && !c.error->empty()) return false;
+        if (masks) s.maskKind = MaskKind::Precise;
+        if (kind) {
+            if (*kind == "precise") s.maskKind = MaskKind::Precise;
+            else if (*kind == "rectangle") s.maskKind = MaskKind::Rectangle;
+            else if (*kind == "none") s.maskKind = MaskKind::None;
+            else return c.Fail("\"mask_kind\" is \"precise\", \"rectangle\" or \"none\"");
+        }
+        for (size_t k = 0; masks && k < json_object_array_length(masks); ++k) {
+            json_object* rows = json_object_array_get_idx(masks, k);
+            if (!json_object_is_type(rows, json_type_array)) return c.Fail("each mask is a list of row texts");
+            std::vector<std::string> mask;
+            for (size_t r = 0; r < json_object_array_length(rows); ++r) {
+                json_object* row = json_object_array_get_idx(rows, r);
+                if (!json_object_is_type(row, json_type_string)) return c.Fail("each mask is a list of row texts");
+                mask.emplace_back(json_object_get_string(row));
+            }
+            s.masks.push_back(mask);
+        }
+        if (json_object_object_get_ex(e, "special", &v)) {
+            if (!json_object_is_type(v, json_type_object)) return c.Fail("\"special\" is an object");
+            if (!Get(c, v, "kind", &s.specialKind) || !Bytes(c, v, &s.specialData)) return false;
+            if (s.specialKind == 0) return c.Fail("a special sprite's \"kind\" is not 0");
+        }
+        game->sprites.push_back(s);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseGameDescription(const std::string& text, const std::string& baseDir, Game* game, std::string* error)
@@ -411,6 +496,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
     }
     if (!ParseTimeLines(c, root, game)) return false;
     if (!ParsePaths(c, root, game)) return false;
+    if (!ParseSprites(c, root, game)) return false;
     if (json_object* list = Array(c, root, "order")) {
         for (size_t i = 0; i < json_object_array_length(list); ++i)
             game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));

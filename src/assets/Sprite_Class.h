@@ -1,0 +1,190 @@
+// CSprite: one sprite resource. A list of equally sized frames with an
+// origin, a bounding box, a cull radius, flags and optional collision masks.
+// A bitmap sprite (kind 0) draws either from texture-page entries of the
+// data file or from frame bitmaps it owns with one texture per frame; kind 1
+// is a vector sprite, kind 2 a skeleton sprite.
+//
+// Frame numbers given to any operation are reduced modulo the frame count
+// (a negative frame n becomes n mod count + count).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CBitmap32;
+class CSkeletonAnimation;
+struct SVectorItem;
+struct SVectorBounds;
+
+// One frame's or image's place on a texture page: position and size on the
+// page, offset and size inside the frame, the frame's full size, and the
+// texture it lies on. 22 bytes, exactly as the data file's TPAG entries
+// store it, so a sprite of the data file points straight at its entries.
+#pragma pack(push, 1)
+struct STexturePageEntry {
+    int16_t x, y;              // position on the texture page
+    int16_t width, height;     // size on the page
+    int16_t xOffset, yOffset;  // where the cropped image lies in the frame
+    int16_t cropWidth, cropHeight;
+    int16_t frameWidth, frameHeight;
+    int16_t texture;           // index in the texture table
+};
+#pragma pack(pop)
+static_assert(sizeof(STexturePageEntry) == 22, "a page entry is 22 bytes");
+
+// One collision mask: width * height bytes, row after row from the top, one
+// byte per pixel, 1 solid and 0 empty.
+struct SSpriteMask {
+    int32_t size;
+    uint8_t* bits;
+};
+
+// Sprite kinds.
+constexpr int32_t SPRITE_KIND_BITMAP = 0;
+constexpr int32_t SPRITE_KIND_VECTOR = 1;
+constexpr int32_t SPRITE_KIND_SKELETON = 2;
+// The frame count a skeleton sprite reports.
+constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
+
+// Mask shapes of CSprite::BuildFrameMask and sprite_collision_mask.
+constexpr int32_t MASK_KIND_PRECISE = 0;
+constexpr int32_t MASK_KIND_RECTANGLE = 1;
+constexpr int32_t MASK_KIND_ELLIPSE = 2;
+constexpr int32_t MASK_KIND_DIAMOND = 3;
+
+// A frame's pixels as the mask and box builders read them: 32-bit ARGB
+// words, rows top-down, width * height of them.
+struct SFramePixels {
+    int32_t width = 0, height = 0;
+    const uint32_t* pixels = nullptr;
+};
+
+// An integer rectangle in room pixels, every edge inclusive.
+struct SCollisionRect {
+    int32_t left, top, right, bottom;
+};
+
+class CSprite {
+public:
+    CSprite();
+    // Deleting destructor: CSprite::Clear, then the object goes.
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Frees everything the sprite holds and resets the defaults.
+    void Clear();
+    // Reads the SPRT record at `record` bytes into the data file. Every
+    // offset and count is checked against the file; false with the reason in
+    // *error (a static text or one written into errorBuffer) when the record
+    // does not fit, and the sprite is left cleared.
+    bool LoadFromChunk(const uint8_t* file, size_t fileSize, uint32_t record, char* errorBuffer,
+                       size_t errorBufferSize);
+    // Becomes a copy of the source (a vector or skeleton source changes nothing).
+    void CopyFrom(const CSprite* source);
+    void InitTexture();
+    void InitLocalPageEntries();
+    void FreeTextures();
+    // What a frame draws from: a data-file sprite's page entry (null for
+    // none), else the frame's texture id (-1 for none). Vector sprites and
+    // sprites without frames have neither.
+    const STexturePageEntry* GetPageEntry(int32_t frame) const;
+    int32_t GetTextureId(int32_t frame) const;
+    // The frame's content rectangle (left, top, right, bottom).
+    SCollisionRect GetFrameBounds(int32_t frame) const;
+    void SetBBoxMode(int32_t mode);
+    void SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void ComputeBoundingBox();
+    void ComputeCullRadius();
+
+    // Collision masks (Sprite_Collision.cpp).
+    void FreeMasks();
+    void BuildMasks();
+    static void BuildFrameMask(const SSpriteMask* previous, SSpriteMask* mask, const SFramePixels& frame,
+                               int32_t kind, int32_t tolerance, const SCollisionRect& box);
+    void BuildCollisionMask(bool separate, int32_t bboxMode, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom, int32_t kind, int32_t tolerance);
+    void SetPrecise(bool precise);
+    void SetMasksRLE(const uint8_t* const* blocks, const int32_t* lengths, int32_t count);
+    bool CollisionPoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle, int32_t px,
+                        int32_t py) const;
+    bool CollisionRectangle(int32_t frame, const SCollisionRect& box, int32_t x, int32_t y, float xscale,
+                            float yscale, float angle, const SCollisionRect& rect) const;
+    bool CollisionEllipse(int32_t frame, const SCollisionRect& box, int32_t x, int32_t y, float xscale,
+                          float yscale, float angle, const SCollisionRect& rect) const;
+    bool CollisionLine(int32_t frame, const SCollisionRect& box, int32_t x, int32_t y, float xscale, float yscale,
+                       float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    bool CollisionSprite(int32_t frame1, const SCollisionRect& box1, int32_t x1, int32_t y1, float xscale1,
+                         float yscale1, float angle1, const CSprite* other, int32_t frame2,
+                         const SCollisionRect& box2, int32_t x2, int32_t y2, float xscale2, float yscale2,
+                         float angle2) const;
+
+    // What other parts of the assets build (images, vector files, skeletons);
+    // until they exist these report themselves as not built and fail.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    bool LoadFromJPEG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
+                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    bool LoadFromGIF(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
+                     bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    bool LoadFromPNG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
+                     bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+    bool LoadVectorData(const uint8_t* data, size_t available, int32_t xorigin, int32_t yorigin);
+    void FreeVectorData();
+    bool ReadFramesFromPages();
+
+    // Reduces a frame number into 0..count-1 (0 when count is not positive).
+    static int32_t ReduceFrame(int32_t frame, int32_t count);
+    // The mask a frame uses, or null when no masks are built.
+    const SSpriteMask* MaskForFrame(int32_t frame) const;
+
+    int32_t m_BBoxMode = 0;
+    int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
+    int32_t m_FrameCount = 0;
+    int32_t m_Width = 1, m_Height = 1;
+    int32_t m_XOrigin = 0, m_YOrigin = 0;
+    int32_t m_CullRadius = 0;
+    uint8_t m_Precise = 1;
+    uint8_t m_MasksBuilt = 0;
+    uint8_t m_Transparent = 1;
+    uint8_t m_Smooth = 0;
+    uint8_t m_Preload = 1;
+    uint8_t m_SeparateMasks = 1;
+    uint8_t m_OwnsPageEntries = 0;
+    int32_t m_OwnedPageEntryCount = 0;
+    int32_t m_MaskCount = 0;
+    SSpriteMask* m_pMasks = nullptr;
+    int32_t m_BitmapCount = 0;
+    CBitmap32** m_ppBitmaps = nullptr;
+    int32_t m_TextureCount = 0;
+    int32_t* m_pTextureIds = nullptr;
+    // One pointer per frame (m_FrameCount of them for a data-file sprite,
+    // m_OwnedPageEntryCount for owned local entries); null when none.
+    STexturePageEntry** m_ppPageEntries = nullptr;
+    int32_t m_PageEntryCount = 0;
+    CSkeletonAnimation* m_pSkeleton = nullptr;
+    const char* m_pName = nullptr;
+    int32_t m_Index = 0;
+    int32_t m_Kind = SPRITE_KIND_BITMAP;
+    uint8_t m_FromDataFile = 0;
+    SVectorItem** m_ppVectorItems = nullptr;
+    int32_t m_VectorItemCount = 0;
+    SVectorBounds* m_pVectorBounds = nullptr;
+};
+
+// What sprites need of the 32-bit bitmaps and the texture table. Until
+// those exist, stand-ins (Sprite_Pending.cpp) report themselves as not built
+// and fail: no pixels, no copy, texture -1.
+// The bitmap's pixels, or false when it has none.
+bool Bitmap32_GetPixels(const CBitmap32* bitmap, SFramePixels* out);
+CBitmap32* Bitmap32_Copy(const CBitmap32* bitmap);
+void Bitmap32_Delete(CBitmap32* bitmap);
+int Texture_CreateFromBitmap(CBitmap32* bitmap);
+void Texture_Preload(int id);
+// The texture table's release of a texture (declared with the graphics seams).
+void Texture_Free(int id);
+// The skeleton of a kind-2 record: built from the data behind the record's
+// five values, and destroyed with the sprite.
+CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t* data, size_t available, const int32_t values[5]);
+void Skeleton_Destroy(CSkeletonAnimation* skeleton);

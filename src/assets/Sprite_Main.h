@@ -1,0 +1,72 @@
+// The sprite table: every sprite of the game by index, those of the data
+// file's SPRT chunk and those scripts add at run time. A slot is never
+// removed once made (a deleted sprite leaves an empty slot), except that a
+// run-time add that fails takes back the slot it appended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "assets/AssetServices.h"
+#include "assets/Sprite_Class.h"
+
+struct HTTP_REQ_CONTEXT;
+
+struct SSpriteTable {
+    CSprite** objects;  // one per slot, null for an empty slot
+    char** names;       // the slot's name (owned); the sprite points at it
+    int32_t count;
+    int32_t capacity;   // equal to count (no spare slots); 0 after Sprite_DeleteAll
+};
+extern SSpriteTable g_Sprites;
+
+// What travels with a sprite loaded from a URL until its request finishes.
+struct SSpriteUrlRequest {
+    int32_t index;
+    int32_t frames;
+    int32_t xorigin;
+    int32_t yorigin;
+    int32_t options;  // bit 0 precise, 1 transparent, 2 smooth, 3 preload
+};
+
+// Sprite_Reset, Sprite_Load, Sprite_LoadError and Sprite_Find are declared
+// in AssetServices.h.
+void Sprite_InitTextures();
+bool Sprite_Exists(int32_t index);
+CSprite* Sprite_Get(int32_t index);
+// The slot's name, or "<undefined>" when no sprite is there.
+const char* Sprite_GetName(int32_t index);
+int32_t Sprite_AddEmpty();
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xorigin, int32_t yorigin);
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xorigin, int32_t yorigin);
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin,
+                        int32_t yorigin);
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin,
+                         int32_t yorigin);
+bool Sprite_Delete(int32_t index);
+int32_t Sprite_Duplicate(int32_t index);
+bool Sprite_Assign(int32_t destination, int32_t source);
+// Completion of a URL load: fills the asynchronous event's map and decodes
+// the received image; always event subtype 60.
+int32_t Sprite_AddCallback(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
+void Sprite_AddCleanup(HTTP_REQ_CONTEXT* request);
+void Sprite_ClassShutdown();
+void Sprite_Shutdown();
+void Sprite_DeleteAll();
+
+// The look-ups the game runner makes (declared again beside their callers).
+int32_t Sprite_GetFrameCount(int32_t index);
+int32_t Sprite_GetWidth(int32_t index);
+int32_t Sprite_GetHeight(int32_t index);
+bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin);
+bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
+                            int32_t* originX, int32_t* originY, bool* precise);
+
+// What the URL load needs of the HTTP client: a GET whose completion and
+// clean-up run on the main thread (a stand-in reports itself until the
+// client exists, and the request is never made).
+typedef int32_t (*SpriteHttpProcess)(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
+typedef void (*SpriteHttpCleanup)(HTTP_REQ_CONTEXT* request);
+bool Http_Get(const char* url, SpriteHttpProcess process, SpriteHttpCleanup cleanup, void* user);

@@ -1,0 +1,74 @@
+// Stand-ins for what the sprite modules call in parts that are not built
+// yet: loading sprites from image files and downloads, vector sprites,
+// skeletons, the 32-bit bitmaps, the texture table's bitmap textures and the
+// HTTP client. Each reports itself once as not built and fails; the real
+// definition replaces it at link time.
+#include "assets/Sprite_Main.h"
+#include "base/Service.h"
+
+#define FW_WEAK __attribute__((weak))
+
+FW_WEAK bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool CSprite::LoadFromJPEG(const void*, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool CSprite::LoadFromGIF(const void*, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool CSprite::LoadFromPNG(const void*, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool CSprite::LoadVectorFile(const char*, int32_t, int32_t)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool CSprite::LoadVectorData(const uint8_t*, size_t, int32_t, int32_t)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK void CSprite::FreeVectorData() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool CSprite::ReadFramesFromPages()
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool Bitmap32_GetPixels(const CBitmap32*, SFramePixels*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK CBitmap32* Bitmap32_Copy(const CBitmap32*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return nullptr;
+}
+FW_WEAK void Bitmap32_Delete(CBitmap32*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK int Texture_CreateFromBitmap(CBitmap32*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return -1;
+}
+FW_WEAK void Texture_Preload(int) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t*, size_t, const int32_t[5])
+{
+    FW_SERVICE_NOT_BUILT();
+    return nullptr;
+}
+FW_WEAK void Skeleton_Destroy(CSkeletonAnimation*) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK bool Http_Get(const char*, SpriteHttpProcess, SpriteHttpCleanup, void*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
