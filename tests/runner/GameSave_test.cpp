@@ -269,7 +269,7 @@ protected:
     static bool LoadBytes(const std::vector<uint8_t>& bytes)
     {
         auto* block = (uint8_t*)MemoryManager_Alloc(bytes.size() + 1);
-        std::memcpy(block, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
         Buffer_Standard buffer(block, (int)bytes.size(), eBuffer_Fixed, 1, true);
         return Room_LoadGameFromStream(&buffer);
     }
