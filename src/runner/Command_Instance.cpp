@@ -93,7 +93,7 @@ void Command_InstanceDestroy(CInstance* inst)
     if (inst == nullptr || inst->m_DestroyBegun) return;
     inst->m_DestroyBegun = 1;
     Event_Perform(inst, inst, EVENT_DESTROY, 0);
-    inst->m_Deleted = 1;
+    Instance_MarkDeleted(inst);
 }
 
 void Command_InstanceChange(CInstance* inst, int32_t object, bool perform)

@@ -120,6 +120,12 @@ int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int
 {
     int32_t holder = objectIndex;
     CEvent* event = Event_Find(objectIndex, type, subtype, &holder);
+    return Event_PerformFound(event, holder, self, other, type, subtype);
+}
+
+int32_t Event_PerformFound(CEvent* event, int32_t holder, CInstance* self, CInstance* other, int32_t type,
+                           int32_t subtype)
+{
     if (!event || !event->IsPresent()) return 0;
     if (++g_EventNesting > EVENT_MAX_NESTING) {
         VM_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");

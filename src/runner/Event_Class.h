@@ -67,6 +67,10 @@ extern bool g_ArgumentRelative;
 
 CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* holder);
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+// Runs an event already found by Event_Find (holder: the object that has it)
+// with the nesting limit and the event globals of PerformEvent.
+int32_t Event_PerformFound(CEvent* event, int32_t holder, CInstance* self, CInstance* other, int32_t type,
+                           int32_t subtype);
 void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
 void Event_PerformAs(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
 void Event_PerformAll(int32_t type, int32_t subtype);

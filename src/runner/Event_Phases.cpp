@@ -46,7 +46,21 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
 
 void Pass(int32_t type, int32_t subtype)
 {
-    Walk(type, subtype, TakeStamp(), [&](CInstance* inst) { Event_Perform(inst, inst, type, subtype); });
+    // The instances of one object follow each other in the walk and all run
+    // the same event (events and parents are fixed once the game is loaded),
+    // so it is looked up once per object rather than once per instance.
+    int32_t objectIndex = -1;
+    int32_t holder = -1;
+    CEvent* event = nullptr;
+    Walk(type, subtype, TakeStamp(), [&](CInstance* inst) {
+        if (!Event_GateOpen(inst, type)) return;
+        if (inst->object_index != objectIndex || event == nullptr) {
+            objectIndex = inst->object_index;
+            holder = objectIndex;
+            event = Event_Find(objectIndex, type, subtype, &holder);
+        }
+        Event_PerformFound(event, holder, inst, inst, type, subtype);
+    });
 }
 
 bool HasSpriteOrMask(const CInstance* inst)

@@ -21,6 +21,7 @@ CInstance** g_DeferredDepthChanges = nullptr;
 int32_t g_DeferredDepthCount = 0;
 CInstance** g_DeferredObjectChanges = nullptr;
 int32_t g_DeferredObjectCount = 0;
+bool g_DeletedPending = false;
 
 namespace {
 int32_t s_DeferredDepthCapacity = 0;
@@ -252,6 +253,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
         for (int32_t i = 0; i < n; i++) SValue_Assign(&m_pVariableSlots[i], &s->m_pVariableSlots[i]);
     }
     m_Deleted = s->m_Deleted;
+    if (m_Deleted) g_DeletedPending = true;
     m_Deactivated = s->m_Deactivated;
     path_index = s->path_index;
     path_position = s->path_position;

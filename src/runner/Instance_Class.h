@@ -140,6 +140,17 @@ extern int32_t g_DeferredDepthCount;
 extern CInstance** g_DeferredObjectChanges;
 extern int32_t g_DeferredObjectCount;
 
+// Set when an instance is marked deleted (or one already marked joins an
+// instance list), so that the end-of-step sweep only walks the active list
+// when it has something to remove.
+extern bool g_DeletedPending;
+
+inline void Instance_MarkDeleted(CInstance* instance)
+{
+    instance->m_Deleted = 1;
+    g_DeletedPending = true;
+}
+
 void Instance_InitIds();
 // Inserts the instance under its id. Ids stay unique: an entry that holds
 // another instance under the same id is dropped from the table first (and

@@ -28,6 +28,7 @@ bool SInstanceList::DepthLess::operator()(float a, float b) const
 
 static void LinkBefore(SInstanceList* list, CInstance* instance, CInstance* before)
 {
+    if (instance->m_Deleted) g_DeletedPending = true;
     instance->m_pNext = before;
     instance->m_pPrev = before ? before->m_pPrev : list->m_pLast;
     if (instance->m_pPrev) instance->m_pPrev->m_pNext = instance;
@@ -216,13 +217,8 @@ void CRoom::SweepDeleted()
 {
     // One pass over the deferred lists for the whole sweep, so that removing
     // many instances at once stays linear.
-    bool any = false;
-    for (CInstance* i = m_Active.m_pFirst; i; i = i->m_pNext)
-        if (i->m_Deleted) {
-            any = true;
-            break;
-        }
-    if (!any) return;
+    if (!g_DeletedPending) return;
+    g_DeletedPending = false;
     auto keep = [](CInstance** list, int32_t& count) {
         int32_t w = 0;
         for (int32_t r = 0; r < count; r++)

@@ -94,7 +94,7 @@ void Run_EndRoom(bool gameEnd)
         auto* kept = new CInstance(inst->x, inst->y, inst->id, inst->object_index, false);
         g_KeptInstances[g_KeptCount++] = kept;
         kept->CopyFrom(inst, false);
-        inst->m_Deleted = 1;
+        Instance_MarkDeleted(inst);
     }
     Sweep();
 

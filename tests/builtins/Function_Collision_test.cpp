@@ -225,7 +225,7 @@ TEST_F(Commands, NearestAndFurthestTakeTheFirstOfEqualDistances)
     EXPECT_EQ(Call("instance_furthest", nullptr, {0, 0, 0}), c->id);
     EXPECT_EQ(Call("instance_nearest", nullptr, {0, 0, (double)b->id}), -4); // an id names no set
     EXPECT_EQ(Call("instance_nearest", nullptr, {0, 0, 5}), -4);
-    a->m_Deleted = 1;
+    Instance_MarkDeleted(a);
     EXPECT_EQ(Call("instance_nearest", nullptr, {0, 0, -3}), b->id);
 }
 

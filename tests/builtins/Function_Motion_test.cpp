@@ -154,7 +154,7 @@ TEST_F(Motion, LinearStepMovesBlocksAndReportsTheGoal)
         if (mover->x != 0 || mover->y != 0) {
             EXPECT_NEAR(mover->direction, Motion_PointDirection(0, 0, c.endX, c.endY), 1e-3) << c.what;
         }
-        wall->m_Deleted = 1;
+        Instance_MarkDeleted(wall);
     }
 }
 
@@ -262,7 +262,7 @@ TEST_F(Motion, PotentialStepAtTheGoal)
         Place(mover, 0, 0, 0);
         EXPECT_EQ(Motion_PotentialStep(mover, c.goalX, 0, 10, COMMAND_ALL, false), c.result) << c.what;
         EXPECT_FLOAT_EQ(mover->x, c.endX) << c.what;
-        wall->m_Deleted = 1;
+        Instance_MarkDeleted(wall);
     }
 }
 

@@ -372,7 +372,7 @@ TEST_F(Timelines, SpeedsAndLooping)
         a->timeline_loop = c.loop;
         EXPECT_EQ(Run(a, (int)c.expected.size()), c.expected) << c.name;
         EXPECT_FLOAT_EQ(a->timeline_position, c.finalPosition) << c.name;
-        a->m_Deleted = 1;
+        Instance_MarkDeleted(a);
         room->SweepDeleted();
     }
 }

@@ -87,7 +87,7 @@ TEST_F(VariableTarget, ReadsReachTheFirstLiveInstanceOfTheTarget)
     CInstance* b = Make(1, 3);      // child of A
     CInstance* d = Make(3, 4);
     CInstance* off = Make(3, 5);    // deactivated: read by id only
-    gone->m_Deleted = 1;
+    Instance_MarkDeleted(gone);
     off->m_Deactivated = 1;
     room->ApplyActivation();
 
@@ -118,7 +118,7 @@ TEST_F(VariableTarget, ReadsReachTheFirstLiveInstanceOfTheTarget)
         EXPECT_EQ(g_VariableNoInstance, c.noInstance) << c.name;
     }
     // A's instance gone, the child still answers for A; d for D.
-    a->m_Deleted = 1;
+    Instance_MarkDeleted(a);
     EXPECT_EQ(Read(0), 3);
     EXPECT_EQ(Read(3), 4);
     (void)d;
@@ -152,7 +152,7 @@ TEST_F(VariableTarget, WritesReachEveryLiveInstanceOfTheTarget)
     CInstance* changed = Make(3, 0);   // becomes A in this stage
     off->m_Deactivated = 1;
     room->ApplyActivation();
-    gone->m_Deleted = 1;
+    Instance_MarkDeleted(gone);
     changed->ChangeObject(0);
 
     struct Case {
@@ -185,7 +185,7 @@ TEST_F(VariableTarget, WritesReachEveryLiveInstanceOfTheTarget)
 TEST_F(VariableTarget, WritesThatFindNobodyReportTheTarget)
 {
     CInstance* gone = Make(0, 0);
-    gone->m_Deleted = 1;
+    Instance_MarkDeleted(gone);
     struct Case {
         const char* name;
         int32_t target;

@@ -209,7 +209,7 @@ TEST_F(World, ParentCycleIsRefusedWithAMessage)
     CRoom room;
     CInstance* inst = room.AddInstance(0, 0, 0);  // joins every list up a finite chain
     EXPECT_GE(Object_FindByIndex(0)->m_InstancesRecursive.m_Count, 1);
-    inst->m_Deleted = 1;
+    Instance_MarkDeleted(inst);
     room.SweepDeleted();
 }
 
@@ -471,8 +471,8 @@ TEST_F(World, SweepRemovesMarkedInstancesFromEveryTable)
     CRoom room;
     std::vector<CInstance*> made;
     for (int k = 0; k < 6; k++) made.push_back(room.AddInstance((float)k, 0, k % 2));
-    made[1]->m_Deleted = 1;
-    made[4]->m_Deleted = 1;
+    Instance_MarkDeleted(made[1]);
+    Instance_MarkDeleted(made[4]);
     EXPECT_EQ(Instance_Lookup(made[1]->id), made[1]);  // still there until the sweep
     int32_t id1 = made[1]->id, id4 = made[4]->id;
     room.SweepDeleted();
@@ -481,6 +481,29 @@ TEST_F(World, SweepRemovesMarkedInstancesFromEveryTable)
     EXPECT_EQ(room.m_Active.m_Count, 4);
     EXPECT_EQ(Object_FindByIndex(0)->m_InstancesRecursive.m_Count, 4);
     EXPECT_EQ(Object_FindByIndex(1)->m_Instances.m_Count, 2);
+}
+
+// The sweep skips its walk when nothing was marked since the last one; an
+// instance marked while deactivated sits that sweep out and must still go in
+// the first sweep after it is activated again.
+TEST_F(World, SweepFindsMarkedInstanceAfterItsActivation)
+{
+    MakeObjects({-1});
+    CRoom room;
+    CInstance* a = room.AddInstance(0, 0, 0);
+    CInstance* b = room.AddInstance(1, 0, 0);
+    const int32_t idA = a->id;
+    a->m_Deactivated = 1;
+    room.ApplyActivation();
+    Instance_MarkDeleted(a);
+    room.SweepDeleted();
+    EXPECT_EQ(Instance_Lookup(idA), a);  // deactivated: kept for now
+    room.SweepDeleted();                 // nothing new marked
+    a->m_Deactivated = 0;
+    room.ApplyActivation();
+    room.SweepDeleted();
+    EXPECT_EQ(Instance_Lookup(idA), nullptr);
+    EXPECT_EQ(ActiveIds(&room), (std::vector<int32_t>{b->id}));
 }
 
 TEST_F(World, ActivationMovesBetweenListsAndObjectLists)

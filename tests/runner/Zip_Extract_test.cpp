@@ -45,14 +45,15 @@ protected:
     }
     // Writes an archive with python3: entries given as Python source of a
     // list of (name, bytes) pairs.
-    std::string MakeZip(const std::string& entries)
+    std::string MakeZip(const std::string& entries, const std::string& after = "")
     {
         std::string path = root + "/a.zip";
         std::string script = root + "/make.py";
         std::ofstream(script) << "import zipfile\n"
                               << "with zipfile.ZipFile('" << path << "', 'w', zipfile.ZIP_DEFLATED) as z:\n"
                               << "    for name, data in " << entries << ":\n"
-                              << "        z.writestr(zipfile.ZipInfo(name), data, zipfile.ZIP_DEFLATED)\n";
+                              << "        z.writestr(zipfile.ZipInfo(name), data, zipfile.ZIP_DEFLATED)\n"
+                              << after;
         std::string command = "python3 '" + script + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return path;
@@ -141,9 +142,18 @@ TEST_F(ZipExtract, UnopenableArchiveGivesZero)
 
 TEST_F(ZipExtract, OversizedEntryIsSkipped)
 {
-    // Deflate makes 256 MiB + 1 of zeros a small archive; the entry's own
-    // record gives its size, so nothing of it is read or allocated.
-    std::string zip = MakeZip("[('big.bin', bytes(256 * 1024 * 1024 + 1)), ('small.txt', b'kept')]");
+    // The first entry's records (local and central) claim 256 MiB + 1; the
+    // size is taken from the entry's own record, so nothing of it is read or
+    // allocated.
+    std::string zip = MakeZip("[('big.bin', b'x'), ('small.txt', b'kept')]",
+                              "import struct\n"
+                              "p = '" + root + "/a.zip'\n"
+                              "b = bytearray(open(p, 'rb').read())\n"
+                              "big = struct.pack('<I', 256 * 1024 * 1024 + 1)\n"
+                              "b[22:26] = big\n"
+                              "c = b.index(b'PK\\x01\\x02')\n"
+                              "b[c + 24:c + 28] = big\n"
+                              "open(p, 'wb').write(b)\n");
     EXPECT_EQ(Zip_Extract(zip.c_str(), dest.c_str(), 0, 0, nullptr), 2);
     EXPECT_FALSE(Exists(dest + "/big.bin"));
     EXPECT_EQ(Read(dest + "/small.txt"), "kept");
