@@ -415,6 +415,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     persistent = r.Flag() ? 1 : 0;
     for (int32_t& a : alarm) a = r.S32();
     m_Deleted = r.Flag() ? 1 : 0;
+    if (m_Deleted) g_DeletedPending = true; // swept like any instance marked deleted
     path_index = r.S32();
     for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.F32();
     path_endaction = r.S32();
