@@ -6,12 +6,12 @@
 // frame carries it out once it ends, and a later request in the same frame
 // replaces an earlier one.
 #include "base/RealConvert.h"
-#include "base/Service.h"
 #include "base/Timing.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Collision.h"
 #include "builtins/Function_Misc.h"
 #include "runner/Command_Instance.h"
+#include "runner/Game_Save.h"
 #include "runner/Room_Main.h"
 #include "script/Code_Function.h"
 
@@ -48,35 +48,34 @@ void F_RoomNext(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* ar
 void F_GameEnd(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_GameEnd(); }
 void F_GameRestart(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_GameRestart(); }
 
-// Saving and loading games is not part of this build: a request does what a
-// failed one does (nothing is written or queued) and says once that the
-// service is missing, so it is never taken for a save that happened.
+// Saving and loading games: the result is -1 whatever happens; a failure
+// shows as a console warning and in the state that was (not) loaded.
 void F_GameSave(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsString(&args[0])) return;
-    Service_NotBuilt("game_save");
+    Room_SaveGame(args[0].str);
 }
 
 void F_GameLoad(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsString(&args[0])) return;
-    Service_NotBuilt("game_load");
+    Room_LoadGame(args[0].str);
 }
 
 void F_GameSaveBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
-    Service_NotBuilt("game_save_buffer");
+    Room_SaveGameToBuffer(I(args, 0));
 }
 
 void F_GameLoadBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
-    Service_NotBuilt("game_load_buffer");
+    Room_LoadGameFromBuffer(I(args, 0));
 }
 
 void F_TransitionDefine(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1); }

@@ -7,6 +7,8 @@
 #include "base/MemoryManager.h"
 #include "runner/Event_Class.h"
 #include "runner/GameLink.h"
+#include "runner/Game_Save.h"
+#include "runner/Instance_Motion.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
@@ -338,4 +340,111 @@ void Instance_FreeDeferred()
     g_DeferredDepthChanges = g_DeferredObjectChanges = nullptr;
     g_DeferredDepthCount = g_DeferredObjectCount = 0;
     s_DeferredDepthCapacity = s_DeferredObjectCapacity = 0;
+}
+
+// ---- the game-save record ----------------------------------------------------------------------
+
+bool CInstance::SaveToBuffer(IBuffer* buffer)
+{
+    if (!buffer) return false;
+    if (m_BBoxDirty) Instance_ComputeBoundingBox(this);
+    CSaveWriter w(buffer);
+    w.S32(id);
+    w.Flag(m_Deactivated);
+    w.S32(object_index);
+    w.S32(sprite_index);
+    for (float v : {image_index, image_speed, image_xscale, image_yscale, image_angle, image_alpha}) w.F32(v);
+    w.U32(image_blend);
+    w.S32(mask_index);
+    w.F32(depth);
+    w.Flag(m_Precise);
+    for (float v : {x, y, xstart, ystart, xprevious, yprevious, direction, speed, friction, gravity_direction, gravity,
+                    hspeed, vspeed})
+        w.F32(v);
+    for (int32_t v : {m_BBoxLeft, m_BBoxRight, m_BBoxTop, m_BBoxBottom}) w.S32(v);
+    w.Flag(visible);
+    w.Flag(solid);
+    w.Flag(persistent);
+    for (int32_t a : alarm) w.S32(a);
+    w.Flag(m_Deleted);
+    w.S32(path_index);
+    for (float v : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) w.F32(v);
+    w.S32(path_endaction);
+    w.F32(m_PathXStart);
+    w.F32(m_PathYStart);
+    w.S32(timeline_index);
+    w.F32(m_TimelinePrevious);
+    w.F32(timeline_position);
+    w.F32(timeline_speed);
+    w.Flag(timeline_running);
+    w.Flag(timeline_loop);
+    w.Flag(m_WasOutside);
+    if (!w.Ok()) return false;
+    if (m_pVariables) return m_pVariables->Save(w.Values());
+    w.S32(m_VariableSlotCount);
+    for (int32_t i = 0; w.Ok() && i < m_VariableSlotCount; i++)
+        if (!SValue_WriteToStream(&m_pVariableSlots[i], w.Values())) w.Fail();
+    return w.Ok();
+}
+
+bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
+{
+    if (!buffer) return false;
+    CSaveReader r(buffer);
+    int32_t savedId = r.S32();
+    bool deactivated = r.Flag();
+    int32_t objectIndex = r.S32();
+    if (!r.Ok()) return false;
+    id = savedId;
+    m_Deactivated = deactivated ? 1 : 0;
+    // The object's defaults first; the saved values overwrite them.
+    SetObject(objectIndex, joinObjectLists && !deactivated);
+    sprite_index = r.S32();
+    for (float* v : {&image_index, &image_speed, &image_xscale, &image_yscale, &image_angle, &image_alpha}) *v = r.F32();
+    image_blend = r.U32();
+    mask_index = r.S32();
+    depth = r.F32();
+    m_Precise = r.Flag() ? 1 : 0;
+    for (float* v : {&x, &y, &xstart, &ystart, &xprevious, &yprevious, &direction, &speed, &friction,
+                     &gravity_direction, &gravity, &hspeed, &vspeed})
+        *v = r.F32();
+    for (int32_t* v : {&m_BBoxLeft, &m_BBoxRight, &m_BBoxTop, &m_BBoxBottom}) *v = r.S32();
+    m_BBoxDirty = 0;
+    visible = r.Flag() ? 1 : 0;
+    solid = r.Flag() ? 1 : 0;
+    persistent = r.Flag() ? 1 : 0;
+    for (int32_t& a : alarm) a = r.S32();
+    m_Deleted = r.Flag() ? 1 : 0;
+    if (m_Deleted) g_DeletedPending = true; // swept like any instance marked deleted
+    path_index = r.S32();
+    for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.F32();
+    path_endaction = r.S32();
+    m_PathXStart = r.F32();
+    m_PathYStart = r.F32();
+    timeline_index = r.S32();
+    m_TimelinePrevious = r.F32();
+    timeline_position = r.F32();
+    timeline_speed = r.F32();
+    timeline_running = r.Flag() ? 1 : 0;
+    timeline_loop = r.Flag() ? 1 : 0;
+    m_WasOutside = r.Flag() ? 1 : 0;
+    if (!r.Ok()) return false;
+    if (m_pVariables) return m_pVariables->Load(r.Values());
+    int32_t count = r.Count(4);
+    if (!r.Ok()) return false;
+    if (count != m_VariableSlotCount)
+        g_DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!");
+    // Values past this instance's slots are read and dropped; slots past
+    // the saved values keep what they hold.
+    for (int32_t i = 0; i < count; i++) {
+        if (i < m_VariableSlotCount) {
+            if (!SValue_ReadFromStream(&m_pVariableSlots[i], r.Values())) return false;
+            continue;
+        }
+        SValue dropped = SValue_Real(0);
+        bool ok = SValue_ReadFromStream(&dropped, r.Values());
+        SValue_Free(&dropped);
+        if (!ok) return false;
+    }
+    return true;
 }

@@ -50,9 +50,8 @@ public:
     // Makes this instance a copy of the source, id included.
     void CopyFrom(const CInstance* source, bool joinObjectLists);
     // The instance record of the game save and its reader (the reader runs on
-    // an instance constructed as (0, 0, 0, 0, false)). They are defined by
-    // game save and load, which is not part of this build yet; nothing here
-    // calls them.
+    // an instance constructed as (0, 0, 0, 0, false)); false when the buffer
+    // refused a value or the record is cut short.
     bool SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 

@@ -6,12 +6,15 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "runner/Game_Save.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/VM_Error.h"
 
 // ---- the depth-ordered list ------------------------------------------------------------------
 
@@ -631,5 +634,132 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
             m_pEntries->tileCount++;
         }
     }
+    return true;
+}
+
+// ---- the game-save record ----------------------------------------------------------------------
+
+bool CRoom::SaveToBuffer(IBuffer* buffer)
+{
+    if (!buffer) return false;
+    // The world's bodies are not part of the record: the save goes on, but
+    // the game cannot go on with a state it could not restore.
+    if (m_pPhysicsWorld) VM_RuntimeError("ERROR: game_save unavailable for rooms using physics");
+    CSaveWriter w(buffer);
+    w.String(m_pCaption);
+    w.S32(room_width);
+    w.S32(room_height);
+    w.S32(room_speed);
+    w.Flag(room_persistent);
+    w.U32(background_colour);
+    w.Flag(background_showcolour);
+    w.String(m_pCreationCodeText);
+    for (const SRoomBackground& b : m_Backgrounds) {
+        w.Flag(b.background_visible);
+        w.Flag(b.background_foreground);
+        w.S32(b.background_index);
+        w.F32(b.background_x);
+        w.F32(b.background_y);
+        w.Flag(b.background_htiled);
+        w.Flag(b.background_vtiled);
+        w.F32(b.background_hspeed);
+        w.F32(b.background_vspeed);
+        w.F32(b.background_xscale);
+        w.F32(b.background_yscale);
+        w.S32((int32_t)b.background_blend);
+        w.F32(b.background_alpha);
+    }
+    w.Flag(view_enabled);
+    for (const SView& v : m_Views) {
+        w.Flag(v.view_visible);
+        // Views are saved as whole pixels.
+        for (float f : {v.view_xview, v.view_yview, v.view_wview, v.view_hview}) w.S32(Real_ToInt32(f));
+        for (int32_t i : {v.view_xport, v.view_yport, v.view_wport, v.view_hport}) w.S32(i);
+        w.F32(v.view_angle);
+        for (int32_t i : {v.view_hborder, v.view_vborder, v.view_hspeed, v.view_vspeed, v.view_object, v.view_surface_id})
+            w.S32(i);
+    }
+    w.S32(m_TileCount);
+    for (int32_t i = 0; w.Ok() && i < m_TileCount; i++)
+        if (!m_pTiles[i].SaveToBuffer(buffer)) w.Fail();
+    for (SInstanceList* list : {&m_Active, &m_Deactivated}) {
+        w.S32(list->m_Count);
+        for (CInstance* inst = list->m_pFirst; w.Ok() && inst; inst = inst->m_pNext)
+            if (!inst->SaveToBuffer(buffer)) w.Fail();
+    }
+    return w.Ok();
+}
+
+bool CRoom::LoadFromBuffer(IBuffer* buffer, bool addToTable)
+{
+    if (!buffer) return false;
+    CSaveReader r(buffer);
+    char* caption = r.String();
+    MemoryManager_Free(m_pCaption);
+    m_pCaption = caption;
+    room_width = r.S32();
+    room_height = r.S32();
+    room_speed = r.S32();
+    room_persistent = r.Flag() ? 1 : 0;
+    background_colour = r.U32();
+    background_showcolour = r.Flag() ? 1 : 0;
+    char* code = r.String();
+    MemoryManager_Free(m_pCreationCodeText);
+    m_pCreationCodeText = code;
+    for (SRoomBackground& b : m_Backgrounds) {
+        b.background_visible = r.Flag() ? 1 : 0;
+        b.background_foreground = r.Flag() ? 1 : 0;
+        b.background_index = r.S32();
+        b.background_x = r.F32();
+        b.background_y = r.F32();
+        b.background_htiled = r.Flag() ? 1 : 0;
+        b.background_vtiled = r.Flag() ? 1 : 0;
+        b.background_hspeed = r.F32();
+        b.background_vspeed = r.F32();
+        b.background_xscale = r.F32();
+        b.background_yscale = r.F32();
+        b.background_blend = (uint32_t)r.S32();
+        b.background_alpha = r.F32();
+    }
+    view_enabled = r.Flag() ? 1 : 0;
+    for (SView& v : m_Views) {
+        v.view_visible = r.Flag() ? 1 : 0;
+        for (float* f : {&v.view_xview, &v.view_yview, &v.view_wview, &v.view_hview}) *f = (float)r.S32();
+        for (int32_t* i : {&v.view_xport, &v.view_yport, &v.view_wport, &v.view_hport}) *i = r.S32();
+        v.view_angle = r.F32();
+        for (int32_t* i : {&v.view_hborder, &v.view_vborder, &v.view_hspeed, &v.view_vspeed, &v.view_object,
+                           &v.view_surface_id})
+            *i = r.S32();
+    }
+    int32_t tiles = r.Count(GAME_SAVE_TILE_BYTES);
+    if (!r.Ok()) return false;
+    if (tiles > m_TileCapacity) {
+        m_pTiles = (STile*)MemoryManager_Realloc(m_pTiles, sizeof(STile) * (size_t)tiles);
+        m_TileCapacity = tiles;
+    }
+    for (int32_t i = 0; i < tiles; i++) {
+        STile tile{};
+        if (!tile.LoadFromBuffer(buffer)) return false;
+        int32_t at = AddTile(tile);
+        // Adding hands out the next tile id; the saved id stands instead and
+        // the counter is as the save left it.
+        m_pTiles[at].id = tile.id;
+        --g_LastTileId;
+    }
+    for (SInstanceList* list : {&m_Active, &m_Deactivated}) {
+        const bool active = list == &m_Active;
+        int32_t count = r.Count(GAME_SAVE_INSTANCE_BYTES);
+        if (!r.Ok()) return false;
+        for (int32_t i = 0; i < count; i++) {
+            auto* inst = new CInstance(0, 0, 0, 0, false);
+            if (!inst->LoadFromBuffer(buffer, false)) {
+                delete inst;
+                return false;
+            }
+            if (active) m_Active.InsertByDepth(inst);
+            else m_Deactivated.Append(inst);
+        }
+    }
+    if (addToTable) GameSave_JoinRoom(this, true);
     return true;
 }

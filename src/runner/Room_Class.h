@@ -12,6 +12,7 @@
 #include "runner/Instance_Fwd.h"
 
 class CCode;
+class IBuffer;
 
 struct SRoomBackground {
     uint8_t background_visible;
@@ -48,6 +49,11 @@ struct STile {
     uint32_t blend;
     float alpha;
     uint8_t visible;
+
+    // The tile record of the game save; false when the buffer refused a
+    // value or the record is cut short.
+    bool SaveToBuffer(IBuffer* buffer) const;
+    bool LoadFromBuffer(IBuffer* buffer);
 };
 
 // The definition's record of one instance (as in the ROOM chunk; the
@@ -142,6 +148,13 @@ public:
     // Fills the definition from its ROOM entry; false when the entry or one
     // of its lists lies outside the data file.
     bool Load(size_t entry, const uint8_t* file, size_t fileSize);
+    // The room record of the game save: settings, backgrounds, views, tiles
+    // and the active and deactivated instances. The reader runs on a new
+    // room; with addToTable its instances join the id table and their
+    // objects' lists as the current room's do. False when the buffer refused
+    // a value or the record is cut short or holds impossible counts.
+    bool SaveToBuffer(IBuffer* buffer);
+    bool LoadFromBuffer(IBuffer* buffer, bool addToTable);
 
     // Tiles.
     int32_t AddTile(const STile& tile);

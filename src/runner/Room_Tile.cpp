@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
+#include "runner/Game_Save.h"
 #include "runner/Room_Class.h"
 
 int32_t g_LastTileId = 10000000;
@@ -130,4 +131,40 @@ void CRoom::SortTiles()
         }
         m_pTiles[j] = t;
     }
+}
+
+// ---- the game-save record ----------------------------------------------------------------------
+
+bool STile::SaveToBuffer(IBuffer* buffer) const
+{
+    if (!buffer) return false;
+    CSaveWriter w(buffer);
+    w.F32(x);
+    w.F32(y);
+    for (int32_t v : {background, left, top, width, height}) w.S32(v);
+    w.F32(depth);
+    w.S32(id);
+    w.F32(xscale);
+    w.F32(yscale);
+    w.S32((int32_t)blend);
+    w.F32(alpha);
+    w.Flag(visible);
+    return w.Ok();
+}
+
+bool STile::LoadFromBuffer(IBuffer* buffer)
+{
+    if (!buffer) return false;
+    CSaveReader r(buffer);
+    x = r.F32();
+    y = r.F32();
+    for (int32_t* v : {&background, &left, &top, &width, &height}) *v = r.S32();
+    depth = r.F32();
+    id = r.S32();
+    xscale = r.F32();
+    yscale = r.F32();
+    blend = (uint32_t)r.S32();
+    alpha = r.F32();
+    visible = r.Flag() ? 1 : 0;
+    return r.Ok();
 }

@@ -15,6 +15,7 @@
 #include "runner/Async_Request.h"
 #include "runner/Event_Class.h"
 #include "runner/Event_Phases.h"
+#include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -159,7 +160,9 @@ void Run_LoadGame()
 {
     g_PendingRoom = -1;
     IO_Clear();
-    Room_LoadGame();
+    // No file name travels with this code: the file of a game_load is
+    // queued by game_load itself.
+    Room_LoadGame(nullptr);
 }
 
 void Run_FlushDeferred()

@@ -33,6 +33,7 @@
 #include "runner/Resource_Find.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
+#include "runner/Game_Save.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
@@ -103,6 +104,7 @@ void Run_InitGlobals()
     g_ShowScore = true;
     g_ShowLives = false;
     g_ShowHealth = false;
+    g_ScoreCaptionFlag = 0;
     FreeText(g_CaptionScore);
     FreeText(g_CaptionLives);
     FreeText(g_CaptionHealth);
@@ -458,6 +460,7 @@ void Main_FreeAll()
     Code_FreeArguments();
     Motion_GridFreeAll();
     Run_FreeRoomsInPlay();
+    Room_ClearQueuedLoad();
     Room_Free();
     Instance_DeleteAll();
     Run_FreeKeptInstances();

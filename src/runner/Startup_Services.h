@@ -30,7 +30,5 @@ void Score_Save();
 void Score_CreateForm();
 void Error_CreateForm();
 void InitGamepadFunctions();
-void Room_DoQueuedLoad();
-void Room_LoadGame();
 // Physics: one update of a room's world at the room speed.
 void Physics_UpdateWorld(void* world, int32_t roomSpeed, bool anyOnPath);

@@ -30,9 +30,6 @@ FW_WEAK void Score_Save() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Score_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
-// No game load can be queued before save and load exist.
-FW_WEAK void Room_DoQueuedLoad() {}
-FW_WEAK void Room_LoadGame() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK bool Joystick_Read(int32_t, int32_t*, int32_t*, uint32_t*) { return false; }
 FW_WEAK void Http_PollThreads() {}

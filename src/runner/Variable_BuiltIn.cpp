@@ -13,6 +13,7 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/GraphicsServices.h"
 #include "runner/Event_Class.h"
+#include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Main.h"
@@ -383,7 +384,13 @@ bool SV_CursorSprite(CInstance*, int32_t, const SValue* v)
         var = Variable_Bool(v);                                                                      \
         return true;                                                                                 \
     }
-FW_FLAG(ShowScore, g_ShowScore)
+bool GV_ShowScore(CInstance*, int32_t, SValue* out) { return Real(out, g_ShowScore ? 1 : 0); }
+bool SV_ShowScore(CInstance*, int32_t, const SValue* v)
+{
+    g_ShowScore = Variable_Bool(v);
+    g_ScoreCaptionFlag = 1; // kept in game saves
+    return true;
+}
 FW_FLAG(ShowLives, g_ShowLives)
 FW_FLAG(ShowHealth, g_ShowHealth)
 #define FW_CAPTION(Name, var)                                                                        \
