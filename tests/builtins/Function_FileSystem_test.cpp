@@ -15,11 +15,12 @@ TEST_F(FileSystem, ExistsLooksInTheSaveAreaAndTheGameFolder)
 {
     Put(game + "/g.txt", "g");
     Put(save + "/s.txt", "s");
+    Put(root + "/g.txt", "outside both");
     mkdir((save + "/folder").c_str(), 0777);
     struct Case {
         const char* name;
         double exists;
-    } cases[] = {{"g.txt", 1}, {"s.txt", 1}, {"none.txt", 0}, {"folder", 0}, {"../game/g.txt", 0}, {"", 0}};
+    } cases[] = {{"g.txt", 1}, {"s.txt", 1}, {"none.txt", 0}, {"folder", 0}, {"../game/g.txt", 1}, {"../g.txt", 0}, {"", 0}};
     for (const Case& c : cases) EXPECT_EQ(Real("file_exists", {S(c.name)}), c.exists) << c.name;
     EXPECT_EQ(Real("file_exists", {R(1)}), 0);
 }
@@ -178,10 +179,24 @@ TEST_F(FileSystem, FileNameParts)
 
 TEST_F(FileSystem, FilenamePathAndDirWithoutTextAreFatal)
 {
-    Call("filename_path", {R(0)});
-    EXPECT_TRUE(Reported("null string passed to filename_path"));
-    Call("filename_dir", {NoText()});
-    EXPECT_TRUE(Reported("null string passed to filename_dir"));
+    struct Case {
+        const char* name;
+        TestValue argument;
+        const char* message;
+    } cases[] = {
+        {"filename_path", R(0), "null string passed to filename_path"},
+        {"filename_path", NoText(), "null string passed to filename_path"},
+        {"filename_dir", NoText(), "null string passed to filename_dir"},
+        {"filename_dir", R(0), "null string passed to filename_dir"},
+    };
+    // A fatal error ends the game, so later reports are dropped: the error
+    // raised is read directly.
+    for (const Case& c : cases) {
+        g_RuntimeErrorRaised = false;
+        Call(c.name, {c.argument});
+        EXPECT_TRUE(g_RuntimeErrorRaised) << c.name;
+        EXPECT_STREQ(g_RuntimeErrorText, c.message);
+    }
 }
 
 TEST_F(FileSystem, ChangeExtension)

@@ -136,10 +136,13 @@ TEST_F(IniBuiltins, ErrorsWithoutAnIniAndWithWrongArguments)
         else EXPECT_TRUE(NothingReported()) << c.name;
     }
     EXPECT_EQ(Real("ini_read_real", {S("s"), S("k"), S("1")}), 0);
-    Call("ini_open", {R(1)});
-    EXPECT_TRUE(Reported("invalid parameter"));
-    Call("ini_open", {S("a.ini"), S("b.ini")});
-    EXPECT_TRUE(Reported("invalid parameter"));
+    // Fatal: the game ends, so the raised error is read directly.
+    for (auto args : {std::vector<TestValue>{R(1)}, std::vector<TestValue>{S("a.ini"), S("b.ini")}}) {
+        g_RuntimeErrorRaised = false;
+        Call("ini_open", args);
+        EXPECT_TRUE(g_RuntimeErrorRaised);
+        EXPECT_STREQ(g_RuntimeErrorText, "invalid parameter");
+    }
 }
 
 TEST_F(IniBuiltins, IniFileNamesStayInTheSaveArea)

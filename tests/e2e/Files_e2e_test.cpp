@@ -12,7 +12,7 @@ namespace {
 using namespace e2e;
 
 const char* kFilesCode = R"(
-var f = file_text_open_write("notes/log.txt");
+f = file_text_open_write("notes/log.txt");
 file_text_write_string(f, "hello");
 file_text_writeln(f);
 file_text_write_real(f, 42);
@@ -25,7 +25,7 @@ show_debug_message(file_text_read_real(f));
 show_debug_message(file_text_eof(f));
 file_text_close(f);
 
-var b = file_bin_open("data.bin", 1);
+b = file_bin_open("data.bin", 1);
 file_bin_write_byte(b, 200);
 file_bin_write_byte(b, 7);
 file_bin_close(b);
