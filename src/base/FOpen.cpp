@@ -94,6 +94,15 @@ SFOpenFile* FOpen_Open(const char* name, const char* mode)
     return file;
 }
 
+SFOpenFile* FOpen_OpenFromBytes(const void* bytes, int size)
+{
+    if (size < 0 || (size > 0 && !bytes)) return nullptr;
+    SFOpenFile* file = (SFOpenFile*)MemoryManager_Alloc(sizeof(SFOpenFile));
+    file->buffer = new Buffer_Standard(size, eBuffer_Grow, 1);
+    if (size > 0) std::memcpy(file->buffer->GetData(), bytes, (size_t)size);
+    return file;
+}
+
 bool FOpen_Close(SFOpenFile* file)
 {
     if (!file) return false;

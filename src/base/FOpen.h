@@ -17,6 +17,10 @@ struct SFOpenFile;
 // A new handle, or null for a read-only mode when the file is in neither the
 // game folder (tried first) nor the save area.
 SFOpenFile* FOpen_Open(const char* name, const char* mode);
+// A read-only handle over a copy of the bytes, with no file name: nothing is
+// ever written back (a text file opened from a string). Null for a negative
+// size or null bytes with a positive size.
+SFOpenFile* FOpen_OpenFromBytes(const void* bytes, int size);
 // Frees the handle; a writable handle first writes its contents to its name.
 // False when that write failed (the handle is freed all the same).
 bool FOpen_Close(SFOpenFile* file);

@@ -10,7 +10,6 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitFileFunctions() { FW_SERVICE_NOT_BUILT(); }
 // Until the rest of the resource group is built, its stand-in registers the
 // share that is: the path built-ins.
 FW_WEAK void InitResourceFunctions()
@@ -46,6 +45,3 @@ FW_WEAK IBuffer* BufferTable_Get(int)
     return nullptr;
 }
 FW_WEAK void BufferTable_Delete(int) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void File_EnsureDirectory(const char*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void File_CloseAllBinary() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void File_FreeRegistry() { FW_SERVICE_NOT_BUILT(); }

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Service.h"
+#include "builtins/BuiltinServices.h"
 #include "net/Profiler.h"
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
@@ -442,5 +443,7 @@ int Main_Entry(int argc, char** argv)
         g_FirstRun = 0;
     } while (g_Restart && !s_Ending);
 
+    // The registry store lasts for the whole process, across restarts.
+    File_FreeRegistry();
     return g_ExitCode;
 }
