@@ -28,3 +28,8 @@ if(TARGET fw_runner)
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
   target_link_libraries(fw_runner PUBLIC PkgConfig::LIBZIP)
 endif()
+
+# json-c: the JSON built-ins and the machine-bound map saves.
+if(TARGET fw_builtins)
+  target_link_libraries(fw_builtins PUBLIC PkgConfig::JSONC)
+endif()
