@@ -3,6 +3,7 @@
 #include "BuiltinCall.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,13 @@
 #include "builtins/Function_Data_Structures.h"
 
 namespace {
+
+TestValue Undefined()
+{
+    TestValue t;
+    SValue_SetUndefined(&t.v);
+    return t;
+}
 
 class SecureMap : public BuiltinTest {
 protected:
@@ -146,6 +154,34 @@ TEST_F(SecureMap, NonStringNameWritesNothing)
     Call("ds_map_create", {});
     EXPECT_EQ(Real("ds_map_secure_save", {R(0), R(5)}), 0);
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + m_Root + "')\"").c_str()), 0);
+}
+
+// The JSON text the saves carry: members in the map's order, the library's
+// spacing, reals with six decimals, real keys as truncated integers.
+TEST_F(SecureMap, JsonTextOfAMap)
+{
+    struct {
+        const char* what;
+        TestValue key, value;
+        const char* json;
+    } cases[] = {
+        {"real key and value", R(3.7), R(0.5), "{ \"3\": 0.500000 }"},
+        {"undefined value", S("u"), Undefined(), "{ \"u\": { } }"},
+        {"string with a slash", S("s"), S("a/b"), "{ \"s\": \"a\\/b\" }"},
+        {"not a number", S("n"), R(std::nan("")), "{ \"n\": null }"},
+    };
+    for (auto& c : cases) {
+        int32_t m = (int32_t)Real("ds_map_create", {});
+        g_DSMaps.slots[m]->Add(&c.key.v, &c.value.v);
+        TestValue json;
+        Json_EncodeMap(m, &json.v);
+        ASSERT_TRUE(SValue_IsString(&json.v)) << c.what;
+        EXPECT_STREQ(json.v.str, c.json) << c.what;
+    }
+    TestValue none;
+    Json_EncodeMap(99, &none.v);
+    EXPECT_TRUE(SValue_IsString(&none.v) && none.v.str == nullptr);
+    EXPECT_EQ(Json_DecodeIntoMap("{a:", -1), -1);
 }
 
 TEST_F(SecureMap, HeaderIsStableAndBoundToTheIdentity)
