@@ -47,7 +47,7 @@ void DS_CopyWithoutMarks(SValue* result, const SValue* stored);
 // ---- services of neighbouring modules the machine-bound saves use ----------------
 //
 // Until the JSON built-ins and the platform layer land, working stand-ins of
-// these are defined weak (Function_Json_Pending, Function_DS_SecureMap).
+// these are defined weak (Function_DS_Pending).
 
 // With a negative map index: a new ds_map filled from the JSON object text
 // (nested objects and arrays become nested maps and lists, marked); its index,

@@ -19,8 +19,6 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 
-#define FW_WEAK __attribute__((weak))
-
 namespace {
 
 constexpr int kHeaderLength = 80;
@@ -71,20 +69,6 @@ void DS_SetSecureMapKey(const char* key)
 {
     if (g_SecureMapKey) MemoryManager_Free((void*)g_SecureMapKey);
     g_SecureMapKey = key ? YYStrDup(key) : nullptr;
-}
-
-FW_WEAK void ZuzoM_GetMachineId(char** text)
-{
-    char id[1025] = {};
-    if (FILE* f = std::fopen("/etc/machine-id", "rb")) {
-        size_t n = std::fread(id, 1, sizeof id - 1, f);
-        std::fclose(f);
-        id[n] = 0;
-        // The file holds one line: the identifier and a line break.
-        while (n > 0 && (id[n - 1] == '\n' || id[n - 1] == '\r' || id[n - 1] == ' ')) id[--n] = 0;
-    }
-    if (*text) MemoryManager_Free(*text);
-    *text = YYStrDup(id[0] ? id : "NOT SUPPORTED");
 }
 
 void DS_SecureMapHeader(char out[81])

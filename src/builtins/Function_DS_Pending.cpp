@@ -1,6 +1,8 @@
-// Working stand-ins of the JSON map helpers (weak: the JSON built-ins'
-// module defines them for good). They convert between JSON text and nested
-// ds_maps and ds_lists with json-c, by the rules the JSON built-ins use.
+// Working stand-ins of two services the machine-bound map saves need, weak
+// until their own modules define them for good: the JSON map helpers of the
+// JSON built-ins (converting between JSON text and nested ds_maps and
+// ds_lists with json-c, by the rules the JSON built-ins use), and the
+// machine identity of the platform layer.
 #include "builtins/Function_DS_Builtins.h"
 #include "builtins/Function_Data_Structures.h"
 
@@ -12,6 +14,7 @@
 
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
+#include "base/MemoryManager.h"
 
 #define FW_WEAK __attribute__((weak))
 
@@ -178,4 +181,18 @@ FW_WEAK void Json_EncodeMap(int32_t map, SValue* out)
     json_object* obj = FromMap(m, 0);
     SValue_SetString(out, json_object_to_json_string_ext(obj, JSON_C_TO_STRING_SPACED));
     json_object_put(obj);
+}
+
+FW_WEAK void ZuzoM_GetMachineId(char** text)
+{
+    char id[1025] = {};
+    if (FILE* f = std::fopen("/etc/machine-id", "rb")) {
+        size_t n = std::fread(id, 1, sizeof id - 1, f);
+        std::fclose(f);
+        id[n] = 0;
+        // The file holds one line: the identifier and a line break.
+        while (n > 0 && (id[n - 1] == '\n' || id[n - 1] == '\r' || id[n - 1] == ' ')) id[--n] = 0;
+    }
+    if (*text) MemoryManager_Free(*text);
+    *text = YYStrDup(id[0] ? id : "NOT SUPPORTED");
 }
