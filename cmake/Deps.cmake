@@ -42,3 +42,8 @@ if(TARGET fw_graphics)
   find_package(PNG REQUIRED)
   target_link_libraries(fw_graphics PUBLIC PNG::PNG)
 endif()
+
+# json-c: the JSON built-ins and the machine-bound map saves.
+if(TARGET fw_builtins)
+  target_link_libraries(fw_builtins PUBLIC PkgConfig::JSONC)
+endif()

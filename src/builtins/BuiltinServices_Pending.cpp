@@ -18,12 +18,10 @@ FW_WEAK void InitResourceFunctions()
     FW_SERVICE_NOT_BUILT();
 }
 FW_WEAK void InitInteractionFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitDSFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void DS_SelectGridAccessors(bool) { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK void ZuzoFunctions_Tick() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void ZuzoFunctions_DispatchScriptCallbacks() { FW_SERVICE_NOT_BUILT(); }
@@ -31,8 +29,9 @@ FW_WEAK void ZuzoFunctions_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Push_Update() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_NOT_BUILT(); }
 
-// DS_AllocMapSlot, DS_MapAddRealUnchecked, DS_MapAddStringUnchecked and
-// DS_GetGridTable are defined by Function_Data_Structures.
+// InitDSFunctions, DS_SelectGridAccessors, DS_AllocMapSlot,
+// DS_MapAddRealUnchecked, DS_MapAddStringUnchecked and DS_GetGridTable are
+// defined by the data-structure modules.
 
 FW_WEAK int BufferTable_Create(int, int, int)
 {
