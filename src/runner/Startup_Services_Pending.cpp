@@ -27,9 +27,6 @@ FW_WEAK bool Extension_RunFinal() { return true; }
 FW_WEAK void Library_RunInitCode() {}
 FW_WEAK void Library_FreeInitCode() {}
 FW_WEAK void InitGraphicsFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Score_Load() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Score_Save() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Score_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
 // No game load can be queued before save and load exist.
