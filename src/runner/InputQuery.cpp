@@ -264,7 +264,7 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
         MemoryManager_Free(m_pText2);
     }
     if (m_pText3) MemoryManager_Free(m_pText3);
-    if (m_Type == DIALOG_LOGIN && m_pData) std::memset(m_pData, 0, (size_t)m_Received.load());
+    if (m_Type == DIALOG_LOGIN && m_pData && m_BufferSize > 0) std::memset(m_pData, 0, (size_t)m_BufferSize);
     // Still queued (a game ending with dialogs open): unlink it.
     for (DIALOG_REQ_CONTEXT** link = &g_DialogQueue; *link; link = &(*link)->m_pNextDialog) {
         if (*link == this) {

@@ -116,21 +116,21 @@ protected:
         BuiltinTest::TearDown();
     }
 
-    // What the asynchronous stage does with finished requests, oldest first:
-    // take each off the list, run its process callback and read the map.
-    std::vector<ResultMap> Drain()
+    // One asynchronous stage, walked as the runner walks the request list
+    // (newest first): each request finished when the walk reaches it is
+    // taken off, its process callback run and its result map read.
+    std::vector<ResultMap> Step()
     {
         std::vector<ResultMap> out;
-        for (;;) {
-            HTTP_REQ_CONTEXT* done = nullptr;
-            for (HTTP_REQ_CONTEXT* p = g_AsyncRequests; p; p = p->m_pNext)
-                if (p->m_State.load() == ASYNC_STATE_DONE) done = p; // the oldest is last
-            if (!done) return out;
+        HTTP_REQ_CONTEXT* next = nullptr;
+        for (HTTP_REQ_CONTEXT* p = g_AsyncRequests; p; p = next) {
+            next = p->m_pNext;
+            if (p->m_State.load() != ASYNC_STATE_DONE) continue;
             HTTP_REQ_CONTEXT** link = &g_AsyncRequests;
-            while (*link != done) link = &(*link)->m_pNext;
-            *link = done->m_pNext;
+            while (*link != p) link = &(*link)->m_pNext;
+            *link = p->m_pNext;
             int32_t map = -1;
-            EXPECT_EQ(done->m_pProcess(done, done->m_pUser, &map), 63);
+            EXPECT_EQ(p->m_pProcess(p, p->m_pUser, &map), 63);
             ResultMap r;
             CDS_Map* m = DS_MapFromIndex(map);
             for (SMapEntry* e = m ? m->FindFirst() : nullptr; e; e = m->FindNext(&e->m_Key)) {
@@ -139,9 +139,19 @@ protected:
                                                                  : "r:" + std::to_string((long long)v.val);
             }
             if (m) DS_MapDestroy(map);
-            delete done;
+            delete p;
             out.push_back(r);
         }
+        return out;
+    }
+    // Steps until no dialog is left.
+    std::vector<ResultMap> Drain()
+    {
+        std::vector<ResultMap> all;
+        for (int i = 0; i < 100 && g_AsyncRequests; i++) {
+            for (ResultMap& r : Step()) all.push_back(r);
+        }
+        return all;
     }
     void HoldKey(int key) { g_IOState.keyDown[key] = 1; }
 };
@@ -237,11 +247,14 @@ TEST_F(InteractionTest, AsynchronousMessagesComeOneAtATimeInCallOrder)
     EXPECT_LT(first, second);
     // Only the first is on screen (answered at once, nobody can read it).
     EXPECT_EQ(InputQuery_ShownCount(), 1);
-    auto step1 = Drain();
-    ASSERT_EQ(step1.size(), 2u) << "closing the first shows the second";
+    auto step1 = Step();
+    ASSERT_EQ(step1.size(), 1u);
     EXPECT_EQ(step1[0], (ResultMap{{"id", "r:" + std::to_string((int)first)}, {"status", "r:1"}}));
-    EXPECT_EQ(step1[1], (ResultMap{{"id", "r:" + std::to_string((int)second)}, {"status", "r:1"}}));
+    // Its event shows the second, whose answer comes at the next stage.
     EXPECT_EQ(InputQuery_ShownCount(), 2);
+    auto step2 = Step();
+    ASSERT_EQ(step2.size(), 1u);
+    EXPECT_EQ(step2[0], (ResultMap{{"id", "r:" + std::to_string((int)second)}, {"status", "r:1"}}));
     EXPECT_EQ(g_DialogQueue, nullptr);
 }
 
@@ -455,6 +468,34 @@ TEST_F(InteractionTest, KeyAndButtonChecksReadTheStepState)
     Real("mouse_clear", {R(-1.7)});
     EXPECT_EQ(Real("mouse_check_button", {R(-1)}), 0);
     EXPECT_EQ(Real("mouse_check_button_pressed", {R(3)}), 0);
+}
+
+TEST_F(InteractionTest, PressesLastOneStepAndDialogsSwallowTheClosingKey)
+{
+    IO_Init();
+    // One click: pressed in exactly one step.
+    IO_PostMouseDown(1, 0, 0);
+    IO_StartStep();
+    EXPECT_EQ(Real("mouse_check_button_pressed", {R(1)}), 1);
+    IO_PostMouseUp(1, 0, 0);
+    IO_StartStep();
+    EXPECT_EQ(Real("mouse_check_button_pressed", {R(1)}), 0);
+    EXPECT_EQ(Real("mouse_check_button_released", {R(1)}), 1);
+    IO_StartStep();
+    EXPECT_EQ(Real("mouse_check_button_released", {R(1)}), 0);
+
+    // A key that goes down while a dialog is open (it closes the dialog) is
+    // not pressed in the next step.
+    IO_PostKeyDown(13, false);
+    Real("show_message", {S("press enter")});
+    IO_StartStep();
+    EXPECT_EQ(Real("keyboard_check_pressed", {R(13)}), 0);
+    EXPECT_EQ(Real("keyboard_check", {R(13)}), 0);
+    // Without a dialog in between it would have been.
+    IO_PostKeyDown(13, false);
+    IO_StartStep();
+    EXPECT_EQ(Real("keyboard_check_pressed", {R(13)}), 1);
+    IO_Shutdown();
 }
 
 TEST_F(InteractionTest, KeyMap)
