@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -627,6 +628,102 @@ TEST_F(InteractionTest, SplashAndShowKeepTheirSettings)
     EXPECT_FALSE(g_Splash.mainWindow);
     EXPECT_EQ(g_Splash.colour, 255);
     EXPECT_TRUE(NothingReported());
+}
+
+} // namespace
+
+namespace {
+
+// With a display the dialogs are zenity's forms. A stand-in "zenity" on the
+// PATH records its argument vector and answers as told.
+class InteractionDisplayTest : public InteractionTest {
+protected:
+    void SetUp() override
+    {
+        InteractionTest::SetUp();
+        char pattern[] = "/tmp/fw_zenity_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Dir = pattern;
+        std::string script = m_Dir + "/zenity";
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\nprintf '%%s\\0' \"$@\" > '%s/args'\ncat '%s/answer'\nexit $(cat '%s/rc')\n",
+                     m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str());
+        std::fclose(f);
+        chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        setenv("PATH", (m_Dir + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        setenv("DISPLAY", ":99", 1);
+        g_Headless = false;
+    }
+    void TearDown() override
+    {
+        g_Headless = true;
+        std::string command = "rm -rf '" + m_Dir + "'";
+        (void)std::system(command.c_str());
+        InteractionTest::TearDown();
+    }
+    void Answer(const std::string& text, int rc)
+    {
+        FILE* f = std::fopen((m_Dir + "/answer").c_str(), "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        f = std::fopen((m_Dir + "/rc").c_str(), "w");
+        std::fprintf(f, "%d\n", rc);
+        std::fclose(f);
+    }
+    std::vector<std::string> Args()
+    {
+        std::vector<std::string> out;
+        FILE* f = std::fopen((m_Dir + "/args").c_str(), "r");
+        if (!f) return out;
+        // One argument per NUL-terminated piece.
+        std::string one;
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            if (c == 0) {
+                out.push_back(one);
+                one.clear();
+            } else {
+                one += (char)c;
+            }
+        }
+        std::fclose(f);
+        return out;
+    }
+    std::string m_Dir;
+};
+
+TEST_F(InteractionDisplayTest, FormsGetTheirTextsAsArgumentsAndTheirAnswersBack)
+{
+    const std::string cap = "--title=Made with Fablewick: Morlan";
+    Answer("Alice; rm -rf /\n", 0);
+    EXPECT_EQ(Text("get_string", {S("Your name#please"), S("Bob")}), "Alice; rm -rf /");
+    EXPECT_EQ(Args(), (std::vector<std::string>{"--entry", cap, "--text=Your name\nplease", "--entry-text=Bob"}));
+
+    Answer("", 1);
+    EXPECT_EQ(Real("get_integer", {S("n"), R(20)}), 20) << "a form closed with Cancel";
+    Answer("", 0);
+    EXPECT_EQ(Real("show_question", {S("Sure?")}), 1);
+    EXPECT_EQ(Args(), (std::vector<std::string>{"--question", cap, "--text=Sure?"}));
+
+    Answer("ab|xy\n", 0);
+    double id = Real("get_login_async", {S("u"), S("p")});
+    auto results = Drain();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], (ResultMap{{"id", "r:" + std::to_string((int)id)},
+                                     {"username", "s:ab"},
+                                     {"password", "s:xy"},
+                                     {"status", "r:3"}}));
+
+    Answer("/tmp/chosen.txt\n", 0);
+    EXPECT_EQ(Text("get_save_filename_ext", {S("Text|*.txt|All|*.*"), S("out"), S("/tmp"), S("Keep")}),
+              "/tmp/chosen.txt");
+    EXPECT_EQ(Args(), (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--title=Keep",
+                                                "--filename=/tmp/out", "--file-filter=Text | *.txt",
+                                                "--file-filter=All | *"}));
+    // An open dialog's answer must name an existing file.
+    Answer("/nonexistent/file.txt\n", 0);
+    EXPECT_EQ(Text("get_open_filename", {S("Text|*.txt"), S("")}), "<none>");
 }
 
 } // namespace
