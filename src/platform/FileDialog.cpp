@@ -92,6 +92,14 @@ bool RunAndRead(const std::vector<std::string>& args, std::string& output, size_
 
 } // namespace
 
+bool Platform_HasDisplay() { return HasDisplay(); }
+
+bool Platform_RunDialogProgram(const std::vector<std::string>& args, std::string& output, size_t limit)
+{
+    if (args.empty()) return false;
+    return RunAndRead(args, output, limit);
+}
+
 bool Platform_OpenFileDialog(void* owner, const char* filter, char* buffer, size_t size)
 {
     (void)owner;

@@ -70,6 +70,9 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
     Folder folder;
     std::vector<uint8_t> bytes = Build(SmallGame());
     std::string game = folder.Put("game.win", bytes);
+    // The high-score table is read from the save area while the built-ins
+    // are registered, which names the save area in the log.
+    setenv("XDG_DATA_HOME", folder.dir.c_str(), 1);
     RunOutcome r = RunGame(folder.dir, game);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -88,7 +91,8 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "Get Resolution",
         "Get Header Information",
         "InitFWLFunctions",
-        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
+        "HighScore..SavePrePend = " + folder.dir + "/game/",
+        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
         "Gamepad..Buffers..Networking..Shaders..Zuzo..Fini",
         "Code_Load()",
         "VARI_Load()",

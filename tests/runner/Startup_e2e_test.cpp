@@ -59,7 +59,9 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         "RunnerLoadGame: " + game,
         "Get Resolution",
         "InitFWLFunctions",
-        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
+        // Reading the high scores names the save area.
+        "HighScore..SavePrePend = *",
+        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
         "Gamepad..Buffers..Networking..Shaders..Zuzo..Fini",
         "Create Window",
         "Init Graphics",

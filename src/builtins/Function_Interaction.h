@@ -1,0 +1,72 @@
+// The interaction group of built-ins: splash and show, dialogs and messages,
+// the high-score table, and the keyboard, mouse, joystick and io queries,
+// registered together by InitInteractionFunctions.
+#pragma once
+
+#include "script/Code_Function.h"
+
+#include <string>
+#include <vector>
+
+#define FW_INTERACTION_HANDLER(name) \
+    void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+
+// The file dialogs (Function_InteractionM.cpp).
+FW_INTERACTION_HANDLER(F_GetOpenFilename);
+FW_INTERACTION_HANDLER(F_GetSaveFilename);
+FW_INTERACTION_HANDLER(F_GetOpenFilenameExt);
+FW_INTERACTION_HANDLER(F_GetSaveFilenameExt);
+// The system side of the keyboard and the joysticks (Function_InteractionM.cpp).
+FW_INTERACTION_HANDLER(F_KeyboardCheckDirect);
+FW_INTERACTION_HANDLER(F_KeyboardGetNumlock);
+FW_INTERACTION_HANDLER(F_KeyboardSetNumlock);
+FW_INTERACTION_HANDLER(F_KeyboardKeyPress);
+FW_INTERACTION_HANDLER(F_KeyboardKeyRelease);
+FW_INTERACTION_HANDLER(F_JoystickExists);
+FW_INTERACTION_HANDLER(F_JoystickName);
+FW_INTERACTION_HANDLER(F_JoystickAxes);
+FW_INTERACTION_HANDLER(F_JoystickButtons);
+FW_INTERACTION_HANDLER(F_JoystickHasPov);
+FW_INTERACTION_HANDLER(F_JoystickCheckButton);
+FW_INTERACTION_HANDLER(F_JoystickXpos);
+FW_INTERACTION_HANDLER(F_JoystickYpos);
+FW_INTERACTION_HANDLER(F_JoystickZpos);
+FW_INTERACTION_HANDLER(F_JoystickRpos);
+FW_INTERACTION_HANDLER(F_JoystickUpos);
+FW_INTERACTION_HANDLER(F_JoystickVpos);
+FW_INTERACTION_HANDLER(F_JoystickPov);
+FW_INTERACTION_HANDLER(F_JoystickDirection);
+
+// A file dialog as the built-ins ask for it: the filter's (description,
+// patterns) pairs, the default name, the initial folder and title (empty for
+// none). True with the chosen path when the player confirmed.
+struct SFileDialogRequest {
+    bool save;
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string defaultExtension;
+    std::string defaultName;
+    std::string folder;
+    std::string title;
+};
+// Tests answer file dialogs through this hook; null shows the platform's
+// dialog (cancelled at once under -headless or without a display).
+extern bool (*g_FileDialogHook)(const SFileDialogRequest& request, std::string& path);
+
+// The message box of show_message; tests capture the texts through it.
+extern int (*g_InteractionMessageBox)(const char* text);
+
+// The splash settings (kept, shown nowhere on this platform).
+struct SSplashSettings {
+    char* caption;
+    bool fullScreen;
+    int32_t width, height;
+    bool adapt, border, top;
+    int32_t colour;
+    bool mainWindow;
+    double scale;
+    bool cursor, interrupt, stopKey, stopMouse;
+};
+extern SSplashSettings g_Splash;
+
+// The double-click flag of device_mouse_dbclick_enable.
+extern uint8_t g_MouseDoubleClick;
