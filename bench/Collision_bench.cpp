@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "assets/Sprite_Main.h"
+#include "common/SpriteBoxes.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -16,18 +17,6 @@
 #include "runner/Run_Room.h"
 
 namespace {
-
-// Sprite 0 of the table: one frame of 16 x 16 pixels, its box the whole
-// frame, its origin at the top-left corner, not precise.
-void MakeBoxSprite()
-{
-    Sprite_Reset();
-    CSprite* sprite = Sprite_Get(Sprite_AddEmpty());
-    sprite->m_FrameCount = 1;
-    sprite->m_Width = sprite->m_Height = 16;
-    sprite->m_BBoxRight = sprite->m_BBoxBottom = 15;
-    sprite->m_Precise = 0;
-}
 
 uint32_t Next(uint32_t& seed)
 {
@@ -39,7 +28,7 @@ uint32_t Next(uint32_t& seed)
 // asks.
 CInstance* MakeWorld(int32_t n)
 {
-    MakeBoxSprite();
+    TestSprites_Install({{0, {0, 0, 15, 15}}}); // 16 x 16, the whole frame its box
     Object_Init();
     Room_Init();
     Instance_InitIds();

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/Sprite_Main.h"
+#include "common/SpriteBoxes.h"
 #include "runner/Instance_Class.h"
 #include "runner/Motion_Grid.h"
 #include "runner/Motion_Planner.h"
@@ -22,18 +23,6 @@
 #include "runner/Run_Room.h"
 
 namespace {
-
-// Sprite 0 of the table: one frame of 16 x 16 pixels, its box the whole
-// frame, its origin at the top-left corner, not precise.
-void MakeBoxSprite()
-{
-    Sprite_Reset();
-    CSprite* sprite = Sprite_Get(Sprite_AddEmpty());
-    sprite->m_FrameCount = 1;
-    sprite->m_Width = sprite->m_Height = 16;
-    sprite->m_BBoxRight = sprite->m_BBoxBottom = 15;
-    sprite->m_Precise = 0;
-}
 
 constexpr int kSize = 512;
 constexpr int kCell = 8;
@@ -75,7 +64,7 @@ BENCHMARK(BM_GridPath)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"maze", "diagon
 // above and below the way.
 CInstance* MakeRoom(int n)
 {
-    MakeBoxSprite();
+    TestSprites_Install({{0, {0, 0, 15, 15}}}); // 16 x 16, the whole frame its box
     Object_Init();
     Room_Init();
     Instance_InitIds();

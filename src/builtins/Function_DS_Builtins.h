@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "builtins/Function_Data_Structures.h"
 #include "runner/Instance_Fwd.h"
 #include "script/Code_Function.h"
 #include "script/Value.h"
@@ -68,3 +69,17 @@ extern const char* const DS_SECURE_MAP_DEFAULT_KEY;
 void DS_SetSecureMapKey(const char* key); // null restores the default
 // The 80-character header of this machine (81 bytes with the terminator).
 void DS_SecureMapHeader(char out[81]);
+
+// The read built-ins (ds_*_read): the id and the text through the argument
+// readers (which report a wrong kind), then the container's own reader. A
+// third argument from native code selects the legacy value format.
+template <typename T>
+void DS_ReadText(const SDSTable<T>& table, int32_t argc, SValue* args)
+{
+    int32_t id = Arg_GetInt32(args, 0);
+    const char* text = Arg_GetString(args, 1);
+    bool legacy = argc > 2 && Arg_GetInt32(args, 2) > 0;
+    T* p = DS_TableCheck(table, id);
+    if (!p || !SValue_IsString(&args[1]) || !text) return;
+    p->ReadFromString(text, legacy);
+}

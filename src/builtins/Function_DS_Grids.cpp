@@ -28,19 +28,6 @@ void CopyOrUndefined(SValue* result, const SValue* stored)
         SValue_SetUndefined(result);
 }
 
-// The read built-ins: id and text through the argument readers, a third
-// argument from native code selects the legacy value format.
-template <typename T>
-void ReadText(const SDSTable<T>& table, int32_t argc, SValue* args)
-{
-    int32_t id = Arg_GetInt32(args, 0);
-    const char* text = Arg_GetString(args, 1);
-    bool legacy = argc > 2 && Arg_GetInt32(args, 2) > 0;
-    T* p = DS_TableCheck(table, id);
-    if (!p || !SValue_IsString(&args[1]) || !text) return;
-    p->ReadFromString(text, legacy);
-}
-
 // ---- priority queues ----------------------------------------------------------------------
 
 DS_HANDLER(F_DsPriorityDestroy) { DS_ReleasePriority(DS_IndexFromArg(&args[0], false)); }
@@ -101,7 +88,7 @@ DS_HANDLER(F_DsPriorityWrite)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->WriteToString(result);
 }
-DS_HANDLER(F_DsPriorityRead) { ReadText(g_DSPriorities, argc, args); }
+DS_HANDLER(F_DsPriorityRead) { DS_ReadText(g_DSPriorities, argc, args); }
 
 // ---- grids: whole grid ---------------------------------------------------------------------
 
@@ -243,7 +230,7 @@ DS_HANDLER(F_DsGridWrite)
 {
     if (CDS_Grid* g = GridArg(args)) g->WriteToString(result);
 }
-DS_HANDLER(F_DsGridRead) { ReadText(g_DSGrids, argc, args); }
+DS_HANDLER(F_DsGridRead) { DS_ReadText(g_DSGrids, argc, args); }
 DS_HANDLER(F_DsGridSort)
 {
     // Only three plain reals (whole kind words 0) sort; anything else is

@@ -51,21 +51,6 @@ void CopyOrZero(SValue* result, const SValue* stored)
         SValue_SetReal(result, 0.0);
 }
 
-// The read built-ins of stacks, queues and lists: the id and the text
-// through the argument readers (which report a wrong kind), then the
-// container's own reader. A third argument from native code selects the
-// legacy value format.
-template <typename T>
-void ReadText(const SDSTable<T>& table, int32_t argc, SValue* args)
-{
-    int32_t id = Arg_GetInt32(args, 0);
-    const char* text = Arg_GetString(args, 1);
-    bool legacy = argc > 2 && Arg_GetInt32(args, 2) > 0;
-    T* p = DS_TableCheck(table, id);
-    if (!p || !SValue_IsString(&args[1]) || !text) return;
-    p->ReadFromString(text, legacy);
-}
-
 // ---- stacks ----------------------------------------------------------------------------
 
 DS_HANDLER(F_DsStackCreate) { SetReal(result, DS_NewStack()); }
@@ -109,7 +94,7 @@ DS_HANDLER(F_DsStackWrite)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) s->WriteToString(result);
 }
-DS_HANDLER(F_DsStackRead) { ReadText(g_DSStacks, argc, args); }
+DS_HANDLER(F_DsStackRead) { DS_ReadText(g_DSStacks, argc, args); }
 
 // ---- queues ----------------------------------------------------------------------------
 
@@ -153,7 +138,7 @@ DS_HANDLER(F_DsQueueWrite)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) q->WriteToString(result);
 }
-DS_HANDLER(F_DsQueueRead) { ReadText(g_DSQueues, argc, args); }
+DS_HANDLER(F_DsQueueRead) { DS_ReadText(g_DSQueues, argc, args); }
 
 // ---- lists -----------------------------------------------------------------------------
 
@@ -241,7 +226,7 @@ DS_HANDLER(F_DsListWrite)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->WriteToString(result);
 }
-DS_HANDLER(F_DsListRead) { ReadText(g_DSLists, argc, args); }
+DS_HANDLER(F_DsListRead) { DS_ReadText(g_DSLists, argc, args); }
 
 // ds_list_set and its forms: `previous` receives what the position held.
 void ListSet(SValue* args, SValue* previous)

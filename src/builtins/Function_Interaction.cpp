@@ -29,12 +29,7 @@ SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true,
 uint8_t g_MouseDoubleClick = 1;
 int (*g_InteractionMessageBox)(const char* text) = Platform_ShowMessageBox;
 
-namespace {
-
-// ---- argument helpers ----------------------------------------------------------------------------
-
-// The number held in an argument, whatever its kind (0 for kinds without one).
-double Num(const SValue* args, int32_t argc, int32_t i)
+double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i)
 {
     if (i >= argc) return 0;
     const SValue& v = args[i];
@@ -46,9 +41,17 @@ double Num(const SValue* args, int32_t argc, int32_t i)
     default: return 0;
     }
 }
-int32_t Rounded(const SValue* args, int32_t argc, int32_t i) { return Real_RoundToInt32(Num(args, argc, i)); }
+
+namespace {
+
+// ---- argument helpers ----------------------------------------------------------------------------
+
+int32_t Rounded(const SValue* args, int32_t argc, int32_t i)
+{
+    return Real_RoundToInt32(Interaction_ArgNumber(args, argc, i));
+}
 bool Flag(const SValue* args, int32_t argc, int32_t i) { return Rounded(args, argc, i) > 0; }
-bool FlagHalf(const SValue* args, int32_t argc, int32_t i) { return Num(args, argc, i) >= 0.5; }
+bool FlagHalf(const SValue* args, int32_t argc, int32_t i) { return Interaction_ArgNumber(args, argc, i) >= 0.5; }
 
 bool IsString(const SValue* args, int32_t argc, int32_t i)
 {
@@ -144,7 +147,7 @@ FW_INTERACTION_HANDLER(F_SplashSetBorder) { g_Splash.border = Flag(args, argc, 0
 FW_INTERACTION_HANDLER(F_SplashSetTop) { g_Splash.top = Flag(args, argc, 0); }
 FW_INTERACTION_HANDLER(F_SplashSetColor) { g_Splash.colour = Rounded(args, argc, 0); }
 FW_INTERACTION_HANDLER(F_SplashSetMain) { g_Splash.mainWindow = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetScale) { g_Splash.scale = Num(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetScale) { g_Splash.scale = Interaction_ArgNumber(args, argc, 0); }
 FW_INTERACTION_HANDLER(F_SplashSetCursor) { g_Splash.cursor = Flag(args, argc, 0); }
 FW_INTERACTION_HANDLER(F_SplashSetInterrupt) { g_Splash.interrupt = Flag(args, argc, 0); }
 FW_INTERACTION_HANDLER(F_SplashSetStopKey) { g_Splash.stopKey = Flag(args, argc, 0); }
@@ -278,7 +281,7 @@ bool DefaultText(const SValue* args, int32_t argc, bool roundedReal, char** out)
         return true;
     }
     char text[64];
-    double d = Num(args, argc, 1);
+    double d = Interaction_ArgNumber(args, argc, 1);
     if (roundedReal) std::snprintf(text, sizeof text, "%d", Real_RoundToInt32(d));
     else std::snprintf(text, sizeof text, "%.2f", d);
     *out = YYStrDup(text);
@@ -310,7 +313,7 @@ FW_INTERACTION_HANDLER(F_GetInteger)
     if (!DefaultText(args, argc, true, &defaultText)) return;
     // A cancelled dialog gives the default: a number rounded, or a text read
     // as a number and rounded.
-    double fallback = IsString(args, argc, 1) ? std::atof(args[1].str) : Num(args, argc, 1);
+    double fallback = IsString(args, argc, 1) ? std::atof(args[1].str) : Interaction_ArgNumber(args, argc, 1);
     SValue_SetReal(result, Real_RoundToInt32(fallback));
     char* message = StringArgument(args, argc, 0);
     char* entered = nullptr;
@@ -470,8 +473,8 @@ FW_INTERACTION_HANDLER(F_HighscoreName) { SValue_SetString(result, Score_GetName
 
 FW_INTERACTION_HANDLER(F_DrawHighscore)
 {
-    double x1 = Num(args, argc, 0), y1 = Num(args, argc, 1);
-    double x2 = Num(args, argc, 2), y2 = Num(args, argc, 3);
+    double x1 = Interaction_ArgNumber(args, argc, 0), y1 = Interaction_ArgNumber(args, argc, 1);
+    double x2 = Interaction_ArgNumber(args, argc, 2), y2 = Interaction_ArgNumber(args, argc, 3);
     int32_t x = Real_RoundToInt32(x1);
     int32_t y = Real_RoundToInt32(y1);
     int32_t width = Real_RoundToInt32(x2 - x1);
@@ -556,7 +559,7 @@ FW_INTERACTION_HANDLER(F_KeyboardClear)
 FW_INTERACTION_HANDLER(F_MouseClear)
 {
     Main_PumpMessages();
-    int32_t button = Real_ToInt32(Num(args, argc, 0));
+    int32_t button = Real_ToInt32(Interaction_ArgNumber(args, argc, 0));
     if (button == -1) {
         for (int b = 1; b <= IO_MOUSE_BUTTONS; b++) IO_MouseClear(b, 0);
     } else {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// The number held in argument i, whatever its kind (0 for kinds without one
+// and for arguments not given).
+double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i);
+
 #define FW_INTERACTION_HANDLER(name) \
     void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 

@@ -25,18 +25,6 @@ namespace {
 
 constexpr size_t kFileNameUnits = 260;
 
-double Num(const SValue* args, int32_t argc, int32_t i)
-{
-    if (i >= argc) return 0;
-    const SValue& v = args[i];
-    switch (v.kind & VALUE_KIND_MASK) {
-    case VALUE_REAL: return v.val;
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_PTR: return SValue_ToReal(&v);
-    default: return 0;
-    }
-}
 
 // ---- file dialogs --------------------------------------------------------------------------------
 
@@ -186,7 +174,7 @@ void SendKey(int32_t vk, bool down)
 
 // ---- joysticks -----------------------------------------------------------------------------------
 
-int32_t JoystickOf(const SValue* args, int32_t argc) { return Num(args, argc, 0) == 2 ? 2 : 1; }
+int32_t JoystickOf(const SValue* args, int32_t argc) { return Interaction_ArgNumber(args, argc, 0) == 2 ? 2 : 1; }
 
 void Axis(SValue* result, const SValue* args, int32_t argc, int32_t axis)
 {
@@ -204,7 +192,7 @@ FW_INTERACTION_HANDLER(F_GetSaveFilenameExt) { FileDialog(result, argc, args, tr
 
 FW_INTERACTION_HANDLER(F_KeyboardCheckDirect)
 {
-    int32_t vk = Real_ToInt32(Num(args, argc, 0));
+    int32_t vk = Real_ToInt32(Interaction_ArgNumber(args, argc, 0));
     if (!HaveEvents() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     SDL_Scancode scancode = ScancodeFor(vk);
     if (scancode == SDL_SCANCODE_UNKNOWN) return;
@@ -217,14 +205,14 @@ FW_INTERACTION_HANDLER(F_KeyboardGetNumlock) { SValue_SetReal(result, NumLockOn(
 
 FW_INTERACTION_HANDLER(F_KeyboardSetNumlock)
 {
-    bool wanted = Num(args, argc, 0) >= 0.5;
+    bool wanted = Interaction_ArgNumber(args, argc, 0) >= 0.5;
     if (!HaveEvents() || wanted == NumLockOn()) return;
     // The lock state of the runner's keyboard, not the whole desktop's.
     SDL_SetModState((SDL_Keymod)(SDL_GetModState() ^ KMOD_NUM));
 }
 
-FW_INTERACTION_HANDLER(F_KeyboardKeyPress) { SendKey(Real_RoundToInt32(Num(args, argc, 0)), true); }
-FW_INTERACTION_HANDLER(F_KeyboardKeyRelease) { SendKey(Real_RoundToInt32(Num(args, argc, 0)), false); }
+FW_INTERACTION_HANDLER(F_KeyboardKeyPress) { SendKey(Real_RoundToInt32(Interaction_ArgNumber(args, argc, 0)), true); }
+FW_INTERACTION_HANDLER(F_KeyboardKeyRelease) { SendKey(Real_RoundToInt32(Interaction_ArgNumber(args, argc, 0)), false); }
 
 FW_INTERACTION_HANDLER(F_JoystickExists)
 {
@@ -260,7 +248,7 @@ FW_INTERACTION_HANDLER(F_JoystickHasPov)
 }
 FW_INTERACTION_HANDLER(F_JoystickCheckButton)
 {
-    int32_t n = Real_RoundToInt32(Num(args, argc, 1));
+    int32_t n = Real_RoundToInt32(Interaction_ArgNumber(args, argc, 1));
     uint32_t buttons = 0;
     if (n < 1 || n > 32 || !Joystick_GetButtons(JoystickOf(args, argc), &buttons)) return;
     SValue_SetReal(result, (buttons >> (n - 1)) & 1u);
