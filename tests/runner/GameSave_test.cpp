@@ -21,8 +21,8 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "graphics/GraphicsServices.h"
-#include "runner/Game_Save.h"
 #include "runner/GameLink.h"
+#include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -32,6 +32,7 @@
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
+#include "runner/TestWorld.h"
 #include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
@@ -130,14 +131,7 @@ protected:
     void TearDown() override
     {
         Room_ClearQueuedLoad();
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        ObjectLists_Free();
-        Instance_FreeDeferred();
-        Code_FreeAll();
+        TestWorld_End();
         Variable_FreeAll();
         IO_Shutdown();
         LoadSave_SetFoldersForTest(nullptr, nullptr);
