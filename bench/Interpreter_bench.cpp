@@ -15,6 +15,7 @@
 #include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
+#include "script/VM_LoopPrograms.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -90,10 +91,10 @@ double RunCode(VMBuffer* code)
     return v;
 }
 
-void Bench(benchmark::State& state, const char* text, double expect)
+void Bench(benchmark::State& state, const std::string& text, double expect)
 {
     Setup();
-    VMBuffer* code = Assemble(text);
+    VMBuffer* code = Assemble(text.c_str());
     double got = 0;
     for (auto _ : state) got = RunCode(code);
     if (got != expect) state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
@@ -107,103 +108,20 @@ void BM_fib(benchmark::State& state)
 
 void BM_loop(benchmark::State& state)
 {
-    Bench(state, R"(
-        push.d 0
-        pop.v.d local.s
-        push.d 0
-        pop.v.d local.i
-    top:
-        push.v local.i
-        push.d 10000000
-        slt.d.v
-        bf end
-        push.v local.s
-        push.v local.i
-        add.v.v
-        pop.v.v local.s
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b top
-    end:
-        push.v local.s
-        ret.v
-    )", 49999995000000.0);
+    Bench(state, VMProgram_Accumulate("push.d 0\npop.v.d local.s", "10000000", "push.v local.i\nadd.v.v"),
+          49999995000000.0);
 }
 
 void BM_concat(benchmark::State& state)
 {
-    Bench(state, R"(
-        push.s ""
-        pop.v.s local.s
-        push.d 0
-        pop.v.d local.i
-    top:
-        push.v local.i
-        push.d 20000
-        slt.d.v
-        bf end
-        push.v local.s
-        push.s "x"
-        add.s.v
-        pop.v.v local.s
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b top
-    end:
-        push.v local.s
-        call string_length 1
-        ret.v
-    )", 20000);
+    Bench(state, VMProgram_Accumulate("push.s \"\"\npop.v.s local.s", "20000", "push.s \"x\"\nadd.s.v",
+                                      "call string_length 1"),
+          20000);
 }
 
 void BM_array(benchmark::State& state)
 {
-    Bench(state, R"(
-        push.d 0
-        pop.v.d local.i
-    fill:
-        push.v local.i
-        push.d 100000
-        slt.d.v
-        bf sum
-        push.v local.i
-        push.v local.i
-        conv.v.i
-        pop.v.v local.a[]
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b fill
-    sum:
-        push.d 0
-        pop.v.d local.s
-        push.d 0
-        pop.v.d local.i
-    top:
-        push.v local.i
-        push.d 100000
-        slt.d.v
-        bf end
-        push.v local.s
-        push.v local.i
-        conv.v.i
-        push.v local.a[]
-        add.v.v
-        pop.v.v local.s
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b top
-    end:
-        push.v local.s
-        ret.v
-    )", 4999950000.0);
+    Bench(state, VMProgram_ArrayFillSum("100000"), 4999950000.0);
 }
 
 // The same array filled from its last index down: the row is sized once,
@@ -227,60 +145,13 @@ void BM_array_down(benchmark::State& state)
         sub.d.v
         pop.v.v local.i
         b fill
-    sum:
-        push.d 0
-        pop.v.d local.s
-        push.d 0
-        pop.v.d local.i
-    top:
-        push.v local.i
-        push.d 100000
-        slt.d.v
-        bf end
-        push.v local.s
-        push.v local.i
-        conv.v.i
-        push.v local.a[]
-        add.v.v
-        pop.v.v local.s
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b top
-    end:
-        push.v local.s
-        ret.v
-    )", 4999950000.0);
+    )" + VMProgram_ArraySum("100000"), 4999950000.0);
 }
 
 void BM_builtin(benchmark::State& state)
 {
-    Bench(state, R"(
-        push.d 0
-        pop.v.d local.s
-        push.d 0
-        pop.v.d local.i
-    top:
-        push.v local.i
-        push.d 1000000
-        slt.d.v
-        bf end
-        push.v local.s
-        push.v local.i
-        neg.v
-        call abs 1
-        add.v.v
-        pop.v.v local.s
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b top
-    end:
-        push.v local.s
-        ret.v
-    )", 499999500000.0);
+    Bench(state, VMProgram_Accumulate("push.d 0\npop.v.d local.s", "1000000", "push.v local.i\nneg.v\ncall abs 1\nadd.v.v"),
+          499999500000.0);
 }
 
 void StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)

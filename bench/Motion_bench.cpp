@@ -21,6 +21,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
+#include "runner/TestWorld.h"
 
 namespace {
 
@@ -101,13 +102,7 @@ CInstance* MakeRoom(int n)
 void FreeRoom()
 {
     Path_FreeAll();
-    Run_FreeRoomsInPlay();
-    Room_Free();
-    Instance_DeleteAll();
-    Instance_FreeIds();
-    Object_Free();
-    ObjectLists_Free();
-    Instance_FreeDeferred();
+    TestWorld_End();
 }
 
 void BM_LinearPath(benchmark::State& state)

@@ -26,6 +26,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
+#include "runner/TestWorld.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ protected:
     {
         Motion_GridFreeAll();
         Path_FreeAll();
-        Run_FreeRoomsInPlay();
-        Room_Free();
-        Instance_DeleteAll();
-        Instance_FreeIds();
-        Object_Free();
-        ObjectLists_Free();
-        Instance_FreeDeferred();
+        TestWorld_End();
         BuiltinTest::TearDown();
     }
     CInstance* Add(int32_t object, float x, float y, int32_t sprite, bool solid)

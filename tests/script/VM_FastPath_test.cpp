@@ -3,6 +3,7 @@
 // what the instructions give one by one; and the debugger hooks and
 // profiler blocks around the loop and the calls.
 #include "VMTestSupport.h"
+#include "VM_LoopPrograms.h"
 
 #include "Assembler.h"
 #include "base/MemoryManager.h"
@@ -82,27 +83,7 @@ protected:
 // generator gives it, ending with "return s".
 std::string Loop(const char* init, const char* op)
 {
-    return std::string(init) + R"(
-        push.d 0
-        pop.v.d local.i
-    top:
-        push.v local.i
-        push.d 100
-        slt.d.v
-        bf end
-        push.v local.s
-        push.v local.i
-        )" + op + R"(
-        pop.v.v local.s
-        push.v local.i
-        push.d 1
-        add.d.v
-        pop.v.v local.i
-        b top
-    end:
-        push.v local.s
-        ret.v
-    )";
+    return VMProgram_Accumulate(init, "100", std::string("push.v local.i\n") + op);
 }
 
 TEST_F(VMFast, MergedSequencesGiveWhatTheInstructionsGive)
@@ -409,53 +390,12 @@ TEST_F(VMFast, StringStoresKeepCopySemantics)
 TEST_F(VMFast, ArrayElementsInPlaceAndCopyOnWrite)
 {
     struct Case {
-        const char* code;
+        std::string code;
         const char* expect;
     };
     const Case cases[] = {
         // Filled in index order (the row grows), then summed.
-        {R"(
-            push.d 0
-            pop.v.d local.i
-        fill:
-            push.v local.i
-            push.d 100
-            slt.d.v
-            bf sum
-            push.v local.i
-            push.v local.i
-            conv.v.i
-            pop.v.v local.a[]
-            push.v local.i
-            push.d 1
-            add.d.v
-            pop.v.v local.i
-            b fill
-        sum:
-            push.d 0
-            pop.v.d local.s
-            push.d 0
-            pop.v.d local.i
-        top:
-            push.v local.i
-            push.d 100
-            slt.d.v
-            bf end
-            push.v local.s
-            push.v local.i
-            conv.v.i
-            push.v local.a[]
-            add.v.v
-            pop.v.v local.s
-            push.v local.i
-            push.d 1
-            add.d.v
-            pop.v.v local.i
-            b top
-        end:
-            push.v local.s
-            ret.v
-        )",
+        {VMProgram_ArrayFillSum("100"),
          "real 4950"},
         // b shares a's array: b's write copies, a keeps 1.
         {"push.d 1\nconv.d.v\npush.i 0\npop.v.v local.a[]\npush.v local.a\npop.v.v local.b\n"
@@ -476,7 +416,7 @@ TEST_F(VMFast, ArrayElementsInPlaceAndCopyOnWrite)
         {"push.d 7\nconv.d.v\npush.i 32000\npop.v.v local.a[]\npush.i 32000\npush.v local.a[]\nret.v", "real 7"},
     };
     for (const Case& c : cases) {
-        std::string got = Run(c.code);
+        std::string got = Run(c.code.c_str());
         if (std::string(c.expect).rfind("error Push", 0) == 0) {
             EXPECT_EQ(got.rfind("error Push :: Execution Error - Variable Index [0,1] out of range [1,1]", 0), 0u) << got;
         } else {
