@@ -3,6 +3,7 @@
 // 0..65535 with the centre at 32768, the point of view in hundredths of a
 // degree clockwise from up, 65535 when centred.
 #include "builtins/InteractionServices.h"
+#include "runner/Event_Phases.h"
 
 #include <SDL.h>
 
@@ -82,5 +83,17 @@ bool Joystick_GetPov(int32_t joystick, uint32_t* pov)
     case SDL_HAT_LEFTUP: *pov = 31500; break;
     default: *pov = 65535; break;
     }
+    return true;
+}
+
+bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
+{
+    uint32_t px = 32768, py = 32768;
+    if (!Joystick_GetButtons(joystick, buttons)) return false;
+    // A stick without a second axis rests at the centre on it.
+    Joystick_GetAxis(joystick, JOY_AXIS_X, &px);
+    Joystick_GetAxis(joystick, JOY_AXIS_Y, &py);
+    *x = (int32_t)px;
+    *y = (int32_t)py;
     return true;
 }

@@ -682,7 +682,7 @@ bool LoadGameData()
         } else if (TagIs(tag, "OPTN")) {
             if (!Option_Load(r, bodyAt, length, &error) && error) Fail("%s", error);
         } else if (TagIs(tag, "EXTN")) {
-            Extension_Load(body, length, data, size);
+            if (!Extension_Load(body, length, data, size)) Fail("the EXTN chunk is malformed");
         } else if (TagIs(tag, "SOND")) {
             if (newAudio) Audio_Load(body, length, data);
             else Sound_Init(body, length, data);

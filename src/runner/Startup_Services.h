@@ -20,7 +20,7 @@ void CRenderStateCache_Reset();
 bool Extension_Prepare();
 bool Extension_RunInit();
 bool Extension_RunFinal();
-void Library_RunInitCode();
+bool Library_RunInitCode();
 void Library_FreeInitCode();
 // Game-level services.
 // Registration of the graphics built-ins.

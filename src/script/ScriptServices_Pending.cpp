@@ -7,8 +7,3 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK void Script_Init() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Extension_Load(const uint8_t*, size_t, const uint8_t*, size_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}

@@ -1,6 +1,7 @@
 // The joystick layer and the gamepads' SDL back end, driven by SDL's
 // virtual joysticks: real devices as far as SDL is concerned, set from here.
 #include "builtins/InteractionServices.h"
+#include "runner/Event_Phases.h"
 #include "runner/Gamepad.h"
 
 #include <SDL.h>
@@ -58,6 +59,14 @@ TEST_F(VirtualStick, ClassicJoystickReadsAxesButtonsAndHat)
     SDL_JoystickSetVirtualHat(m_Stick, 0, SDL_HAT_CENTERED);
     ASSERT_TRUE(Joystick_GetPov(1, &value));
     EXPECT_EQ(value, 65535u);
+
+    // The joystick events' reading: position and buttons together.
+    int32_t x = -1, y = -1;
+    ASSERT_TRUE(Joystick_Read(1, &x, &y, &value));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 65535);
+    EXPECT_EQ(value, 0x9u);
+    EXPECT_FALSE(Joystick_Read(2, &x, &y, &value));
 }
 
 TEST_F(VirtualStick, GamepadBackEndReadsAControllerInThePadLayout)

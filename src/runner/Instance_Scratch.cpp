@@ -1,0 +1,13 @@
+// Throw-away instances for code that runs outside any room.
+#include "runner/Instance_Class.h"
+#include "runner/VM_RunnerSeams.h"
+
+CInstance* Instance_CreateScratch()
+{
+    return new CInstance(0, 0, 0, 0, false);
+}
+
+void Instance_DeleteScratch(CInstance* instance)
+{
+    delete instance;
+}
