@@ -6,7 +6,9 @@
 // is recorded with its arguments, then goes to the real handler, if any.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <array>
 #include <cstdio>
@@ -114,6 +116,14 @@ protected:
         ASSERT_FALSE(Main_IsEnding()) << "the carried game did not start";
         ASSERT_NE(g_CurrentRoom, nullptr);
         g_FrameLimiter = false;
+        // The GL driver the window opened stays loaded to the leak check of
+        // sanitizer builds, so that its own blocks are named and suppressed.
+        dl_iterate_phdr([](dl_phdr_info* info, size_t, void*) {
+            const char* n = info->dlpi_name;
+            if (n && (std::strstr(n, "GL") || std::strstr(n, "dri") || std::strstr(n, "gallium") || std::strstr(n, "LLVM")))
+                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        }, nullptr);
         self = g_CurrentRoom->m_Active.m_pFirst;
         ASSERT_NE(self, nullptr);
         started = true;
