@@ -4,7 +4,10 @@
 
 JOBS ?= $(shell nproc)
 GEN  := -G Ninja
+# Without a screen, the game draws offscreen.
+ifeq ($(DISPLAY)$(WAYLAND_DISPLAY),)
 export SDL_VIDEODRIVER ?= offscreen
+endif
 export ALSOFT_DRIVERS ?= null
 # Builds from any clone of the project share one compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)
@@ -27,7 +30,7 @@ build-asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 
 run: build
-	bash scripts/run-game build/release
+	bash scripts/run-game build/release $(ARGS)
 
 test-release: build
 	cd build/release && ctest -j $(JOBS) --output-on-failure

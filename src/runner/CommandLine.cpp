@@ -31,6 +31,7 @@ bool g_NetworkDebug = false;
 bool g_VanillaGFX = false;
 char* g_ProfileDumpName = nullptr;
 int g_ProfileDumpInterval = 0;
+int32_t g_FrameCountLimit = 0;
 
 namespace {
 
@@ -108,6 +109,7 @@ int Main_NextArgument(int position, const char* text)
 void Main_ParseCommandLine(const char* text)
 {
     g_ExtCallsSkipped = false;
+    g_FrameCountLimit = 0;
     g_IORecord = 0;
     g_IOPlayback = 0;
     g_NoAudio = false;
@@ -182,6 +184,10 @@ void Main_ParseCommandLine(const char* text)
             SetText(g_DebugLogName);
         } else if (token == "-headless") {
             g_Headless = true;
+        } else if (token == "-frames") {
+            nextArg();
+            g_FrameCountLimit = std::atoi(g_CommandToken);
+            if (g_FrameCountLimit < 0) g_FrameCountLimit = 0;
         } else if (token == "-profiledump") {
             nextArg();
             SetText(g_ProfileDumpName);

@@ -53,6 +53,9 @@ extern bool g_NetworkDebug;          // -networkdebug: hex dumps of network traf
 extern bool g_VanillaGFX;            // -vanillaGFX: no adapter work-arounds chosen by the engine
 extern char* g_ProfileDumpName;      // -profiledump FILE N
 extern int g_ProfileDumpInterval;
+// -frames N: the game ends through its normal end after N frames (0, the
+// default, runs until the game ends itself). For runs without a player.
+extern int32_t g_FrameCountLimit;
 
 // Reads the next token of text from position into g_CommandToken, appends a
 // copy to g_CommandArgs and returns the position of the byte that ended it.

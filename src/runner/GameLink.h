@@ -8,33 +8,36 @@
 
 class CInstance;
 
-// A variable or built-in function the compiled scripts name: the loader
-// writes the slot or function id (-1 when the name is unknown) into it.
-struct SGameLinkVariableRef {
+// A variable the compiled scripts name: the loader writes its slot (the
+// built-in variable's slot, else a user variable id) into it.
+struct SGameVariableRef {
     const char* name;
     int32_t slot;
 };
-struct SGameLinkFunctionRef {
+// A built-in function the compiled scripts call: the loader writes its index
+// in the built-in function table (-1 when this build does not have it).
+struct SGameBuiltinRef {
     const char* name;
-    int32_t id;
+    int32_t index;
 };
-// One compiled script per code index: its name and its native function.
-struct SGameLinkScript {
+// One compiled script per code index: its name and its native entry, run for
+// (self, other).
+struct SGameScriptEntry {
     const char* name;
-    void (*function)(CInstance* self, CInstance* other);
+    void (*entry)(CInstance* self, CInstance* other);
 };
 
 // Eight fields; pointers are pointer-sized, so the record is larger than
 // the 32 bytes of a 32-bit build.
 struct SGameLinkRecord {
     const uint8_t* data;        // the embedded data file, or null
-    uint32_t dataSize;
+    uint32_t dataSize;          // the whole container, its 8-byte header included
     int32_t globalValueCount;   // 16-byte script values of the scripts' global table
     int32_t ownVariableCount;   // the game's own instance variables
     int32_t scriptCount;        // compiled scripts
-    SGameLinkVariableRef** variableRefs;  // null-terminated, or null
-    SGameLinkFunctionRef** functionRefs;  // null-terminated, or null
-    const SGameLinkScript* scripts;       // scriptCount records, or null
+    SGameVariableRef** variableRefs;  // null-terminated, or null
+    SGameBuiltinRef** builtinRefs;    // null-terminated, or null
+    const SGameScriptEntry* scripts;  // scriptCount records, or null
 };
 
 // Fills the record (which arrives zeroed). The plain runner's definition

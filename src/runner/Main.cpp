@@ -426,10 +426,13 @@ int Main_Entry(int argc, char** argv)
         if (!Main_InitRunner()) return 1;
         Main_Start();
 
+        int32_t frames = 0;
         while (g_Running) {
             IO_SnapshotPointers();
             Run_Frame();
             Main_PumpMessages();
+            // -frames: a run without a player ends as a game_end would.
+            if (g_FrameCountLimit > 0 && ++frames >= g_FrameCountLimit) g_Running = 0;
         }
 
         Run_EndGame();

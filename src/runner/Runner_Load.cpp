@@ -33,6 +33,36 @@
 
 SDataFileState g_DataFile = {};
 void* g_CompiledGlobals = nullptr;
+// The code table of a game whose event scripts are compiled into the
+// executable: one entry per code index, made from the link record's script
+// table, so that the code objects run the native entries.
+static SNativeCodeEntry* s_LinkedCode = nullptr;
+
+static void InstallLinkedCode(const SGameLinkRecord* link)
+{
+    if (s_LinkedCode || !link || !link->scripts || link->scriptCount <= 0) return;
+    s_LinkedCode = (SNativeCodeEntry*)MemoryManager_Alloc(sizeof(SNativeCodeEntry) * (size_t)link->scriptCount);
+    for (int32_t i = 0; i < link->scriptCount; i++) {
+        s_LinkedCode[i].name = link->scripts[i].name;
+        s_LinkedCode[i].function = nullptr;
+        s_LinkedCode[i].event = link->scripts[i].entry;
+    }
+    g_NativeCodeTable = s_LinkedCode;
+    g_NativeCodeCount = link->scriptCount;
+    g_CodeIsNative = true;
+}
+
+static void FreeLinkedCode()
+{
+    if (!s_LinkedCode) return;
+    if (g_NativeCodeTable == s_LinkedCode) {
+        g_NativeCodeTable = nullptr;
+        g_NativeCodeCount = 0;
+        g_CodeIsNative = false;
+    }
+    MemoryManager_Free(s_LinkedCode);
+    s_LinkedCode = nullptr;
+}
 bool g_OrientLandscape = true;
 bool g_OrientLandscapeFlipped = true;
 bool g_OrientPortrait = true;
@@ -663,6 +693,7 @@ bool LoadGameData()
 
     if (!g_DataFile.formValid && !Runner_UseData(g_DataFile.data, g_DataFile.size)) return false;
     InstallCodeTables();
+    InstallLinkedCode(link);
     uint8_t* data = g_DataFile.data;
     size_t size = g_DataFile.size;
     CDataReader r(data, size);
@@ -734,13 +765,19 @@ bool LoadGameData()
 
     if (link) {
         if (link->variableRefs)
-            for (SGameLinkVariableRef** v = link->variableRefs; *v; ++v)
+            for (SGameVariableRef** v = link->variableRefs; *v; ++v)
                 (*v)->slot = (*v)->name ? Code_Variable_Id((*v)->name) : -1;
-        if (link->functionRefs)
-            for (SGameLinkFunctionRef** f = link->functionRefs; *f; ++f) {
+        if (link->builtinRefs)
+            for (SGameBuiltinRef** f = link->builtinRefs; *f; ++f) {
                 int32_t id = -1;
-                if (!(*f)->name || !Code_Function_Resolve((*f)->name, &id)) id = -1;
-                (*f)->id = id;
+                if (!(*f)->name || !Code_Function_Resolve((*f)->name, &id)) {
+                    // The call of a name that is not registered in this build
+                    // does nothing and leaves its result undefined; the game
+                    // goes on.
+                    id = -1;
+                    g_DebugConsole->Output("Error on load\nUnable to find function %s\n", (*f)->name ? (*f)->name : "");
+                }
+                (*f)->index = id;
             }
     }
     return result;
@@ -840,6 +877,7 @@ void Runner_FreeGameData()
     Path_FreeAll();
     TimeLine_FreeAll();
     ResetState();
+    FreeLinkedCode();
     if (g_CompiledGlobals) MemoryManager_Free(g_CompiledGlobals);
     g_CompiledGlobals = nullptr;
     GEN8_Free();

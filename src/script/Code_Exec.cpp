@@ -209,7 +209,8 @@ bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* resul
         return true;
     }
     if (code->m_pNative) {
-        code->m_pNative->function(self, other, nullptr, 0, nullptr);
+        if (code->m_pNative->function) code->m_pNative->function(self, other, nullptr, 0, nullptr);
+        else if (code->m_pNative->event) code->m_pNative->event(self, other);
     } else if (code->m_pByteCode && code->m_pByteCode->m_Length > 0) {
         VM_ExecCode(code->m_pName, self, other, code->m_pByteCode, result, code->m_pDebugTable, code->m_pLineSource);
     }

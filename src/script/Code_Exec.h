@@ -17,11 +17,14 @@ enum eCodeKind { CODE_PROGRAM = 1, CODE_EXPRESSION = 2, CODE_CONSTANT = 3 };
 
 // A script or event of a game compiled to native code: its name and its
 // function. Events are called as (self, other, null, 0, null); scripts with
-// the result, the argument count and the argument addresses.
+// the result, the argument count and the argument addresses. An entry that
+// only runs as an event may give `event` instead, called with (self, other).
 typedef void (*NativeCodeFunction)(CInstance* self, CInstance* other, SValue* result, int32_t argc, SValue** args);
+typedef void (*NativeEventFunction)(CInstance* self, CInstance* other);
 struct SNativeCodeEntry {
     const char* name;
     NativeCodeFunction function;
+    NativeEventFunction event = nullptr;
 };
 extern const SNativeCodeEntry* g_NativeCodeTable;
 extern int32_t g_NativeCodeCount;

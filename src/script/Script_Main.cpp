@@ -142,7 +142,8 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, 
     } else if (script->m_pNative) {
         SValue* slots[VM_ARGUMENT_SLOTS];
         for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) slots[i] = &g_Arguments[i];
-        script->m_pNative->function(self, other, result, argc, slots);
+        if (script->m_pNative->function) script->m_pNative->function(self, other, result, argc, slots);
+        else if (script->m_pNative->event) script->m_pNative->event(self, other);
     }
     for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) SValue_Free(&g_Arguments[i]);
     std::memcpy(g_Arguments, saved, sizeof(saved));

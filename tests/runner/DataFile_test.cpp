@@ -260,24 +260,24 @@ TEST_F(DataFileTest, EmptyCodeChunkKeepsTheLinkRecordsScriptCount)
 TEST_F(DataFileTest, LinkRecordNamesAreResolvedAndItsGlobalsMade)
 {
     std::vector<uint8_t> embedded = Build(fwpack::Game{});
-    SGameLinkVariableRef var = {"fw_linked", -5};
-    SGameLinkVariableRef* vars[] = {&var, nullptr};
-    SGameLinkFunctionRef known = {"fw_test_fn", -5}, unknown = {"fw_missing", 7};
-    SGameLinkFunctionRef* funcs[] = {&known, &unknown, nullptr};
+    SGameVariableRef var = {"fw_linked", -5};
+    SGameVariableRef* vars[] = {&var, nullptr};
+    SGameBuiltinRef known = {"fw_test_fn", -5}, unknown = {"fw_missing", 7};
+    SGameBuiltinRef* funcs[] = {&known, &unknown, nullptr};
     g_TestLink = SGameLinkRecord{};
     g_TestLink.data = embedded.data();
     g_TestLink.dataSize = (uint32_t)embedded.size();
     g_TestLink.globalValueCount = 3;
     g_TestLink.variableRefs = vars;
-    g_TestLink.functionRefs = funcs;
+    g_TestLink.builtinRefs = funcs;
     RunnerLoadGame();
     Runner_PreScan(g_DataFile.data, g_DataFile.size);
     ASSERT_TRUE(LoadGameData());
     EXPECT_EQ(var.slot, Code_Variable_Id("fw_linked"));
     int32_t id;
     ASSERT_TRUE(Code_Function_Resolve("fw_test_fn", &id));
-    EXPECT_EQ(known.id, id);
-    EXPECT_EQ(unknown.id, -1);
+    EXPECT_EQ(known.index, id);
+    EXPECT_EQ(unknown.index, -1);
     EXPECT_NE(g_CompiledGlobals, nullptr);
     EXPECT_TRUE(g_LastFailure.empty());
     Runner_FreeGameData();

@@ -61,17 +61,18 @@ inline std::string Slurp(const std::string& path)
     return text;
 }
 
-// Runs fwrunner -headless -game GAME -debugoutput LOG -output OUT [extra]
-// in folder, without a display; killed after the limit.
-inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30,
-                          const std::vector<std::string>& extra = {})
+// Runs a program in folder, without a display, with standard output and
+// error collected into the folder; killed after the limit. The debug log and
+// the script output are read from the two files when the arguments name them.
+inline RunOutcome RunProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
+                             int limitSeconds = 30)
 {
     RunOutcome result;
-    std::string binary = FW_BINARY_DIR "/fwrunner";
     std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt", logPath = folder + "/debug.log";
     std::string outputPath = folder + "/output.log";
     std::remove(logPath.c_str());
     std::remove(outputPath.c_str());
+    args.insert(args.begin(), binary);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -84,8 +85,6 @@ inline RunOutcome RunGame(const std::string& folder, const std::string& game, in
         dup2(err, 2);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        std::vector<std::string> args = {binary, "-headless", "-game", game, "-debugoutput", logPath, "-output", outputPath};
-        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -118,6 +117,17 @@ inline RunOutcome RunGame(const std::string& folder, const std::string& game, in
     result.log = Slurp(logPath);
     result.output = Slurp(outputPath);
     return result;
+}
+
+// Runs fwrunner -headless -game GAME -debugoutput LOG -output OUT [extra]
+// in folder, without a display; killed after the limit.
+inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30,
+                          const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> args = {"-headless", "-game", game, "-debugoutput", folder + "/debug.log",
+                                     "-output", folder + "/output.log"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram(FW_BINARY_DIR "/fwrunner", folder, args, limitSeconds);
 }
 
 class Folder {
