@@ -54,6 +54,18 @@ bool Fail(const char* why)
     return false;
 }
 
+// The chunk's count-and-offsets list: the chunk must lie inside the file
+// and the list inside the chunk.
+bool ReadList(const uint8_t* body, uint32_t length, const CDataReader& r, uint32_t* count, size_t* offsets,
+              const char* countError)
+{
+    const uint8_t* file = r.base;
+    if (!body || !file || body < file || (size_t)(body - file) > r.size || length > r.size - (size_t)(body - file))
+        return Fail("the chunk lies outside the data file");
+    if (!r.List((size_t)(body - file), count, offsets) || (uint64_t)*count * 4 + 4 > length) return Fail(countError);
+    return true;
+}
+
 } // namespace
 
 void SAudioSound::Free()
@@ -96,14 +108,10 @@ const char* Audio_LoadError() { return s_LoadError; }
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize)
 {
     g_DebugConsole->Output("Audio_Load()\n");
-    if (!body || !file || body < file || (size_t)(body - file) > fileSize || length > fileSize - (size_t)(body - file))
-        return Fail("the chunk lies outside the data file");
     CDataReader r(file, fileSize);
-    size_t at = (size_t)(body - file);
     uint32_t count;
     size_t offsets;
-    if (!r.List(at, &count, &offsets) || (uint64_t)count * 4 + 4 > length)
-        return Fail("the sound count does not fit the chunk");
+    if (!ReadList(body, length, r, &count, &offsets, "the sound count does not fit the chunk")) return false;
     if (count > (uint32_t)AUDIO_BUFFER_SOUND_BASE) return Fail("more sounds than sound ids");
     // Everything is checked before the tables change, so a malformed chunk
     // leaves no half-made records behind.
@@ -173,14 +181,10 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize, int32_t group)
 {
     g_DebugConsole->Output("Audio_WAVs()\n");
-    if (!body || !file || body < file || (size_t)(body - file) > fileSize || length > fileSize - (size_t)(body - file))
-        return Fail("the chunk lies outside the data file");
     CDataReader r(file, fileSize);
-    size_t at = (size_t)(body - file);
     uint32_t count;
     size_t offsets;
-    if (!r.List(at, &count, &offsets) || (uint64_t)count * 4 + 4 > length)
-        return Fail("the wave count does not fit the chunk");
+    if (!ReadList(body, length, r, &count, &offsets, "the wave count does not fit the chunk")) return false;
     // Every entry must hold its whole image inside the file.
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = 0, size = 0;

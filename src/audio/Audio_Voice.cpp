@@ -549,23 +549,22 @@ double Audio_GetPitch(int32_t id)
 
 // ---- queries ---------------------------------------------------------------------------------------
 
-bool Audio_IsPlaying(int32_t id)
+namespace {
+
+// A voice id asks its voice; a sound id asks every voice that plays it.
+bool AnyVoiceOf(int32_t id, bool (*test)(const SAudioVoice*))
 {
     if (!Audio_Active()) return false;
-    if (id >= AUDIO_VOICE_BASE) return Audio_IsVoicePlaying(Audio_FindVoice(id));
+    if (id >= AUDIO_VOICE_BASE) return test(Audio_FindVoice(id));
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
-        if (g_AudioVoices[i]->soundId == (uint32_t)id && Audio_IsVoicePlaying(g_AudioVoices[i])) return true;
+        if (g_AudioVoices[i]->soundId == (uint32_t)id && test(g_AudioVoices[i])) return true;
     return false;
 }
 
-bool Audio_IsPaused(int32_t id)
-{
-    if (!Audio_Active()) return false;
-    if (id >= AUDIO_VOICE_BASE) return Audio_IsVoicePaused(Audio_FindVoice(id));
-    for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
-        if (g_AudioVoices[i]->soundId == (uint32_t)id && Audio_IsVoicePaused(g_AudioVoices[i])) return true;
-    return false;
-}
+} // namespace
+
+bool Audio_IsPlaying(int32_t id) { return AnyVoiceOf(id, Audio_IsVoicePlaying); }
+bool Audio_IsPaused(int32_t id) { return AnyVoiceOf(id, Audio_IsVoicePaused); }
 
 bool Audio_Exists(int32_t id)
 {
