@@ -21,12 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace audio_test {
 
 constexpr int kRate = 44100;
+
+// The machine has no sound card: OpenAL Soft's null driver gives a real
+// device that plays into nothing. Set here as well as by the test
+// environment, so that a test started on its own gets it too.
+inline void UseNullAudioDriver() { setenv("ALSOFT_DRIVERS", "null", 1); }
 
 class AudioLoopback {
 public:

@@ -19,6 +19,7 @@ protected:
         m_Saved = g_DebugConsole;
         g_DebugConsole = &m_Log;
         g_Options.flags &= ~OPTION_NEW_AUDIO;
+        UseNullAudioDriver();
         SoundHW_Create();
         m_Wave = fwpack::MakeToneWav(22050, 30.0, 440.0, 0.5);
         m_Slot = SoundHW_LoadFromMemory(m_Wave.data(), (uint32_t)m_Wave.size(), 0);

@@ -3,6 +3,7 @@
 // through the built-ins; the runner opens the OpenAL device (null driver).
 #include "GameBuilder.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,9 @@ constexpr uint64_t kNewAudio = 0x4;
 
 void AddTones(GameBuilder& b, int count)
 {
+    // The runner the test starts inherits this: a real OpenAL device that
+    // plays into nothing on a machine without a sound card.
+    setenv("ALSOFT_DRIVERS", "null", 1);
     for (int i = 0; i < count; ++i) {
         fwpack::Sound s;
         s.name = "snd" + std::to_string(i);
