@@ -219,6 +219,23 @@ bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* file, size_
     return true;
 }
 
+bool Audio_WaveImageValid(const uint8_t* image, uint32_t size)
+{
+    if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
+        return false;
+    bool format = false, data = false;
+    size_t at = 12;
+    while (at + 8 <= size) {
+        uint32_t length;
+        std::memcpy(&length, image + at + 4, 4);
+        if (length > size - at - 8) return false;
+        if (std::memcmp(image + at, "fmt ", 4) == 0) format = length >= 16;
+        if (std::memcmp(image + at, "data", 4) == 0) data = true;
+        at += 8 + (size_t)length + (length & 1);
+    }
+    return format && data;
+}
+
 void Audio_PrepareSound(SAudioSound* sound, int32_t group)
 {
     if (Audio_SoundOff() || !sound || !sound->pWave) return;
@@ -241,6 +258,7 @@ void Audio_PrepareSound(SAudioSound* sound, int32_t group)
         sound->oggSize = (int32_t)sound->waveLength;
         return;
     }
+    if (!Audio_WaveImageValid(image, sound->waveLength)) return;
     ALuint buffer = alutCreateBufferFromFileImage(image, (ALsizei)sound->waveLength);
     if (alutGetError() == ALUT_ERROR_NO_ERROR && alGetError() == AL_NO_ERROR) sound->alBuffer = buffer;
 }

@@ -107,5 +107,9 @@ SAudioSound* Audio_GetSound(int32_t id);
 int32_t Audio_Find(const char* name);
 const char* Audio_GetName(int32_t id);
 void Audio_CheckALError(const char* label);
+// Whether a sound image is a RIFF WAVE whose chunks, "fmt " and "data"
+// included, all lie inside its bytes. freealut reads images from memory
+// without checking their lengths, so only such images are handed to it.
+bool Audio_WaveImageValid(const uint8_t* image, uint32_t size);
 // The asset count (the length of the asset table).
 int32_t Audio_AssetCount();

@@ -100,8 +100,14 @@ void SoundHardware::Quit()
 SLoadedSound* SoundHardware::Load(const uint8_t* image, uint32_t size)
 {
     if (SoundOff() || !image) return nullptr;
-    ALuint buffer = alutCreateBufferFromFileImage(image, (ALsizei)size);
-    ALenum alut = alutGetError();
+    ALuint buffer = 0;
+    ALenum alut = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+    // An image that is not a whole wave is refused as freealut refuses a
+    // truncated one, without letting it read past the bytes.
+    if (Audio_WaveImageValid(image, size)) {
+        buffer = alutCreateBufferFromFileImage(image, (ALsizei)size);
+        alut = alutGetError();
+    }
     if (alut != ALUT_ERROR_NO_ERROR) {
         g_DebugConsole->Output("ALUT error on load %08x(%d) : %s\n", (unsigned)alut, (int)alut, alutGetErrorString(alut));
         return nullptr;

@@ -189,3 +189,35 @@ TEST_F(AudioChunks, AChunkOutsideTheFileIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// freealut reads images from memory without checking their lengths: only
+// whole RIFF WAVE images reach it.
+TEST(AudioWaveImage, OnlyWholeWavesPass)
+{
+    const std::vector<uint8_t> tone = fwpack::MakeToneWav(8000, 0.01, 440.0, 0.5);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool valid;
+    };
+    std::vector<Row> rows = {
+        {"whole", tone, true},
+        {"lastByteMissing", std::vector<uint8_t>(tone.begin(), tone.end() - 1), false},
+        {"headerOnly", std::vector<uint8_t>(tone.begin(), tone.begin() + 12), false},
+        {"shortRiff", {'R', 'I', 'F', 'F', 1, 2, 3}, false},
+        {"notRiff", std::vector<uint8_t>(tone.size(), 0), false},
+    };
+    std::vector<uint8_t> noFormat = tone;
+    std::memcpy(&noFormat[12], "junk", 4);
+    rows.push_back({"noFormatChunk", noFormat, false});
+    std::vector<uint8_t> hugeData = tone;
+    uint32_t huge = 0xFFFFFFF0u;
+    std::memcpy(&hugeData[40], &huge, 4);
+    rows.push_back({"dataLengthPastTheEnd", hugeData, false});
+    for (const Row& r : rows)
+        EXPECT_EQ(Audio_WaveImageValid(r.bytes.data(), (uint32_t)r.bytes.size()), r.valid) << r.name;
+}
+
+} // namespace
