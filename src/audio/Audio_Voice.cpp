@@ -72,6 +72,24 @@ void SetUpVoice(SAudioVoice* v, int32_t soundId, int32_t loop, float priority)
     v->priority = priority;
 }
 
+// The sound a play names; null, with the play's result, when there is no
+// such sound (0) or its audio group is not loaded (`notLoaded`).
+SAudioSound* SoundToPlay(int32_t soundId, int32_t notLoaded, int32_t* result)
+{
+    SAudioSound* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        g_DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+        *result = 0;
+        return nullptr;
+    }
+    if (!GroupLoaded(sound)) {
+        g_DebugConsole->Output("%s: Audio Group %d is not loaded\n", SoundName(soundId), sound->group);
+        *result = notLoaded;
+        return nullptr;
+    }
+    return sound;
+}
+
 void LogPendingError(const char* format)
 {
     ALenum error = alGetError();
@@ -204,15 +222,9 @@ bool Audio_StartVoice(SAudioSound* sound, SAudioVoice* voice)
 int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop)
 {
     if (!Audio_Active()) return -1;
-    SAudioSound* sound = Audio_GetSound(soundId);
-    if (!sound) {
-        g_DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
-    if (!GroupLoaded(sound)) {
-        g_DebugConsole->Output("%s: Audio Group %d is not loaded\n", SoundName(soundId), sound->group);
-        return -1;
-    }
+    int32_t refused = 0;
+    SAudioSound* sound = SoundToPlay(soundId, -1, &refused);
+    if (!sound) return refused;
     SAudioVoice* v = Audio_AllocVoice(soundId, priority);
     if (!v) return -1;
     uint32_t source = Audio_VoiceSource(v);
@@ -235,15 +247,9 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
                           int32_t loop, float priority)
 {
     if (!Audio_Active()) return -1;
-    SAudioSound* sound = Audio_GetSound(soundId);
-    if (!sound) {
-        g_DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
-    if (!GroupLoaded(sound)) {
-        g_DebugConsole->Output("%s: Audio Group %d is not loaded\n", SoundName(soundId), sound->group);
-        return 0;
-    }
+    int32_t refused = 0;
+    SAudioSound* sound = SoundToPlay(soundId, 0, &refused);
+    if (!sound) return refused;
     SAudioVoice* v = Audio_AllocVoice(soundId, priority);
     if (!v) return -1;
     SetUpVoice(v, soundId, loop, priority);
@@ -274,15 +280,9 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
         g_DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
         return -1;
     }
-    SAudioSound* sound = Audio_GetSound(soundId);
-    if (!sound) {
-        g_DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
-    if (!GroupLoaded(sound)) {
-        g_DebugConsole->Output("%s: Audio Group %d is not loaded\n", SoundName(soundId), sound->group);
-        return 0;
-    }
+    int32_t refused = 0;
+    SAudioSound* sound = SoundToPlay(soundId, 0, &refused);
+    if (!sound) return refused;
     SAudioVoice* v = Audio_AllocVoice(soundId, priority);
     if (!v) return -1;
     SetUpVoice(v, soundId, loop, priority);
