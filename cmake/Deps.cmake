@@ -47,3 +47,11 @@ endif()
 if(TARGET fw_builtins)
   target_link_libraries(fw_builtins PUBLIC PkgConfig::JSONC)
 endif()
+
+# OpenAL Soft, freealut and Tremor: both sound systems.
+if(TARGET fw_audio)
+  pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+  pkg_check_modules(FREEALUT REQUIRED IMPORTED_TARGET freealut)
+  pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec)
+  target_link_libraries(fw_audio PUBLIC PkgConfig::OPENAL PkgConfig::FREEALUT PkgConfig::TREMOR)
+endif()

@@ -1,9 +1,10 @@
 // What the runner core needs of the audio subsystem: the sound device, the
 // readers of the sound chunks, preparation, the per-frame tick and shutdown.
-// Until audio is built, each of these is a placeholder that reports itself
-// as not built and answers with a failure or neutral value.
+// The legacy sound resources and the audio groups are placeholders until
+// they are built (AudioServices_Pending.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CIniFile;
@@ -13,10 +14,13 @@ void SoundHW_LoadSettings(CIniFile* ini);
 int SoundHW_Create();
 void Sound_Reset();
 bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base);
-bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base);
+// The SOND and AUDO readers of the audio engine: false for a malformed
+// chunk, whose fault Audio_LoadError names.
+bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Audio_LoadError();
 bool AudioGroup_Load(const uint8_t* body);
 bool Wave_Init(const uint8_t* body);
-bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, bool flag);
+bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize, int32_t group);
 bool Sound_Prepare();
 void Audio_Prepare();
 void InitSoundFunctions();

@@ -8,20 +8,8 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void SoundHW_StartUp() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void SoundHW_LoadSettings(CIniFile*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK int SoundHW_Create()
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
 FW_WEAK void Sound_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
@@ -36,11 +24,6 @@ FW_WEAK bool Wave_Init(const uint8_t*)
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-FW_WEAK bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 // Any sound would have come through Sound_Init or Audio_Load, whose
 // stand-ins fail the load; a game that reaches preparation has no sounds,
 // and there is nothing to prepare.
@@ -49,22 +32,8 @@ FW_WEAK bool Sound_Prepare()
     FW_SERVICE_NOT_BUILT();
     return true;
 }
-FW_WEAK void Audio_Prepare() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitSoundFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void SoundHW_Tick() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Audio_StopAll() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool SoundHW_Quit()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void Sound_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK int32_t Sound_Find(const char*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-FW_WEAK int32_t Audio_Find(const char*)
 {
     FW_SERVICE_NOT_BUILT();
     return -1;

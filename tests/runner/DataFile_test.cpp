@@ -485,9 +485,9 @@ TEST_F(DataFileTest, AudioEngineFlagChoosesTheSoundReaders)
         console.text.clear();
         ASSERT_TRUE(LoadBytes(Build(g)));
         if (newAudio) {
-            EXPECT_TRUE(console.Has("Service not built: Audio_Load"));
+            EXPECT_TRUE(console.Has("Audio_Load()\n"));
             EXPECT_TRUE(console.Has("Service not built: AudioGroup_Load"));
-            EXPECT_TRUE(console.Has("Service not built: Audio_WAVs"));
+            EXPECT_TRUE(console.Has("Audio_WAVs()\n"));
         } else {
             EXPECT_TRUE(console.Has("Service not built: Sound_Init"));
             EXPECT_TRUE(console.Has("Service not built: Wave_Init"));

@@ -92,6 +92,7 @@ struct Texture {
 #include "Writer_Paths.h"
 #include "Writer_TimeLines.h"
 #include "Writer_Sprites.h"
+#include "Writer_Sounds.h"
 
 namespace fwpack {
 
@@ -132,6 +133,12 @@ struct Game {
     // Timelines (TMLN), by index (Writer_TimeLines.h).
     std::vector<TimeLine> timelines;
     bool writeTimeLines = false;
+    // Sounds (SOND) and their images (AUDO), by index (Writer_Sounds.h).
+    // The runner's audio engine reads them when options.flags has 0x4.
+    std::vector<Sound> sounds;
+    bool writeSounds = false;
+    std::vector<AudioEntry> audio;
+    bool writeAudio = false;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.

@@ -403,6 +403,67 @@ bool ParseSprites(Ctx& c, json_object* root, Game* game)
     return true;
 }
 
+// "sounds": a list of SOND entries by index; null is an empty slot. See the
+// README for the keys.
+bool ParseSounds(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "sounds");
+    if (!list) return c.error->empty();
+    game->writeSounds = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        Sound s;
+        if (!e) {
+            s.present = false;
+            game->sounds.push_back(s);
+            continue;
+        }
+        OptString name;
+        json_object* v;
+        if (!GetText(c, e, "name", &name) || !Get(c, e, "kind", &s.kind) || !GetText(c, e, "extension", &s.extension) ||
+            !GetText(c, e, "file_name", &s.fileName) || !Get(c, e, "effects", &s.effects) ||
+            !Get(c, e, "group", &s.group) || !Get(c, e, "audio", &s.audio))
+            return false;
+        if (json_object_object_get_ex(e, "volume", &v) && !Real(c, v, "volume", &s.volume)) return false;
+        if (json_object_object_get_ex(e, "pan", &v) && !Real(c, v, "pan", &s.pan)) return false;
+        s.name = name ? *name : "sound" + std::to_string(i);
+        game->sounds.push_back(s);
+    }
+    return true;
+}
+
+// "audio": a list of AUDO entries by index; null is an empty slot. Each
+// entry's bytes come from "file", "hex" or "size" as for textures, or from
+// "tone": {"rate", "seconds", "frequency", "amplitude"}, a generated WAV.
+bool ParseAudio(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "audio");
+    if (!list) return c.error->empty();
+    game->writeAudio = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        AudioEntry a;
+        json_object* tone;
+        if (!e) {
+            a.present = false;
+        } else if (json_object_object_get_ex(e, "tone", &tone)) {
+            uint32_t rate = 22050;
+            float seconds = 1.0f, frequency = 440.0f, amplitude = 0.5f;
+            json_object* v;
+            if (!Get(c, tone, "rate", &rate)) return false;
+            if (json_object_object_get_ex(tone, "seconds", &v) && !Real(c, v, "seconds", &seconds)) return false;
+            if (json_object_object_get_ex(tone, "frequency", &v) && !Real(c, v, "frequency", &frequency)) return false;
+            if (json_object_object_get_ex(tone, "amplitude", &v) && !Real(c, v, "amplitude", &amplitude)) return false;
+            if (rate == 0 || !(seconds > 0) || seconds > 600) return c.Fail("a tone needs a rate and 0 to 600 seconds");
+            a.bytes = MakeToneWav(rate, seconds, frequency, amplitude);
+        } else if (!Bytes(c, e, &a.bytes)) {
+            return false;
+        }
+        game->audio.push_back(a);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseGameDescription(const std::string& text, const std::string& baseDir, Game* game, std::string* error)
@@ -497,6 +558,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
     if (!ParseTimeLines(c, root, game)) return false;
     if (!ParsePaths(c, root, game)) return false;
     if (!ParseSprites(c, root, game)) return false;
+    if (!ParseSounds(c, root, game) || !ParseAudio(c, root, game)) return false;
     if (json_object* list = Array(c, root, "order")) {
         for (size_t i = 0; i < json_object_array_length(list); ++i)
             game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));

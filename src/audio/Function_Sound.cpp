@@ -1,0 +1,297 @@
+// The sound group of built-in script functions: the audio engine's audio_
+// functions, and the registration of the whole group (legacy sound_, cd_
+// and MCI functions included).
+//
+// Most audio_ handlers read each argument's real payload as it is, without
+// looking at its kind: an id, index, flag, time or count is that real
+// rounded to the nearest integer (halves to even); gains, pitches,
+// positions and priorities pass on as reals. A few check their arguments
+// strictly first (Function_CheckArgs) and the listener-mask handlers use
+// the integer argument reader.
+#include "audio/AudioServices.h"
+#include "audio/Audio_Emitter.h"
+#include "audio/Audio_Main.h"
+#include "audio/Audio_Voice.h"
+#include "base/Console.h"
+#include "base/RealConvert.h"
+#include "base/Service.h"
+#include "builtins/Function_CheckArgs.h"
+#include "script/Code_Function.h"
+
+namespace {
+
+#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+
+// The raw real payload of argument i (whatever its kind).
+inline double R(const SValue* args, int32_t i) { return args[i].val; }
+inline float F(const SValue* args, int32_t i) { return (float)args[i].val; }
+inline int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(args[i].val); }
+inline void Set(SValue* result, double d) { SValue_SetReal(result, d); }
+
+// ---- play and voice control ----
+
+HANDLER(F_AudioPlaySound)
+{
+    Set(result, -1.0);
+    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_PlaySimpleSound(I(args, 0), F(args, 1), I(args, 2)));
+}
+HANDLER(F_AudioPlaySoundAt)
+{
+    Set(result, Audio_PlaySoundAt(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                  I(args, 7), F(args, 8)));
+}
+HANDLER(F_AudioPlaySoundOn) { Set(result, Audio_PlaySound(I(args, 0), I(args, 1), I(args, 2), F(args, 3))); }
+HANDLER(F_AudioStopSound) { Audio_StopSound(I(args, 0)); }
+HANDLER(F_AudioStopAll) { Audio_StopAll(false); }
+HANDLER(F_AudioPauseSound) { Audio_PauseSound(I(args, 0)); }
+HANDLER(F_AudioResumeSound) { Audio_ResumeSound(I(args, 0)); }
+HANDLER(F_AudioPauseAll) { Audio_PauseAll(); }
+HANDLER(F_AudioResumeAll) { Audio_ResumeAll(); }
+HANDLER(F_AudioIsPlaying) { Set(result, Audio_IsPlaying(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioIsPaused) { Set(result, Audio_IsPaused(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioExists) { Set(result, Audio_Exists(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGetType) { Set(result, Audio_GetSoundType(I(args, 0))); }
+
+// ---- sound properties and engine settings ----
+
+HANDLER(F_AudioSoundGain) { Audio_SetSoundGain(I(args, 0), F(args, 1), I(args, 2)); }
+HANDLER(F_AudioSoundPitch) { Audio_SetPitch(I(args, 0), F(args, 1)); }
+HANDLER(F_AudioSoundGetGain) { Set(result, Audio_GetGain(I(args, 0))); }
+HANDLER(F_AudioSoundGetPitch) { Set(result, Audio_GetPitch(I(args, 0))); }
+HANDLER(F_AudioSoundLength) { Set(result, Audio_GetSoundLength(I(args, 0))); }
+HANDLER(F_AudioSetTrackPosition) { Audio_SetTrackPos(I(args, 0), F(args, 1)); }
+HANDLER(F_AudioGetTrackPosition) { Set(result, Audio_GetTrackPos(I(args, 0))); }
+HANDLER(F_AudioGetName) { SValue_SetString(result, Audio_GetName(I(args, 0))); }
+HANDLER(F_AudioChannelNum) { Audio_SetChannelCount(I(args, 0)); }
+HANDLER(F_AudioFalloffSetModel) { Audio_SetFalloffModel(I(args, 0)); }
+HANDLER(F_AudioSystem) { Set(result, g_UseNewAudio ? 1.0 : 0.0); }
+
+// ---- listener ----
+
+HANDLER(F_AudioListenerPosition) { Audio_SetListenerPosition(0, F(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_AudioListenerVelocity) { Audio_SetListenerVelocity(0, F(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_AudioListenerOrientation)
+{
+    Audio_SetListenerOrientation(0, F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
+}
+HANDLER(F_AudioListenerSetPosition) { Audio_SetListenerPosition(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_AudioListenerSetVelocity) { Audio_SetListenerVelocity(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_AudioListenerSetOrientation)
+{
+    Audio_SetListenerOrientation(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6));
+}
+HANDLER(F_AudioListenerGetData) { Set(result, Audio_GetListenerData(I(args, 0))); }
+HANDLER(F_AudioMasterGain) { Audio_SetMasterGain(0, F(args, 0)); }
+HANDLER(F_AudioSetMasterGain) { Audio_SetMasterGain(I(args, 0), F(args, 1)); }
+HANDLER(F_AudioGetMasterGain) { Set(result, Audio_GetMasterGain(I(args, 0))); }
+HANDLER(F_AudioGetListenerCount) { Set(result, 1.0); }
+HANDLER(F_AudioGetListenerInfo) { Set(result, Audio_GetListenerInfo(Arg_GetInt32(args, 0))); }
+
+// ---- listener masks ----
+
+HANDLER(F_AudioSoundGetListenerMask) { Set(result, Audio_GetVoiceListenerMask(Arg_GetInt32(args, 0))); }
+HANDLER(F_AudioSoundSetListenerMask)
+{
+    int32_t voice = Arg_GetInt32(args, 0);
+    Audio_SetVoiceListenerMask(voice, (uint32_t)Arg_GetInt32(args, 1));
+}
+HANDLER(F_AudioEmitterGetListenerMask) { Set(result, Audio_GetEmitterListenerMask(Arg_GetInt32(args, 0))); }
+HANDLER(F_AudioEmitterSetListenerMask)
+{
+    int32_t emitter = Arg_GetInt32(args, 0);
+    Audio_SetEmitterListenerMask(emitter, (uint32_t)Arg_GetInt32(args, 1));
+}
+HANDLER(F_AudioGetListenerMask) { Set(result, g_AudioDefaultListenerMask); }
+HANDLER(F_AudioSetListenerMask) { g_AudioDefaultListenerMask = (uint32_t)Arg_GetInt32(args, 0); }
+
+// ---- emitters ----
+
+HANDLER(F_AudioEmitterCreate) { Set(result, Audio_CreateEmitter()); }
+HANDLER(F_AudioEmitterFree) { Audio_FreeEmitter(I(args, 0)); }
+HANDLER(F_AudioEmitterExists) { Set(result, Audio_EmitterExists(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioEmitterPosition) { Audio_SetEmitterPosition(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_AudioEmitterVelocity) { Audio_SetEmitterVelocity(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_AudioEmitterGain) { Audio_SetEmitterGain(I(args, 0), F(args, 1)); }
+HANDLER(F_AudioEmitterPitch) { Audio_SetEmitterPitch(I(args, 0), F(args, 1)); }
+HANDLER(F_AudioEmitterFalloff) { Audio_SetEmitterFalloff(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_AudioEmitterGetGain) { Set(result, Audio_GetEmitterGain(I(args, 0))); }
+HANDLER(F_AudioEmitterGetPitch) { Set(result, Audio_GetEmitterPitch(I(args, 0))); }
+HANDLER(F_AudioEmitterGetX) { Set(result, Audio_GetEmitterValue(I(args, 0), 0)); }
+HANDLER(F_AudioEmitterGetY) { Set(result, Audio_GetEmitterValue(I(args, 0), 1)); }
+HANDLER(F_AudioEmitterGetZ) { Set(result, Audio_GetEmitterValue(I(args, 0), 2)); }
+HANDLER(F_AudioEmitterGetVX) { Set(result, Audio_GetEmitterValue(I(args, 0), 3)); }
+HANDLER(F_AudioEmitterGetVY) { Set(result, Audio_GetEmitterValue(I(args, 0), 4)); }
+HANDLER(F_AudioEmitterGetVZ) { Set(result, Audio_GetEmitterValue(I(args, 0), 5)); }
+
+// ---- retired music functions ----
+
+HANDLER(F_AudioPlayMusic) { g_DebugConsole->Output("audio_play_music :: deprecated function\n"); }
+HANDLER(F_AudioStopMusic) { g_DebugConsole->Output("audio_stop_music :: deprecated function\n"); }
+HANDLER(F_AudioPauseMusic) { g_DebugConsole->Output("audio_pause_music :: deprecated function\n"); }
+HANDLER(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: deprecated function\n"); }
+HANDLER(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
+HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
+
+// ---- functions whose back end is not built yet ----
+// Legacy sound resources, CD audio and MCI, audio groups, buffer sounds,
+// play queues, recording, sync groups, streams and the debug view: each
+// reports itself as not built and answers with its failure value.
+
+HANDLER(F_SoundNotBuilt) { Service_NotBuilt(Code_Function_CurrentName()); }
+HANDLER(F_SoundNotBuiltFail)
+{
+    Set(result, -1.0);
+    Service_NotBuilt(Code_Function_CurrentName());
+}
+
+struct SSoundBuiltin {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+const SSoundBuiltin kSoundBuiltins[] = {
+    {"sound_play", F_SoundNotBuilt, 1},
+    {"sound_loop", F_SoundNotBuilt, 1},
+    {"sound_stop", F_SoundNotBuilt, 1},
+    {"sound_stop_all", F_SoundNotBuilt, 0},
+    {"sound_isplaying", F_SoundNotBuilt, 1},
+    {"sound_volume", F_SoundNotBuilt, 2},
+    {"sound_fade", F_SoundNotBuilt, 3},
+    {"sound_pan", F_SoundNotBuilt, 2},
+    {"sound_background_tempo", F_SoundNotBuilt, 1},
+    {"sound_global_volume", F_SoundNotBuilt, 1},
+    {"sound_set_search_directory", F_SoundNotBuilt, 1},
+    {"sound_effect_set", F_SoundNotBuilt, 2},
+    {"sound_effect_chorus", F_SoundNotBuilt, 8},
+    {"sound_effect_compressor", F_SoundNotBuilt, 7},
+    {"sound_effect_echo", F_SoundNotBuilt, 6},
+    {"sound_effect_flanger", F_SoundNotBuilt, 8},
+    {"sound_effect_gargle", F_SoundNotBuilt, 3},
+    {"sound_effect_equalizer", F_SoundNotBuilt, 4},
+    {"sound_effect_reverb", F_SoundNotBuilt, 5},
+    {"sound_3d_set_sound_position", F_SoundNotBuilt, 4},
+    {"sound_3d_set_sound_velocity", F_SoundNotBuilt, 4},
+    {"sound_3d_set_sound_distance", F_SoundNotBuilt, 3},
+    {"sound_3d_set_sound_cone", F_SoundNotBuilt, 7},
+    {"cd_init", F_SoundNotBuilt, 0},
+    {"cd_present", F_SoundNotBuilt, 0},
+    {"cd_number", F_SoundNotBuilt, 0},
+    {"cd_playing", F_SoundNotBuilt, 0},
+    {"cd_paused", F_SoundNotBuilt, 0},
+    {"cd_track", F_SoundNotBuilt, 0},
+    {"cd_length", F_SoundNotBuilt, 0},
+    {"cd_track_length", F_SoundNotBuilt, 1},
+    {"cd_position", F_SoundNotBuilt, 0},
+    {"cd_track_position", F_SoundNotBuilt, 0},
+    {"cd_play", F_SoundNotBuilt, 2},
+    {"cd_stop", F_SoundNotBuilt, 0},
+    {"cd_pause", F_SoundNotBuilt, 0},
+    {"cd_resume", F_SoundNotBuilt, 0},
+    {"cd_set_position", F_SoundNotBuilt, 1},
+    {"cd_set_track_position", F_SoundNotBuilt, 1},
+    {"cd_open_door", F_SoundNotBuilt, 0},
+    {"cd_close_door", F_SoundNotBuilt, 0},
+    {"MCI_command", F_SoundNotBuilt, 1},
+    {"audio_listener_position", F_AudioListenerPosition, 3},
+    {"audio_listener_velocity", F_AudioListenerVelocity, 3},
+    {"audio_listener_orientation", F_AudioListenerOrientation, 6},
+    {"audio_emitter_position", F_AudioEmitterPosition, 4},
+    {"audio_emitter_velocity", F_AudioEmitterVelocity, 4},
+    {"audio_system", F_AudioSystem, 0},
+    {"audio_emitter_create", F_AudioEmitterCreate, 0},
+    {"audio_emitter_free", F_AudioEmitterFree, 1},
+    {"audio_play_sound", F_AudioPlaySound, 3},
+    {"audio_play_sound_on", F_AudioPlaySoundOn, 4},
+    {"audio_play_sound_at", F_AudioPlaySoundAt, 9},
+    {"audio_falloff_set_model", F_AudioFalloffSetModel, 1},
+    {"audio_stop_sound", F_AudioStopSound, 1},
+    {"audio_pause_sound", F_AudioPauseSound, 1},
+    {"audio_resume_sound", F_AudioResumeSound, 1},
+    {"audio_pause_all", F_AudioPauseAll, 0},
+    {"audio_resume_all", F_AudioResumeAll, 0},
+    {"audio_is_playing", F_AudioIsPlaying, 1},
+    {"audio_is_paused", F_AudioIsPaused, 1},
+    {"audio_exists", F_AudioExists, 1},
+    {"audio_master_gain", F_AudioMasterGain, 1},
+    {"audio_emitter_exists", F_AudioEmitterExists, 1},
+    {"audio_get_type", F_AudioGetType, 1},
+    {"audio_emitter_gain", F_AudioEmitterGain, 2},
+    {"audio_emitter_pitch", F_AudioEmitterPitch, 2},
+    {"audio_emitter_falloff", F_AudioEmitterFalloff, 4},
+    {"audio_channel_num", F_AudioChannelNum, 1},
+    {"audio_play_music", F_AudioPlayMusic, 2},
+    {"audio_stop_music", F_AudioStopMusic, 0},
+    {"audio_pause_music", F_AudioPauseMusic, 0},
+    {"audio_resume_music", F_AudioResumeMusic, 0},
+    {"audio_music_is_playing", F_AudioMusicIsPlaying, 0},
+    {"audio_music_gain", F_AudioMusicGain, 2},
+    {"audio_sound_gain", F_AudioSoundGain, 3},
+    {"audio_sound_pitch", F_AudioSoundPitch, 2},
+    {"audio_stop_all", F_AudioStopAll, 0},
+    {"audio_sound_length", F_AudioSoundLength, 1},
+    {"audio_emitter_get_gain", F_AudioEmitterGetGain, 1},
+    {"audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1},
+    {"audio_emitter_get_x", F_AudioEmitterGetX, 1},
+    {"audio_emitter_get_y", F_AudioEmitterGetY, 1},
+    {"audio_emitter_get_z", F_AudioEmitterGetZ, 1},
+    {"audio_emitter_get_vx", F_AudioEmitterGetVX, 1},
+    {"audio_emitter_get_vy", F_AudioEmitterGetVY, 1},
+    {"audio_emitter_get_vz", F_AudioEmitterGetVZ, 1},
+    {"audio_listener_set_position", F_AudioListenerSetPosition, 4},
+    {"audio_listener_set_velocity", F_AudioListenerSetVelocity, 4},
+    {"audio_listener_set_orientation", F_AudioListenerSetOrientation, 7},
+    {"audio_listener_get_data", F_AudioListenerGetData, 1},
+    {"audio_set_master_gain", F_AudioSetMasterGain, 2},
+    {"audio_get_master_gain", F_AudioGetMasterGain, 1},
+    {"audio_sound_get_gain", F_AudioSoundGetGain, 1},
+    {"audio_sound_get_pitch", F_AudioSoundGetPitch, 1},
+    {"audio_get_name", F_AudioGetName, 1},
+    {"audio_sound_set_track_position", F_AudioSetTrackPosition, 2},
+    {"audio_sound_get_track_position", F_AudioGetTrackPosition, 1},
+    {"audio_group_load", F_SoundNotBuilt, 1},
+    {"audio_group_unload", F_SoundNotBuilt, 1},
+    {"audio_group_is_loaded", F_SoundNotBuilt, 1},
+    {"audio_group_load_progress", F_SoundNotBuilt, 1},
+    {"audio_group_name", F_SoundNotBuilt, 1},
+    {"audio_group_stop_all", F_SoundNotBuilt, 1},
+    {"audio_group_set_gain", F_SoundNotBuilt, 3},
+    {"audio_create_buffer_sound", F_SoundNotBuiltFail, 6},
+    {"audio_free_buffer_sound", F_SoundNotBuilt, 1},
+    {"audio_create_play_queue", F_SoundNotBuiltFail, 3},
+    {"audio_free_play_queue", F_SoundNotBuilt, 1},
+    {"audio_queue_sound", F_SoundNotBuiltFail, 4},
+    {"audio_start_recording", F_SoundNotBuiltFail, 1},
+    {"audio_stop_recording", F_SoundNotBuiltFail, 1},
+    {"audio_get_recorder_count", F_SoundNotBuilt, 0},
+    {"audio_get_recorder_info", F_SoundNotBuiltFail, 1},
+    {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
+    {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
+    {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
+    {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2},
+    {"audio_get_listener_mask", F_AudioGetListenerMask, 0},
+    {"audio_set_listener_mask", F_AudioSetListenerMask, 1},
+    {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
+    {"audio_get_listener_count", F_AudioGetListenerCount, 0},
+    {"audio_create_sync_group", F_SoundNotBuiltFail, 1},
+    {"audio_destroy_sync_group", F_SoundNotBuilt, 1},
+    {"audio_play_in_sync_group", F_SoundNotBuiltFail, 2},
+    {"audio_start_sync_group", F_SoundNotBuilt, 1},
+    {"audio_pause_sync_group", F_SoundNotBuilt, 1},
+    {"audio_resume_sync_group", F_SoundNotBuilt, 1},
+    {"audio_stop_sync_group", F_SoundNotBuilt, 1},
+    {"audio_sync_group_get_track_pos", F_SoundNotBuiltFail, 1},
+    {"audio_sync_group_debug", F_SoundNotBuilt, 1},
+    {"audio_sync_group_is_playing", F_SoundNotBuilt, 1},
+    {"audio_create_stream", F_SoundNotBuiltFail, 1},
+    {"audio_destroy_stream", F_SoundNotBuiltFail, 1},
+    {"audio_debug", F_SoundNotBuilt, 1},
+};
+
+} // namespace
+
+void InitSoundFunctions()
+{
+    for (const SSoundBuiltin& b : kSoundBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+}

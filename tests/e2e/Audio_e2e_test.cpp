@@ -1,0 +1,136 @@
+// Sounds in a real run: a data file with SOND and AUDO chunks, the audio
+// engine selected by the options, scripts that play, query and stop sounds
+// through the built-ins; the runner opens the OpenAL device (null driver).
+#include "GameBuilder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint64_t kNewAudio = 0x4;
+
+void AddTones(GameBuilder& b, int count)
+{
+    // The runner the test starts inherits this: a real OpenAL device that
+    // plays into nothing on a machine without a sound card.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    for (int i = 0; i < count; ++i) {
+        fwpack::Sound s;
+        s.name = "snd" + std::to_string(i);
+        s.audio = i;
+        b.game.sounds.push_back(s);
+        fwpack::AudioEntry a;
+        a.bytes = fwpack::MakeToneWav(11025, 2.0, 330.0 + 20.0 * i, 0.3);
+        b.game.audio.push_back(a);
+    }
+    b.game.options->flags |= kNewAudio;
+}
+
+const GameCase kAudioGames[] = {
+    {"PlayQueryStop",
+     [](GameBuilder& b) {
+         AddTones(b, 2);
+         b.Room("rm_sound", std::string("a = audio_play_sound(0, 0, 0);\n"
+                                        "show_debug_message(a);\n"
+                                        "show_debug_message(audio_is_playing(a));\n"
+                                        "b = audio_play_sound(snd1, 1, true);\n"
+                                        "show_debug_message(b);\n"
+                                        "audio_stop_sound(a);\n"
+                                        "show_debug_message(audio_is_playing(a));\n"
+                                        "show_debug_message(audio_is_playing(snd1));\n"
+                                        "show_debug_message(audio_get_name(b));\n"
+                                        "show_debug_message(audio_sound_length(snd0));\n"));
+     },
+     {"400001", "1", "400002", "0", "1", "snd1", "2"}},
+    {"SoundIdsOutOfRange",
+     [](GameBuilder& b) {
+         AddTones(b, 2);
+         b.Room("rm_sound", std::string("show_debug_message(audio_play_sound(2, 0, 0));\n"
+                                        "show_debug_message(audio_play_sound(-1, 0, 0));\n"
+                                        "show_debug_message(audio_play_sound(400001, 0, 0));\n"
+                                        "show_debug_message(audio_exists(1));\n"
+                                        "show_debug_message(audio_exists(2));\n"
+                                        "show_debug_message(audio_play_sound(1, 0, 0));\n"));
+     },
+     {"0", "0", "0", "1", "0", "400001"}},
+    {"EighteenSounds",
+     [](GameBuilder& b) {
+         AddTones(b, 18);
+         b.Room("rm_sound", std::string("last = 0;\n"
+                                        "for (s = 0; s < 18; s += 1) last = audio_play_sound(s, 0, 0);\n"
+                                        "show_debug_message(last);\n"
+                                        "n = 0;\n"
+                                        "for (s = 0; s < 18; s += 1) n += audio_is_playing(s);\n"
+                                        "show_debug_message(n);\n"
+                                        "audio_stop_all();\n"
+                                        "show_debug_message(audio_is_playing(last));\n"
+                                        "show_debug_message(audio_is_playing(5));\n"));
+     },
+     // A soft stop silences a voice at once, but its sound counts as playing
+     // until the next frame's tick stops the source.
+     {"400018", "18", "0", "1"}},
+};
+
+class AudioGames : public testing::TestWithParam<GameCase> {};
+
+TEST_P(AudioGames, Run) { RunCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AudioGames, testing::ValuesIn(kAudioGames), CaseName);
+
+TEST(AudioGameLog, AMissingSoundAndAWrongArgumentAreReported)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    b.Room("rm_sound", std::string("audio_play_sound(7, 0, 0);\naudio_play_sound(\"x\", 0, 0);\n"));
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("Error: no sound exists for soundid 7\n"), std::string::npos) << r.log;
+    EXPECT_NE((r.log + r.err + r.out + r.output).find("Illegal argument type"), std::string::npos)
+        << r.log << r.err << r.out << r.output;
+}
+
+TEST(AudioGameLog, WithoutSoundNothingPlays)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    b.Room("rm_sound", std::string("show_debug_message(audio_play_sound(0, 0, 0));\n"
+                                   "show_debug_message(audio_system());\n"));
+    runner_e2e::Folder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30, {"-noaudio"});
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"-1", "0"})) << r.log;
+}
+
+TEST(AudioGameLog, AMalformedSoundChunkEndsStartUp)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    b.Room("rm_sound", std::string("show_debug_message(1);\n"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    size_t body;
+    uint32_t length;
+    ASSERT_TRUE(fwpack::FindChunk(bytes, "AUDO", &body, &length));
+    uint32_t entry;
+    std::memcpy(&entry, &bytes[body + 4], 4);
+    uint32_t huge = 0x7FFFFFFF;
+    std::memcpy(&bytes[entry], &huge, 4);
+    runner_e2e::Folder folder;
+    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE((r.log + r.err).find("the AUDO chunk is malformed: a wave lies outside the data file"), std::string::npos)
+        << r.log << r.err;
+    EXPECT_EQ(r.output, "");
+}
+
+} // namespace
