@@ -26,12 +26,6 @@
 
 namespace {
 
-bool GetArgument0(CInstance*, int32_t, SValue* out)
-{
-    SValue_Assign(out, &g_Arguments[0]);
-    return true;
-}
-
 void StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args);
 
 void Abs(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::fabs(args[0].val)); }
@@ -52,7 +46,8 @@ void Setup()
     static bool done = false;
     if (done) return;
     done = true;
-    Variable_RegisterBuiltIn("argument0", GetArgument0, nullptr);
+    // argument0 as the runner registers it.
+    Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), nullptr);
     Code_Function_Register("abs", Abs, 1, 0);
     Code_Function_Register("string_length", StringLength, 1, 0);
     VM_Init();
