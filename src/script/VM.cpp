@@ -216,12 +216,27 @@ inline void AppendElement(SValue* holder, SValueArray* arr, int32_t row, int32_t
     SValueArray_SetElement(holder, value, index);
 }
 
+// Copies a value as two 8-byte words. Values on the stack are mostly
+// written in parts (kind word, payload) just before a call or a return
+// reads them; a 16-byte load would wait for those stores to complete
+// instead of taking their data, 8-byte loads take it at once. (The empty
+// asm keeps the compiler from merging the two back into one load.)
+inline void MoveValue(void* to, const void* from)
+{
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, (const uint8_t*)from + 8, 8);
+    __asm__("" : "+r"(a), "+r"(b));
+    std::memcpy(to, &a, 8);
+    std::memcpy((uint8_t*)to + 8, &b, 8);
+}
+
 // Copies n argument slots; the few of a common call without a library call.
 inline void CopySlots(SValue* to, const SValue* from, int32_t n)
 {
     if (n <= 2) {
-        if (n > 0) to[0] = from[0];
-        if (n > 1) to[1] = from[1];
+        if (n > 0) MoveValue(&to[0], &from[0]);
+        if (n > 1) MoveValue(&to[1], &from[1]);
         return;
     }
     std::memcpy(to, from, sizeof(SValue) * (size_t)n);
@@ -334,10 +349,10 @@ bool ItemToValue(uint32_t type, uint8_t* p, SValue* out)
 // Leaves the running script: with-blocks end, the locals go back to the
 // pool, the caller's state and argument slots come back, and `value` takes
 // the last 16 bytes of the frame's place. Returns the caller's top.
-uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
+__attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
 {
     SValue ret;
-    std::memcpy(&ret, value, sizeof(SValue));
+    MoveValue(&ret, value);
     CloseWithFrames(ctx, ctx->withBase);
     SVMCallFrame* f = (SVMCallFrame*)ctx->framePointer;
     ctx->depth--;
@@ -370,7 +385,7 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     g_ArgumentBound = saved;
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
     uint8_t* top = frameEnd - sizeof(SValue);
-    std::memcpy(top, &ret, sizeof(SValue));
+    MoveValue(top, &ret);
     return top;
 }
 
@@ -1330,7 +1345,7 @@ L_RET:
         // frame (what Op_Ret does, without releasing leftovers).
         if (ctx->depth > 0 && VM_Type1(word) == VT_VAR && top + sizeof(SValue) >= ctx->framePointer) {
             SValue value;
-            std::memcpy(&value, top, sizeof(SValue));
+            MoveValue(&value, top);
             top = LeaveScript(ctx, &value);
             goto resume;
         }

@@ -856,7 +856,7 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- calls -------------------------------------------------------------------------------
 
-uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
+__attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
 {
     // The arguments move aside first: the frame is written over them.
     SValue moved[VM_ARGUMENT_SLOTS];
