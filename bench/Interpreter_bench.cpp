@@ -55,25 +55,7 @@ void Setup()
     Script_Add(fib, "fib");
     CCode* code = new CCode((const char*)nullptr, false);
     code->SetName("gml_Script_fib");
-    code->SetByteCode(Assemble(R"(
-        push.v self.argument0
-        push.d 2
-        slt.d.v
-        bf rec
-        push.v self.argument0
-        ret.v
-    rec:
-        push.v self.argument0
-        push.d 1
-        sub.d.v
-        call fib 1
-        push.v self.argument0
-        push.d 2
-        sub.d.v
-        call fib 1
-        add.v.v
-        ret.v
-    )"), nullptr);
+    code->SetByteCode(Assemble(VMProgram_FibScript().c_str()), nullptr);
     fib->m_pCode = code;
 }
 

@@ -504,6 +504,43 @@ inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 
 } // namespace
 
+namespace {
+
+// The array a local holds and the row and column of `index` in it, when
+// the local exists, holds an array, the index is not negative and its row
+// exists; else null.
+inline SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* row, int32_t* column)
+{
+    if (!node || index < 0) return nullptr;
+    SValue* holder = &node->value;
+    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return nullptr;
+    SplitIndex(index, row, column);
+    return *row < holder->arr->rowCount ? holder->arr : nullptr;
+}
+
+// Writes a number into an element of the array `holder` holds, in place,
+// when the holder may write it so (its owner or only holder) and the
+// element holds a number or nothing, or lies at or past the row's end.
+// False (nothing changed) otherwise: the general path decides.
+inline bool WriteNumberInPlace(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
+                               int32_t index)
+{
+    if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) return false;
+    if (column < arr->rows[row].length) {
+        SValue* element = &arr->rows[row].values[column];
+        if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) return false;
+        if (!arr->owner) arr->owner = holder;
+        std::memcpy(element, value, sizeof(SValue));
+    } else {
+        if (!arr->owner) arr->owner = holder;
+        AppendElement(holder, arr, row, column, value, index);
+    }
+    g_VariableIndexError = false;
+    return true;
+}
+
+} // namespace
+
 // ---- decoded sequences ------------------------------------------------------------------
 //
 // The short sequences the generator emits for loops on local variables,
@@ -958,13 +995,9 @@ grow:
                             // paths, all checked before anything changes.
                             int32_t index = Real_ToInt32(first->val);
                             SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
-                            if (!an || index < 0) break;
-                            SValue* holder = &an->value;
-                            if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) break;
-                            SValueArray* arr = holder->arr;
                             int32_t row, column;
-                            SplitIndex(index, &row, &column);
-                            if (row >= arr->rowCount) break;
+                            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
+                            if (!arr) break;
                             if (s->kind == FUSE_INDEX_READ) {
                                 if (column >= arr->rows[row].length) break;
                                 const SValue* element = &arr->rows[row].values[column];
@@ -974,18 +1007,7 @@ grow:
                                 pc = current + FUSED_INDEX_SIZE;
                                 VM_NEXT();
                             }
-                            const SValue* value = AsV(top);
-                            if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) break;
-                            if (column < arr->rows[row].length) {
-                                SValue* element = &arr->rows[row].values[column];
-                                if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) break;
-                                if (!arr->owner) arr->owner = holder;
-                                std::memcpy(element, value, sizeof(SValue));
-                            } else {
-                                if (!arr->owner) arr->owner = holder;
-                                AppendElement(holder, arr, row, column, value, index);
-                            }
-                            g_VariableIndexError = false;
+                            if (!WriteNumberInPlace(&an->value, arr, row, column, AsV(top), index)) break;
                             top += 16;
                             pc = current + FUSED_INDEX_SIZE;
                             VM_NEXT();
@@ -998,13 +1020,9 @@ grow:
                             if (!in || in->value.kind != VALUE_REAL) break;
                             int32_t index = Real_ToInt32(in->value.val);
                             SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
-                            if (!an || index < 0) break;
-                            SValue* holder = &an->value;
-                            if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) break;
-                            SValueArray* arr = holder->arr;
                             int32_t row, column;
-                            SplitIndex(index, &row, &column);
-                            if (row >= arr->rowCount) break;
+                            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
+                            if (!arr) break;
                             if (s->kind == FUSE_INDEX_ARITH) {
                                 // d = x op a[i]
                                 if (column >= arr->rows[row].length) break;
@@ -1019,17 +1037,7 @@ grow:
                                 VM_NEXT();
                             }
                             // a[i] = x
-                            if (arr->owner != holder && arr->refCount != 1) break;
-                            if (column < arr->rows[row].length) {
-                                SValue* element = &arr->rows[row].values[column];
-                                if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) break;
-                                if (!arr->owner) arr->owner = holder;
-                                std::memcpy(element, first, sizeof(SValue));
-                            } else {
-                                if (!arr->owner) arr->owner = holder;
-                                AppendElement(holder, arr, row, column, first, index);
-                            }
-                            g_VariableIndexError = false;
+                            if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) break;
                             pc = current + FUSED_INDEX_STORE_SIZE;
                             VM_NEXT();
                         }

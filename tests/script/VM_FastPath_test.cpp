@@ -77,6 +77,24 @@ protected:
         s_TestVar = 0;
         s_ProfilerLog.clear();
     }
+
+    // Runs code in the plain loop, checks that the result starts with
+    // `expect`, and that the loop with the debugger hooks, which runs every
+    // instruction on its own, gives exactly the same.
+    void ExpectBothLoops(const std::string& code, const char* expect)
+    {
+        ResetErrors();
+        Code_FreeArguments();
+        std::string got = Run(code.c_str());
+        EXPECT_EQ(got.substr(0, std::string(expect).size()), expect) << code;
+        ResetErrors();
+        Code_FreeArguments();
+        g_DebugLinkHasServer = true;
+        g_StepState.mode = -1;
+        g_DebugLastPollTime = INT64_MAX / 2;
+        EXPECT_EQ(Run(code.c_str()), got) << code;
+        g_DebugLinkHasServer = false;
+    }
 };
 
 // A loop "i = 0; while (i < 100) { s = s OP i; i += 1 }" in the shape the
@@ -191,16 +209,7 @@ TEST_F(VMFast, DecodedSequencesCheckTheValuesEveryTime)
              "pop.v.v local.b[]\n" + Load() + "ret.v",
          "real 1"},
     };
-    for (const Case& c : cases) {
-        std::string got = Run(c.code.c_str());
-        EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.code;
-        // The loop with the debugger hooks runs every instruction on its own.
-        g_DebugLinkHasServer = true;
-        g_StepState.mode = -1;
-        g_DebugLastPollTime = INT64_MAX / 2;
-        EXPECT_EQ(Run(c.code.c_str()), got) << c.code;
-        g_DebugLinkHasServer = false;
-    }
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 
     // Two scripts, each with a loop over its own locals numbered in the
     // opposite order, calling each other: the pooled lists change hands.
@@ -430,17 +439,7 @@ TEST_F(VMFast, MergedElementStepsGiveWhatTheInstructionsGive)
              "pop.v.v local.b[]\npush.i 0\npush.v local.a[]\npush.i 0\npush.v local.b[]\nadd.v.v\nret.v",
          "real 13"},
     };
-    for (const Case& c : cases) {
-        ResetErrors();
-        std::string got = Run(c.code.c_str());
-        EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.code;
-        ResetErrors();
-        g_DebugLinkHasServer = true;
-        g_StepState.mode = -1;
-        g_DebugLastPollTime = INT64_MAX / 2;
-        EXPECT_EQ(Run(c.code.c_str()), got) << c.code;
-        g_DebugLinkHasServer = false;
-    }
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 }
 
 TEST_F(VMFast, StringStoresKeepCopySemantics)
@@ -546,25 +545,7 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
     }
     EXPECT_EQ(g_BuiltinVariables[Variable_FindBuiltIn("argument0")].argumentSlot, 0);
     EXPECT_EQ(g_BuiltinVariables[Variable_FindBuiltIn("tv")].argumentSlot, -1);
-    AddScript("fib", R"(
-        push.v self.argument0
-        push.d 2
-        slt.d.v
-        bf rec
-        push.v self.argument0
-        ret.v
-    rec:
-        push.v self.argument0
-        push.d 1
-        sub.d.v
-        call fib 1
-        push.v self.argument0
-        push.d 2
-        sub.d.v
-        call fib 1
-        add.v.v
-        ret.v
-    )");
+    AddScript("fib", VMProgram_FibScript().c_str());
     // arg0 + 1, arg0 < 2 and arg0 alone, for a value of any kind
     AddScript("plus1", "push.v self.argument0\npush.d 1\nadd.d.v\nret.v");
     AddScript("below2", "push.v self.argument0\npush.d 2\nslt.d.v\nbt yes\npush.d 0\nconv.d.v\nret.v\n"
@@ -601,19 +582,7 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
         {"push.d 1\nconv.d.v\ncall rewrite 1\nret.v", "real 7"},
         {"push.d 9\nconv.d.v\ncall outer 1\nret.v", "real 16"},
     };
-    for (const Case& c : cases) {
-        ResetErrors();
-        Code_FreeArguments();
-        std::string got = Run(c.code.c_str());
-        EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.code;
-        ResetErrors();
-        Code_FreeArguments();
-        g_DebugLinkHasServer = true;
-        g_StepState.mode = -1;
-        g_DebugLastPollTime = INT64_MAX / 2;
-        EXPECT_EQ(Run(c.code.c_str()), got) << c.code;
-        g_DebugLinkHasServer = false;
-    }
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 }
 
 // ---- debugger hooks --------------------------------------------------------------------

@@ -37,3 +37,28 @@ inline std::string VMProgram_ArrayFillSum(const std::string& bound)
     return VMProgram_Count("fill", "sum", bound, "push.v local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n") +
            VMProgram_ArraySum(bound);
 }
+
+// The body of a script "fib": fib(argument0) by recursion, argument0 read
+// through the built-in variable as scripts read it.
+inline std::string VMProgram_FibScript()
+{
+    return R"(
+        push.v self.argument0
+        push.d 2
+        slt.d.v
+        bf rec
+        push.v self.argument0
+        ret.v
+    rec:
+        push.v self.argument0
+        push.d 1
+        sub.d.v
+        call fib 1
+        push.v self.argument0
+        push.d 2
+        sub.d.v
+        call fib 1
+        add.v.v
+        ret.v
+    )";
+}
