@@ -38,27 +38,12 @@ inline std::string VMProgram_ArrayFillSum(const std::string& bound)
            VMProgram_ArraySum(bound);
 }
 
-// The body of a script "fib": fib(argument0) by recursion, argument0 read
-// through the built-in variable as scripts read it.
-inline std::string VMProgram_FibScript()
+// The body of a script "fib": fib(n) by recursion, n read by `read` (by
+// default argument0 through the built-in variable, as scripts read it),
+// after `prologue`.
+inline std::string VMProgram_FibScript(const std::string& read = "push.v self.argument0",
+                                       const std::string& prologue = "")
 {
-    return R"(
-        push.v self.argument0
-        push.d 2
-        slt.d.v
-        bf rec
-        push.v self.argument0
-        ret.v
-    rec:
-        push.v self.argument0
-        push.d 1
-        sub.d.v
-        call fib 1
-        push.v self.argument0
-        push.d 2
-        sub.d.v
-        call fib 1
-        add.v.v
-        ret.v
-    )";
+    return prologue + read + "\npush.d 2\nslt.d.v\nbf rec\n" + read + "\nret.v\nrec:\n" + read +
+           "\npush.d 1\nsub.d.v\ncall fib 1\n" + read + "\npush.d 2\nsub.d.v\ncall fib 1\nadd.v.v\nret.v\n";
 }
