@@ -26,12 +26,6 @@
 
 namespace {
 
-bool GetArgument0(CInstance*, int32_t, SValue* out)
-{
-    SValue_Assign(out, &g_Arguments[0]);
-    return true;
-}
-
 void StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args);
 
 void Abs(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::fabs(args[0].val)); }
@@ -52,7 +46,8 @@ void Setup()
     static bool done = false;
     if (done) return;
     done = true;
-    Variable_RegisterBuiltIn("argument0", GetArgument0, nullptr);
+    // argument0 as the runner registers it.
+    Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), nullptr);
     Code_Function_Register("abs", Abs, 1, 0);
     Code_Function_Register("string_length", StringLength, 1, 0);
     VM_Init();
@@ -60,25 +55,7 @@ void Setup()
     Script_Add(fib, "fib");
     CCode* code = new CCode((const char*)nullptr, false);
     code->SetName("gml_Script_fib");
-    code->SetByteCode(Assemble(R"(
-        push.v self.argument0
-        push.d 2
-        slt.d.v
-        bf rec
-        push.v self.argument0
-        ret.v
-    rec:
-        push.v self.argument0
-        push.d 1
-        sub.d.v
-        call fib 1
-        push.v self.argument0
-        push.d 2
-        sub.d.v
-        call fib 1
-        add.v.v
-        ret.v
-    )"), nullptr);
+    code->SetByteCode(Assemble(VMProgram_FibScript().c_str()), nullptr);
     fib->m_pCode = code;
 }
 

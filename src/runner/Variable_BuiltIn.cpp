@@ -97,10 +97,12 @@ bool SV_Argument(CInstance*, int32_t index, const SValue* value)
     SValue_Assign(&g_Arguments[slot], value);
     return true;
 }
+// argumentN is read through the script engine's own getter, which the
+// interpreter recognises and reads straight from the slot.
 template <int N>
-bool GV_ArgumentN(CInstance*, int32_t index, SValue* out)
+BuiltinVarGetter GV_ArgumentN()
 {
-    return SValue_GetIndexed(out, &g_Arguments[N], index);
+    return Variable_ArgumentGetter(N);
 }
 template <int N>
 bool SV_ArgumentN(CInstance*, int32_t index, const SValue* value)
@@ -480,22 +482,22 @@ void Variable_RegisterGlobalVars()
     } kVars[] = {
         {"argument_relative", GV_ArgumentRelative, nullptr},
         {"argument", GV_Argument, SV_Argument},
-        {"argument0", GV_ArgumentN<0>, SV_ArgumentN<0>},
-        {"argument1", GV_ArgumentN<1>, SV_ArgumentN<1>},
-        {"argument2", GV_ArgumentN<2>, SV_ArgumentN<2>},
-        {"argument3", GV_ArgumentN<3>, SV_ArgumentN<3>},
-        {"argument4", GV_ArgumentN<4>, SV_ArgumentN<4>},
-        {"argument5", GV_ArgumentN<5>, SV_ArgumentN<5>},
-        {"argument6", GV_ArgumentN<6>, SV_ArgumentN<6>},
-        {"argument7", GV_ArgumentN<7>, SV_ArgumentN<7>},
-        {"argument8", GV_ArgumentN<8>, SV_ArgumentN<8>},
-        {"argument9", GV_ArgumentN<9>, SV_ArgumentN<9>},
-        {"argument10", GV_ArgumentN<10>, SV_ArgumentN<10>},
-        {"argument11", GV_ArgumentN<11>, SV_ArgumentN<11>},
-        {"argument12", GV_ArgumentN<12>, SV_ArgumentN<12>},
-        {"argument13", GV_ArgumentN<13>, SV_ArgumentN<13>},
-        {"argument14", GV_ArgumentN<14>, SV_ArgumentN<14>},
-        {"argument15", GV_ArgumentN<15>, SV_ArgumentN<15>},
+        {"argument0", GV_ArgumentN<0>(), SV_ArgumentN<0>},
+        {"argument1", GV_ArgumentN<1>(), SV_ArgumentN<1>},
+        {"argument2", GV_ArgumentN<2>(), SV_ArgumentN<2>},
+        {"argument3", GV_ArgumentN<3>(), SV_ArgumentN<3>},
+        {"argument4", GV_ArgumentN<4>(), SV_ArgumentN<4>},
+        {"argument5", GV_ArgumentN<5>(), SV_ArgumentN<5>},
+        {"argument6", GV_ArgumentN<6>(), SV_ArgumentN<6>},
+        {"argument7", GV_ArgumentN<7>(), SV_ArgumentN<7>},
+        {"argument8", GV_ArgumentN<8>(), SV_ArgumentN<8>},
+        {"argument9", GV_ArgumentN<9>(), SV_ArgumentN<9>},
+        {"argument10", GV_ArgumentN<10>(), SV_ArgumentN<10>},
+        {"argument11", GV_ArgumentN<11>(), SV_ArgumentN<11>},
+        {"argument12", GV_ArgumentN<12>(), SV_ArgumentN<12>},
+        {"argument13", GV_ArgumentN<13>(), SV_ArgumentN<13>},
+        {"argument14", GV_ArgumentN<14>(), SV_ArgumentN<14>},
+        {"argument15", GV_ArgumentN<15>(), SV_ArgumentN<15>},
         {"argument_count", GV_ArgumentCount, nullptr},
         {"debug_mode", GV_DebugMode, nullptr},
         {"pointer_invalid", GV_PointerInvalid, nullptr},

@@ -6,6 +6,7 @@
 #include "script/NameIndex.h"
 #include "platform/MessageBox.h"
 #include "script/ValueStream.h"
+#include "script/VM.h"
 #include "script/VariableList.h"
 
 #include <cstring>
@@ -50,7 +51,25 @@ void ResizeDeclared(int32_t length)
     g_DeclaredGlobalCount = length;
 }
 
+template <int N>
+bool GetArgumentSlot(CInstance*, int32_t index, SValue* out)
+{
+    return SValue_GetIndexed(out, &g_Arguments[N], index);
+}
+
+const BuiltinVarGetter kArgumentGetters[VM_ARGUMENT_SLOTS] = {
+    GetArgumentSlot<0>,  GetArgumentSlot<1>,  GetArgumentSlot<2>,  GetArgumentSlot<3>,
+    GetArgumentSlot<4>,  GetArgumentSlot<5>,  GetArgumentSlot<6>,  GetArgumentSlot<7>,
+    GetArgumentSlot<8>,  GetArgumentSlot<9>,  GetArgumentSlot<10>, GetArgumentSlot<11>,
+    GetArgumentSlot<12>, GetArgumentSlot<13>, GetArgumentSlot<14>, GetArgumentSlot<15>,
+};
+
 } // namespace
+
+BuiltinVarGetter Variable_ArgumentGetter(int32_t n)
+{
+    return n >= 0 && n < VM_ARGUMENT_SLOTS ? kArgumentGetters[n] : nullptr;
+}
 
 // ---- names and slots -----------------------------------------------------------
 
@@ -75,6 +94,9 @@ void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, Builtin
     rec->getter = getter;
     rec->setter = setter;
     rec->canSet = setter != nullptr;
+    rec->argumentSlot = -1;
+    for (int32_t n = 0; n < VM_ARGUMENT_SLOTS; n++)
+        if (getter && getter == kArgumentGetters[n]) rec->argumentSlot = (int8_t)n;
     g_BuiltinVariableCount++;
     s_BuiltInIndex.Insert(g_BuiltinVariableCount - 1, false);
 }

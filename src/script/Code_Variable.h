@@ -24,6 +24,10 @@ struct SBuiltinVariable {
     BuiltinVarGetter getter;
     BuiltinVarSetter setter; // null: read-only
     bool canSet;
+    // The argument slot the getter reads (registered with
+    // Variable_ArgumentGetter), else -1: the interpreter reads such a
+    // variable straight from the slot.
+    int8_t argumentSlot;
 };
 
 constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
@@ -48,6 +52,9 @@ extern bool g_VariableNoInstance;
 // ---- names and slots ------------------------------------------------------
 
 void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter);
+// The getter of argumentN (n = 0..15; null otherwise): the value of argument
+// slot n, an element of it when indexed.
+BuiltinVarGetter Variable_ArgumentGetter(int32_t n);
 int32_t Variable_FindBuiltIn(const char* name);        // slot or -1 (first record)
 const char* Variable_BuiltInName(int32_t slot);        // "<unknown built-in variable>"
 int32_t Code_Variable_FindUser(const char* name);      // slot or -1

@@ -200,12 +200,43 @@ inline void SplitIndex(int32_t index, int32_t* row, int32_t* column)
     *column = index % ARRAY_ROW_STRIDE;
 }
 
+// Writes a number into a row at `column` (at or past its length) of an
+// array the caller may write in place: the next element of a row with spare
+// room is written directly, anything else (a gap, a full block) goes through
+// the value module, which grows the row.
+inline void AppendElement(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
+                          int32_t index)
+{
+    SValueArrayRow* r = &arr->rows[row];
+    if (column == r->length && column < MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue)) {
+        std::memcpy(&r->values[column], value, sizeof(SValue));
+        r->length = column + 1;
+        return;
+    }
+    SValueArray_SetElement(holder, value, index);
+}
+
+// Copies a value as two 8-byte words. Values on the stack are mostly
+// written in parts (kind word, payload) just before a call or a return
+// reads them; a 16-byte load would wait for those stores to complete
+// instead of taking their data, 8-byte loads take it at once. (The empty
+// asm keeps the compiler from merging the two back into one load.)
+inline void MoveValue(void* to, const void* from)
+{
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, (const uint8_t*)from + 8, 8);
+    __asm__("" : "+r"(a), "+r"(b));
+    std::memcpy(to, &a, 8);
+    std::memcpy((uint8_t*)to + 8, &b, 8);
+}
+
 // Copies n argument slots; the few of a common call without a library call.
 inline void CopySlots(SValue* to, const SValue* from, int32_t n)
 {
     if (n <= 2) {
-        if (n > 0) to[0] = from[0];
-        if (n > 1) to[1] = from[1];
+        if (n > 0) MoveValue(&to[0], &from[0]);
+        if (n > 1) MoveValue(&to[1], &from[1]);
         return;
     }
     std::memcpy(to, from, sizeof(SValue) * (size_t)n);
@@ -318,10 +349,10 @@ bool ItemToValue(uint32_t type, uint8_t* p, SValue* out)
 // Leaves the running script: with-blocks end, the locals go back to the
 // pool, the caller's state and argument slots come back, and `value` takes
 // the last 16 bytes of the frame's place. Returns the caller's top.
-uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
+__attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
 {
     SValue ret;
-    std::memcpy(&ret, value, sizeof(SValue));
+    MoveValue(&ret, value);
     CloseWithFrames(ctx, ctx->withBase);
     SVMCallFrame* f = (SVMCallFrame*)ctx->framePointer;
     ctx->depth--;
@@ -354,7 +385,7 @@ uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
     g_ArgumentBound = saved;
     uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
     uint8_t* top = frameEnd - sizeof(SValue);
-    std::memcpy(top, &ret, sizeof(SValue));
+    MoveValue(top, &ret);
     return top;
 }
 
@@ -473,6 +504,43 @@ inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 
 } // namespace
 
+namespace {
+
+// The array a local holds and the row and column of `index` in it, when
+// the local exists, holds an array, the index is not negative and its row
+// exists; else null.
+inline SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* row, int32_t* column)
+{
+    if (!node || index < 0) return nullptr;
+    SValue* holder = &node->value;
+    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return nullptr;
+    SplitIndex(index, row, column);
+    return *row < holder->arr->rowCount ? holder->arr : nullptr;
+}
+
+// Writes a number into an element of the array `holder` holds, in place,
+// when the holder may write it so (its owner or only holder) and the
+// element holds a number or nothing, or lies at or past the row's end.
+// False (nothing changed) otherwise: the general path decides.
+inline bool WriteNumberInPlace(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
+                               int32_t index)
+{
+    if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) return false;
+    if (column < arr->rows[row].length) {
+        SValue* element = &arr->rows[row].values[column];
+        if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) return false;
+        if (!arr->owner) arr->owner = holder;
+        std::memcpy(element, value, sizeof(SValue));
+    } else {
+        if (!arr->owner) arr->owner = holder;
+        AppendElement(holder, arr, row, column, value, index);
+    }
+    g_VariableIndexError = false;
+    return true;
+}
+
+} // namespace
+
 // ---- decoded sequences ------------------------------------------------------------------
 //
 // The short sequences the generator emits for loops on local variables,
@@ -494,6 +562,8 @@ enum : uint8_t {
     FUSE_ARITH_LOCAL = 3,
     FUSE_INDEX_READ = 4,  // push.v local.i; conv.v.i; push.v local.a[]
     FUSE_INDEX_WRITE = 5, // push.v local.i; conv.v.i; pop.v.v local.a[]
+    FUSE_INDEX_STORE = 6, // push.v local.x; push.v local.i; conv.v.i; pop.v.v local.a[]
+    FUSE_INDEX_ARITH = 7, // push.v local.x; push.v local.i; conv.v.i; push.v local.a[]; op.v.v; pop.v.v local.d
 };
 
 // Bytes of each sequence (push.v 8, push.d 12, operator 4, pop.v.v 8, bt/bf
@@ -504,12 +574,15 @@ constexpr int32_t FUSED_CONST_STORE_SIZE = 32;
 constexpr int32_t FUSED_CONST_BRANCH_SIZE = 28;
 constexpr int32_t FUSED_LOCAL_STORE_SIZE = 28;
 constexpr int32_t FUSED_INDEX_SIZE = 20;
+constexpr int32_t FUSED_INDEX_STORE_SIZE = 28;
+constexpr int32_t FUSED_INDEX_ARITH_SIZE = 40;
 
 struct SVMFusedStep {
     uint8_t kind;
     uint8_t op;      // the arithmetic or comparison operation
     uint8_t store;   // arithmetic with a constant: a store into a whole local follows
     uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
+    uint8_t argument; // the first value is built-in variable slotA of self (an argument slot), not a local
     int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
     int8_t directB;
     int8_t directDest;
@@ -517,6 +590,8 @@ struct SVMFusedStep {
     int32_t slotB;   // local op local: the second local
     int32_t dest;    // the local stored into
     int32_t target;  // the branch's target
+    int32_t slotC;   // a local x, local i, local a: the array (a)
+    int8_t directC;
     double c;        // the constant
 };
 
@@ -548,11 +623,47 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
     uint32_t w1 = VM_ReadWord(code + at);
     if (VM_Op(w1) != OP_PUSH || !(w1 & VM_FLAG_OPERAND) || VM_Type1(w1) != VT_VAR || at + 8 > length) return false;
     uint32_t ref1 = VM_ReadWord(code + at + 4);
-    if (!IsLocalWhole(w1, ref1)) return false;
+    // A built-in variable of self: taken as an argument slot when it is
+    // one of argument0..15 at run time, only with a constant operand.
+    bool builtin = IsSelfBuiltinWhole(w1, ref1);
+    if (!builtin && !IsLocalWhole(w1, ref1)) return false;
     std::memset(s, 0, sizeof(*s));
     s->slotA = (int32_t)(ref1 & VAR_SLOT_MASK);
+    s->argument = builtin ? 1 : 0;
     int32_t pc = at + 8;
-    if (pc + 12 <= length) {
+    if (!builtin && pc + 20 <= length) {
+        // "a[i] = x" or "d = x op a[i]", x, i, a and d locals.
+        uint32_t w2 = VM_ReadWord(code + pc);
+        uint32_t ref2 = VM_ReadWord(code + pc + 4);
+        uint32_t w3 = VM_ReadWord(code + pc + 8);
+        uint32_t w4 = VM_ReadWord(code + pc + 12);
+        uint32_t ref4 = VM_ReadWord(code + pc + 16);
+        if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR && IsLocalWhole(w2, ref2) &&
+            VM_Op(w3) == OP_CONV && (w3 & 0x00FF0000u) == 0x00250000u && !(w3 & VM_FLAG_OPERAND) &&
+            (w4 & VM_FLAG_OPERAND) && (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
+            (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM) {
+            s->slotB = (int32_t)(ref2 & VAR_SLOT_MASK);
+            s->slotC = (int32_t)(ref4 & VAR_SLOT_MASK);
+            if (VM_Op(w4) == OP_POP && (w4 & 0x00FF0000u) == 0x00550000u) {
+                s->kind = FUSE_INDEX_STORE;
+                return true;
+            }
+            int32_t at5 = pc + 20;
+            if (VM_Op(w4) == OP_PUSH && VM_Type1(w4) == VT_VAR && at5 + 12 <= length) {
+                uint32_t w5 = VM_ReadWord(code + at5);
+                uint32_t w6 = VM_ReadWord(code + at5 + 4);
+                uint32_t ref6 = VM_ReadWord(code + at5 + 8);
+                if ((w5 & 0x00FF0000u) == 0x00550000u && IsArith(VM_Op(w5)) && !(w5 & VM_FLAG_OPERAND) &&
+                    IsPopLocalWhole(w6, ref6)) {
+                    s->kind = FUSE_INDEX_ARITH;
+                    s->op = (uint8_t)VM_Op(w5);
+                    s->dest = (int32_t)(ref6 & VAR_SLOT_MASK);
+                    return true;
+                }
+            }
+        }
+    }
+    if (!builtin && pc + 12 <= length) {
         // An array element of a local at the index held by a local.
         uint32_t w2 = VM_ReadWord(code + pc);
         uint32_t w3 = VM_ReadWord(code + pc + 4);
@@ -603,7 +714,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         }
         return true;
     }
-    if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
+    if (!builtin && VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
         uint32_t ref2 = VM_ReadWord(code + pc + 4);
         int32_t at3 = pc + 8;
         uint32_t w3 = VM_ReadWord(code + at3);
@@ -673,11 +784,15 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             if (number >= 0) index[at / 4] = -2 - number;
             continue;
         }
-        s->directA = DirectNumber(t, s->slotA);
+        s->directA = s->argument ? -1 : DirectNumber(t, s->slotA);
         s->directB = s->kind == FUSE_ARITH_LOCAL || s->kind == FUSE_INDEX_READ || s->kind == FUSE_INDEX_WRITE
                          ? DirectNumber(t, s->slotB)
                          : -1;
-        s->directDest = s->kind == FUSE_ARITH_LOCAL || s->store ? DirectNumber(t, s->dest) : -1;
+        s->directDest =
+            s->kind == FUSE_ARITH_LOCAL || s->kind == FUSE_INDEX_ARITH || s->store ? DirectNumber(t, s->dest) : -1;
+        bool three = s->kind == FUSE_INDEX_STORE || s->kind == FUSE_INDEX_ARITH;
+        if (three) s->directB = DirectNumber(t, s->slotB);
+        s->directC = three ? DirectNumber(t, s->slotC) : -1;
         index[at / 4] = count++;
     }
     static uint32_t s_TableIds = 0;
@@ -834,11 +949,17 @@ grow:
                 int32_t k = fusedIndex ? fusedIndex[current >> 2] : -1;
                 if (k >= 0 && locals) {
                     const SVMFusedStep* s = &fusedSteps[k];
-                    SVariableNode* node = DirectLocal(locals, s->directA, s->slotA);
-                    if (node && node->value.kind == VALUE_REAL) {
+                    const SValue* first;
+                    if (s->argument) {
+                        first = ArgumentVariable(s->slotA);
+                    } else {
+                        SVariableNode* an = DirectLocal(locals, s->directA, s->slotA);
+                        first = an ? &an->value : nullptr;
+                    }
+                    if (first && first->kind == VALUE_REAL) {
                         switch (s->kind) {
                         case FUSE_ARITH_CONST: {
-                            SValue r = node->value;
+                            SValue r = *first;
                             r.val = Arith(s->op, r.val, s->c);
                             if (s->store) {
                                 SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
@@ -854,7 +975,7 @@ grow:
                             VM_NEXT();
                         }
                         case FUSE_COMPARE_CONST: {
-                            bool b = CompareByDiff(s->op, node->value.val - s->c);
+                            bool b = CompareByDiff(s->op, first->val - s->c);
                             if (s->branch) {
                                 CountBranch();
                                 if (b == (s->branch == OP_BT)) {
@@ -872,15 +993,11 @@ grow:
                         case FUSE_INDEX_READ: case FUSE_INDEX_WRITE: {
                             // The conditions of the three instructions' own
                             // paths, all checked before anything changes.
-                            int32_t index = Real_ToInt32(node->value.val);
+                            int32_t index = Real_ToInt32(first->val);
                             SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
-                            if (!an || index < 0) break;
-                            SValue* holder = &an->value;
-                            if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) break;
-                            SValueArray* arr = holder->arr;
                             int32_t row, column;
-                            SplitIndex(index, &row, &column);
-                            if (row >= arr->rowCount) break;
+                            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
+                            if (!arr) break;
                             if (s->kind == FUSE_INDEX_READ) {
                                 if (column >= arr->rows[row].length) break;
                                 const SValue* element = &arr->rows[row].values[column];
@@ -890,20 +1007,38 @@ grow:
                                 pc = current + FUSED_INDEX_SIZE;
                                 VM_NEXT();
                             }
-                            const SValue* value = AsV(top);
-                            if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) break;
-                            if (column < arr->rows[row].length) {
-                                SValue* element = &arr->rows[row].values[column];
-                                if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) break;
-                                if (!arr->owner) arr->owner = holder;
-                                std::memcpy(element, value, sizeof(SValue));
-                            } else {
-                                if (!arr->owner) arr->owner = holder;
-                                SValueArray_SetElement(holder, value, index);
-                            }
-                            g_VariableIndexError = false;
+                            if (!WriteNumberInPlace(&an->value, arr, row, column, AsV(top), index)) break;
                             top += 16;
                             pc = current + FUSED_INDEX_SIZE;
+                            VM_NEXT();
+                        }
+                        case FUSE_INDEX_STORE: case FUSE_INDEX_ARITH: {
+                            // x (first) and an element of a at the index i
+                            // holds: the conditions of each instruction's own
+                            // path, all checked before anything changes.
+                            SVariableNode* in = DirectLocal(locals, s->directB, s->slotB);
+                            if (!in || in->value.kind != VALUE_REAL) break;
+                            int32_t index = Real_ToInt32(in->value.val);
+                            SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
+                            int32_t row, column;
+                            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
+                            if (!arr) break;
+                            if (s->kind == FUSE_INDEX_ARITH) {
+                                // d = x op a[i]
+                                if (column >= arr->rows[row].length) break;
+                                const SValue* element = &arr->rows[row].values[column];
+                                if (element->kind != VALUE_REAL) break;
+                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+                                if (!dest || !PlainNumber(dest->value.kind)) break;
+                                SValue r = *first;
+                                r.val = Arith(s->op, r.val, element->val);
+                                dest->value = r;
+                                pc = current + FUSED_INDEX_ARITH_SIZE;
+                                VM_NEXT();
+                            }
+                            // a[i] = x
+                            if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) break;
+                            pc = current + FUSED_INDEX_STORE_SIZE;
                             VM_NEXT();
                         }
                         default: {
@@ -911,7 +1046,7 @@ grow:
                             if (n2 && n2->value.kind == VALUE_REAL) {
                                 SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
                                 if (dest && PlainNumber(dest->value.kind)) {
-                                    SValue r = node->value;
+                                    SValue r = *first;
                                     r.val = Arith(s->op, r.val, n2->value.val);
                                     dest->value = r;
                                     pc = current + FUSED_LOCAL_STORE_SIZE;
@@ -936,6 +1071,15 @@ grow:
                     // straight into the new stack slot.
                     int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
                     if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) goto general;
+                    if constexpr (!kDebug) {
+                        // argumentN holding a number: what its getter would copy.
+                        const SValue* a = ArgumentVariable(slot);
+                        if (a && PlainNumber(a->kind)) {
+                            top -= 16;
+                            std::memcpy(top, a, sizeof(SValue));
+                            VM_NEXT();
+                        }
+                    }
                     SyncContext(ctx, pc, current, word);
                     top -= 16;
                     SValue* v = AsV(top);
@@ -1083,7 +1227,7 @@ grow:
                     if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) goto general;
                     std::memcpy(element, value, sizeof(SValue));
                 } else {
-                    SValueArray_SetElement(holder, value, index);
+                    AppendElement(holder, arr, row, column, value, index);
                 }
                 g_VariableIndexError = false;
                 top += 24;
@@ -1185,10 +1329,35 @@ grow:
     // through the general switch would cost another indirect jump).
 L_CALL:
     SyncContext(ctx, pc, current, word);
+    if constexpr (!kDebug) {
+        // A script with byte code: straight into it (what Op_Call does
+        // after its checks, without the checks of the other kinds of call).
+        uint32_t index = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
+        int32_t argc = (int32_t)VM_Count16(word);
+        if (VM_Type1(word) == VT_INT && index < (uint32_t)g_Scripts.count && argc <= VM_ARGUMENT_SLOTS &&
+            !g_TraceCalls) {
+            const CScript* script = g_Scripts.scripts[index];
+            CCode* callee = script ? script->GetCode() : nullptr;
+            if (callee && callee->m_pByteCode && callee->m_pByteCode->m_Length > 0) {
+                top = EnterScript(ctx, top, argc, callee);
+                goto resume;
+            }
+        }
+    }
     top = Op_Call(word, top, operand, ctx);
     goto resume;
 L_RET:
     SyncContext(ctx, pc, current, word);
+    if constexpr (!kDebug) {
+        // A script returning a variable with nothing else left above its
+        // frame (what Op_Ret does, without releasing leftovers).
+        if (ctx->depth > 0 && VM_Type1(word) == VT_VAR && top + sizeof(SValue) >= ctx->framePointer) {
+            SValue value;
+            MoveValue(&value, top);
+            top = LeaveScript(ctx, &value);
+            goto resume;
+        }
+    }
     top = Op_Ret(word, top, ctx);
     goto resume;
 

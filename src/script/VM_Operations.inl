@@ -856,7 +856,7 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- calls -------------------------------------------------------------------------------
 
-uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
+__attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
 {
     // The arguments move aside first: the frame is written over them.
     SValue moved[VM_ARGUMENT_SLOTS];
@@ -1120,6 +1120,21 @@ inline bool IsLocalWhole(uint32_t word, uint32_t ref)
 {
     return (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
            (word & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu);
+}
+
+// A built-in variable of self, read or written whole.
+inline bool IsSelfBuiltinWhole(uint32_t word, uint32_t ref)
+{
+    return (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
+           (word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu);
+}
+
+// The argument slot that built-in variable `slot` reads (argumentN), or null.
+inline const SValue* ArgumentVariable(int32_t slot)
+{
+    if ((uint32_t)slot >= (uint32_t)g_BuiltinVariableCount) return nullptr;
+    int32_t n = g_BuiltinVariables[slot].argumentSlot;
+    return n >= 0 ? &g_Arguments[n] : nullptr;
 }
 
 inline SVariableNode* FindLocal(CVariableList* list, int32_t slot)

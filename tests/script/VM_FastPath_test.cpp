@@ -77,6 +77,24 @@ protected:
         s_TestVar = 0;
         s_ProfilerLog.clear();
     }
+
+    // Runs code in the plain loop, checks that the result starts with
+    // `expect`, and that the loop with the debugger hooks, which runs every
+    // instruction on its own, gives exactly the same.
+    void ExpectBothLoops(const std::string& code, const char* expect)
+    {
+        ResetErrors();
+        Code_FreeArguments();
+        std::string got = Run(code.c_str());
+        EXPECT_EQ(got.substr(0, std::string(expect).size()), expect) << code;
+        ResetErrors();
+        Code_FreeArguments();
+        g_DebugLinkHasServer = true;
+        g_StepState.mode = -1;
+        g_DebugLastPollTime = INT64_MAX / 2;
+        EXPECT_EQ(Run(code.c_str()), got) << code;
+        g_DebugLinkHasServer = false;
+    }
 };
 
 // A loop "i = 0; while (i < 100) { s = s OP i; i += 1 }" in the shape the
@@ -191,16 +209,7 @@ TEST_F(VMFast, DecodedSequencesCheckTheValuesEveryTime)
              "pop.v.v local.b[]\n" + Load() + "ret.v",
          "real 1"},
     };
-    for (const Case& c : cases) {
-        std::string got = Run(c.code.c_str());
-        EXPECT_EQ(got.substr(0, std::string(c.expect).size()), c.expect) << c.code;
-        // The loop with the debugger hooks runs every instruction on its own.
-        g_DebugLinkHasServer = true;
-        g_StepState.mode = -1;
-        g_DebugLastPollTime = INT64_MAX / 2;
-        EXPECT_EQ(Run(c.code.c_str()), got) << c.code;
-        g_DebugLinkHasServer = false;
-    }
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 
     // Two scripts, each with a loop over its own locals numbered in the
     // opposite order, calling each other: the pooled lists change hands.
@@ -360,6 +369,79 @@ TEST_F(VMFast, BreakpointInsideADecodedSequenceIsMet)
     delete code;
 }
 
+// "a[i] = x" and "d = x op a[i]" on locals x, i, a and d.
+std::string StoreLocal(const char* x, const char* index)
+{
+    return std::string("push.d ") + x + "\npop.v.d local.x\npush.d " + index +
+           "\npop.v.d local.i\npush.v local.x\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n";
+}
+std::string AddElement(const char* index)
+{
+    return std::string("push.d ") + index +
+           "\npop.v.d local.i\npush.v local.s\npush.v local.i\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\n";
+}
+
+// The merged element steps keep every condition of the instructions they
+// stand for: kinds of x, of the element and of d, the index, rows that grow
+// one element at a time or with a gap, and arrays shared with another
+// variable. Each case also runs in the loop with the debugger hooks.
+TEST_F(VMFast, MergedElementStepsGiveWhatTheInstructionsGive)
+{
+    const std::string sum = "push.d 0.5\npop.v.d local.s\n";
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {VMProgram_ArrayFillSum("1000"), "real 499500"},
+        // Past the first row of the array (32000 elements a row).
+        {VMProgram_ArrayFillSum("33000"), "real 544483500"},
+        {StoreLocal("4", "0") + StoreLocal("6", "1") + StoreLocal("8", "1") + sum + AddElement("0") +
+             AddElement("1.4") + "push.v local.s\nret.v",
+         "real 12.5"},
+        // A gap: the elements between read real 0.
+        {StoreLocal("4", "0") + StoreLocal("6", "5") + sum + AddElement("3") + AddElement("5") + "push.v local.s\nret.v",
+         "real 6.5"},
+        // x holds a string: stored as the string.
+        {"push.s \"t\"\npop.v.s local.x\npush.d 0\npop.v.d local.i\npush.v local.x\npush.v local.i\nconv.v.i\n"
+         "pop.v.v local.a[]\npush.i 0\npush.v local.a[]\nret.v",
+         "string t"},
+        // The element is a string, an int32, or missing.
+        {"push.s \"t\"\nconv.s.v\npush.d 0\npop.v.d local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n" + sum +
+             AddElement("0") + "push.v local.s\nret.v",
+         "error DoAdd :: Execution Error"},
+        {"push.d 3\nconv.d.v\ncall mk_i32 1\npush.d 0\npop.v.d local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n" +
+             sum + AddElement("0") + "push.v local.s\nret.v",
+         "real 3.5"},
+        {StoreLocal("4", "0") + sum + AddElement("2") + "push.v local.s\nret.v",
+         "error Push :: Execution Error - Variable Index [0,2] out of range [1,1] - -7.a("},
+        {StoreLocal("4", "0") + StoreLocal("5", "-2") + "push.d 0\nconv.d.v\nret.v",
+         "error Pop :: Execution Error - Variable Index [0,-2] out of range [1,1] - -7.a("},
+        // s holds a string, or is missing (read as real 0); d holds a string
+        // and is replaced by the product.
+        {StoreLocal("4", "0") + "push.s \"t\"\npop.v.s local.s\n" + AddElement("0") + "push.v local.s\nret.v",
+         "error DoAdd :: Execution Error"},
+        {StoreLocal("4", "0") + AddElement("0") + "push.v local.s\nret.v", "real 4"},
+        {StoreLocal("4", "0") + "push.d 1\npop.v.d local.x\npush.s \"t\"\npop.v.s local.d\npush.d 0\npop.v.d local.i\n"
+             "push.v local.x\npush.v local.i\nconv.v.i\npush.v local.a[]\nmul.v.v\npop.v.v local.d\npush.v local.d\nret.v",
+         "real 4"},
+        // i is a string: conv's general rule.
+        {StoreLocal("4", "0") + "push.s \"0\"\npop.v.s local.i\npush.v local.x\npush.v local.i\nconv.v.i\n"
+             "pop.v.v local.a[]\npush.i 0\npush.v local.a[]\nret.v",
+         "real 4"},
+        // b shares a's array: a (the owner) writes in place and b sees it;
+        // b's write copies the array and a keeps its element.
+        {StoreLocal("4", "0") + "push.v local.a\npop.v.v local.b\n" + StoreLocal("7", "1") +
+             "push.i 1\npush.v local.b[]\nret.v",
+         "real 7"},
+        {StoreLocal("4", "0") +
+             "push.v local.a\npop.v.v local.b\npush.d 9\npop.v.d local.x\npush.v local.x\npush.v local.i\nconv.v.i\n"
+             "pop.v.v local.b[]\npush.i 0\npush.v local.a[]\npush.i 0\npush.v local.b[]\nadd.v.v\nret.v",
+         "real 13"},
+    };
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
+}
+
 TEST_F(VMFast, StringStoresKeepCopySemantics)
 {
     // s = "ab"; t = s; s = s + "c"; return t + "|" + s
@@ -443,6 +525,64 @@ TEST_F(VMFast, BuiltInVariablesOfSelf)
     std::string expect = "error Push :: Execution Error - Variable Get -1.tv_fail(" +
                          std::to_string(Variable_FindBuiltIn("tv_fail")) + ", -2147483648)";
     EXPECT_EQ(Run("push.v self.tv_fail\nret.v"), expect);
+}
+
+bool SetArg0(CInstance*, int32_t index, const SValue* v)
+{
+    SValue_SetIndexed(&g_Arguments[0], v, index);
+    return true;
+}
+
+// argument0 and argument1 registered with the script engine's argument
+// getters are read straight from the slots (alone and as the first operand
+// of a step with a constant); every case must give what the getter gives,
+// which the loop with the debugger hooks still calls.
+TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
+{
+    if (Variable_FindBuiltIn("argument0") < 0) {
+        Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), SetArg0);
+        Variable_RegisterBuiltIn("argument1", Variable_ArgumentGetter(1), nullptr);
+    }
+    EXPECT_EQ(g_BuiltinVariables[Variable_FindBuiltIn("argument0")].argumentSlot, 0);
+    EXPECT_EQ(g_BuiltinVariables[Variable_FindBuiltIn("tv")].argumentSlot, -1);
+    AddScript("fib", VMProgram_FibScript().c_str());
+    // arg0 + 1, arg0 < 2 and arg0 alone, for a value of any kind
+    AddScript("plus1", "push.v self.argument0\npush.d 1\nadd.d.v\nret.v");
+    AddScript("below2", "push.v self.argument0\npush.d 2\nslt.d.v\nbt yes\npush.d 0\nconv.d.v\nret.v\n"
+                        "yes:\npush.d 1\nconv.d.v\nret.v");
+    AddScript("same", "push.v self.argument0\nret.v");
+    AddScript("second", "push.v self.argument1\nret.v");
+    // writes its argument0 through the setter, reads it back, calls on
+    AddScript("rewrite", "push.d 5\nconv.d.v\npop.v.v self.argument0\npush.v self.argument0\npush.d 1\nadd.d.v\n"
+                         "call plus1 1\nret.v");
+    // rewrite(1) + its own argument0 after the call
+    AddScript("outer", "push.d 1\nconv.d.v\ncall rewrite 1\npush.v self.argument0\nadd.v.v\nret.v");
+
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"push.d 15\nconv.d.v\ncall fib 1\nret.v", "real 610"},
+        {"push.d 1.5\nconv.d.v\ncall plus1 1\nret.v", "real 2.5"},
+        {"push.d 1.5\nconv.d.v\ncall below2 1\nret.v", "real 1"},
+        {"push.d 2\nconv.d.v\ncall below2 1\nret.v", "real 0"},
+        {"push.d 7\nconv.d.v\ncall mk_i32 1\ncall plus1 1\nret.v", "real 8"},
+        {"push.d 7\nconv.d.v\ncall mk_i32 1\ncall same 1\nret.v", "int32 7"},
+        {"push.d 7\nconv.d.v\ncall mk_i64 1\ncall below2 1\nret.v", "real 0"},
+        {"push.s \"ab\"\nconv.s.v\ncall same 1\nret.v", "string ab"},
+        {"push.s \"ab\"\nconv.s.v\ncall plus1 1\nret.v", "error DoAdd :: Execution Error"},
+        {"push.s \"ab\"\nconv.s.v\ncall below2 1\nret.v", "error DoSet :: Invalid comparison type"},
+        {"call mk_undef 0\ncall same 1\nret.v", "undefined"},
+        {"call mk_arr 0\ncall same 1\nret.v", "array"},
+        // Slots a call did not fill read real 0.
+        {"push.d 3\nconv.d.v\ncall second 1\nret.v", "real 0"},
+        {"push.d 4\nconv.d.v\npush.d 3\nconv.d.v\ncall second 2\nret.v", "real 4"},
+        // A setter's write is read back; the caller's slot is its own again.
+        {"push.d 1\nconv.d.v\ncall rewrite 1\nret.v", "real 7"},
+        {"push.d 9\nconv.d.v\ncall outer 1\nret.v", "real 16"},
+    };
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 }
 
 // ---- debugger hooks --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The dispatch loop: variables, script calls, recursion, with-blocks, and
 // what leaving a script gives back.
 #include "VMTestSupport.h"
+#include "VM_LoopPrograms.h"
 
 #include "Assembler.h"
 #include "base/MemoryManager.h"
@@ -19,33 +20,12 @@ namespace {
 
 using VMInterp = VMTest;
 
-const char* kFib = R"(
-    push.d 0
-    conv.d.v
-    call arg 1
-    pop.v.v local.n
-    push.v local.n
-    push.d 2
-    slt.d.v
-    bf rec
-    push.v local.n
-    ret.v
-rec:
-    push.v local.n
-    push.d 1
-    sub.d.v
-    call fib 1
-    push.v local.n
-    push.d 2
-    sub.d.v
-    call fib 1
-    add.v.v
-    ret.v
-)";
+// fib(n) with n taken from argument 0 into a local.
+const std::string kFib = VMProgram_FibScript("push.v local.n", "push.d 0\nconv.d.v\ncall arg 1\npop.v.v local.n\n");
 
 TEST_F(VMInterp, RecursiveScriptCallsWithArguments)
 {
-    AddScript("fib", kFib);
+    AddScript("fib", kFib.c_str());
     EXPECT_EQ(Run("push.d 20\nconv.d.v\ncall fib 1\nret.v"), "real 6765");
     EXPECT_EQ(VM_LocalsDepth(), 0);
 }

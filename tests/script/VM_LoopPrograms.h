@@ -37,3 +37,13 @@ inline std::string VMProgram_ArrayFillSum(const std::string& bound)
     return VMProgram_Count("fill", "sum", bound, "push.v local.i\npush.v local.i\nconv.v.i\npop.v.v local.a[]\n") +
            VMProgram_ArraySum(bound);
 }
+
+// The body of a script "fib": fib(n) by recursion, n read by `read` (by
+// default argument0 through the built-in variable, as scripts read it),
+// after `prologue`.
+inline std::string VMProgram_FibScript(const std::string& read = "push.v self.argument0",
+                                       const std::string& prologue = "")
+{
+    return prologue + read + "\npush.d 2\nslt.d.v\nbf rec\n" + read + "\nret.v\nrec:\n" + read +
+           "\npush.d 1\nsub.d.v\ncall fib 1\n" + read + "\npush.d 2\nsub.d.v\ncall fib 1\nadd.v.v\nret.v\n";
+}
