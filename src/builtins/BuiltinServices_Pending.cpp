@@ -17,7 +17,6 @@ FW_WEAK void InitResourceFunctions()
     InitPathResourceFunctions();
     FW_SERVICE_NOT_BUILT();
 }
-FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitZuzoFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
