@@ -14,17 +14,5 @@ FW_WEAK uint32_t g_GameInfoFlags = 0;
 FW_WEAK const char* g_GameDisplayName = "Made with Fablewick: Morlan";
 
 
-FW_WEAK void Gamepad_Discover()
-{
-    FW_SERVICE_NOT_BUILT();
-}
 
-FW_WEAK void Gamepad_Poll()
-{
-    FW_SERVICE_NOT_BUILT();
-}
 
-FW_WEAK void Gamepad_Shutdown()
-{
-    FW_SERVICE_NOT_BUILT();
-}
