@@ -42,6 +42,8 @@ void Game_RequestEnd();
 // The current time, local or UTC as date_set_timezone chose.
 std::tm Date_GetCurrentTime();
 void ZuzoFunctions_Tick();
+// Reports a registered deactivation for one frame (os_is_paused); run by the tick.
+void ZuzoFunctions_UpdatePauseEvent();
 void ZuzoFunctions_DispatchScriptCallbacks();
 void ZuzoFunctions_Shutdown();
 void Push_Update();

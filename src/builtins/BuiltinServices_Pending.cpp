@@ -17,15 +17,7 @@ FW_WEAK void InitResourceFunctions()
     InitPathResourceFunctions();
     FW_SERVICE_NOT_BUILT();
 }
-FW_WEAK void InitBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitPushFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitZuzoFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitWin8Functions() { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK void ZuzoFunctions_Tick() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void ZuzoFunctions_DispatchScriptCallbacks() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void ZuzoFunctions_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Push_Update() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_NOT_BUILT(); }
 
 // InitDSFunctions, DS_SelectGridAccessors, DS_AllocMapSlot,

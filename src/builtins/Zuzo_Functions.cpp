@@ -1,12 +1,27 @@
-// The platform built-ins' constants: what scripts compare os_type,
-// asset_get_type and ds_exists results with.
+// The platform group: its constants (what scripts compare os_type,
+// asset_get_type and ds_exists results with), its read-only variables, its
+// built-ins and stubs, and its per-frame and shutdown hooks.
 #include "builtins/BuiltinServices.h"
 
+#include "base/Checksum.h"
+#include "base/Common.h"
+#include "base/Console.h"
+#include "base/LoadSave.h"
+#include "base/MemoryManager.h"
+#include "base/Service.h"
 #include "graphics/GraphicsServices.h"
+#include "runner/Input_Services.h"
+#include "runner/Startup.h"
 #include "script/Code_Constant.h"
+#include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/VM_Error.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <sys/utsname.h>
 
 void InitZuzoConstants()
@@ -85,4 +100,408 @@ void InitZuzoVariables()
     Variable_RegisterBuiltIn("os_browser", GV_OsBrowser, nullptr);
     Variable_RegisterBuiltIn("browser_width", GV_BrowserWidth, nullptr);
     Variable_RegisterBuiltIn("browser_height", GV_BrowserHeight, nullptr);
+}
+
+// ---- platform built-ins, hooks and stubs --------------------------------------------------------
+//
+// The services a desktop runner can give (pause state, digests and Base64 of
+// strings and files) and the stubs that let games written for phones,
+// consoles and online services run: each accepts its call, may write a line
+// to the debug console, and returns a fixed value. The hooks run once per
+// frame (pause state), at the asynchronous stage (script callbacks) and at
+// shutdown.
+
+namespace {
+
+// Pause state: a deactivation registered by the window is reported for one
+// frame.
+bool g_PauseRegistered = false;
+bool g_Paused = false;
+
+// The script callback queue: a ds_queue index, -1 while no producer made one.
+// Nothing in this runner produces callbacks, so it stays -1.
+int32_t g_ScriptCallbackQueue = -1;
+std::mutex g_ScriptCallbackMutex; // "comsfwlcallbacks"
+
+void Notify(const char* message) { Code_Error_Notify(message, false); }
+
+// The one string argument with text, or null.
+const char* OneText(int32_t argc, const SValue* args)
+{
+    if (argc != 1 || !SValue_IsString(&args[0]) || !args[0].str) return nullptr;
+    return args[0].str;
+}
+
+void SetEmptyString(SValue* result) { SValue_SetString(result, nullptr); }
+
+std::string Hex(const uint8_t* bytes, int n)
+{
+    std::string s;
+    char two[3];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        s += two;
+    }
+    return s;
+}
+
+// Incremental digests for the string and file forms.
+struct SDigest {
+    bool sha1;
+    SMD5Context md5;
+    SSHA1Context sha;
+    explicit SDigest(bool useSha1) : sha1(useSha1)
+    {
+        if (sha1) SHA1_Reset(&sha);
+        else MD5_Init(&md5);
+    }
+    void Add(const void* bytes, size_t n)
+    {
+        if (n == 0) return;
+        if (sha1) SHA1_Input(&sha, bytes, (uint32_t)n);
+        else MD5_Update(&md5, bytes, (uint32_t)n);
+    }
+    std::string Text()
+    {
+        if (!sha1) {
+            MD5_Final(&md5);
+            return Hex(md5.digest, 16);
+        }
+        SHA1_Result(&sha);
+        std::string s;
+        char eight[9];
+        for (int i = 0; i < 5; ++i) {
+            std::snprintf(eight, sizeof eight, "%08x", sha.Intermediate_Hash[i]);
+            s += eight;
+        }
+        return s;
+    }
+};
+
+void DigestString(SValue* result, int32_t argc, const SValue* args, bool sha1, bool unicode)
+{
+    SetEmptyString(result);
+    const char* text = OneText(argc, args);
+    if (!text) return;
+    SDigest d(sha1);
+    if (!unicode) {
+        d.Add(text, std::strlen(text));
+    } else {
+        // One 16-bit unit per character, little-endian.
+        const char* p = text;
+        while (*p) {
+            uint16_t unit = UTF8_ReadChar(&p);
+            uint8_t two[2] = {(uint8_t)(unit & 0xFF), (uint8_t)(unit >> 8)};
+            d.Add(two, 2);
+        }
+    }
+    SValue_SetString(result, d.Text().c_str());
+}
+
+// The digest of a file of the save area (preferred) or of the game's folder.
+void DigestFile(SValue* result, int32_t argc, const SValue* args, bool sha1)
+{
+    SetEmptyString(result);
+    if (argc != 1 || !SValue_IsString(&args[0]) || !args[0].str) return;
+    const char* name = args[0].str;
+    SDigest d(sha1);
+    char path[1024];
+    if (LoadSave_SaveFileExists(name)) {
+        LoadSave_MapSavePath(path, sizeof path, name);
+        FILE* f = path[0] ? std::fopen(path, "rb") : nullptr;
+        if (!f) return;
+        uint8_t block[2048];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0) d.Add(block, n);
+        std::fclose(f);
+    } else if (LoadSave_GameFileExists(name)) {
+        int length = 0;
+        uint8_t* bytes = LoadSave_ReadGameFile(name, &length);
+        if (!bytes) return;
+        d.Add(bytes, (size_t)length);
+        MemoryManager_Free(bytes);
+    } else {
+        return;
+    }
+    SValue_SetString(result, d.Text().c_str());
+}
+
+void F_OsIsPaused(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 0) {
+        Code_Error_Runtime("Illegal argument count", false);
+        return;
+    }
+    SValue_SetReal(result, g_Paused ? 1.0 : 0.0);
+}
+
+void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 0) {
+        Code_Error_Runtime("Illegal argument count", false);
+        return;
+    }
+    SValue_SetReal(result, 1.0);
+}
+
+void F_Base64Encode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetEmptyString(result);
+    const char* text = OneText(argc, args);
+    if (!text) return;
+    size_t n = std::strlen(text);
+    if (n > (size_t)INT32_MAX / 2) return;
+    char* out = (char*)MemoryManager_Alloc(n * 4 / 3 + 4);
+    Base64_EncodeBytes(text, (int32_t)n, out);
+    SValue_TakeString(result, out);
+}
+
+void F_Base64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetEmptyString(result);
+    const char* text = OneText(argc, args);
+    if (!text) return;
+    size_t n = std::strlen(text);
+    if (n > (size_t)INT32_MAX / 2) return;
+    int32_t capacity = (int32_t)(n * 3 / 4 + 4);
+    uint8_t* out = (uint8_t*)MemoryManager_Alloc((size_t)capacity); // cleared: the text ends at a zero
+    Base64_DecodeText(text, capacity, out, 1);
+    if (out[0]) SValue_SetString(result, (const char*)out);
+    MemoryManager_Free(out);
+}
+
+void F_MD5StringUTF8(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, false, false); }
+void F_MD5StringUnicode(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, false, true); }
+void F_SHA1StringUTF8(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, true, false); }
+void F_SHA1StringUnicode(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, true, true); }
+void F_MD5File(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestFile(r, argc, args, false); }
+void F_SHA1File(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestFile(r, argc, args, true); }
+
+// Power saving has no effect on this platform.
+void F_OsPowersaveEnable(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
+
+// Analytics go nowhere on this platform; only the argument rules remain.
+void F_AnalyticsEvent(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
+
+void F_AnalyticsEventExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetEmptyString(result);
+    if (argc < 1 || !SValue_IsString(&args[0])) return;
+    for (int32_t i = 1; i + 1 < argc; i += 2) {
+        if (!SValue_IsString(&args[i]) || !SValue_IsReal(&args[i + 1])) {
+            Notify("malformed analytics parameter must be string, number pair");
+            return;
+        }
+    }
+}
+
+void F_ImmersionPlayEffect(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc < 1) Notify("Too few arguments to immersion_play()");
+}
+
+void F_ReleaseMode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1 || !SValue_IsReal(&args[0])) {
+        Notify("Too few arguments to fwl_release_mode()");
+        return;
+    }
+    Main_SetErrorChecking(!(args[0].val > 0.5));
+}
+
+void F_Zero(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
+void F_EmptyString(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
+void F_ConsoleStub(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
+
+void F_Win8Stub(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    g_DebugConsole->Output("Windows8 functionality not supported\n");
+}
+
+void F_PushLocalNotification(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    g_DebugConsole->Output("Push notification functionality not supported on this platform\n");
+}
+
+void F_PushMinusOne(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
+
+struct SPlatformFunction {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+// The built part of the platform group, in its registration order.
+const SPlatformFunction kZuzoFunctions[] = {
+    {"code_is_compiled", F_CodeIsCompiled, 0},
+    {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
+    {"os_is_paused", F_OsIsPaused, 0},
+    {"base64_encode", F_Base64Encode, 1},
+    {"base64_decode", F_Base64Decode, 1},
+    {"md5_string_unicode", F_MD5StringUnicode, 1},
+    {"md5_string_utf8", F_MD5StringUTF8, 1},
+    {"md5_file", F_MD5File, 1},
+    {"sha1_string_unicode", F_SHA1StringUnicode, 1},
+    {"sha1_string_utf8", F_SHA1StringUTF8, 1},
+    {"sha1_file", F_SHA1File, 1},
+    {"os_powersave_enable", F_OsPowersaveEnable, 1},
+    {"analytics_event", F_AnalyticsEvent, 1},
+    {"analytics_event_ext", F_AnalyticsEventExt, -1},
+    {"plinkstoneLogin", F_EmptyString, 2},
+    {"plinkstoneSave", F_EmptyString, 2},
+    {"plinkstoneLoad", F_EmptyString, 1},
+    {"plinkstoneIsLoggedIn", F_EmptyString, 0},
+    {"plinkstoneIsLoaded", F_EmptyString, 0},
+    {"immersion_play_effect", F_ImmersionPlayEffect, 1},
+    {"immersion_stop", F_Zero, 0},
+    {"fwl_release_mode", F_ReleaseMode, 1},
+    {"extension_stubfunc_real", F_Zero, 0},
+    {"extension_stubfunc_string", F_EmptyString, 0},
+    {"ps4_share_screenshot_enable", F_ConsoleStub, 1},
+    {"ps4_share_video_enable", F_ConsoleStub, 1},
+    {"xboxone_get_user_count", F_ConsoleStub, 0},
+    {"xboxone_get_user", F_ConsoleStub, 1},
+    {"xboxone_get_activating_user", F_ConsoleStub, 1},
+    {"xboxone_user_is_active", F_ConsoleStub, 1},
+    {"xboxone_user_is_guest", F_ConsoleStub, 1},
+    {"xboxone_user_is_signed_in", F_ConsoleStub, 1},
+    {"xboxone_user_is_remote", F_ConsoleStub, 1},
+    {"xboxone_gamedisplayname_for_user", F_ConsoleStub, 1},
+    {"xboxone_appdisplayname_for_user", F_ConsoleStub, 1},
+    {"xboxone_user_id_for_user", F_ConsoleStub, 1},
+    {"xboxone_agegroup_for_user", F_ConsoleStub, 1},
+    {"xboxone_gamerscore_for_user", F_ConsoleStub, 1},
+    {"xboxone_reputation_for_user", F_ConsoleStub, 1},
+    {"xboxone_user_for_pad", F_ConsoleStub, 1},
+    {"xboxone_pad_count_for_user", F_ConsoleStub, 1},
+    {"xboxone_pad_for_user", F_ConsoleStub, 2},
+    {"xboxone_sponsor_for_user", F_ConsoleStub, 2},
+    {"xboxone_show_account_picker", F_ConsoleStub, 2},
+    {"xboxone_sprite_add_from_gamerpicture", F_ConsoleStub, 4},
+    {"xboxone_show_profile_card_for_user", F_ConsoleStub, 2},
+    {"xboxone_set_savedata_user", F_ConsoleStub, 1},
+    {"xboxone_get_savedata_user", F_ConsoleStub, 0},
+    {"xboxone_get_file_error", F_ConsoleStub, 0},
+    {"xboxone_was_terminated", F_ConsoleStub, 0},
+    {"xboxone_is_suspending", F_ConsoleStub, 0},
+    {"xboxone_is_constrained", F_ConsoleStub, 0},
+    {"xboxone_suspend", F_ConsoleStub, 0},
+    {"xboxone_show_help", F_ConsoleStub, 1},
+    {"xboxone_check_privilege", F_ConsoleStub, 3},
+    {"xboxone_fire_event", F_ConsoleStub, -1},
+    {"xboxone_get_stats_for_user", F_ConsoleStub, -1},
+    {"xboxone_stats_setup", F_ConsoleStub, 2},
+    {"xboxone_set_rich_presence", F_ConsoleStub, 3},
+    {"xboxone_matchmaking_create", F_ConsoleStub, 4},
+    {"xboxone_matchmaking_find", F_ConsoleStub, 3},
+    {"xboxone_matchmaking_start", F_ConsoleStub, 1},
+    {"xboxone_matchmaking_stop", F_ConsoleStub, 1},
+    {"xboxone_matchmaking_session_get_users", F_ConsoleStub, 1},
+    {"xboxone_matchmaking_session_leave", F_ConsoleStub, 1},
+    {"xboxone_matchmaking_send_invites", F_ConsoleStub, 3},
+    {"xboxone_matchmaking_set_joinable_session", F_ConsoleStub, 2},
+    {"xboxone_matchmaking_join_invite", F_ConsoleStub, 4},
+    {"xboxone_chat_add_user_to_channel", F_ConsoleStub, 2},
+    {"xboxone_chat_remove_user_from_channel", F_ConsoleStub, 2},
+    {"xboxone_chat_set_muted", F_ConsoleStub, 1},
+};
+
+struct SNamedCount {
+    const char* name;
+    int32_t argc;
+};
+
+const SNamedCount kWin8Functions[] = {
+    {"win8_livetile_tile_notification", 4},
+    {"win8_livetile_tile_clear", 0},
+    {"win8_livetile_badge_notification", 1},
+    {"win8_livetile_badge_clear", 0},
+    {"win8_livetile_queue_enable", 1},
+    {"win8_appbar_enable", 1},
+    {"win8_appbar_add_element", 6},
+    {"win8_appbar_remove_element", 1},
+    {"win8_share_image", 3},
+    {"win8_share_screenshot", 2},
+    {"win8_share_file", 3},
+    {"win8_share_url", 3},
+    {"win8_share_text", 3},
+    {"win8_settingscharm_add_entry", 2},
+    {"win8_settingscharm_add_html_entry", 3},
+    {"win8_settingscharm_add_xaml_entry", 4},
+    {"win8_settingscharm_set_xaml_property", 4},
+    {"win8_settingscharm_get_xaml_property", 3},
+    {"win8_settingscharm_remove_entry", 1},
+    {"win8_search_enable", 1},
+    {"win8_search_disable", 0},
+    {"win8_search_add_suggestions", 1},
+    {"win8_device_touchscreen_available", 0},
+    {"win8_secondarytile_pin", 8},
+    {"win8_secondarytile_delete", 1},
+    {"win8_secondarytile_badge_notification", 2},
+    {"win8_livetile_notification_begin", 1},
+    {"win8_livetile_notification_secondary_begin", 2},
+    {"win8_livetile_notification_expiry", 1},
+    {"win8_livetile_notification_tag", 1},
+    {"win8_livetile_notification_text_add", 1},
+    {"win8_livetile_notification_image_add", 1},
+    {"win8_livetile_notification_end", 0},
+};
+
+} // namespace
+
+void ZuzoFunctions_RegisterPauseEvent() { g_PauseRegistered = true; }
+
+void ZuzoFunctions_UpdatePauseEvent()
+{
+    if (g_PauseRegistered) {
+        g_DebugConsole->Output("Pause event has been registered for this frame\n");
+        g_Paused = true;
+        g_PauseRegistered = false;
+    } else if (g_Paused) {
+        g_DebugConsole->Output("Pause event has been unregistered\n");
+        g_Paused = false;
+    }
+}
+
+// The platform's own per-frame tick and the achievement queue do nothing on
+// this platform; the pause state moves on.
+void ZuzoFunctions_Tick() { ZuzoFunctions_UpdatePauseEvent(); }
+
+// Nothing to save or shut down on this platform.
+void ZuzoFunctions_Shutdown() {}
+
+void Push_Update() {}
+
+void ZuzoFunctions_DispatchScriptCallbacks()
+{
+    std::lock_guard<std::mutex> lock(g_ScriptCallbackMutex);
+    if (g_ScriptCallbackQueue == -1) return;
+}
+
+void InitZuzoFunctions()
+{
+    for (const SPlatformFunction& f : kZuzoFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    // The achievement, advertising, URL, picture, device and social
+    // services of the group are not part of this build yet.
+    FW_SERVICE_NOT_BUILT();
+}
+
+void InitWin8Functions()
+{
+    for (const SNamedCount& f : kWin8Functions) Code_Function_Register(f.name, F_Win8Stub, f.argc, 0);
+}
+
+void InitPushFunctions()
+{
+    g_DebugConsole->Output("InitPushFunctions...");
+    Code_Function_Register("push_local_notification", F_PushLocalNotification, 4, 0);
+    Code_Function_Register("push_get_first_local_notification", F_PushMinusOne, 1, 0);
+    Code_Function_Register("push_get_next_local_notification", F_PushMinusOne, 1, 0);
+    Code_Function_Register("push_cancel_local_notification", F_PushMinusOne, 1, 0);
 }

@@ -43,6 +43,11 @@ FW_WEAK bool Surface_Exists(int)
     FW_SERVICE_NOT_BUILT();
     return false;
 }
+FW_WEAK bool VertexBuffer_GetBytes(int, SVertexBufferBytes*)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
 FW_WEAK int32_t Surface_GetWidth(int)
 {
     FW_SERVICE_NOT_BUILT();

@@ -12,12 +12,3 @@ FW_WEAK uint8_t g_OptionShowCursor = 1;
 FW_WEAK uint8_t g_OptionAltEnter = 1;
 FW_WEAK uint32_t g_GameInfoFlags = 0;
 FW_WEAK const char* g_GameDisplayName = "Made with Fablewick: Morlan";
-
-
-FW_WEAK void ZuzoFunctions_RegisterPauseEvent()
-{
-    FW_SERVICE_NOT_BUILT();
-}
-
-
-

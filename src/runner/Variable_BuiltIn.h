@@ -28,9 +28,8 @@ extern char* g_CaptionHealth;
 extern int32_t g_TransitionKind;
 extern int32_t g_Fps;
 extern int64_t g_DeltaTime;
-// The ds_map ids of the asynchronous and in-app purchase events being
-// performed (-1 when none).
-extern int32_t g_AsyncLoadMap;
+// The ds_map id of the in-app purchase event being performed (-1 when none);
+// the asynchronous events' map is async_load (runner/Async_Request.h).
 extern int32_t g_IapDataMap;
 
 // The conversions the setters share.

@@ -9,7 +9,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK int32_t g_AsyncLoadMap = -1;
 FW_WEAK int32_t g_IapDataMap = -1;
 
 

@@ -4,6 +4,7 @@
 // instance a read or write fails.
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "runner/Async_Request.h"
 #include "runner/Instance_Class.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
@@ -169,7 +170,9 @@ FW_GET(TimelineRunning, i->timeline_running ? 1 : 0)
 FW_SET(TimelineRunning, i->timeline_running = Variable_Bool(v))
 FW_GET(TimelineLoop, i->timeline_loop ? 1 : 0)
 FW_SET(TimelineLoop, i->timeline_loop = Variable_Bool(v))
-bool GV_AsyncLoad(CInstance*, int32_t, SValue* out) { return Real(out, g_AsyncLoadMap); }
+// The map of the asynchronous event being performed, as the asynchronous
+// stage sets it.
+bool GV_AsyncLoad(CInstance*, int32_t, SValue* out) { return Real(out, async_load); }
 bool GV_IapData(CInstance*, int32_t, SValue* out) { return Real(out, g_IapDataMap); }
 
 } // namespace

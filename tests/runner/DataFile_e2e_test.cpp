@@ -83,7 +83,7 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "InitFWLFunctions",
         "HighScore..SavePrePend = " + folder.dir + "/game/",
         "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..Zuzo..Fini",
+        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
         "Code_Load()",
         "VARI_Load()",
         "ID_STRG",

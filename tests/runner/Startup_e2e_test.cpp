@@ -54,7 +54,7 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         // Reading the high scores names the save area.
         "HighScore..SavePrePend = *",
         "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..Zuzo..Fini",
+        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
         "Create Window",
         "Init Graphics",
         "GR_D3D_Init()",

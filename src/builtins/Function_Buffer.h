@@ -1,0 +1,63 @@
+// The buffer built-ins (InitBufferFunctions registers them, the grouped
+// asynchronous saves and loads among them) and the state of the grouped
+// saves and loads.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/Async_Request.h"
+#include "runner/Instance_Fwd.h"
+#include "script/Value.h"
+
+class IBuffer;
+
+// Handlers of the asynchronous saves and loads (Function_BufferAsync.cpp),
+// registered among the other buffer built-ins.
+void F_BufferSaveAsync(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+void F_BufferLoadAsync(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+void F_BufferAsyncGroupBegin(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+void F_BufferAsyncGroupEnd(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+void F_BufferAsyncGroupOption(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+
+// One file of a pending save or load.
+struct SAsyncSaveLoadItem {
+    SAsyncSaveLoadItem* next;
+    IBuffer* buffer;     // loads: the target buffer when the call was made
+    int32_t bufferId;    // loads: its id; the bytes go in only while the id still names that buffer
+    char* fileName;      // owned copy
+    uint8_t* data;       // saves: owned copy of the region, taken at the call
+    int32_t size;
+    int32_t offset;
+};
+
+// The pending items (newest first) and the open group (null when none).
+extern SAsyncSaveLoadItem* g_AsyncSaveItems;
+extern SAsyncSaveLoadItem* g_AsyncLoadItems;
+extern char* g_AsyncGroupName;
+
+// The event subtype of finished grouped saves and loads ("Save-Load").
+constexpr int32_t ASYNC_EVENT_SAVE_LOAD = 72;
+
+// A grouped save or load on the asynchronous request list. The files are
+// written or read on the main thread when the asynchronous stage polls it.
+struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {
+    ASYNC_SAVE_LOAD_REQ_CONTEXT(bool save, SAsyncSaveLoadItem* items, const char* groupName);
+    ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;
+
+    SAsyncSaveLoadItem* m_pItems; // owned
+    char* m_pGroupName;           // owned copy
+    uint8_t m_Save;               // 1 save, 0 load
+    int32_t m_SaveLoadStatus;     // 1 until a file fails
+    int32_t m_Error;              // always 0
+};
+
+// Takes both pending lists, makes the request (at the head of the request
+// list) with `items` and a copy of the name, and returns its request id.
+int32_t AsyncSaveLoad_Submit(bool save, SAsyncSaveLoadItem* items, const char* groupName);
+// Writes or reads the request's files and marks it done.
+void AsyncSaveLoad_Poll(HTTP_REQ_CONTEXT* request);
+// The event map: "id", "status", "error". Returns the subtype 72.
+int32_t AsyncSaveLoad_MakeEvent(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
+// Frees the pending items, the open group and the stored group options
+// (the end of the program, tests).
+void AsyncSaveLoad_FreeAll();
