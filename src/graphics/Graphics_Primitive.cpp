@@ -382,7 +382,7 @@ void GR_PrimitiveBegin(int kind, int texture)
         STexturePageEntry* entry = Texture_EntryFromHandle(texture);
         if (texture <= 16384 || entry == nullptr) {
             // A number that is neither a texture nor a handle of a page entry.
-            Code_Error_Runtime("Illegal texture supplied.", true);
+            VM_RuntimeError("Illegal texture supplied.");
             return;
         }
         g_PrimitivePageEntry = entry;
