@@ -10,9 +10,7 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Background_InitTextures() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_InitTextures() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Background_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Text_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Text_ResetState() { FW_SERVICE_NOT_BUILT(); }
