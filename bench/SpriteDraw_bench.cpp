@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "GraphicsBench.h"
 #include "assets/DrawTestSupport.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Seams.h"
@@ -23,11 +24,7 @@ struct Engine {
 
     Engine()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        g_ClientWidth = 640, g_ClientHeight = 480;
-        if (window == nullptr || !GR_D3D_Init(window, 640, 480, 0)) return;
+        if (!GraphicsBench_Open(&window)) return;
         // Four 16 x 16 frames on one page.
         sprite = Sprite_Get(draw_test::PageSprite({0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}, 16, 16, 8, 8));
         ok = sprite != nullptr && Start_Frame();
