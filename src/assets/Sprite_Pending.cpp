@@ -44,17 +44,6 @@ FW_WEAK bool CSprite::ReadFramesFromPages()
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-FW_WEAK bool Bitmap32_GetPixels(const CBitmap32*, SFramePixels*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK CBitmap32* Bitmap32_Copy(const CBitmap32*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return nullptr;
-}
-FW_WEAK void Bitmap32_Delete(CBitmap32*) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t*, size_t, const int32_t[5])
 {
     FW_SERVICE_NOT_BUILT();
