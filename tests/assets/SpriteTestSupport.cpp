@@ -2,32 +2,8 @@
 
 #include <cstring>
 
+#include "base/Bitmap32.h"
 #include "base/MemoryManager.h"
-
-// The sprite layer's bitmap look-ups for this test executable (see the header).
-bool Bitmap32_GetPixels(const CBitmap32* bitmap, SFramePixels* out)
-{
-    if (!bitmap) return false;
-    *out = *reinterpret_cast<const SFramePixels*>(bitmap);
-    return true;
-}
-
-CBitmap32* Bitmap32_Copy(const CBitmap32* bitmap)
-{
-    const auto* from = reinterpret_cast<const SFramePixels*>(bitmap);
-    auto* copy = new SFramePixels(*from);
-    auto* pixels = new uint32_t[(size_t)from->width * (size_t)from->height + 1];
-    std::memcpy(pixels, from->pixels, (size_t)from->width * (size_t)from->height * 4);
-    copy->pixels = pixels;
-    return reinterpret_cast<CBitmap32*>(copy);
-}
-
-void Bitmap32_Delete(CBitmap32* bitmap)
-{
-    auto* frame = reinterpret_cast<SFramePixels*>(bitmap);
-    delete[] frame->pixels;
-    delete frame;
-}
 
 namespace sprite_test {
 
@@ -72,17 +48,14 @@ std::unique_ptr<CSprite> BitmapSprite(const std::vector<std::vector<std::string>
     sprite->m_BitmapCount = (int32_t)frames.size();
     sprite->m_ppBitmaps = (CBitmap32**)MemoryManager_Alloc(frames.size() * sizeof(CBitmap32*));
     for (size_t i = 0; i < frames.size(); ++i) {
-        auto* frame = new SFramePixels();
-        frame->width = sprite->m_Width;
-        frame->height = sprite->m_Height;
-        auto* pixels = new uint32_t[(size_t)frame->width * (size_t)frame->height + 1];
-        for (int32_t y = 0; y < frame->height; ++y)
-            for (int32_t x = 0; x < frame->width; ++x) {
+        CBitmap32* frame = CBitmap32::ConstructFilled(sprite->m_Width, sprite->m_Height, 0);
+        uint32_t* pixels = frame->GetPixels();
+        for (int32_t y = 0; y < sprite->m_Height; ++y)
+            for (int32_t x = 0; x < sprite->m_Width; ++x) {
                 char c = frames[i][(size_t)y][(size_t)x];
-                pixels[y * frame->width + x] = c == '#' ? 0xFF102030u : c == '+' ? 0x01102030u : 0x00102030u;
+                pixels[y * sprite->m_Width + x] = c == '#' ? 0xFF102030u : c == '+' ? 0x01102030u : 0x00102030u;
             }
-        frame->pixels = pixels;
-        sprite->m_ppBitmaps[i] = reinterpret_cast<CBitmap32*>(frame);
+        sprite->m_ppBitmaps[i] = frame;
     }
     return sprite;
 }

@@ -1,8 +1,6 @@
 // Sprites made in a test: masks drawn as rows of text ('#' solid), and frame
 // bitmaps as rows of text too ('#' an opaque pixel, '+' a pixel of alpha 1,
-// anything else transparent). The 32-bit bitmaps are not part of this build,
-// so the test executable gives the sprite layer its bitmap look-ups: a
-// frame bitmap here is an SFramePixels record with its own pixel block.
+// anything else transparent); each frame bitmap a 32-bit bitmap of its own.
 #pragma once
 
 #include <memory>
