@@ -1,0 +1,62 @@
+// A game that is its own server and client: it connects with the handshake,
+// sends one framed packet and prints the fields of the Networking events
+// that async_load names.
+#include "GameBuilder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port that is free now: bound with port 0, read back, released.
+int FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof(a);
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+TEST(NetworkingEndToEnd, ServerAndClientInOneGameExchangeAPacket)
+{
+    int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string p = std::to_string(port);
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_net");
+    b.On(obj, e2e::EV_CREATE, 0,
+         "server = network_create_server(0, " + p + ", 2);\n"
+         "client = network_create_socket(0);\n"
+         "show_debug_message(\"connect \" + string(network_connect(client, \"127.0.0.1\", " + p + ")));\n"
+         "buf = buffer_create(16, buffer_grow, 1);\n"
+         "buffer_write(buf, buffer_string, \"hello\");\n"
+         "network_send_packet(client, buf, buffer_tell(buf));\n"
+         "buffer_delete(buf);\n");
+    b.On(obj, e2e::EV_OTHER, 68,
+         "var t = ds_map_find_value(async_load, \"type\");\n"
+         "if (t == 1) show_debug_message(\"event 1 \" + ds_map_find_value(async_load, \"ip\")"
+         " + \" \" + string(ds_map_find_value(async_load, \"port\") == " + p + "));\n"
+         "if (t == 3) {\n"
+         "  var data = ds_map_find_value(async_load, \"buffer\");\n"
+         "  show_debug_message(\"event 3 \" + string(ds_map_find_value(async_load, \"size\")) + \" \" + buffer_read(data, buffer_string));\n"
+         "  room_goto_next();\n"
+         "}\n");
+    int room = b.Room("rm_net", std::nullopt);
+    b.Place(room, obj);
+    b.Room("rm_end", std::string("show_debug_message(\"async_load \" + string(async_load)); show_debug_message(\"done\");"));
+    e2e::RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> expected = {"event 1 127.0.0.1 1", "connect 0", "event 3 6 hello", "async_load -1", "done"};
+    EXPECT_EQ(e2e::Lines(r.output), expected) << r.output << r.err << r.log;
+}
+
+} // namespace
