@@ -3,6 +3,9 @@
 // that async_load names.
 #include "GameBuilder.h"
 
+#include "builtins/BuiltinServices.h"
+#include "script/Code_Function.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,8 +28,40 @@ int FreeLoopbackPort()
     return port;
 }
 
+TEST(NetworkingEndToEnd, ConnectEventShowsItsFieldsThroughAsyncLoad)
+{
+    int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string p = std::to_string(port);
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_net");
+    b.On(obj, e2e::EV_CREATE, 0,
+         "server = network_create_server(0, " + p + ", 2);\n"
+         "client = network_create_socket(0);\n"
+         "show_debug_message(\"connect \" + string(network_connect(client, \"127.0.0.1\", " + p + ")));\n"
+         "room_goto_next();\n");
+    b.On(obj, e2e::EV_OTHER, 68,
+         "show_debug_message(\"event \" + string(ds_map_find_value(async_load, \"type\")) + \" \""
+         " + string(ds_map_find_value(async_load, \"id\") == server) + \" \""
+         " + ds_map_find_value(async_load, \"ip\") + \" \""
+         " + string(ds_map_find_value(async_load, \"port\") == " + p + "));\n");
+    int room = b.Room("rm_net", std::nullopt);
+    b.Place(room, obj);
+    b.Room("rm_end", std::string("show_debug_message(\"async_load \" + string(async_load)); show_debug_message(\"done\");"));
+    e2e::RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> expected = {"event 1 1 127.0.0.1 1", "connect 0", "async_load -1", "done"};
+    EXPECT_EQ(e2e::Lines(r.output), expected) << r.output << r.err << r.log;
+}
+
 TEST(NetworkingEndToEnd, ServerAndClientInOneGameExchangeAPacket)
 {
+    // The packet travels in script buffers: this game needs the buffer built-ins.
+    InitBufferFunctions();
+    bool haveBuffers = Code_Function_Find("buffer_create") >= 0;
+    Code_Function_FreeAll();
+    if (!haveBuffers) GTEST_SKIP() << "the buffer built-ins are not built in this tree";
     int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
     const std::string p = std::to_string(port);

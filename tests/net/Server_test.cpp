@@ -25,7 +25,7 @@ TEST_F(NetServerTest, HandshakeConnectsAndPacketsFlowBothWays)
     int client = ConnectedClient(server);
     EXPECT_NE(m_Log.text.find("Socket Connected.\n"), std::string::npos);
     ASSERT_EQ(CountOf(NET_EVENT_CONNECT), 1u);
-    const NetEvent& connect = events[0];
+    const NetEvent connect = events[0];
     EXPECT_EQ(connect.id, server);
     EXPECT_NE(connect.socket, client);
     EXPECT_EQ(connect.port, ServerPort(server)); // the server's port, not the client's
@@ -149,7 +149,7 @@ TEST_F(NetServerTest, UdpServerEventsCarryTheServerSlotAndTheSender)
     int peerPort = peer.BindAny();
     peer.SendTo(ServerPort(server), Framed("ping"));
     ASSERT_TRUE(PumpUntil([&] { return DataEvents().size() == 1; }));
-    const NetEvent& e = DataEvents()[0];
+    const NetEvent e = DataEvents()[0];
     EXPECT_EQ(e.id, server);
     EXPECT_EQ(e.bytes, "ping");
     EXPECT_EQ(e.ip, "127.0.0.1");

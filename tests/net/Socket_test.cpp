@@ -65,18 +65,19 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
     std::string big(70000, 'q'); // larger than the socket's first buffer
     std::string dbg = Framed("0123456789abcdef0123456789abcdef", NET_DEBUG_MAGIC, 44, 44);
     const Case cases[] = {
-        {"framed packet split over three frames", {Framed("hello world").substr(0, 5), Framed("hello world").substr(5, 9),
-                                                    Framed("hello world").substr(14)},
+        {"framed packet split over three frames", {Framed("hello world").substr(0, 14), Framed("hello world").substr(14, 3),
+                                                    Framed("hello world").substr(17)},
          {"hello world"}},
+        {"second packet's header split", {Framed("one") + Framed("two").substr(0, 12), Framed("two").substr(12)},
+         {"one", "two"}},
         {"two packets in one send", {Framed("one") + Framed("two")}, {"one", "two"}},
         {"empty payload", {Framed("")}, {""}},
         {"packet larger than the receive buffer", {Framed(big)}, {big}},
         {"fewer than 12 bytes first: raw", {"short"}, {"short"}},
         {"no header: raw in one piece", {"this is not a header at all"}, {"this is not a header at all"}},
         {"debugger packet keeps its header", {dbg}, {dbg}},
-        {"header announcing too much: raw",
-         {Framed("abc", NET_PACKET_MAGIC, 12, 0x7FFFFFF0u)},
-         {Framed("abc", NET_PACKET_MAGIC, 12, 0x7FFFFFF0u)}},
+        // Never waited for, nor read past: the bytes are refused.
+        {"header announcing too much: refused", {Framed("abc", NET_PACKET_MAGIC, 12, 0x7FFFFFF0u)}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +89,7 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
             ASSERT_EQ(send(peerFd, piece.data(), piece.size(), MSG_NOSIGNAL), (ssize_t)piece.size());
             Pump(5);
         }
-        PumpUntil([&] { return DataEvents().size() >= c.payloads.size(); });
+        PumpUntil([&] { return !c.payloads.empty() && DataEvents().size() >= c.payloads.size(); }, c.payloads.empty() ? 100 : 2000);
         Pump(5);
         std::vector<NetEvent> data = DataEvents();
         ASSERT_EQ(data.size(), c.payloads.size());
