@@ -21,6 +21,7 @@ const std::string kConnectString(NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE);
 
 TEST_F(NetServerTest, HandshakeConnectsAndPacketsFlowBothWays)
 {
+    NET_REQUIRES_BUFFERS();
     int server = NewServer();
     int client = ConnectedClient(server);
     EXPECT_NE(m_Log.text.find("Socket Connected.\n"), std::string::npos);
@@ -65,6 +66,7 @@ TEST_F(NetServerTest, DisconnectPostsEventAndFreesTheSlot)
 
 TEST_F(NetServerTest, MaximumOfOneRefusesTheSecondUntilTheFirstLeaves)
 {
+    NET_REQUIRES_BUFFERS();
     int server = NewServer(1);
     int first = ConnectedClient(server);
     Peer second;
@@ -131,6 +133,7 @@ TEST_F(NetServerTest, ClientAnswersTable)
 
 TEST_F(NetServerTest, RawServerConnectsAtAcceptAndPassesEveryByte)
 {
+    NET_REQUIRES_BUFFERS();
     int server = NewServer(4, true);
     Peer peer;
     ASSERT_TRUE(peer.Connect(ServerPort(server)));
@@ -144,6 +147,7 @@ TEST_F(NetServerTest, RawServerConnectsAtAcceptAndPassesEveryByte)
 
 TEST_F(NetServerTest, UdpServerEventsCarryTheServerSlotAndTheSender)
 {
+    NET_REQUIRES_BUFFERS();
     int server = NewServer(4, false, 1);
     Peer peer(SOCK_DGRAM);
     int peerPort = peer.BindAny();
@@ -162,6 +166,7 @@ TEST_F(NetServerTest, UdpServerEventsCarryTheServerSlotAndTheSender)
 
 TEST_F(NetServerTest, DestroyedServerLeavesItsClientsOpenAsPlainSockets)
 {
+    NET_REQUIRES_BUFFERS();
     int server = NewServer();
     int client = ConnectedClient(server);
     int serverSide = events[0].socket;
@@ -201,6 +206,7 @@ TEST_F(NetServerTest, NonBlockingHandshakeReportsItsResult)
 
 TEST_F(NetServerTest, NonBlockingHandshakeToleratesDataRightBehindTheReply)
 {
+    NET_REQUIRES_BUFFERS();
     Real("network_set_config", {R(1), R(1)});
     Peer listener;
     int port = listener.Listen();
@@ -243,6 +249,7 @@ TEST_F(NetServerTest, NonBlockingHandshakeTimesOutAgainstASilentServer)
 
 TEST_F(NetServerTest, DestroyingTheSocketInsideItsDataEventIsSafe)
 {
+    NET_REQUIRES_BUFFERS();
     int server = NewServer();
     int client = ConnectedClient(server);
     int serverSide = events[0].socket;
