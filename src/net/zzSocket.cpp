@@ -43,6 +43,17 @@ void WriteU32(uint8_t* p, uint32_t v)
     p[3] = (uint8_t)(v >> 24);
 }
 
+// The client's answer to the connect string; true when all of it went out.
+bool SendAnswer(CNetSocket* socket)
+{
+    uint8_t answer[NET_ANSWER_SIZE];
+    WriteU32(answer, NET_ANSWER_A);
+    WriteU32(answer + 4, NET_ANSWER_B);
+    WriteU32(answer + 8, NET_ANSWER_SIZE);
+    WriteU32(answer + 12, 0);
+    return socket->Send(answer, NET_ANSWER_SIZE) == NET_ANSWER_SIZE;
+}
+
 } // namespace
 
 uint32_t Net_ReadU32(const uint8_t* p) { return ReadU32(p); }
@@ -329,7 +340,7 @@ int CNetSocket::SendTo(const char* host, int32_t port, const void* payload, int3
     if (size > 0) memcpy(out + header, payload, (size_t)size);
     if (g_NetworkDebug) {
         g_DebugConsole->Output("WRI : ");
-        Net_HexDump(g_DebugConsole, out, size + header);
+        Net_HexDump(g_DebugConsole, out + header, size);
     }
     // An unresolvable host sends nothing and still counts as sent.
     sockaddr_in* address = Net_ResolveAddress(host);
@@ -384,12 +395,7 @@ int CNetSocket::Connect(const char* host, int32_t port)
     }
     if (WaitRead(5000, NET_CONNECT_STRING_SIZE) == NET_CONNECT_STRING_SIZE &&
         memcmp(m_pReceiveBuffer, NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) == 0) {
-        uint8_t answer[NET_ANSWER_SIZE];
-        WriteU32(answer, NET_ANSWER_A);
-        WriteU32(answer + 4, NET_ANSWER_B);
-        WriteU32(answer + 8, NET_ANSWER_SIZE);
-        WriteU32(answer + 12, 0);
-        if (Send(answer, NET_ANSWER_SIZE) == NET_ANSWER_SIZE && WaitRead(5000, NET_REPLY_SIZE) == NET_REPLY_SIZE &&
+        if (SendAnswer(this) && WaitRead(5000, NET_REPLY_SIZE) == NET_REPLY_SIZE &&
             ReadU32(m_pReceiveBuffer) == NET_REPLY_C && ReadU32(m_pReceiveBuffer + 4) == NET_REPLY_D &&
             ReadU32(m_pReceiveBuffer + 8) == (uint32_t)NET_REPLY_SIZE) {
             g_DebugConsole->Output("Socket Connected.\n");
@@ -427,12 +433,7 @@ int32_t CNetSocket::PollHandshake()
             int n = Recv(m_pReceiveBuffer, NET_CONNECT_STRING_SIZE, 0);
             g_DebugConsole->Output("handshake wait1 read %d\n", n);
             if (n == NET_CONNECT_STRING_SIZE && memcmp(m_pReceiveBuffer, NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) == 0) {
-                uint8_t answer[NET_ANSWER_SIZE];
-                WriteU32(answer, NET_ANSWER_A);
-                WriteU32(answer + 4, NET_ANSWER_B);
-                WriteU32(answer + 8, NET_ANSWER_SIZE);
-                WriteU32(answer + 12, 0);
-                if (Send(answer, NET_ANSWER_SIZE) == NET_ANSWER_SIZE) {
+                if (SendAnswer(this)) {
                     m_HandshakeStart = g_NetClock();
                     m_HandshakeState = 3;
                     return NET_HANDSHAKE_WAITING;
