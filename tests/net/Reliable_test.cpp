@@ -166,7 +166,9 @@ TEST_F(NetReliableTest, IncomingDatagramTable)
         } else {
             EXPECT_EQ(data.size(), 0u);
         }
-        if (c.log) EXPECT_NE(m_Log.text.find(c.log), std::string::npos) << m_Log.text;
+        if (c.log) {
+            EXPECT_NE(m_Log.text.find(c.log), std::string::npos) << m_Log.text;
+        }
     }
 }
 

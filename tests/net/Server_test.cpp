@@ -120,7 +120,9 @@ TEST_F(NetServerTest, ClientAnswersTable)
         }
         bool loginFailed = m_Log.text.find("ERROR: login failed\n") != std::string::npos;
         EXPECT_EQ(loginFailed, !c.connected && !c.answer.empty());
-        if (loginFailed) EXPECT_TRUE(peer.SeesClose());
+        if (loginFailed) {
+            EXPECT_TRUE(peer.SeesClose());
+        }
         // Leaving: only a connected client's departure is an event.
         close(peer.fd);
         peer.fd = -1;
