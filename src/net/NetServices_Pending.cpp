@@ -8,11 +8,8 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Net_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Net_Update() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Net_DestroyAll() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Http_DeleteRequest(HTTP_REQ_CONTEXT*) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Http_PollThreads() { FW_SERVICE_NOT_BUILT(); }

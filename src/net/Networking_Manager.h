@@ -1,0 +1,60 @@
+// The network manager: the table of network slots through which scripts name
+// their sockets and servers, the network built-ins, the once-a-frame socket
+// work and the Networking event (other-event 68) that reports connects,
+// disconnects, connect results and received data.
+#pragma once
+
+#include <cstdint>
+
+class CNetSocket;
+class CNetServer;
+
+constexpr int32_t NET_SLOT_COUNT = 1024;
+constexpr int32_t NET_EVENT_SUBTYPE = 68;
+
+// Types of the Networking event ("type" in async_load).
+constexpr int32_t NET_EVENT_CONNECT = 1;
+constexpr int32_t NET_EVENT_DISCONNECT = 2;
+constexpr int32_t NET_EVENT_DATA = 3;
+constexpr int32_t NET_EVENT_CONNECT_RESULT = 4;
+
+struct SNetSlot {
+    uint8_t used;
+    uint8_t serverClient; // the socket was accepted by a server
+    CNetSocket* socket;
+    CNetServer* server;
+};
+extern SNetSlot g_NetSlots[NET_SLOT_COUNT];
+
+// network_set_config: connect time-out (ms, default 50000) and the
+// non-blocking connect flag (default off).
+extern int32_t g_NetConnectTimeout;
+extern uint8_t g_NetNonBlockingConnect;
+// The ds_map reused by every Networking event; -1 until the first one.
+extern int32_t g_NetEventMap;
+
+void Net_InitFunctions();
+int32_t Net_AllocSlot();
+int32_t Net_FreeSlotOf(CNetSocket* socket);
+void Net_DestroySlot(int32_t index);
+void Net_DestroyAll();
+void Net_PollServers();
+void Net_Update();
+int Net_SendUDP(int32_t slot, const char* host, int32_t port, int32_t buffer, int32_t size, bool framed);
+void Net_PrepareEventMap();
+void Net_PostConnectEvent(int32_t serverSlot, int32_t clientSlot, int32_t port, const char* ip, bool connected);
+void Net_PostConnectResultEvent(int32_t slot, bool succeeded);
+void Net_PostDataEvent(int32_t slot, int32_t buffer, int32_t size);
+
+// Sockets and servers are never deleted while network work that may hold
+// them is under way (a poll, a receive pass, an event's code): they are
+// closed at once and deleted when that work has ended. Net_BeginWork and
+// Net_EndWork bracket such work; the outermost end deletes what waits.
+void Net_BeginWork();
+void Net_EndWork();
+void Net_DeleteSocket(CNetSocket* socket);
+void Net_DeleteServer(CNetServer* server);
+
+// Called with the event map filled, while async_load names it, for each
+// Networking event; for tools and tests that watch the traffic. None by default.
+extern void (*g_NetEventListener)(int32_t map);

@@ -1,0 +1,509 @@
+// The network socket object and its traffic rules: the 12-byte packet header
+// on TCP and UDP, the reassembly of framed TCP packets, raw data passed
+// through in whatever pieces a poll reads, datagrams, the hand-over of each
+// message (to the socket server, or as a data event), the framed sends, the
+// -networkdebug hex trace and the client side of the connect handshake.
+#include "net/zzSocket.h"
+
+#include "base/Buffer.h"
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "builtins/BuiltinServices.h"
+#include "net/Networking_Manager.h"
+#include "net/Networking_Reliable.h"
+#include "net/zzServer.h"
+#include "runner/CommandLine.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr int32_t SCRIPT_RECEIVE_BUFFER = 64 * 1024;
+constexpr int32_t UDP_GROW_STEP = 32 * 1024;
+constexpr int32_t READ_AVAILABLE_SLACK = 16 * 1024;
+// Datagrams read in one pass at most, so that a flooding peer cannot hold
+// the frame.
+constexpr int32_t UDP_DATAGRAMS_PER_PASS = 1024;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+// The client's answer to the connect string; true when all of it went out.
+bool SendAnswer(CNetSocket* socket)
+{
+    uint8_t answer[NET_ANSWER_SIZE];
+    WriteU32(answer, NET_ANSWER_A);
+    WriteU32(answer + 4, NET_ANSWER_B);
+    WriteU32(answer + 8, NET_ANSWER_SIZE);
+    WriteU32(answer + 12, 0);
+    return socket->Send(answer, NET_ANSWER_SIZE) == NET_ANSWER_SIZE;
+}
+
+} // namespace
+
+uint32_t Net_ReadU32(const uint8_t* p) { return ReadU32(p); }
+void Net_WriteU32(uint8_t* p, uint32_t v) { WriteU32(p, v); }
+
+int32_t Net_PacketSizeFromHeader(const uint8_t* header)
+{
+    uint32_t magic = ReadU32(header);
+    uint32_t second = ReadU32(header + 4);
+    uint32_t third = ReadU32(header + 8);
+    uint64_t whole = 0;
+    if (magic == NET_PACKET_MAGIC && second == NET_HEADER_SIZE) whole = (uint64_t)third + NET_HEADER_SIZE;
+    else if (magic == NET_DEBUG_MAGIC && second == NET_DEBUG_HEADER_SIZE) whole = third;
+    else return -1;
+    // A size that does not even cover the header, or more than a packet may
+    // hold, is not a header this runner accepts.
+    if (whole < NET_HEADER_SIZE || whole > (uint64_t)NET_MAX_PACKET_SIZE) return -1;
+    return (int32_t)whole;
+}
+
+void Net_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t length)
+{
+    if (!console || !bytes) return;
+    for (int32_t offset = 0; offset < length; offset += 16) {
+        int32_t count = length - offset < 16 ? length - offset : 16;
+        char line[8 + 4 + 16 * 3 + 1 + 16 * 2 + 2 + 1];
+        int pos = snprintf(line, sizeof(line), "%08x :: ", (unsigned)offset);
+        for (int32_t i = 0; i < count; i++) pos += snprintf(line + pos, sizeof(line) - pos, " %02x", bytes[offset + i]);
+        line[pos++] = '\t';
+        for (int32_t i = 0; i < count; i++) {
+            uint8_t c = bytes[offset + i];
+            line[pos++] = ' ';
+            line[pos++] = std::isalnum(c) ? (char)c : '.';
+        }
+        line[pos++] = '\n';
+        line[pos] = 0;
+        console->Output("%s", line);
+    }
+}
+
+CNetSocket::CNetSocket(int32_t kind) { Init(kind); }
+
+CNetSocket::~CNetSocket() { Close(); }
+
+void CNetSocket::Init(int32_t kind)
+{
+    m_Descriptor = -1;
+    m_BroadcastDescriptor = -1;
+    m_Kind = kind;
+    m_SendFlags = 0;
+    m_RecvFlags = 0;
+    memset(&m_PeerAddress, 0, sizeof(m_PeerAddress));
+    m_PeerAddressLength = 0;
+    m_ServerState = NET_CLIENT_NEW;
+    m_IsDebugger = 0;
+    m_ConnectPending = 0;
+    m_HandshakeAfterConnect = 0;
+    m_HandshakeRunning = 0;
+    m_Reliable = 0;
+    m_HandshakeState = 0;
+    m_HandshakeStart = 0;
+    m_ConnectStart = 0;
+    m_pReplyBuffer = nullptr;
+    m_pReceiveBuffer = nullptr;
+    m_ReceiveSize = 0;
+    m_pDeliveryBuffer = nullptr;
+    m_DeliverySize = 0;
+    m_SlotId = -1;
+    memset(m_IP, 0, sizeof(m_IP));
+    m_Port = 0;
+    m_ReceiveTimeout = 120;
+    m_SendTimeout = 120;
+    m_ExpectedSize = 0;
+    m_Received = 0;
+    m_pSendBuffer = nullptr;
+    m_SendSize = 0;
+    g_NetLastError = 0;
+}
+
+void CNetSocket::InitAccepted(int descriptor, int32_t kind, bool withBuffer)
+{
+    Init(kind);
+    m_Descriptor = descriptor;
+    if (withBuffer) AllocReceiveBuffer(4096);
+}
+
+void CNetSocket::AllocReceiveBuffer(int32_t size)
+{
+    if (m_pReceiveBuffer) MemoryManager_Free(m_pReceiveBuffer);
+    m_pReceiveBuffer = static_cast<uint8_t*>(MemoryManager_Alloc(size));
+    m_ReceiveSize = size;
+}
+
+void CNetSocket::FreeBuffers()
+{
+    if (m_pReceiveBuffer) MemoryManager_Free(m_pReceiveBuffer);
+    if (m_pDeliveryBuffer) MemoryManager_Free(m_pDeliveryBuffer);
+    if (m_pSendBuffer) MemoryManager_Free(m_pSendBuffer);
+    m_pReceiveBuffer = m_pDeliveryBuffer = m_pSendBuffer = nullptr;
+    m_ReceiveSize = m_DeliverySize = m_SendSize = 0;
+    delete m_pReplyBuffer;
+    m_pReplyBuffer = nullptr;
+}
+
+bool CNetSocket::GrowReceiveBuffer(int32_t size)
+{
+    if (size <= m_ReceiveSize) return true;
+    if (size > NET_MAX_PACKET_SIZE + READ_AVAILABLE_SLACK) return false;
+    m_pReceiveBuffer = static_cast<uint8_t*>(MemoryManager_Realloc(m_pReceiveBuffer, size));
+    m_ReceiveSize = size;
+    return true;
+}
+
+uint8_t* CNetSocket::SendScratch(int32_t size)
+{
+    if (size > m_SendSize) {
+        m_pSendBuffer = static_cast<uint8_t*>(MemoryManager_Realloc(m_pSendBuffer, size));
+        m_SendSize = size;
+    }
+    return m_pSendBuffer;
+}
+
+bool CNetSocket::ReadHeader()
+{
+    if (!m_pReceiveBuffer || m_ReceiveSize < (int32_t)NET_HEADER_SIZE) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
+    if (BytesAvailable() <= 0) return false;
+    int n = Recv(m_pReceiveBuffer, NET_HEADER_SIZE, 0);
+    if (n <= 0) return false;
+    if (n < (int)NET_HEADER_SIZE) {
+        m_Received = n;
+        m_ExpectedSize = -1;
+        return true;
+    }
+    m_Received = NET_HEADER_SIZE;
+    m_ExpectedSize = Net_PacketSizeFromHeader(m_pReceiveBuffer);
+    if (m_ExpectedSize > m_ReceiveSize) GrowReceiveBuffer(m_ExpectedSize);
+    return true;
+}
+
+void CNetSocket::HandOver(CNetServer* server, int32_t size)
+{
+    if (server) server->OnData(this, m_pReceiveBuffer, size);
+    else DeliverData(size, m_pReceiveBuffer);
+}
+
+bool CNetSocket::ReceiveTCP(CNetServer* server)
+{
+    bool any = false;
+    Net_BeginWork();
+    while (m_Descriptor >= 0) {
+        if (m_ExpectedSize == 0) {
+            if (!ReadHeader()) break;
+            any = true;
+        }
+        if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
+            int32_t size = m_ExpectedSize;
+            m_ExpectedSize = m_Received = 0;
+            HandOver(server, size);
+            continue;
+        }
+        if (BytesAvailable() <= 0) break;
+        if (m_ExpectedSize < 0 && m_Received >= m_ReceiveSize) {
+            // Raw data fills the buffer: double it, or pass on what came
+            // when it has reached the largest size accepted.
+            if (!GrowReceiveBuffer(m_ReceiveSize * 2)) {
+                FlushPartial(server);
+                continue;
+            }
+        }
+        int32_t want = m_ExpectedSize > 0 ? m_ExpectedSize - m_Received : m_ReceiveSize - m_Received;
+        int n = Recv(m_pReceiveBuffer + m_Received, want, 0);
+        if (n <= 0) break;
+        any = true;
+        m_Received += n;
+        if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
+            int32_t size = m_ExpectedSize;
+            m_ExpectedSize = m_Received = 0;
+            HandOver(server, size);
+            continue;
+        }
+        if (m_Received >= m_ReceiveSize && m_ExpectedSize < 0) GrowReceiveBuffer(m_ReceiveSize * 2);
+    }
+    if (m_Descriptor >= 0 && m_ExpectedSize == -1 && m_Received > 0) FlushPartial(server);
+    Net_EndWork();
+    return any;
+}
+
+void CNetSocket::FlushPartial(CNetServer* server)
+{
+    int32_t size = m_Received;
+    m_ExpectedSize = m_Received = 0;
+    if (size > 0) HandOver(server, size);
+}
+
+void CNetSocket::ReceiveUDP()
+{
+    if (!m_pReceiveBuffer) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
+    Net_BeginWork();
+    for (int32_t i = 0; i < UDP_DATAGRAMS_PER_PASS && m_Descriptor >= 0; i++) {
+        int32_t pending = BytesAvailable();
+        if (pending > m_ReceiveSize) GrowReceiveBuffer(m_ReceiveSize + UDP_GROW_STEP);
+        char ip[16] = {};
+        int32_t port = 0;
+        int n = RecvFrom(m_pReceiveBuffer, m_ReceiveSize, MSG_DONTWAIT, ip, &port);
+        if (n < 0) break;
+        memcpy(m_IP, ip, sizeof(m_IP));
+        m_Port = port;
+        if (m_Reliable) {
+            int32_t offset = Rely_FilterIncoming(this, m_pReceiveBuffer, n, ip, port);
+            if (offset < 0) continue;
+            DeliverData(n - offset, m_pReceiveBuffer + offset);
+        } else {
+            DeliverData(n, m_pReceiveBuffer);
+        }
+    }
+    Net_EndWork();
+}
+
+void CNetSocket::DeliverData(int32_t size, const uint8_t* bytes)
+{
+    if (!bytes) bytes = m_pReceiveBuffer;
+    if (size < 0 || (size > 0 && !bytes)) return;
+    if (g_NetworkDebug) {
+        g_DebugConsole->Output("RCV : ");
+        Net_HexDump(g_DebugConsole, bytes, size);
+    }
+    // A copy: the event's code may send or receive on this socket.
+    if (size > m_DeliverySize) {
+        m_pDeliveryBuffer = static_cast<uint8_t*>(MemoryManager_Realloc(m_pDeliveryBuffer, size));
+        m_DeliverySize = size;
+    }
+    if (size > 0) memcpy(m_pDeliveryBuffer, bytes, (size_t)size);
+
+    const uint8_t* payload = m_pDeliveryBuffer;
+    int32_t payloadSize = size;
+    if (size >= (int32_t)NET_HEADER_SIZE && ReadU32(m_pDeliveryBuffer) == NET_PACKET_MAGIC &&
+        ReadU32(m_pDeliveryBuffer + 4) == NET_HEADER_SIZE) {
+        uint32_t announced = ReadU32(m_pDeliveryBuffer + 8);
+        if (announced > (uint32_t)(size - (int32_t)NET_HEADER_SIZE)) {
+            // The header promises more than arrived: a short packet.
+            g_DebugConsole->Output("Network: packet from %s:%d shorter than its header, dropped\n", m_IP, m_Port);
+            return;
+        }
+        payload = m_pDeliveryBuffer + NET_HEADER_SIZE;
+        payloadSize = (int32_t)announced;
+    }
+
+    int32_t id = BufferTable_Create(payloadSize, eBuffer_Fixed, 1);
+    if (id < 0) return;
+    IBuffer* buffer = BufferTable_Get(id);
+    if (!buffer) return;
+    if (payloadSize > 0 && buffer->GetData()) memcpy(buffer->GetData(), payload, (size_t)payloadSize);
+    Net_PostDataEvent(m_SlotId, id, payloadSize);
+    // The buffer lives only while the event runs; the event's code may have
+    // deleted it already, and its id may since name another buffer.
+    if (BufferTable_Get(id) == buffer) BufferTable_Delete(id);
+}
+
+int CNetSocket::SendPacket(const void* payload, int32_t size)
+{
+    if (size < 0 || size > NET_MAX_PACKET_SIZE - (int32_t)NET_HEADER_SIZE) return -1;
+    if (g_NetworkDebug) {
+        g_DebugConsole->Output("WRI : ");
+        Net_HexDump(g_DebugConsole, static_cast<const uint8_t*>(payload), size);
+    }
+    uint8_t* out = SendScratch(size + NET_HEADER_SIZE);
+    WriteU32(out, NET_PACKET_MAGIC);
+    WriteU32(out + 4, NET_HEADER_SIZE);
+    WriteU32(out + 8, (uint32_t)size);
+    if (size > 0) memcpy(out + NET_HEADER_SIZE, payload, (size_t)size);
+    return Send(out, size + NET_HEADER_SIZE);
+}
+
+int CNetSocket::SendTo(const char* host, int32_t port, const void* payload, int32_t size, bool framed)
+{
+    if (size < 0 || size > NET_MAX_PACKET_SIZE - (int32_t)NET_HEADER_SIZE) return -1;
+    int32_t header = framed ? (int32_t)NET_HEADER_SIZE : 0;
+    uint8_t* out = SendScratch(size + header);
+    if (framed) {
+        WriteU32(out, NET_PACKET_MAGIC);
+        WriteU32(out + 4, NET_HEADER_SIZE);
+        WriteU32(out + 8, (uint32_t)size);
+    }
+    if (size > 0) memcpy(out + header, payload, (size_t)size);
+    if (g_NetworkDebug) {
+        g_DebugConsole->Output("WRI : ");
+        Net_HexDump(g_DebugConsole, out + header, size);
+    }
+    // An unresolvable host sends nothing and still counts as sent.
+    sockaddr_in* address = Net_ResolveAddress(host);
+    if (!address) return size + header;
+    address->sin_port = htons((uint16_t)port);
+    int rc = Net_SendDatagram(m_Descriptor, address, out, size + header, m_SendFlags);
+    MemoryManager_Free(address);
+    return rc == 0 ? size + header : rc;
+}
+
+int32_t CNetSocket::ReadAvailable(int32_t n)
+{
+    if (n <= 0) return 0;
+    if (!m_pReceiveBuffer) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
+    int32_t total = 0;
+    for (;;) {
+        int32_t pending = BytesAvailable();
+        if (pending <= 0) break;
+        if (pending > m_ReceiveSize - total && !GrowReceiveBuffer(total + pending + READ_AVAILABLE_SLACK)) break;
+        int32_t want = n < m_ReceiveSize - total ? n : m_ReceiveSize - total;
+        int r = Recv(m_pReceiveBuffer + total, want, 0);
+        if (r <= 0) break;
+        total += r;
+        if (r == n) break;
+    }
+    return total;
+}
+
+int32_t CNetSocket::WaitRead(int32_t milliseconds, int32_t n)
+{
+    int64_t start = g_NetClock();
+    int32_t count = 0;
+    for (;;) {
+        count = ReadAvailable(n);
+        if (count != 0 || m_Descriptor < 0) break;
+        if (g_NetClock() - start >= (int64_t)milliseconds * 1000) break;
+        // A server of this same game must accept and answer meanwhile.
+        Net_PollServers();
+        pollfd p{m_Descriptor, POLLIN, 0};
+        poll(&p, 1, 1);
+    }
+    return count;
+}
+
+int CNetSocket::Connect(const char* host, int32_t port)
+{
+    int rc = ConnectTo(host, port);
+    if (rc != 0) return rc;
+    if (g_NetNonBlockingConnect) {
+        m_HandshakeAfterConnect = 1;
+        return 0;
+    }
+    if (WaitRead(5000, NET_CONNECT_STRING_SIZE) == NET_CONNECT_STRING_SIZE &&
+        memcmp(m_pReceiveBuffer, NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) == 0) {
+        if (SendAnswer(this) && WaitRead(5000, NET_REPLY_SIZE) == NET_REPLY_SIZE &&
+            ReadU32(m_pReceiveBuffer) == NET_REPLY_C && ReadU32(m_pReceiveBuffer + 4) == NET_REPLY_D &&
+            ReadU32(m_pReceiveBuffer + 8) == (uint32_t)NET_REPLY_SIZE) {
+            g_DebugConsole->Output("Socket Connected.\n");
+            return 0;
+        }
+    }
+    Shutdown();
+    return -1;
+}
+
+int32_t CNetSocket::PollHandshake()
+{
+    int64_t now = g_NetClock();
+    bool timedOut = now - m_HandshakeStart > (int64_t)g_NetConnectTimeout * 1000;
+    if (!m_pReceiveBuffer) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
+    switch (m_HandshakeState) {
+    case 0:
+        m_HandshakeStart = now;
+        g_DebugConsole->Output("handshake start %lld\n", (long long)now);
+        m_HandshakeState = 1;
+        return NET_HANDSHAKE_WAITING;
+    case 1: {
+        int32_t pending = BytesAvailable();
+        g_DebugConsole->Output("handshake wait1 peek %d\n", pending);
+        if (timedOut && pending == 0) {
+            g_DebugConsole->Output("handshake wait1 time_expired %lld %lld\n", (long long)m_HandshakeStart, (long long)now);
+            Shutdown();
+            return NET_HANDSHAKE_FAILED;
+        }
+        if (!timedOut && pending < NET_CONNECT_STRING_SIZE) {
+            g_DebugConsole->Output("handshake wait1 %d < %d\n", pending, NET_CONNECT_STRING_SIZE);
+            return NET_HANDSHAKE_WAITING;
+        }
+        if (pending >= NET_CONNECT_STRING_SIZE) {
+            int n = Recv(m_pReceiveBuffer, NET_CONNECT_STRING_SIZE, 0);
+            g_DebugConsole->Output("handshake wait1 read %d\n", n);
+            if (n == NET_CONNECT_STRING_SIZE && memcmp(m_pReceiveBuffer, NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) == 0) {
+                if (SendAnswer(this)) {
+                    m_HandshakeStart = g_NetClock();
+                    m_HandshakeState = 3;
+                    return NET_HANDSHAKE_WAITING;
+                }
+            }
+        }
+        Shutdown();
+        return NET_HANDSHAKE_FAILED;
+    }
+    case 3: {
+        int32_t pending = BytesAvailable();
+        g_DebugConsole->Output("handshake wait2 peek %d\n", pending);
+        if (timedOut && pending == 0) {
+            Shutdown();
+            return NET_HANDSHAKE_FAILED;
+        }
+        if (pending < NET_REPLY_SIZE) {
+            if (!timedOut) return NET_HANDSHAKE_WAITING;
+            Shutdown();
+            return NET_HANDSHAKE_FAILED;
+        }
+        // Exactly the reply: whatever the server sent behind it stays
+        // pending for the ordinary receive path.
+        int n = Recv(m_pReceiveBuffer, NET_REPLY_SIZE, 0);
+        if (n == NET_REPLY_SIZE && ReadU32(m_pReceiveBuffer) == NET_REPLY_C && ReadU32(m_pReceiveBuffer + 4) == NET_REPLY_D &&
+            ReadU32(m_pReceiveBuffer + 8) == (uint32_t)NET_REPLY_SIZE) {
+            g_DebugConsole->Output("Socket Connected.\n");
+            return NET_HANDSHAKE_DONE;
+        }
+        Shutdown();
+        return NET_HANDSHAKE_FAILED;
+    }
+    default:
+        Shutdown();
+        return NET_HANDSHAKE_FAILED;
+    }
+}
+
+void CNetSocket::UpdateConnect()
+{
+    if (m_ConnectPending) {
+        int state = m_Descriptor >= 0 ? Net_PollPendingConnect(m_Descriptor) : -1;
+        if (state == 1) {
+            m_ConnectPending = 0;
+            if (m_HandshakeAfterConnect) {
+                m_HandshakeState = 0;
+                m_HandshakeRunning = 1;
+            } else {
+                Net_PostConnectResultEvent(m_SlotId, true);
+            }
+        } else if (state < 0 || g_NetClock() - m_ConnectStart > (int64_t)g_NetConnectTimeout * 1000) {
+            // Refused, unreachable or timed out: the script hears of it now.
+            m_ConnectPending = 0;
+            m_HandshakeAfterConnect = 0;
+            CloseDescriptor();
+            Net_PostConnectResultEvent(m_SlotId, false);
+        }
+        return;
+    }
+    if (m_HandshakeRunning) {
+        int32_t result = PollHandshake();
+        if (result == NET_HANDSHAKE_FAILED) {
+            CloseDescriptor();
+            m_HandshakeRunning = 0;
+            m_HandshakeAfterConnect = 0;
+            Net_PostConnectResultEvent(m_SlotId, false);
+        } else if (result == NET_HANDSHAKE_DONE) {
+            m_HandshakeRunning = 0;
+            m_HandshakeAfterConnect = 0;
+            Net_PostConnectResultEvent(m_SlotId, true);
+        }
+    }
+}

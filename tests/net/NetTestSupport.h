@@ -1,0 +1,271 @@
+// Shared pieces of the network tests: a fixture that registers the network
+// built-ins, binds servers to the loopback only and records every
+// Networking event (with the bytes of its buffer), and a plain POSIX peer
+// that speaks to the runner's sockets from outside its code.
+#pragma once
+
+#include "base/Buffer.h"
+#include "base/DS_Map.h"
+#include "builtins/BuiltinCall.h"
+#include "builtins/BuiltinServices.h"
+#include "net/Networking_Manager.h"
+#include "net/Networking_Reliable.h"
+#include "net/zzServer.h"
+#include "net/zzSocket.h"
+#include "base/Timing.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct NetEvent {
+    int type = -1;
+    int id = -1;
+    int socket = -1;
+    int port = -1;
+    int size = -1;
+    int succeeded = -1;
+    std::string ip;
+    std::string bytes; // the event buffer's contents
+};
+
+inline std::vector<NetEvent>* g_TestNetEvents = nullptr;
+inline std::function<void(const NetEvent&)> g_TestNetOnEvent;
+
+inline double MapReal(CDS_Map* map, const char* key, double fallback = -1)
+{
+    SValue k;
+    SValue_SetString(&k, key);
+    SMapEntry* e = map->Find(&k);
+    SValue_Free(&k);
+    return e && SValue_IsReal(&e->m_Value) ? e->m_Value.val : fallback;
+}
+
+inline std::string MapText(CDS_Map* map, const char* key)
+{
+    SValue k;
+    SValue_SetString(&k, key);
+    SMapEntry* e = map->Find(&k);
+    SValue_Free(&k);
+    return e && SValue_IsString(&e->m_Value) && e->m_Value.str ? e->m_Value.str : "<none>";
+}
+
+inline void RecordNetEvent(int32_t mapId)
+{
+    CDS_Map* map = DS_MapFromIndex(mapId);
+    ASSERT_NE(map, nullptr);
+    NetEvent e;
+    e.type = (int)MapReal(map, "type");
+    e.id = (int)MapReal(map, "id");
+    e.socket = (int)MapReal(map, "socket");
+    e.port = (int)MapReal(map, "port");
+    e.size = (int)MapReal(map, "size");
+    e.succeeded = (int)MapReal(map, "succeeded");
+    e.ip = MapText(map, "ip");
+    int buffer = (int)MapReal(map, "buffer");
+    if (e.type == NET_EVENT_DATA) {
+        IBuffer* b = BufferTable_Get(buffer);
+        EXPECT_NE(b, nullptr);
+        if (b && e.size > 0) e.bytes.assign(reinterpret_cast<const char*>(b->GetData()), (size_t)e.size);
+    }
+    if (g_TestNetEvents) g_TestNetEvents->push_back(e);
+    if (g_TestNetOnEvent) g_TestNetOnEvent(e);
+}
+
+// A framed packet as it travels: header and payload.
+inline std::string Framed(const std::string& payload, uint32_t magic = NET_PACKET_MAGIC, uint32_t second = 12,
+                          int64_t sizeWord = -1)
+{
+    std::string out(12, '\0');
+    uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
+    Net_WriteU32(p, magic);
+    Net_WriteU32(p + 4, second);
+    Net_WriteU32(p + 8, sizeWord >= 0 ? (uint32_t)sizeWord : (uint32_t)payload.size());
+    return out + payload;
+}
+
+// A plain POSIX socket: the peer that is not the runner.
+class Peer {
+public:
+    explicit Peer(int type = SOCK_STREAM) { fd = socket(AF_INET, type, 0); }
+    ~Peer()
+    {
+        if (fd >= 0) close(fd);
+    }
+    bool Connect(int port)
+    {
+        sockaddr_in a = Loopback(port);
+        return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    }
+    // Binds to the loopback at a port the system chooses; returns it.
+    int BindAny()
+    {
+        sockaddr_in a = Loopback(0);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return -1;
+        return LocalPort(fd);
+    }
+    int Listen()
+    {
+        int port = BindAny();
+        listen(fd, 4);
+        return port;
+    }
+    // Accepts one connection (waits up to a second); the new peer.
+    int AcceptFd()
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) return -1;
+        return accept(fd, nullptr, nullptr);
+    }
+    void Send(const std::string& bytes) { ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size()); }
+    void SendTo(int port, const std::string& bytes)
+    {
+        sockaddr_in a = Loopback(port);
+        ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a)), (ssize_t)bytes.size());
+    }
+    // Reads until `count` bytes came, the peer closed or `ms` passed.
+    std::string Receive(size_t count, int ms = 2000)
+    {
+        std::string out;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (out.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            char buf[4096];
+            ssize_t n = recv(fd, buf, std::min(sizeof(buf), count - out.size()), 0);
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+        }
+        return out;
+    }
+    // True when the other side closed the connection (within `ms`).
+    bool SeesClose(int ms = 2000)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char c;
+        return recv(fd, &c, 1, MSG_PEEK) == 0;
+    }
+    static sockaddr_in Loopback(int port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int LocalPort(int fd)
+    {
+        sockaddr_in a{};
+        socklen_t l = sizeof(a);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+        return ntohs(a.sin_port);
+    }
+    int fd = -1;
+};
+
+// True when the buffer table is built in this tree: received data reaches
+// scripts in its buffers, so tests of data events need it.
+inline bool BufferTableBuilt()
+{
+    int id = BufferTable_Create(1, eBuffer_Fixed, 1);
+    if (id < 0 || !BufferTable_Get(id)) return false;
+    BufferTable_Delete(id);
+    return true;
+}
+#define NET_REQUIRES_BUFFERS()                                                          \
+    do {                                                                                \
+        if (!BufferTableBuilt()) GTEST_SKIP() << "the buffer table is not built in this tree"; \
+    } while (0)
+
+// A clock the tests move by hand.
+inline int64_t g_TestNow = 1000000;
+inline int64_t TestClock() { return g_TestNow; }
+
+class NetTest : public BuiltinTest {
+protected:
+    void SetUp() override
+    {
+        BuiltinTest::SetUp();
+        Net_InitFunctions();
+        g_NetBindAddress = INADDR_LOOPBACK;
+        g_NetConnectTimeout = 50000;
+        g_NetNonBlockingConnect = 0;
+        g_TestNetEvents = &events;
+        g_NetEventListener = RecordNetEvent;
+    }
+    void TearDown() override
+    {
+        Net_DestroyAll();
+        g_NetEventListener = nullptr;
+        g_TestNetEvents = nullptr;
+        g_TestNetOnEvent = nullptr;
+        g_NetClock = Timing_GetMicroseconds;
+        BuiltinTest::TearDown();
+    }
+
+    // Runs the frame's network work until the condition holds or `ms` passed.
+    bool PumpUntil(const std::function<bool()>& done, int ms = 2000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Net_Update();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // A few frames of network work (lets bytes in flight arrive).
+    void Pump(int frames = 20)
+    {
+        for (int i = 0; i < frames; i++) {
+            Net_Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    size_t CountOf(int type) const
+    {
+        size_t n = 0;
+        for (const NetEvent& e : events) n += e.type == type;
+        return n;
+    }
+    std::vector<NetEvent> DataEvents() const
+    {
+        std::vector<NetEvent> out;
+        for (const NetEvent& e : events)
+            if (e.type == NET_EVENT_DATA) out.push_back(e);
+        return out;
+    }
+    int ServerPort(int slot) { return g_NetSlots[slot].server->m_pSocket->m_Port; }
+    int SocketPort(int slot) { return Peer::LocalPort(g_NetSlots[slot].socket->m_Descriptor); }
+    int NewServer(int maxClients = 8, bool raw = false, int kind = 0)
+    {
+        return (int)Real(raw ? "network_create_server_raw" : "network_create_server", {R(kind), R(0), R(maxClients)});
+    }
+    // A buffer holding `bytes`; its id.
+    int BufferOf(const std::string& bytes)
+    {
+        int id = BufferTable_Create((int)bytes.size(), eBuffer_Fixed, 1);
+        IBuffer* b = BufferTable_Get(id);
+        if (b && !bytes.empty()) memcpy(b->GetData(), bytes.data(), bytes.size());
+        return id;
+    }
+    // A script socket connected to a server of this runner with the handshake.
+    int ConnectedClient(int serverSlot)
+    {
+        int s = (int)Real("network_create_socket", {R(0)});
+        EXPECT_EQ(Real("network_connect", {R(s), S("127.0.0.1"), R(ServerPort(serverSlot))}), 0);
+        return s;
+    }
+
+    std::vector<NetEvent> events;
+};
