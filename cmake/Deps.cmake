@@ -47,3 +47,9 @@ endif()
 if(TARGET fw_builtins)
   target_link_libraries(fw_builtins PUBLIC PkgConfig::JSONC)
 endif()
+
+# Box2D: the physics world of rooms.
+if(TARGET fw_physics)
+  find_library(BOX2D_LIBRARY NAMES box2d REQUIRED)
+  target_link_libraries(fw_physics PUBLIC ${BOX2D_LIBRARY})
+endif()

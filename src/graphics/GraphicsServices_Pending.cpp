@@ -31,6 +31,10 @@ FW_WEAK void GR_DrawRectangleColour(float, float, float, float, uint32_t, uint32
 {
     FW_SERVICE_NOT_BUILT();
 }
+FW_WEAK void GR_SetColour(uint32_t) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_DrawLine(float, float, float, float) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_DrawTriangle(float, float, float, float, float, float, bool) { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void GR_DrawEllipse(float, float, float, float, bool) { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK int Texture_LoadTXTR(const uint8_t*, uint32_t, int, int)
 {

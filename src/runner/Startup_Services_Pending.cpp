@@ -27,7 +27,6 @@ FW_WEAK void Library_FreeInitCode() {}
 FW_WEAK void InitGraphicsFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK bool Joystick_Read(int32_t, int32_t*, int32_t*, uint32_t*) { return false; }
 FW_WEAK void Http_PollThreads() {}
 FW_WEAK void IAP_ProcessEvents() {}
