@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "builtins/BuiltinCall.h"
 #include "physics/PhysicsDebugRender.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -37,16 +38,7 @@ protected:
     }
     double Call(CInstance* self, const char* name, std::vector<double> args, CInstance* other = nullptr)
     {
-        int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        if (id < 0) return -12345;
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        std::vector<SValue> raw(args.size());
-        for (size_t i = 0; i < args.size(); i++) SValue_SetReal(&raw[i], args[i]);
-        SValue result;
-        SValue_SetReal(&result, 0);
-        g_BuiltinFunctions.records[id].handler(&result, self, other, (int32_t)raw.size(), raw.data());
-        return result.val;
+        return CallBuiltinAs(name, self, args, other);
     }
     bool Reported(const char* text)
     {
