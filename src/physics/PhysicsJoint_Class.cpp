@@ -324,9 +324,10 @@ float CPhysicsJoint::GetValue(int32_t field)
     b2Joint* j = m_pJoint;
     if (!j) return 0.0f;
     const int32_t k = m_Kind;
-    auto* revolute = static_cast<b2RevoluteJoint*>(j);
-    auto* prismatic = static_cast<b2PrismaticJoint*>(j);
-    auto* wheel = static_cast<b2WheelJoint*>(j);
+    // The joint is only taken as its class once its kind is known.
+#define revolute static_cast<b2RevoluteJoint*>(j)
+#define prismatic static_cast<b2PrismaticJoint*>(j)
+#define wheel static_cast<b2WheelJoint*>(j)
     switch (field) {
     case 0: return j->GetAnchorA().x;
     case 1: return j->GetAnchorA().y;
@@ -379,6 +380,9 @@ float CPhysicsJoint::GetValue(int32_t field)
     case 24: return k == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(j)->GetMaxForce() : 0.0f;
     default: return 0.0f;
     }
+#undef revolute
+#undef prismatic
+#undef wheel
 }
 
 void CPhysicsJoint::SetValue(int32_t field, float value)
@@ -386,7 +390,7 @@ void CPhysicsJoint::SetValue(int32_t field, float value)
     b2Joint* j = m_pJoint;
     if (!j || !std::isfinite(value)) return;
     const int32_t k = m_Kind;
-    auto* revolute = static_cast<b2RevoluteJoint*>(j);
+#define revolute static_cast<b2RevoluteJoint*>(j)
     const bool spring = k == PHYSICS_JOINT_DISTANCE || k == PHYSICS_JOINT_WHEEL || k == PHYSICS_JOINT_WELD;
     switch (field) {
     case 7:
@@ -459,4 +463,5 @@ void CPhysicsJoint::SetValue(int32_t field, float value)
         return;
     default: return;
     }
+#undef revolute
 }

@@ -237,9 +237,10 @@ TEST_F(PhysicsTest, PolygonPointsMustRunClockwiseOnScreen)
     c->SetPolygonShape();
     EXPECT_EQ(c->m_PointCount, 0);
     // Deleted ids are not given out again.
-    EXPECT_TRUE(PhysicsFixture_Delete(c->m_ID));
-    EXPECT_FALSE(PhysicsFixture_Delete(c->m_ID));
-    EXPECT_EQ(PhysicsFixture_Create()->m_ID, c->m_ID + 1);
+    const int32_t deleted = c->m_ID;
+    EXPECT_TRUE(PhysicsFixture_Delete(deleted));
+    EXPECT_FALSE(PhysicsFixture_Delete(deleted));
+    EXPECT_EQ(PhysicsFixture_Create()->m_ID, deleted + 1);
 }
 
 // Objects in a collision pair share categories; an object in none collides
