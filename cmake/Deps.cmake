@@ -55,3 +55,9 @@ if(TARGET fw_audio)
   pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec)
   target_link_libraries(fw_audio PUBLIC PkgConfig::OPENAL PkgConfig::FREEALUT PkgConfig::TREMOR)
 endif()
+
+# Box2D: the physics world of rooms.
+if(TARGET fw_physics)
+  find_library(BOX2D_LIBRARY NAMES box2d REQUIRED)
+  target_link_libraries(fw_physics PUBLIC ${BOX2D_LIBRARY})
+endif()

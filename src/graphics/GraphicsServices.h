@@ -64,6 +64,12 @@ void GR_PrimitiveBegin(int kind, int texture);
 void GR_PrimitiveEnd();
 void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
                             uint32_t colour3, uint32_t colour4, bool outline);
+// Drawing in the draw colour: set it (script colour 0xBBGGRR, the draw alpha
+// stays), a line, a triangle and the ellipse inside a box.
+void GR_SetColour(uint32_t colour);
+void GR_DrawLine(float x1, float y1, float x2, float y2);
+void GR_DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
+void GR_DrawEllipse(float x1, float y1, float x2, float y2, bool outline);
 
 // Textures, surfaces and pixels.
 int Texture_LoadTXTR(const uint8_t* image, uint32_t chunkLength, int zero, int flag);

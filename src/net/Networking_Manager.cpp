@@ -86,9 +86,7 @@ int32_t SendSize(IBuffer* buffer, int32_t size)
 void FireEvent(bool dataEvent)
 {
     int32_t savedLoad = async_load;
-    int32_t savedVariable = g_AsyncLoadMap;
     async_load = g_NetEventMap;
-    g_AsyncLoadMap = g_NetEventMap;
     if (g_NetEventListener) g_NetEventListener(g_NetEventMap);
     Net_BeginWork();
     for (int32_t i = 0; i < g_ObjectEventCounts[EVENT_OTHER][NET_EVENT_SUBTYPE]; i++) {
@@ -108,7 +106,6 @@ void FireEvent(bool dataEvent)
     // Outside events async_load is -1; an event fired from inside another
     // asynchronous event gives that event its own map back.
     async_load = savedLoad;
-    g_AsyncLoadMap = savedVariable;
 }
 
 // ---- built-ins ------------------------------------------------------------------------

@@ -1,14 +1,33 @@
 // What the runner core and the foundation need of the physics and particle
 // subsystem, apart from the physics classes themselves (world, objects,
-// fixtures), which come with that subsystem. Until it is built, each of
-// these is a placeholder that reports itself as not built and answers with
-// a failure or neutral value.
+// fixtures), which come with that subsystem. The particle services that are
+// not built yet are placeholders (PhysicsServices_Pending.cpp) that report
+// themselves as not built and answer with a failure or neutral value.
 #pragma once
 
+#include <cstdint>
+
+#include "runner/Instance_Fwd.h"
+
+class CRoom;
+
 void Physics_InstallErrorHandler();
-void PhysicsFixture_Delete(int id);
+bool PhysicsFixture_Delete(int32_t id);
 void PhysicsFixture_DeleteAll();
 void PhysicsJoint_DeleteAll();
+
+// The room's physics world, held by the room as an opaque pointer.
+// A world with the room's scale and speed and its gravity (room load).
+void* Physics_CreateRoomWorld(float pixelsToMetres, int32_t roomSpeed, float gravityX, float gravityY);
+// A world for a copied room, from the source room's world.
+void* Physics_CopyWorld(const void* world);
+void Physics_FreeWorld(void* world);
+// Builds the instance's body when its object uses physics and the room has
+// a world; destroys it again; and both (the instance changed object or was
+// carried into another room).
+void Physics_CreateInstanceBody(CInstance* instance, CRoom* room);
+void Physics_FreeInstanceBody(CInstance* instance);
+void Physics_RebuildInstanceBody(CInstance* instance, CRoom* room);
 
 void Particle_Reset();
 int Particle_CreateShapeTextures();

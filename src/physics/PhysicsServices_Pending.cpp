@@ -1,4 +1,4 @@
-// Placeholders for the physics and particle services until they are built.
+// Placeholders for the particle services until they are built.
 // Each logs that it is not built and answers with a failure or neutral value.
 #include "physics/PhysicsServices.h"
 
@@ -8,10 +8,6 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Physics_InstallErrorHandler() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void PhysicsFixture_Delete(int) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void PhysicsFixture_DeleteAll() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void PhysicsJoint_DeleteAll() { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK void Particle_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK int Particle_CreateShapeTextures()
@@ -23,4 +19,3 @@ FW_WEAK void Particle_UpdateAll() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Effect_Clear() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Particle_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitParticleFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitPhysicsFunctions() { FW_SERVICE_NOT_BUILT(); }

@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "physics/PhysicsServices.h"
 #include "runner/Event_Class.h"
 #include "runner/GameLink.h"
 #include "runner/Game_Save.h"
@@ -75,6 +76,7 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, boo
 
 CInstance::~CInstance()
 {
+    Physics_FreeInstanceBody(this);
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_pObject = nullptr;
     delete m_pVariables;
@@ -133,7 +135,7 @@ void CInstance::ChangeObject(int32_t objectIndex)
     persistent = (m_pObject->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
     SetSprite(m_pObject->m_SpriteIndex);
     AddUnique(g_DeferredDepthChanges, g_DeferredDepthCount, s_DeferredDepthCapacity, this);
-    // Physics bodies arrive with the physics world.
+    Physics_RebuildInstanceBody(this, g_CurrentRoom);
     m_BBoxDirty = 1;
 }
 

@@ -7,6 +7,7 @@
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "physics/PhysicsServices.h"
 #include "runner/Game_Save.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -122,7 +123,10 @@ CRoom::CRoom()
 
 CRoom::~CRoom()
 {
-    // The physics world arrives with the physics layer.
+    // The world goes first: when this is the current room, it takes its
+    // instances' bodies with it.
+    Physics_FreeWorld(m_pPhysicsWorld);
+    m_pPhysicsWorld = nullptr;
     RoomEntryLists_Release(m_pEntries);
     m_pEntries = nullptr;
     Clear();
@@ -199,6 +203,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex)
         ++g_LastInstanceId;
     } while (Instance_Lookup(g_LastInstanceId));
     auto* instance = new CInstance(x, y, g_LastInstanceId, objectIndex, true);
+    Physics_CreateInstanceBody(instance, this);
     m_Active.InsertByDepth(instance);
     Instance_IdInsert(instance);
     return instance;
@@ -303,6 +308,8 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances)
     m_GravityX = source->m_GravityX;
     m_GravityY = source->m_GravityY;
     m_PixelsToMetres = source->m_PixelsToMetres;
+    Physics_FreeWorld(m_pPhysicsWorld);
+    m_pPhysicsWorld = source->m_pPhysicsWorld ? Physics_CopyWorld(source->m_pPhysicsWorld) : nullptr;
     std::memcpy(m_Backgrounds, source->m_Backgrounds, sizeof m_Backgrounds);
     view_enabled = source->view_enabled;
     m_ClearWindow = source->m_ClearWindow;
@@ -355,6 +362,7 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances)
                 inst->image_blend = ie.colour & 0xFFFFFF;
                 inst->image_alpha = (float)(ie.colour >> 24) / 255.0f;
                 inst->SetImageAngle(ie.angle);
+                Physics_CreateInstanceBody(inst, this);
                 m_Active.InsertByDepth(inst);
                 Instance_IdInsert(inst);
                 m_pCreationOrder[m_CreationOrderCount++] = ie.id;
@@ -540,7 +548,8 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
         m_GravityX = std::isfinite(gx) && std::fabs(gx) < 2e9f ? (int32_t)gx : 0;
         m_GravityY = std::isfinite(gy) && std::fabs(gy) < 2e9f ? (int32_t)gy : 0;
         m_PixelsToMetres = scale;
-        // The physics world arrives with the physics layer.
+        Physics_FreeWorld(m_pPhysicsWorld);
+        m_pPhysicsWorld = m_Physics ? Physics_CreateRoomWorld(scale, room_speed, gx, gy) : nullptr;
     }
     uint32_t count;
     size_t at;

@@ -165,6 +165,7 @@ void Run_StartRoom(int32_t n, bool first)
             room->m_Active.InsertByDepth(target);
             Instance_IdInsert(target);
         }
+        Physics_RebuildInstanceBody(target, room);
         target->m_CarriedOver = 1;
         delete k;
         g_KeptInstances[i] = nullptr;

@@ -466,6 +466,8 @@ void Main_FreeAll()
     Run_FreeKeptInstances();
     ObjectLists_Free();
     Object_Free();
+    PhysicsFixture_DeleteAll();
+    PhysicsJoint_DeleteAll();
     Particle_Shutdown();
     Sprite_Shutdown();
     FileM_Shutdown();

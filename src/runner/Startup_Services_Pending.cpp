@@ -16,7 +16,6 @@ FW_WEAK void Text_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Text_ResetState() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void CRenderStateCache_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Http_PollThreads() {}
 FW_WEAK void IAP_ProcessEvents() {}
 

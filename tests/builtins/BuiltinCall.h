@@ -99,6 +99,24 @@ protected:
 
 inline TestValue R(double d) { return TestValue(d); }
 
+// Calls the built-in `name` with real arguments on behalf of an instance (and
+// an other instance), the result preset to real 0; its real result, or
+// `missing` when no built-in has that name.
+inline double CallBuiltinAs(const char* name, CInstance* self, const std::vector<double>& args,
+                            CInstance* other = nullptr, double missing = -999)
+{
+    int32_t id = Code_Function_Find(name);
+    EXPECT_GE(id, 0) << name;
+    if (id < 0) return missing;
+    g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
+    std::vector<SValue> raw(args.size());
+    for (size_t i = 0; i < args.size(); i++) SValue_SetReal(&raw[i], args[i]);
+    SValue result;
+    SValue_SetReal(&result, 0);
+    g_BuiltinFunctions.records[id].handler(&result, self, other, (int32_t)raw.size(), raw.data());
+    return result.val;
+}
+
 // Writes one element of the array `holder` holds, making it an array first.
 inline void SetElement(TestValue& holder, const TestValue& value, int32_t index)
 {

@@ -24,6 +24,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+#include "BuiltinCall.h"
 #include "TestSprites.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
@@ -103,16 +104,7 @@ protected:
     }
     double Call(const char* name, CInstance* self, std::vector<double> args, CInstance* other = nullptr)
     {
-        int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        if (id < 0) return -999;
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        std::vector<SValue> raw(args.size());
-        for (size_t i = 0; i < args.size(); i++) SValue_SetReal(&raw[i], args[i]);
-        SValue result;
-        SValue_SetReal(&result, 0);
-        g_BuiltinFunctions.records[id].handler(&result, self, other, (int32_t)raw.size(), raw.data());
-        return result.val;
+        return CallBuiltinAs(name, self, args, other);
     }
     CRoom* room = nullptr;
     TCaptureConsole m_Log;

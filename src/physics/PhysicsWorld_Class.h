@@ -1,0 +1,126 @@
+// The physics world of a room: one Box2D world stepped in fixed sub-steps in
+// place of the instances' ordinary motion, the 32 collision categories the
+// objects share, the contact records of a step and the collision events they
+// become. Scripts work in room pixels and degrees, Box2D in metres and
+// radians: lengths, positions and velocities are multiplied by the scale
+// (metres per pixel) on the way in and divided by it on the way out; the
+// body angle is the negated instance angle, because room y grows downwards.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+
+#include "physics/PhysicsContactStack.h"
+
+class CInstance;
+class CPhysicsFixture;
+class CPhysicsObject;
+class CPhysicsDebugRender;
+class CPhysicsDestructionListener;
+
+constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
+
+struct SPhysicsCategory {
+    int32_t m_Object;        // the owning object index, -1 when free
+    uint32_t m_CategoryBits; // 1 << entry number
+    uint32_t m_MaskBits;
+};
+
+class CPhysicsWorld {
+public:
+    CPhysicsWorld(float scale, int32_t updateSpeed);
+    // A world made for a copied room: the other's update speed, iterations,
+    // scale and current gravity; no bodies, joints or categories.
+    explicit CPhysicsWorld(const CPhysicsWorld* other);
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    void Init();
+    void Update(int32_t roomSpeed, bool anyPath);
+    void UpdatePaths();
+    void SavePreviousPositions();
+    void WriteBackInstances();
+    void SetGravity(float x, float y);
+
+    // Binds a fixture definition to an instance, making its body on the
+    // first bind; the bind id or -1.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
+    void DestroyBody(CPhysicsObject* object);
+    bool DestroyJoint(int32_t id);
+    void DestroyAllJoints();
+    void DestroyInstanceObjects();
+
+    int32_t AssignCollisionCategory(int32_t objectIndex);
+    int32_t ResolveCategoryOwner(int32_t objectIndex, int32_t partnerCount);
+    int32_t GetCollisionCategory(int32_t objectIndex);
+    void RefreshFilters();
+
+    void AddContact(b2Contact* contact);
+    void DispatchCollisions();
+    int32_t GetCollisionPointCount(CInstance* instance);
+    bool GetCollisionPoint(CInstance* instance, int32_t n, float* x, float* y);
+    bool GetCollisionNormal(CInstance* instance, int32_t n, float* x, float* y);
+
+    void DrawDebug(int32_t scriptFlags);
+
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                                bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float ax, float ay, float bx, float by,
+                            float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower, float upper,
+                                bool enableLimit, float maxMotorTorque, float motorSpeed, bool enableMotor,
+                                bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                                 float lower, float upper, bool enableLimit, float maxMotorForce, float motorSpeed,
+                                 bool enableMotor, bool collide);
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float gax, float gay, float gbx, float gby,
+                              float lax, float lay, float lbx, float lby, float ratio, bool collide);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                             bool enableMotor, float maxMotorTorque, float motorSpeed, float frequency,
+                             float dampingRatio, bool collide);
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceAngle,
+                            float frequency, float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
+                                float maxTorque, bool collide);
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, struct CPhysicsJoint* joint1,
+                            struct CPhysicsJoint* joint2, float ratio);
+
+    CPhysicsContactStack m_Contacts;
+    CPhysicsContact* m_pCurrentContact = nullptr;
+    b2World* m_pWorld = nullptr;
+    CPhysicsDebugRender* m_pDebugRender = nullptr;
+    CRunnerContactListener* m_pListener = nullptr;
+    CRunnerContactFilter* m_pFilter = nullptr;
+    CPhysicsDestructionListener* m_pDestruction = nullptr;
+    int32_t m_UpdateSpeed = 60;
+    int32_t m_Iterations = 10;
+    float m_Scale = 0.1f;
+    bool m_Paused = false;
+    SPhysicsCategory m_Categories[PHYSICS_CATEGORY_COUNT];
+    // The list of live worlds, so that an object whose world is gone never
+    // reaches it.
+    CPhysicsWorld* m_pNextLive = nullptr;
+
+private:
+    int32_t CountPartners(int32_t objectIndex, int32_t* partners, int32_t capacity);
+    bool JointBodiesUsable(CPhysicsObject* a, CPhysicsObject* b, const char* kind);
+};
+
+// True while the world exists.
+bool PhysicsWorld_IsLive(const CPhysicsWorld* world);
+// The current room's world, or null.
+CPhysicsWorld* Physics_CurrentWorld();
+// The instance a body carries, or null.
+inline CInstance* Physics_BodyInstance(b2Body* body)
+{
+    return body ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
+}
+// The offset rotated by the angle (radians); (0, 0) stays (0, 0).
+void Physics_RotateOffset(float angle, float ox, float oy, float* rx, float* ry);
+// Forgets a fixture in the waiting contact records and the one being
+// dispatched (the fixture is being destroyed).
+void Physics_ForgetFixture(CPhysicsWorld* world, const b2Fixture* fixture);
+// Reports a physics error as a non-fatal run-time error; nothing when ok.
+void Physics_ErrorCallback(bool ok, const wchar_t* expression);
