@@ -47,3 +47,11 @@ endif()
 if(TARGET fw_builtins)
   target_link_libraries(fw_builtins PUBLIC PkgConfig::JSONC)
 endif()
+
+# glslang (HLSL front end to SPIR-V) and SPIRV-Cross (SPIR-V to GLSL): the
+# device layer compiles the games' shaders with them.
+if(TARGET fw_graphics)
+  target_compile_definitions(fw_graphics PRIVATE ENABLE_HLSL)
+  target_link_libraries(fw_graphics PUBLIC glslang SPIRV MachineIndependent OSDependent HLSL OGLCompiler
+    GenericCodeGen glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools spirv-cross-glsl spirv-cross-core)
+endif()

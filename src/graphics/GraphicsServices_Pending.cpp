@@ -3,6 +3,7 @@
 #include "graphics/GraphicsServices.h"
 
 #include "base/Service.h"
+#include "graphics/Shader.h"
 
 // A module that builds one of these defines it normally; its definition
 // then takes the place of the stand-in here, whichever is linked first.
@@ -13,6 +14,10 @@ FW_WEAK float g_FPSReal = 0.0f;
 FW_WEAK int32_t g_CursorSprite = -1;
 FW_WEAK int32_t g_ApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
 FW_WEAK int32_t g_ViewCurrent = 0;
+// The shader lights and ambient colour belong to the 3D light built-ins:
+// every light off, a white ambient colour.
+FW_WEAK SShaderLights g_ShaderLights = {};
+FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
 FW_WEAK void GR_SizeScreenToRoom() { FW_SERVICE_NOT_BUILT(); }
 
@@ -53,18 +58,7 @@ FW_WEAK int32_t Surface_GetHeight(int)
     FW_SERVICE_NOT_BUILT();
     return -1;
 }
-FW_WEAK bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK int32_t Shader_Find(const char*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
 FW_WEAK void Init3DFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitShaderFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }

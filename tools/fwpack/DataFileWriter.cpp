@@ -220,6 +220,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (!game.rooms.empty() || game.writeRooms) add("ROOM", BuildRooms(game));
     if (!game.paths.empty() || game.writePaths) add("PATH", BuildPaths(game));
     if (!game.timelines.empty() || game.writeTimeLines) add("TMLN", BuildTimeLines(game));
+    if (!game.shaders.empty() || game.writeShaders) add("SHDR", BuildShaders(game));
     for (const RawChunk& raw : game.raw) {
         if (raw.tag.size() != 4) {
             *error = "a chunk tag must have four characters: \"" + raw.tag + "\"";

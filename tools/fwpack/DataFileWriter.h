@@ -92,6 +92,7 @@ struct Texture {
 #include "Writer_Paths.h"
 #include "Writer_TimeLines.h"
 #include "Writer_Sprites.h"
+#include "Writer_Shaders.h"
 
 namespace fwpack {
 
@@ -132,6 +133,9 @@ struct Game {
     // Timelines (TMLN), by index (Writer_TimeLines.h).
     std::vector<TimeLine> timelines;
     bool writeTimeLines = false;
+    // Shaders (SHDR), by index (Writer_Shaders.h).
+    std::vector<Shader> shaders;
+    bool writeShaders = false;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.
