@@ -88,7 +88,11 @@ void CSprite::Clear()
     }
     if (m_ppPageEntries) {
         if (m_OwnsPageEntries)
-            for (int32_t i = 0; i < m_PageEntryCount; ++i) MemoryManager_Free(m_ppPageEntries[i]);
+            for (int32_t i = 0; i < m_PageEntryCount; ++i) {
+                // A script may still hold a handle of the entry: it goes stale.
+                Texture_ForgetEntry(m_ppPageEntries[i]);
+                MemoryManager_Free(m_ppPageEntries[i]);
+            }
         // The pointer array is always this sprite's own, even when the
         // entries it points at belong to the data file.
         MemoryManager_Free(m_ppPageEntries);

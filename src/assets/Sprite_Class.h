@@ -16,21 +16,8 @@ class CSkeletonAnimation;
 struct SVectorItem;
 struct SVectorBounds;
 
-// One frame's or image's place on a texture page: position and size on the
-// page, offset and size inside the frame, the frame's full size, and the
-// texture it lies on. 22 bytes, exactly as the data file's TPAG entries
-// store it, so a sprite of the data file points straight at its entries.
-#pragma pack(push, 1)
-struct STexturePageEntry {
-    int16_t x, y;              // position on the texture page
-    int16_t width, height;     // size on the page
-    int16_t xOffset, yOffset;  // where the cropped image lies in the frame
-    int16_t cropWidth, cropHeight;
-    int16_t frameWidth, frameHeight;
-    int16_t texture;           // index in the texture table
-};
-#pragma pack(pop)
-static_assert(sizeof(STexturePageEntry) == 22, "a page entry is 22 bytes");
+// STexturePageEntry, the place of a frame on a texture page.
+#include "graphics/Graphics_Texture.h"
 
 // One collision mask: width * height bytes, row after row from the top, one
 // byte per pixel, 1 solid and 0 empty.
@@ -134,6 +121,28 @@ public:
     void FreeVectorData();
     bool ReadFramesFromPages();
 
+    // Drawing one frame (Sprite_Draw.cpp). Angles in degrees, colours script
+    // colours, alpha 0..1; the frame is reduced into the frame count.
+    void Draw(int32_t frame, float x, float y);
+    void DrawExt(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                 float alpha);
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, uint32_t colour, float alpha);
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                     uint32_t colour4, float alpha);
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htile, bool vtile,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha);
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+    void DrawTiledVector(int32_t frame, float x, float y, float xscale, float yscale, bool htile, bool vtile,
+                         float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                         float alpha);
+    // The vector drawer (angle in degrees); built with the vector sprites.
+    void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
+
     // Reduces a frame number into 0..count-1 (0 when count is not positive).
     static int32_t ReduceFrame(int32_t frame, int32_t count);
     // The mask a frame uses, or null when no masks are built.
@@ -188,3 +197,10 @@ void Texture_Free(int id);
 // five values, and destroyed with the sprite.
 CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t* data, size_t available, const int32_t values[5]);
 void Skeleton_Destroy(CSkeletonAnimation* skeleton);
+// Draws the skeleton of a sprite (angle in degrees), posed for the instance
+// whose own drawing is under way when there is one.
+void Skeleton_DrawForInstance(CSkeletonAnimation* skeleton, int32_t frame, float x, float y, float xscale,
+                              float yscale, float angle, uint32_t colour, float alpha);
+// a * b's positive remainder in single precision: a - floor(a / b) * b, or a
+// itself for b <= 0.
+float Sprite_PositiveMod(float a, float b);

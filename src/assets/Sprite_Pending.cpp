@@ -55,12 +55,6 @@ FW_WEAK CBitmap32* Bitmap32_Copy(const CBitmap32*)
     return nullptr;
 }
 FW_WEAK void Bitmap32_Delete(CBitmap32*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK int Texture_CreateFromBitmap(CBitmap32*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-FW_WEAK void Texture_Preload(int) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t*, size_t, const int32_t[5])
 {
     FW_SERVICE_NOT_BUILT();
@@ -71,4 +65,12 @@ FW_WEAK bool Http_Get(const char*, SpriteHttpProcess, SpriteHttpCleanup, void*)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
+}
+FW_WEAK void CSprite::DrawVector(int32_t, float, float, float, float, float, float, float, uint32_t, float)
+{
+    FW_SERVICE_NOT_BUILT();
+}
+FW_WEAK void Skeleton_DrawForInstance(CSkeletonAnimation*, int32_t, float, float, float, float, float, uint32_t, float)
+{
+    FW_SERVICE_NOT_BUILT();
 }

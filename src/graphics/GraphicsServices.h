@@ -61,7 +61,6 @@ bool GR_GetTextureInterpolation(); // [device]
 void GR_BeginPixelSpace();
 void GR_EndPixelSpace();
 void GR_PrimitiveBegin(int kind, int texture);
-void GR_PrimitiveVertex(float x, float y);
 void GR_PrimitiveEnd();
 void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
                             uint32_t colour3, uint32_t colour4, bool outline);
@@ -72,6 +71,51 @@ void Texture_Shutdown();
 bool Surface_Exists(int surface);
 int32_t Surface_GetWidth(int surface);
 int32_t Surface_GetHeight(int surface);
+
+// Surfaces and the application surface, as the room drawing uses them.
+int Surface_Create(int width, int height, int id);
+void Surface_Free(int id, bool force);
+bool Surface_Resize(int id, int width, int height);
+bool Surface_SetTarget(int slot, int id);
+bool Surface_ResetTarget();
+void Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha);
+// The surface's texture id, -1 for none.
+int Surface_GetTexture(int id);
+extern int32_t g_SurfaceStackTop;
+extern uint8_t g_ApplicationSurfaceEnabled;
+extern uint8_t g_ApplicationSurfaceActive;
+extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
+extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
+// Kept by the runner core with its run globals: whether the room drawing
+// puts the application surface on the back buffer itself, and a resize a
+// script asked for, carried out by the next frame.
+extern bool g_ApplicationSurfaceDrawEnable;
+extern bool g_ApplicationSurfaceResizePending;
+extern int32_t g_ApplicationSurfaceResizeWidth, g_ApplicationSurfaceResizeHeight;
+
+// What the room drawing uses of the particle systems drawn with the room:
+// depths from the highest down, -1e9 when there is none (left).
+float Particle_GetTopDepth();
+float Particle_GetNextDepthBelow(float depth);
+void Particle_DrawAtDepth(float depth);
+
+// What the room drawing uses of the visual assets.
+class CInstance;
+// The instance whose own drawing is under way (draw_self, the default draw).
+extern CInstance* g_DrawInstance;
+bool Sprite_Exists(int32_t index);
+// The instance's sprite as the room draws an instance without a draw event;
+// false when its sprite does not exist.
+bool Sprite_DrawForInstance(CInstance* instance);
+// A sprite's frame at a position, unscaled (the cursor sprite).
+bool Sprite_DrawCursor(int32_t sprite, int32_t frame, float x, float y);
+bool Background_Exists(int32_t index);
+// A room background layer, tiled over the area; a tile's part of its background.
+bool Background_DrawRoomLayer(int32_t index, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                              float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t blend,
+                              float alpha);
+bool Background_DrawTile(int32_t index, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t blend, float alpha);
 // A clipped rectangle of the back buffer as 32-bit BGRA pixels (caller frees), or null.
 uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
 bool write_png_file(const char* fileName, const void* pixels, int width, int height);

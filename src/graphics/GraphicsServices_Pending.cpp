@@ -11,54 +11,36 @@
 
 FW_WEAK uint32_t g_DisplayAASupport = 0;
 FW_WEAK float g_FPSReal = 0.0f;
-FW_WEAK int32_t g_CursorSprite = -1;
-FW_WEAK int32_t g_ApplicationSurface = static_cast<int32_t>(0xFEEEDEADu);
-FW_WEAK int32_t g_ViewCurrent = 0;
 // The shader lights and ambient colour belong to the 3D light built-ins:
 // every light off, a white ambient colour.
 FW_WEAK SShaderLights g_ShaderLights = {};
 FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
-FW_WEAK void GR_SizeScreenToRoom() { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK void TexturesM_SetBuiltinTable(const void*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_InitCircleTable() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void DrawRoom() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_PushMarker(uint32_t, const char*) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_PopMarker() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_Clear(uint32_t) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_BeginPixelSpace() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_EndPixelSpace() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_PrimitiveBegin(int, int) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_PrimitiveVertex(float, float) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_PrimitiveEnd() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_DrawRectangleColour(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, bool)
-{
-    FW_SERVICE_NOT_BUILT();
-}
 
-FW_WEAK int Texture_LoadTXTR(const uint8_t*, uint32_t, int, int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-FW_WEAK void Texture_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Surface_Exists(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK int32_t Surface_GetWidth(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-FW_WEAK int32_t Surface_GetHeight(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
 FW_WEAK void Init3DFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
+
+// No particle system is drawn with the room until the particles exist.
+FW_WEAK float Particle_GetTopDepth() { return -1e9f; }
+FW_WEAK float Particle_GetNextDepthBelow(float) { return -1e9f; }
+FW_WEAK void Particle_DrawAtDepth(float) { FW_SERVICE_NOT_BUILT(); }
+
+// Backgrounds draw nothing until their module exists.
+FW_WEAK bool Background_DrawRoomLayer(int32_t, float, float, float, float, bool, bool, float, float, float, float,
+                                      uint32_t, float)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}
+FW_WEAK bool Background_DrawTile(int32_t, float, float, float, float, float, float, float, float, uint32_t, float)
+{
+    FW_SERVICE_NOT_BUILT();
+    return false;
+}

@@ -11,11 +11,8 @@
 
 namespace {
 
-constexpr int32_t TEXTURE_FLAG_DRAWN = 1;
-constexpr int32_t TEXTURE_FLAG_MANAGED = 16;
-
-int TextureWidth(const SDeviceTexture* t) { return (int)(t->sizeWord & 0x1FFF) + 1; }
-int TextureHeight(const SDeviceTexture* t) { return (int)(t->sizeWord >> 13 & 0x1FFF) + 1; }
+int TextureWidth(const SDeviceTexture* t) { return TexturesM_Width(t); }
+int TextureHeight(const SDeviceTexture* t) { return TexturesM_Height(t); }
 IDirect3DSurface9* RenderSurface(const SDeviceTexture* t) { return static_cast<IDirect3DSurface9*>(t->surface); }
 
 // A cleared block of width x height pixels; null when it would not fit in

@@ -15,40 +15,8 @@
 
 FW_WEAK uint8_t g_WindowShowPending = 0;
 
-FW_WEAK float g_DrawOffsetX = 1.0f, g_DrawOffsetY = 1.0f;
 FW_WEAK int32_t g_OverlayMinFPS = 0, g_OverlayMaxFPS = 0, g_OverlayAvgFPS = 0;
 
-// Binding is all the batch needs; the texture module adds the render-target
-// resolve and the change count.
-FW_WEAK void TexturesM_SetTexture(int stage, SDeviceTexture* texture)
-{
-    if (g_Device == nullptr || stage < 0 || stage > 8) return;
-    g_Device->SetTexture((uint32_t)stage, texture != nullptr ? texture->texture : nullptr);
-}
-
-FW_WEAK void TexturesM_PopAllRenderTargets()
-{
-    // No render-target stack without the texture module: nothing is ever pushed.
-}
-
-FW_WEAK int Texture_CreateFromData(int, int, const void*, int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-
-FW_WEAK SDeviceTexture* Texture_GetDeviceTexture(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return nullptr;
-}
-
-FW_WEAK void Texture_Free(int) { FW_SERVICE_NOT_BUILT(); }
-
-FW_WEAK void Surface_FreeAll()
-{
-    // No surfaces exist without the surface module.
-}
 
 FW_WEAK void Overlay_Init() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_BeginFrame() {}

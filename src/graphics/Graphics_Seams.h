@@ -19,35 +19,16 @@ class IDirect3DTexture9;
 // Set by the start-up when the main window was created hidden.
 extern uint8_t g_WindowShowPending;
 
-// A texture of the device with its CPU-side pixels (the texture module owns
-// the full record; the batch only needs the device texture).
-struct SDeviceTexture {
-    SDeviceTexture* next;
-    uint32_t sizeWord;
-    int32_t flags;
-    IDirect3DTexture9* texture;
-    void* surface;
-    void* depthSurface;
-    int32_t format;
-    void* pixelBlock;
-    uint32_t* pixels;
-};
+// Device textures and the texture table.
+#include "graphics/Graphics_Texture.h"
 
-// Binds a device texture at a sampler stage (null unbinds).
-void TexturesM_SetTexture(int stage, SDeviceTexture* texture);
-void TexturesM_PopAllRenderTargets();
-int Texture_CreateFromData(int width, int height, const void* data, int size);
-SDeviceTexture* Texture_GetDeviceTexture(int id);
-void Texture_Free(int id);
-
-// Surfaces, overlay, pixels, the 2D draw offset.
+// Surfaces, overlay, pixels.
 void Surface_FreeAll();
 void Overlay_Init();
 void Overlay_BeginFrame();
 void Overlay_EndFrame();
 extern int32_t g_OverlayMinFPS, g_OverlayMaxFPS, g_OverlayAvgFPS;
 uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
-extern float g_DrawOffsetX, g_DrawOffsetY;
 void VertexBuffer_ReleaseDeviceBuffers();
 
 // Script engine.

@@ -24,33 +24,18 @@ extern Hash<SSurface>* g_Surfaces;
 extern int32_t g_NextSurfaceId;
 extern int32_t g_RenderTargets[4];
 extern int32_t g_SurfaceStack[SURFACE_STACK_ENTRIES * SURFACE_STACK_ENTRY_SIZE];
-extern int32_t g_SurfaceStackTop;
+// The application-surface state, g_SurfaceStackTop, and Surface_Create,
+// _Free, _Resize, _Exists, _GetWidth, _GetHeight, _GetTexture, _SetTarget,
+// _ResetTarget and _DrawStretched as the rest of the engine sees them.
+#include "graphics/GraphicsServices.h"
 
-extern int32_t g_ApplicationSurface;
-extern uint8_t g_ApplicationSurfaceEnabled;
-extern uint8_t g_ApplicationSurfaceActive;
-extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
-extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
-extern bool g_ApplicationSurfaceResizePending;
-extern int32_t g_ApplicationSurfaceResizeWidth, g_ApplicationSurfaceResizeHeight;
-
-int Surface_Create(int width, int height, int id);
-void Surface_Free(int id, bool force);
-bool Surface_Resize(int id, int width, int height);
-bool Surface_Exists(int id);
 SSurface* Surface_Get(int id);
-int32_t Surface_GetWidth(int id);
-int32_t Surface_GetHeight(int id);
-int Surface_GetTexture(int id);
-bool Surface_SetTarget(int slot, int id);
-bool Surface_ResetTarget();
 SSurface* Surface_Release(int id);
 void Surface_FreeAll();
 
 // Drawing (angles in degrees, script colours); false when nothing was drawn.
 bool Surface_Draw(int id, float x, float y);
 bool Surface_DrawExt(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
-void Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha);
 bool Surface_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
                       float yscale, uint32_t colour, float alpha);
 bool Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y, float xscale,

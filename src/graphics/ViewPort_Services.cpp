@@ -11,16 +11,10 @@ FW_WEAK int32_t g_BackBufferWidth = 640;
 FW_WEAK int32_t g_BackBufferHeight = 480;
 FW_WEAK uint8_t g_KeepAspectRatio = 0;
 
-FW_WEAK uint8_t g_ApplicationSurfaceActive = 0;
 FW_WEAK int32_t g_ApplicationSurfaceWidth = 0;
 FW_WEAK int32_t g_ApplicationSurfaceHeight = 0;
 
-FW_WEAK float g_PortScaleX = 1.0f;
-FW_WEAK float g_PortScaleY = 1.0f;
 
-FW_WEAK int32_t g_GUIWidth = -1;
-FW_WEAK int32_t g_GUIHeight = -1;
-FW_WEAK float g_GUIInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 FW_WEAK void GR_BeginPixelSpace()
 {

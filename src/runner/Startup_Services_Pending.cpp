@@ -24,7 +24,6 @@ FW_WEAK bool Extension_RunInit() { return true; }
 FW_WEAK bool Extension_RunFinal() { return true; }
 FW_WEAK void Library_RunInitCode() {}
 FW_WEAK void Library_FreeInitCode() {}
-FW_WEAK void InitGraphicsFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }

@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
 

@@ -1,0 +1,455 @@
+// The drawing built-ins: draw state and colours, 2D primitives, user
+// primitives, and the sprite and background drawing families. A handler
+// reads its arguments, checks the resource they name and calls the engine
+// part that does the work; it draws nothing of its own.
+//
+// Argument conversions (the engine takes single precision):
+//   F  narrowed to float            N  float, then rounded (halves to even)
+//   I  rounded (halves to even)     T  truncated toward zero
+//   FL float, then floored          B  at least 0.5   B2 more than 0.5
+#include "assets/Function_Graphics.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "assets/Sprite_Main.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/Function_Math.h"
+#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Colour.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_VertexBatch.h"
+#include "runner/Instance_Class.h"
+#include "runner/Path_Class.h"
+#include "runner/Path_Main.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
+inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
+inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
+inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
+inline int32_t T(const SValue* a, int i) { return Real_ToInt32(Arg(a, i)); }
+inline int32_t FL(const SValue* a, int i) { return Real_ToInt32(std::floor((double)(float)Arg(a, i))); }
+inline bool B(const SValue* a, int i) { return Arg(a, i) >= 0.5; }
+inline bool B2(const SValue* a, int i) { return Arg(a, i) > 0.5; }
+// Colours: the conversion code applies, then the bits are the colour.
+inline uint32_t CN(const SValue* a, int i) { return (uint32_t)N(a, i); }
+inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
+inline uint32_t CT(const SValue* a, int i) { return (uint32_t)T(a, i); }
+
+#define HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+
+void SetUnsigned(SValue* result, uint32_t v) { SValue_SetReal(result, (double)v); }
+
+// ---- draw state and colours -----------------------------------------------------------------------
+
+HANDLER(F_DrawSetColour) { GR_SetColour(CT(args, 0)); }
+HANDLER(F_DrawSetAlpha) { GR_SetAlpha(F(args, 0)); }
+HANDLER(F_DrawGetColour) { SetUnsigned(result, GR_GetColour() & 0xFFFFFF); }
+HANDLER(F_DrawGetAlpha) { SValue_SetReal(result, GR_GetAlpha()); }
+HANDLER(F_MakeColour)
+{
+    const uint32_t r = (uint32_t)T(args, 0), g = (uint32_t)T(args, 1), b = (uint32_t)T(args, 2);
+    SValue_SetReal(result, (double)(int32_t)((b * 256 + g) * 256 + r));
+}
+HANDLER(F_MakeColourHSV)
+{
+    uint8_t hsv[3];
+    Colour_SetHSV(hsv, I(args, 0) & 0xFF, I(args, 1) & 0xFF, I(args, 2) & 0xFF);
+    SetUnsigned(result, Colour_HSVToColour(hsv));
+}
+HANDLER(F_ColourGetRed) { SValue_SetReal(result, I(args, 0) % 256); }
+HANDLER(F_ColourGetGreen) { SValue_SetReal(result, (I(args, 0) / 256) % 256); }
+HANDLER(F_ColourGetBlue) { SValue_SetReal(result, (I(args, 0) / 65536) % 256); }
+void HSVChannel(SValue* result, const SValue* args, int k)
+{
+    uint8_t hsv[3];
+    Colour_GetHSV(hsv, (uint32_t)I(args, 0));
+    SValue_SetReal(result, hsv[k]);
+}
+HANDLER(F_ColourGetHue) { HSVChannel(result, args, 0); }
+HANDLER(F_ColourGetSaturation) { HSVChannel(result, args, 1); }
+HANDLER(F_ColourGetValue) { HSVChannel(result, args, 2); }
+HANDLER(F_MergeColour) { SetUnsigned(result, Colour_Merge(CN(args, 0), CN(args, 1), (double)F(args, 2))); }
+HANDLER(F_DrawSetBlendModeBuiltin) { GR_SetBlendMode(N(args, 0)); }
+HANDLER(F_DrawSetBlendModeExt) { GR_SetBlendModeExt(N(args, 0), N(args, 1)); }
+HANDLER(F_DrawSetColourWriteEnable) { GR_SetColourWriteEnable(B2(args, 0), B2(args, 1), B2(args, 2), B2(args, 3)); }
+HANDLER(F_DrawSetAlphaTest) { GR_SetAlphaTest(B2(args, 0)); }
+HANDLER(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(I(args, 0)); }
+HANDLER(F_DrawGetAlphaTest) { SValue_SetReal(result, GR_GetAlphaTest() ? 1 : 0); }
+HANDLER(F_DrawGetAlphaTestRef) { SetUnsigned(result, (uint32_t)GR_GetAlphaTestRef()); }
+HANDLER(F_DrawClear) { GR_Clear(CN(args, 0) | 0xFF000000u); }
+HANDLER(F_DrawClearAlpha) { GR_ClearAlpha(CN(args, 0), F(args, 1)); }
+
+// ---- shapes ---------------------------------------------------------------------------------------
+
+HANDLER(F_DrawPoint) { GR_DrawPoint(F(args, 0), F(args, 1)); }
+HANDLER(F_DrawLine) { GR_DrawLine(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_DrawLineWidth) { GR_DrawLineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+HANDLER(F_DrawRectangle) { GR_DrawRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+HANDLER(F_DrawRoundRect) { GR_DrawRoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, B(args, 4)); }
+HANDLER(F_DrawRoundRectExt)
+{
+    GR_DrawRoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6));
+}
+HANDLER(F_DrawTriangle)
+{
+    GR_DrawTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6));
+}
+HANDLER(F_DrawCircle) { GR_DrawCircle(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
+HANDLER(F_DrawEllipse) { GR_DrawEllipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+HANDLER(F_DrawArrow) { GR_DrawArrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+HANDLER(F_DrawButton) { GR_DrawButton(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+HANDLER(F_DrawHealthbar)
+{
+    const uint32_t low = CN(args, 6), high = CN(args, 7);
+    GR_DrawHealthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), CN(args, 5), low,
+                     Colour_Merge(low, high, 0.5), high, N(args, 8), B(args, 9), B(args, 10));
+}
+HANDLER(F_DrawPath)
+{
+    const int32_t index = I(args, 0);
+    if (!Path_Exists(index)) {
+        Code_Error_Runtime("Trying to drawn non-existing path.", false);
+        return;
+    }
+    const CPath* path = Path_Get(index);
+    const bool absolute = B(args, 3);
+    const float x = absolute ? 0.0f : F(args, 1), y = absolute ? 0.0f : F(args, 2);
+    const int32_t n = path->DrawPoints(x, y, absolute, nullptr, 0);
+    if (n < 2) return;
+    float* points = static_cast<float*>(MemoryManager_AllocNoClear((size_t)n * 2 * sizeof(float)));
+    const int32_t got = path->DrawPoints(x, y, absolute, points, n);
+    struct V16 {
+        float x, y, z;
+        uint32_t colour;
+    };
+    if (auto* v = static_cast<V16*>(GR_D3D_AllocVerts(3, nullptr, VERTEX_XYZ_COLOUR, got)))
+        for (int32_t i = 0; i < got; ++i) v[i] = V16{points[2 * i], points[2 * i + 1], g_DrawDepth, g_DrawColour};
+    MemoryManager_Free(points);
+}
+HANDLER(F_DrawPointColour) { GR_DrawPointColour(F(args, 0), F(args, 1), CT(args, 2)); }
+HANDLER(F_DrawLineColour) { GR_DrawLineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), CN(args, 5)); }
+HANDLER(F_DrawLineWidthColour)
+{
+    GR_DrawLineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), CN(args, 5), CN(args, 6));
+}
+HANDLER(F_DrawRectangleColour)
+{
+    GR_DrawRectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), CN(args, 5), CN(args, 6),
+                           CN(args, 7), B(args, 8));
+}
+HANDLER(F_DrawRoundRectColour)
+{
+    GR_DrawRoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, CN(args, 4), CN(args, 5),
+                           B(args, 6));
+}
+HANDLER(F_DrawRoundRectColourExt)
+{
+    GR_DrawRoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CN(args, 6),
+                           CN(args, 7), B(args, 8));
+}
+HANDLER(F_DrawTriangleColour)
+{
+    GR_DrawTriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CN(args, 6),
+                          CN(args, 7), CN(args, 8), B(args, 9));
+}
+HANDLER(F_DrawCircleColour)
+{
+    GR_DrawCircleColour(F(args, 0), F(args, 1), F(args, 2), CN(args, 3), CN(args, 4), B(args, 5));
+}
+HANDLER(F_DrawEllipseColour)
+{
+    GR_DrawEllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), CN(args, 5), B(args, 6));
+}
+HANDLER(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(N(args, 0)); }
+
+// ---- user primitives ------------------------------------------------------------------------------
+
+HANDLER(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(N(args, 0), -1); }
+HANDLER(F_DrawPrimitiveBeginTexture)
+{
+    // The handle as a 32-bit integer: texture ids and page-entry handles fit.
+    GR_PrimitiveBegin(I(args, 0), (int32_t)Arg_GetPointer(args, 1));
+}
+HANDLER(F_DrawPrimitiveEnd) { GR_PrimitiveEnd(); }
+HANDLER(F_DrawVertex) { GR_Vertex(F(args, 0), F(args, 1)); }
+HANDLER(F_DrawVertexColour) { GR_VertexColour(F(args, 0), F(args, 1), CN(args, 2), F(args, 3)); }
+HANDLER(F_DrawVertexTexture) { GR_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_DrawVertexTextureColour)
+{
+    GR_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), F(args, 5));
+}
+
+// ---- sprites --------------------------------------------------------------------------------------
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+// Room size for tiled drawing; 0 x 0 without a room in play.
+void RoomArea(float* w, float* h)
+{
+    *w = g_CurrentRoom ? (float)g_CurrentRoom->room_width : 0.0f;
+    *h = g_CurrentRoom ? (float)g_CurrentRoom->room_height : 0.0f;
+}
+
+// Fails (with the kind's message) for a vector or skeleton sprite.
+bool BitmapOnly(const CSprite* s, const char* name)
+{
+    if (s->m_Kind == SPRITE_KIND_BITMAP) return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "%s: not supported for %s", name,
+                  s->m_Kind == SPRITE_KIND_VECTOR ? "vector sprites" : "skeleton based sprites");
+    Code_Error_Runtime(message, false);
+    return false;
+}
+
+HANDLER(F_DrawSprite)
+{
+    CSprite* s;
+    int32_t frame;
+    if (Sprite_GetDrawArgs(self, args, &s, &frame)) s->Draw(frame, F(args, 2), F(args, 3));
+}
+HANDLER(F_DrawSpriteExt)
+{
+    CSprite* s;
+    int32_t frame;
+    if (Sprite_GetDrawArgs(self, args, &s, &frame))
+        s->DrawExt(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), CI(args, 7), F(args, 8));
+}
+HANDLER(F_DrawSpritePos)
+{
+    const int32_t index = T(args, 0), frame = T(args, 1);
+    CSprite* s = Sprite_Get(index);
+    if (s == nullptr) {
+        Code_Error_Runtime("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    if (!BitmapOnly(s, "draw_sprite_pos")) return;
+    s->DrawPos(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9),
+               0xFFFFFFFFu, F(args, 10));
+}
+HANDLER(F_DrawSpriteStretched)
+{
+    CSprite* s;
+    int32_t frame;
+    if (Sprite_GetDrawArgs(self, args, &s, &frame))
+        s->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), WHITE, GR_GetAlpha());
+}
+HANDLER(F_DrawSpriteStretchedExt)
+{
+    CSprite* s;
+    int32_t frame;
+    if (Sprite_GetDrawArgs(self, args, &s, &frame))
+        s->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), CI(args, 6), F(args, 7));
+}
+HANDLER(F_DrawSpritePart)
+{
+    CSprite* s;
+    int32_t frame;
+    if (!Sprite_GetDrawArgs(self, args, &s, &frame) || !BitmapOnly(s, "draw_sprite_part")) return;
+    s->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1, 1, WHITE,
+                GR_GetAlpha());
+}
+HANDLER(F_DrawSpritePartExt)
+{
+    CSprite* s;
+    int32_t frame;
+    if (!Sprite_GetDrawArgs(self, args, &s, &frame) || !BitmapOnly(s, "draw_sprite_part_ext")) return;
+    s->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9),
+                CI(args, 10), F(args, 11));
+}
+HANDLER(F_DrawSpriteGeneral)
+{
+    CSprite* s;
+    int32_t frame;
+    if (!Sprite_GetDrawArgs(self, args, &s, &frame) || !BitmapOnly(s, "draw_sprite_general")) return;
+    s->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                   F(args, 9), F(args, 10), CI(args, 11), CI(args, 12), CI(args, 13), CI(args, 14), F(args, 15));
+}
+HANDLER(F_DrawSpriteTiled)
+{
+    CSprite* s;
+    int32_t frame;
+    if (!Sprite_GetDrawArgs(self, args, &s, &frame)) return;
+    float w, h;
+    RoomArea(&w, &h);
+    s->DrawTiled(frame, F(args, 2), F(args, 3), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
+}
+HANDLER(F_DrawSpriteTiledExt)
+{
+    CSprite* s;
+    int32_t frame;
+    if (!Sprite_GetDrawArgs(self, args, &s, &frame)) return;
+    float w, h;
+    RoomArea(&w, &h);
+    s->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0, 0, w, h, CI(args, 6),
+                 F(args, 7));
+}
+HANDLER(F_DrawSelf)
+{
+    if (self == nullptr || !Sprite_Exists(self->sprite_index)) {
+        Code_Error_Runtime("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    CInstance* saved = g_DrawInstance;
+    g_DrawInstance = self;
+    Sprite_Get(self->sprite_index)
+        ->DrawExt(Real_ToInt32(std::floor((double)self->image_index)), self->x, self->y, self->image_xscale,
+                  self->image_yscale, self->image_angle, self->image_blend, self->image_alpha);
+    g_DrawInstance = saved;
+}
+
+#undef HANDLER
+
+struct SRegistration {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+void Register(const SRegistration* rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].handler, rows[i].argc, 0);
+}
+
+} // namespace
+
+bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, int32_t* frame)
+{
+    const int32_t index = T(args, 0);
+    int32_t f = FL(args, 1);
+    if (f < 0) f = self ? Real_ToInt32(std::floor((double)self->image_index)) : 0;
+    *frame = f;
+    *sprite = Sprite_Get(index);
+    if (!Sprite_Exists(index) || *sprite == nullptr) {
+        Code_Error_Runtime("Trying to draw non-existing sprite.", false);
+        return false;
+    }
+    return true;
+}
+
+void F_DrawSetBlendMode(int mode) { GR_SetBlendMode(mode); }
+
+void InitDrawStateFunctions()
+{
+    static const SRegistration rows[] = {
+        {"draw_set_color", F_DrawSetColour, 1},
+        {"draw_set_colour", F_DrawSetColour, 1},
+        {"draw_set_alpha", F_DrawSetAlpha, 1},
+        {"draw_get_color", F_DrawGetColour, 0},
+        {"draw_get_colour", F_DrawGetColour, 0},
+        {"draw_get_alpha", F_DrawGetAlpha, 0},
+        {"make_color", F_MakeColour, 3},
+        {"make_colour", F_MakeColour, 3},
+        {"make_color_rgb", F_MakeColour, 3},
+        {"make_colour_rgb", F_MakeColour, 3},
+        {"make_color_hsv", F_MakeColourHSV, 3},
+        {"make_colour_hsv", F_MakeColourHSV, 3},
+        {"color_get_red", F_ColourGetRed, 1},
+        {"colour_get_red", F_ColourGetRed, 1},
+        {"color_get_green", F_ColourGetGreen, 1},
+        {"colour_get_green", F_ColourGetGreen, 1},
+        {"color_get_blue", F_ColourGetBlue, 1},
+        {"colour_get_blue", F_ColourGetBlue, 1},
+        {"color_get_hue", F_ColourGetHue, 1},
+        {"colour_get_hue", F_ColourGetHue, 1},
+        {"color_get_saturation", F_ColourGetSaturation, 1},
+        {"colour_get_saturation", F_ColourGetSaturation, 1},
+        {"color_get_value", F_ColourGetValue, 1},
+        {"colour_get_value", F_ColourGetValue, 1},
+        {"merge_color", F_MergeColour, 3},
+        {"merge_colour", F_MergeColour, 3},
+        {"draw_set_blend_mode", F_DrawSetBlendModeBuiltin, 1},
+        {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+        {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+        {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+        {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+        {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
+        {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+        {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
+        {"draw_clear", F_DrawClear, 1},
+        {"draw_clear_alpha", F_DrawClearAlpha, 2},
+        {"draw_point", F_DrawPoint, 2},
+        {"draw_line", F_DrawLine, 4},
+        {"draw_line_width", F_DrawLineWidth, 5},
+        {"draw_rectangle", F_DrawRectangle, 5},
+        {"draw_roundrect", F_DrawRoundRect, 5},
+        {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+        {"draw_triangle", F_DrawTriangle, 7},
+        {"draw_circle", F_DrawCircle, 4},
+        {"draw_ellipse", F_DrawEllipse, 5},
+        {"draw_arrow", F_DrawArrow, 5},
+        {"draw_button", F_DrawButton, 5},
+        {"draw_healthbar", F_DrawHealthbar, 11},
+        {"draw_path", F_DrawPath, 4},
+        {"draw_point_color", F_DrawPointColour, 3},
+        {"draw_point_colour", F_DrawPointColour, 3},
+        {"draw_line_color", F_DrawLineColour, 6},
+        {"draw_line_colour", F_DrawLineColour, 6},
+        {"draw_line_width_color", F_DrawLineWidthColour, 7},
+        {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+        {"draw_rectangle_color", F_DrawRectangleColour, 9},
+        {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+        {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+        {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+        {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+        {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+        {"draw_triangle_color", F_DrawTriangleColour, 10},
+        {"draw_triangle_colour", F_DrawTriangleColour, 10},
+        {"draw_circle_color", F_DrawCircleColour, 6},
+        {"draw_circle_colour", F_DrawCircleColour, 6},
+        {"draw_ellipse_color", F_DrawEllipseColour, 7},
+        {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+        {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+        {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+        {"draw_vertex", F_DrawVertex, 2},
+        {"draw_vertex_color", F_DrawVertexColour, 4},
+        {"draw_vertex_colour", F_DrawVertexColour, 4},
+        {"draw_vertex_texture", F_DrawVertexTexture, 4},
+        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    };
+    Register(rows, sizeof rows / sizeof rows[0]);
+}
+
+void InitSpriteDrawFunctions()
+{
+    static const SRegistration rows[] = {
+        {"draw_self", F_DrawSelf, 0},
+        {"draw_sprite", F_DrawSprite, 4},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9},
+        {"draw_sprite_pos", F_DrawSpritePos, 11},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+        {"draw_sprite_part", F_DrawSpritePart, 8},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    };
+    Register(rows, sizeof rows / sizeof rows[0]);
+}
+
+void InitGraphicsFunctions()
+{
+    InitDisplayFunctions();
+    InitDrawStateFunctions();
+    InitTextureTextFunctions();
+    InitSpriteDrawFunctions();
+    InitBackgroundDrawFunctions();
+    InitSurfaceFunctions();
+    InitTileFunctions();
+    InitSkeletonFunctions();
+}

@@ -1,0 +1,32 @@
+// The drawing built-ins and their registration. InitGraphicsFunctions
+// registers every family of the drawing built-ins in its fixed order; each
+// family has a registration function of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "script/Value.h"
+
+class CSprite;
+class CInstance;
+
+void InitGraphicsFunctions();
+// The families, in registration order.
+void InitDisplayFunctions();        // display, window and screen
+void InitDrawStateFunctions();      // draw state, colours, shapes, user primitives
+void InitTextureTextFunctions();    // textures, fonts and text
+void InitSpriteDrawFunctions();     // draw_self and the draw_sprite family
+void InitBackgroundDrawFunctions(); // the draw_background family
+void InitSurfaceFunctions();
+void InitTileFunctions();
+void InitSkeletonFunctions();
+
+// Blend modes for compiled scripts that call it directly: 0 normal, 1 add,
+// 2 max, 3 subtract.
+void F_DrawSetBlendMode(int mode);
+
+// The sprite and frame of a sprite drawing built-in: the sprite index
+// truncated, the frame narrowed and floored, a negative frame replaced by
+// the calling instance's image_index, floored. False (after the report
+// "Trying to draw non-existing sprite.") when the sprite does not exist.
+bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, int32_t* frame);

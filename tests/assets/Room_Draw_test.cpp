@@ -1,0 +1,162 @@
+// Room drawing on llvmpipe: the room's colour, instances drawing their own
+// sprite deepest first, invisible and deleted instances left out; the view
+// update (following, clamping, the port scale) and the GUI space.
+#include <cmath>
+
+#include "DrawTestSupport.h"
+#include "graphics/Graphics_Room.h"
+#include "graphics/TextureFixture.h"
+#include "graphics/ViewPort_Services.h"
+#include "runner/TestWorld.h"
+
+namespace {
+
+constexpr uint32_t RED = 0xFFFF0000u, GREEN = 0xFF00FF00u, BLUE = 0xFF0000FFu;
+
+class RoomDrawTest : public TextureDrawTest {
+protected:
+    CRoom* room = nullptr;
+    void SetUp() override
+    {
+        TextureDrawTest::SetUp();
+        Sprite_Reset();
+        room = TestWorld_Begin();
+        room->room_width = W;
+        room->room_height = H;
+        room->background_showcolour = 1;
+        room->background_colour = 0x808080;
+    }
+    void TearDown() override
+    {
+        TestWorld_End();
+        Sprite_DeleteAll();
+        TextureDrawTest::TearDown();
+    }
+
+    CInstance* Add(float x, float y, float depth, int32_t sprite)
+    {
+        const int32_t object = Object_Add();
+        Object_FindByIndex(object)->m_Depth = (int32_t)depth;
+        CInstance* i = room->AddInstance(x, y, object);
+        i->sprite_index = sprite;
+        i->visible = 1;
+        return i;
+    }
+};
+
+TEST_F(RoomDrawTest, InstancesDrawTheirSpritesDeepestFirstOverTheRoomColour)
+{
+    const int32_t red = draw_test::PageSprite({RED}, 10, 10);
+    const int32_t green = draw_test::PageSprite({GREEN}, 10, 10);
+    const int32_t blue = draw_test::PageSprite({BLUE}, 10, 10);
+    // Added in an order unlike their depths: green (0) lies on red (10),
+    // blue (-5) on both.
+    Add(14, 4, 0, green);
+    Add(4, 4, 10, red);
+    Add(24, 4, -5, blue);
+    CInstance* hidden = Add(40, 30, -20, red);
+    hidden->visible = 0;
+    CInstance* gone = Add(50, 30, -20, green);
+    gone->m_Deleted = 1;
+    DrawRoom();
+    EXPECT_EQ(g_ViewCurrent, 0);
+    const int wrong = Compare([](float x, float y) {
+        if (y >= 4 && y < 14) {
+            if (x >= 24 && x < 34) return BLUE;
+            if (x >= 14 && x < 24) return GREEN;
+            if (x >= 4 && x < 14) return RED;
+        }
+        return 0xFF808080u;
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RoomDrawTest, ScaledAndTintedInstancesGoThroughTheTransformedDraw)
+{
+    const int32_t white = draw_test::PageSprite({0xFFFFFFFFu}, 4, 4, 2, 2);
+    CInstance* i = Add(20, 20, 0, white);
+    i->image_xscale = 3;
+    i->image_yscale = 2;
+    i->image_blend = 0xFF0000; // script blue
+    DrawRoom();
+    const int wrong = Compare([](float x, float y) {
+        return x >= 14 && x < 26 && y >= 16 && y < 24 ? BLUE : 0xFF808080u;
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RoomDrawTest, ViewsFollowTheirInstanceInsideTheRoom)
+{
+    room->room_width = 400;
+    room->room_height = 300;
+    room->view_enabled = 1;
+    SView& v = room->m_Views[0];
+    v = SView{1, 100, 100, 200, 150, 0, 0, 640, 480, 0, 32, 32, -1, -1, -1, -1};
+    CInstance* target = Add(10, 200, 0, -1);
+    v.view_object = target->id;
+    struct Case {
+        float x, y;
+        float wantX, wantY;
+    } cases[] = {
+        {10, 200, 0, 100}, // 10 from the left edge: clamped to 0, not negative; y inside the borders
+        {150, 60, 0, 28},  // x inside the borders stays; y moves to keep 32 above
+        {390, 290, 200, 150},
+    };
+    for (const Case& c : cases) {
+        target->x = c.x;
+        target->y = c.y;
+        GR_UpdateViews();
+        EXPECT_EQ(v.view_xview, c.wantX) << c.x;
+        EXPECT_EQ(v.view_yview, c.wantY) << c.y;
+    }
+    // A speed limit cuts the move.
+    v.view_hspeed = 5;
+    target->x = 390;
+    v.view_xview = 0;
+    GR_UpdateViews();
+    EXPECT_EQ(v.view_xview, 5);
+}
+
+TEST_F(RoomDrawTest, PortScaleFillsTheApplicationSurfaceWithThePorts)
+{
+    room->view_enabled = 1;
+    room->m_Views[0] = SView{1, 0, 0, 320, 240, 0, 0, 320, 240, 0, 0, 0, -1, -1, -1, -1};
+    room->m_Views[1] = SView{1, 0, 0, 320, 240, 320, 0, 320, 240, 0, 0, 0, -1, -1, -1, -1};
+    const int32_t w = g_ApplicationSurfaceWidth, h = g_ApplicationSurfaceHeight;
+    g_ApplicationSurfaceWidth = 640;
+    g_ApplicationSurfaceHeight = 480;
+    GR_UpdateViews();
+    EXPECT_FLOAT_EQ(g_PortScaleX, 1.0f);
+    EXPECT_FLOAT_EQ(g_PortScaleY, 2.0f);
+    // No visible view: the union keeps its starting bounds.
+    room->m_Views[0].view_visible = room->m_Views[1].view_visible = 0;
+    GR_UpdateViews();
+    EXPECT_LT(g_PortScaleX, 0.0f);
+    EXPECT_LT(g_PortScaleY, 0.0f);
+    g_ApplicationSurfaceWidth = w;
+    g_ApplicationSurfaceHeight = h;
+}
+
+TEST_F(RoomDrawTest, GUISizeScalesTheDrawRectangle)
+{
+    g_GUIWidth = W / 2;
+    g_GUIHeight = H / 2;
+    float sx, sy, ox, oy;
+    GR_ComputeGUITransform(nullptr, nullptr, &sx, &sy, &ox, &oy);
+    EXPECT_FLOAT_EQ(sx, 2.0f);
+    EXPECT_FLOAT_EQ(sy, 2.0f);
+    GR_SetGUIView();
+    EXPECT_EQ(g_ViewBounds.left, 0);
+    EXPECT_EQ(g_ViewBounds.top, 0);
+    EXPECT_EQ(g_ViewBounds.right, W / 2);
+    EXPECT_EQ(g_ViewBounds.bottom, H / 2);
+    // The inverse takes a window pixel back to GUI coordinates.
+    const float wx = 40, wy = 30;
+    const float gx = wx * g_GUIInverseMatrix[0] + g_GUIInverseMatrix[12];
+    const float gy = wy * g_GUIInverseMatrix[5] + g_GUIInverseMatrix[13];
+    EXPECT_FLOAT_EQ(gx, 20.0f);
+    EXPECT_FLOAT_EQ(gy, 15.0f);
+    g_GUIWidth = g_GUIHeight = -1;
+}
+
+} // namespace
