@@ -188,8 +188,11 @@ std::string Translate(std::vector<uint32_t>&& spirv, bool vertex, SCompiled& out
                                vertex ? D3DX_VS_FLOAT_REGISTERS : D3DX_PS_FLOAT_REGISTERS};
 
     for (const Resource& ub : res.uniform_buffers) {
-        const std::string block = "fw_Globals";
+        // Each stage's constants under a name of their own: a uniform of one
+        // name in both stages would have to be one and the same.
+        const std::string block = vertex ? "fw_VSConstants" : "fw_PSConstants";
         c.set_name(ub.id, block);
+        c.set_name(ub.base_type_id, block + "_Type");
         const SPIRType& t = c.get_type(ub.base_type_id);
         for (uint32_t i = 0; i < (uint32_t)t.member_types.size(); ++i) {
             const SPIRType& mt = c.get_type(t.member_types[i]);

@@ -130,7 +130,7 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
 // One constant as the device binds it: its GLSL uniform name, where its
 // values live in the register files and how they are laid out.
 struct SD3DXBinding {
-    char name[96];         // GLSL uniform name ("fw_Globals.u_time", "fw_BaseTexture")
+    char name[96];         // GLSL uniform name ("fw_PSConstants.u_time", "fw_BaseTexture")
     int32_t registerSet;   // D3DXREGISTER_SET
     uint32_t registerIndex;
     uint32_t registerCount;
