@@ -13,6 +13,8 @@
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderM.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/TexturesM.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 #include "script/Value.h"
@@ -260,6 +262,58 @@ void F_ShadersAreSupported(SValue* result, CInstance*, CInstance*, int32_t argc,
     SValue_SetReal(result, Display_ShadersSupported() ? 1.0 : 0.0);
 }
 
+// The device texture a texture argument names: a texture id in use, or a
+// page entry's texture; null for none (-1, a free id, a stale handle).
+bool TextureArg(const SValue& v, SDeviceTexture** out)
+{
+    const uint32_t kind = SValue_Kind(&v);
+    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_PTR) {
+        Report("Illegal argument type");
+        return false;
+    }
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_GetPointer(&v, 0));
+    *out = Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
+    return true;
+}
+
+void F_TextureSetStage(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 2) {
+        Report("texture_set_stage: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Report("Illegal argument type");
+        return;
+    }
+    SDeviceTexture* texture;
+    if (!TextureArg(args[1], &texture)) return;
+    const double stage = args[0].val;
+    if (!(stage >= 0 && stage < 9)) return;
+    GraphicsFlush();
+    TexturesM_SetTexture((int)stage, texture);
+}
+
+void TexelSize(SValue* result, int32_t argc, SValue* args, bool width)
+{
+    SValue_SetReal(result, 1.0);
+    if (argc != 1) return;
+    SDeviceTexture* texture;
+    if (!TextureArg(args[0], &texture) || texture == nullptr) return;
+    SValue_SetReal(result, 1.0 / (width ? TexturesM_Width(texture) : TexturesM_Height(texture)));
+}
+
+void F_TextureGetTexelWidth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    TexelSize(result, argc, args, true);
+}
+
+void F_TextureGetTexelHeight(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    TexelSize(result, argc, args, false);
+}
+
 } // namespace
 
 void InitShaderFunctions()
@@ -276,4 +330,7 @@ void InitShaderFunctions()
     Code_Function_Register("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, 0);
     Code_Function_Register("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, 0);
     Code_Function_Register("shaders_are_supported", F_ShadersAreSupported, 0, 0);
+    Code_Function_Register("texture_set_stage", F_TextureSetStage, 2, 0);
+    Code_Function_Register("texture_get_texel_width", F_TextureGetTexelWidth, 1, 0);
+    Code_Function_Register("texture_get_texel_height", F_TextureGetTexelHeight, 1, 0);
 }

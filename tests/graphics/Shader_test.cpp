@@ -257,3 +257,33 @@ float4 main(float4 col : COLOR0) : COLOR0 { return u_on ? float4(u_count / 255.0
     // 128.9 truncated to 128.
     EXPECT_EQ(Read()[W + 1], 0xFF800000u);
 }
+
+TEST_F(ShaderTest, TexturesBoundToSamplerStagesAreSampled)
+{
+    SShader* s = AddShader("sh_stage", kPassVertex, R"(
+sampler2D s_other : register(s8);
+float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(s_other, float2(0.1, 0.9)); }
+)");
+    ASSERT_EQ(s->errorText, nullptr) << s->errorText;
+    const double stage = Real("shader_get_sampler_index", {R(0), S("s_other")});
+    EXPECT_EQ(stage, 8.0);
+    const int t = MakeTexture(4, 4, Quadrants());
+    Real("shader_set", {R(0)});
+    // Stage 9 is past the last stage: nothing is bound there.
+    EXPECT_EQ(Real("texture_set_stage", {R(9), R(t)}), -1.0);
+    EXPECT_EQ(Real("texture_set_stage", {R(stage), R(t)}), -1.0);
+    GR_Clear(0xFF000000u);
+    Quad(0, 0, 4, 4, 0xFFFFFFFFu);
+    Real("shader_reset", {});
+    // (0.1, 0.9) lies in the blue quadrant.
+    EXPECT_EQ(Read()[W + 1], 0xFF0000FFu);
+
+    // Texel sizes follow the device texture's power-of-two size.
+    const int wide = Texture_Create(200, 20, false);
+    EXPECT_EQ(Real("texture_get_texel_width", {R(wide)}), 1.0 / 256);
+    EXPECT_EQ(Real("texture_get_texel_height", {R(wide)}), 1.0 / 32);
+    EXPECT_EQ(Real("texture_get_texel_width", {R(wide + 50)}), 1.0);
+    m_Log.text.clear();
+    EXPECT_EQ(Real("texture_set_stage", {R(0)}), -1.0);
+    EXPECT_TRUE(Logged("texture_set_stage: Illegal argument count"));
+}
