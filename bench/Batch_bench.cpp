@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "GraphicsBench.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
@@ -28,11 +29,7 @@ struct Engine {
 
     Engine()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        g_ClientWidth = 640, g_ClientHeight = 480;
-        if (window == nullptr || !GR_D3D_Init(window, 640, 480, 0)) return;
+        if (!GraphicsBench_Open(&window)) return;
         if (g_Device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr) != D3D_OK) return;
         page.texture = tex;
         ok = Start_Frame();

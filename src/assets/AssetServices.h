@@ -17,7 +17,9 @@ void Font_Init();
 // file), with the reason in Sprite_LoadError(); the load then ends.
 bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 const char* Sprite_LoadError();
+// False for a malformed BGND chunk, with the reason in Background_LoadError().
 bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Background_LoadError();
 bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 // Index of the sprite, background or font with this name; -1 when none.
 int32_t Sprite_Find(const char* name);

@@ -6,22 +6,11 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Background_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_Init() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Background_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK bool Font_Load(const uint8_t*, uint32_t, const uint8_t*, size_t)
 {
     FW_SERVICE_NOT_BUILT();
     return false;
-}
-FW_WEAK int32_t Background_Find(const char*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
 }
 FW_WEAK int32_t Font_Find(const char*)
 {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/Background_Main.h"
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
@@ -309,6 +310,69 @@ HANDLER(F_DrawSelf)
     g_DrawInstance = saved;
 }
 
+// ---- backgrounds ----------------------------------------------------------------------------------
+
+CBackground* DrawnBackground(const SValue* args)
+{
+    CBackground* b = Background_Get(I(args, 0));
+    if (b == nullptr) Code_Error_Runtime("Trying to draw non-existing background.", false);
+    return b;
+}
+
+HANDLER(F_DrawBackground)
+{
+    if (CBackground* b = DrawnBackground(args)) b->Draw(F(args, 1), F(args, 2));
+}
+HANDLER(F_DrawBackgroundExt)
+{
+    if (CBackground* b = DrawnBackground(args))
+        b->DrawExt(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CI(args, 6), F(args, 7));
+}
+HANDLER(F_DrawBackgroundStretched)
+{
+    if (CBackground* b = DrawnBackground(args))
+        b->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), WHITE, GR_GetAlpha());
+}
+HANDLER(F_DrawBackgroundStretchedExt)
+{
+    if (CBackground* b = DrawnBackground(args))
+        b->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), CI(args, 5), F(args, 6));
+}
+HANDLER(F_DrawBackgroundPart)
+{
+    if (CBackground* b = DrawnBackground(args))
+        b->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1, 1, WHITE,
+                    GR_GetAlpha());
+}
+HANDLER(F_DrawBackgroundPartExt)
+{
+    if (CBackground* b = DrawnBackground(args))
+        b->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                    CI(args, 9), F(args, 10));
+}
+HANDLER(F_DrawBackgroundGeneral)
+{
+    if (CBackground* b = DrawnBackground(args))
+        b->DrawGeneral(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                       F(args, 9), CI(args, 10), CI(args, 11), CI(args, 12), CI(args, 13), F(args, 14));
+}
+HANDLER(F_DrawBackgroundTiled)
+{
+    if (CBackground* b = DrawnBackground(args)) {
+        float w, h;
+        RoomArea(&w, &h);
+        b->DrawTiled(F(args, 1), F(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
+    }
+}
+HANDLER(F_DrawBackgroundTiledExt)
+{
+    if (CBackground* b = DrawnBackground(args)) {
+        float w, h;
+        RoomArea(&w, &h);
+        b->DrawTiled(F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0, 0, w, h, CI(args, 5), F(args, 6));
+    }
+}
+
 #undef HANDLER
 
 struct SRegistration {
@@ -438,6 +502,22 @@ void InitSpriteDrawFunctions()
         {"draw_sprite_general", F_DrawSpriteGeneral, 16},
         {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
         {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    };
+    Register(rows, sizeof rows / sizeof rows[0]);
+}
+
+void InitBackgroundDrawFunctions()
+{
+    static const SRegistration rows[] = {
+        {"draw_background", F_DrawBackground, 3},
+        {"draw_background_ext", F_DrawBackgroundExt, 8},
+        {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+        {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+        {"draw_background_part", F_DrawBackgroundPart, 7},
+        {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+        {"draw_background_general", F_DrawBackgroundGeneral, 15},
+        {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+        {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
     };
     Register(rows, sizeof rows / sizeof rows[0]);
 }

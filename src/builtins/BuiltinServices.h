@@ -55,10 +55,8 @@ bool DS_MapAddStringUnchecked(int map, const char* key, const char* value);
 // The ds_grid slots and their number; empty slots hold null.
 CDS_Grid** DS_GetGridTable(int* count);
 
-// Buffers and files.
-int BufferTable_Create(int size, int kind, int alignment);
-IBuffer* BufferTable_Get(int index);
-void BufferTable_Delete(int index);
+// Buffers (the table's helpers) and files.
+#include "builtins/BufferTable.h"
 void File_EnsureDirectory(const char* filePath);
 void File_CloseAllBinary();
 void File_FreeRegistry();

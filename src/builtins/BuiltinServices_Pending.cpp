@@ -31,15 +31,3 @@ FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_N
 // InitDSFunctions, DS_SelectGridAccessors, DS_AllocMapSlot,
 // DS_MapAddRealUnchecked, DS_MapAddStringUnchecked and DS_GetGridTable are
 // defined by the data-structure modules.
-
-FW_WEAK int BufferTable_Create(int, int, int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return -1;
-}
-FW_WEAK IBuffer* BufferTable_Get(int)
-{
-    FW_SERVICE_NOT_BUILT();
-    return nullptr;
-}
-FW_WEAK void BufferTable_Delete(int) { FW_SERVICE_NOT_BUILT(); }

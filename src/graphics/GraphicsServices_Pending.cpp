@@ -31,16 +31,3 @@ FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK float Particle_GetTopDepth() { return -1e9f; }
 FW_WEAK float Particle_GetNextDepthBelow(float) { return -1e9f; }
 FW_WEAK void Particle_DrawAtDepth(float) { FW_SERVICE_NOT_BUILT(); }
-
-// Backgrounds draw nothing until their module exists.
-FW_WEAK bool Background_DrawRoomLayer(int32_t, float, float, float, float, bool, bool, float, float, float, float,
-                                      uint32_t, float)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool Background_DrawTile(int32_t, float, float, float, float, float, float, float, float, uint32_t, float)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}

@@ -19,17 +19,5 @@ FW_WEAK void ZuzoFunctions_RegisterPauseEvent()
     FW_SERVICE_NOT_BUILT();
 }
 
-FW_WEAK void Gamepad_Discover()
-{
-    FW_SERVICE_NOT_BUILT();
-}
 
-FW_WEAK void Gamepad_Poll()
-{
-    FW_SERVICE_NOT_BUILT();
-}
 
-FW_WEAK void Gamepad_Shutdown()
-{
-    FW_SERVICE_NOT_BUILT();
-}

@@ -691,7 +691,8 @@ bool LoadGameData()
         } else if (TagIs(tag, "SPRT")) {
             if (!Sprite_Load(body, length, data, size)) Fail("the SPRT chunk is malformed: %s", Sprite_LoadError());
         } else if (TagIs(tag, "BGND")) {
-            Background_Load(body, length, data, size);
+            if (!Background_Load(body, length, data, size))
+                Fail("the BGND chunk is malformed: %s", Background_LoadError());
         } else if (TagIs(tag, "PATH")) {
             Path_Load(body, length, data, size);
         } else if (TagIs(tag, "SCPT")) {

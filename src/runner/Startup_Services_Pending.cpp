@@ -10,9 +10,7 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Background_InitTextures() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_InitTextures() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Background_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Font_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Text_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Text_ResetState() { FW_SERVICE_NOT_BUILT(); }
@@ -25,7 +23,6 @@ FW_WEAK bool Extension_RunFinal() { return true; }
 FW_WEAK void Library_RunInitCode() {}
 FW_WEAK void Library_FreeInitCode() {}
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitGamepadFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Physics_UpdateWorld(void*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK bool Joystick_Read(int32_t, int32_t*, int32_t*, uint32_t*) { return false; }
 FW_WEAK void Http_PollThreads() {}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DrawTestSupport.h"
+#include "assets/Background_Main.h"
 #include "graphics/Graphics_Room.h"
 #include "graphics/TextureFixture.h"
 #include "graphics/ViewPort_Services.h"
@@ -29,6 +30,7 @@ protected:
     void TearDown() override
     {
         TestWorld_End();
+        Background_Reset();
         Sprite_DeleteAll();
         TextureDrawTest::TearDown();
     }
@@ -81,6 +83,42 @@ TEST_F(RoomDrawTest, ScaledAndTintedInstancesGoThroughTheTransformedDraw)
     DrawRoom();
     const int wrong = Compare([](float x, float y) {
         return x >= 14 && x < 26 && y >= 16 && y < 24 ? BLUE : 0xFF808080u;
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RoomDrawTest, BackgroundLayersTilesAndInstancesKeepTheirOrder)
+{
+    // A tiled background layer of 4 x 4 quadrants behind everything.
+    const int texture = MakeTexture(4, 4, Quadrants());
+    const auto texels = Quadrants();
+    STexturePageEntry page{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, (int16_t)texture};
+    const int32_t layer = Background_AddEmpty();
+    Background_Get(layer)->m_pPageEntry = &page;
+    Background_Get(layer)->m_Width = Background_Get(layer)->m_Height = 4;
+    SRoomBackground& b = room->m_Backgrounds[0];
+    b = SRoomBackground{1, 0, layer, 1, 2, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1};
+    // A blue tile at the depth of a red instance: the instance goes first, the tile over it.
+    const int32_t blue = Background_AddEmpty();
+    Background_Get(blue)->CreateColour(8, 8, 0xFF0000, false);
+    STile tile{};
+    tile.x = 20;
+    tile.y = 20;
+    tile.background = blue;
+    tile.width = tile.height = 8;
+    tile.depth = 5;
+    tile.xscale = tile.yscale = 1;
+    tile.blend = 0xFFFFFF;
+    tile.alpha = 1;
+    tile.visible = 1;
+    room->AddTile(tile);
+    Add(16, 16, 5, draw_test::PageSprite({RED}, 8, 8));
+    DrawRoom();
+    const int wrong = Compare([&](float x, float y) {
+        if (x >= 20 && x < 28 && y >= 20 && y < 28) return BLUE;
+        if (x >= 16 && x < 24 && y >= 16 && y < 24) return RED;
+        const int tx = (int)std::floor(x - 1) & 3, ty = (int)std::floor(y - 2) & 3;
+        return texels[ty * 4 + tx];
     });
     EXPECT_EQ(wrong, 0);
 }

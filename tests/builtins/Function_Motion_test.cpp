@@ -27,23 +27,10 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/TestWorld.h"
-
-namespace {
-
-struct SDrawnRectangle {
-    float x1, y1, x2, y2;
-    uint32_t colour;
-    bool outline;
-};
-std::vector<SDrawnRectangle> g_Drawn;
-
-}  // namespace
-
-void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t, uint32_t, uint32_t,
-                            bool outline)
-{
-    g_Drawn.push_back({x1, y1, x2, y2, colour1, outline});
-}
+#include "graphics/GL_TestWindow.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_VertexBatch.h"
 
 namespace {
 
@@ -59,7 +46,6 @@ protected:
         BuiltinTest::SetUp();
         g_TestSpriteBoxes = {{kSprite16, {0, 0, 15, 15}}, {kSpriteWall, {0, 0, 15, 63}}};
         TestSprites_Apply();
-        g_Drawn.clear();
         Object_Init();
         Room_Init();
         Instance_InitIds();
@@ -495,15 +481,33 @@ TEST_F(Motion, GridDrawAndCopyIntoADsGrid)
 {
     auto g = (int32_t)Mover("mp_grid_create", {R(10), R(20), R(2), R(1), R(16), R(8)});
     Mover("mp_grid_add_cell", {R(g), R(1), R(0)});
-    Mover("mp_grid_draw", {R(g)});
-    ASSERT_EQ(g_Drawn.size(), 2u);
-    EXPECT_EQ(g_Drawn[0].x1, 10);
-    EXPECT_EQ(g_Drawn[0].y2, 28);
-    EXPECT_EQ(g_Drawn[0].colour, 0x008000u);
-    EXPECT_EQ(g_Drawn[1].x1, 26);
-    EXPECT_EQ(g_Drawn[1].x2, 42);
-    EXPECT_EQ(g_Drawn[1].colour, 0x0000FFu);
-    EXPECT_FALSE(g_Drawn[1].outline);
+    {
+        // Drawn for real: each cell a filled rectangle in its colour, the
+        // right and bottom edges included (the draw offset of 1), so the
+        // blocked cell drawn second covers the column both share.
+        GLTestWindow win;
+        ASSERT_TRUE(win.Open(64, 48));
+        ASSERT_TRUE(GR_D3D_Init(win.window, 64, 48, 0));
+        ASSERT_TRUE(Start_Frame());
+        GR_D3D_Clear((int)0xFF000000u, 1.0f, 0, 1);
+        Mover("mp_grid_draw", {R(g)});
+        GraphicsFlush();
+        std::vector<uint32_t> px(64 * 48);
+        ASSERT_TRUE(g_Device->ReadTargetPixels(0, 0, 64, 48, px.data()));
+        auto at = [&](int x, int y) { return px[(size_t)y * 64 + x]; };
+        const uint32_t green = 0xFF008000u, red = 0xFFFF0000u, black = 0xFF000000u;
+        EXPECT_EQ(at(10, 20), green);
+        EXPECT_EQ(at(25, 28), green);
+        EXPECT_EQ(at(26, 24), red);
+        EXPECT_EQ(at(42, 28), red);
+        EXPECT_EQ(at(9, 24), black);
+        EXPECT_EQ(at(43, 24), black);
+        EXPECT_EQ(at(30, 29), black);
+        EXPECT_EQ(at(12, 19), black);
+        End_Frame(false);
+        Texture_Shutdown();
+        GR_D3D_Shutdown();
+    }
 
     int32_t wrong = DS_NewGrid(3, 1), right = DS_NewGrid(2, 1);
     int32_t count = 0;

@@ -49,20 +49,10 @@ fwpack::Game SmallGame()
     return g;
 }
 
-// The log's lines from "RunnerLoadGame:" on, without the lines that report
-// services not built yet (they change as the runner grows).
+// The log's lines from "RunnerLoadGame:" on.
 std::vector<std::string> LoaderLines(const std::string& log)
 {
-    std::vector<std::string> lines;
-    // A report can land in the middle of a line (the built-in group labels
-    // share one line): take each report out wherever it is.
-    std::string text = log.substr(std::min(log.find("RunnerLoadGame:"), log.size()));
-    for (size_t at; (at = text.find("Service not built: ")) != std::string::npos;)
-        text.erase(at, text.find('\n', at) - at + 1);
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
+    return LogLinesFrom(log, "RunnerLoadGame:");
 }
 
 TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)

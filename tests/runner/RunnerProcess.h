@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,27 @@ struct RunOutcome {
     std::string out, err, log;  // standard output, standard error, -debugoutput file
     std::string output;         // what scripts printed (-output file)
 };
+
+// The log's lines from the first line holding `from` on, without the reports
+// that change as the runner grows or from run to run: services not built yet
+// and the gamepads' array addresses. Both can land in the middle of a line
+// (the built-in group labels share one line), so each is taken out wherever
+// it is.
+inline std::vector<std::string> LogLinesFrom(const std::string& log, const char* from)
+{
+    std::string text = log.substr(std::min(log.find(from), log.size()));
+    for (const char* report : {"Service not built: ", "GAMEPAD: "})
+        for (size_t at; (at = text.find(report)) != std::string::npos;)
+            text.erase(at, text.find('\n', at) - at + 1);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
 
 inline std::string Slurp(const std::string& path)
 {

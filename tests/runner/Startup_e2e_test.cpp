@@ -23,18 +23,10 @@ namespace {
 
 using namespace runner_e2e;
 
-// The log from the banner on, with the reports of services not built yet
-// taken out wherever they land (they change as the runner grows).
+// The log from the banner on.
 std::vector<std::string> LogLines(const std::string& log)
 {
-    std::string text = log.substr(std::min(log.find("*     Zuzo"), log.size()));
-    for (size_t at; (at = text.find("Service not built: ")) != std::string::npos;)
-        text.erase(at, text.find('\n', at) - at + 1);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
+    return LogLinesFrom(log, "*     Zuzo");
 }
 
 TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)

@@ -1,0 +1,146 @@
+// CBackground: see Background_Class.h.
+#include "assets/Background_Class.h"
+
+#include <cstring>
+
+#include "base/Bitmap32.h"
+#include "base/DataReader.h"
+#include "base/MemoryManager.h"
+#include "graphics/Graphics_FunctionsM.h"
+
+namespace {
+
+inline float Radians(float degrees) { return (float)((double)degrees * 3.1415927 / 180.0); }
+
+} // namespace
+
+CBackground::~CBackground() { Reset(); }
+
+void CBackground::Reset()
+{
+    FreeTexture();
+    delete m_pBitmap;
+    m_pBitmap = nullptr;
+    m_pPageEntry = nullptr;
+    m_Width = m_Height = 0;
+    m_Transparent = m_Smooth = m_Preload = 0;
+}
+
+bool CBackground::LoadFromChunk(const uint8_t* file, size_t fileSize, uint32_t record)
+{
+    Reset();
+    CDataReader r(file, fileSize);
+    uint32_t transparent, smooth, preload, entry;
+    if (!r.U32((size_t)record + 4, &transparent) || !r.U32((size_t)record + 8, &smooth) ||
+        !r.U32((size_t)record + 12, &preload) || !r.U32((size_t)record + 16, &entry))
+        return false;
+    if (entry != 0 && !r.Has(entry, sizeof(STexturePageEntry))) return false;
+    m_Transparent = transparent != 0;
+    m_Smooth = smooth != 0;
+    m_Preload = preload != 0;
+    if (entry != 0) {
+        // The data file is the runner's own writable copy: the entry's
+        // cropped size may be fixed up in place when it is drawn.
+        m_pPageEntry = reinterpret_cast<STexturePageEntry*>(const_cast<uint8_t*>(file) + entry);
+        m_Width = m_pPageEntry->frameWidth;
+        m_Height = m_pPageEntry->frameHeight;
+    }
+    return true;
+}
+
+void CBackground::FreeTexture()
+{
+    if (m_Texture >= 0) Texture_Free(m_Texture);
+    m_Texture = -1;
+}
+
+void CBackground::InitTexture()
+{
+    FreeTexture();
+    m_Texture = Texture_CreateFromBitmap(m_pBitmap);
+    if (m_Preload == 1 && m_Texture >= 0) Texture_Preload(m_Texture);
+}
+
+int32_t CBackground::GetTexture() const { return m_pPageEntry ? Texture_EntryHandle(m_pPageEntry) : m_Texture; }
+
+int32_t CBackground::CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload)
+{
+    Reset();
+    m_Preload = preload;
+    m_Width = width;
+    m_Height = height;
+    m_pBitmap = CBitmap32::ConstructFilled(width, height, colour);
+    InitTexture();
+    return m_Texture;
+}
+
+int32_t CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
+                                    bool preload)
+{
+    Reset();
+    m_Preload = preload;
+    m_Width = width;
+    m_Height = height;
+    m_pBitmap = CBitmap32::ConstructGradient(width < 1 ? 1 : width, height < 1 ? 1 : height, colour1, colour2, kind);
+    InitTexture();
+    return m_Texture;
+}
+
+void CBackground::Assign(const CBackground* other)
+{
+    Reset();
+    if (other == nullptr || other == this) return;
+    m_Width = other->m_Width;
+    m_Height = other->m_Height;
+    m_Transparent = other->m_Transparent;
+    m_Smooth = other->m_Smooth;
+    m_Preload = other->m_Preload;
+    m_pPageEntry = other->m_pPageEntry;
+    if (other->m_pBitmap) m_pBitmap = CBitmap32::CopyConstruct(other->m_pBitmap);
+    InitTexture();
+}
+
+bool CBackground::Draw(float x, float y)
+{
+    if (m_pPageEntry) return Texture_DrawEntry(m_pPageEntry, x, y);
+    return Texture_Draw(m_Texture, x, y);
+}
+
+bool CBackground::DrawExt(float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
+{
+    if (m_pPageEntry) return Texture_DrawEntryExt(m_pPageEntry, 0, 0, x, y, xs, ys, Radians(angle), colour, alpha);
+    return Texture_DrawExt(m_Texture, 0, 0, x, y, xs, ys, Radians(angle), colour, alpha);
+}
+
+bool CBackground::DrawStretched(float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    if (width <= 0 || height <= 0 || m_Width <= 0 || m_Height <= 0) return false;
+    return DrawExt(x, y, width / (float)m_Width, height / (float)m_Height, 0, colour, alpha);
+}
+
+bool CBackground::DrawPart(float left, float top, float width, float height, float x, float y, float xs, float ys,
+                           uint32_t colour, float alpha)
+{
+    if (m_pPageEntry) return Texture_DrawEntryPart(m_pPageEntry, left, top, width, height, x, y, xs, ys, 0, colour, alpha);
+    return Texture_DrawPart(m_Texture, left, top, width, height, x, y, xs, ys, 0, colour, alpha);
+}
+
+bool CBackground::DrawGeneral(float left, float top, float width, float height, float x, float y, float xs, float ys,
+                              float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    if (m_pPageEntry)
+        return Texture_DrawEntryGeneral(m_pPageEntry, left, top, width, height, x, y, xs, ys, Radians(angle), c1, c2,
+                                        c3, c4, alpha);
+    return Texture_DrawGeneral(m_Texture, left, top, width, height, x, y, xs, ys, Radians(angle), c1, c2, c3, c4,
+                               alpha);
+}
+
+bool CBackground::DrawTiled(float x, float y, float xs, float ys, bool htile, bool vtile, float areaLeft,
+                            float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha)
+{
+    if (m_pPageEntry)
+        return Texture_DrawEntryTiled(m_pPageEntry, 0, 0, x, y, xs, ys, htile, vtile, areaLeft, areaTop, areaWidth,
+                                      areaHeight, colour, alpha);
+    return Texture_DrawTiled(m_Texture, 0, 0, x, y, xs, ys, htile, vtile, areaLeft, areaTop, areaWidth, areaHeight,
+                             colour, alpha);
+}

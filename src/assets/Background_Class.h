@@ -1,0 +1,51 @@
+// CBackground: one background image. A background of the data file is a
+// rectangle on a texture page; one made at run time owns a 32-bit bitmap and
+// a texture of its own. Drawing prefers the page entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/Graphics_Texture.h"
+
+class CBitmap32;
+
+class CBackground {
+public:
+    CBackground() = default;
+    ~CBackground();
+    CBackground(const CBackground&) = delete;
+    CBackground& operator=(const CBackground&) = delete;
+
+    // Frees the own bitmap and texture and zeroes every field.
+    void Reset();
+    // The 20-byte BGND record at `record` of the file; false when the record
+    // or its page entry lies outside the file.
+    bool LoadFromChunk(const uint8_t* file, size_t fileSize, uint32_t record);
+    void InitTexture();
+    void FreeTexture();
+    // The page entry's handle when there is one, else the own texture id.
+    int32_t GetTexture() const;
+    // Run-time images: one colour, or a gradient (kinds 0..5); the texture id.
+    int32_t CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
+    int32_t CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
+                           bool preload);
+    void Assign(const CBackground* other);
+
+    // Drawing; angles in degrees, colours script colours, alpha 0..1.
+    bool Draw(float x, float y);
+    bool DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    bool DrawStretched(float x, float y, float width, float height, uint32_t colour, float alpha);
+    bool DrawPart(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                  uint32_t colour, float alpha);
+    bool DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                     float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    bool DrawTiled(float x, float y, float xscale, float yscale, bool htile, bool vtile, float areaLeft,
+                   float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha);
+
+    int32_t m_Width = 0, m_Height = 0;
+    uint8_t m_Transparent = 0, m_Smooth = 0, m_Preload = 0;
+    int32_t m_Texture = -1;
+    CBitmap32* m_pBitmap = nullptr;
+    STexturePageEntry* m_pPageEntry = nullptr; // not owned
+};

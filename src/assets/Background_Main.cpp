@@ -1,0 +1,179 @@
+// The background table: see Background_Main.h.
+#include "assets/Background_Main.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/DataReader.h"
+#include "base/MemoryManager.h"
+
+SBackgroundTable g_Backgrounds = {nullptr, nullptr, 0, 0};
+
+namespace {
+
+char s_LoadError[256] = "";
+
+// Grows both arrays by one slot holding a new background named
+// "__newbackground" and its index.
+int32_t AppendSlot()
+{
+    const int32_t index = g_Backgrounds.count;
+    g_Backgrounds.objects = (CBackground**)MemoryManager_Realloc(g_Backgrounds.objects,
+                                                                 (size_t)(index + 1) * sizeof(CBackground*));
+    g_Backgrounds.names = (char**)MemoryManager_Realloc(g_Backgrounds.names, (size_t)(index + 1) * sizeof(char*));
+    char name[40];
+    std::snprintf(name, sizeof name, "__newbackground%d", index);
+    g_Backgrounds.names[index] = YYStrDup(name);
+    g_Backgrounds.objects[index] = new CBackground();
+    g_Backgrounds.count = g_Backgrounds.capacity = index + 1;
+    return index;
+}
+
+} // namespace
+
+const char* Background_LoadError() { return s_LoadError; }
+
+void Background_Reset()
+{
+    for (int32_t i = 0; i < g_Backgrounds.count; ++i) {
+        delete g_Backgrounds.objects[i];
+        MemoryManager_Free(g_Backgrounds.names[i]);
+    }
+    MemoryManager_Free(g_Backgrounds.objects);
+    MemoryManager_Free(g_Backgrounds.names);
+    g_Backgrounds = SBackgroundTable{nullptr, nullptr, 0, 0};
+}
+
+bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize)
+{
+    s_LoadError[0] = '\0';
+    CDataReader r(file, fileSize);
+    if (!file || !body || body < file || (size_t)(body - file) > fileSize || length > fileSize - (size_t)(body - file) ||
+        length < 4) {
+        std::snprintf(s_LoadError, sizeof s_LoadError, "the BGND chunk lies outside the file");
+        return false;
+    }
+    uint32_t count;
+    std::memcpy(&count, body, 4);
+    if (count > (length - 4) / 4) {
+        std::snprintf(s_LoadError, sizeof s_LoadError, "the BGND chunk's count %u is larger than its %u bytes hold",
+                      count, length);
+        return false;
+    }
+    Background_Reset();
+    if (count > 0) {
+        g_Backgrounds.objects = (CBackground**)MemoryManager_Alloc((size_t)count * sizeof(CBackground*));
+        g_Backgrounds.names = (char**)MemoryManager_Alloc((size_t)count * sizeof(char*));
+    }
+    g_Backgrounds.count = g_Backgrounds.capacity = (int32_t)count;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset;
+        std::memcpy(&offset, body + 4 + 4 * (size_t)i, 4);
+        if (offset == 0) continue;
+        uint32_t nameOffset = 0;
+        const char* name = nullptr;
+        if (!r.U32(offset, &nameOffset) || (nameOffset != 0 && !r.StringField(nameOffset, &name))) {
+            std::snprintf(s_LoadError, sizeof s_LoadError,
+                          "the record or name of background %u (offset %u) lies outside the file", i, offset);
+            return false;
+        }
+        auto* background = new CBackground();
+        if (!background->LoadFromChunk(file, fileSize, offset)) {
+            delete background;
+            std::snprintf(s_LoadError, sizeof s_LoadError, "background %u (offset %u) lies outside the file", i,
+                          offset);
+            return false;
+        }
+        g_Backgrounds.objects[i] = background;
+        g_Backgrounds.names[i] = YYStrDup(name ? name : "");
+    }
+    return true;
+}
+
+void Background_InitTextures()
+{
+    for (int32_t i = 0; i < g_Backgrounds.count; ++i)
+        if (g_Backgrounds.objects[i]) g_Backgrounds.objects[i]->InitTexture();
+}
+
+bool Background_Exists(int32_t index)
+{
+    return index >= 0 && index < g_Backgrounds.count && g_Backgrounds.objects[index] != nullptr;
+}
+
+CBackground* Background_Get(int32_t index) { return Background_Exists(index) ? g_Backgrounds.objects[index] : nullptr; }
+
+const char* Background_GetName(int32_t index)
+{
+    return Background_Exists(index) && g_Backgrounds.names[index] ? g_Backgrounds.names[index] : "<undefined>";
+}
+
+int32_t Background_GetWidth(int32_t index)
+{
+    const CBackground* b = Background_Get(index);
+    return b ? b->m_Width : 0;
+}
+
+int32_t Background_GetHeight(int32_t index)
+{
+    const CBackground* b = Background_Get(index);
+    return b ? b->m_Height : 0;
+}
+
+int32_t Background_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < g_Backgrounds.count; ++i)
+        if (g_Backgrounds.objects[i] && g_Backgrounds.names[i] && std::strcmp(g_Backgrounds.names[i], name) == 0)
+            return i;
+    return -1;
+}
+
+int32_t Background_AddEmpty() { return AppendSlot(); }
+
+int32_t Background_Duplicate(int32_t index)
+{
+    if (!Background_Exists(index)) return -1;
+    const int32_t copy = AppendSlot();
+    g_Backgrounds.objects[copy]->Assign(g_Backgrounds.objects[index]);
+    return copy;
+}
+
+bool Background_Assign(int32_t destination, int32_t source)
+{
+    if (destination < 0 || destination >= g_Backgrounds.count || !Background_Exists(source)) return false;
+    if (destination == source) return true; // already the same image
+    if (!g_Backgrounds.objects[destination]) g_Backgrounds.objects[destination] = new CBackground();
+    g_Backgrounds.objects[destination]->Assign(g_Backgrounds.objects[source]);
+    return true;
+}
+
+bool Background_Delete(int32_t index)
+{
+    if (!Background_Exists(index)) return false;
+    delete g_Backgrounds.objects[index];
+    g_Backgrounds.objects[index] = nullptr;
+    MemoryManager_Free(g_Backgrounds.names[index]);
+    g_Backgrounds.names[index] = nullptr;
+    return true;
+}
+
+void Background_Shutdown() { Background_Reset(); }
+
+// ---- what the room drawing asks of backgrounds ---------------------------------------------------------
+
+bool Background_DrawRoomLayer(int32_t index, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                              float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t blend,
+                              float alpha)
+{
+    CBackground* b = Background_Get(index);
+    return b && b->DrawTiled(x, y, xscale, yscale, htiled, vtiled, areaLeft, areaTop, areaWidth, areaHeight, blend,
+                             alpha);
+}
+
+bool Background_DrawTile(int32_t index, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t blend, float alpha)
+{
+    CBackground* b = Background_Get(index);
+    return b && b->DrawPart(left, top, width, height, x, y, xscale, yscale, blend, alpha);
+}

@@ -1,0 +1,134 @@
+// Gamepads: four pads of 16 buttons and 4 axes, polled once per step, with a
+// button threshold and an axis dead zone per pad, pressed and released edges,
+// button codes that read an axis as a button and axis codes that read a
+// button as an axis, vibration, and "gamepad discovered" / "gamepad lost"
+// system events.
+//
+// The pads read their state through a small back end (GamepadM.cpp: SDL's
+// game controllers). Without a back end the pads exist but never connect.
+#pragma once
+
+#include <cstdint>
+
+// Layout of the state a back end reports: the button word's bits, the two
+// trigger bytes and the four signed 16-bit thumb values (vertical positive
+// upwards).
+struct SGamepadState {
+    uint16_t buttons;
+    uint8_t leftTrigger;
+    uint8_t rightTrigger;
+    int16_t thumbLX;
+    int16_t thumbLY;
+    int16_t thumbRX;
+    int16_t thumbRY;
+};
+
+// Bits of SGamepadState::buttons (button index = bit number).
+constexpr uint16_t GAMEPAD_DPAD_UP = 0x0001;
+constexpr uint16_t GAMEPAD_DPAD_DOWN = 0x0002;
+constexpr uint16_t GAMEPAD_DPAD_LEFT = 0x0004;
+constexpr uint16_t GAMEPAD_DPAD_RIGHT = 0x0008;
+constexpr uint16_t GAMEPAD_START = 0x0010;
+constexpr uint16_t GAMEPAD_BACK = 0x0020;
+constexpr uint16_t GAMEPAD_LEFT_THUMB = 0x0040;
+constexpr uint16_t GAMEPAD_RIGHT_THUMB = 0x0080;
+constexpr uint16_t GAMEPAD_LEFT_SHOULDER = 0x0100;
+constexpr uint16_t GAMEPAD_RIGHT_SHOULDER = 0x0200;
+constexpr uint16_t GAMEPAD_A = 0x1000;
+constexpr uint16_t GAMEPAD_B = 0x2000;
+constexpr uint16_t GAMEPAD_X = 0x4000;
+constexpr uint16_t GAMEPAD_Y = 0x8000;
+
+// Device kinds a back end may report; they choose the pad's description.
+enum EGamepadSubtype : int32_t {
+    GAMEPAD_SUBTYPE_GAMEPAD = 1,
+    GAMEPAD_SUBTYPE_WHEEL = 2,
+    GAMEPAD_SUBTYPE_ARCADE_STICK = 3,
+    GAMEPAD_SUBTYPE_FLIGHT_STICK = 4,
+    GAMEPAD_SUBTYPE_DANCE_PAD = 5,
+    GAMEPAD_SUBTYPE_GUITAR = 6,
+    GAMEPAD_SUBTYPE_DRUM_KIT = 8,
+};
+
+// What the pads need of the platform. `Load` answers whether pads can be
+// read at all; `GetState` and `GetSubtype` fail for a pad that is not there.
+struct SGamepadBackend {
+    bool (*Load)();
+    bool (*GetState)(int32_t pad, SGamepadState* state);
+    bool (*GetSubtype)(int32_t pad, int32_t* subtype);
+    void (*SetVibration)(int32_t pad, uint16_t leftMotor, uint16_t rightMotor);
+};
+
+// The platform's back end (SDL game controllers).
+const SGamepadBackend* Gamepad_PlatformBackend();
+// Replaces the back end used by Gamepad_LoadLibrary (tests); null restores
+// the platform's.
+void Gamepad_SetBackend(const SGamepadBackend* backend);
+
+class CGamepad {
+public:
+    CGamepad(int32_t buttons, int32_t axes);
+    ~CGamepad();
+
+    void SetConnected(bool connected);
+    void SetDescription(const char* text);
+    int32_t GetButtonCount() const;
+    int32_t GetAxisCount() const;
+    void Update(const float* buttons, const float* axes);
+    bool ButtonDown(int32_t code) const;
+    bool ButtonPressed(int32_t code) const;
+    bool ButtonReleased(int32_t code) const;
+    float ButtonValue(int32_t code) const;
+    float AxisValue(int32_t code) const;
+    void SetVibration(float left, float right);
+    void SetColour(uint32_t colour);
+    void ClearValues();
+    void FreeArrays();
+
+    uint8_t m_Connected;
+    int32_t m_ButtonCount;
+    int32_t m_AxisCount;
+    float* m_pPrevButtons;
+    float* m_pButtons;
+    float* m_pAxes;
+    float* m_pPrevAxes;
+    float m_ButtonThreshold;
+    float m_AxisDeadZone;
+    float m_VibrationLeft;
+    float m_VibrationRight;
+    char m_Description[512];
+
+private:
+    // The value of a mapped button code, from the current or previous arrays.
+    float CodeValue(int32_t code, bool previous) const;
+};
+
+struct SGamepadTable {
+    int32_t count;
+    CGamepad** pads;
+};
+extern SGamepadTable g_Gamepads;
+
+constexpr int32_t GAMEPAD_COUNT = 4;
+constexpr int32_t GAMEPAD_BUTTONS = 16;
+constexpr int32_t GAMEPAD_AXES = 4;
+// The usage bit of the general settings that turns polling on.
+constexpr uint64_t GAMEPAD_USAGE_FLAG = 4;
+// Other-event subtype of the discovery and loss events.
+constexpr int32_t GAMEPAD_SYSTEM_EVENT = 75;
+
+bool Gamepad_LoadLibrary();
+void Gamepad_Init();
+void Gamepad_SetCount(int32_t count);
+void Gamepad_Discover();
+void Gamepad_Poll();
+bool Gamepad_IsSupported();
+void Gamepad_WarnUnsupported();
+int32_t Gamepad_MapButton(int32_t code);
+int32_t Gamepad_MapAxis(int32_t code);
+// Reads pad n and fills its 16 button and 4 axis values in the pad layout.
+bool Gamepad_ReadPad(int32_t pad, float* buttons, float* axes);
+void Gamepad_Shutdown();
+
+// Registers the gamepad built-ins, then Gamepad_Init.
+void InitGamepadFunctions();
