@@ -1611,12 +1611,18 @@ HRESULT IDirect3DDevice9::CreateShader(const void* code, uint32_t size, bool ver
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::CreateVertexShader(const void* code, uint32_t size, IDirect3DVertexShader9** out)
+namespace {
+
+// Makes a shader object of either stage from a code buffer.
+template <typename T>
+HRESULT MakeShader(IDirect3DDevice9* device, HRESULT (IDirect3DDevice9::*create)(const void*, uint32_t, bool,
+                                                                                  IDirect3DShader9*),
+                   const void* code, uint32_t size, bool vertex, T** out)
 {
     if (out == nullptr) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    auto* shader = new IDirect3DVertexShader9();
-    HRESULT hr = CreateShader(code, size, true, shader);
+    T* shader = new T();
+    HRESULT hr = (device->*create)(code, size, vertex, shader);
     if (hr != D3D_OK) {
         shader->Release();
         return hr;
@@ -1625,18 +1631,16 @@ HRESULT IDirect3DDevice9::CreateVertexShader(const void* code, uint32_t size, ID
     return D3D_OK;
 }
 
+} // namespace
+
+HRESULT IDirect3DDevice9::CreateVertexShader(const void* code, uint32_t size, IDirect3DVertexShader9** out)
+{
+    return MakeShader(this, &IDirect3DDevice9::CreateShader, code, size, true, out);
+}
+
 HRESULT IDirect3DDevice9::CreatePixelShader(const void* code, uint32_t size, IDirect3DPixelShader9** out)
 {
-    if (out == nullptr) return D3DERR_INVALIDCALL;
-    *out = nullptr;
-    auto* shader = new IDirect3DPixelShader9();
-    HRESULT hr = CreateShader(code, size, false, shader);
-    if (hr != D3D_OK) {
-        shader->Release();
-        return hr;
-    }
-    *out = shader;
-    return D3D_OK;
+    return MakeShader(this, &IDirect3DDevice9::CreateShader, code, size, false, out);
 }
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader)
