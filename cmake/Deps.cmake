@@ -61,3 +61,17 @@ if(TARGET fw_physics)
   find_library(BOX2D_LIBRARY NAMES box2d REQUIRED)
   target_link_libraries(fw_physics PUBLIC ${BOX2D_LIBRARY})
 endif()
+
+# glslang (HLSL front end to SPIR-V) and SPIRV-Cross (SPIR-V to GLSL): the
+# device layer compiles the games' shaders with them.
+if(TARGET fw_graphics)
+  target_compile_definitions(fw_graphics PRIVATE ENABLE_HLSL)
+  # glslang is built without run-time type information, which the
+  # sanitizer's virtual-call check needs of its classes.
+  if(FW_SANITIZE)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/device/D3DX_Shader.cpp
+      PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr")
+  endif()
+  target_link_libraries(fw_graphics PUBLIC glslang SPIRV MachineIndependent OSDependent HLSL OGLCompiler
+    GenericCodeGen glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools spirv-cross-glsl spirv-cross-core)
+endif()

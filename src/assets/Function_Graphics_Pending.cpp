@@ -7,6 +7,5 @@
 
 FW_WEAK void InitDisplayFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitTextureTextFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitSurfaceFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitTileFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitSkeletonFunctions() { FW_SERVICE_NOT_BUILT(); }

@@ -127,7 +127,8 @@ uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* ou
 bool write_png_file(const char* fileName, const void* pixels, int width, int height);
 
 // Shaders, vertex formats and built-ins.
-bool Shader_Load(const uint8_t* body, uint32_t length, const uint8_t* base);
+// The SHDR chunk body of the data file image `base` (`size` bytes).
+bool Shader_Load(const uint8_t* body, uint32_t length, const uint8_t* base, uint32_t size);
 int32_t Shader_Find(const char* name);
 void Init3DFunctions();
 void InitShaderFunctions();

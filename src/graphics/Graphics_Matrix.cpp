@@ -8,6 +8,8 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
+#include "graphics/Shader.h"
+#include "graphics/ShaderM.h"
 #include "graphics/device/D3D9_Device.h"
 
 SMatrix g_MatrixBlock[5] = {};
@@ -273,8 +275,8 @@ void GR_D3D_SetMatrix(int index, const SMatrix& matrix)
     g_Device->SetTransform(slot == MATRIX_VIEW ? D3DTS_VIEW : slot == MATRIX_PROJECTION ? D3DTS_PROJECTION : D3DTS_WORLD,
                            &dm);
     if (slot == MATRIX_PROJECTION) GR_UpdateFogRange();
-    // An applied shader receives the five matrices as well; shaders are not
-    // part of this build yet, so no shader is ever applied.
+    // An applied shader receives the five matrices as well.
+    if (g_ShaderApplied != nullptr) ShaderM_SetUniformMatrixArray(g_ShaderApplied->matricesHandle, 5, g_MatrixBlock[0].m);
 }
 
 void GR_MarkVisibleAreaDirty() { g_VisibleAreaDirty = 1; }

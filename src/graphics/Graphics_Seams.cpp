@@ -17,10 +17,6 @@ FW_WEAK uint8_t g_WindowShowPending = 0;
 
 FW_WEAK int32_t g_OverlayMinFPS = 0, g_OverlayMaxFPS = 0, g_OverlayAvgFPS = 0;
 
-FW_WEAK void Surface_FreeAll()
-{
-    // No surfaces exist without the surface module.
-}
 
 FW_WEAK void Overlay_Init() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_BeginFrame() {}

@@ -11,7 +11,6 @@ FW_WEAK int32_t g_BackBufferWidth = 640;
 FW_WEAK int32_t g_BackBufferHeight = 480;
 FW_WEAK uint8_t g_KeepAspectRatio = 0;
 
-FW_WEAK uint8_t g_ApplicationSurfaceActive = 0;
 FW_WEAK int32_t g_ApplicationSurfaceWidth = 0;
 FW_WEAK int32_t g_ApplicationSurfaceHeight = 0;
 

@@ -729,7 +729,8 @@ bool LoadGameData()
         } else if (TagIs(tag, "SCPT")) {
             Script_Load(body, length, data, size);
         } else if (TagIs(tag, "SHDR")) {
-            Shader_Load(body, length, data);
+            if (!Shader_Load(body, length, data, (uint32_t)size))
+                Fail("the SHDR chunk is malformed: %s", "a shader entry or text lies outside the data file");
         } else if (TagIs(tag, "FONT")) {
             Font_Load(body, length, data, size);
         } else if (TagIs(tag, "TMLN")) {

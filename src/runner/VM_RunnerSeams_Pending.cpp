@@ -8,8 +8,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK const char* Shader_ErrorName() { return ""; }
-FW_WEAK bool Shader_ErrorIsFragment() { return false; }
 
 FW_WEAK int32_t g_PendingRoom = -1;
 

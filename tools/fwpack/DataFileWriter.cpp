@@ -222,6 +222,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (!game.timelines.empty() || game.writeTimeLines) add("TMLN", BuildTimeLines(game));
     if (!game.sounds.empty() || game.writeSounds) add("SOND", BuildSounds(game));
     if (!game.audio.empty() || game.writeAudio) add("AUDO", BuildAudio(game));
+    if (!game.shaders.empty() || game.writeShaders) add("SHDR", BuildShaders(game));
     for (const RawChunk& raw : game.raw) {
         if (raw.tag.size() != 4) {
             *error = "a chunk tag must have four characters: \"" + raw.tag + "\"";

@@ -93,6 +93,7 @@ struct Texture {
 #include "Writer_TimeLines.h"
 #include "Writer_Sprites.h"
 #include "Writer_Sounds.h"
+#include "Writer_Shaders.h"
 
 namespace fwpack {
 
@@ -139,6 +140,9 @@ struct Game {
     bool writeSounds = false;
     std::vector<AudioEntry> audio;
     bool writeAudio = false;
+    // Shaders (SHDR), by index (Writer_Shaders.h).
+    std::vector<Shader> shaders;
+    bool writeShaders = false;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.

@@ -318,6 +318,55 @@ bool ParsePaths(Ctx& c, json_object* root, Game* game)
     return true;
 }
 
+// "shaders": a list of shaders by index; null is an empty slot. Each has a
+// name, kind (1 when left out), "vertex" and "fragment" (HLSL: texts 5 and
+// 6), or "texts" (eight texts or nulls), "attributes" (names) and
+// "version" (0, 1 or 2: the version block, with empty blobs).
+bool ParseShaders(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "shaders");
+    if (!list) return c.error->empty();
+    game->writeShaders = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        Shader shader;
+        if (!e) {
+            shader.present = false;
+            game->shaders.push_back(shader);
+            continue;
+        }
+        OptString name;
+        if (!GetText(c, e, "name", &name) || !Get(c, e, "kind", &shader.kind)) return false;
+        shader.name = name ? *name : "shader" + std::to_string(i);
+        if (json_object* texts = Array(c, e, "texts")) {
+            if (json_object_array_length(texts) > 8) return c.Fail("a shader has at most eight texts");
+            for (size_t k = 0; k < json_object_array_length(texts); ++k) {
+                json_object* t = json_object_array_get_idx(texts, k);
+                if (!t) continue;
+                if (!json_object_is_type(t, json_type_string)) return c.Fail("shader texts are texts or null");
+                shader.texts[k] = std::string(json_object_get_string(t), (size_t)json_object_get_string_len(t));
+            }
+        } else if (!c.error->empty()) {
+            return false;
+        }
+        if (!GetText(c, e, "vertex", &shader.texts[4]) || !GetText(c, e, "fragment", &shader.texts[5])) return false;
+        if (json_object* attributes = Array(c, e, "attributes")) {
+            for (size_t k = 0; k < json_object_array_length(attributes); ++k)
+                shader.attributes.emplace_back(json_object_get_string(json_object_array_get_idx(attributes, k)));
+        } else if (!c.error->empty()) {
+            return false;
+        }
+        json_object* v;
+        if (json_object_object_get_ex(e, "version", &v)) {
+            uint32_t version = 0;
+            if (!Get(c, e, "version", &version)) return false;
+            shader.version = version;
+        }
+        game->shaders.push_back(shader);
+    }
+    return true;
+}
+
 // "sprites": a list of sprites by index; null is an empty slot. See the
 // README for the keys.
 bool ParseSprites(Ctx& c, json_object* root, Game* game)
@@ -559,6 +608,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
     if (!ParsePaths(c, root, game)) return false;
     if (!ParseSprites(c, root, game)) return false;
     if (!ParseSounds(c, root, game) || !ParseAudio(c, root, game)) return false;
+    if (!ParseShaders(c, root, game)) return false;
     if (json_object* list = Array(c, root, "order")) {
         for (size_t i = 0; i < json_object_array_length(list); ++i)
             game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));

@@ -87,6 +87,8 @@ Body BuildObjects(const Game& game);
 Body BuildRooms(const Game& game);
 // The PATH chunk (Writer_Paths.cpp).
 Body BuildPaths(const Game& game);
+// The SHDR chunk (Writer_Shaders.cpp).
+Body BuildShaders(const Game& game);
 // The SPRT chunk (Writer_Sprites.cpp).
 Body BuildSprites(const Game& game);
 // The TMLN chunk (Writer_TimeLines.cpp).

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/device/D3D9_FixedFunction.h"
+#include "graphics/device/D3DX_Shader.h"
 #include "graphics/device/GL_Functions.h"
 
 int64_t g_D3D9_DrawCalls = 0;
@@ -23,7 +25,11 @@ int s_ProgramCount = 0;
 int s_MaxSamples = 4;          // known once a context exists
 uint32_t s_MaxTextureSize = 8192;
 
-constexpr int MAX_STAGES = 8;
+// Sampler stages (shaders reach 16; the fixed-function stages are 8).
+constexpr int MAX_STAGES = 16;
+constexpr int FIXED_FUNCTION_STAGES = 8;
+// Vertex attribute slots the declarations can feed (D3DX_AttributeSlot).
+constexpr int ATTRIBUTE_SLOTS = 16;
 constexpr int SAMPLER_STATES = 14;
 constexpr int STAGE_STATES = 33;
 
@@ -149,7 +155,17 @@ struct SProgram {
     GLint lightType, lightDiffuse, lightAmbient, lightPosition, lightDirection, lightAttenuation;
 };
 
+// A linked pair of shaders and where each of their constants lives in it.
+struct SShaderProgram {
+    GLuint program = 0;
+    GLint shift = -1, alphaFunc = -1, alphaRef = -1;
+    std::vector<GLint> vsLocations, psLocations;
+    uint64_t uploaded = 0; // constant generation last sent
+};
+
 } // namespace
+
+struct SBinding : SD3DXBinding {};
 
 struct IDirect3DDevice9::SImpl {
     SDL_Window* window = nullptr;
@@ -198,6 +214,22 @@ struct IDirect3DDevice9::SImpl {
     std::unordered_map<uint32_t, SProgram> programs;
     SProgram* current = nullptr;
     uint32_t currentKey = 0xFFFFFFFF;
+
+    // Shaders: the pair set, the register files of both stages, and the
+    // linked programs by pair (vertex serial << 32 | pixel serial).
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    float vsF[D3DX_VS_FLOAT_REGISTERS][4] = {};
+    float psF[D3DX_PS_FLOAT_REGISTERS][4] = {};
+    int32_t vsI[D3DX_INT_REGISTERS][4] = {};
+    int32_t psI[D3DX_INT_REGISTERS][4] = {};
+    int32_t vsB[D3DX_BOOL_REGISTERS] = {};
+    int32_t psB[D3DX_BOOL_REGISTERS] = {};
+    uint64_t constantGeneration = 1;
+    std::unordered_map<uint64_t, SShaderProgram> shaderPrograms;
+    SShaderProgram* currentShader = nullptr;
+    std::vector<IDirect3DShader9*> liveShaders;
+    std::string linkError;
 };
 
 uint32_t IDirect3DUnknown9::Release()
@@ -517,6 +549,15 @@ IDirect3DDevice9::~IDirect3DDevice9()
         GLuint extra[3] = {m->targetFbo, m->blitRead, m->blitDraw};
         fwglDeleteFramebuffers(3, extra);
         for (auto& p : m->programs) fwglDeleteProgram(p.second.program);
+        for (auto& p : m->shaderPrograms) fwglDeleteProgram(p.second.program);
+        if (m->vs) m->vs->Release();
+        if (m->ps) m->ps->Release();
+        // Shaders the engine still holds lose their GL objects with the context.
+        for (IDirect3DShader9* sh : m->liveShaders) {
+            if (sh->m_Shader) fwglDeleteShader(sh->m_Shader);
+            sh->m_Shader = 0;
+            sh->m_Device = nullptr;
+        }
         fwglDeleteSamplers(MAX_STAGES, m->samplers);
         fwglDeleteVertexArrays(1, &m->vao);
         FreeBackBuffer();
@@ -841,7 +882,7 @@ HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps)
     caps->DeviceType = D3DDEVTYPE_HAL;
     caps->RasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE;
     caps->MaxTextureWidth = caps->MaxTextureHeight = s_MaxTextureSize;
-    caps->MaxSimultaneousTextures = MAX_STAGES;
+    caps->MaxSimultaneousTextures = FIXED_FUNCTION_STAGES;
     caps->MaxActiveLights = FixedFunction::MAX_LIGHTS;
     caps->VertexShaderVersion = 0xFFFE0300u;
     caps->PixelShaderVersion = 0xFFFF0300u;
@@ -1284,6 +1325,7 @@ void IDirect3DDevice9::BindVertexLayout()
     // 0xAARRGGBB words are B, G, R, A bytes: read with the BGRA size.
     attrib(2, (fvf & D3DFVF_DIFFUSE) != 0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
     attrib(3, (fvf & D3DFVF_TEX1) != 0, 2, GL_FLOAT, GL_FALSE, 8);
+    for (GLuint slot = 4; slot < (GLuint)ATTRIBUTE_SLOTS; ++slot) fwglDisableVertexAttribArray(slot);
 }
 
 // The declaration's elements of usage index 0 that the fixed-function stage
@@ -1292,23 +1334,14 @@ void IDirect3DDevice9::BindVertexLayout()
 // constant defaults.
 void IDirect3DDevice9::BindDeclaration(const IDirect3DVertexDeclaration9* d, int32_t stride, uint32_t offset)
 {
-    bool used[4] = {};
+    bool used[ATTRIBUTE_SLOTS] = {};
     for (uint32_t i = 0; i < d->m_Count; ++i) {
         const D3DVERTEXELEMENT9& e = d->m_Elements[i];
-        if (e.UsageIndex != 0) continue;
-        int slot;
-        switch (e.Usage) {
-        case D3DDECLUSAGE_POSITION:
-            if (d->m_LayoutBits & D3DFVF_XYZRHW) continue;
-            slot = 0;
-            break;
-        case D3DDECLUSAGE_POSITIONT: slot = 0; break;
-        case D3DDECLUSAGE_NORMAL: slot = 1; break;
-        case D3DDECLUSAGE_COLOR: slot = 2; break;
-        case D3DDECLUSAGE_TEXCOORD: slot = 3; break;
-        default: continue;
-        }
-        if (used[slot]) continue;
+        if (e.Usage == D3DDECLUSAGE_POSITION && (d->m_LayoutBits & D3DFVF_XYZRHW)) continue;
+        // Slots 4 and up (further texture coordinates, colours, weights,
+        // tangents) are read by shaders only.
+        const int slot = D3DX_AttributeSlot(e.Usage, e.UsageIndex);
+        if (slot < 0 || used[slot]) continue;
         used[slot] = true;
         const void* at = reinterpret_cast<const void*>((uintptr_t)offset + e.Offset);
         fwglEnableVertexAttribArray((GLuint)slot);
@@ -1326,7 +1359,7 @@ void IDirect3DDevice9::BindDeclaration(const IDirect3DVertexDeclaration9* d, int
             break;
         }
     }
-    for (int slot = 0; slot < 4; ++slot)
+    for (int slot = 0; slot < ATTRIBUTE_SLOTS; ++slot)
         if (!used[slot]) fwglDisableVertexAttribArray((GLuint)slot);
 }
 
@@ -1389,6 +1422,12 @@ bool IDirect3DDevice9::PrepareDraw()
 {
     using namespace FixedFunction;
     if (m->stream == nullptr) return false;
+    if (m->vs != nullptr && m->ps != nullptr) return PrepareShaderDraw();
+    if (m->currentShader != nullptr) {
+        // Back from a shader pair: the fixed-function program is bound again.
+        m->currentShader = nullptr;
+        m->currentKey = 0xFFFFFFFF;
+    }
     const uint32_t fvf = m->declaration ? m->declaration->m_LayoutBits : m->fvf;
     uint32_t key = 0;
     if (fvf & D3DFVF_XYZRHW) key |= PRETRANSFORMED;
@@ -1483,6 +1522,338 @@ bool IDirect3DDevice9::PrepareDraw()
         fwglUniform3fv(p->lightPosition, MAX_LIGHTS, &pos[0][0]);
         fwglUniform3fv(p->lightDirection, MAX_LIGHTS, &dir[0][0]);
         fwglUniform4fv(p->lightAttenuation, MAX_LIGHTS, &att[0][0]);
+    }
+    BindVertexLayout();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Shaders
+
+namespace {
+uint32_t s_NextShaderSerial = 1;
+} // namespace
+
+IDirect3DShader9::~IDirect3DShader9()
+{
+    if (m_Device != nullptr) m_Device->ForgetShader(m_Serial);
+    if (m_Shader != 0 && fwglDeleteShader != nullptr) fwglDeleteShader(m_Shader);
+    MemoryManager_Free(m_Bindings);
+}
+
+void IDirect3DDevice9::ForgetShader(uint32_t serial)
+{
+    for (auto it = m->shaderPrograms.begin(); it != m->shaderPrograms.end();) {
+        if ((uint32_t)(it->first >> 32) == serial || (uint32_t)it->first == serial) {
+            if (&it->second == m->currentShader) {
+                m->currentShader = nullptr;
+                m->currentKey = 0xFFFFFFFF;
+                fwglUseProgram(0);
+            }
+            fwglDeleteProgram(it->second.program);
+            it = m->shaderPrograms.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto& live = m->liveShaders;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (live[i]->m_Serial == serial) {
+            live.erase(live.begin() + (ptrdiff_t)i);
+            break;
+        }
+}
+
+HRESULT IDirect3DDevice9::CreateShader(const void* code, uint32_t size, bool vertex, IDirect3DShader9* shader)
+{
+    // The code buffer comes from D3DXCompileShader; it is checked all the same.
+    SD3DXCode head;
+    if (code == nullptr || size < sizeof head) return D3DERR_INVALIDCALL;
+    std::memcpy(&head, code, sizeof head);
+    const uint8_t* bytes = static_cast<const uint8_t*>(code);
+    const uint64_t need = sizeof head + (uint64_t)head.bindingCount * sizeof(SD3DXBinding) + head.textLength + 1;
+    if (head.magic != D3DX_CODE_MAGIC || head.vertex != (vertex ? 1u : 0u) || need > size) return D3DERR_INVALIDCALL;
+    const char* text = reinterpret_cast<const char*>(bytes + sizeof head + head.bindingCount * sizeof(SD3DXBinding));
+    if (text[head.textLength] != '\0') return D3DERR_INVALIDCALL;
+    const SD3DXBinding* src = reinterpret_cast<const SD3DXBinding*>(bytes + sizeof head);
+    for (uint32_t i = 0; i < head.bindingCount; ++i) {
+        SD3DXBinding b;
+        std::memcpy(&b, &src[i], sizeof b);
+        uint32_t fileSize = b.registerSet == D3DXRS_FLOAT4 ? (vertex ? D3DX_VS_FLOAT_REGISTERS : D3DX_PS_FLOAT_REGISTERS)
+                            : b.registerSet == D3DXRS_INT4  ? D3DX_INT_REGISTERS
+                            : b.registerSet == D3DXRS_BOOL  ? D3DX_BOOL_REGISTERS
+                                                            : D3DX_SAMPLER_REGISTERS;
+        if (b.registerIndex > fileSize || b.registerCount > fileSize - b.registerIndex || b.glRows > 4 ||
+            b.glColumns > 4 || b.name[sizeof b.name - 1] != '\0')
+            return D3DERR_INVALIDCALL;
+    }
+
+    GLuint gl = fwglCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    fwglShaderSource(gl, 1, &text, nullptr);
+    fwglCompileShader(gl);
+    GLint ok = 0;
+    fwglGetShaderiv(gl, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        fwglGetShaderInfoLog(gl, sizeof log, nullptr, log);
+        g_DebugConsole->Output("The driver refused a compiled shader: %s\n", log);
+        fwglDeleteShader(gl);
+        return D3DERR_INVALIDCALL;
+    }
+    shader->m_Device = this;
+    shader->m_Shader = gl;
+    shader->m_Serial = s_NextShaderSerial++;
+    shader->m_Vertex = vertex;
+    shader->m_BindingCount = head.bindingCount;
+    shader->m_Bindings = static_cast<SBinding*>(MemoryManager_Alloc(sizeof(SBinding) * (head.bindingCount + 1)));
+    if (head.bindingCount != 0) std::memcpy(shader->m_Bindings, src, sizeof(SBinding) * head.bindingCount);
+    m->liveShaders.push_back(shader);
+    return D3D_OK;
+}
+
+namespace {
+
+// Makes a shader object of either stage from a code buffer.
+template <typename T>
+HRESULT MakeShader(IDirect3DDevice9* device, HRESULT (IDirect3DDevice9::*create)(const void*, uint32_t, bool,
+                                                                                  IDirect3DShader9*),
+                   const void* code, uint32_t size, bool vertex, T** out)
+{
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    T* shader = new T();
+    HRESULT hr = (device->*create)(code, size, vertex, shader);
+    if (hr != D3D_OK) {
+        shader->Release();
+        return hr;
+    }
+    *out = shader;
+    return D3D_OK;
+}
+
+} // namespace
+
+HRESULT IDirect3DDevice9::CreateVertexShader(const void* code, uint32_t size, IDirect3DVertexShader9** out)
+{
+    return MakeShader(this, &IDirect3DDevice9::CreateShader, code, size, true, out);
+}
+
+HRESULT IDirect3DDevice9::CreatePixelShader(const void* code, uint32_t size, IDirect3DPixelShader9** out)
+{
+    return MakeShader(this, &IDirect3DDevice9::CreateShader, code, size, false, out);
+}
+
+HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader)
+{
+    if (shader == m->vs) return D3D_OK;
+    if (shader) shader->AddRef();
+    if (m->vs) m->vs->Release();
+    m->vs = shader;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader)
+{
+    if (shader == m->ps) return D3D_OK;
+    if (shader) shader->AddRef();
+    if (m->ps) m->ps->Release();
+    m->ps = shader;
+    return D3D_OK;
+}
+
+IDirect3DVertexShader9* IDirect3DDevice9::GetVertexShader() const { return m->vs; }
+IDirect3DPixelShader9* IDirect3DDevice9::GetPixelShader() const { return m->ps; }
+const char* IDirect3DDevice9::ShaderLinkError() const { return m->linkError.c_str(); }
+
+namespace {
+
+// A register file is an array of registers of `per` values of type T.
+template <typename File, typename T>
+HRESULT WriteRegisters(File& file, uint32_t start, const T* data, uint32_t count, uint64_t& generation)
+{
+    constexpr uint32_t per = sizeof(file[0]) / sizeof(T);
+    const uint32_t size = sizeof(file) / sizeof(file[0]);
+    if (data == nullptr || start > size || count > size - start) return D3DERR_INVALIDCALL;
+    std::memcpy(&file[start], data, (size_t)count * per * sizeof(T));
+    ++generation;
+    return D3D_OK;
+}
+
+} // namespace
+
+HRESULT IDirect3DDevice9::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    return WriteRegisters(m->vsF, start, data, count, m->constantGeneration);
+}
+HRESULT IDirect3DDevice9::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
+{
+    return WriteRegisters(m->vsI, start, data, count, m->constantGeneration);
+}
+HRESULT IDirect3DDevice9::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
+{
+    return WriteRegisters(m->vsB, start, data, count, m->constantGeneration);
+}
+HRESULT IDirect3DDevice9::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    return WriteRegisters(m->psF, start, data, count, m->constantGeneration);
+}
+HRESULT IDirect3DDevice9::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
+{
+    return WriteRegisters(m->psI, start, data, count, m->constantGeneration);
+}
+HRESULT IDirect3DDevice9::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
+{
+    return WriteRegisters(m->psB, start, data, count, m->constantGeneration);
+}
+
+HRESULT IDirect3DDevice9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count)
+{
+    if (data == nullptr || start > D3DX_VS_FLOAT_REGISTERS || count > D3DX_VS_FLOAT_REGISTERS - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(data, m->vsF[start], (size_t)count * 16);
+    return D3D_OK;
+}
+HRESULT IDirect3DDevice9::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count)
+{
+    if (data == nullptr || start > D3DX_PS_FLOAT_REGISTERS || count > D3DX_PS_FLOAT_REGISTERS - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(data, m->psF[start], (size_t)count * 16);
+    return D3D_OK;
+}
+
+namespace {
+
+// Sends one constant's registers to its uniform in the bound program.
+void UploadBinding(const SD3DXBinding& b, GLint loc, const float (*f)[4], const int32_t (*iv)[4], const int32_t* bv)
+{
+    if (loc < 0 || b.elements == 0) return;
+    const GLsizei n = (GLsizei)b.elements;
+    float fdata[D3DX_VS_FLOAT_REGISTERS * 4];
+    int32_t idata[D3DX_INT_REGISTERS * 4];
+    uint32_t udata[D3DX_BOOL_REGISTERS * 4];
+    if (b.baseType == 0 && b.glColumns <= 1) {
+        const uint32_t per = b.glRows;
+        for (uint32_t e = 0; e < b.elements && e < b.registerCount; ++e)
+            for (uint32_t k = 0; k < per; ++k) fdata[e * per + k] = f[b.registerIndex + e][k];
+        switch (per) {
+        case 1: fwglUniform1fv(loc, n, fdata); break;
+        case 2: fwglUniform2fv(loc, n, fdata); break;
+        case 3: fwglUniform3fv(loc, n, fdata); break;
+        default: fwglUniform4fv(loc, n, fdata); break;
+        }
+    } else if (b.baseType == 0) {
+        // Registers hold GLSL rows (transposed) or GLSL columns.
+        const uint32_t regs = b.transposed ? b.glRows : b.glColumns;
+        const uint32_t len = b.transposed ? b.glColumns : b.glRows;
+        uint32_t at = 0;
+        for (uint32_t e = 0; e < b.elements; ++e)
+            for (uint32_t r = 0; r < regs; ++r)
+                for (uint32_t k = 0; k < len; ++k) fdata[at++] = f[b.registerIndex + e * regs + r][k];
+        const GLboolean tr = b.transposed ? GL_TRUE : GL_FALSE;
+        const uint32_t shape = b.glColumns * 10 + b.glRows;
+        switch (shape) {
+        case 22: fwglUniformMatrix2fv(loc, n, tr, fdata); break;
+        case 33: fwglUniformMatrix3fv(loc, n, tr, fdata); break;
+        case 44: fwglUniformMatrix4fv(loc, n, tr, fdata); break;
+        case 23: fwglUniformMatrix2x3fv(loc, n, tr, fdata); break;
+        case 32: fwglUniformMatrix3x2fv(loc, n, tr, fdata); break;
+        case 24: fwglUniformMatrix2x4fv(loc, n, tr, fdata); break;
+        case 42: fwglUniformMatrix4x2fv(loc, n, tr, fdata); break;
+        case 34: fwglUniformMatrix3x4fv(loc, n, tr, fdata); break;
+        case 43: fwglUniformMatrix4x3fv(loc, n, tr, fdata); break;
+        default: break;
+        }
+    } else if (b.baseType == 1) {
+        const uint32_t per = b.glRows;
+        for (uint32_t e = 0; e < b.elements && e < b.registerCount; ++e)
+            for (uint32_t k = 0; k < per; ++k) idata[e * per + k] = iv[b.registerIndex + e][k];
+        switch (per) {
+        case 1: fwglUniform1iv(loc, n, idata); break;
+        case 2: fwglUniform2iv(loc, n, idata); break;
+        case 3: fwglUniform3iv(loc, n, idata); break;
+        default: fwglUniform4iv(loc, n, idata); break;
+        }
+    } else if (b.baseType == 2) {
+        // A bool register holds one value; vectors of bools repeat it.
+        const uint32_t per = b.glRows;
+        for (uint32_t e = 0; e < b.elements && e < b.registerCount; ++e)
+            for (uint32_t k = 0; k < per; ++k) udata[e * per + k] = bv[b.registerIndex + e] != 0 ? 1u : 0u;
+        switch (per) {
+        case 1: fwglUniform1uiv(loc, n, udata); break;
+        case 2: fwglUniform2uiv(loc, n, udata); break;
+        case 3: fwglUniform3uiv(loc, n, udata); break;
+        default: fwglUniform4uiv(loc, n, udata); break;
+        }
+    }
+}
+
+} // namespace
+
+bool IDirect3DDevice9::PrepareShaderDraw()
+{
+    IDirect3DShader9* vs = m->vs;
+    IDirect3DShader9* ps = m->ps;
+    if (vs->m_Shader == 0 || ps->m_Shader == 0) return false;
+    const uint64_t key = (uint64_t)vs->m_Serial << 32 | ps->m_Serial;
+    auto it = m->shaderPrograms.find(key);
+    if (it == m->shaderPrograms.end()) {
+        SShaderProgram p;
+        p.program = fwglCreateProgram();
+        fwglAttachShader(p.program, vs->m_Shader);
+        fwglAttachShader(p.program, ps->m_Shader);
+        fwglLinkProgram(p.program);
+        GLint ok = 0;
+        fwglGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048];
+            fwglGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+            m->linkError = log;
+            g_DebugConsole->Output("Shader pair failed to link: %s\n", log);
+            fwglDeleteProgram(p.program);
+            p.program = 0;
+        } else {
+            m->linkError.clear();
+            fwglUseProgram(p.program);
+            auto locate = [&](IDirect3DShader9* sh, std::vector<GLint>& locs) {
+                for (uint32_t i = 0; i < sh->m_BindingCount; ++i) {
+                    const SD3DXBinding& b = sh->m_Bindings[i];
+                    GLint loc = fwglGetUniformLocation(p.program, b.name);
+                    locs.push_back(loc);
+                    // Samplers read the texture stage of their register.
+                    if (b.baseType == 3 && loc >= 0) fwglUniform1i(loc, (GLint)b.registerIndex);
+                }
+            };
+            locate(vs, p.vsLocations);
+            locate(ps, p.psLocations);
+            p.shift = fwglGetUniformLocation(p.program, "fw_device_PixelShift");
+            p.alphaFunc = fwglGetUniformLocation(p.program, "fw_device_AlphaFunc");
+            p.alphaRef = fwglGetUniformLocation(p.program, "fw_device_AlphaRef");
+            m->currentShader = nullptr; // the program bound above is made current below
+        }
+        it = m->shaderPrograms.emplace(key, std::move(p)).first;
+    }
+    SShaderProgram* p = &it->second;
+    if (p->program == 0) return false;
+    if (m->currentShader != p) {
+        fwglUseProgram(p->program);
+        m->currentShader = p;
+        m->currentKey = 0xFFFFFFFF; // the fixed-function program must be bound again later
+        m->current = nullptr;
+        p->uploaded = 0;
+    }
+    if (p->uploaded != m->constantGeneration) {
+        for (uint32_t i = 0; i < vs->m_BindingCount; ++i)
+            UploadBinding(vs->m_Bindings[i], p->vsLocations[i], m->vsF, m->vsI, m->vsB);
+        for (uint32_t i = 0; i < ps->m_BindingCount; ++i)
+            UploadBinding(ps->m_Bindings[i], p->psLocations[i], m->psF, m->psI, m->psB);
+        p->uploaded = m->constantGeneration;
+    }
+    const D3DVIEWPORT9& v = m->viewport;
+    if (p->shift >= 0)
+        fwglUniform2f(p->shift, (1.0f - 2.0f * TIE_BREAK_X) / (float)v.Width, (1.0f - 2.0f * TIE_BREAK_Y) / (float)v.Height);
+    if (p->alphaFunc >= 0) {
+        fwglUniform1i(p->alphaFunc, m->rs[D3DRS_ALPHATESTENABLE] ? (GLint)(m->rs[D3DRS_ALPHAFUNC] & 15) : 0);
+        fwglUniform1f(p->alphaRef, (float)(m->rs[D3DRS_ALPHAREF] & 0xFF));
     }
     BindVertexLayout();
     return true;
@@ -1720,7 +2091,7 @@ HRESULT IDirect3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* c
     caps->AdapterOrdinal = adapter;
     caps->RasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE;
     caps->MaxTextureWidth = caps->MaxTextureHeight = s_MaxTextureSize;
-    caps->MaxSimultaneousTextures = MAX_STAGES;
+    caps->MaxSimultaneousTextures = FIXED_FUNCTION_STAGES;
     caps->MaxActiveLights = FixedFunction::MAX_LIGHTS;
     caps->VertexShaderVersion = 0xFFFE0300u;
     caps->PixelShaderVersion = 0xFFFF0300u;

@@ -180,6 +180,29 @@ private:
     uint32_t m_LayoutBits = 0;               // the FVF bits the fixed-function stage sees
 };
 
+// A compiled shader stage (the code buffer of D3DXCompileShader): its GLSL
+// text compiled by the driver, and the constants it reads out of the
+// device's register files when it draws. Programs are linked per pair of
+// vertex and pixel shader the first time the pair draws.
+class IDirect3DShader9 : public IDirect3DUnknown9 {
+public:
+    bool IsVertex() const { return m_Vertex; }
+
+protected:
+    friend class IDirect3DDevice9;
+    IDirect3DShader9() = default;
+    ~IDirect3DShader9() override;
+
+    IDirect3DDevice9* m_Device = nullptr;
+    uint32_t m_Shader = 0; // GL shader object
+    uint32_t m_Serial = 0;
+    bool m_Vertex = false;
+    struct SBinding* m_Bindings = nullptr;
+    uint32_t m_BindingCount = 0;
+};
+class IDirect3DVertexShader9 : public IDirect3DShader9 {};
+class IDirect3DPixelShader9 : public IDirect3DShader9 {};
+
 // The state the fixed-function program key is made of (see the .cpp).
 struct SFixedFunctionKey;
 
@@ -245,6 +268,28 @@ public:
     HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVertex, uint32_t primitiveCount);
 
+    // Shaders and their constants. A shader is made from the code buffer of
+    // D3DXCompileShader; a draw uses the shaders only when both a vertex
+    // and a pixel shader are set (otherwise the fixed-function stages).
+    HRESULT CreateVertexShader(const void* code, uint32_t size, IDirect3DVertexShader9** out);
+    HRESULT CreatePixelShader(const void* code, uint32_t size, IDirect3DPixelShader9** out);
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader);
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader);
+    IDirect3DVertexShader9* GetVertexShader() const;
+    IDirect3DPixelShader9* GetPixelShader() const;
+    // Register writes: `count` registers of four values (bool: one value
+    // each) from `start`; D3DERR_INVALIDCALL when they leave the file.
+    HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count);
+    HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count);
+    // The driver's message when the last shader pair failed to link (empty otherwise).
+    const char* ShaderLinkError() const;
+
     // Read-back of render target 0 into 0xAARRGGBB pixels, rows top-down;
     // false when the rectangle leaves it or the target is multisampled
     // (other than the back buffer, which is resolved first).
@@ -272,6 +317,10 @@ private:
     void BindVertexLayout();
     void BindDeclaration(const IDirect3DVertexDeclaration9* declaration, int32_t stride, uint32_t offset);
     uint32_t ProgramFor(const SFixedFunctionKey& key);
+    bool PrepareShaderDraw();
+    HRESULT CreateShader(const void* code, uint32_t size, bool vertex, IDirect3DShader9* shader);
+    void ForgetShader(uint32_t serial);
+    friend class IDirect3DShader9;
 
 public:
     struct SImpl;

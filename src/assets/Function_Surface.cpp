@@ -1,0 +1,308 @@
+// The surface built-ins: creating, resizing, freeing and querying surfaces,
+// directing drawing into them, drawing them, saving them as PNG files,
+// reading pixels back and copying rectangles; and the corner-id switch of
+// textured quads. Reports are non-fatal run-time errors; the result is the
+// preset real 0 unless a handler says otherwise.
+#include <cmath>
+#include <cstring>
+
+#include "assets/Function_Graphics.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/Function_Math.h"
+#include "graphics/Graphics_FunctionsM.h"
+#include "graphics/Graphics_PNG.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/GraphicsServices.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr int32_t MAX_SURFACE_SIZE = 8192;
+const char* const kNoSurface = "Trying to use non-existing surface.";
+
+inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
+inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
+inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
+inline int32_t T(const SValue* a, int i) { return Real_ToInt32(Arg(a, i)); }
+inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
+inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+// The surface id argument, checked; false after the report.
+bool Checked(int32_t id)
+{
+    if (Surface_Exists(id)) return true;
+    Report(kNoSurface);
+    return false;
+}
+
+void RoomArea(float* w, float* h)
+{
+    *w = g_CurrentRoom ? (float)g_CurrentRoom->room_width : 0.0f;
+    *h = g_CurrentRoom ? (float)g_CurrentRoom->room_height : 0.0f;
+}
+
+SDeviceTexture* DeviceTextureOf(int32_t id) { return Texture_GetDeviceTexture(Surface_GetTexture(id)); }
+
+#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+
+HANDLER(F_ShaderEnableCornerId)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 1) {
+        Report("draw_enable_corner_id: Illegal argument count");
+        return;
+    }
+    if (SValue_Kind(&args[0]) != VALUE_REAL) {
+        Report("draw_enable_corner_id: Illegal argument type");
+        return;
+    }
+    g_CornerIDEnabled = args[0].val > 0.5 ? 1 : 0;
+}
+
+HANDLER(F_SurfaceCreate)
+{
+    const double w = Arg(args, 0), h = Arg(args, 1);
+    if (!(w > 0) || !(h > 0)) {
+        Report("Invalid surface dimensions");
+        return;
+    }
+    SValue_SetReal(result, Surface_Create(I(args, 0), I(args, 1), -1));
+}
+
+HANDLER(F_SurfaceCreateExt)
+{
+    SValue_SetReal(result, -1.0);
+    Report("surface_create_ext() not supported");
+}
+
+HANDLER(F_SurfaceResize)
+{
+    if (argc != 3) {
+        Report("Invalid argument count");
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (SValue_Kind(&args[i]) != VALUE_REAL) {
+            Report("Invalid arguments");
+            return;
+        }
+    const double w = args[1].val, h = args[2].val;
+    if (!(w > 0) || !(h > 0) || w > MAX_SURFACE_SIZE || h > MAX_SURFACE_SIZE) {
+        Report("Invalid surface dimensions");
+        return;
+    }
+    const int32_t id = T(args, 0), width = T(args, 1), height = T(args, 2);
+    // A width between 0 and 1 truncates to 0: refused like 0 itself.
+    if (width <= 0 || height <= 0) {
+        Report("Invalid surface dimensions");
+        return;
+    }
+    if (id == g_ApplicationSurface) {
+        g_ApplicationSurfaceResizePending = true;
+        g_ApplicationSurfaceResizeWidth = width;
+        g_ApplicationSurfaceResizeHeight = height;
+        SValue_SetReal(result, 1.0);
+        return;
+    }
+    if (!Surface_Exists(id)) {
+        Report("Surface does not exist");
+        return;
+    }
+    SValue_SetReal(result, Surface_Resize(id, width, height) ? 1.0 : 0.0);
+}
+
+HANDLER(F_SurfaceFree) { Surface_Free(I(args, 0), false); }
+HANDLER(F_SurfaceExists) { SValue_SetReal(result, Surface_Exists(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_SurfaceGetWidth) { SValue_SetReal(result, Surface_GetWidth(I(args, 0))); }
+HANDLER(F_SurfaceGetHeight) { SValue_SetReal(result, Surface_GetHeight(I(args, 0))); }
+HANDLER(F_SurfaceGetTexture) { SValue_SetPointer(result, Surface_GetTexture(I(args, 0))); }
+HANDLER(F_SurfaceSetTarget) { SValue_SetReal(result, Surface_SetTarget(0, T(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_SurfaceSetTargetExt) { SValue_SetReal(result, Surface_SetTarget(T(args, 0), T(args, 1)) ? 1.0 : 0.0); }
+HANDLER(F_SurfaceResetTarget) { SValue_SetReal(result, Surface_ResetTarget() ? 1.0 : 0.0); }
+
+HANDLER(F_DrawSurface)
+{
+    const int32_t id = I(args, 0);
+    if (Checked(id)) Surface_Draw(id, F(args, 1), F(args, 2));
+}
+
+HANDLER(F_DrawSurfaceExt)
+{
+    const int32_t id = I(args, 0);
+    if (Checked(id))
+        Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CI(args, 6), F(args, 7));
+}
+
+HANDLER(F_DrawSurfaceStretched)
+{
+    const int32_t id = I(args, 0);
+    if (Checked(id)) Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), WHITE, GR_GetAlpha());
+}
+
+HANDLER(F_DrawSurfaceStretchedExt)
+{
+    const int32_t id = I(args, 0);
+    if (Checked(id)) Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), CI(args, 5), F(args, 6));
+}
+
+HANDLER(F_DrawSurfacePart)
+{
+    Surface_DrawPart(T(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1, 1, WHITE,
+                     GR_GetAlpha());
+}
+
+HANDLER(F_DrawSurfacePartExt)
+{
+    Surface_DrawPart(T(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                     F(args, 8), CI(args, 9), F(args, 10));
+}
+
+HANDLER(F_DrawSurfaceGeneral)
+{
+    const int32_t id = I(args, 0);
+    if (Checked(id))
+        Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                            F(args, 8), F(args, 9), CI(args, 10), CI(args, 11), CI(args, 12), CI(args, 13),
+                            F(args, 14));
+}
+
+HANDLER(F_DrawSurfaceTiled)
+{
+    const int32_t id = I(args, 0);
+    if (!Checked(id)) return;
+    float w, h;
+    RoomArea(&w, &h);
+    Surface_DrawTiled(id, F(args, 1), F(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
+}
+
+HANDLER(F_DrawSurfaceTiledExt)
+{
+    const int32_t id = I(args, 0);
+    if (!Checked(id)) return;
+    float w, h;
+    RoomArea(&w, &h);
+    Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0, 0, w, h, CI(args, 5),
+                      F(args, 6));
+}
+
+// Writes the rectangle of a surface as a PNG file (alpha as it is).
+void SavePart(const SValue* args, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t id = I(args, 0);
+    if (!Checked(id)) return;
+    // A name that is not a string is refused like an empty one.
+    const char* name = SValue_Kind(&args[1]) == VALUE_STRING ? args[1].str : nullptr;
+    if (name == nullptr || name[0] == '\0') {
+        Report("Trying to save surface to empty image file name.");
+        return;
+    }
+    SDeviceTexture* texture = DeviceTextureOf(id);
+    if (texture == nullptr || w <= 0 || h <= 0) return;
+    uint32_t* pixels = Graphics_ReadTextureRect(texture, x, y, w, h);
+    if (pixels == nullptr) return;
+    uint8_t* p = reinterpret_cast<uint8_t*>(pixels);
+    for (size_t i = 0; i < (size_t)w * (size_t)h; ++i, p += 4) {
+        uint8_t t = p[0];
+        p[0] = p[2];
+        p[2] = t;
+    }
+    write_png_file(name, pixels, w, h);
+    MemoryManager_Free(pixels);
+}
+
+HANDLER(F_SurfaceSave)
+{
+    const int32_t id = I(args, 0);
+    SavePart(args, 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
+}
+
+HANDLER(F_SurfaceSavePart) { SavePart(args, N(args, 2), N(args, 3), N(args, 4), N(args, 5)); }
+
+// The pixel as a script colour 0xBBGGRR with the alpha in the top byte.
+double PixelAt(const SValue* args)
+{
+    const int32_t id = I(args, 0);
+    if (!Checked(id)) return 0;
+    SDeviceTexture* texture = DeviceTextureOf(id);
+    if (texture == nullptr) return 0;
+    uint32_t* block = Graphics_ReadTextureRect(texture, N(args, 1), N(args, 2), 1, 1);
+    if (block == nullptr) return 0;
+    const uint32_t argb = block[0];
+    MemoryManager_Free(block);
+    const uint32_t abgr = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
+    return (double)abgr;
+}
+
+HANDLER(F_SurfaceGetPixel) { SValue_SetReal(result, (double)((uint32_t)PixelAt(args) & 0xFFFFFFu)); }
+HANDLER(F_SurfaceGetPixelExt) { SValue_SetReal(result, PixelAt(args)); }
+
+void Copy(int32_t dest, int32_t x, int32_t y, int32_t source, int32_t sx, int32_t sy, int32_t w, int32_t h)
+{
+    if (!Checked(dest) || !Checked(source)) return;
+    Graphics_CopyTextureRect(DeviceTextureOf(dest), x, y, DeviceTextureOf(source), sx, sy, w, h);
+}
+
+HANDLER(F_SurfaceCopy)
+{
+    const int32_t source = I(args, 3);
+    Copy(I(args, 0), I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
+}
+
+HANDLER(F_SurfaceCopyPart)
+{
+    Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
+}
+
+#undef HANDLER
+
+struct SRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+} // namespace
+
+void InitSurfaceFunctions()
+{
+    // The corner-id switch comes right after the background names.
+    Code_Function_Register("shader_enable_corner_id", F_ShaderEnableCornerId, 1, 0);
+    static const SRow rows[] = {
+        {"surface_create", F_SurfaceCreate, 2},
+        {"surface_create_ext", F_SurfaceCreateExt, 3},
+        {"surface_resize", F_SurfaceResize, 3},
+        {"surface_free", F_SurfaceFree, 1},
+        {"surface_exists", F_SurfaceExists, 1},
+        {"surface_get_width", F_SurfaceGetWidth, 1},
+        {"surface_get_height", F_SurfaceGetHeight, 1},
+        {"surface_get_texture", F_SurfaceGetTexture, 1},
+        {"surface_set_target", F_SurfaceSetTarget, 1},
+        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+        {"surface_reset_target", F_SurfaceResetTarget, 0},
+        {"draw_surface", F_DrawSurface, 3},
+        {"draw_surface_ext", F_DrawSurfaceExt, 8},
+        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+        {"draw_surface_part", F_DrawSurfacePart, 7},
+        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+        {"surface_save", F_SurfaceSave, 2},
+        {"surface_save_part", F_SurfaceSavePart, 6},
+        {"surface_getpixel", F_SurfaceGetPixel, 3},
+        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+        {"surface_copy", F_SurfaceCopy, 4},
+        {"surface_copy_part", F_SurfaceCopyPart, 8},
+    };
+    for (const SRow& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+}

@@ -1,0 +1,336 @@
+// The shader built-ins: selecting a shader, finding uniforms and samplers,
+// writing uniform values. Every result is a real; the result is -1 unless a
+// built-in says otherwise. Errors are reported through the run-time error
+// report and leave the preset result.
+#include <cmath>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/Shader.h"
+#include "graphics/ShaderM.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/TexturesM.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+#include "script/Value.h"
+
+namespace {
+
+bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+// The shader named by an index argument; -1 (or below) is none. Reports and
+// returns false for a non-real or an index outside the table.
+bool ShaderArg(const SValue& v, SShader** out, bool allowNone)
+{
+    if (!IsReal(v)) {
+        Report("Illegal argument type");
+        return false;
+    }
+    const double d = v.val;
+    const int32_t index = std::isnan(d) || d < -2147483648.0 || d > 2147483647.0 ? -2 : (int32_t)d;
+    if (allowNone && index == -1) {
+        *out = nullptr;
+        return true;
+    }
+    SShader* s = Shader_Get(index);
+    if (s == nullptr) {
+        Report("Illegal shader handle");
+        return false;
+    }
+    *out = s;
+    return true;
+}
+
+// Handles are whole numbers; anything outside int32 names no uniform.
+int32_t HandleOf(const SValue& v)
+{
+    const double d = v.val;
+    if (std::isnan(d) || d < -2147483648.0 || d > 2147483647.0) return -1;
+    return (int32_t)d;
+}
+
+// Values always reach the shader scripts selected.
+void PrepareUniformWrite()
+{
+    GraphicsFlush();
+    if (g_ShaderChanged) Shader_Apply();
+}
+
+// The first row of an array argument, or null after reporting.
+const SValueArrayRow* FirstRow(const SValue& v)
+{
+    if (SValue_Kind(&v) != VALUE_ARRAY) {
+        Report("Illegal argument type");
+        return nullptr;
+    }
+    const SValueArray* a = v.arr;
+    if (a == nullptr || a->rowCount < 1 || a->rows[0].length < 1) {
+        Report("Illegal array count");
+        return nullptr;
+    }
+    return &a->rows[0];
+}
+
+void F_ShaderSet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 1) {
+        Report("shader_set: Illegal argument count");
+        return;
+    }
+    SShader* s;
+    if (!ShaderArg(args[0], &s, true)) return;
+    Shader_SetCurrent(s);
+    if (g_ShaderChanged) Shader_Apply();
+}
+
+void F_ShaderReset(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 0) {
+        Report("shader_set: Illegal argument count");
+        return;
+    }
+    GraphicsFlush();
+    Shader_SetCurrent(nullptr);
+    if (g_ShaderChanged) Shader_Apply();
+}
+
+void F_ShaderIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1) {
+        Report("shader_set: Illegal argument count");
+        return;
+    }
+    SShader* s;
+    if (!ShaderArg(args[0], &s, false)) return;
+    SValue_SetReal(result, s->errorText == nullptr ? 1.0 : 0.0);
+}
+
+void FindByName(SValue* result, int32_t argc, SValue* args, const char* countMessage, bool sampler)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 2) {
+        Report(countMessage);
+        return;
+    }
+    if (!IsReal(args[0]) || SValue_Kind(&args[1]) != VALUE_STRING) {
+        Report("Illegal argument type");
+        return;
+    }
+    SShader* s;
+    if (!ShaderArg(args[0], &s, false)) return;
+    const char* name = args[1].str ? args[1].str : "";
+    SValue_SetReal(result, sampler ? ShaderM_FindSampler(s, name) : ShaderM_FindUniform(s, name));
+}
+
+void F_ShaderGetUniform(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    FindByName(result, argc, args, "shader_get_uniform: Illegal argument count", false);
+}
+
+void F_ShaderGetSamplerIndex(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    FindByName(result, argc, args, "shader_get_sampler_index: Illegal argument count", true);
+}
+
+void SetUniformScalars(SValue* result, int32_t argc, SValue* args, const char* countMessage, bool integer)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc < 2 || argc > 5) {
+        Report(countMessage);
+        return;
+    }
+    double v[4] = {};
+    for (int32_t i = 0; i < argc; ++i)
+        if (!IsReal(args[i])) {
+            Report("Illegal argument type");
+            return;
+        }
+    for (int32_t i = 1; i < argc; ++i) v[i - 1] = args[i].val;
+    PrepareUniformWrite();
+    const int32_t handle = HandleOf(args[0]);
+    if (integer) ShaderM_SetUniformI(handle, argc - 1, v[0], v[1], v[2], v[3]);
+    else ShaderM_SetUniformF(handle, argc - 1, v[0], v[1], v[2], v[3]);
+}
+
+void F_ShaderSetUniformI(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetUniformScalars(result, argc, args, "shader_set_uniform_i: Illegal argument count", true);
+}
+
+void F_ShaderSetUniformF(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetUniformScalars(result, argc, args, "shader_set_uniform_f: Illegal argument count", false);
+}
+
+// Array elements are read as reals (strings and other kinds as their value).
+double ElementReal(const SValue& v) { return IsReal(v) ? v.val : SValue_ToReal(&v); }
+
+void SetUniformArray(SValue* result, int32_t argc, SValue* args, bool integer)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 2) return;
+    if (!IsReal(args[0])) {
+        Report("Illegal argument type");
+        return;
+    }
+    const SValueArrayRow* row = FirstRow(args[1]);
+    if (row == nullptr) return;
+    PrepareUniformWrite();
+    const int32_t n = row->length;
+    if (integer) {
+        int32_t* values = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * (size_t)n));
+        for (int32_t i = 0; i < n; ++i) {
+            const double d = ElementReal(row->values[i]);
+            values[i] = std::isnan(d) ? 0 : d >= 2147483647.0 ? 2147483647 : d <= -2147483648.0 ? INT32_MIN : (int32_t)d;
+        }
+        ShaderM_SetUniformIArray(HandleOf(args[0]), n, values);
+        MemoryManager_Free(values);
+    } else {
+        float* values = static_cast<float*>(MemoryManager_Alloc(sizeof(float) * (size_t)n));
+        for (int32_t i = 0; i < n; ++i) values[i] = (float)ElementReal(row->values[i]);
+        ShaderM_SetUniformFArray(HandleOf(args[0]), n, values);
+        MemoryManager_Free(values);
+    }
+}
+
+void F_ShaderSetUniformIArray(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetUniformArray(result, argc, args, true);
+}
+
+void F_ShaderSetUniformFArray(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetUniformArray(result, argc, args, false);
+}
+
+void F_ShaderSetUniformMatrix(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 1) return;
+    if (!IsReal(args[0])) {
+        Report("Illegal argument type");
+        return;
+    }
+    PrepareUniformWrite();
+    SMatrix world;
+    GR_D3D_GetMatrix(2, &world);
+    ShaderM_SetUniformMatrixArray(HandleOf(args[0]), 1, world.m);
+}
+
+void F_ShaderSetUniformMatrixArray(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 2) {
+        Report("shader_set_uniform_matrix: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Report("Illegal argument type");
+        return;
+    }
+    const SValueArrayRow* row = FirstRow(args[1]);
+    if (row == nullptr) return;
+    const int32_t n = row->length / 16 * 16;
+    if (n == 0) {
+        Report("Illegal array count");
+        return;
+    }
+    PrepareUniformWrite();
+    float* values = static_cast<float*>(MemoryManager_Alloc(sizeof(float) * (size_t)n));
+    for (int32_t i = 0; i < n; ++i) values[i] = (float)ElementReal(row->values[i]);
+    ShaderM_SetUniformMatrixArray(HandleOf(args[0]), n / 16, values);
+    MemoryManager_Free(values);
+}
+
+void F_ShadersAreSupported(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 0) {
+        Report("shaders_are_supported: Illegal argument count");
+        return;
+    }
+    SValue_SetReal(result, Display_ShadersSupported() ? 1.0 : 0.0);
+}
+
+// The device texture a texture argument names: a texture id in use, or a
+// page entry's texture; null for none (-1, a free id, a stale handle).
+bool TextureArg(const SValue& v, SDeviceTexture** out)
+{
+    const uint32_t kind = SValue_Kind(&v);
+    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_PTR) {
+        Report("Illegal argument type");
+        return false;
+    }
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_GetPointer(&v, 0));
+    *out = Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
+    return true;
+}
+
+void F_TextureSetStage(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 2) {
+        Report("texture_set_stage: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Report("Illegal argument type");
+        return;
+    }
+    SDeviceTexture* texture;
+    if (!TextureArg(args[1], &texture)) return;
+    const double stage = args[0].val;
+    if (!(stage >= 0 && stage < 9)) return;
+    GraphicsFlush();
+    TexturesM_SetTexture((int)stage, texture);
+}
+
+void TexelSize(SValue* result, int32_t argc, SValue* args, bool width)
+{
+    SValue_SetReal(result, 1.0);
+    if (argc != 1) return;
+    SDeviceTexture* texture;
+    if (!TextureArg(args[0], &texture) || texture == nullptr) return;
+    SValue_SetReal(result, 1.0 / (width ? TexturesM_Width(texture) : TexturesM_Height(texture)));
+}
+
+void F_TextureGetTexelWidth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    TexelSize(result, argc, args, true);
+}
+
+void F_TextureGetTexelHeight(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    TexelSize(result, argc, args, false);
+}
+
+} // namespace
+
+void InitShaderFunctions()
+{
+    Code_Function_Register("shader_set", F_ShaderSet, 1, 0);
+    Code_Function_Register("shader_reset", F_ShaderReset, 0, 0);
+    Code_Function_Register("shader_is_compiled", F_ShaderIsCompiled, 1, 0);
+    Code_Function_Register("shader_get_uniform", F_ShaderGetUniform, 2, 0);
+    Code_Function_Register("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, 0);
+    Code_Function_Register("shader_set_uniform_i", F_ShaderSetUniformI, -1, 0);
+    Code_Function_Register("shader_set_uniform_f", F_ShaderSetUniformF, -1, 0);
+    Code_Function_Register("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, 0);
+    Code_Function_Register("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, 0);
+    Code_Function_Register("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, 0);
+    Code_Function_Register("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, 0);
+    Code_Function_Register("shaders_are_supported", F_ShadersAreSupported, 0, 0);
+    Code_Function_Register("texture_set_stage", F_TextureSetStage, 2, 0);
+    Code_Function_Register("texture_get_texel_width", F_TextureGetTexelWidth, 1, 0);
+    Code_Function_Register("texture_get_texel_height", F_TextureGetTexelHeight, 1, 0);
+}

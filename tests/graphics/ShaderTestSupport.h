@@ -1,0 +1,129 @@
+// Shaders and surfaces under test: the texture fixture with the shader and
+// surface tables taken down before the device, the run-time error report
+// captured, and built-ins called by name as scripts call them.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TextureFixture.h"
+#include "assets/Function_Graphics.h"
+#include "base/MemoryManager.h"
+#include "graphics/GraphicsServices.h"
+#include "script/VM_Error.h"
+#include "common/CaptureConsole.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Shader.h"
+#include "graphics/ShaderM.h"
+#include "script/Code_Function.h"
+#include "script/Value.h"
+
+// A vertex shader that passes position (through the world-view-projection
+// matrix), colour and texture coordinates on.
+inline const char* kPassVertex = R"(
+float4x4 fw_Matrices[5];
+struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+VS_OUT main(VS_IN i)
+{
+    VS_OUT o;
+    o.pos = mul(i.pos, fw_Matrices[4]);
+    o.col = i.col;
+    o.uv = i.uv;
+    return o;
+}
+)";
+
+class ShaderTest : public TextureDrawTest {
+protected:
+    void SetUp() override
+    {
+        TextureDrawTest::SetUp();
+        m_SavedDebug = g_DebugConsole;
+        m_SavedOutput = g_OutputConsole;
+        g_DebugConsole = &m_Log;
+        g_OutputConsole = &m_Log;
+        g_ErrorDialogSwitch = false;
+        InitShaderFunctions();
+        InitSurfaceFunctions();
+    }
+    void TearDown() override
+    {
+        if (getenv("FW_SHADER_LOG")) fprintf(stderr, "%s\n", m_Log.text.c_str());
+        Shader_FreeAll();
+        Surface_FreeAll();
+        Code_Function_FreeAll();
+        g_DebugConsole = m_SavedDebug;
+        g_OutputConsole = m_SavedOutput;
+        TextureDrawTest::TearDown();
+    }
+
+    // A shader added to the table and compiled from HLSL texts.
+    SShader* AddShader(const char* name, const char* vertex, const char* fragment, int kind = 1)
+    {
+        const char* texts[8] = {nullptr, nullptr, nullptr, nullptr, vertex, fragment, nullptr, nullptr};
+        SShader* s = Shader_Add(name, kind, texts, nullptr, nullptr, 0, nullptr);
+        if (!ShaderM_Compile(s) && s->errorText == nullptr) s->errorText = YYStrDup("Invalid shader");
+        return s;
+    }
+
+    // Calls a built-in with real, string or array arguments.
+    SValue Call(const char* name, std::vector<SValue> args)
+    {
+        SValue result;
+        std::memset(&result, 0, sizeof result);
+        SValue_SetReal(&result, 0.0);
+        const int32_t id = Code_Function_Find(name);
+        EXPECT_GE(id, 0) << name;
+        if (id >= 0)
+            g_BuiltinFunctions.records[id].handler(&result, nullptr, nullptr, (int32_t)args.size(), args.data());
+        for (SValue& a : args) SValue_Free(&a);
+        return result;
+    }
+    double Real(const char* name, std::vector<SValue> args)
+    {
+        SValue r = Call(name, std::move(args));
+        double d = SValue_Kind(&r) == VALUE_REAL ? r.val : (double)r.ptr;
+        SValue_Free(&r);
+        return d;
+    }
+    static SValue R(double d)
+    {
+        SValue v;
+        std::memset(&v, 0, sizeof v);
+        SValue_SetReal(&v, d);
+        return v;
+    }
+    static SValue S(const char* s)
+    {
+        SValue v;
+        std::memset(&v, 0, sizeof v);
+        SValue_SetString(&v, s);
+        return v;
+    }
+    // A one-row array of reals.
+    static SValue A(const std::vector<double>& values)
+    {
+        SValue v;
+        std::memset(&v, 0, sizeof v);
+        v.kind = VALUE_ARRAY;
+        v.arr = nullptr;
+        for (size_t i = 0; i < values.size(); ++i) {
+            SValue e = R(values[i]);
+            SValueArray_SetElement(&v, &e, (int32_t)i);
+        }
+        return v;
+    }
+    // Whether the log holds the text; the log is cleared.
+    bool Logged(const char* text)
+    {
+        const bool found = m_Log.text.find(text) != std::string::npos;
+        m_Log.text.clear();
+        return found;
+    }
+
+    TCaptureConsole m_Log;
+    tagIConsole* m_SavedDebug = nullptr;
+    tagIConsole* m_SavedOutput = nullptr;
+};
