@@ -26,6 +26,10 @@ protected:
         room->room_height = H;
         room->background_showcolour = 1;
         room->background_colour = 0x808080;
+        // The game start sizes the application surface to the back buffer;
+        // the room is drawn through it.
+        g_ApplicationSurfaceWidth = W;
+        g_ApplicationSurfaceHeight = H;
     }
     void TearDown() override
     {

@@ -78,14 +78,14 @@ TEST(NetworkingEndToEnd, ServerAndClientInOneGameExchangeAPacket)
     Code_Function_FreeAll();
     if (!haveBuffers) GTEST_SKIP() << "the buffer built-ins are not built in this tree";
     std::vector<std::string> lines = RunNetGame(
-        "buf = buffer_create(16, buffer_grow, 1);\n"
-        "buffer_write(buf, buffer_string, \"hello\");\n"
+        "buf = buffer_create(16, 1, 1);\n"
+        "buffer_write(buf, 11, \"hello\");\n"
         "network_send_packet(client, buf, buffer_tell(buf));\n"
         "buffer_delete(buf);\n",
-        "var t = ds_map_find_value(async_load, \"type\");\n"
+        "t = ds_map_find_value(async_load, \"type\");\n"
         "if (t == 3) {\n"
-        "  var data = ds_map_find_value(async_load, \"buffer\");\n"
-        "  show_debug_message(\"event 3 \" + string(ds_map_find_value(async_load, \"size\")) + \" \" + buffer_read(data, buffer_string));\n"
+        "  data = ds_map_find_value(async_load, \"buffer\");\n"
+        "  show_debug_message(\"event 3 \" + string(ds_map_find_value(async_load, \"size\")) + \" \" + buffer_read(data, 11));\n"
         "  room_goto_next();\n"
         "}\n");
     const std::vector<std::string> expected = {"connect 0", "event 3 6 hello", "async_load -1", "done"};
