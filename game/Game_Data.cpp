@@ -144,6 +144,37 @@ std::vector<uint8_t> Game_ToneWav(int32_t k)
     return wav;
 }
 
+namespace {
+
+const char* kVisualisationVertex = R"(
+float4x4 fw_Matrices[5];
+struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+VS_OUT main(VS_IN i)
+{
+    VS_OUT o;
+    o.pos = mul(i.pos, fw_Matrices[4]);
+    o.col = i.col;
+    o.uv = i.uv;
+    return o;
+}
+)";
+
+// Three slow waves of colour over the surface's area; bounces speed up time.
+const char* kVisualisationFragment = R"(
+float u_time;
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0
+{
+    float t = u_time * 0.02;
+    float r = 0.5 + 0.5 * sin(uv.x * 12.0 + t);
+    float g = 0.5 + 0.5 * sin(uv.y * 9.0 - t * 1.3);
+    float b = 0.5 + 0.5 * sin((uv.x + uv.y) * 7.0 + t * 0.7);
+    return float4(r * 0.35, g * 0.25, b * 0.45, 1.0);
+}
+)";
+
+} // namespace
+
 fwpack::Game Game_Description()
 {
     fwpack::Game g;
@@ -183,6 +214,25 @@ fwpack::Game Game_Description()
     for (int frame = 0; frame < kGameSpriteFrames; frame++) sprite.frames.push_back(frame);
     g.sprites.push_back(sprite);
     g.writeSprites = true;
+
+    // Sound k is the tone of sound list entry k; the audio engine plays them.
+    g.options->flags |= 0x4;
+    for (int32_t k = 0; k < kGameSoundCount; k++) {
+        fwpack::Sound sound;
+        sound.name = "snd_tone" + std::to_string(k);
+        sound.fileName = sound.name + ".wav";
+        sound.audio = k;
+        g.sounds.push_back(sound);
+        g.audio.push_back({true, Game_ToneWav(k)});
+    }
+
+    // Shader 0: the moving background under the grid, driven by u_time.
+    fwpack::Shader shader;
+    shader.name = "sh_visualisation";
+    shader.texts[4] = kVisualisationVertex;
+    shader.texts[5] = kVisualisationFragment;
+    shader.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+    g.shaders.push_back(shader);
 
     fwpack::Object object;
     object.name = "obj_grid";
