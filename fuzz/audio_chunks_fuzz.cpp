@@ -4,8 +4,8 @@
 // the end of the file. After the reads every name, file name and wave
 // image that a record keeps is walked in full, so a record that points
 // outside the bytes is an AddressSanitizer report.
+#include "FuzzQuiet.h"
 #include "audio/Audio_Main.h"
-#include "base/Console.h"
 #include "base/MemoryManager.h"
 
 #include <cstdint>
@@ -13,21 +13,13 @@
 
 namespace {
 
-class NullConsole : public tagIConsole {
-public:
-    void Output(const char*, ...) override {}
-};
-
-NullConsole s_Quiet;
 volatile uint32_t s_Sink;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_Headless = true;
-    g_DebugConsole = &s_Quiet;
-    g_OutputConsole = &s_Quiet;
+    Fuzz_SilenceConsoles();
     return 0;
 }
 

@@ -3,7 +3,7 @@
 // the chunk dispatcher (options, function references, texture pages and
 // textures) and the debug-information file reader. Any read outside the
 // bytes is an AddressSanitizer report; a failed check only ends "start-up".
-#include "base/Console.h"
+#include "FuzzQuiet.h"
 #include "base/MemoryManager.h"
 #include "runner/Runner_Load.h"
 #include "script/Code_Function.h"
@@ -11,22 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-class NullConsole : public tagIConsole {
-public:
-    void Output(const char*, ...) override {}
-};
-
-NullConsole s_Quiet;
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_Headless = true;
-    g_DebugConsole = &s_Quiet;
-    g_OutputConsole = &s_Quiet;
+    Fuzz_SilenceConsoles();
     g_RunnerLoadFailReport = [](const char*) {};
     // A built-in for the seeds' function references to resolve to.
     Code_Function_Register("fw_test_fn", nullptr, 1, 0);

@@ -5,8 +5,8 @@
 // replaced by the rest of the input, so that damage reaches deep into the
 // records. Any read outside the bytes is an AddressSanitizer report; a
 // refused stream only makes the load false.
+#include "FuzzQuiet.h"
 #include "base/Buffer.h"
-#include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
@@ -24,12 +24,6 @@
 
 namespace {
 
-class NullConsole : public tagIConsole {
-public:
-    void Output(const char*, ...) override {}
-};
-
-NullConsole s_Quiet;
 std::vector<uint8_t> s_Valid;
 
 void BuildWorld()
@@ -67,9 +61,7 @@ bool Load(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_Headless = true;
-    g_DebugConsole = &s_Quiet;
-    g_OutputConsole = &s_Quiet;
+    Fuzz_SilenceConsoles();
     Variable_InitGlobals();
     Object_Init();
     Room_Init();

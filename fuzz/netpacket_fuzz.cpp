@@ -3,8 +3,8 @@
 // connected socket pair), the delivery of datagrams, the reliable layer's
 // filter and the client's handshake steps. Nothing may read outside what
 // arrived, and no size from a peer may make a buffer grow without bound.
+#include "FuzzQuiet.h"
 #include "base/Checksum.h"
-#include "base/Console.h"
 #include "net/Networking_Manager.h"
 #include "net/Networking_Reliable.h"
 #include "net/zzSocket.h"
@@ -16,12 +16,6 @@
 
 namespace {
 
-class NullConsole : public tagIConsole {
-public:
-    void Output(const char*, ...) override {}
-};
-
-NullConsole s_Quiet;
 
 void FeedStream(const uint8_t* data, size_t size, bool handshake)
 {
@@ -48,9 +42,7 @@ void FeedStream(const uint8_t* data, size_t size, bool handshake)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = [] {
-        g_Headless = true;
-        g_DebugConsole = &s_Quiet;
-        g_OutputConsole = &s_Quiet;
+        Fuzz_SilenceConsoles();
         CRC32_InitTable();
         return true;
     }();

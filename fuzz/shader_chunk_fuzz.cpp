@@ -3,29 +3,16 @@
 // (taken modulo the size). Without a device no shader is compiled, so the
 // run covers the entry walk, the text and blob offsets and the version
 // blocks. Any read outside the bytes is an AddressSanitizer report.
-#include "base/Console.h"
+#include "FuzzQuiet.h"
 #include "base/MemoryManager.h"
 #include "graphics/Shader.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-class NullConsole : public tagIConsole {
-public:
-    void Output(const char*, ...) override {}
-};
-
-NullConsole s_Quiet;
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_Headless = true;
-    g_DebugConsole = &s_Quiet;
-    g_OutputConsole = &s_Quiet;
+    Fuzz_SilenceConsoles();
     return 0;
 }
 

@@ -370,35 +370,39 @@ void Audio_StopGroup(int32_t group)
     }
 }
 
-void Audio_PauseVoice(SAudioVoice* voice)
+namespace {
+
+// Pauses or resumes a voice's source: only a source in the other state
+// changes; an OpenAL error is logged with the voice's sound.
+void PauseOrResume(SAudioVoice* voice, bool pause)
 {
     if (Audio_SoundOff() || !voice || !voice->active || !Audio_GetSound((int32_t)voice->soundId)) return;
     if (voice->oggPlayed) {
-        Audio_OggPause(voice->sourceIndex);
+        if (pause) Audio_OggPause(voice->sourceIndex);
+        else Audio_OggResume(voice->sourceIndex);
         return;
     }
     uint32_t source = Audio_VoiceSource(voice);
-    if (SourceState(source) != AL_PLAYING) return;
+    if (SourceState(source) != (pause ? AL_PLAYING : AL_PAUSED)) return;
     alGetError();
-    alSourcePause(source);
+    if (pause) alSourcePause(source);
+    else alSourcePlay(source);
     ALenum error = alGetError();
-    if (error != AL_NO_ERROR) g_DebugConsole->Output("Error pausing sound %d error code %d\n", (int)voice->soundId, (int)error);
+    if (error != AL_NO_ERROR)
+        g_DebugConsole->Output("Error %s sound %d error code %d\n", pause ? "pausing" : "resuming", (int)voice->soundId,
+                               (int)error);
+}
+
+} // namespace
+
+void Audio_PauseVoice(SAudioVoice* voice)
+{
+    PauseOrResume(voice, true);
 }
 
 void Audio_ResumeVoice(SAudioVoice* voice)
 {
-    if (Audio_SoundOff() || !voice || !voice->active || !Audio_GetSound((int32_t)voice->soundId)) return;
-    if (voice->oggPlayed) {
-        Audio_OggResume(voice->sourceIndex);
-        return;
-    }
-    uint32_t source = Audio_VoiceSource(voice);
-    if (SourceState(source) != AL_PAUSED) return;
-    alGetError();
-    alSourcePlay(source);
-    ALenum error = alGetError();
-    if (error != AL_NO_ERROR)
-        g_DebugConsole->Output("Error resuming sound %d error code %d\n", (int)voice->soundId, (int)error);
+    PauseOrResume(voice, false);
 }
 
 namespace {
