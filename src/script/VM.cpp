@@ -506,10 +506,14 @@ inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 
 namespace {
 
+// Both element helpers stay out of line: inlined into the dispatch loop they
+// cost every other step of it a few per cent (register pressure), more than
+// the call costs the two element steps.
+//
 // The array a local holds and the row and column of `index` in it, when
 // the local exists, holds an array, the index is not negative and its row
 // exists; else null.
-inline SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* row, int32_t* column)
+__attribute__((noinline)) SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* row, int32_t* column)
 {
     if (!node || index < 0) return nullptr;
     SValue* holder = &node->value;
@@ -522,7 +526,7 @@ inline SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* ro
 // when the holder may write it so (its owner or only holder) and the
 // element holds a number or nothing, or lies at or past the row's end.
 // False (nothing changed) otherwise: the general path decides.
-inline bool WriteNumberInPlace(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
+__attribute__((noinline)) bool WriteNumberInPlace(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
                                int32_t index)
 {
     if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) return false;
