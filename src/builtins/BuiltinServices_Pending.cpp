@@ -3,20 +3,35 @@
 // neutral value.
 #include "builtins/BuiltinServices.h"
 
+#include "base/MemoryManager.h"
 #include "base/Service.h"
+#include "builtins/ResourceServices.h"
 
 // A module that builds one of these defines it normally; its definition
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
-// Until the rest of the resource group is built, its stand-in registers the
-// share that is: the path built-ins.
-FW_WEAK void InitResourceFunctions()
-{
-    InitPathResourceFunctions();
-    FW_SERVICE_NOT_BUILT();
-}
+
+// The font table and the legacy sound table as the resource built-ins use
+// them (builtins/ResourceServices.h): no font and no sound exists.
+FW_WEAK bool Font_Exists(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK const char* Font_GetName(int32_t) { FW_SERVICE_NOT_BUILT(); return "<undefined>"; }
+FW_WEAK int32_t Font_Add(const char*, int32_t, bool, bool, int32_t, int32_t) { FW_SERVICE_NOT_BUILT(); return -1; }
+FW_WEAK int32_t Font_AddSprite(int32_t, int32_t, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return -1; }
+FW_WEAK int32_t Font_AddSpriteExt(int32_t, const char*, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return -1; }
+FW_WEAK bool Font_Replace(int32_t, const char*, int32_t, bool, bool, int32_t, int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Font_ReplaceSprite(int32_t, int32_t, int32_t, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Font_ReplaceSpriteExt(int32_t, int32_t, const char*, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Font_Delete(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Font_GetInfo(int32_t, SFontInfo*) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Sound_Exists(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK char* Sound_GetName(int32_t) { FW_SERVICE_NOT_BUILT(); return YYStrDup("<undefined>"); }
+FW_WEAK int32_t Sound_Add(const char*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); return -1; }
+FW_WEAK bool Sound_Replace(int32_t, const char*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Sound_Delete(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK bool Sound_GetInfo(int32_t, SSoundInfo*) { FW_SERVICE_NOT_BUILT(); return false; }
+FW_WEAK void Sound_SetLoaded(int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_NOT_BUILT(); }
 
