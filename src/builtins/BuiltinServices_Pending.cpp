@@ -33,7 +33,6 @@ FW_WEAK bool Sound_Delete(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
 FW_WEAK bool Sound_GetInfo(int32_t, SSoundInfo*) { FW_SERVICE_NOT_BUILT(); return false; }
 FW_WEAK void Sound_SetLoaded(int32_t, bool) { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK void ZuzoM_SetAllowedOrientations(bool, bool, bool, bool) { FW_SERVICE_NOT_BUILT(); }
 
 // InitDSFunctions, DS_SelectGridAccessors, DS_AllocMapSlot,
 // DS_MapAddRealUnchecked, DS_MapAddStringUnchecked and DS_GetGridTable are

@@ -9,6 +9,11 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/Service.h"
+#include "builtins/Zuzo_FunctionsM.h"
+#include "platform/Window.h"
+#include "runner/Main.h"
+#include "runner/CommandLine.h"
+#include "runner/Runner_Load.h"
 #include "graphics/GraphicsServices.h"
 #include "runner/Input_Services.h"
 #include "runner/Startup.h"
@@ -314,6 +319,157 @@ void F_ReleaseMode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
 }
 
 void F_Zero(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
+
+void F_WindowHasFocus(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, g_WindowHasFocus ? 1.0 : 0.0);
+}
+
+void F_OsGetLanguage(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    char* code = ZuzoM_GetLanguage();
+    SValue_SetString(result, code);
+    MemoryManager_Free(code);
+}
+
+void F_OsGetRegion(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    char* region = ZuzoM_GetRegion();
+    SValue_SetString(result, region && *region ? region : nullptr);
+    MemoryManager_Free(region);
+}
+
+void F_OsIsNetworkConnected(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, ZuzoM_IsNetworkConnected() ? 1.0 : 0.0);
+}
+
+// At or below 0 the game's allowed orientations apply again; above, the
+// current orientation only.
+void F_OsLockOrientation(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (Arg_GetInt32(args, 0) <= 0) {
+        ZuzoM_SetAllowedOrientations(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped,
+                                     g_OrientPortraitFlipped);
+        return;
+    }
+    int32_t current = ZuzoM_GetDisplayOrientation();
+    ZuzoM_SetAllowedOrientations(current == 0, current == 1, current == 2, current == 3);
+}
+
+// ---- player control --------------------------------------------------------------------------
+
+void F_PlayerLaunchArgs(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetString(result, g_LaunchArgs && *g_LaunchArgs ? g_LaunchArgs : nullptr);
+}
+
+void F_PlayerRestarted(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, g_FirstRun ? 0.0 : 1.0);
+}
+
+// The path a game name maps to: the save area's file when there is one,
+// else the game's own file, else the save area's place for it. Names that
+// leave both places map to nothing (an empty path).
+std::string PlayerGamePath(const char* name)
+{
+    char path[1024] = "";
+    if (LoadSave_SaveFileExists(name)) LoadSave_MapSavePath(path, sizeof path, name);
+    else if (LoadSave_GameFileExists(name)) LoadSave_MapLoadPath(path, sizeof path, name);
+    else LoadSave_MapSavePath(path, sizeof path, name);
+    return path;
+}
+
+void ReplaceOwnedText(char** field, const char* text)
+{
+    MemoryManager_Free(*field);
+    *field = text ? YYStrDup(text) : nullptr;
+}
+
+// The game ends at the end of this frame and the runner starts the named
+// game, coming back to this one when it ends.
+void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 4) Notify("Incorrect arguments to player_run()");
+    if (argc < 2) return;
+    const char* game = SValue_IsString(&args[0]) ? args[0].str : nullptr;
+    const char* folder = SValue_IsString(&args[1]) ? args[1].str : nullptr;
+    if (!game || !*game) return;
+    std::string gamePath = PlayerGamePath(game);
+    if (gamePath.empty()) return; // a name that leaves the save area and the game folder
+    char prefix[1024] = "";
+    LoadSave_MapSavePath(prefix, sizeof prefix, folder ? folder : "");
+    ReplaceOwnedText(&g_PlayerRunGame, gamePath.c_str());
+    ReplaceOwnedText(&g_PlayerRunSaveFolder, prefix);
+    ReplaceOwnedText(&g_PlayerReturnGame, g_GameFileName);
+}
+
+// ---- phone tile stubs ------------------------------------------------------------------------
+
+const char* const kTileUnsupported = "Windows Phone functionality not supported on this platform\n";
+
+// One kind per argument: 's' a string, 'r' a real.
+bool TileArgsValid(int32_t argc, const SValue* args, const char* kinds)
+{
+    if (argc != (int32_t)std::strlen(kinds)) return false;
+    for (int32_t i = 0; i < argc; i++) {
+        uint32_t kind = args[i].kind;
+        if (kind != (kinds[i] == 's' ? (uint32_t)VALUE_STRING : (uint32_t)VALUE_REAL)) return false;
+    }
+    return true;
+}
+
+template <const char* Kinds, const char* Usage>
+void F_TileStub(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    g_DebugConsole->Output(TileArgsValid(argc, args, Kinds) ? kTileUnsupported : Usage);
+}
+
+constexpr char kS[] = "s";
+constexpr char kR[] = "r";
+#define FW_TILE_USAGE(id, text) constexpr char id[] = "incorrect arguments to " text "\n";
+FW_TILE_USAGE(kUTitle, "winphone_tile_title( title )")
+FW_TILE_USAGE(kUCount, "winphone_tile_count( count )")
+FW_TILE_USAGE(kUBackTitle, "winphone_tile_back_title( title )")
+FW_TILE_USAGE(kUBackContent, "winphone_tile_back_content( content )")
+FW_TILE_USAGE(kUBackContentWide, "winphone_tile_back_content_wide( content )")
+FW_TILE_USAGE(kUFrontImage, "winphone_tile_front_image( filename )")
+FW_TILE_USAGE(kUFrontImageSmall, "winphone_tile_front_image_small( filename )")
+FW_TILE_USAGE(kUFrontImageWide, "winphone_tile_front_image_wide( filename )")
+FW_TILE_USAGE(kUBackImage, "winphone_tile_back_image( filename )")
+FW_TILE_USAGE(kUBackImageWide, "winphone_tile_back_image_wide( filename )")
+FW_TILE_USAGE(kUBackground, "winphone_tile_background_color( color )")
+FW_TILE_USAGE(kUIcon, "winphone_tile_icon_image( filename )")
+FW_TILE_USAGE(kUSmallIcon, "winphone_tile_small_icon_image( filename )")
+FW_TILE_USAGE(kUSmallBackground, "winphone_tile_small_background_image( filename )")
+#undef FW_TILE_USAGE
+
+void F_TileWideContent(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (TileArgsValid(argc, args, "sr")) {
+        g_DebugConsole->Output("%s", kTileUnsupported);
+        return;
+    }
+    g_DebugConsole->Output("incorrect arguments to winphone_tile_wide_content( content, index )\n");
+    Code_Error_Runtime(argc == 2 ? "Illegal argument type" : "Illegal argument count", false);
+}
+
+void F_TileCycleImages(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc >= 1 && argc <= 9 && args[0].kind == (uint32_t)VALUE_STRING) {
+        g_DebugConsole->Output("%s", kTileUnsupported);
+        return;
+    }
+    g_DebugConsole->Output(
+        "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");
+    Code_Error_Runtime("Illegal argument count", false);
+}
 void F_EmptyString(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
 void F_ConsoleStub(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
 
@@ -339,9 +495,12 @@ struct SPlatformFunction {
 
 // The built part of the platform group, in its registration order.
 const SPlatformFunction kZuzoFunctions[] = {
+    {"os_get_language", F_OsGetLanguage, 0},
+    {"os_get_region", F_OsGetRegion, 0},
     {"code_is_compiled", F_CodeIsCompiled, 0},
     {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
     {"os_is_paused", F_OsIsPaused, 0},
+    {"window_has_focus", F_WindowHasFocus, 0},
     {"base64_encode", F_Base64Encode, 1},
     {"base64_decode", F_Base64Decode, 1},
     {"md5_string_unicode", F_MD5StringUnicode, 1},
@@ -350,9 +509,28 @@ const SPlatformFunction kZuzoFunctions[] = {
     {"sha1_string_unicode", F_SHA1StringUnicode, 1},
     {"sha1_string_utf8", F_SHA1StringUTF8, 1},
     {"sha1_file", F_SHA1File, 1},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
     {"os_powersave_enable", F_OsPowersaveEnable, 1},
+    {"os_lock_orientation", F_OsLockOrientation, 1},
     {"analytics_event", F_AnalyticsEvent, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},
+    {"winphone_tile_title", F_TileStub<kS, kUTitle>, 1},
+    {"winphone_tile_count", F_TileStub<kR, kUCount>, 1},
+    {"winphone_tile_back_title", F_TileStub<kS, kUBackTitle>, 1},
+    {"winphone_tile_back_content", F_TileStub<kS, kUBackContent>, 1},
+    {"winphone_tile_back_content_wide", F_TileStub<kS, kUBackContentWide>, 1},
+    {"winphone_tile_front_image", F_TileStub<kS, kUFrontImage>, 1},
+    {"winphone_tile_front_image_small", F_TileStub<kS, kUFrontImageSmall>, 1},
+    {"winphone_tile_front_image_wide", F_TileStub<kS, kUFrontImageWide>, 1},
+    {"winphone_tile_back_image", F_TileStub<kS, kUBackImage>, 1},
+    {"winphone_tile_back_image_wide", F_TileStub<kS, kUBackImageWide>, 1},
+    {"winphone_tile_background_color", F_TileStub<kR, kUBackground>, 1},
+    {"winphone_tile_background_colour", F_TileStub<kR, kUBackground>, 1},
+    {"winphone_tile_icon_image", F_TileStub<kS, kUIcon>, 1},
+    {"winphone_tile_small_icon_image", F_TileStub<kS, kUSmallIcon>, 1},
+    {"winphone_tile_wide_content", F_TileWideContent, 2},
+    {"winphone_tile_cycle_images", F_TileCycleImages, -1},
+    {"winphone_tile_small_background_image", F_TileStub<kS, kUSmallBackground>, 1},
     {"plinkstoneLogin", F_EmptyString, 2},
     {"plinkstoneSave", F_EmptyString, 2},
     {"plinkstoneLoad", F_EmptyString, 1},
@@ -361,6 +539,9 @@ const SPlatformFunction kZuzoFunctions[] = {
     {"immersion_play_effect", F_ImmersionPlayEffect, 1},
     {"immersion_stop", F_Zero, 0},
     {"fwl_release_mode", F_ReleaseMode, 1},
+    {"zzg_player_run", F_PlayerRun, 4},
+    {"zzg_player_restarted", F_PlayerRestarted, 0},
+    {"zzg_player_launch_args", F_PlayerLaunchArgs, 0},
     {"extension_stubfunc_real", F_Zero, 0},
     {"extension_stubfunc_string", F_EmptyString, 0},
     {"ps4_share_screenshot_enable", F_ConsoleStub, 1},
