@@ -11,7 +11,6 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void InitActionFunctions() { FW_SERVICE_NOT_BUILT(); }
 
 // The font table and the legacy sound table as the resource built-ins use
 // them (builtins/ResourceServices.h): no font and no sound exists.

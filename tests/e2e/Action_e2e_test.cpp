@@ -1,0 +1,157 @@
+// Drag-and-drop actions inside running games: the relative flag's life
+// within one event, motion and creation relative to the instance, alarms,
+// lives with the no-more-lives event, comparisons and sprite transforms.
+#include "GameBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace e2e;
+
+constexpr int32_t OTHER_NO_MORE_LIVES = 6;
+
+// A game of one room whose instances run their create events, then the
+// room's creation code ends the run.
+int32_t OneRoom(GameBuilder& b) { return b.Room("rm", R"(show_debug_message("done");)"); }
+
+const GameCase kActions[] = {
+    {"RelativeLastsUntilTheEndOfItsEvent",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             show_debug_message("start " + string(argument_relative));
+             action_set_relative(1);
+             event_user(0);
+             show_debug_message("back " + string(argument_relative));)");
+         b.On(o, EV_OTHER, OTHER_USER0, R"(show_debug_message("user " + string(argument_relative));)");
+         int32_t r = OneRoom(b);
+         b.Place(r, o);
+         b.Place(r, o);
+     },
+     {"start 0", "user 0", "back 1", "start 0", "user 0", "back 1", "done"}},
+    {"MoveChoosesFromTheDirectionText",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             speed = 3; direction = 90;
+             action_move("000010000", 5);
+             show_debug_message(string(direction) + " " + string(speed));
+             speed = 3;
+             action_move("000000000", 5);
+             show_debug_message(string(speed));
+             action_move("000001000", 4);
+             show_debug_message(string(direction) + " " + string(speed));
+             action_move("100000000", 2);
+             show_debug_message(string(direction));
+             hspeed = 3;
+             action_set_relative(1);
+             action_set_hspeed(2);
+             show_debug_message(string(hspeed));)");
+         b.Place(OneRoom(b), o);
+     },
+     {"0 0", "3", "0 4", "225", "5", "done"}},
+    {"CreatedInstancesRunTheirCreateEventAtOnceRelativeToSelf",
+     [](GameBuilder& b) {
+         int32_t a = b.Object("obj_a");
+         int32_t c = b.Object("obj_b");
+         b.On(a, EV_CREATE, 0, R"(
+             action_set_relative(1);
+             action_create_object(obj_b, 10, 20);
+             show_debug_message("after");
+             action_create_object_random(-1, -1, -1, -1, 0, 0);
+             action_set_relative(0);
+             action_create_object_motion(obj_b, 1, 2, 4, 180);)");
+         b.On(c, EV_CREATE, 0, R"(show_debug_message("b " + string(x) + " " + string(y) + " " + string(hspeed));)");
+         b.Place(OneRoom(b), a, 100, 50);
+     },
+     {"b 110 70 0", "after", "b 1 2 -4", "done"}},
+    {"AlarmsAndTimelines",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             action_set_relative(1);
+             action_set_alarm(10, 0);
+             show_debug_message(string(alarm[0]));
+             action_set_alarm(5, 0);
+             show_debug_message(string(alarm[0]));
+             action_set_relative(0);
+             action_timeline_set(0, 3, 1, 0);
+             show_debug_message(string(timeline_index) + " " + string(timeline_position) + " " + string(timeline_running));
+             action_timeline_start();
+             show_debug_message(string(timeline_running));
+             action_timeline_stop();
+             show_debug_message(string(timeline_running) + " " + string(timeline_position));)");
+         b.TimeLine("tl", {{5, "x = 1;"}});
+         b.Place(OneRoom(b), o);
+     },
+     {"10", "15", "0 3 0", "1", "0 0", "done"}},
+    {"LivesRunOutOnce",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             lives = 3;
+             action_set_relative(1);
+             action_set_life(-3);
+             show_debug_message(string(lives));
+             action_set_life(-1);
+             show_debug_message(string(lives));
+             action_set_relative(0);
+             action_set_score(12.5);
+             show_debug_message(string(score) + " " + string(action_if_score(12, 2)) + " " + string(action_if_life(-1, 0)));)");
+         b.On(o, EV_OTHER, OTHER_NO_MORE_LIVES, R"(show_debug_message("no more lives");)");
+         b.Place(OneRoom(b), o);
+     },
+     {"no more lives", "0", "-1", "12 0 1", "done"}},
+    {"TestsAnswerOneOrZero",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             show_debug_message(string(action_if_variable("abc", "abd", 1)) + string(action_if_variable("abc", "abc", 0))
+                 + string(action_if_variable(2, 3, 2)) + string(action_if_variable(3, 3, 4)));
+             show_debug_message(string(action_if_dice(1)) + string(action_if_dice(0.5)));
+             show_debug_message(string(action_if_number(obj, 1, 5)) + string(action_if_number(obj, 2, 1)));
+             x = 32; y = 17;
+             show_debug_message(string(action_if_aligned(16, 0)) + string(action_if_aligned(16, 16)));
+             show_debug_message(action_if("text"));)");
+         b.Place(OneRoom(b), o);
+     },
+     {"1101", "11", "11", "10", "text", "done"}},
+    {"SpriteTransformMirrors",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             action_sprite_transform(2, 1, 30, 1);
+             show_debug_message(string(image_xscale) + " " + string(image_yscale) + " " + string(image_angle));
+             action_sprite_transform(2, 3, 0, 3);
+             show_debug_message(string(image_xscale) + " " + string(image_yscale));
+             action_sprite_transform(2, 3, 0, 7);
+             show_debug_message(string(image_xscale) + " " + string(image_yscale));
+             action_sprite_colour(255, 0.5);
+             show_debug_message(string(image_blend) + " " + string(image_alpha));)");
+         b.Place(OneRoom(b), o);
+     },
+     {"-2 1 30", "-2 -3", "2 3", "255 0.50", "done"}},
+    {"WrapFollowsTheMotionOnly",
+     [](GameBuilder& b) {
+         int32_t o = b.Object("obj");
+         b.On(o, EV_CREATE, 0, R"(
+             x = -5; y = -5; hspeed = -1; vspeed = 0;
+             action_wrap(5);
+             show_debug_message(string(x) + " " + string(y));
+             x = 700; hspeed = 0;
+             action_wrap(0);
+             show_debug_message(string(x));
+             y = 500; vspeed = 2;
+             action_wrap(2);
+             show_debug_message(string(y));)");
+         b.Place(OneRoom(b), o);
+     },
+     {"635 -5", "700", "20", "done"}},
+};
+
+class Actions : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Actions, Run) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Games, Actions, ::testing::ValuesIn(kActions), CaseName);
+
+} // namespace
