@@ -21,14 +21,15 @@
 namespace font_test {
 
 // The block font's glyphs: character, x, y, width, height, shift, offset.
-// On the page each glyph is an opaque white block; everything else is clear.
+// On the page each glyph is an opaque white block with clear texels around
+// it (glyph quads reach half a texel past the glyph); everything else is clear.
 inline std::vector<fwpack::FontGlyph> BlockGlyphs()
 {
     return {
-        {'A', 0, 0, 4, 8, 5, 0},
-        {'B', 8, 0, 6, 8, 7, 1},
-        {'C', 16, 0, 2, 6, 3, 0},
-        {'1', 0, 10, 3, 5, 4, 0},
+        {'A', 1, 1, 4, 8, 5, 0},
+        {'B', 8, 1, 6, 8, 7, 1},
+        {'C', 16, 1, 2, 6, 3, 0},
+        {'1', 1, 10, 3, 5, 4, 0},
         {'2', 8, 10, 5, 5, 6, 0},
     };
 }
