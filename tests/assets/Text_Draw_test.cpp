@@ -339,7 +339,10 @@ TEST_F(FreeTypeDrawTest, ATooSmallCacheStillDrawsTheSamePixels)
     ASSERT_LT(cells, (int32_t)std::strlen(text));
     Clear();
     Text_Draw(1, 10, text, -1, -1);
-    EXPECT_EQ(Read(), reference);
+    const std::vector<uint32_t> small = Read();
+    int differing = 0;
+    for (size_t i = 0; i < small.size(); ++i) differing += small[i] != reference[i];
+    EXPECT_EQ(differing, 0);
     // The last `cells` characters hold the cells, the newest at the head.
     int cached = 0;
     for (const char* c = text; *c; ++c) cached += Peek(f, (uint16_t)*c)->x != -1;
