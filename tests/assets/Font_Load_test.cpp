@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "FontTestSupport.h"
+#include "GameDescription.h"
 #include "runner/RunnerProcess.h"
 
 namespace {
@@ -185,6 +186,48 @@ TEST(FontLoad, TheRunnerStopsOnAMalformedFontChunk)
     RunOutcome r = RunGame(folder.dir, folder.Put("game.win", Build(FontGame())));
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(FontLoad, FontsFromAJsonDescription)
+{
+    const char* json = R"({
+        "texture_pages": [{"fields": [0, 0, 32, 16, 0, 0, 32, 16, 32, 16]}],
+        "fonts": [null, {"name": "fnt_json", "face": "Mono", "size": 14, "italic": 1, "first": 48, "last": 57,
+                         "antialias": 2, "page": 0, "xscale": 1.5, "yscale": 0.5,
+                         "glyphs": [[49, 5, 0, 3, 9, 4, 1], [48, 0, 0, 4, 10, 5, 0]]}],
+        "font_chars": [7, 8, 9]
+    })";
+    fwpack::Game game;
+    std::string error;
+    ASSERT_TRUE(fwpack::ParseGameDescription(json, "", &game, &error)) << error;
+    std::vector<uint8_t> file = Build(game);
+    ASSERT_TRUE(LoadFonts(file)) << Font_LoadError();
+    ASSERT_EQ(g_Fonts.count, 2);
+    EXPECT_FALSE(Font_Exists(0));
+    const CFontFW* f = Font_Get(Font_Find("fnt_json"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->GetFontName(), "Mono");
+    EXPECT_EQ(f->GetSize(), 14);
+    EXPECT_TRUE(f->IsItalic());
+    EXPECT_EQ(f->GetFirst(), 48);
+    EXPECT_EQ(f->GetLast(), 57);
+    EXPECT_EQ(f->m_AntiAlias, 1);
+    EXPECT_EQ(f->m_XScale, 1.5f);
+    EXPECT_EQ(f->m_YScale, 0.5f);
+    EXPECT_EQ(f->m_LineHeight, 10);
+    ASSERT_EQ(f->m_GlyphCount, 2);
+    EXPECT_EQ(f->m_ppGlyphs[0]->character, '0');
+    EXPECT_EQ(f->m_ppGlyphs[1]->offset, 1);
+    EXPECT_EQ(g_FontCharTable[1], 8);
+    EXPECT_EQ(g_FontCharTable[3], '?'); // the rest of the table as usual
+
+    fwpack::Game bad;
+    EXPECT_FALSE(fwpack::ParseGameDescription(R"({"fonts": [{"glyphs": [[65, 0, 0, 4, 8, 5]]}]})", "", &bad, &error));
+    EXPECT_NE(error.find("each glyph is"), std::string::npos) << error;
 }
 
 } // namespace
