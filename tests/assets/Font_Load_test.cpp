@@ -170,7 +170,11 @@ TEST(FontLoad, MalformedChunksAreRefusedWithTheReason)
 TEST(FontLoad, TheRunnerStopsOnAMalformedFontChunk)
 {
     using namespace runner_e2e;
-    for (const Malformed& c : MalformedCases()) {
+    // Two of the cases through the whole runner (each run starts a process;
+    // every case is checked in-process above): the chunk's own count, and a
+    // glyph record deep inside a font.
+    const std::vector<Malformed> all = MalformedCases();
+    for (const Malformed& c : {all.front(), all.back()}) {
         SCOPED_TRACE(c.what);
         Folder folder;
         std::vector<uint8_t> file = Build(FontGame());
