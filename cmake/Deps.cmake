@@ -75,3 +75,9 @@ if(TARGET fw_graphics)
   target_link_libraries(fw_graphics PUBLIC glslang SPIRV MachineIndependent OSDependent HLSL OGLCompiler
     GenericCodeGen glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools spirv-cross-glsl spirv-cross-core)
 endif()
+
+# FreeType 2: fonts made at run time from font files.
+if(TARGET fw_assets)
+  pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+  target_link_libraries(fw_assets PUBLIC PkgConfig::FREETYPE)
+endif()

@@ -20,7 +20,9 @@ const char* Sprite_LoadError();
 // False for a malformed BGND chunk, with the reason in Background_LoadError().
 bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 const char* Background_LoadError();
+// False for a malformed FONT chunk, with the reason in Font_LoadError().
 bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Font_LoadError();
 // Index of the sprite, background or font with this name; -1 when none.
 int32_t Sprite_Find(const char* name);
 int32_t Background_Find(const char* name);

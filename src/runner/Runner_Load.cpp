@@ -732,7 +732,7 @@ bool LoadGameData()
             if (!Shader_Load(body, length, data, (uint32_t)size))
                 Fail("the SHDR chunk is malformed: %s", "a shader entry or text lies outside the data file");
         } else if (TagIs(tag, "FONT")) {
-            Font_Load(body, length, data, size);
+            if (!Font_Load(body, length, data, size)) Fail("the FONT chunk is malformed: %s", Font_LoadError());
         } else if (TagIs(tag, "TMLN")) {
             if (!TimeLine_Load(body, length, data, size))
                 Fail("the TMLN chunk is malformed: %s", "a timeline or moment lies outside the data file");

@@ -10,10 +10,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Font_InitTextures() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Font_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Text_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Text_ResetState() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void CRenderStateCache_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Http_PollThreads() {}

@@ -199,6 +199,12 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
                 return false;
             }
 
+    for (const Font& f : game.fonts)
+        if (f.present && f.page >= (int32_t)game.texturePages.size()) {
+            *error = "font " + f.name + " names texture-page entry " + std::to_string(f.page) + ", which is not written";
+            return false;
+        }
+
     // Every chunk body, by tag, with its fix-ups.
     std::vector<std::pair<std::string, Body>> chunks;
     std::vector<std::string> strings = game.strings;
@@ -223,6 +229,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (!game.sounds.empty() || game.writeSounds) add("SOND", BuildSounds(game));
     if (!game.audio.empty() || game.writeAudio) add("AUDO", BuildAudio(game));
     if (!game.shaders.empty() || game.writeShaders) add("SHDR", BuildShaders(game));
+    if (!game.fonts.empty() || game.writeFonts) add("FONT", BuildFonts(game));
     for (const RawChunk& raw : game.raw) {
         if (raw.tag.size() != 4) {
             *error = "a chunk tag must have four characters: \"" + raw.tag + "\"";

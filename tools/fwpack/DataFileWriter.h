@@ -94,6 +94,7 @@ struct Texture {
 #include "Writer_Sprites.h"
 #include "Writer_Sounds.h"
 #include "Writer_Shaders.h"
+#include "Writer_Font.h"
 
 namespace fwpack {
 
@@ -143,6 +144,12 @@ struct Game {
     // Shaders (SHDR), by index (Writer_Shaders.h).
     std::vector<Shader> shaders;
     bool writeShaders = false;
+    // Fonts (FONT), by index (Writer_Font.h); their page names an entry of
+    // texturePages. The chunk ends with fontCharTable (256 codes; empty for
+    // the usual table).
+    std::vector<Font> fonts;
+    bool writeFonts = false;
+    std::vector<uint16_t> fontCharTable;
     // Chunk order by tag; chunks that are not named follow in the usual
     // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
     // chunks in their order). A raw chunk's tag names it here.

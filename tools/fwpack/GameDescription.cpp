@@ -452,6 +452,65 @@ bool ParseSprites(Ctx& c, json_object* root, Game* game)
     return true;
 }
 
+// "fonts": a list of fonts by index; null is an empty slot. See the README
+// for the keys.
+bool ParseFonts(Ctx& c, json_object* root, Game* game)
+{
+    json_object* list = Array(c, root, "fonts");
+    if (!list) return c.error->empty();
+    game->writeFonts = true;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* e = json_object_array_get_idx(list, i);
+        Font f;
+        if (!e) {
+            f.present = false;
+            game->fonts.push_back(f);
+            continue;
+        }
+        OptString name, face;
+        uint32_t bold = 0, italic = 0;
+        json_object* v;
+        if (!GetText(c, e, "name", &name) || !GetText(c, e, "face", &face) || !Get(c, e, "size", &f.size) ||
+            !Get(c, e, "bold", &bold) || !Get(c, e, "italic", &italic) || !Get(c, e, "first", &f.first) ||
+            !Get(c, e, "last", &f.last) || !Get(c, e, "charset", &f.charset) ||
+            !Get(c, e, "antialias", &f.antialias) || !Get(c, e, "page", &f.page))
+            return false;
+        f.name = name ? *name : "font" + std::to_string(i);
+        f.faceName = face;
+        f.bold = bold != 0;
+        f.italic = italic != 0;
+        for (const char* key : {"xscale", "yscale"})
+            if (json_object_object_get_ex(e, key, &v)) {
+                if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+                    return c.Fail(std::string("\"") + key + "\" must be a number");
+                (key[0] == 'x' ? f.xscale : f.yscale) = (float)json_object_get_double(v);
+            }
+        json_object* glyphs = Array(c, e, "glyphs");
+        if (!glyphs && !c.error->empty()) return false;
+        for (size_t k = 0; glyphs && k < json_object_array_length(glyphs); ++k) {
+            json_object* item = json_object_array_get_idx(glyphs, k);
+            if (!json_object_is_type(item, json_type_array) || json_object_array_length(item) != 7)
+                return c.Fail("each glyph is [character, x, y, width, height, shift, offset]");
+            int32_t g[7];
+            for (size_t j = 0; j < 7; ++j) {
+                uint64_t n;
+                if (!Number(c, json_object_array_get_idx(item, j), "glyphs", &n)) return false;
+                g[j] = (int32_t)n;
+            }
+            f.glyphs.push_back({(uint16_t)g[0], (int16_t)g[1], (int16_t)g[2], (int16_t)g[3], (int16_t)g[4],
+                                (int16_t)g[5], (int16_t)g[6]});
+        }
+        if (json_object_object_get_ex(e, "glyph_count", &v)) {
+            uint32_t n = 0;
+            if (!Get(c, e, "glyph_count", &n)) return false;
+            f.glyphCountOverride = n;
+        }
+        game->fonts.push_back(f);
+    }
+    if (!NumberList(c, root, "font_chars", &game->fontCharTable)) return false;
+    return true;
+}
+
 // "sounds": a list of SOND entries by index; null is an empty slot. See the
 // README for the keys.
 bool ParseSounds(Ctx& c, json_object* root, Game* game)
@@ -609,6 +668,7 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
     if (!ParseSprites(c, root, game)) return false;
     if (!ParseSounds(c, root, game) || !ParseAudio(c, root, game)) return false;
     if (!ParseShaders(c, root, game)) return false;
+    if (!ParseFonts(c, root, game)) return false;
     if (json_object* list = Array(c, root, "order")) {
         for (size_t i = 0; i < json_object_array_length(list); ++i)
             game->order.emplace_back(json_object_get_string(json_object_array_get_idx(list, i)));

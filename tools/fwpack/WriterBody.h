@@ -89,6 +89,8 @@ Body BuildRooms(const Game& game);
 Body BuildPaths(const Game& game);
 // The SHDR chunk (Writer_Shaders.cpp).
 Body BuildShaders(const Game& game);
+// The FONT chunk (Writer_Font.cpp).
+Body BuildFonts(const Game& game);
 // The SPRT chunk (Writer_Sprites.cpp).
 Body BuildSprites(const Game& game);
 // The TMLN chunk (Writer_TimeLines.cpp).

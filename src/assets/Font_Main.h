@@ -1,0 +1,46 @@
+// The font table: every font of the game by index, those of the data
+// file's FONT chunk and those made at run time (from font files or
+// sprites). Indexes are stable: a deleted font leaves an empty slot. Fonts
+// added at run time are named "__newfont" followed by their index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "assets/AssetServices.h"
+#include "assets/Font_Class.h"
+
+struct SFontTable {
+    CFontFW** fonts; // null for an empty slot
+    char** names;    // owned; null for an empty slot
+    int32_t count;
+    int32_t capacity;
+};
+extern SFontTable g_Fonts;
+
+// The character each frame of a sprite font made by font_add_sprite stands
+// for: the FONT chunk's last 512 bytes (256 codes).
+extern uint16_t g_FontCharTable[256];
+
+// Font_Init, Font_Load, Font_LoadError and Font_Find are declared in
+// AssetServices.h.
+void Font_InitTextures();
+void Font_FreeTextures();
+void Font_Shutdown();
+bool Font_Exists(int32_t index);
+CFontFW* Font_Get(int32_t index);
+// The slot's name, "<undefined>" for an index out of range or an empty slot.
+const char* Font_GetName(int32_t index);
+int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+bool Font_Replace(int32_t index, const char* fileName, int32_t size, bool bold, bool italic, int32_t first,
+                  int32_t last);
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional,
+                           int32_t separation);
+bool Font_Delete(int32_t index);
+
+// The FreeType library of the runner (Font_FreeType.cpp).
+void FreeType_Init();
+void FreeType_Shutdown();

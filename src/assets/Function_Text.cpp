@@ -1,0 +1,346 @@
+// The texture, font and text built-ins: texture handles and texture
+// coordinates of sprites, backgrounds and fonts, texture settings, the
+// current font and alignment, and measuring and drawing text.
+//
+// Argument conversions as in Function_Graphics.cpp:
+//   F  narrowed to float     N  float, then rounded (halves to even)
+//   I  rounded               FL float, then floored     B  at least 0.5
+#include <cmath>
+
+#include "assets/Background_Main.h"
+#include "assets/Font_Main.h"
+#include "assets/Function_Graphics.h"
+#include "assets/Graphics_Text.h"
+#include "assets/Sprite_Main.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/Function_Math.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_Texture.h"
+#include "runner/Instance_Class.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
+inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
+inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
+inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
+inline int32_t FL(const SValue* a, int i) { return Real_ToInt32(std::floor((double)(float)Arg(a, i))); }
+inline bool B(const SValue* a, int i) { return Arg(a, i) >= 0.5; }
+inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
+// A texture id from a handle argument: its payload as a 32-bit integer,
+// narrowed to float and floored. A page-entry handle lies outside the table.
+inline int32_t TextureArg(const SValue* a, int i)
+{
+    const int32_t payload = (int32_t)Arg_GetPointer(a, i);
+    return Real_ToInt32(std::floor((double)(float)payload));
+}
+
+#define HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+
+// The result becomes a one-row array of reals.
+void MakeRealArray(SValue* result, int count, const double* values)
+{
+    result->arr = nullptr;
+    result->kind = VALUE_ARRAY;
+    for (int i = 0; i < count; ++i) {
+        SValue v;
+        SValue_SetReal(&v, values[i]);
+        SValueArray_SetElement(result, &v, i);
+    }
+}
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+int32_t InstanceFrame(const CInstance* self) { return self ? Real_ToInt32(std::floor((double)self->image_index)) : 0; }
+
+// The pixel size of the texture a page entry lies on.
+bool EntryTextureSize(const STexturePageEntry* e, double* w, double* h)
+{
+    SDeviceTexture* t = Texture_GetDeviceTexture(e->texture);
+    if (t == nullptr) return false;
+    *w = TexturesM_Width(t);
+    *h = TexturesM_Height(t);
+    return true;
+}
+
+// left, top, right, bottom of a page entry's image in texture coordinates.
+bool EntryUVs(const STexturePageEntry* e, double out[4])
+{
+    double w, h;
+    if (!EntryTextureSize(e, &w, &h)) return false;
+    const double rw = (float)(1.0 / w), rh = (float)(1.0 / h);
+    out[0] = e->x * rw;
+    out[1] = e->y * rh;
+    out[2] = (e->x + e->cropWidth) * rw;
+    out[3] = (e->y + e->cropHeight) * rh;
+    return true;
+}
+
+void HandleUVs(SValue* result, int64_t handle)
+{
+    const STexturePageEntry* e = Texture_EntryFromHandle(handle);
+    double uv[4] = {0, 0, 1, 1};
+    if (e != nullptr) EntryUVs(e, uv);
+    MakeRealArray(result, 4, uv);
+}
+
+// ---- textures --------------------------------------------------------------------------------------
+
+HANDLER(F_SpriteGetUVs)
+{
+    int32_t frame = FL(args, 1);
+    if (frame < 0) frame = InstanceFrame(self);
+    const int32_t index = FL(args, 0);
+    CSprite* s = Sprite_Get(index);
+    if (!Sprite_Exists(index) || s == nullptr) {
+        Report("Trying to get texture from non-existing sprite.");
+        return;
+    }
+    if (s->m_Kind != SPRITE_KIND_BITMAP) {
+        Report("sprite_get_uvs: not supported for vector sprites");
+        return;
+    }
+    const STexturePageEntry* e = s->GetPageEntry(frame);
+    double uv[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    if (e != nullptr && EntryUVs(e, uv)) {
+        uv[4] = e->xOffset;
+        uv[5] = e->yOffset;
+        uv[6] = e->frameWidth != 0 ? (double)e->width / e->frameWidth : 0;
+        uv[7] = e->frameHeight != 0 ? (double)e->height / e->frameHeight : 0;
+    }
+    MakeRealArray(result, 8, uv);
+}
+
+HANDLER(F_BackgroundGetUVs)
+{
+    const int32_t index = FL(args, 0);
+    if (!Background_Exists(index)) {
+        Report("Trying to get texture from non-existing background.");
+        return;
+    }
+    HandleUVs(result, Background_Get(index)->GetTexture());
+}
+
+HANDLER(F_FontGetUVs)
+{
+    const int32_t index = FL(args, 0);
+    if (!Font_Exists(index)) {
+        Report("trying to get texture from non-existing font");
+        return;
+    }
+    HandleUVs(result, Font_Get(index)->GetTexture());
+}
+
+HANDLER(F_SpriteGetTexture)
+{
+    int32_t frame = N(args, 1);
+    if (frame < 0) frame = InstanceFrame(self);
+    const int32_t index = I(args, 0);
+    CSprite* s = Sprite_Get(index);
+    if (!Sprite_Exists(index) || s == nullptr) {
+        Report("Trying to get texture from non-existing sprite.");
+        return;
+    }
+    if (s->m_Kind == SPRITE_KIND_VECTOR || s->m_Kind == SPRITE_KIND_SKELETON) {
+        SValue_SetReal(result, -1);
+        Report(s->m_Kind == SPRITE_KIND_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                               : "sprite_get_texture: not supported for skeleton based sprites");
+        return;
+    }
+    const STexturePageEntry* e = s->GetPageEntry(frame);
+    SValue_SetPointer(result, e ? (intptr_t)Texture_EntryHandle(e) : (intptr_t)s->GetTextureId(frame));
+}
+
+HANDLER(F_BackgroundGetTexture)
+{
+    const int32_t index = FL(args, 0);
+    if (!Background_Exists(index)) {
+        Report("Trying to get texture from non-existing background.");
+        return;
+    }
+    SValue_SetPointer(result, (intptr_t)Background_Get(index)->GetTexture());
+}
+
+HANDLER(F_FontGetTexture)
+{
+    const int32_t index = FL(args, 0);
+    if (!Font_Exists(index)) {
+        Report("trying to get texture from non-existing font");
+        return;
+    }
+    SValue_SetPointer(result, (intptr_t)Font_Get(index)->GetTexture());
+}
+
+HANDLER(F_TextureExists) { SValue_SetReal(result, Texture_Exists(TextureArg(args, 0)) ? 1 : 0); }
+HANDLER(F_TextureSetInterpolation) { GR_SetTextureInterpolation(B(args, 0)); }
+HANDLER(F_TextureSetInterpolationExt) { GR_SetTextureInterpolationExt(FL(args, 0), B(args, 1)); }
+HANDLER(F_TextureSetBlending) { GR_SetTextureBlending(B(args, 0)); }
+HANDLER(F_TextureSetRepeat) { GR_SetTextureRepeat(B(args, 0)); }
+HANDLER(F_TextureSetRepeatExt) { GR_SetTextureRepeatExt(FL(args, 0), B(args, 1)); }
+HANDLER(F_TextureGetWidth) { SValue_SetReal(result, Texture_GetWidth(TextureArg(args, 0))); }
+HANDLER(F_TextureGetHeight) { SValue_SetReal(result, Texture_GetHeight(TextureArg(args, 0))); }
+HANDLER(F_TexturePreload) { Texture_Preload(TextureArg(args, 0)); }
+HANDLER(F_TextureSetPriority) { Texture_SetPriority(TextureArg(args, 0), FL(args, 1)); }
+
+// ---- fonts and text ---------------------------------------------------------------------------------
+
+// The text of a value to draw: a string as it is, anything else in its
+// text form (freed by the holder).
+class TextArg {
+public:
+    TextArg(const SValue* args, int i)
+    {
+        if (SValue_IsString(&args[i])) m_Text = args[i].str ? args[i].str : "";
+        else m_Text = m_Owned = SValue_ToText(&args[i]);
+    }
+    ~TextArg() { MemoryManager_Free(m_Owned); }
+    TextArg(const TextArg&) = delete;
+    TextArg& operator=(const TextArg&) = delete;
+    const char* Get() const { return m_Text; }
+
+private:
+    const char* m_Text = "";
+    char* m_Owned = nullptr;
+};
+
+HANDLER(F_DrawSetFont) { Text_SetFont(FL(args, 0)); }
+HANDLER(F_DrawSetHAlign) { Text_SetHAlign(FL(args, 0)); }
+HANDLER(F_DrawSetVAlign) { Text_SetVAlign(FL(args, 0)); }
+
+HANDLER(F_StringWidth)
+{
+    SValue_SetReal(result, -1);
+    if (!SValue_IsString(&args[0])) {
+        Report("string_width: parameter is not a string!");
+        return;
+    }
+    SValue_SetReal(result, Text_Width(args[0].str, -1, -1));
+}
+
+HANDLER(F_StringHeight)
+{
+    SValue_SetReal(result, -1);
+    if (!SValue_IsString(&args[0])) {
+        Report("string_height: parameter is not a string!");
+        return;
+    }
+    SValue_SetReal(result, Text_Height(args[0].str, -1, -1));
+}
+
+HANDLER(F_StringWidthExt)
+{
+    const TextArg text(args, 0);
+    SValue_SetReal(result, Text_Width(text.Get(), N(args, 1), N(args, 2)));
+}
+
+HANDLER(F_StringHeightExt)
+{
+    const TextArg text(args, 0);
+    SValue_SetReal(result, Text_Height(text.Get(), N(args, 1), N(args, 2)));
+}
+
+HANDLER(F_DrawText)
+{
+    const TextArg text(args, 2);
+    Text_Draw(F(args, 0), F(args, 1), text.Get(), -1, -1);
+}
+
+HANDLER(F_DrawTextExt)
+{
+    const TextArg text(args, 2);
+    Text_Draw(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4));
+}
+
+HANDLER(F_DrawTextTransformed)
+{
+    const TextArg text(args, 2);
+    Text_DrawTransformed(F(args, 0), F(args, 1), text.Get(), -1, -1, F(args, 3), F(args, 4), F(args, 5));
+}
+
+HANDLER(F_DrawTextExtTransformed)
+{
+    const TextArg text(args, 2);
+    Text_DrawTransformed(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4), F(args, 5), F(args, 6),
+                         F(args, 7));
+}
+
+HANDLER(F_DrawTextColour)
+{
+    const TextArg text(args, 2);
+    Text_DrawColour(F(args, 0), F(args, 1), text.Get(), -1, -1, CI(args, 3), CI(args, 4), CI(args, 5), CI(args, 6),
+                    F(args, 7));
+}
+
+HANDLER(F_DrawTextTransformedColour)
+{
+    const TextArg text(args, 2);
+    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.Get(), -1, -1, F(args, 3), F(args, 4), F(args, 5),
+                               CI(args, 6), CI(args, 7), CI(args, 8), CI(args, 9), F(args, 10));
+}
+
+HANDLER(F_DrawTextExtColour)
+{
+    const TextArg text(args, 2);
+    Text_DrawColour(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4), CI(args, 5), CI(args, 6),
+                    CI(args, 7), CI(args, 8), F(args, 9));
+}
+
+HANDLER(F_DrawTextExtTransformedColour)
+{
+    const TextArg text(args, 2);
+    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4), F(args, 5), F(args, 6),
+                               F(args, 7), CI(args, 8), CI(args, 9), CI(args, 10), CI(args, 11), F(args, 12));
+}
+
+struct SRegistration {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+} // namespace
+
+void InitTextureTextFunctions()
+{
+    static const SRegistration rows[] = {
+        {"sprite_get_uvs", F_SpriteGetUVs, 2},
+        {"background_get_uvs", F_BackgroundGetUVs, 2},
+        {"font_get_uvs", F_FontGetUVs, 2},
+        {"sprite_get_texture", F_SpriteGetTexture, 2},
+        {"background_get_texture", F_BackgroundGetTexture, 1},
+        {"font_get_texture", F_FontGetTexture, 1},
+        {"texture_exists", F_TextureExists, 1},
+        {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+        {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+        {"texture_set_blending", F_TextureSetBlending, 1},
+        {"texture_set_repeat", F_TextureSetRepeat, 1},
+        {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+        {"texture_get_width", F_TextureGetWidth, 1},
+        {"texture_get_height", F_TextureGetHeight, 1},
+        {"texture_preload", F_TexturePreload, 1},
+        {"texture_set_priority", F_TextureSetPriority, 2},
+        {"draw_set_font", F_DrawSetFont, 1},
+        {"draw_set_halign", F_DrawSetHAlign, 1},
+        {"draw_set_valign", F_DrawSetVAlign, 1},
+        {"string_width", F_StringWidth, 1},
+        {"string_height", F_StringHeight, 1},
+        {"string_width_ext", F_StringWidthExt, 3},
+        {"string_height_ext", F_StringHeightExt, 3},
+        {"draw_text", F_DrawText, 3},
+        {"draw_text_ext", F_DrawTextExt, 5},
+        {"draw_text_transformed", F_DrawTextTransformed, 6},
+        {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+        {"draw_text_color", F_DrawTextColour, 8},
+        {"draw_text_colour", F_DrawTextColour, 8},
+        {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+        {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+        {"draw_text_ext_color", F_DrawTextExtColour, 10},
+        {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+        {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+        {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    };
+    for (const SRegistration& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+}
