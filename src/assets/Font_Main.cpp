@@ -167,6 +167,19 @@ const char* Font_GetName(int32_t index)
     return Font_Exists(index) && g_Fonts.names[index] ? g_Fonts.names[index] : "<undefined>";
 }
 
+bool Font_GetInfo(int32_t index, SFontInfo* info)
+{
+    const CFontFW* font = Font_Get(index);
+    if (!font || !info) return false;
+    info->faceName = font->GetFontName();
+    info->size = font->GetSize();
+    info->bold = font->IsBold();
+    info->italic = font->IsItalic();
+    info->first = font->GetFirst();
+    info->last = font->GetLast();
+    return true;
+}
+
 int32_t Font_Find(const char* name)
 {
     if (name == nullptr) return -1;

@@ -41,6 +41,17 @@ bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters
                            int32_t separation);
 bool Font_Delete(int32_t index);
 
+// The fields of a font that scripts read (the face name is the font's own
+// text, valid while the font lives).
+struct SFontInfo {
+    const char* faceName;
+    int32_t size;
+    bool bold, italic;
+    int32_t first, last;
+};
+// False (info untouched) when the index names no font.
+bool Font_GetInfo(int32_t index, SFontInfo* info);
+
 // The FreeType library of the runner (Font_FreeType.cpp).
 void FreeType_Init();
 void FreeType_Shutdown();

@@ -12,18 +12,8 @@
 #define FW_WEAK __attribute__((weak))
 
 
-// The font table and the legacy sound table as the resource built-ins use
-// them (builtins/ResourceServices.h): no font and no sound exists.
-FW_WEAK bool Font_Exists(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
-FW_WEAK const char* Font_GetName(int32_t) { FW_SERVICE_NOT_BUILT(); return "<undefined>"; }
-FW_WEAK int32_t Font_Add(const char*, int32_t, bool, bool, int32_t, int32_t) { FW_SERVICE_NOT_BUILT(); return -1; }
-FW_WEAK int32_t Font_AddSprite(int32_t, int32_t, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return -1; }
-FW_WEAK int32_t Font_AddSpriteExt(int32_t, const char*, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return -1; }
-FW_WEAK bool Font_Replace(int32_t, const char*, int32_t, bool, bool, int32_t, int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
-FW_WEAK bool Font_ReplaceSprite(int32_t, int32_t, int32_t, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
-FW_WEAK bool Font_ReplaceSpriteExt(int32_t, int32_t, const char*, bool, int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
-FW_WEAK bool Font_Delete(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
-FW_WEAK bool Font_GetInfo(int32_t, SFontInfo*) { FW_SERVICE_NOT_BUILT(); return false; }
+// The legacy sound table as the resource built-ins use it
+// (builtins/ResourceServices.h): no sound exists.
 FW_WEAK bool Sound_Exists(int32_t) { FW_SERVICE_NOT_BUILT(); return false; }
 FW_WEAK char* Sound_GetName(int32_t) { FW_SERVICE_NOT_BUILT(); return YYStrDup("<undefined>"); }
 FW_WEAK int32_t Sound_Add(const char*, int32_t, bool) { FW_SERVICE_NOT_BUILT(); return -1; }
