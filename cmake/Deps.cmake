@@ -75,3 +75,9 @@ if(TARGET fw_graphics)
   target_link_libraries(fw_graphics PUBLIC glslang SPIRV MachineIndependent OSDependent HLSL OGLCompiler
     GenericCodeGen glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools spirv-cross-glsl spirv-cross-core)
 endif()
+
+# libcurl: the HTTP client (http and https only, certificates verified).
+if(TARGET fw_net)
+  pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+  target_link_libraries(fw_net PUBLIC PkgConfig::LIBCURL)
+endif()
