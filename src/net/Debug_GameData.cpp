@@ -27,11 +27,14 @@
 #include "runner/Event_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "runner/TimeLine.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VariableList.h"
@@ -724,9 +727,21 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
     SValue v = SValue_Real(objects);
     reply->Poke(countAt, eBuffer_U32, &v);
 
-    // Scripts, room creation code and timelines are sent as empty sections.
     Debug_WriteU32(reply, DEBUG_TAG_SCRIPTS);
+    countAt = reply->GetPosition();
     Debug_WriteU32(reply, 0);
+    uint32_t scripts = 0;
+    for (int32_t i = 0; i < g_Scripts.count; i++) {
+        CScript* script = g_Scripts.scripts[i];
+        if (!script || script->m_CodeIndex < 0) continue;
+        CCode* c = script->m_pCode;
+        Debug_WriteU32(reply, (uint32_t)script->m_CodeIndex);
+        Debug_WriteU64(reply, c && c->m_pByteCode ? Debug_CodeHandle(c->m_pByteCode->m_pBuffer) : 0);
+        Debug_WriteString(reply, g_Scripts.names ? g_Scripts.names[i] : script->m_pName);
+        scripts++;
+    }
+    v = SValue_Real(scripts);
+    reply->Poke(countAt, eBuffer_U32, &v);
 
     Debug_WriteU32(reply, DEBUG_TAG_FUNCTIONS);
     Debug_WriteU32(reply, (uint32_t)g_BuiltinFunctions.count);
@@ -746,7 +761,27 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
     Debug_WriteU32(reply, DEBUG_TAG_ROOM_CODE);
     Debug_WriteU32(reply, 0);
     Debug_WriteU32(reply, DEBUG_TAG_TIMELINES);
-    Debug_WriteU32(reply, 0);
+    int32_t timelines = TimeLine_GetCount();
+    Debug_WriteU32(reply, (uint32_t)timelines);
+    for (int32_t t = 0; t < timelines; t++) {
+        CTimeLine* line = TimeLine_Get(t);
+        Debug_WriteString(reply, line ? TimeLine_GetName(t) : nullptr);
+        int32_t moments = line ? line->GetMomentCount() : 0;
+        Debug_WriteU32(reply, (uint32_t)moments);
+        for (int32_t m = 0; m < moments; m++) {
+            uintptr_t action = line->GetMomentEvent(m);
+            CCode* c = nullptr;
+            if (action & 1) {
+                CScript* script = Script_Get((int32_t)(action >> 1));
+                c = script ? script->m_pCode : nullptr;
+            } else if (action) {
+                c = reinterpret_cast<CEvent*>(action)->m_pCode;
+            }
+            Debug_WriteU32(reply, (uint32_t)line->GetMomentTime(m));
+            Debug_WriteU32(reply, c ? (uint32_t)c->m_CodeIndex : DEBUG_ABSENT);
+            Debug_WriteU64(reply, c && c->m_pByteCode ? Debug_CodeHandle(c->m_pByteCode->m_pBuffer) : 0);
+        }
+    }
 
     int32_t length = reply->GetPosition();
     SValue size = SValue_Real(length);

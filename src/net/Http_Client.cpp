@@ -13,6 +13,7 @@
 
 SHttpThreads g_HttpThreads = {};
 bool g_HttpSession = false;
+std::atomic<bool> g_HttpAbort{false};
 
 namespace {
 
@@ -122,6 +123,12 @@ curl_slist* AddHeaderLines(curl_slist* list, const char* text, bool* hasContentT
     return list;
 }
 
+// Asked by the transfer now and then: a non-zero answer ends it.
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return g_HttpAbort.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 void* HttpThreadMain(void* arg)
 {
     auto* r = static_cast<HTTP_REQ_CONTEXT_WIN32*>(arg);
@@ -177,6 +184,8 @@ int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const c
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, r);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, r);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
 
     curl_slist* headers = nullptr;
     bool hasContentType = false;
@@ -415,6 +424,13 @@ void Http_JoinAll()
         g_HttpThreads.slots[i].request->m_State = ASYNC_STATE_DONE;
     }
     g_HttpThreads.count = 0;
+}
+
+void Http_Shutdown()
+{
+    g_HttpAbort = true;
+    Http_JoinAll();
+    g_HttpAbort = false;
 }
 
 void Http_DeleteRequest(HTTP_REQ_CONTEXT* request)

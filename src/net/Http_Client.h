@@ -111,6 +111,11 @@ int Http_GetThread(HTTP_REQ_CONTEXT_WIN32* request);
 int Http_PostThread(HTTP_REQ_CONTEXT_WIN32* request);
 int Http_RequestThread(HTTP_REQ_CONTEXT_WIN32* request);
 
-// Waits for every running worker to end and marks its request done (the end
-// of the program and tests; the main thread's poll does the same once a frame).
+// Waits for every running worker to end and marks its request done (tests;
+// the main thread's poll does the same once a frame).
 void Http_JoinAll();
+// Shutdown: running transfers are cut short and their workers joined, so no
+// worker outlives the runner. Requests made afterwards run normally again.
+void Http_Shutdown();
+// Set while Http_Shutdown cuts transfers short.
+extern std::atomic<bool> g_HttpAbort;

@@ -39,7 +39,6 @@ constexpr int kLineSize = 1023; // 1022 characters and the terminator
 
 int64_t Now() { return Timing_GetMicroseconds(); }
 
-uint32_t KeyOf(int kind, int id) { return ((uint32_t)kind << 28) | ((uint32_t)id & 0x0FFFFFFFu); }
 uint32_t KeyCode(uint32_t key) { return (key >> 28) * 100000u + (key & 0x0FFFFFFFu); }
 
 const char* OsName(int code)
@@ -115,12 +114,6 @@ void CProfiler::SetEnabled(bool enabled)
     if (!enabled) Deactivate();
 }
 
-void CProfiler::SetPaused(bool paused)
-{
-    m_Paused = paused;
-    if (paused) Deactivate();
-}
-
 void CProfiler::ResetFrame()
 {
     m_FrameCount = 0;
@@ -150,59 +143,6 @@ void CProfiler::BeginFrame()
     int64_t now = Now();
     if (m_FrameStart >= 0) m_FrameToFrameTotal += (uint64_t)(now - m_FrameStart);
     m_FrameStart = now;
-}
-
-int32_t CProfiler::ChildSample(uint32_t key)
-{
-    SProfileSample& parent = m_pSamples[m_CurrentSample];
-    int32_t last = -1;
-    for (int32_t i = parent.firstChild; i >= 0; i = m_pSamples[i].nextSibling) {
-        if (m_pSamples[i].key == key) return i;
-        last = i;
-    }
-    if (m_SampleCount >= m_SampleCapacity - 1) {
-        int32_t capacity = m_SampleCapacity * 2;
-        m_pSamples = (SProfileSample*)MemoryManager_Realloc(m_pSamples, sizeof(SProfileSample) * (size_t)capacity);
-        m_SampleCapacity = capacity;
-    }
-    int32_t index = m_SampleCount++;
-    m_pSamples[index] = {key, 0, 0, -1, -1, 0};
-    if (last < 0) m_pSamples[m_CurrentSample].firstChild = index;
-    else m_pSamples[last].nextSibling = index;
-    return index;
-}
-
-void CProfiler::BeginBlock(int kind, int id)
-{
-    if (!m_pSamples) return;
-    int64_t t0 = Now();
-    int32_t sample = ChildSample(KeyOf(kind, id));
-    m_CurrentSample = sample;
-    if (m_BlockCount >= m_BlockCapacity) {
-        int32_t capacity = m_BlockCapacity + kFirstBlocks;
-        m_pBlocks = (SProfileBlock*)MemoryManager_Realloc(m_pBlocks, sizeof(SProfileBlock) * (size_t)capacity);
-        m_BlockCapacity = capacity;
-    }
-    SProfileBlock& block = m_pBlocks[m_BlockCount++];
-    block.kind = kind;
-    block.id = id;
-    block.sample = sample;
-    int64_t t1 = Now();
-    m_OwnTime += (uint64_t)(t1 - t0);
-    block.start = t1 - (int64_t)m_OwnTime;
-}
-
-void CProfiler::EndBlock()
-{
-    if (m_BlockCount <= 0) return;
-    SProfileBlock& block = m_pBlocks[--m_BlockCount];
-    int64_t elapsed = Corrected() - block.start;
-    if (elapsed < 0) elapsed = 0;
-    SProfileSample& sample = m_pSamples[block.sample];
-    sample.calls += 1;
-    sample.totalTime += (uint64_t)elapsed;
-    sample.frameTime += (uint32_t)elapsed;
-    m_CurrentSample = m_BlockCount > 0 ? m_pBlocks[m_BlockCount - 1].sample : 0;
 }
 
 void CProfiler::BeginStep()

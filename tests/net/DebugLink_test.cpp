@@ -9,7 +9,11 @@
 #include "net/Debug_GameData.h"
 #include "net/Profiler.h"
 #include "runner/Run_Frame.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/Code_Bytecode.h"
+#include "Assembler.h"
 
 extern uint8_t g_Paused;
 
@@ -222,6 +226,40 @@ TEST_F(DebugLinkTest, DataThatIsNoDebuggerPacketMakesNoNetworkEvent)
     EXPECT_EQ(r.bytes, Words({DEBUG_PACKET_MAGIC, 16, 18, 0}));
     EXPECT_EQ(CountOf(NET_EVENT_DATA), 0u);
     EXPECT_EQ(CountOf(NET_EVENT_CONNECT), 0u);
+}
+
+TEST_F(DebugLinkTest, ABreakpointWaitsForTheDebuggerAndThenRunsTheInstruction)
+{
+    Connect();
+    VM_Init();
+    std::string error;
+    VMBuffer* code = Assembler_Assemble("push.d 2\npush.d 40\nadd.d.d\nconv.d.v\nret.v", &error);
+    ASSERT_NE(code, nullptr) << error;
+    VM_ClearBreakpoints();
+    VM_AddBreakpoint(code->m_pBuffer + 12); // push.d 40
+    VM_ArmBreakpoints();
+    // The debugger, while the game waits at the break: a status request
+    // (which shows the game paused), then resume.
+    uint32_t pausedSeen = 99;
+    std::thread debugger([&] {
+        peer.Send(Request(1, Words({5, 0})));
+        std::string head = peer.Receive(16, 5000);
+        if (head.size() == 16) pausedSeen = Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 12));
+        uint32_t size = head.size() >= 8 ? Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 4)) : 16;
+        peer.Receive(size - 16, 2000);
+        peer.Send(Request(4));
+    });
+    SValue result = SValue_Real(0);
+    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    debugger.join();
+    EXPECT_EQ(result.val, 42.0);
+    EXPECT_EQ(pausedSeen, 1u);
+    EXPECT_EQ(g_Paused, 0);
+    EXPECT_EQ(VM_ReadWord(code->m_pBuffer + 12), VM_WORD_BREAKPOINT); // armed again
+    VM_DisarmBreakpoints();
+    VM_ClearBreakpoints();
+    SValue_Free(&result);
+    delete code;
 }
 
 TEST(DebugLinkLog, ALogLongerThanTheBufferKeepsTheEarlierLines)

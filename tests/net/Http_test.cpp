@@ -209,6 +209,19 @@ TEST_F(HttpClientTest, AnUnreachableServerGivesAnErrorTextAndStillCompletes)
     EXPECT_EQ(r->m_Received.load(), 0);
 }
 
+TEST_F(HttpClientTest, ShutdownCutsRunningTransfersShort)
+{
+    HttpTestServer server([](const HttpTestRequest&) { return HttpTestResponse{200, "late", {}, true, true}; });
+    ASSERT_TRUE(Http_Get(server.Url("/slow").c_str(), nullptr, nullptr, nullptr));
+    HTTP_REQ_CONTEXT_WIN32* r = Newest();
+    ASSERT_TRUE(server.WaitForRequests(1));
+    Http_Shutdown(); // the server never answers: the transfer must be ended
+    EXPECT_EQ(g_HttpThreads.count, 0);
+    EXPECT_EQ(r->m_State.load(), ASYNC_STATE_DONE);
+    EXPECT_NE(r->m_pError, nullptr);
+    EXPECT_EQ(r->m_Received.load(), 0);
+}
+
 TEST_F(HttpClientTest, UrlPartsAndTheSecureFlag)
 {
     struct Case {
