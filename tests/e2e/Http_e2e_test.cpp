@@ -22,11 +22,11 @@ TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
          "second = http_get(\"" + server.Url("/json") + "\");\n"
          "seen = 0;\n");
     b.On(obj, e2e::EV_OTHER, 62,
-         "var id = ds_map_find_value(async_load, \"id\");\n"
-         "var body = ds_map_find_value(async_load, \"result\");\n"
-         "if (id == first) show_debug_message(\"first \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         "rid = ds_map_find_value(async_load, \"id\");\n"
+         "body = ds_map_find_value(async_load, \"result\");\n"
+         "if (rid == first) show_debug_message(\"first \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
          " + string(ds_map_find_value(async_load, \"http_status\")) + \" \" + body);\n"
-         "if (id == second) { var m = json_decode(body); show_debug_message(\"second \" + string(ds_map_find_value(m, \"score\"))); }\n"
+         "if (rid == second) { m = json_decode(body); show_debug_message(\"second \" + string(ds_map_find_value(m, \"score\"))); }\n"
          "seen += 1;\n"
          "if (seen == 2) { global.kept = async_load; room_goto_next(); }\n");
     int room = b.Room("rm_http", std::nullopt);
