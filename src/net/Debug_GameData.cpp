@@ -26,6 +26,7 @@
 #include "runner/Object_Class.h"
 #include "runner/Event_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
 #include "runner/VM_RunnerSeams.h"
@@ -759,7 +760,34 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
         Debug_WriteString(reply, g_VMStrings[i] && g_VMStrings[i][0] ? g_VMStrings[i] : "<null>");
 
     Debug_WriteU32(reply, DEBUG_TAG_ROOM_CODE);
-    Debug_WriteU32(reply, 0);
+    Debug_WriteU32(reply, (uint32_t)g_RoomCount);
+    for (int32_t index = 0; index < g_RoomCount; index++) {
+        CRoom* room = Room_Get(index);
+        Debug_WriteString(reply, room ? room->m_pName : nullptr);
+        CCode* creation = room ? room->m_pCreationCode : nullptr;
+        if (creation && creation->m_pByteCode) {
+            Debug_WriteU32(reply, (uint32_t)creation->m_CodeIndex);
+            Debug_WriteU64(reply, Debug_CodeHandle(creation->m_pByteCode->m_pBuffer));
+        } else {
+            Debug_WriteU32(reply, DEBUG_ABSENT);
+        }
+        countAt = reply->GetPosition();
+        Debug_WriteU32(reply, 0);
+        uint32_t codes = 0;
+        SRoomEntryLists* lists = room ? room->m_pEntries : nullptr;
+        for (int32_t i = 0; lists && i < lists->instanceCount; i++) {
+            const SRoomInstanceEntry& entry = lists->instances[i];
+            CCode* c = entry.id >= 0 && entry.code >= 0 ? Code_Get(entry.code) : nullptr;
+            if (!c || !c->m_pByteCode) continue;
+            Debug_WriteU32(reply, (uint32_t)c->m_CodeIndex);
+            Debug_WriteU64(reply, Debug_CodeHandle(c->m_pByteCode->m_pBuffer));
+            Debug_WriteString(reply, c->m_pName);
+            Debug_WriteU32(reply, (uint32_t)entry.id);
+            codes++;
+        }
+        v = SValue_Real(codes);
+        reply->Poke(countAt, eBuffer_U32, &v);
+    }
     Debug_WriteU32(reply, DEBUG_TAG_TIMELINES);
     int32_t timelines = TimeLine_GetCount();
     Debug_WriteU32(reply, (uint32_t)timelines);

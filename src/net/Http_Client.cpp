@@ -143,11 +143,18 @@ void* HttpThreadMain(void* arg)
 int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const char* headerText, bool formPost,
             bool withBody, int32_t sentState)
 {
-    SHttpUrlParts parts;
+    // The url is checked here without logging (this is a worker thread):
+    // its fault becomes the request's error text, which the main thread logs.
     CURLU* url = curl_url();
-    bool cracked = Http_CrackUrl(r->m_pUrl, &parts);
-    if (!cracked || parts.host == nullptr || parts.host[0] == '\0' ||
-        curl_url_set(url, CURLUPART_URL, r->m_pUrl, 0) != CURLUE_OK) {
+    CURLUcode bad = curl_url_set(url, CURLUPART_URL, r->m_pUrl ? r->m_pUrl : "", 0);
+    if (bad != CURLUE_OK) {
+        curl_url_cleanup(url);
+        r->m_Status = 0;
+        Http_SetError(curl_url_strerror(bad), "InternetCanonicalizeUrl", r);
+        return -1;
+    }
+    SHttpUrlParts parts;
+    if (!Http_CrackUrl(r->m_pUrl, &parts) || parts.host == nullptr || parts.host[0] == '\0') {
         parts.Free();
         curl_url_cleanup(url);
         r->m_Status = 0;

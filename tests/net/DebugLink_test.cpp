@@ -12,6 +12,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/Code_Function.h"
 #include "script/Code_Bytecode.h"
 #include "Assembler.h"
 
@@ -156,6 +157,46 @@ TEST_F(DebugLinkTest, ABatchOfStatusAndStateGivesOneReply)
     for (int i = 0; i < 6; i++) r.U32();
     EXPECT_EQ(r.U32(), 0u);
     EXPECT_TRUE(r.AtEnd());
+}
+
+TEST_F(DebugLinkTest, TheStructurePacketHoldsItsSectionsInOrder)
+{
+    Connect();
+    Reader r = Ask(Request(2));
+    ASSERT_GE(r.bytes.size(), 12u);
+    EXPECT_EQ(r.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(r.U32(), r.bytes.size());
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_VERSION);
+    EXPECT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_CODE);
+    EXPECT_EQ(r.U32(), 0u); // no code units in this process
+    EXPECT_EQ(r.U32(), DEBUG_TAG_OBJECTS);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_SCRIPTS);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_FUNCTIONS);
+    uint32_t functions = r.U32();
+    EXPECT_EQ(functions, (uint32_t)g_BuiltinFunctions.count);
+    for (uint32_t i = 0; i < functions; i++) EXPECT_EQ(r.String(), g_BuiltinFunctions.records[i].name);
+    uint32_t variables = r.U32();
+    for (uint32_t i = 0; i < variables; i++) r.String();
+    uint32_t users = r.U32();
+    for (uint32_t i = 0; i < users; i++) {
+        r.U32();
+        r.String();
+    }
+    r.U64();
+    uint32_t strings = r.U32();
+    for (uint32_t i = 0; i < strings; i++) r.String();
+    EXPECT_EQ(r.U32(), DEBUG_TAG_ROOM_CODE);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_TIMELINES);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_NE(m_Log.text.find("Debug_SendGameStructure: packet size " + std::to_string(r.bytes.size()) + "\n"),
+              std::string::npos);
 }
 
 TEST_F(DebugLinkTest, UnknownCommandsAreLoggedAndIgnored)

@@ -222,6 +222,20 @@ TEST_F(HttpClientTest, ShutdownCutsRunningTransfersShort)
     EXPECT_EQ(r->m_Received.load(), 0);
 }
 
+TEST_F(HttpClientTest, UrlsThatDoNotParseCompleteWithAnErrorText)
+{
+    for (const char* url : {"http://", "http://[::1/", "https://exa mple.test/"}) {
+        SCOPED_TRACE(url);
+        ASSERT_TRUE(Http_Get(url, nullptr, nullptr, nullptr));
+        HTTP_REQ_CONTEXT_WIN32* r = Newest();
+        ASSERT_TRUE(WaitDone(r));
+        ASSERT_NE(r->m_pError, nullptr);
+        EXPECT_EQ(std::string(r->m_pError).rfind("InternetCanonicalizeUrl: ", 0), 0u) << r->m_pError;
+        EXPECT_EQ(r->m_Status, 0);
+        Http_DeleteRequest(r);
+    }
+}
+
 TEST_F(HttpClientTest, UrlPartsAndTheSecureFlag)
 {
     struct Case {
