@@ -23,9 +23,13 @@ protected:
                 zip_dir_add(z, name.c_str(), ZIP_FL_ENC_RAW);
                 continue;
             }
-            char* copy = (char*)malloc(bytes.size() + 1);
-            memcpy(copy, bytes.data(), bytes.size());
-            zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), 1);
+            // The archive frees the copy once written (an empty entry needs none).
+            char* copy = nullptr;
+            if (!bytes.empty()) {
+                copy = (char*)malloc(bytes.size());
+                memcpy(copy, bytes.data(), bytes.size());
+            }
+            zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), copy != nullptr);
             ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_RAW), 0) << name;
         }
         ASSERT_EQ(zip_close(z), 0);
