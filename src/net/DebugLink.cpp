@@ -137,6 +137,12 @@ void Debug_StopLink()
     if (g_DebugLink.pollThread) Debug_StopBackgroundPoll();
     if (g_DebugLink.connected) Debug_OnClientDisconnected();
     Debug_ForgetArrays();
+    // The link's clients belong to no network slot: they go with the server.
+    if (CNetServer* server = g_DebugLink.server; server && server->m_pPollTable)
+        for (int32_t i = 0; i < server->m_pPollTable->count; i++) {
+            CNetSocket* client = server->m_pPollTable->clients[i];
+            if (client && client != server->m_pSocket) Net_DeleteSocket(client);
+        }
     delete g_DebugLink.server;
     DebuggerDestroyIPSocket();
     if (g_DebugLink.log) MemoryManager_Free(g_DebugLink.log);

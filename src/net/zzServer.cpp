@@ -92,12 +92,6 @@ CNetServer::CNetServer(bool raw)
 
 CNetServer::~CNetServer()
 {
-    // Debugger clients belong to no slot: nothing else would delete them.
-    if (m_pPollTable)
-        for (int32_t i = 0; i < m_pPollTable->count; i++) {
-            CNetSocket* client = m_pPollTable->clients[i];
-            if (client && client != m_pSocket && client->m_IsDebugger) Net_DeleteSocket(client);
-        }
     delete m_pSocket;
     delete m_pPollTable;
     delete m_pScratchTable;
