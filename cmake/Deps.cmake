@@ -81,3 +81,9 @@ if(TARGET fw_assets)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   target_link_libraries(fw_assets PUBLIC PkgConfig::FREETYPE)
 endif()
+
+# libcurl: the HTTP client (http and https only, certificates verified).
+if(TARGET fw_net)
+  pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+  target_link_libraries(fw_net PUBLIC PkgConfig::LIBCURL)
+endif()

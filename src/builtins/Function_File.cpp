@@ -8,6 +8,9 @@
 // written with CR LF line ends (a written LF becomes CR LF, a CR LF read
 // back is one LF), so files written by either family read the same.
 #include "builtins/Function_File.h"
+#include "builtins/Function_Http.h"
+#include "builtins/Function_Json.h"
+#include "builtins/Function_Zip.h"
 
 #include "base/Console.h"
 #include "base/FOpen.h"
@@ -641,4 +644,7 @@ void InitFileFunctions()
     File_RegisterHandleFunctions();
     File_RegisterSystemFunctions();
     File_RegisterIniFunctions();
+    File_RegisterHttpFunctions();
+    File_RegisterJsonFunctions();
+    File_RegisterZipFunctions();
 }

@@ -1,29 +1,446 @@
+// The debugger link's protocol (see DebugLink.h).
 #include "net/DebugLink.h"
 
-#include "base/Service.h"
+#include <malloc.h>
 
-// A module that builds one of these defines it normally; its definition
-// then takes the place of the stand-in here, whichever is linked first.
-#define FW_WEAK __attribute__((weak))
+#include <cstring>
 
-FW_WEAK bool g_DebugLogCapture = false;
-FW_WEAK bool g_DebugLinkHasServer = false;
-FW_WEAK int64_t g_DebugLastPollTime = 0;
+#include "base/Buffer.h"
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/Thread.h"
+#include "base/Timing.h"
+#include "builtins/BufferTable.h"
+#include "graphics/GraphicsServices.h"
+#include "net/Debug_GameData.h"
+#include "net/Networking_Manager.h"
+#include "net/Profiler.h"
+#include "net/zzServer.h"
+#include "net/zzSocket.h"
+#include "runner/Run_Frame.h"
+#include "runner/VM_RunnerSeams.h"
+#include "script/VM.h"
+#include "script/VMBuffer.h"
+#include "script/VM_Break.h"
 
-FW_WEAK void Debug_AppendLog(const char* text)
+SDebugLink g_DebugLink;
+bool g_DebugLinkHasServer = false;
+int64_t g_DebugLastPollTime = 0;
+bool g_DebugLogCapture = false;
+
+extern uint8_t g_Paused;
+void Window_BringToFront();
+
+namespace {
+
+constexpr int64_t kPingPeriod = 500000;
+
+void Put(IBuffer* b, int type, double value)
 {
-    (void)text;
-    FW_SERVICE_NOT_BUILT();
+    SValue v = SValue_Real(value);
+    b->Write(type, &v);
 }
 
-FW_WEAK void Debug_InitRemoteInterface() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Debug_Tick() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool Debug_IsConnected()
+void PollServer()
 {
-    FW_SERVICE_NOT_BUILT();
-    return false;
+    if (g_DebugLink.server) g_DebugLink.server->Poll();
 }
-FW_WEAK void Debug_WaitWhilePaused() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Debug_StepToLine(int) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Debug_StartBackgroundPoll() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Debug_StopBackgroundPoll() { FW_SERVICE_NOT_BUILT(); }
+
+void ClearStepStart()
+{
+    g_StepState.line = -1;
+    g_StepState.source = nullptr;
+}
+
+int32_t PollThreadBody(CThread* thread)
+{
+    for (;;) {
+        PollServer();
+        if (thread->IsStopRequested()) return 0;
+        Common_Sleep(16000);
+    }
+}
+
+} // namespace
+
+// ---- the log and the status text ----------------------------------------------------------
+
+void Debug_AppendLog(const char* text)
+{
+    if (text == nullptr) return;
+    if (g_DebugLink.log == nullptr) {
+        g_DebugLink.log = (char*)MemoryManager_Alloc(DEBUG_LOG_CAPACITY);
+        g_DebugLink.logCapacity = DEBUG_LOG_CAPACITY;
+        g_DebugLink.logLength = 0;
+    }
+    size_t length = std::strlen(text);
+    if ((size_t)g_DebugLink.logLength + length > (size_t)DEBUG_LOG_LIMIT) return;
+    std::memcpy(g_DebugLink.log + g_DebugLink.logLength, text, length);
+    g_DebugLink.logLength += (int32_t)length;
+    g_DebugLink.log[g_DebugLink.logLength] = '\0';
+}
+
+void Debug_WriteLog(IBuffer* reply)
+{
+    if (g_DebugLink.log == nullptr) {
+        Debug_WriteString(reply, "");
+        return;
+    }
+    g_DebugLink.log[g_DebugLink.logLength] = '\0';
+    Debug_WriteString(reply, g_DebugLink.log);
+    g_DebugLink.logLength = 0;
+    g_DebugLink.log[0] = '\0';
+}
+
+void Debug_SetStatusText(const char* text)
+{
+    if (g_DebugLink.statusText) MemoryManager_Free(g_DebugLink.statusText);
+    g_DebugLink.statusText = text ? YYStrDup(text) : nullptr;
+}
+
+void Debug_WriteStatusText(IBuffer* reply)
+{
+    Debug_WriteString(reply, g_DebugLink.statusText ? g_DebugLink.statusText : "");
+    Debug_SetStatusText(nullptr);
+}
+
+uint32_t Debug_GetHeapUsage()
+{
+    struct mallinfo2 info = mallinfo2();
+    return (uint32_t)info.uordblks;
+}
+
+// ---- starting and stopping ----------------------------------------------------------------
+
+void Debug_InitRemoteInterface() {}
+
+bool Debug_StartLink(int32_t port)
+{
+    Debug_StopLink();
+    auto* server = new CNetServer(false);
+    if (server->Start(NET_KIND_TCP, port, 1, true) < 0) {
+        delete server;
+        return false;
+    }
+    g_DebugLink.server = server;
+    g_DebugLinkHasServer = true;
+    return true;
+}
+
+int32_t Debug_LinkPort()
+{
+    return g_DebugLink.server && g_DebugLink.server->m_pSocket ? g_DebugLink.server->m_pSocket->m_Port : -1;
+}
+
+void Debug_StopLink()
+{
+    if (g_DebugLink.pollThread) Debug_StopBackgroundPoll();
+    if (g_DebugLink.connected) Debug_OnClientDisconnected();
+    Debug_ForgetArrays();
+    // The link's clients belong to no network slot: they go with the server.
+    if (CNetServer* server = g_DebugLink.server; server && server->m_pPollTable)
+        for (int32_t i = 0; i < server->m_pPollTable->count; i++) {
+            CNetSocket* client = server->m_pPollTable->clients[i];
+            if (client && client != server->m_pSocket) Net_DeleteSocket(client);
+        }
+    delete g_DebugLink.server;
+    DebuggerDestroyIPSocket();
+    if (g_DebugLink.log) MemoryManager_Free(g_DebugLink.log);
+    if (g_DebugLink.statusText) MemoryManager_Free(g_DebugLink.statusText);
+    g_DebugLink = SDebugLink{};
+    g_DebugLinkHasServer = false;
+}
+
+// ---- state ----------------------------------------------------------------------------------
+
+bool Debug_IsConnected() { return g_DebugLink.connected != 0; }
+
+void Debug_SetPaused(bool paused)
+{
+    g_Profiler.SetPaused(paused);
+    g_Paused = paused ? 1 : 0;
+    ClearStepStart();
+    if (!paused) Window_BringToFront();
+}
+
+void Debug_SetConnected(bool connected)
+{
+    g_DebugLink.connected = connected ? 1 : 0;
+    if (connected) {
+        g_DebugConsole->Output("Debugger connected\n");
+        return;
+    }
+    g_DebugConsole->Output("Debugger disconnected\n");
+    g_FrameLimiter = true;
+    g_Profiler.SetEnabled(false);
+}
+
+void Debug_OnClientConnected()
+{
+    DebuggerDestroyIPSocket();
+    Debug_SetConnected(true);
+}
+
+void Debug_OnClientDisconnected()
+{
+    VM_ClearBreakpoints();
+    Debug_ForgetArrays();
+    Debug_SetPaused(false);
+    Debug_SetConnected(false);
+}
+
+void Debug_StepToLine(int mode)
+{
+    SVMContext* ctx = g_VMContext;
+    if (ctx && ctx->code) {
+        const SVMDebugEntry* entry = VM_FindDebugEntry(ctx->debugTable, ctx->currentInstruction);
+        g_StepState.line = VM_SourceLineOf(entry, ctx->sourceText, nullptr);
+        g_StepState.source = ctx->sourceText;
+        g_StepState.depth = ctx->depth;
+    } else {
+        g_StepState.line = -1;
+        g_StepState.source = nullptr;
+        g_StepState.depth = 0;
+    }
+    g_StepState.mode = mode;
+    g_Profiler.SetPaused(false);
+    g_Paused = 0;
+}
+
+// ---- polling ----------------------------------------------------------------------------------
+
+void Debug_Tick()
+{
+    if (g_DebugLink.server == nullptr) return;
+    g_DebugLastPollTime = Timing_GetMicroseconds();
+    VM_DisarmBreakpoints();
+    PollServer();
+    VM_ArmBreakpoints();
+    if (g_DebugLink.server == nullptr) return;
+    if (g_DebugLink.waitForDebugger && !g_Paused) g_DebugLink.waitForDebugger = 0;
+    if (g_DebugLink.ping) Debug_SendPing();
+    if (g_Paused) {
+        Debug_PickInstanceUnderMouse();
+        if (g_Paused) return;
+    }
+    g_DebugLink.fpsAccumulator += g_FPSReal;
+    g_DebugLink.fpsCount++;
+}
+
+void Debug_WaitWhilePaused()
+{
+    g_VMForcedBreak = false;
+    g_Paused = 1;
+    g_Profiler.SetPaused(true);
+    while (g_DebugLink.server && g_DebugLink.connected) {
+        Debug_PickInstanceUnderMouse();
+        g_DebugLastPollTime = Timing_GetMicroseconds();
+        Main_PumpMessages();
+        PollServer();
+        if (g_StepState.mode >= 0) return;
+        if (!g_Paused) return;
+        Common_Sleep(1000);
+    }
+    // The debugger went away while the game waited: it runs on.
+    g_Paused = 0;
+}
+
+void Debug_StartBackgroundPoll()
+{
+    g_VMForcedBreak = false;
+    g_Profiler.SetPaused(true);
+    if (g_DebugLink.pollThread) return;
+    g_DebugLink.pollThread = new CThread();
+    if (!g_DebugLink.pollThread->Start(PollThreadBody, nullptr)) {
+        delete g_DebugLink.pollThread;
+        g_DebugLink.pollThread = nullptr;
+    }
+}
+
+void Debug_StopBackgroundPoll()
+{
+    g_Profiler.SetPaused(false);
+    if (!g_DebugLink.pollThread) return;
+    g_DebugLink.pollThread->RequestStop();
+    g_DebugLink.pollThread->Join();
+    delete g_DebugLink.pollThread;
+    g_DebugLink.pollThread = nullptr;
+}
+
+void Debug_SendPing()
+{
+    int64_t now = Timing_GetMicroseconds();
+    if (now - g_DebugLink.lastPingTime < kPingPeriod) return;
+    g_DebugLink.lastPingTime = now;
+    g_DebugConsole->Output("PingIP %s Port:%d\n", g_DebugLink.pingIP, g_DebugLink.pingPort);
+    int32_t slot = g_DebugLink.pingSocket;
+    if (slot >= 0 && slot < NET_SLOT_COUNT && g_NetSlots[slot].used && g_NetSlots[slot].socket) {
+        int sent = g_NetSlots[slot].socket->SendTo(g_DebugLink.pingIP, g_DebugLink.pingPort, "FWS:Ping", 8, true);
+        g_DebugConsole->Output("---sent= %d\n", sent);
+    }
+}
+
+void DebuggerDestroyIPSocket()
+{
+    if (g_DebugLink.pingSocket >= 0) {
+        g_DebugConsole->Output("DebuggerDestroyIPSocket %d\n", g_DebugLink.pingSocket);
+        Net_DestroySlot(g_DebugLink.pingSocket);
+        g_DebugLink.pingSocket = -1;
+    }
+    g_DebugLink.ping = 0;
+}
+
+// ---- requests -------------------------------------------------------------------------------
+
+void Debug_SendBytes(CNetSocket* client, const void* bytes, int32_t length)
+{
+    if (client && bytes && length > 0) client->Send(bytes, length);
+}
+
+void ProcessDebugPacket(CNetSocket* client, IBuffer* reply, const uint8_t* packet, int32_t size)
+{
+    (void)reply;
+    // A packet too short to hold its command is not a request.
+    if (packet == nullptr || size < DEBUG_REQUEST_HEADER_SIZE) return;
+    uint32_t command = Net_ReadU32(packet + 12);
+    switch (command) {
+    case 1:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 17:
+    case 18: Debug_ReplyCommands(command, client, packet, size); break;
+    case 2: Debug_SendGameStructure(client, client ? client->m_pReplyBuffer : nullptr); break;
+    case 3:
+        g_Profiler.SetPaused(true);
+        ClearStepStart();
+        g_Paused = 1;
+        break;
+    case 4:
+        g_Profiler.SetPaused(false);
+        g_Paused = 0;
+        ClearStepStart();
+        Window_BringToFront();
+        break;
+    case 6:
+        if (size >= DEBUG_REQUEST_HEADER_SIZE + 4) Debug_StepToLine((int)Net_ReadU32(packet + 16));
+        break;
+    case 8: Debug_SetBreakpoints(packet, size); break;
+    case 13: g_PendingRoom = -200; break;
+    case 14: Debug_SendInstanceUnderMouse(client); break;
+    default: g_OutputConsole->Output("ProcessDebugPacket called with unknown command %d\n", (int)command); break;
+    }
+}
+
+void Debug_ReplyCommands(uint32_t command, CNetSocket* client, const uint8_t* packet, int32_t size)
+{
+    IBuffer* reply = client ? client->m_pReplyBuffer : nullptr;
+    if (reply == nullptr) return;
+    // The request is read from a buffer of exactly its size: a read past the
+    // end gives the buffer's past-the-end value, never other memory.
+    uint8_t* copy = (uint8_t*)MemoryManager_AllocNoClear((size_t)size);
+    std::memcpy(copy, packet, (size_t)size);
+    int id = BufferTable_CreateFromData(copy, size, true);
+    IBuffer* request = BufferTable_Get(id);
+    if (request == nullptr) return;
+    request->Seek(0, DEBUG_REQUEST_HEADER_SIZE);
+
+    reply->Seek(0, 0);
+    Put(reply, eBuffer_U32, DEBUG_PACKET_MAGIC);
+    Put(reply, eBuffer_U32, 0);
+    Put(reply, eBuffer_U32, command);
+    if (command == 18) {
+        int32_t count = Debug_ReadS32(request);
+        Put(reply, eBuffer_U32, (double)(uint32_t)count);
+        // Each sub-command needs its own word from the request: a count
+        // larger than the request holds ends with the request.
+        for (int32_t i = 0; i < count && request->GetPosition() + 4 <= size; i++) {
+            int32_t sub = Debug_ReadS32(request);
+            Put(reply, eBuffer_U32, (double)(uint32_t)sub);
+            Debug_ReadCommand(sub, reply, request);
+        }
+    } else {
+        Debug_ReadCommand((int32_t)command, reply, request);
+    }
+    int32_t length = reply->GetPosition();
+    SValue v = SValue_Real((double)(uint32_t)length);
+    reply->Poke(4, eBuffer_U32, &v);
+    Debug_SendBytes(client, reply->GetData(), length);
+    BufferTable_Delete(id);
+}
+
+void Debug_ReadCommand(int32_t command, IBuffer* reply, IBuffer* request)
+{
+    switch (command) {
+    case 1: {
+        uint32_t echo = Debug_ReadU32(request);
+        int32_t flags = Debug_ReadS32(request);
+        Put(reply, eBuffer_U32, g_Paused);
+        Put(reply, eBuffer_U32, echo);
+        int32_t fps = g_DebugLink.fpsCount > 0 ? (int32_t)(g_DebugLink.fpsAccumulator / (float)g_DebugLink.fpsCount) : 0;
+        g_DebugLink.fpsAccumulator = 0;
+        g_DebugLink.fpsCount = 0;
+        Put(reply, eBuffer_S32, fps);
+        int64_t own = g_DebugLink.logCapacity + reply->GetSize();
+        if (g_DebugLink.server) own += g_DebugLink.server->m_ReceiveSize;
+        int64_t heap = (int64_t)Debug_GetHeapUsage() - own;
+        Put(reply, eBuffer_U32, (double)(uint32_t)(heap > 0 ? heap : 0));
+        Put(reply, eBuffer_U64, 0);
+        Debug_WriteLog(reply);
+        g_Profiler.SetEnabled((flags & 1) != 0);
+        g_FrameLimiter = (flags & 2) == 0;
+        g_Profiler.WriteToBuffer(reply);
+        break;
+    }
+    case 7: Debug_CmdInstances(reply, request); break;
+    case 9: Debug_CmdWatches(reply, request); break;
+    case 10: Debug_CmdGlobals(reply, request); break;
+    case 11: Debug_CmdArray(reply, request); break;
+    case 12: Debug_CmdDataStructure(reply, request); break;
+    case 15: Debug_CmdBuffer(reply, request); break;
+    case 16: Debug_CmdSetValue(reply, request); break;
+    case 17: Debug_CmdTexture(reply, request); break;
+    default: g_DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command); break;
+    }
+}
+
+void Debug_SetBreakpoints(const uint8_t* packet, int32_t size)
+{
+    if (size < DEBUG_REQUEST_HEADER_SIZE + 4) return;
+    uint32_t count = Net_ReadU32(packet + DEBUG_REQUEST_HEADER_SIZE);
+    const uint8_t* p = packet + DEBUG_REQUEST_HEADER_SIZE + 4;
+    const uint8_t* end = packet + size;
+    for (uint32_t i = 0; i < count && end - p >= 12; i++, p += 12) {
+        uint64_t address = (uint64_t)Net_ReadU32(p) | ((uint64_t)Net_ReadU32(p + 4) << 32);
+        uint32_t set = Net_ReadU32(p + 8);
+        // Only addresses on an instruction of loaded code: anything else
+        // would have the link write into arbitrary memory.
+        uint8_t* at = Debug_InstructionAt(address);
+        if (at == nullptr) continue;
+        if (set) VM_AddBreakpoint(at);
+        else VM_RemoveBreakpoint(at);
+    }
+}
+
+void Debug_PickInstanceUnderMouse()
+{
+    bool down = Debug_MouseLeftDown();
+    if (down && !g_DebugLink.lastMouseDown) g_DebugLink.pickedInstance = Debug_InstanceUnderMouse();
+    g_DebugLink.lastMouseDown = down ? 1 : 0;
+}
+
+void Debug_SendInstanceUnderMouse(CNetSocket* client)
+{
+    IBuffer* reply = client ? client->m_pReplyBuffer : nullptr;
+    if (reply == nullptr) return;
+    reply->Seek(0, 0);
+    Put(reply, eBuffer_U32, DEBUG_PACKET_MAGIC);
+    Put(reply, eBuffer_U32, 16);
+    Put(reply, eBuffer_U32, 14);
+    Put(reply, eBuffer_U32, (double)(uint32_t)g_DebugLink.pickedInstance);
+    Debug_SendBytes(client, reply->GetData(), reply->GetPosition());
+}

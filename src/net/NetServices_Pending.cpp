@@ -11,6 +11,4 @@
 FW_WEAK void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Http_DeleteRequest(HTTP_REQ_CONTEXT*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Http_PollThreads() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void IAP_ProcessEvents() { FW_SERVICE_NOT_BUILT(); }

@@ -1,6 +1,7 @@
 // The network manager: network slots, the network built-ins, the frame's
 // socket work and the Networking event.
 #include "net/Networking_Manager.h"
+#include "net/Http_Client.h"
 
 #include "base/Buffer.h"
 #include "base/Console.h"
@@ -446,6 +447,7 @@ void Net_DestroyAll()
     for (int32_t i = 0; i < NET_SLOT_COUNT; i++) Net_DestroySlot(i);
     Net_EndWork();
     Rely_FreeAll();
+    Http_Shutdown();
 }
 
 void Net_PollServers()

@@ -1,14 +1,45 @@
-// The profiler as the runner core sees it: started at the run start with
-// -profiledump, driven by frame and step brackets and blocks, dumped at the
-// end of a run and freed at shutdown. Until it is built, every operation is
-// a placeholder that reports itself as not built.
+// The profiler: where the runner spends its time, per runner phase, script
+// and built-in function, as a call tree of samples. Started at the run start
+// with -profiledump (a text report every few seconds and at the end) or for
+// a debugger (which switches it on and off and takes its data). Every call
+// site tests g_ProfilerActive before opening or closing a block, so an idle
+// profiler costs one byte test.
 #pragma once
 
 #include <cstdint>
 
+class IBuffer;
+
+// Block kinds (the top 4 bits of a block key).
+constexpr int PROFILE_KIND_BUILTIN = 0;
+constexpr int PROFILE_KIND_CODE = 1;
+constexpr int PROFILE_KIND_PHASE = 6;
+constexpr int PROFILE_PHASE_COUNT = 27;
+constexpr int PROFILE_PHASE_DO_A_STEP = 21;
+extern const char* const g_ProfilePhaseNames[PROFILE_PHASE_COUNT];
+
+// One node of the call tree.
+struct SProfileSample {
+    uint32_t key;       // kind << 28 | id
+    uint64_t calls;
+    uint64_t totalTime; // microseconds
+    int32_t firstChild; // -1 none
+    int32_t nextSibling;
+    uint32_t frameTime; // microseconds in this frame
+};
+
+// One open block.
+struct SProfileBlock {
+    int32_t kind;
+    int32_t id;
+    int32_t sample;
+    int64_t start; // on the corrected clock
+};
+
 class CProfiler {
 public:
     void Init(const char* dumpFileName, int intervalSeconds);
+    void SetEnabled(bool enabled);
     void SetPaused(bool paused);
     void BeginFrame();
     void EndFrame();
@@ -17,9 +48,53 @@ public:
     void BeginBlock(int kind, int id);
     void EndBlock();
     void Dump();
+    void WriteToBuffer(IBuffer* buffer);
+    void ResetFrame();
     void Free();
+
+    uint64_t m_OwnTime = 0;
+    int32_t m_BlockCount = 0;
+    int32_t m_BlockCapacity = 0;
+    SProfileBlock* m_pBlocks = nullptr;
+    int32_t m_SampleCapacity = 0;
+    int32_t m_SampleCount = 0;
+    SProfileSample* m_pSamples = nullptr;
+    bool m_Initialised = false;
+    bool m_Enabled = false;
+    bool m_Paused = false;
+    bool m_InFrame = false;
+    bool m_KeepFrames = false;
+    bool m_DumpToFile = false;
+    char* m_pDumpFile = nullptr;
+    uint64_t m_LastDumpTime = 0;
+    char** m_pCodeNames = nullptr;
+    int32_t m_CodeNameCount = 0;
+    int32_t m_DumpInterval = 0;
+    int32_t m_FrameCount = 0;
+    int64_t m_FrameStart = -1; // -1: no previous frame start known
+    uint64_t m_FrameTotal = 0;
+    uint64_t m_FrameToFrameTotal = 0;
+    uint64_t m_StepTotal = 0;
+    int64_t m_StepStart = 0;
+    uint64_t m_StepLength = 0;
+    int32_t m_CurrentSample = 0;
+    uint32_t* m_pFrameRecords = nullptr;
+    int32_t m_FrameRecordCount = 0;
+    int32_t m_FrameRecordCapacity = 0;
+
+private:
+    void Deactivate();
+    int32_t ChildSample(uint32_t key);
+    int64_t Corrected() const;
+    const char* RowName(uint32_t key) const;
 };
 
 extern CProfiler g_Profiler;
 // 1 while the current frame is being recorded; callers test it before blocks.
 extern uint8_t g_ProfilerActive;
+// The profiler's own time in the last finished frame (microseconds): the run
+// loop's frame timing leaves it out while profiling.
+extern uint64_t g_ProfilerLastOwnTime;
+
+// Closes the block of a scope on every way out when the profiler is active.
+void Profiler_EndScope();

@@ -2,6 +2,7 @@
 // frame (100 microseconds at most), accepts clients, runs the server side of
 // the connect handshake and hands client data on as data events.
 #include "net/zzServer.h"
+#include "net/DebugLink.h"
 
 #include "base/Buffer.h"
 #include "base/Console.h"
@@ -296,6 +297,7 @@ void CNetServer::ServiceClient(CNetSocket* client)
     client->m_ServerState = NET_CLIENT_CLOSED;
     if (client->m_IsDebugger) {
         Net_DeleteSocket(client);
+        if (wasConnected) Debug_OnClientDisconnected();
         return;
     }
     int32_t slot = Net_FreeSlotOf(client);
@@ -327,6 +329,13 @@ void CNetServer::PollUDP()
 
 void CNetServer::OnData(CNetSocket* client, const uint8_t* bytes, int32_t size)
 {
+    if (client->m_IsDebugger && client->m_ServerState == NET_CLIENT_CONNECTED) {
+        // Only debugger packets mean anything on the link; other bytes from
+        // a debugger client never become a script's network event.
+        if (size >= 8 && Net_ReadU32(bytes) == NET_DEBUG_MAGIC && Net_ReadU32(bytes + 4) == NET_DEBUG_HEADER_SIZE)
+            ProcessDebugPacket(client, client->m_pReplyBuffer, bytes, size);
+        return;
+    }
     if (m_Kind == NET_KIND_UDP || client->m_ServerState == NET_CLIENT_CONNECTED) {
         client->DeliverData(size, bytes);
         return;
@@ -341,6 +350,7 @@ void CNetServer::OnData(CNetSocket* client, const uint8_t* bytes, int32_t size)
         client->Send(reply, NET_REPLY_SIZE);
         client->m_ServerState = NET_CLIENT_CONNECTED;
         if (!client->m_IsDebugger) Net_PostConnectEvent(m_SlotId, client->m_SlotId, client->m_Port, client->m_IP, true);
+        else Debug_OnClientConnected();
         return;
     }
     g_DebugConsole->Output("ERROR: login failed\n");

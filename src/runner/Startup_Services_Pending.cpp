@@ -12,6 +12,5 @@
 
 FW_WEAK void CRenderStateCache_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Http_PollThreads() {}
 FW_WEAK void IAP_ProcessEvents() {}
 

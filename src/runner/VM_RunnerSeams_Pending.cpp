@@ -12,5 +12,3 @@
 FW_WEAK int32_t g_PendingRoom = -1;
 
 
-FW_WEAK bool Debug_IsConnected() { return false; }
-FW_WEAK void Debug_WaitWhilePaused() {}

@@ -1,0 +1,244 @@
+// The HTTP built-ins: http_get, http_post_string, http_get_file and
+// http_request start requests through the HTTP client; each finished request
+// becomes a ds_map for the asynchronous HTTP event (other-event 62).
+#include "builtins/Function_Http.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/Buffer.h"
+#include "base/DS_Map.h"
+#include "base/LoadSave.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/BufferTable.h"
+#include "builtins/BuiltinServices.h"
+#include "builtins/Function_Data_Structures.h"
+#include "builtins/Function_File.h"
+#include "net/Http_Client.h"
+#include "script/Code_Function.h"
+
+namespace {
+
+constexpr int32_t kHttpEvent = 62;
+constexpr int kSavePathSize = 1024;
+
+// The received bytes, as far as they go before a NUL.
+std::string ReceivedText(HTTP_REQ_CONTEXT* request)
+{
+    int32_t received = request->m_Received.load();
+    if (request->m_pData == nullptr || received <= 0) return std::string();
+    const char* data = (const char*)request->m_pData;
+    return std::string(data, strnlen(data, (size_t)received));
+}
+
+void SetResult(SValue* result, double value) { SValue_SetReal(result, value); }
+
+// A url the client takes: text that begins with "http://" or "https://".
+const char* CheckedUrl(const SValue* args, int32_t argc, int32_t i)
+{
+    const char* url = File_StringArg(args, argc, i);
+    if (url == nullptr) return nullptr;
+    if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0) return nullptr;
+    return url;
+}
+
+// The text of a header key or value: strings as they are, reals as numbers.
+bool HeaderText(const SValue* v, std::string* out)
+{
+    if (SValue_IsString(v)) {
+        *out = v->str ? v->str : "";
+        return true;
+    }
+    if (SValue_IsReal(v)) {
+        char number[64];
+        if (std::isfinite(v->val) && v->val == std::floor(v->val) && std::fabs(v->val) < 1e15)
+            std::snprintf(number, sizeof number, "%" PRId64, (int64_t)v->val);
+        else
+            std::snprintf(number, sizeof number, "%g", v->val);
+        *out = number;
+        return true;
+    }
+    return false;
+}
+
+// Lowers the use count of the buffer a response was written into.
+void ReleaseTargetBuffer(HTTP_REQ_CONTEXT* request)
+{
+    auto* buffer = static_cast<IBuffer*>(request->m_pUser);
+    if (buffer && buffer->m_Spare > 0) buffer->m_Spare--;
+    request->m_pUser = nullptr;
+}
+
+void FreeTargetPath(HTTP_REQ_CONTEXT* request)
+{
+    if (request->m_pUser) MemoryManager_Free(request->m_pUser);
+    request->m_pUser = nullptr;
+}
+
+} // namespace
+
+char* Http_BuildHeaderText(int32_t mapIndex, int32_t* contentLength)
+{
+    *contentLength = -1;
+    std::string text;
+    if (CDS_Map* map = DS_MapFromIndex(mapIndex)) {
+        for (SMapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->m_Key)) {
+            std::string key, value;
+            if (!HeaderText(&e->m_Key, &key) || !HeaderText(&e->m_Value, &value)) continue;
+            text += key + ": " + value + "\r\n";
+            if (SValue_IsString(&e->m_Key) && key == "Content-Length")
+                *contentLength = (int32_t)std::strtol(value.c_str(), nullptr, 10);
+        }
+    }
+    return YYStrDup(text.c_str());
+}
+
+int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
+{
+    std::string text = ReceivedText(request);
+    const char* url = request->m_pUrl ? request->m_pUrl : "";
+    SMapPair pairs[] = {
+        {"id", (double)request->m_Id, nullptr},
+        {"url", 0, url},
+        {"result", 0, text.c_str()},
+        {"http_status", (double)request->m_Status, nullptr},
+        {"response_headers", (double)request->m_HeaderMap, nullptr},
+        {"status", request->m_Received.load() > 0 ? 0.0 : -1.0, nullptr},
+    };
+    *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
+    return kHttpEvent;
+}
+
+int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
+{
+    auto* buffer = static_cast<IBuffer*>(user);
+    int32_t received = request->m_Received.load();
+    double position = 0;
+    if (buffer) {
+        if (received > 0 && request->m_pData) {
+            int end = IBuffer_CopyFromMemory(buffer, request->m_pData, received, 0, received, buffer->GetPosition(),
+                                             true, false, false);
+            if (end >= 0) buffer->SetPosition(end);
+        }
+        position = buffer->GetPosition();
+    }
+    const char* url = request->m_pUrl ? request->m_pUrl : "";
+    SMapPair pairs[] = {
+        {"id", (double)request->m_Id, nullptr},
+        {"url", 0, url},
+        {"result", position, nullptr},
+        {"http_status", (double)request->m_Status, nullptr},
+        {"response_headers", (double)request->m_HeaderMap, nullptr},
+        {"contentLength", (double)received, nullptr},
+        {"sizeDownloaded", (double)received, nullptr},
+        {"status", received > 0 ? 0.0 : -1.0, nullptr},
+    };
+    *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
+    return kHttpEvent;
+}
+
+int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
+{
+    const char* path = static_cast<const char*>(user);
+    auto* client = static_cast<HTTP_REQ_CONTEXT_WIN32*>(request);
+    // A failed transfer writes nothing: the file would hold a partial or
+    // empty body in place of what was asked for.
+    bool written = false;
+    if (path && client->m_pError == nullptr && request->m_Status != 0)
+        written = LoadSave_WriteFile(path, request->m_pData, request->m_Received.load());
+    const char* url = request->m_pUrl ? request->m_pUrl : "";
+    SMapPair pairs[] = {
+        {"id", (double)request->m_Id, nullptr},
+        {"url", 0, url},
+        {"result", 0, path ? path : ""},
+        {"http_status", (double)request->m_Status, nullptr},
+        {"response_headers", (double)request->m_HeaderMap, nullptr},
+        {"status", written ? 0.0 : -1.0, nullptr},
+    };
+    *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
+    return kHttpEvent;
+}
+
+void F_HttpGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetResult(result, -1);
+    const char* url = CheckedUrl(args, argc, 0);
+    if (url == nullptr) return;
+    int32_t id = g_AsyncRequestCounter;
+    if (Http_Get(url, Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
+}
+
+void F_HttpPostString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetResult(result, -1);
+    const char* url = CheckedUrl(args, argc, 0);
+    const char* body = File_StringArg(args, argc, 1);
+    if (url == nullptr) return;
+    int32_t id = g_AsyncRequestCounter;
+    if (Http_Post(url, body ? body : "", Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
+}
+
+void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetResult(result, -1);
+    const char* url = CheckedUrl(args, argc, 0);
+    const char* name = File_StringArg(args, argc, 1);
+    if (url == nullptr || name == nullptr) return;
+    char path[kSavePathSize];
+    LoadSave_MapSavePath(path, sizeof path, name);
+    if (path[0] == '\0') return; // the name leaves the save area
+    File_EnsureDirectory(path);
+    int32_t id = g_AsyncRequestCounter;
+    char* copy = YYStrDup(path);
+    if (Http_Get(url, Http_ProcessFileResult, FreeTargetPath, copy)) SetResult(result, id);
+    else MemoryManager_Free(copy);
+}
+
+void F_HttpRequest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetResult(result, -1);
+    if (argc < 4) return;
+    int32_t length = -1;
+    char* headers = Http_BuildHeaderText(Real_RoundToInt32(SValue_ToReal(&args[2])), &length);
+    const char* url = CheckedUrl(args, argc, 0);
+    const char* method = File_StringArg(args, argc, 1);
+    int32_t id = g_AsyncRequestCounter;
+    bool made = false;
+    if (url && method) {
+        const SValue* body = &args[3];
+        if (SValue_IsString(body)) {
+            made = Http_Request(url, method, headers, body->str ? body->str : "", -1, Http_ProcessTextResult, nullptr,
+                                nullptr);
+        } else if (SValue_IsReal(body)) {
+            IBuffer* buffer = BufferTable_Get(Real_RoundToInt32(body->val));
+            if (buffer && buffer->GetPosition() != 0) {
+                // Never more than the buffer holds; without a length the
+                // bytes written so far are the body.
+                int32_t size = length >= 0 ? length : buffer->GetPosition();
+                if (size > buffer->GetSize()) size = buffer->GetSize();
+                made = Http_Request(url, method, headers, buffer->GetData(), size, Http_ProcessTextResult, nullptr,
+                                    nullptr);
+            } else if (buffer) {
+                buffer->m_Spare++; // not deleted while the response is on its way
+                made = Http_Request(url, method, headers, nullptr, 0, Http_ProcessBufferResult, ReleaseTargetBuffer,
+                                    buffer);
+                if (!made) buffer->m_Spare--;
+            }
+        }
+    }
+    MemoryManager_Free(headers);
+    if (made) SetResult(result, id);
+}
+
+void File_RegisterHttpFunctions()
+{
+    Code_Function_Register("http_post_string", F_HttpPostString, 2, 0);
+    Code_Function_Register("http_get", F_HttpGet, 1, 0);
+    Code_Function_Register("http_get_file", F_HttpGetFile, 2, 0);
+    Code_Function_Register("http_request", F_HttpRequest, 4, 0);
+}

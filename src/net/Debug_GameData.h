@@ -1,0 +1,88 @@
+// The bodies of the debugger link's replies: the game structure (which code
+// units, objects, scripts, built-ins and timelines the game has and where
+// their byte code lives), dumps of values, variable lists, instances and data
+// structures, buffers, and the command that sets a value in a data structure.
+// Every number is little-endian, written with the buffer's typed writes.
+#pragma once
+
+#include <cstdint>
+
+#include "script/Value.h"
+
+class CInstance;
+class CNetSocket;
+class CVariableList;
+class IBuffer;
+
+// Section tags of the structure packet.
+constexpr uint32_t DEBUG_TAG_VERSION = 0x5645525F;   // 'VER_'
+constexpr uint32_t DEBUG_TAG_CODE = 0x434F4445;      // 'CODE'
+constexpr uint32_t DEBUG_TAG_OBJECTS = 0x4F424A5F;   // 'OBJ_'
+constexpr uint32_t DEBUG_TAG_SCRIPTS = 0x53435254;   // 'SCRT'
+constexpr uint32_t DEBUG_TAG_FUNCTIONS = 0x46554E43; // 'FUNC'
+constexpr uint32_t DEBUG_TAG_ROOM_CODE = 0x43434F44; // 'CCOD'
+constexpr uint32_t DEBUG_TAG_TIMELINES = 0x544D4C4E; // 'TMLN'
+
+constexpr uint32_t DEBUG_ABSENT = 0xFFFFFFFFu;
+constexpr int32_t DEBUG_PAGE_ITEMS = 50;
+
+// Typed reads from a request; past its end they give the buffer's
+// past-the-end value (0).
+uint32_t Debug_ReadU32(IBuffer* request);
+int32_t Debug_ReadS32(IBuffer* request);
+uint64_t Debug_ReadU64(IBuffer* request);
+double Debug_ReadF64(IBuffer* request);
+// A string the debugger sends: u32 length (counting its NUL), the bytes. The
+// result is a new memory-manager text (never more than the request holds).
+char* Debug_ReadBytes(IBuffer* request);
+
+void Debug_WriteU32(IBuffer* reply, uint32_t value);
+void Debug_WriteS32(IBuffer* reply, int32_t value);
+void Debug_WriteF32(IBuffer* reply, double value);
+void Debug_WriteF64(IBuffer* reply, double value);
+void Debug_WriteU64(IBuffer* reply, uint64_t value);
+// u32 length + 1, the bytes, a NUL; null is written as "<null>".
+void Debug_WriteString(IBuffer* reply, const char* text);
+// u32 length, the bytes, zeros up to the next multiple of 4.
+void Debug_WriteBytesPadded(IBuffer* reply, const uint8_t* bytes, int32_t length);
+
+void VM_DebugWriteValue(IBuffer* reply, const SValue* value);
+void VM_DebugWriteVariableList(IBuffer* reply, CVariableList* list, bool include);
+// Writes the page header for a structure of `size` items asked from `start`
+// and gives the first item and the number of items that follow.
+void VM_DebugWritePageHeader(IBuffer* reply, int32_t size, int32_t start, int32_t* first, int32_t* count);
+void VM_DebugWriteInstance(IBuffer* reply, CInstance* instance);
+void VM_DebugWriteDSCounts(IBuffer* reply);
+void VM_DebugWriteInstanceList(IBuffer* reply, bool include);
+void VM_DebugWriteGlobals(IBuffer* reply, int32_t flags);
+void VM_DebugWriteState(IBuffer* reply, int32_t flags);
+
+bool VM_DebugSetListValue(int32_t index, int32_t position, const SValue* value);
+bool VM_DebugSetMapValue(int32_t index, int32_t position, const SValue* value);
+bool VM_DebugSetStackValue(int32_t index, int32_t position, const SValue* value);
+bool VM_DebugSetQueueValue(int32_t index, int32_t position, const SValue* value);
+bool VM_DebugSetPriorityValue(int32_t index, int32_t position, const SValue* value);
+bool VM_DebugSetGridValue(int32_t index, int32_t x, int32_t y, const SValue* value);
+
+void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply);
+void Debug_CmdInstances(IBuffer* reply, IBuffer* request);
+void Debug_CmdWatches(IBuffer* reply, IBuffer* request);
+void Debug_CmdGlobals(IBuffer* reply, IBuffer* request);
+void Debug_CmdArray(IBuffer* reply, IBuffer* request);
+void Debug_CmdDataStructure(IBuffer* reply, IBuffer* request);
+void Debug_CmdBuffer(IBuffer* reply, IBuffer* request);
+void Debug_CmdSetValue(IBuffer* reply, IBuffer* request);
+void Debug_CmdTexture(IBuffer* reply, IBuffer* request);
+
+// The code address of an instruction of a loaded code unit that the
+// debugger names by its handle; null for anything else.
+uint8_t* Debug_InstructionAt(uint64_t handle);
+// The handle the debugger is given for a code unit's byte code.
+uint64_t Debug_CodeHandle(const uint8_t* code);
+// Array handles: each array a dump shows is kept alive until the link forgets it.
+uint64_t Debug_ArrayHandle(const SValue* arrayValue);
+void Debug_ForgetArrays();
+
+bool Debug_MouseLeftDown();
+// The id of the first live instance of the room under the mouse, or -1.
+int32_t Debug_InstanceUnderMouse();
