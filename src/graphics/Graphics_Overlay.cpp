@@ -339,9 +339,10 @@ int Overlay_Print(float x, float y, float xscale, float yscale, uint32_t colour,
     const uint32_t c = DeviceColour(colour);
     float penX = (float)(int32_t)x;
     const float penY = (float)(int32_t)y;
-    // Six vertices reserved per character; without a device the pen still
-    // moves, so the advance is the same.
-    auto* v = n <= (size_t)(GR_D3D_MaxBatchVerts() / 6)
+    // Six vertices reserved per character. Without a device or without the
+    // font image (the runner carries no embedded images) nothing is drawn,
+    // but the pen moves all the same, so the advance does not change.
+    auto* v = g_OverlayFontTexture != nullptr && n <= (size_t)(GR_D3D_MaxBatchVerts() / 6)
                   ? static_cast<SVertex*>(GR_D3D_AllocVerts(4, g_OverlayFontTexture, VERTEX_XYZ_COLOUR_UV, (int)n * 6))
                   : nullptr;
     int written = 0;
