@@ -6,8 +6,8 @@ if(TARGET fw_platform)
   target_link_libraries(fw_platform PUBLIC PkgConfig::SDL2)
 endif()
 
-# The input state and the view ports use the window's SDL types.
-foreach(_lib fw_runner fw_graphics fw_builtins)
+# The input state, the view ports and the window built-ins use the window's SDL types.
+foreach(_lib fw_runner fw_graphics fw_builtins fw_assets)
   if(TARGET ${_lib})
     pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
     target_link_libraries(${_lib} PUBLIC PkgConfig::SDL2)

@@ -532,4 +532,5 @@ void InitGraphicsFunctions()
     InitSurfaceFunctions();
     InitTileFunctions();
     InitSkeletonFunctions();
+    InitSwfAAFunctions();
 }

@@ -20,6 +20,8 @@ void InitBackgroundDrawFunctions(); // the draw_background family
 void InitSurfaceFunctions();
 void InitTileFunctions();
 void InitSkeletonFunctions();
+// The vector-sprite anti-alias switches, registered after every other family.
+void InitSwfAAFunctions();
 
 // Blend modes for compiled scripts that call it directly: 0 normal, 1 add,
 // 2 max, 3 subtract.
@@ -30,3 +32,11 @@ void F_DrawSetBlendMode(int mode);
 // the calling instance's image_index, floored. False (after the report
 // "Trying to draw non-existing sprite.") when the sprite does not exist.
 bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, int32_t* frame);
+
+// Makes the (freshly preset) result a one-row array of `count` reals.
+void F_MakeRealArray(SValue* result, int32_t count, const double* values);
+// Over width x height 4-byte pixels: alpha byte set to 255, or the first and
+// third byte exchanged (BGRA <-> RGBA); both return the address past the last
+// pixel.
+uint8_t* Pixels_SetOpaque(void* pixels, int32_t width, int32_t height);
+uint8_t* Pixels_SwapRedBlue(void* pixels, int32_t width, int32_t height);

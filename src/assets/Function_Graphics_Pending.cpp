@@ -5,6 +5,4 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void InitDisplayFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitTileFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitSkeletonFunctions() { FW_SERVICE_NOT_BUILT(); }

@@ -209,12 +209,7 @@ void SavePart(const SValue* args, int32_t x, int32_t y, int32_t w, int32_t h)
     if (texture == nullptr || w <= 0 || h <= 0) return;
     uint32_t* pixels = Graphics_ReadTextureRect(texture, x, y, w, h);
     if (pixels == nullptr) return;
-    uint8_t* p = reinterpret_cast<uint8_t*>(pixels);
-    for (size_t i = 0; i < (size_t)w * (size_t)h; ++i, p += 4) {
-        uint8_t t = p[0];
-        p[0] = p[2];
-        p[2] = t;
-    }
+    Pixels_SwapRedBlue(pixels, w, h);
     write_png_file(name, pixels, w, h);
     MemoryManager_Free(pixels);
 }

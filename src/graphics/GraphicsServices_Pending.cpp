@@ -3,6 +3,7 @@
 #include "graphics/GraphicsServices.h"
 
 #include "base/Service.h"
+#include "graphics/Graphics_Overlay.h"
 #include "graphics/Shader.h"
 
 // A module that builds one of these defines it normally; its definition
@@ -10,17 +11,15 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK uint32_t g_DisplayAASupport = 0;
-FW_WEAK float g_FPSReal = 0.0f;
 // The shader lights and ambient colour belong to the 3D light built-ins:
 // every light off, a white ambient colour.
 FW_WEAK SShaderLights g_ShaderLights = {};
 FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
 
-FW_WEAK void Overlay_PushMarker(uint32_t, const char*) { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Overlay_PopMarker() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_BeginPixelSpace() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void GR_EndPixelSpace() { FW_SERVICE_NOT_BUILT(); }
+// The audio engine's debug views, drawn by the debug overlay.
+FW_WEAK void Audio_DrawChannelDebug() { FW_SERVICE_NOT_BUILT(); }
+FW_WEAK void Audio_DrawSyncGroupDebug() { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK bool VertexBuffer_GetBytes(int, SVertexBufferBytes*)
 {

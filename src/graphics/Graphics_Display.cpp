@@ -778,6 +778,6 @@ void Display_ReportFPS()
     const char* dashes = "---------------------------------------------------------------\n";
     g_DebugConsole->Output("%s", dashes);
     g_DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-    g_DebugConsole->Output("%d, %d, %d\n", g_OverlayMinFPS, g_OverlayMaxFPS, g_OverlayAvgFPS);
+    g_DebugConsole->Output("%d, %d, %d\n", g_FPSMin, g_FPSMax, g_FPSAverage);
     g_DebugConsole->Output("%s", dashes);
 }

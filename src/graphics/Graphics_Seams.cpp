@@ -15,12 +15,6 @@
 
 FW_WEAK uint8_t g_WindowShowPending = 0;
 
-FW_WEAK int32_t g_OverlayMinFPS = 0, g_OverlayMaxFPS = 0, g_OverlayAvgFPS = 0;
-
-
-FW_WEAK void Overlay_Init() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Overlay_BeginFrame() {}
-FW_WEAK void Overlay_EndFrame() {}
 
 FW_WEAK void VertexBuffer_ReleaseDeviceBuffers() {}
 

@@ -24,10 +24,7 @@ extern uint8_t g_WindowShowPending;
 
 // Surfaces, overlay, pixels.
 void Surface_FreeAll();
-void Overlay_Init();
-void Overlay_BeginFrame();
-void Overlay_EndFrame();
-extern int32_t g_OverlayMinFPS, g_OverlayMaxFPS, g_OverlayAvgFPS;
+#include "graphics/Graphics_Overlay.h"
 uint32_t* Graphics_ReadScreenPixels(int width, int height, int x, int y, int* outWidth, int* outHeight);
 void VertexBuffer_ReleaseDeviceBuffers();
 

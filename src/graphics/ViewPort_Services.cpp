@@ -16,16 +16,6 @@ FW_WEAK int32_t g_ApplicationSurfaceHeight = 0;
 
 
 
-FW_WEAK void GR_BeginPixelSpace()
-{
-    FW_SERVICE_NOT_BUILT();
-}
-
-FW_WEAK void GR_EndPixelSpace()
-{
-    FW_SERVICE_NOT_BUILT();
-}
-
 FW_WEAK void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat, int count)
 {
     FW_SERVICE_NOT_BUILT();

@@ -1,0 +1,331 @@
+// The display, window and screen built-ins: display modes, the game window,
+// the mouse on the desktop, in the window and in the room, saving the screen
+// as a PNG file, reading pixels back, the room's draw events and the
+// anti-aliasing of vector sprites. The handlers hand the work to the device,
+// window and view-port modules; several window settings are accepted and do
+// nothing on this platform.
+//
+// Argument conversions: I rounded (halves to even), T truncated, D double,
+// B at least 0.5; numbers are read without a kind check unless stated.
+#include "assets/Function_Display.h"
+
+#include <cmath>
+
+#include "assets/Function_Graphics.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/Function_Math.h"
+#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/ViewPort.h"
+#include "platform/Window.h"
+#include "runner/Run_Frame.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+uint8_t g_SwfAntiAlias = 0;
+float g_SwfAntiAliasLevel = 1.0f;
+uint8_t g_WindowVisible = 1;
+
+namespace {
+
+inline double D(const SValue* a, int i) { return Function_ArgReal(a, i); }
+inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(D(a, i)); }
+inline int32_t T(const SValue* a, int i) { return Real_ToInt32(D(a, i)); }
+inline bool B(const SValue* a, int i) { return D(a, i) >= 0.5; }
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+void SetBool(SValue* result, bool on) { SValue_SetReal(result, on ? 1.0 : 0.0); }
+
+// The switches that check their own argument: exactly `count` arguments and,
+// when there is one, a real. False after the report.
+bool SwitchArgsOk(int32_t argc, const SValue* args, int32_t count)
+{
+    if (argc != count) {
+        Report("Illegal argument count");
+        return false;
+    }
+    if (count > 0 && SValue_Kind(&args[0]) != VALUE_REAL) {
+        Report("Illegal argument type");
+        return false;
+    }
+    return true;
+}
+
+// The file name of the screen savers: the text of a string argument; any
+// other kind names no file, like an empty name.
+const char* FileName(const SValue* args)
+{
+    return SValue_Kind(&args[0]) == VALUE_STRING ? args[0].str : nullptr;
+}
+
+// Reads a rectangle of the window and writes it as an opaque PNG file; the
+// writer's own outcome is not reported.
+void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    int32_t width = w, height = h;
+    uint32_t* pixels = Graphics_ReadScreenPixels(g_ClientWidth, g_ClientHeight, x, y, &width, &height);
+    if (pixels == nullptr) return;
+    Pixels_SwapRedBlue(pixels, width, height);
+    Pixels_SetOpaque(pixels, width, height);
+    write_png_file(name, pixels, width, height);
+    MemoryManager_Free(pixels);
+}
+
+bool NameGiven(const char* name)
+{
+    if (name != nullptr && name[0] != '\0') return true;
+    Report("Trying to save screen to empty image file name.");
+    return false;
+}
+
+#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+#define NOTHING(name) \
+    HANDLER(name) {}
+
+// ---- display ------------------------------------------------------------------------------------
+
+HANDLER(F_DisplayGetWidth) { SValue_SetReal(result, Display_GetWidth()); }
+HANDLER(F_DisplayGetHeight) { SValue_SetReal(result, Display_GetHeight()); }
+HANDLER(F_DisplayGetColourDepth) { SValue_SetReal(result, Display_GetColourDepth()); }
+HANDLER(F_DisplayGetFrequency) { SValue_SetReal(result, Display_GetFrequency()); }
+// The desktop never turns on this platform.
+HANDLER(F_DisplayGetOrientation) { SValue_SetReal(result, 0.0); }
+// A mode change answers whether it took; the device is reset either way.
+HANDLER(F_DisplaySetSize)
+{
+    SetBool(result, Display_SetSize(I(args, 0), I(args, 1)));
+    GR_ResetDevice();
+}
+HANDLER(F_DisplaySetColourDepth)
+{
+    SetBool(result, Display_SetColourDepth(I(args, 0)));
+    GR_ResetDevice();
+}
+HANDLER(F_DisplaySetFrequency)
+{
+    SetBool(result, Display_SetFrequency(I(args, 0)));
+    GR_ResetDevice();
+}
+HANDLER(F_DisplaySetAll)
+{
+    SetBool(result, Display_SetAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+    GR_ResetDevice();
+}
+HANDLER(F_DisplayTestAll) { SetBool(result, Display_TestAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3))); }
+HANDLER(F_DisplayReset)
+{
+    Display_SetMultisample(T(args, 0) & 0xFF);
+    Display_SetVSync(T(args, 1) > 0);
+    // The device is reset before the next frame.
+    g_ResetCountdown = 1;
+}
+HANDLER(F_DisplayMouseGetX) { SValue_SetReal(result, Display_MouseGetX()); }
+HANDLER(F_DisplayMouseGetY) { SValue_SetReal(result, Display_MouseGetY()); }
+HANDLER(F_DisplayMouseSet) { Display_MouseSet(I(args, 0), I(args, 1)); }
+HANDLER(F_DrawEnableDrawEvent)
+{
+    if (SwitchArgsOk(argc, args, 1)) g_DrawEventsEnabled = args[0].val >= 0.5;
+}
+
+// ---- window -------------------------------------------------------------------------------------
+
+NOTHING(F_WindowSetVisible)
+HANDLER(F_WindowGetVisible) { SValue_SetReal(result, g_WindowVisible); }
+HANDLER(F_WindowSetFullscreen) { Window_SetFullscreen(B(args, 0)); }
+HANDLER(F_WindowGetFullscreen) { SetBool(result, Window_GetFullscreen()); }
+// Border, icons, stay-on-top and sizing are the game's settings: accepted,
+// changed by nothing, and read back as 0.
+NOTHING(F_WindowSetShowBorder)
+NOTHING(F_WindowGetShowBorder)
+NOTHING(F_WindowSetShowIcons)
+NOTHING(F_WindowGetShowIcons)
+NOTHING(F_WindowSetStayOnTop)
+NOTHING(F_WindowGetStayOnTop)
+NOTHING(F_WindowSetSizeable)
+NOTHING(F_WindowGetSizeable)
+HANDLER(F_WindowSetCaption)
+{
+    if (SValue_Kind(&args[0]) != VALUE_STRING) {
+        Report("Illegal argument type, expected a string");
+        return;
+    }
+    Window_SetCaption(args[0].str ? args[0].str : "");
+}
+HANDLER(F_WindowGetCaption) { SValue_SetString(result, Window_GetCaption()); }
+HANDLER(F_WindowSetCursor) { Window_SetCursor(I(args, 0)); }
+HANDLER(F_WindowGetCursor) { SValue_SetReal(result, Window_GetCursor()); }
+HANDLER(F_WindowSetColour) { Window_SetColour((uint32_t)I(args, 0)); }
+HANDLER(F_WindowGetColour) { SValue_SetReal(result, (double)Window_GetColour()); }
+HANDLER(F_WindowSetMinWidth) { Window_SetMinWidth(T(args, 0)); }
+HANDLER(F_WindowSetMaxWidth) { Window_SetMaxWidth(T(args, 0)); }
+HANDLER(F_WindowSetMinHeight) { Window_SetMinHeight(T(args, 0)); }
+HANDLER(F_WindowSetMaxHeight) { Window_SetMaxHeight(T(args, 0)); }
+HANDLER(F_WindowSetPosition) { Window_SetPosition(I(args, 0), I(args, 1)); }
+HANDLER(F_WindowSetSize) { Window_SetSize(I(args, 0), I(args, 1)); }
+HANDLER(F_WindowSetRectangle) { Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
+HANDLER(F_WindowCenter) { Window_Center(); }
+NOTHING(F_WindowDefault)
+HANDLER(F_WindowGetX) { SValue_SetReal(result, Window_GetX()); }
+HANDLER(F_WindowGetY) { SValue_SetReal(result, Window_GetY()); }
+HANDLER(F_WindowGetWidth) { SValue_SetReal(result, Window_GetWidth()); }
+HANDLER(F_WindowGetHeight) { SValue_SetReal(result, Window_GetHeight()); }
+HANDLER(F_WindowGetVisibleRects)
+{
+    double* block = nullptr;
+    const int count = Window_GetVisibleRects(D(args, 0), D(args, 1), D(args, 2), D(args, 3), &block);
+    F_MakeRealArray(result, count > 0 ? 8 * count : 0, block);
+    MemoryManager_Free(block);
+}
+HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, Window_MouseGetX()); }
+HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, Window_MouseGetY()); }
+HANDLER(F_WindowMouseSet) { Window_MouseSet(I(args, 0), I(args, 1)); }
+HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, Window_ViewMouseGetX(I(args, 0))); }
+HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, Window_ViewMouseGetY(I(args, 0))); }
+NOTHING(F_WindowViewMouseSet)
+HANDLER(F_WindowViewsMouseGetX) { SValue_SetReal(result, Window_ViewsMouseGetX(0)); }
+HANDLER(F_WindowViewsMouseGetY) { SValue_SetReal(result, Window_ViewsMouseGetY(0)); }
+NOTHING(F_WindowViewsMouseSet)
+
+// ---- screen -------------------------------------------------------------------------------------
+
+HANDLER(F_ScreenSave)
+{
+    const char* name = FileName(args);
+    if (!NameGiven(name)) return;
+    SaveScreenRect(name, 0, 0, g_ClientWidth, g_ClientHeight);
+}
+
+HANDLER(F_ScreenSavePart)
+{
+    const char* name = FileName(args);
+    if (!NameGiven(name)) return;
+    // Clipped to the client area; in 64 bits so that huge sizes cannot wrap.
+    int64_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
+    if (x < 0) w += x, x = 0;
+    if (y < 0) h += y, y = 0;
+    if (x + w > g_ClientWidth) w = g_ClientWidth - x;
+    if (y + h > g_ClientHeight) h = g_ClientHeight - y;
+    if (w < 1 || h < 1) return;
+    SaveScreenRect(name, (int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h);
+}
+
+// The colour under a room position, with its alpha in the top byte.
+uint32_t PixelAt(const SValue* args)
+{
+    int wx = 0, wy = 0;
+    Window_RoomToWindow(g_ViewCurrent, (float)D(args, 0), (float)D(args, 1), &wx, &wy);
+    return (uint32_t)GR_GetPixel(wx, wy);
+}
+HANDLER(F_DrawGetPixel) { SValue_SetReal(result, (double)(PixelAt(args) & 0xFFFFFFu)); }
+HANDLER(F_DrawGetPixelExt) { SValue_SetReal(result, (double)PixelAt(args)); }
+
+// ---- vector sprites -----------------------------------------------------------------------------
+
+HANDLER(F_DrawEnableSwfAA)
+{
+    if (SwitchArgsOk(argc, args, 1)) g_SwfAntiAlias = args[0].val >= 0.5 ? 1 : 0;
+}
+HANDLER(F_DrawSetSwfAALevel)
+{
+    if (!SwitchArgsOk(argc, args, 1)) return;
+    const float level = (float)args[0].val;
+    // NaN counts as 0 like every level below the range.
+    g_SwfAntiAliasLevel = level > 1.0f ? 1.0f : (level >= 0.0f ? level : 0.0f);
+}
+HANDLER(F_DrawGetSwfAALevel)
+{
+    if (SwitchArgsOk(argc, args, 0)) SValue_SetReal(result, g_SwfAntiAliasLevel);
+}
+
+struct SRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+void Register(const SRow* rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].handler, rows[i].argc, 0);
+}
+
+} // namespace
+
+void InitDisplayFunctions()
+{
+    static const SRow rows[] = {
+        {"display_get_width", F_DisplayGetWidth, 0},
+        {"display_get_height", F_DisplayGetHeight, 0},
+        {"display_get_colordepth", F_DisplayGetColourDepth, 0},
+        {"display_get_frequency", F_DisplayGetFrequency, 0},
+        {"display_get_orientation", F_DisplayGetOrientation, 0},
+        {"display_set_size", F_DisplaySetSize, 2},
+        {"display_set_colordepth", F_DisplaySetColourDepth, 1},
+        {"display_set_frequency", F_DisplaySetFrequency, 1},
+        {"display_set_all", F_DisplaySetAll, 4},
+        {"display_test_all", F_DisplayTestAll, 4},
+        {"display_reset", F_DisplayReset, 2},
+        {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+        {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+        {"display_mouse_set", F_DisplayMouseSet, 2},
+        {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+        {"window_set_visible", F_WindowSetVisible, 1},
+        {"window_get_visible", F_WindowGetVisible, 0},
+        {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+        {"window_get_fullscreen", F_WindowGetFullscreen, 0},
+        {"window_set_showborder", F_WindowSetShowBorder, 1},
+        {"window_get_showborder", F_WindowGetShowBorder, 0},
+        {"window_set_showicons", F_WindowSetShowIcons, 1},
+        {"window_get_showicons", F_WindowGetShowIcons, 0},
+        {"window_set_stayontop", F_WindowSetStayOnTop, 1},
+        {"window_get_stayontop", F_WindowGetStayOnTop, 0},
+        {"window_set_sizeable", F_WindowSetSizeable, 1},
+        {"window_get_sizeable", F_WindowGetSizeable, 0},
+        {"window_set_caption", F_WindowSetCaption, 1},
+        {"window_get_caption", F_WindowGetCaption, 0},
+        {"window_set_cursor", F_WindowSetCursor, 1},
+        {"window_get_cursor", F_WindowGetCursor, 0},
+        {"window_set_color", F_WindowSetColour, 1},
+        {"window_set_colour", F_WindowSetColour, 1},
+        {"window_get_color", F_WindowGetColour, 0},
+        {"window_get_colour", F_WindowGetColour, 0},
+        {"window_set_min_width", F_WindowSetMinWidth, 1},
+        {"window_set_max_width", F_WindowSetMaxWidth, 1},
+        {"window_set_min_height", F_WindowSetMinHeight, 1},
+        {"window_set_max_height", F_WindowSetMaxHeight, 1},
+        {"window_set_position", F_WindowSetPosition, 2},
+        {"window_set_size", F_WindowSetSize, 2},
+        {"window_set_rectangle", F_WindowSetRectangle, 4},
+        {"window_center", F_WindowCenter, 0},
+        {"window_default", F_WindowDefault, 0},
+        {"window_get_x", F_WindowGetX, 0},
+        {"window_get_y", F_WindowGetY, 0},
+        {"window_get_width", F_WindowGetWidth, 0},
+        {"window_get_height", F_WindowGetHeight, 0},
+        {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
+        {"window_mouse_get_x", F_WindowMouseGetX, 0},
+        {"window_mouse_get_y", F_WindowMouseGetY, 0},
+        {"window_mouse_set", F_WindowMouseSet, 2},
+        {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+        {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+        {"window_view_mouse_set", F_WindowViewMouseSet, 3},
+        {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
+        {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
+        {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
+        {"screen_save", F_ScreenSave, 1},
+        {"screen_save_part", F_ScreenSavePart, 5},
+        {"draw_getpixel", F_DrawGetPixel, 2},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    };
+    Register(rows, sizeof rows / sizeof rows[0]);
+}
+
+void InitSwfAAFunctions()
+{
+    static const SRow rows[] = {
+        {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+        {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+        {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
+    };
+    Register(rows, sizeof rows / sizeof rows[0]);
+}
