@@ -35,3 +35,5 @@ void Effect_Clear();
 void Particle_Shutdown();
 void InitParticleFunctions();
 void InitPhysicsFunctions();
+// The particle built-ins of the physics group (registered by InitPhysicsFunctions).
+void InitPhysicsParticleFunctions();
