@@ -243,3 +243,71 @@ TEST_F(ParticleDrawTest, ShapeTexturesAreSixtyFourSquareAndDiffer)
 }
 
 } // namespace
+
+// ---- Physics particles drawn with a sprite frame -----------------------------------------
+
+#include "physics/PhysicsWorld_Class.h"
+
+namespace {
+
+class PhysicsParticleDrawTest : public ParticleDrawTest {
+protected:
+    void SetUp() override
+    {
+        ParticleDrawTest::SetUp();
+        m_World = new CPhysicsWorld(0.1f, 60);
+    }
+    void TearDown() override
+    {
+        delete m_World;
+        ParticleDrawTest::TearDown();
+    }
+    CPhysicsWorld* m_World = nullptr;
+};
+
+TEST_F(PhysicsParticleDrawTest, MatchingParticlesAreDrawnInTheirOwnColourAtTheFrameOrigin)
+{
+    const int32_t sprite = draw_test::PageSprite({0xFFFFFFFFu}, 4, 4, 2, 2);
+    struct P {
+        uint32_t flags;
+        float x, y;
+        uint32_t colour;
+        int32_t category;
+    } particles[] = {
+        {0, 10, 10, 0x0000FF, 1},  // flags 0: drawn whatever the mask
+        {8, 20, 10, 0x00FF00, 1},  // flag 8: only with the mask's bit
+        {16, 30, 10, 0xFF0000, 2}, // another category
+    };
+    for (const P& p : particles) m_World->CreateParticle(p.flags, p.x, p.y, 0, 0, p.colour, 1, p.category);
+    struct Case {
+        uint32_t mask;
+        int32_t category;
+        uint32_t at10, at20, at30;
+    } cases[] = {
+        {8, 0, RED, GREEN, BLACK},
+        {16, 0, RED, BLACK, BLUE},
+        {0xFF, 1, RED, GREEN, BLACK},
+        {2, 0, RED, BLACK, BLACK},
+    };
+    for (const Case& c : cases) {
+        GR_D3D_Clear((int)BLACK, 1.0f, 0, 1);
+        m_World->DrawParticles(c.mask, c.category, sprite, 0);
+        // Each particle covers the 4 x 4 frame around its point (origin 2, 2).
+        EXPECT_EQ(At(9, 9), c.at10) << c.mask;
+        EXPECT_EQ(At(19, 11), c.at20) << c.mask;
+        EXPECT_EQ(At(30, 10), c.at30) << c.mask;
+        EXPECT_EQ(At(12, 10), BLACK);
+    }
+    // The extended form: one colour and alpha for all, scaled.
+    GR_D3D_Clear((int)BLACK, 1.0f, 0, 1);
+    m_World->DrawParticlesExt(0xFF, 0, sprite, 0, 2, 2, 0, 0x00FFFF, 1);
+    EXPECT_EQ(At(7, 7), YELLOW);
+    EXPECT_EQ(At(13, 12), YELLOW);
+    EXPECT_EQ(At(14, 14), BLACK);
+    // A sprite that does not exist draws nothing.
+    GR_D3D_Clear((int)BLACK, 1.0f, 0, 1);
+    m_World->DrawParticles(0xFF, 0, sprite + 1, 0);
+    EXPECT_EQ(At(10, 10), BLACK);
+}
+
+} // namespace
