@@ -9,6 +9,7 @@
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "graphics/Graphics_Colour.h"
 
 SParticleTable<SParticleType> g_ParticleTypes = {nullptr, 0, 0};
@@ -469,7 +470,7 @@ void Particle_InitParticle(float x, float y, int32_t type, SParticle* p)
     p->speed = Particle_RandomInRange(t->speedMin, t->speedMax, 0);
     p->direction = Particle_RandomInRange(t->dirMin, t->dirMax, 0);
     p->angle = Particle_RandomInRange(t->angMin, t->angMax, 0);
-    p->life = (int32_t)Particle_RandomInRange((float)t->lifeMin, (float)t->lifeMax, 0);
+    p->life = Real_ToInt32(Particle_RandomInRange((float)t->lifeMin, (float)t->lifeMax, 0));
     p->age = 0;
     Particle_ComputeColour(p);
     p->alpha = t->alpha1;
@@ -479,7 +480,9 @@ void Particle_InitParticle(float x, float y, int32_t type, SParticle* p)
 }
 
 namespace {
-int32_t RandomChannel(uint32_t lo, uint32_t hi) { return (int32_t)Particle_RandomInRange((float)lo, (float)hi, 0); }
+// Channel bounds are read as unsigned; a value beyond int32 becomes the
+// checked conversion's out-of-range result rather than undefined behaviour.
+int32_t RandomChannel(uint32_t lo, uint32_t hi) { return Real_ToInt32(Particle_RandomInRange((float)lo, (float)hi, 0)); }
 } // namespace
 
 void Particle_ComputeColour(SParticle* p)

@@ -148,8 +148,17 @@ SPhysParticleGroup* CPhysicsParticleSystem::CreateGroup(const SPhysParticleGroup
     for (int32_t child = 0; child < def.shape->GetChildCount(); ++child) {
         b2AABB box;
         def.shape->ComputeAABB(&box, identity, child);
-        for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride)
-            for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride) {
+        // Grid points by index, so that a stride too small to move a float
+        // coordinate cannot loop for ever; a grid of more than
+        // PHYS_MAX_GROUP_GRID points is not filled at all.
+        const double x0 = std::floor(box.lowerBound.x / stride) * stride;
+        const double y0 = std::floor(box.lowerBound.y / stride) * stride;
+        const double nx = std::ceil((box.upperBound.x - x0) / stride), ny = std::ceil((box.upperBound.y - y0) / stride);
+        if (!(nx > 0 && ny > 0) || nx * ny > PHYS_MAX_GROUP_GRID) continue;
+        for (int64_t iy = 0; iy < (int64_t)ny; ++iy)
+            for (int64_t ix = 0; ix < (int64_t)nx; ++ix) {
+                const float x = (float)(x0 + (double)ix * stride), y = (float)(y0 + (double)iy * stride);
+                if (x >= box.upperBound.x || y >= box.upperBound.y) continue;
                 const b2Vec2 local(x, y);
                 if (!def.shape->TestPoint(identity, local)) continue;
                 if (m_MaxCount > 0 && Count() >= m_MaxCount) break;

@@ -23,6 +23,8 @@ constexpr uint32_t PHYS_PARTICLE_WALL = 1u << 2;
 constexpr uint32_t PHYS_GROUP_CAN_BE_EMPTY = 1u << 2;
 // Particles lie this many diameters apart when a group fills a shape.
 constexpr float PHYS_PARTICLE_STRIDE = 0.75f;
+// The most grid points a group's shape is tested at.
+constexpr double PHYS_MAX_GROUP_GRID = 4.0e6;
 
 struct SPhysParticleColour {
     uint8_t r, g, b, a;

@@ -10,6 +10,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/Buffer.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
@@ -23,7 +24,7 @@ constexpr int kMaxPolygonPoints = 8;
 
 SPhysParticleColour ColourOf(uint32_t colour, float alpha)
 {
-    const int32_t a = (int32_t)(alpha * 255.0f);
+    const int32_t a = Real_ToInt32(alpha * 255.0f);
     return SPhysParticleColour{(uint8_t)(colour & 0xFF), (uint8_t)(colour >> 8 & 0xFF), (uint8_t)(colour >> 16 & 0xFF),
                                (uint8_t)(a & 0xFF)};
 }
@@ -332,7 +333,7 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_
     const float R = L + sx * (float)e->cropWidth, B = T + sy * (float)e->cropHeight;
     uint32_t extColour = 0;
     if (!plain) {
-        int a = (int)(alpha * 255.0f);
+        int a = Real_ToInt32(alpha * 255.0f);
         a = a < 0 ? 0 : a > 255 ? 255 : a;
         extColour = (uint32_t)a << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
     }
