@@ -24,7 +24,10 @@ int32_t MakeSystem(int n)
     Particle_SetTypeColour3(t, 0x0000FF, 0x00FF00, 0xFF0000);
     Particle_SetTypeAlpha3(t, 1, 0.5f, 0);
     Particle_SetTypeLife(t, 1000000, 1000000);
-    Particle_CreateParticles(s, 320, 240, t, n);
+    // Spread over a 640 x 480 screen, as a real effect would be.
+    const int32_t e = Particle_CreateEmitter(s);
+    Particle_SetEmitterRegion(s, e, 0, 640, 0, 480, PS_SHAPE_RECTANGLE, PS_DISTR_LINEAR);
+    Particle_EmitterBurst(s, e, t, n);
     return s;
 }
 
@@ -52,6 +55,11 @@ void BM_ParticleDraw(benchmark::State& state)
     const int n = (int)state.range(0);
     const int32_t s = MakeSystem(n);
     Particle_UpdateSystem(s);
+    // One frame first, so that shader set-up is not measured.
+    Particle_DrawSystem(s);
+    GraphicsFlush();
+    End_Frame(false);
+    Start_Frame();
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
         const int64_t before = g_D3D9_DrawCalls;
