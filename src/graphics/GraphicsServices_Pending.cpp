@@ -31,7 +31,3 @@ FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
 
-// No particle system is drawn with the room until the particles exist.
-FW_WEAK float Particle_GetTopDepth() { return -1e9f; }
-FW_WEAK float Particle_GetNextDepthBelow(float) { return -1e9f; }
-FW_WEAK void Particle_DrawAtDepth(float) { FW_SERVICE_NOT_BUILT(); }

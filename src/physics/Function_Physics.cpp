@@ -567,4 +567,6 @@ const SPhysicsBuiltin kBuiltins[] = {
 void InitPhysicsFunctions()
 {
     for (const SPhysicsBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    // The particle built-ins come last.
+    InitPhysicsParticleFunctions();
 }

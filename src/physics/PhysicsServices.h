@@ -1,8 +1,7 @@
 // What the runner core and the foundation need of the physics and particle
 // subsystem, apart from the physics classes themselves (world, objects,
-// fixtures), which come with that subsystem. The particle services that are
-// not built yet are placeholders (PhysicsServices_Pending.cpp) that report
-// themselves as not built and answer with a failure or neutral value.
+// fixtures), which come with that subsystem. The particle services are
+// declared with the rest of the particle module in physics/Particle_Main.h.
 #pragma once
 
 #include <cstdint>
@@ -36,3 +35,5 @@ void Effect_Clear();
 void Particle_Shutdown();
 void InitParticleFunctions();
 void InitPhysicsFunctions();
+// The particle built-ins of the physics group (registered by InitPhysicsFunctions).
+void InitPhysicsParticleFunctions();

@@ -1,5 +1,6 @@
 // The physics world of a room (see PhysicsWorld_Class.h).
 #include "physics/PhysicsWorld_Class.h"
+#include "base/MemoryManager.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -156,6 +157,8 @@ CPhysicsWorld::~CPhysicsWorld()
     delete m_pDebugRender;
     delete m_pFilter;
     delete m_pDestruction;
+    delete m_pGroupShape;
+    MemoryManager_Free(m_pParticleGroups);
 }
 
 // ---- the step -----------------------------------------------------------------------------------
@@ -174,6 +177,7 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool anyPath)
         while (n > 0.0f) {
             float step = n > 1.0f ? dt : (float)((double)n * (double)dt);
             m_pWorld->Step(step, m_Iterations, m_Iterations);
+            m_Particles.Step(step, m_pWorld->GetGravity(), m_pWorld);
             n = (float)((double)n - 1.0);
         }
     }

@@ -12,12 +12,14 @@
 #include <cstdint>
 
 #include "physics/PhysicsContactStack.h"
+#include "physics/PhysicsParticleSystem.h"
 
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
 class CPhysicsDebugRender;
 class CPhysicsDestructionListener;
+class IBuffer;
 
 constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
 
@@ -86,6 +88,48 @@ public:
                                 float maxTorque, bool collide);
     int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, struct CPhysicsJoint* joint1,
                             struct CPhysicsJoint* joint2, float ratio);
+
+    // The particle layer (PhysicsWorld_Particles.cpp). Script units: room
+    // pixels, degrees; the world's: metres, radians.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                           int32_t category);
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    // xy holds x1, y1, x2, y2, ...; at most the first 8 points are used.
+    void DeleteParticlesInPolygon(const float* xy, int32_t points);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
+                            float angularVelocity, uint32_t colour, float alpha, float strength, int32_t category);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    int32_t EndParticleGroup();
+    int32_t NextParticleGroupSlot();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t slot);
+    void SetParticleGroupFlags(int32_t slot, uint32_t flags);
+    uint32_t GetParticleGroupFlags(int32_t slot);
+    int32_t GetParticleGroupParticleCount(int32_t slot);
+    // The live group a slot names, null for a free slot, one out of range,
+    // or a group the layer destroyed once it was empty.
+    SPhysParticleGroup* ParticleGroupAt(int32_t slot);
+    void WriteParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end);
+    void WriteAllParticleData(IBuffer* buffer, uint32_t flags);
+    void WriteOneParticleData(IBuffer* buffer, uint32_t flags, int32_t index);
+    void WriteParticleGroupData(IBuffer* buffer, uint32_t flags, int32_t slot);
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t image);
+    // The angle in radians.
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t image, float xScale,
+                          float yScale, float angle, uint32_t colour, float alpha);
+
+    CPhysicsParticleSystem m_Particles;
+    SPhysParticleGroupDef m_GroupDef;
+    b2Shape* m_pGroupShape = nullptr; // the group shape under construction, owned
+    SPhysParticleGroup** m_pParticleGroups = nullptr;
+    int32_t m_ParticleGroupSlotCount = 0;
 
     CPhysicsContactStack m_Contacts;
     CPhysicsContact* m_pCurrentContact = nullptr;

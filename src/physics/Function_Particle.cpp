@@ -1,0 +1,173 @@
+// The particle and effect built-ins: thin handlers over the particle module.
+// Arguments are read as the number each value holds, without a kind check:
+// indices, counts, colours, shapes, distributions and lives are rounded to
+// the nearest integer (halves to even), flags are true from 0.5, everything
+// else is used as a single-precision float. The handlers report no errors of
+// their own; the particle module ignores indices that name nothing.
+#include "base/RealConvert.h"
+#include "builtins/Function_Misc.h"
+#include "physics/Particle_Main.h"
+#include "script/Code_Function.h"
+
+namespace {
+
+#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+
+float F(const SValue* a, int32_t i) { return (float)Misc_ArgNumber(a, i); }
+int32_t I(const SValue* a, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(a, i)); }
+uint32_t C(const SValue* a, int32_t i) { return (uint32_t)Real_RoundToInt64(Misc_ArgNumber(a, i)); }
+bool B(const SValue* a, int32_t i) { return Misc_ArgNumber(a, i) >= 0.5; }
+void Set(SValue* result, double d) { SValue_SetReal(result, d); }
+
+HANDLER(F_PartTypeCreate) { Set(result, Particle_CreateType()); }
+HANDLER(F_PartTypeDestroy) { Particle_DestroyType(I(args, 0)); }
+HANDLER(F_PartTypeExists) { Set(result, Particle_TypeExists(I(args, 0)) ? 1 : 0); }
+HANDLER(F_PartTypeClear) { Particle_ClearType(I(args, 0)); }
+HANDLER(F_PartTypeShape) { Particle_SetTypeShape(I(args, 0), I(args, 1)); }
+HANDLER(F_PartTypeSprite) { Particle_SetTypeSprite(I(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4)); }
+HANDLER(F_PartTypeSize) { Particle_SetTypeSize(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+HANDLER(F_PartTypeScale) { Particle_SetTypeScale(I(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_PartTypeLife) { Particle_SetTypeLife(I(args, 0), I(args, 1), I(args, 2)); }
+HANDLER(F_PartTypeStep) { Particle_SetTypeStep(I(args, 0), I(args, 1), I(args, 2)); }
+HANDLER(F_PartTypeDeath) { Particle_SetTypeDeath(I(args, 0), I(args, 1), I(args, 2)); }
+HANDLER(F_PartTypeSpeed) { Particle_SetTypeSpeed(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+HANDLER(F_PartTypeDirection)
+{
+    Particle_SetTypeDirection(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
+HANDLER(F_PartTypeOrientation)
+{
+    Particle_SetTypeOrientation(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), B(args, 5));
+}
+HANDLER(F_PartTypeGravity) { Particle_SetTypeGravity(I(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_PartTypeColourMix) { Particle_SetTypeColourMix(I(args, 0), C(args, 1), C(args, 2)); }
+HANDLER(F_PartTypeColourRGB)
+{
+    Particle_SetTypeColourRGB(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6));
+}
+HANDLER(F_PartTypeColourHSV)
+{
+    Particle_SetTypeColourHSV(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6));
+}
+HANDLER(F_PartTypeColour1) { Particle_SetTypeColour1(I(args, 0), C(args, 1)); }
+HANDLER(F_PartTypeColour2) { Particle_SetTypeColour2(I(args, 0), C(args, 1), C(args, 2)); }
+HANDLER(F_PartTypeColour3) { Particle_SetTypeColour3(I(args, 0), C(args, 1), C(args, 2), C(args, 3)); }
+HANDLER(F_PartTypeAlpha1) { Particle_SetTypeAlpha1(I(args, 0), F(args, 1)); }
+HANDLER(F_PartTypeAlpha2) { Particle_SetTypeAlpha2(I(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_PartTypeAlpha3) { Particle_SetTypeAlpha3(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_PartTypeBlend) { Particle_SetTypeBlend(I(args, 0), B(args, 1)); }
+
+HANDLER(F_PartSystemCreate) { Set(result, Particle_CreateSystem()); }
+HANDLER(F_PartSystemDestroy) { Particle_DestroySystem(I(args, 0)); }
+HANDLER(F_PartSystemExists) { Set(result, Particle_SystemExists(I(args, 0)) ? 1 : 0); }
+HANDLER(F_PartSystemClear) { Particle_ClearSystem(I(args, 0)); }
+HANDLER(F_PartSystemDrawOrder) { Particle_SetSystemDrawOrder(I(args, 0), B(args, 1)); }
+HANDLER(F_PartSystemDepth) { Particle_SetSystemDepth(I(args, 0), F(args, 1)); }
+HANDLER(F_PartSystemPosition) { Particle_SetSystemPosition(I(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_PartSystemAutoUpdate) { Particle_SetSystemAutoUpdate(I(args, 0), B(args, 1)); }
+HANDLER(F_PartSystemAutoDraw) { Particle_SetSystemAutoDraw(I(args, 0), B(args, 1)); }
+HANDLER(F_PartSystemUpdate) { Particle_UpdateSystem(I(args, 0)); }
+HANDLER(F_PartSystemDrawit) { Particle_DrawSystem(I(args, 0)); }
+
+HANDLER(F_PartParticlesCreate) { Particle_CreateParticles(I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4)); }
+HANDLER(F_PartParticlesCreateColour)
+{
+    Particle_CreateParticlesColour(I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4), I(args, 5));
+}
+HANDLER(F_PartParticlesClear) { Particle_ClearParticles(I(args, 0)); }
+HANDLER(F_PartParticlesCount) { Set(result, Particle_CountParticles(I(args, 0))); }
+
+HANDLER(F_PartEmitterCreate) { Set(result, Particle_CreateEmitter(I(args, 0))); }
+HANDLER(F_PartEmitterDestroy) { Particle_DestroyEmitter(I(args, 0), I(args, 1)); }
+HANDLER(F_PartEmitterDestroyAll) { Particle_DestroyAllEmitters(I(args, 0)); }
+HANDLER(F_PartEmitterExists) { Set(result, Particle_EmitterExists(I(args, 0), I(args, 1)) ? 1 : 0); }
+HANDLER(F_PartEmitterClear) { Particle_ClearEmitter(I(args, 0), I(args, 1)); }
+HANDLER(F_PartEmitterRegion)
+{
+    Particle_SetEmitterRegion(I(args, 0), I(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6),
+                              I(args, 7));
+}
+HANDLER(F_PartEmitterBurst) { Particle_EmitterBurst(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
+HANDLER(F_PartEmitterStream) { Particle_EmitterStream(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
+
+HANDLER(F_EffectCreateBelow) { Effect_Create(true, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4)); }
+HANDLER(F_EffectCreateAbove) { Effect_Create(false, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4)); }
+HANDLER(F_EffectClear) { Effect_Clear(); }
+
+struct SParticleBuiltin {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+// Registration order is part of the runner's built-in table layout.
+const SParticleBuiltin kBuiltins[] = {
+    {"part_type_create", F_PartTypeCreate, 0},
+    {"part_type_destroy", F_PartTypeDestroy, 1},
+    {"part_type_exists", F_PartTypeExists, 1},
+    {"part_type_clear", F_PartTypeClear, 1},
+    {"part_type_shape", F_PartTypeShape, 2},
+    {"part_type_sprite", F_PartTypeSprite, 5},
+    {"part_type_size", F_PartTypeSize, 5},
+    {"part_type_scale", F_PartTypeScale, 3},
+    {"part_type_life", F_PartTypeLife, 3},
+    {"part_type_step", F_PartTypeStep, 3},
+    {"part_type_death", F_PartTypeDeath, 3},
+    {"part_type_speed", F_PartTypeSpeed, 5},
+    {"part_type_direction", F_PartTypeDirection, 5},
+    {"part_type_orientation", F_PartTypeOrientation, 6},
+    {"part_type_gravity", F_PartTypeGravity, 3},
+    {"part_type_color_mix", F_PartTypeColourMix, 3},
+    {"part_type_color_rgb", F_PartTypeColourRGB, 7},
+    {"part_type_color_hsv", F_PartTypeColourHSV, 7},
+    {"part_type_color1", F_PartTypeColour1, 2},
+    {"part_type_color2", F_PartTypeColour2, 3},
+    {"part_type_color3", F_PartTypeColour3, 4},
+    {"part_type_color", F_PartTypeColour3, 4},
+    {"part_type_colour_mix", F_PartTypeColourMix, 3},
+    {"part_type_colour_rgb", F_PartTypeColourRGB, 7},
+    {"part_type_colour_hsv", F_PartTypeColourHSV, 7},
+    {"part_type_colour1", F_PartTypeColour1, 2},
+    {"part_type_colour2", F_PartTypeColour2, 3},
+    {"part_type_colour3", F_PartTypeColour3, 4},
+    {"part_type_colour", F_PartTypeColour3, 4},
+    {"part_type_alpha1", F_PartTypeAlpha1, 2},
+    {"part_type_alpha2", F_PartTypeAlpha2, 3},
+    {"part_type_alpha3", F_PartTypeAlpha3, 4},
+    {"part_type_alpha", F_PartTypeAlpha3, 4},
+    {"part_type_blend", F_PartTypeBlend, 2},
+    {"part_system_create", F_PartSystemCreate, 0},
+    {"part_system_destroy", F_PartSystemDestroy, 1},
+    {"part_system_exists", F_PartSystemExists, 1},
+    {"part_system_clear", F_PartSystemClear, 1},
+    {"part_system_draw_order", F_PartSystemDrawOrder, 2},
+    {"part_system_depth", F_PartSystemDepth, 2},
+    {"part_system_position", F_PartSystemPosition, 3},
+    {"part_system_automatic_update", F_PartSystemAutoUpdate, 2},
+    {"part_system_automatic_draw", F_PartSystemAutoDraw, 2},
+    {"part_system_update", F_PartSystemUpdate, 1},
+    {"part_system_drawit", F_PartSystemDrawit, 1},
+    {"part_particles_create", F_PartParticlesCreate, 5},
+    {"part_particles_create_color", F_PartParticlesCreateColour, 6},
+    {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
+    {"part_particles_clear", F_PartParticlesClear, 1},
+    {"part_particles_count", F_PartParticlesCount, 1},
+    {"part_emitter_create", F_PartEmitterCreate, 1},
+    {"part_emitter_destroy", F_PartEmitterDestroy, 2},
+    {"part_emitter_destroy_all", F_PartEmitterDestroyAll, 1},
+    {"part_emitter_exists", F_PartEmitterExists, 2},
+    {"part_emitter_clear", F_PartEmitterClear, 2},
+    {"part_emitter_region", F_PartEmitterRegion, 8},
+    {"part_emitter_burst", F_PartEmitterBurst, 4},
+    {"part_emitter_stream", F_PartEmitterStream, 4},
+    {"effect_create_below", F_EffectCreateBelow, 5},
+    {"effect_create_above", F_EffectCreateAbove, 5},
+    {"effect_clear", F_EffectClear, 0},
+};
+
+} // namespace
+
+void InitParticleFunctions()
+{
+    for (const SParticleBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+}
