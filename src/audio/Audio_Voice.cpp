@@ -2,6 +2,7 @@
 
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Main.h"
+#include "audio/Audio_Ogg.h"
 #include "audio/Audio_Pending.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
@@ -655,8 +656,7 @@ float Audio_GetTrackPos(int32_t id)
     if (!v) return 0.0f;
     SAudioSound* s = Audio_GetSound((int32_t)v->soundId);
     if (!s) return 0.0f;
-    // The position inside a streamed sound is the streaming channel's to give.
-    if (s->OggPlayed()) return 0.0f;
+    if (s->OggPlayed()) return Audio_OggTrackPosition(v, s);
     ALfloat seconds = 0.0f;
     alGetSourcef(Audio_VoiceSource(v), AL_SEC_OFFSET, &seconds);
     return seconds;
@@ -669,6 +669,7 @@ void Audio_Tick()
     if (!g_UseNewAudio) return;
     Audio_PushListener();
     Audio_CheckALError("Audio_Tick Start");
+    g_OggAudio.Update();
 
     for (SAudioSoundTable* table : {&g_AudioSounds, &g_AudioBufferSounds, &g_AudioQueues, &g_AudioStreams})
         for (int32_t i = 0; i < table->count; ++i) {
