@@ -18,7 +18,10 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base);
 // chunk, whose fault Audio_LoadError names.
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 const char* Audio_LoadError();
-bool AudioGroup_Load(const uint8_t* body);
+// The AGRP reader: false for a malformed chunk, whose fault
+// AudioGroup_LoadError names.
+bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* AudioGroup_LoadError();
 bool Wave_Init(const uint8_t* body);
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize, int32_t group);
 bool Sound_Prepare();

@@ -14,11 +14,6 @@ FW_WEAK bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*)
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-FW_WEAK bool AudioGroup_Load(const uint8_t*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK bool Wave_Init(const uint8_t*)
 {
     FW_SERVICE_NOT_BUILT();

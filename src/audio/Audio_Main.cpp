@@ -1,5 +1,6 @@
 #include "audio/Audio_Main.h"
 
+#include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
 
 #include "audio/Audio_Emitter.h"
@@ -268,6 +269,7 @@ void Audio_PrepareSound(SAudioSound* sound, int32_t group)
 void Audio_Prepare()
 {
     if (!Audio_Active()) return;
+    g_AudioGroups.ListSounds();
     for (int32_t i = 0; i < g_AudioSounds.count; ++i) Audio_PrepareSound(g_AudioSounds.items[i], 0);
 }
 
@@ -341,6 +343,8 @@ void Audio_Shutdown()
             if (g_AudioEmitters[i]) g_AudioEmitters[i]->FreeVoices();
         DeleteSources();
     }
+    // The loaders end before the records they prepare go.
+    g_AudioGroups.Destroy();
     SetNameCount(0);
     g_AudioSounds.SetLength(0);
     Audio_DeleteVoices();

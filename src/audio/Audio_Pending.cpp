@@ -7,16 +7,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK int32_t AudioGroup_Count()
-{
-    FW_SERVICE_NOT_BUILT();
-    return 0;
-}
-FW_WEAK bool AudioGroup_IsLoaded(int32_t)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void Audio_ServiceQueue(SAudioVoice*, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void MP3_Play(const char*, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void MP3_Stop() { FW_SERVICE_NOT_BUILT(); }

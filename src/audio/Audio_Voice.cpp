@@ -1,6 +1,7 @@
 #include "audio/Audio_Voice.h"
 
 #include "audio/Audio_Emitter.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Pending.h"
@@ -667,6 +668,7 @@ float Audio_GetTrackPos(int32_t id)
 void Audio_Tick()
 {
     if (!g_UseNewAudio) return;
+    g_AudioGroups.Tick();
     Audio_PushListener();
     Audio_CheckALError("Audio_Tick Start");
     g_OggAudio.Update();

@@ -718,7 +718,8 @@ bool LoadGameData()
             if (!newAudio) Sound_Init(body, length, data);
             else if (!Audio_Load(body, length, data, size)) Fail("the SOND chunk is malformed: %s", Audio_LoadError());
         } else if (TagIs(tag, "AGRP")) {
-            if (newAudio) AudioGroup_Load(body);
+            if (newAudio && !AudioGroup_Load(body, length, data, size))
+                Fail("the AGRP chunk is malformed: %s", AudioGroup_LoadError());
         } else if (TagIs(tag, "SPRT")) {
             if (!Sprite_Load(body, length, data, size)) Fail("the SPRT chunk is malformed: %s", Sprite_LoadError());
         } else if (TagIs(tag, "BGND")) {

@@ -486,7 +486,7 @@ TEST_F(DataFileTest, AudioEngineFlagChoosesTheSoundReaders)
         ASSERT_TRUE(LoadBytes(Build(g)));
         if (newAudio) {
             EXPECT_TRUE(console.Has("Audio_Load()\n"));
-            EXPECT_TRUE(console.Has("Service not built: AudioGroup_Load"));
+            EXPECT_TRUE(console.Has("AudioGroup_Load()\n"));
             EXPECT_TRUE(console.Has("Audio_WAVs()\n"));
         } else {
             EXPECT_TRUE(console.Has("Service not built: Sound_Init"));
