@@ -2,6 +2,7 @@
 
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
 
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Pending.h"
@@ -345,6 +346,7 @@ void Audio_Shutdown()
     }
     // The loaders end before the records they prepare go.
     g_AudioGroups.Destroy();
+    Audio_FreeRecorders();
     SetNameCount(0);
     g_AudioSounds.SetLength(0);
     Audio_DeleteVoices();

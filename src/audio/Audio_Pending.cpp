@@ -7,7 +7,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Audio_ServiceQueue(SAudioVoice*, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void MP3_Play(const char*, bool) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void MP3_Stop() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK bool MP3_IsPlaying()

@@ -4,6 +4,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
 #include "audio/Audio_Pending.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
@@ -698,5 +699,7 @@ void Audio_Tick()
     }
 
     Audio_UpdateEmitters();
+    Audio_RecorderPass();
+    Audio_ServiceQueues();
     Audio_CheckALError("Audio_Tick End");
 }

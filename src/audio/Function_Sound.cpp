@@ -10,12 +10,17 @@
 // the integer argument reader.
 #include "audio/AudioServices.h"
 #include "audio/Audio_Emitter.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_Main.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+#include "audio/Audio_Sync.h"
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
 #include "base/Service.h"
 #include "builtins/Function_CheckArgs.h"
+#include "runner/CommandLine.h"
 #include "script/Code_Function.h"
 
 namespace {
@@ -132,6 +137,120 @@ HANDLER(F_AudioPauseMusic) { g_DebugConsole->Output("audio_pause_music :: deprec
 HANDLER(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: deprecated function\n"); }
 HANDLER(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
 HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
+
+
+// ---- audio groups ----
+
+HANDLER(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupUnload) { Set(result, g_AudioGroups.Unload(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupIsLoaded) { Set(result, g_AudioGroups.IsLoaded(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupLoadProgress) { Set(result, g_AudioGroups.Progress(I(args, 0))); }
+HANDLER(F_AudioGroupName) { SValue_SetString(result, g_AudioGroups.Name(I(args, 0))); }
+HANDLER(F_AudioGroupStopAll) { g_AudioGroups.StopAll(I(args, 0)); }
+HANDLER(F_AudioGroupSetGain)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    g_AudioGroups.SetGain(I(args, 0), F(args, 1), I(args, 2));
+}
+
+// ---- buffer sounds, play queues, recording ----
+
+HANDLER(F_AudioCreateBufferSound)
+{
+    Set(result, -1.0);
+    if (!Function_CheckArgs(argc, args, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL))
+        return;
+    Set(result, Audio_CreateBufferSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
+}
+HANDLER(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(I(args, 0))); }
+HANDLER(F_AudioCreatePlayQueue)
+{
+    Set(result, -1.0);
+    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_CreatePlayQueue(I(args, 0), I(args, 1), I(args, 2)));
+}
+HANDLER(F_AudioFreePlayQueue)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_FreePlayQueue(I(args, 0)));
+}
+HANDLER(F_AudioQueueSound)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_QueueSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+}
+HANDLER(F_AudioStartRecording)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_StartRecording(I(args, 0)));
+}
+HANDLER(F_AudioStopRecording)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_StopRecording(I(args, 0)));
+}
+HANDLER(F_AudioGetRecorderCount) { Set(result, Audio_GetRecorderCount()); }
+HANDLER(F_AudioGetRecorderInfo)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_GetRecorderInfo(I(args, 0)));
+}
+
+// ---- sync groups ----
+
+#define SYNC_HANDLER(name, body)                                               \
+    HANDLER(name)                                                              \
+    {                                                                          \
+        Set(result, 0.0);                                                      \
+        if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;            \
+        body;                                                                  \
+    }
+SYNC_HANDLER(F_AudioCreateSyncGroup, Set(result, Audio_CreateSyncGroup(I(args, 0) != 0)))
+SYNC_HANDLER(F_AudioDestroySyncGroup, Audio_DestroySyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioStartSyncGroup, Audio_StartSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioStopSyncGroup, Audio_StopSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioPauseSyncGroup, Audio_PauseSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioResumeSyncGroup, Audio_ResumeSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioSyncGroupIsPlaying, Set(result, Audio_SyncGroupIsPlaying(I(args, 0)) ? 1.0 : 0.0))
+SYNC_HANDLER(F_AudioSyncGroupGetTrackPos, Set(result, Audio_SyncGroupTrackPosition(I(args, 0))))
+SYNC_HANDLER(F_AudioSyncGroupDebug, {
+    int32_t group = I(args, 0);
+    g_DebugOverlayFlags = group == -1 ? 0u : 32u;
+    g_OggAudio.m_DebugSyncGroup = group;
+})
+HANDLER(F_AudioPlayInSyncGroup)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 2, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_PlayInSyncGroup(I(args, 0), I(args, 1)));
+}
+HANDLER(F_AudioDebug)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    g_DebugOverlayFlags = I(args, 0) != 0 ? 16u : 0u;
+}
+
+// ---- streams ----
+
+HANDLER(F_AudioCreateStream)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_STRING)) return;
+    Set(result, Audio_CreateStream(args[0].str));
+}
+HANDLER(F_AudioDestroyStream)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_DestroyStream(I(args, 0)));
+}
 
 // ---- functions whose back end is not built yet ----
 // Legacy sound resources, CD audio and MCI, audio groups, buffer sounds,
@@ -250,22 +369,22 @@ const SSoundBuiltin kSoundBuiltins[] = {
     {"audio_get_name", F_AudioGetName, 1},
     {"audio_sound_set_track_position", F_AudioSetTrackPosition, 2},
     {"audio_sound_get_track_position", F_AudioGetTrackPosition, 1},
-    {"audio_group_load", F_SoundNotBuilt, 1},
-    {"audio_group_unload", F_SoundNotBuilt, 1},
-    {"audio_group_is_loaded", F_SoundNotBuilt, 1},
-    {"audio_group_load_progress", F_SoundNotBuilt, 1},
-    {"audio_group_name", F_SoundNotBuilt, 1},
-    {"audio_group_stop_all", F_SoundNotBuilt, 1},
-    {"audio_group_set_gain", F_SoundNotBuilt, 3},
-    {"audio_create_buffer_sound", F_SoundNotBuiltFail, 6},
-    {"audio_free_buffer_sound", F_SoundNotBuilt, 1},
-    {"audio_create_play_queue", F_SoundNotBuiltFail, 3},
-    {"audio_free_play_queue", F_SoundNotBuilt, 1},
-    {"audio_queue_sound", F_SoundNotBuiltFail, 4},
-    {"audio_start_recording", F_SoundNotBuiltFail, 1},
-    {"audio_stop_recording", F_SoundNotBuiltFail, 1},
-    {"audio_get_recorder_count", F_SoundNotBuilt, 0},
-    {"audio_get_recorder_info", F_SoundNotBuiltFail, 1},
+    {"audio_group_load", F_AudioGroupLoad, 1},
+    {"audio_group_unload", F_AudioGroupUnload, 1},
+    {"audio_group_is_loaded", F_AudioGroupIsLoaded, 1},
+    {"audio_group_load_progress", F_AudioGroupLoadProgress, 1},
+    {"audio_group_name", F_AudioGroupName, 1},
+    {"audio_group_stop_all", F_AudioGroupStopAll, 1},
+    {"audio_group_set_gain", F_AudioGroupSetGain, 3},
+    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
+    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3},
+    {"audio_free_play_queue", F_AudioFreePlayQueue, 1},
+    {"audio_queue_sound", F_AudioQueueSound, 4},
+    {"audio_start_recording", F_AudioStartRecording, 1},
+    {"audio_stop_recording", F_AudioStopRecording, 1},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0},
+    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1},
     {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
     {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
     {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
@@ -274,19 +393,19 @@ const SSoundBuiltin kSoundBuiltins[] = {
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0},
-    {"audio_create_sync_group", F_SoundNotBuiltFail, 1},
-    {"audio_destroy_sync_group", F_SoundNotBuilt, 1},
-    {"audio_play_in_sync_group", F_SoundNotBuiltFail, 2},
-    {"audio_start_sync_group", F_SoundNotBuilt, 1},
-    {"audio_pause_sync_group", F_SoundNotBuilt, 1},
-    {"audio_resume_sync_group", F_SoundNotBuilt, 1},
-    {"audio_stop_sync_group", F_SoundNotBuilt, 1},
-    {"audio_sync_group_get_track_pos", F_SoundNotBuiltFail, 1},
-    {"audio_sync_group_debug", F_SoundNotBuilt, 1},
-    {"audio_sync_group_is_playing", F_SoundNotBuilt, 1},
-    {"audio_create_stream", F_SoundNotBuiltFail, 1},
-    {"audio_destroy_stream", F_SoundNotBuiltFail, 1},
-    {"audio_debug", F_SoundNotBuilt, 1},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 2},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1},
+    {"audio_create_stream", F_AudioCreateStream, 1},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1},
+    {"audio_debug", F_AudioDebug, 1},
 };
 
 } // namespace

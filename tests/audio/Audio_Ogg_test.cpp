@@ -114,7 +114,7 @@ TEST_F(OggStreaming, SeekingMovesTheTrackPosition)
     m_Loopback.RenderPeak(4410);  // 0.1 s of output
     EXPECT_NEAR(Audio_GetTrackPos(v), 0.1f, 0.01f);
     Audio_SetTrackPos(v, 1.5f);
-    EXPECT_TRUE(RunUntil([&] { return std::fabs(Audio_GetTrackPos(v) - 1.5f) < 0.05f; }, 20));
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(Audio_GetTrackPos(v) - 1.5f) < 0.001f; }));
     m_Loopback.RenderPeak(8820);
     EXPECT_NEAR(Audio_GetTrackPos(v), 1.7f, 0.05f);
 }

@@ -152,9 +152,6 @@ TEST_F(AudioBuiltins, NamesGainsAndListenerMasks)
 
 TEST_F(AudioBuiltins, PlaceholdersAnswerWithTheirFailureValue)
 {
-    EXPECT_EQ(Real("audio_create_buffer_sound", {R(0), R(0), R(0), R(0), R(0), R(0)}), -1.0);
-    EXPECT_TRUE(Reported("audio_create_buffer_sound"));
-    EXPECT_EQ(Real("audio_group_is_loaded", {R(0)}), 0.0);
     EXPECT_EQ(Real("sound_isplaying", {R(0)}), 0.0);
 }
 

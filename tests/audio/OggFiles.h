@@ -142,6 +142,18 @@ protected:
         return done();
     }
 
+    // Waits, ticking but not rendering, until `done` holds (up to 2 s).
+    template <typename F>
+    bool WaitFor(F&& done)
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (done()) return true;
+            usleep(5000);
+            Audio_Tick();
+        }
+        return done();
+    }
+
     // Waits (without rendering) until channel c's source plays.
     bool WaitPlaying(int32_t channel)
     {
