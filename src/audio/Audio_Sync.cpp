@@ -341,9 +341,14 @@ float Audio_SyncGroupTrackPosition(int32_t group)
         if (first->sampleRate <= 0) g_OggAudio.ReadInfo(first);
         if (first->sampleRate > 0) rate = first->sampleRate;
     }
-    ALint offset = 0;
+    ALint offset = 0, queued = 0;
     alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
-    return (float)(((double)offset + (double)g->queuedEnd) / (double)rate);
+    alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
+    // The sample offset counts from the start of the first queued piece,
+    // which lies the queued pieces before the end of the queued data.
+    int64_t start = g->queuedEnd - (int64_t)queued * g->runFrames;
+    if (start < 0) start = 0;
+    return (float)(((double)offset + (double)start) / (double)rate);
 }
 
 void Audio_DestroySyncGroup(int32_t group)
