@@ -16,11 +16,15 @@
 #include "audio/Audio_Queue.h"
 #include "audio/Audio_Sync.h"
 #include "audio/Audio_Voice.h"
+#include "audio/SoundHardware.h"
+#include "audio/Sound_Legacy.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
 #include "base/Service.h"
 #include "builtins/Function_CheckArgs.h"
 #include "runner/CommandLine.h"
+#include "runner/Option_Main.h"
+#include "script/VM_Error.h"
 #include "script/Code_Function.h"
 
 namespace {
@@ -138,6 +142,78 @@ HANDLER(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: depr
 HANDLER(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
 HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
 
+
+// ---- legacy sound resources ----
+// While the audio engine is selected, or sound is off, these do nothing
+// (except the three 3D setters, which look the sound up regardless).
+
+bool LegacyOff() { return Option_Has(OPTION_NEW_AUDIO) || Audio_SoundOff(); }
+
+// The legacy sound named by argument 0, or null after reporting that there
+// is none.
+CSound* LegacySound(const SValue* args)
+{
+    CSound* sound = Sound_Get(I(args, 0));
+    if (!sound) Code_Error_Runtime("Sound does not exist.", false);
+    return sound;
+}
+
+void LegacyPlay(const SValue* args, bool loop)
+{
+    if (LegacyOff()) return;
+    CSound* s = LegacySound(args);
+    if (!s) return;
+    int32_t slot = s->GetSlot();
+    SoundHW_Play(s->m_pFileName, slot, loop);
+    SoundHW_SetVolume(slot, s->m_Volume, 1);
+}
+
+HANDLER(F_SoundPlay) { LegacyPlay(args, false); }
+HANDLER(F_SoundLoop) { LegacyPlay(args, true); }
+HANDLER(F_SoundStop)
+{
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(args)) SoundHW_Stop(s->m_pFileName, s->GetSlot());
+}
+HANDLER(F_SoundStopAll)
+{
+    if (!LegacyOff()) SoundHW_StopAll();
+}
+HANDLER(F_SoundIsPlaying)
+{
+    if (LegacyOff()) return;
+    CSound* s = Sound_Get(I(args, 0));
+    if (s) Set(result, SoundHW_IsPlaying(s->m_pFileName, s->GetSlot()) ? 1.0 : 0.0);
+}
+HANDLER(F_SoundVolume)
+{
+    if (LegacyOff()) return;
+    CSound* s = LegacySound(args);
+    if (!s) return;
+    s->m_Volume = R(args, 1);
+    SoundHW_SetVolume(s->GetSlot(), s->m_Volume, 1);
+}
+HANDLER(F_SoundFade)
+{
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(args)) SoundHW_SetVolume(s->GetSlot(), R(args, 1), I(args, 2));
+}
+HANDLER(F_SoundGlobalVolume)
+{
+    if (!LegacyOff()) SoundHW_SetMasterVolume(F(args, 0));
+}
+// Pan, effects and 3D placement have no device behind them: the slot is
+// resolved (loading the sound) and nothing else happens.
+HANDLER(F_SoundResolveOnly)
+{
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(args)) s->GetSlot();
+}
+HANDLER(F_Sound3DResolveOnly)
+{
+    if (CSound* s = LegacySound(args)) s->GetSlot();
+}
+HANDLER(F_SoundNothing) {}
 
 // ---- audio groups ----
 
@@ -271,29 +347,29 @@ struct SSoundBuiltin {
 };
 
 const SSoundBuiltin kSoundBuiltins[] = {
-    {"sound_play", F_SoundNotBuilt, 1},
-    {"sound_loop", F_SoundNotBuilt, 1},
-    {"sound_stop", F_SoundNotBuilt, 1},
-    {"sound_stop_all", F_SoundNotBuilt, 0},
-    {"sound_isplaying", F_SoundNotBuilt, 1},
-    {"sound_volume", F_SoundNotBuilt, 2},
-    {"sound_fade", F_SoundNotBuilt, 3},
-    {"sound_pan", F_SoundNotBuilt, 2},
-    {"sound_background_tempo", F_SoundNotBuilt, 1},
-    {"sound_global_volume", F_SoundNotBuilt, 1},
-    {"sound_set_search_directory", F_SoundNotBuilt, 1},
-    {"sound_effect_set", F_SoundNotBuilt, 2},
-    {"sound_effect_chorus", F_SoundNotBuilt, 8},
-    {"sound_effect_compressor", F_SoundNotBuilt, 7},
-    {"sound_effect_echo", F_SoundNotBuilt, 6},
-    {"sound_effect_flanger", F_SoundNotBuilt, 8},
-    {"sound_effect_gargle", F_SoundNotBuilt, 3},
-    {"sound_effect_equalizer", F_SoundNotBuilt, 4},
-    {"sound_effect_reverb", F_SoundNotBuilt, 5},
-    {"sound_3d_set_sound_position", F_SoundNotBuilt, 4},
-    {"sound_3d_set_sound_velocity", F_SoundNotBuilt, 4},
-    {"sound_3d_set_sound_distance", F_SoundNotBuilt, 3},
-    {"sound_3d_set_sound_cone", F_SoundNotBuilt, 7},
+    {"sound_play", F_SoundPlay, 1},
+    {"sound_loop", F_SoundLoop, 1},
+    {"sound_stop", F_SoundStop, 1},
+    {"sound_stop_all", F_SoundStopAll, 0},
+    {"sound_isplaying", F_SoundIsPlaying, 1},
+    {"sound_volume", F_SoundVolume, 2},
+    {"sound_fade", F_SoundFade, 3},
+    {"sound_pan", F_SoundResolveOnly, 2},
+    {"sound_background_tempo", F_SoundNothing, 1},
+    {"sound_global_volume", F_SoundGlobalVolume, 1},
+    {"sound_set_search_directory", F_SoundNothing, 1},
+    {"sound_effect_set", F_SoundResolveOnly, 2},
+    {"sound_effect_chorus", F_SoundResolveOnly, 8},
+    {"sound_effect_compressor", F_SoundResolveOnly, 7},
+    {"sound_effect_echo", F_SoundResolveOnly, 6},
+    {"sound_effect_flanger", F_SoundResolveOnly, 8},
+    {"sound_effect_gargle", F_SoundResolveOnly, 3},
+    {"sound_effect_equalizer", F_SoundResolveOnly, 4},
+    {"sound_effect_reverb", F_SoundResolveOnly, 5},
+    {"sound_3d_set_sound_position", F_SoundResolveOnly, 4},
+    {"sound_3d_set_sound_velocity", F_Sound3DResolveOnly, 4},
+    {"sound_3d_set_sound_distance", F_Sound3DResolveOnly, 3},
+    {"sound_3d_set_sound_cone", F_Sound3DResolveOnly, 7},
     {"cd_init", F_SoundNotBuilt, 0},
     {"cd_present", F_SoundNotBuilt, 0},
     {"cd_number", F_SoundNotBuilt, 0},
