@@ -16,6 +16,8 @@
 #include "audio/Audio_Queue.h"
 #include "audio/Audio_Sync.h"
 #include "audio/Audio_Voice.h"
+#include "audio/MCI_Device.h"
+#include "audio/MCI_Music.h"
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
@@ -215,6 +217,37 @@ HANDLER(F_Sound3DResolveOnly)
 }
 HANDLER(F_SoundNothing) {}
 
+// ---- CD audio and media commands (whatever the engine and sound switches) ----
+
+#define CD_QUERY(name, call) \
+    HANDLER(name) { Set(result, (double)(call)); }
+CD_QUERY(F_CDPresent, CD_Present() ? 1 : 0)
+CD_QUERY(F_CDNumber, CD_Number())
+CD_QUERY(F_CDPlaying, CD_Playing() ? 1 : 0)
+CD_QUERY(F_CDPaused, CD_Paused() ? 1 : 0)
+CD_QUERY(F_CDTrack, CD_Track())
+CD_QUERY(F_CDLength, CD_Length())
+CD_QUERY(F_CDTrackLength, CD_TrackLength(I(args, 0)))
+CD_QUERY(F_CDPosition, CD_Position())
+CD_QUERY(F_CDTrackPosition, CD_TrackPosition())
+HANDLER(F_CDInit) { CD_Init(); }
+HANDLER(F_CDPlay) { CD_Play(I(args, 0), I(args, 1)); }
+HANDLER(F_CDStop) { CD_Stop(); }
+HANDLER(F_CDPause) { CD_Pause(); }
+HANDLER(F_CDResume) { CD_Resume(); }
+HANDLER(F_CDSetPosition) { CD_SetPosition(I(args, 0)); }
+HANDLER(F_CDSetTrackPosition) { CD_SetTrackPosition(I(args, 0)); }
+HANDLER(F_CDOpenDoor) { CD_OpenDoor(); }
+HANDLER(F_CDCloseDoor) { CD_CloseDoor(); }
+// A command that is not a string is not sent; the answer is then an empty
+// string, as for a command that gives no reply.
+HANDLER(F_MCICommand)
+{
+    char reply[256] = {};
+    if (argc >= 1 && SValue_IsString(&args[0]) && args[0].str) MCI_SendString(args[0].str, reply, sizeof reply);
+    SValue_SetString(result, reply);
+}
+
 // ---- audio groups ----
 
 HANDLER(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(I(args, 0)) ? 1.0 : 0.0); }
@@ -328,18 +361,6 @@ HANDLER(F_AudioDestroyStream)
     Set(result, Audio_DestroyStream(I(args, 0)));
 }
 
-// ---- functions whose back end is not built yet ----
-// Legacy sound resources, CD audio and MCI, audio groups, buffer sounds,
-// play queues, recording, sync groups, streams and the debug view: each
-// reports itself as not built and answers with its failure value.
-
-HANDLER(F_SoundNotBuilt) { Service_NotBuilt(Code_Function_CurrentName()); }
-HANDLER(F_SoundNotBuiltFail)
-{
-    Set(result, -1.0);
-    Service_NotBuilt(Code_Function_CurrentName());
-}
-
 struct SSoundBuiltin {
     const char* name;
     BuiltinHandler handler;
@@ -370,25 +391,25 @@ const SSoundBuiltin kSoundBuiltins[] = {
     {"sound_3d_set_sound_velocity", F_Sound3DResolveOnly, 4},
     {"sound_3d_set_sound_distance", F_Sound3DResolveOnly, 3},
     {"sound_3d_set_sound_cone", F_Sound3DResolveOnly, 7},
-    {"cd_init", F_SoundNotBuilt, 0},
-    {"cd_present", F_SoundNotBuilt, 0},
-    {"cd_number", F_SoundNotBuilt, 0},
-    {"cd_playing", F_SoundNotBuilt, 0},
-    {"cd_paused", F_SoundNotBuilt, 0},
-    {"cd_track", F_SoundNotBuilt, 0},
-    {"cd_length", F_SoundNotBuilt, 0},
-    {"cd_track_length", F_SoundNotBuilt, 1},
-    {"cd_position", F_SoundNotBuilt, 0},
-    {"cd_track_position", F_SoundNotBuilt, 0},
-    {"cd_play", F_SoundNotBuilt, 2},
-    {"cd_stop", F_SoundNotBuilt, 0},
-    {"cd_pause", F_SoundNotBuilt, 0},
-    {"cd_resume", F_SoundNotBuilt, 0},
-    {"cd_set_position", F_SoundNotBuilt, 1},
-    {"cd_set_track_position", F_SoundNotBuilt, 1},
-    {"cd_open_door", F_SoundNotBuilt, 0},
-    {"cd_close_door", F_SoundNotBuilt, 0},
-    {"MCI_command", F_SoundNotBuilt, 1},
+    {"cd_init", F_CDInit, 0},
+    {"cd_present", F_CDPresent, 0},
+    {"cd_number", F_CDNumber, 0},
+    {"cd_playing", F_CDPlaying, 0},
+    {"cd_paused", F_CDPaused, 0},
+    {"cd_track", F_CDTrack, 0},
+    {"cd_length", F_CDLength, 0},
+    {"cd_track_length", F_CDTrackLength, 1},
+    {"cd_position", F_CDPosition, 0},
+    {"cd_track_position", F_CDTrackPosition, 0},
+    {"cd_play", F_CDPlay, 2},
+    {"cd_stop", F_CDStop, 0},
+    {"cd_pause", F_CDPause, 0},
+    {"cd_resume", F_CDResume, 0},
+    {"cd_set_position", F_CDSetPosition, 1},
+    {"cd_set_track_position", F_CDSetTrackPosition, 1},
+    {"cd_open_door", F_CDOpenDoor, 0},
+    {"cd_close_door", F_CDCloseDoor, 0},
+    {"MCI_command", F_MCICommand, 1},
     {"audio_listener_position", F_AudioListenerPosition, 3},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6},
