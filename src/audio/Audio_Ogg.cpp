@@ -84,7 +84,9 @@ ALint SourceState(uint32_t source)
     return state;
 }
 
-void UnqueueAll(uint32_t source)
+} // namespace
+
+void Audio_UnqueueAll(uint32_t source)
 {
     ALint queued = 0;
     alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
@@ -94,8 +96,6 @@ void UnqueueAll(uint32_t source)
         alSourceUnqueueBuffers(source, 1, &b);
     }
 }
-
-} // namespace
 
 // ---- channels -------------------------------------------------------------------------------------
 
@@ -263,7 +263,7 @@ void COggThread::StopChannel(SOggChannel* c)
 {
     if (c->source) {
         alSourceStop(c->source);
-        UnqueueAll(c->source);
+        Audio_UnqueueAll(c->source);
     }
     c->CloseDecoder();
     c->state = 0;
@@ -303,7 +303,7 @@ void COggThread::SeekChannel(SOggChannel* c, int64_t ms)
     if (c->state == 0) return;
     bool paused = SourceState(c->source) == AL_PAUSED;
     alSourceStop(c->source);
-    UnqueueAll(c->source);
+    Audio_UnqueueAll(c->source);
     c->buffersFinished = 0;
     ov_time_seek(&c->decoder, ms);
     c->nextHalf = 0;

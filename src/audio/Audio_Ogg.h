@@ -138,6 +138,8 @@ extern COggAudio g_OggAudio;
 // A streamed sound's file: its resolved path, mapped from its file name on
 // first use (null when no such file exists).
 const char* Audio_ResolveStreamPath(SAudioSound* sound);
+// Takes every queued buffer off a stopped source.
+void Audio_UnqueueAll(uint32_t source);
 // A new OpenAL buffer with the whole decoded sound, or 0.
 uint32_t DecompressOgg(SAudioSound* sound);
 

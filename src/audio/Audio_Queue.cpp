@@ -211,22 +211,9 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_
     if (!v) {
         v = Audio_AllocVoice(queueId, 10.0f);
         if (!v) return -1;
-        uint32_t source = Audio_VoiceSource(v);
-        v->voiceId = g_AudioNextVoiceId++;
-        v->soundId = (uint32_t)queueId;
-        v->gain = 1.0f;
-        v->fadeFrames = 0;
-        v->listenerMask = g_AudioDefaultListenerMask;
-        v->loop = 0;
-        v->priority = 10.0f;
-        alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
-        alSourcef(source, AL_GAIN, q->gain);
-        alSourcef(source, AL_PITCH, q->pitch);
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+        Audio_SetUpPlainVoice(v, queueId, 0, 10.0f, q);
         // A reused source may still hold a static buffer; a queue needs none.
-        alSourcei(source, AL_BUFFER, 0);
+        alSourcei(Audio_VoiceSource(v), AL_BUFFER, 0);
         q->pQueueVoice = v;
     }
     uint32_t source = Audio_VoiceSource(v);

@@ -22,16 +22,6 @@ bool ValidGroup(int32_t group)
 
 int32_t SoundChannels(const SAudioSound* s) { return s && s->channels > 0 ? s->channels : 1; }
 
-void UnqueueAll(uint32_t source)
-{
-    ALint queued = 0;
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    while (queued-- > 0) {
-        ALuint b = 0;
-        alSourceUnqueueBuffers(source, 1, &b);
-    }
-}
-
 // Opens a member's decoder afresh from the start; false when it cannot.
 bool OpenMember(SOggChannel* c)
 {
@@ -168,7 +158,7 @@ int32_t COggSyncGroup::Run(CThread* thread)
         }
         if (stop) {
             alSourceStop(g->source);
-            UnqueueAll(g->source);
+            Audio_UnqueueAll(g->source);
             g->runMembers = 0;
             state = AL_STOPPED;
         }
@@ -367,7 +357,7 @@ void Audio_DestroySyncGroup(int32_t group)
     delete[] g->channels;
     delete g->lock;
     alSourceStop(g->source);
-    UnqueueAll(g->source);
+    Audio_UnqueueAll(g->source);
     alDeleteSources(1, &g->source);
     alDeleteBuffers(2, g->buffers);
     MemoryManager_Free(g->mix);

@@ -222,6 +222,19 @@ bool Audio_StartVoice(SAudioSound* sound, SAudioVoice* voice)
     return started;
 }
 
+void Audio_SetUpPlainVoice(SAudioVoice* v, int32_t soundId, int32_t loop, float priority, const SAudioSound* sound)
+{
+    SetUpVoice(v, soundId, loop, priority);
+    v->listenerMask = g_AudioDefaultListenerMask;
+    uint32_t source = Audio_VoiceSource(v);
+    alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
+    alSourcef(source, AL_GAIN, sound->gain);
+    alSourcef(source, AL_PITCH, sound->pitch);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+}
+
 int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop)
 {
     if (!Audio_Active()) return -1;
@@ -233,14 +246,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop)
     uint32_t source = Audio_VoiceSource(v);
     if (IsQueueId((uint32_t)soundId) && SourceState(source) == AL_PLAYING) return -1;
     LogPendingError("Error before playing sample %d\n");
-    SetUpVoice(v, soundId, loop, priority);
-    v->listenerMask = g_AudioDefaultListenerMask;
-    alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
-    alSourcef(source, AL_GAIN, sound->gain);
-    alSourcef(source, AL_PITCH, sound->pitch);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    Audio_SetUpPlainVoice(v, soundId, loop, priority, sound);
     Audio_StartVoice(sound, v);
     LogPendingError("Error playing simple sound %d\n");
     return (int32_t)v->voiceId;

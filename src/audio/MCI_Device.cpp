@@ -1,5 +1,7 @@
 #include "audio/MCI_Device.h"
 
+#include "audio/Audio_Ogg.h"
+
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
 #include "base/Thread.h"
@@ -77,12 +79,7 @@ int32_t SMusic::Fill(ALuint buffer, bool repeat)
 void StopSource(SMusic* m)
 {
     alSourceStop(m->source);
-    ALint queued = 0;
-    alGetSourcei(m->source, AL_BUFFERS_QUEUED, &queued);
-    while (queued-- > 0) {
-        ALuint b;
-        alSourceUnqueueBuffers(m->source, 1, &b);
-    }
+    Audio_UnqueueAll(m->source);
 }
 
 int32_t SMusic::Run(CThread* thread)
