@@ -54,6 +54,9 @@ if(TARGET fw_audio)
   pkg_check_modules(FREEALUT REQUIRED IMPORTED_TARGET freealut)
   pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec)
   target_link_libraries(fw_audio PUBLIC PkgConfig::OPENAL PkgConfig::FREEALUT PkgConfig::TREMOR)
+  # MP3 music of the legacy sound system.
+  pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+  target_link_libraries(fw_audio PUBLIC PkgConfig::MPG123)
 endif()
 
 # Box2D: the physics world of rooms.

@@ -13,13 +13,19 @@ void SoundHW_StartUp();
 void SoundHW_LoadSettings(CIniFile* ini);
 int SoundHW_Create();
 void Sound_Reset();
-bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base);
+// The SOND and AUDO readers of the legacy system: false for a malformed
+// chunk, whose fault Sound_LoadError names.
+bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+bool Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Sound_LoadError();
 // The SOND and AUDO readers of the audio engine: false for a malformed
 // chunk, whose fault Audio_LoadError names.
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 const char* Audio_LoadError();
-bool AudioGroup_Load(const uint8_t* body);
-bool Wave_Init(const uint8_t* body);
+// The AGRP reader: false for a malformed chunk, whose fault
+// AudioGroup_LoadError names.
+bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* AudioGroup_LoadError();
 bool Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize, int32_t group);
 bool Sound_Prepare();
 void Audio_Prepare();

@@ -1,5 +1,9 @@
 #include "audio/Audio_Main.h"
 
+#include "audio/Audio_Group.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Pending.h"
 #include "audio/Audio_Voice.h"
@@ -266,6 +270,7 @@ void Audio_PrepareSound(SAudioSound* sound, int32_t group)
 void Audio_Prepare()
 {
     if (!Audio_Active()) return;
+    g_AudioGroups.ListSounds();
     for (int32_t i = 0; i < g_AudioSounds.count; ++i) Audio_PrepareSound(g_AudioSounds.items[i], 0);
 }
 
@@ -278,6 +283,7 @@ void Audio_CreateSources(int32_t n)
     if (n > 0) alGenSources(n, g_AudioSources);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) g_DebugConsole->Output("Error creating audio sources %d\n", (int)error);
+    g_OggAudio.Init(OGG_THREAD_COUNT, n);
     g_AudioVoiceLimit = n;
     Audio_CheckALError("Audio_CreateSources");
 }
@@ -321,6 +327,7 @@ void Audio_SetChannelCount(int32_t n)
     if (n == g_AudioSourceCount) return;
     g_DebugConsole->Output("Audio setting channel count to %d\n", n);
     Audio_StopAll(true);
+    g_OggAudio.Shutdown();
     DeleteSources();
     Audio_DeleteVoices();
     Audio_CreateSources(n);
@@ -332,10 +339,14 @@ void Audio_Shutdown()
     // was switched; they are freed in any case.
     if (g_UseNewAudio) {
         Audio_StopAll(true);
+        g_OggAudio.Shutdown();
         for (int32_t i = 0; i < g_AudioEmitterCount; ++i)
             if (g_AudioEmitters[i]) g_AudioEmitters[i]->FreeVoices();
         DeleteSources();
     }
+    // The loaders end before the records they prepare go.
+    g_AudioGroups.Destroy();
+    Audio_FreeRecorders();
     SetNameCount(0);
     g_AudioSounds.SetLength(0);
     Audio_DeleteVoices();

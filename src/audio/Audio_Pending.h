@@ -1,8 +1,6 @@
-// What the engine needs of its pieces that are not built yet: audio groups,
-// Ogg decoding and streaming channels, play queues. Each stand-in in
-// Audio_Pending.cpp reports itself as not built and answers with a failure.
-// The engine calls them only where such a sound or group really occurs
-// (a sound of group 1 or more, an Ogg-played sound, a play-queue voice).
+// What the voices and the sound readers need of the engine's other pieces:
+// audio groups (Audio_Group), Ogg decoding and streaming channels
+// (Audio_Ogg), play queues (Audio_Queue) and the legacy music (MCI_Music).
 #pragma once
 
 #include <cstdint>

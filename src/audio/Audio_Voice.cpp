@@ -1,7 +1,10 @@
 #include "audio/Audio_Voice.h"
 
 #include "audio/Audio_Emitter.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_Main.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
 #include "audio/Audio_Pending.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
@@ -219,6 +222,19 @@ bool Audio_StartVoice(SAudioSound* sound, SAudioVoice* voice)
     return started;
 }
 
+void Audio_SetUpPlainVoice(SAudioVoice* v, int32_t soundId, int32_t loop, float priority, const SAudioSound* sound)
+{
+    SetUpVoice(v, soundId, loop, priority);
+    v->listenerMask = g_AudioDefaultListenerMask;
+    uint32_t source = Audio_VoiceSource(v);
+    alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
+    alSourcef(source, AL_GAIN, sound->gain);
+    alSourcef(source, AL_PITCH, sound->pitch);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+}
+
 int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop)
 {
     if (!Audio_Active()) return -1;
@@ -230,14 +246,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop)
     uint32_t source = Audio_VoiceSource(v);
     if (IsQueueId((uint32_t)soundId) && SourceState(source) == AL_PLAYING) return -1;
     LogPendingError("Error before playing sample %d\n");
-    SetUpVoice(v, soundId, loop, priority);
-    v->listenerMask = g_AudioDefaultListenerMask;
-    alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
-    alSourcef(source, AL_GAIN, sound->gain);
-    alSourcef(source, AL_PITCH, sound->pitch);
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    Audio_SetUpPlainVoice(v, soundId, loop, priority, sound);
     Audio_StartVoice(sound, v);
     LogPendingError("Error playing simple sound %d\n");
     return (int32_t)v->voiceId;
@@ -655,8 +664,7 @@ float Audio_GetTrackPos(int32_t id)
     if (!v) return 0.0f;
     SAudioSound* s = Audio_GetSound((int32_t)v->soundId);
     if (!s) return 0.0f;
-    // The position inside a streamed sound is the streaming channel's to give.
-    if (s->OggPlayed()) return 0.0f;
+    if (s->OggPlayed()) return Audio_OggTrackPosition(v, s);
     ALfloat seconds = 0.0f;
     alGetSourcef(Audio_VoiceSource(v), AL_SEC_OFFSET, &seconds);
     return seconds;
@@ -667,8 +675,10 @@ float Audio_GetTrackPos(int32_t id)
 void Audio_Tick()
 {
     if (!g_UseNewAudio) return;
+    g_AudioGroups.Tick();
     Audio_PushListener();
     Audio_CheckALError("Audio_Tick Start");
+    g_OggAudio.Update();
 
     for (SAudioSoundTable* table : {&g_AudioSounds, &g_AudioBufferSounds, &g_AudioQueues, &g_AudioStreams})
         for (int32_t i = 0; i < table->count; ++i) {
@@ -695,5 +705,7 @@ void Audio_Tick()
     }
 
     Audio_UpdateEmitters();
+    Audio_RecorderPass();
+    Audio_ServiceQueues();
     Audio_CheckALError("Audio_Tick End");
 }

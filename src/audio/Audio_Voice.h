@@ -47,6 +47,10 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
                           int32_t loop, float priority);
 int32_t Audio_PlaySound(int32_t emitter, int32_t soundId, int32_t loop, float priority);
 SAudioVoice* Audio_AllocVoice(int32_t soundId, float priority);
+// The set-up of a voice that plays a sound as it is (no position): a new
+// voice id, gain 1, the default listener mask, and its source relative to
+// the listener at the origin with the sound's gain and pitch.
+void Audio_SetUpPlainVoice(SAudioVoice* v, int32_t soundId, int32_t loop, float priority, const SAudioSound* sound);
 bool Audio_StartVoice(SAudioSound* sound, SAudioVoice* voice);
 
 void Audio_StopVoice(SAudioVoice* voice, bool hard);

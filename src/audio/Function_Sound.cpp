@@ -10,12 +10,23 @@
 // the integer argument reader.
 #include "audio/AudioServices.h"
 #include "audio/Audio_Emitter.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_Main.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+#include "audio/Audio_Sync.h"
 #include "audio/Audio_Voice.h"
+#include "audio/MCI_Device.h"
+#include "audio/MCI_Music.h"
+#include "audio/SoundHardware.h"
+#include "audio/Sound_Legacy.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
 #include "base/Service.h"
 #include "builtins/Function_CheckArgs.h"
+#include "runner/CommandLine.h"
+#include "runner/Option_Main.h"
+#include "script/VM_Error.h"
 #include "script/Code_Function.h"
 
 namespace {
@@ -133,16 +144,221 @@ HANDLER(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: depr
 HANDLER(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
 HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
 
-// ---- functions whose back end is not built yet ----
-// Legacy sound resources, CD audio and MCI, audio groups, buffer sounds,
-// play queues, recording, sync groups, streams and the debug view: each
-// reports itself as not built and answers with its failure value.
 
-HANDLER(F_SoundNotBuilt) { Service_NotBuilt(Code_Function_CurrentName()); }
-HANDLER(F_SoundNotBuiltFail)
+// ---- legacy sound resources ----
+// While the audio engine is selected, or sound is off, these do nothing
+// (except the three 3D setters, which look the sound up regardless).
+
+bool LegacyOff() { return Option_Has(OPTION_NEW_AUDIO) || Audio_SoundOff(); }
+
+// The legacy sound named by argument 0, or null after reporting that there
+// is none.
+CSound* LegacySound(const SValue* args)
+{
+    CSound* sound = Sound_Get(I(args, 0));
+    if (!sound) Code_Error_Runtime("Sound does not exist.", false);
+    return sound;
+}
+
+void LegacyPlay(const SValue* args, bool loop)
+{
+    if (LegacyOff()) return;
+    CSound* s = LegacySound(args);
+    if (!s) return;
+    int32_t slot = s->GetSlot();
+    SoundHW_Play(s->m_pFileName, slot, loop);
+    SoundHW_SetVolume(slot, s->m_Volume, 1);
+}
+
+HANDLER(F_SoundPlay) { LegacyPlay(args, false); }
+HANDLER(F_SoundLoop) { LegacyPlay(args, true); }
+HANDLER(F_SoundStop)
+{
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(args)) SoundHW_Stop(s->m_pFileName, s->GetSlot());
+}
+HANDLER(F_SoundStopAll)
+{
+    if (!LegacyOff()) SoundHW_StopAll();
+}
+HANDLER(F_SoundIsPlaying)
+{
+    if (LegacyOff()) return;
+    CSound* s = Sound_Get(I(args, 0));
+    if (s) Set(result, SoundHW_IsPlaying(s->m_pFileName, s->GetSlot()) ? 1.0 : 0.0);
+}
+HANDLER(F_SoundVolume)
+{
+    if (LegacyOff()) return;
+    CSound* s = LegacySound(args);
+    if (!s) return;
+    s->m_Volume = R(args, 1);
+    SoundHW_SetVolume(s->GetSlot(), s->m_Volume, 1);
+}
+HANDLER(F_SoundFade)
+{
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(args)) SoundHW_SetVolume(s->GetSlot(), R(args, 1), I(args, 2));
+}
+HANDLER(F_SoundGlobalVolume)
+{
+    if (!LegacyOff()) SoundHW_SetMasterVolume(F(args, 0));
+}
+// Pan, effects and 3D placement have no device behind them: the slot is
+// resolved (loading the sound) and nothing else happens.
+HANDLER(F_SoundResolveOnly)
+{
+    if (LegacyOff()) return;
+    if (CSound* s = LegacySound(args)) s->GetSlot();
+}
+HANDLER(F_Sound3DResolveOnly)
+{
+    if (CSound* s = LegacySound(args)) s->GetSlot();
+}
+HANDLER(F_SoundNothing) {}
+
+// ---- CD audio and media commands (whatever the engine and sound switches) ----
+
+#define CD_QUERY(name, call) \
+    HANDLER(name) { Set(result, (double)(call)); }
+CD_QUERY(F_CDPresent, CD_Present() ? 1 : 0)
+CD_QUERY(F_CDNumber, CD_Number())
+CD_QUERY(F_CDPlaying, CD_Playing() ? 1 : 0)
+CD_QUERY(F_CDPaused, CD_Paused() ? 1 : 0)
+CD_QUERY(F_CDTrack, CD_Track())
+CD_QUERY(F_CDLength, CD_Length())
+CD_QUERY(F_CDTrackLength, CD_TrackLength(I(args, 0)))
+CD_QUERY(F_CDPosition, CD_Position())
+CD_QUERY(F_CDTrackPosition, CD_TrackPosition())
+HANDLER(F_CDInit) { CD_Init(); }
+HANDLER(F_CDPlay) { CD_Play(I(args, 0), I(args, 1)); }
+HANDLER(F_CDStop) { CD_Stop(); }
+HANDLER(F_CDPause) { CD_Pause(); }
+HANDLER(F_CDResume) { CD_Resume(); }
+HANDLER(F_CDSetPosition) { CD_SetPosition(I(args, 0)); }
+HANDLER(F_CDSetTrackPosition) { CD_SetTrackPosition(I(args, 0)); }
+HANDLER(F_CDOpenDoor) { CD_OpenDoor(); }
+HANDLER(F_CDCloseDoor) { CD_CloseDoor(); }
+// A command that is not a string is not sent; the answer is then an empty
+// string, as for a command that gives no reply.
+HANDLER(F_MCICommand)
+{
+    char reply[256] = {};
+    if (argc >= 1 && SValue_IsString(&args[0]) && args[0].str) MCI_SendString(args[0].str, reply, sizeof reply);
+    SValue_SetString(result, reply);
+}
+
+// ---- audio groups ----
+
+HANDLER(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupUnload) { Set(result, g_AudioGroups.Unload(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupIsLoaded) { Set(result, g_AudioGroups.IsLoaded(I(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupLoadProgress) { Set(result, g_AudioGroups.Progress(I(args, 0))); }
+HANDLER(F_AudioGroupName) { SValue_SetString(result, g_AudioGroups.Name(I(args, 0))); }
+HANDLER(F_AudioGroupStopAll) { g_AudioGroups.StopAll(I(args, 0)); }
+HANDLER(F_AudioGroupSetGain)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    g_AudioGroups.SetGain(I(args, 0), F(args, 1), I(args, 2));
+}
+
+// ---- buffer sounds, play queues, recording ----
+
+HANDLER(F_AudioCreateBufferSound)
 {
     Set(result, -1.0);
-    Service_NotBuilt(Code_Function_CurrentName());
+    if (!Function_CheckArgs(argc, args, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL))
+        return;
+    Set(result, Audio_CreateBufferSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
+}
+HANDLER(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(I(args, 0))); }
+HANDLER(F_AudioCreatePlayQueue)
+{
+    Set(result, -1.0);
+    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_CreatePlayQueue(I(args, 0), I(args, 1), I(args, 2)));
+}
+HANDLER(F_AudioFreePlayQueue)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_FreePlayQueue(I(args, 0)));
+}
+HANDLER(F_AudioQueueSound)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_QueueSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+}
+HANDLER(F_AudioStartRecording)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_StartRecording(I(args, 0)));
+}
+HANDLER(F_AudioStopRecording)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_StopRecording(I(args, 0)));
+}
+HANDLER(F_AudioGetRecorderCount) { Set(result, Audio_GetRecorderCount()); }
+HANDLER(F_AudioGetRecorderInfo)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_GetRecorderInfo(I(args, 0)));
+}
+
+// ---- sync groups ----
+
+#define SYNC_HANDLER(name, body)                                               \
+    HANDLER(name)                                                              \
+    {                                                                          \
+        Set(result, 0.0);                                                      \
+        if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;            \
+        body;                                                                  \
+    }
+SYNC_HANDLER(F_AudioCreateSyncGroup, Set(result, Audio_CreateSyncGroup(I(args, 0) != 0)))
+SYNC_HANDLER(F_AudioDestroySyncGroup, Audio_DestroySyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioStartSyncGroup, Audio_StartSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioStopSyncGroup, Audio_StopSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioPauseSyncGroup, Audio_PauseSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioResumeSyncGroup, Audio_ResumeSyncGroup(I(args, 0)))
+SYNC_HANDLER(F_AudioSyncGroupIsPlaying, Set(result, Audio_SyncGroupIsPlaying(I(args, 0)) ? 1.0 : 0.0))
+SYNC_HANDLER(F_AudioSyncGroupGetTrackPos, Set(result, Audio_SyncGroupTrackPosition(I(args, 0))))
+SYNC_HANDLER(F_AudioSyncGroupDebug, {
+    int32_t group = I(args, 0);
+    g_DebugOverlayFlags = group == -1 ? 0u : 32u;
+    g_OggAudio.m_DebugSyncGroup = group;
+})
+HANDLER(F_AudioPlayInSyncGroup)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 2, VALUE_REAL, VALUE_REAL)) return;
+    Set(result, Audio_PlayInSyncGroup(I(args, 0), I(args, 1)));
+}
+HANDLER(F_AudioDebug)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    g_DebugOverlayFlags = I(args, 0) != 0 ? 16u : 0u;
+}
+
+// ---- streams ----
+
+HANDLER(F_AudioCreateStream)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_STRING)) return;
+    Set(result, Audio_CreateStream(args[0].str));
+}
+HANDLER(F_AudioDestroyStream)
+{
+    Set(result, 0.0);
+    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    Set(result, Audio_DestroyStream(I(args, 0)));
 }
 
 struct SSoundBuiltin {
@@ -152,48 +368,48 @@ struct SSoundBuiltin {
 };
 
 const SSoundBuiltin kSoundBuiltins[] = {
-    {"sound_play", F_SoundNotBuilt, 1},
-    {"sound_loop", F_SoundNotBuilt, 1},
-    {"sound_stop", F_SoundNotBuilt, 1},
-    {"sound_stop_all", F_SoundNotBuilt, 0},
-    {"sound_isplaying", F_SoundNotBuilt, 1},
-    {"sound_volume", F_SoundNotBuilt, 2},
-    {"sound_fade", F_SoundNotBuilt, 3},
-    {"sound_pan", F_SoundNotBuilt, 2},
-    {"sound_background_tempo", F_SoundNotBuilt, 1},
-    {"sound_global_volume", F_SoundNotBuilt, 1},
-    {"sound_set_search_directory", F_SoundNotBuilt, 1},
-    {"sound_effect_set", F_SoundNotBuilt, 2},
-    {"sound_effect_chorus", F_SoundNotBuilt, 8},
-    {"sound_effect_compressor", F_SoundNotBuilt, 7},
-    {"sound_effect_echo", F_SoundNotBuilt, 6},
-    {"sound_effect_flanger", F_SoundNotBuilt, 8},
-    {"sound_effect_gargle", F_SoundNotBuilt, 3},
-    {"sound_effect_equalizer", F_SoundNotBuilt, 4},
-    {"sound_effect_reverb", F_SoundNotBuilt, 5},
-    {"sound_3d_set_sound_position", F_SoundNotBuilt, 4},
-    {"sound_3d_set_sound_velocity", F_SoundNotBuilt, 4},
-    {"sound_3d_set_sound_distance", F_SoundNotBuilt, 3},
-    {"sound_3d_set_sound_cone", F_SoundNotBuilt, 7},
-    {"cd_init", F_SoundNotBuilt, 0},
-    {"cd_present", F_SoundNotBuilt, 0},
-    {"cd_number", F_SoundNotBuilt, 0},
-    {"cd_playing", F_SoundNotBuilt, 0},
-    {"cd_paused", F_SoundNotBuilt, 0},
-    {"cd_track", F_SoundNotBuilt, 0},
-    {"cd_length", F_SoundNotBuilt, 0},
-    {"cd_track_length", F_SoundNotBuilt, 1},
-    {"cd_position", F_SoundNotBuilt, 0},
-    {"cd_track_position", F_SoundNotBuilt, 0},
-    {"cd_play", F_SoundNotBuilt, 2},
-    {"cd_stop", F_SoundNotBuilt, 0},
-    {"cd_pause", F_SoundNotBuilt, 0},
-    {"cd_resume", F_SoundNotBuilt, 0},
-    {"cd_set_position", F_SoundNotBuilt, 1},
-    {"cd_set_track_position", F_SoundNotBuilt, 1},
-    {"cd_open_door", F_SoundNotBuilt, 0},
-    {"cd_close_door", F_SoundNotBuilt, 0},
-    {"MCI_command", F_SoundNotBuilt, 1},
+    {"sound_play", F_SoundPlay, 1},
+    {"sound_loop", F_SoundLoop, 1},
+    {"sound_stop", F_SoundStop, 1},
+    {"sound_stop_all", F_SoundStopAll, 0},
+    {"sound_isplaying", F_SoundIsPlaying, 1},
+    {"sound_volume", F_SoundVolume, 2},
+    {"sound_fade", F_SoundFade, 3},
+    {"sound_pan", F_SoundResolveOnly, 2},
+    {"sound_background_tempo", F_SoundNothing, 1},
+    {"sound_global_volume", F_SoundGlobalVolume, 1},
+    {"sound_set_search_directory", F_SoundNothing, 1},
+    {"sound_effect_set", F_SoundResolveOnly, 2},
+    {"sound_effect_chorus", F_SoundResolveOnly, 8},
+    {"sound_effect_compressor", F_SoundResolveOnly, 7},
+    {"sound_effect_echo", F_SoundResolveOnly, 6},
+    {"sound_effect_flanger", F_SoundResolveOnly, 8},
+    {"sound_effect_gargle", F_SoundResolveOnly, 3},
+    {"sound_effect_equalizer", F_SoundResolveOnly, 4},
+    {"sound_effect_reverb", F_SoundResolveOnly, 5},
+    {"sound_3d_set_sound_position", F_SoundResolveOnly, 4},
+    {"sound_3d_set_sound_velocity", F_Sound3DResolveOnly, 4},
+    {"sound_3d_set_sound_distance", F_Sound3DResolveOnly, 3},
+    {"sound_3d_set_sound_cone", F_Sound3DResolveOnly, 7},
+    {"cd_init", F_CDInit, 0},
+    {"cd_present", F_CDPresent, 0},
+    {"cd_number", F_CDNumber, 0},
+    {"cd_playing", F_CDPlaying, 0},
+    {"cd_paused", F_CDPaused, 0},
+    {"cd_track", F_CDTrack, 0},
+    {"cd_length", F_CDLength, 0},
+    {"cd_track_length", F_CDTrackLength, 1},
+    {"cd_position", F_CDPosition, 0},
+    {"cd_track_position", F_CDTrackPosition, 0},
+    {"cd_play", F_CDPlay, 2},
+    {"cd_stop", F_CDStop, 0},
+    {"cd_pause", F_CDPause, 0},
+    {"cd_resume", F_CDResume, 0},
+    {"cd_set_position", F_CDSetPosition, 1},
+    {"cd_set_track_position", F_CDSetTrackPosition, 1},
+    {"cd_open_door", F_CDOpenDoor, 0},
+    {"cd_close_door", F_CDCloseDoor, 0},
+    {"MCI_command", F_MCICommand, 1},
     {"audio_listener_position", F_AudioListenerPosition, 3},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6},
@@ -250,22 +466,22 @@ const SSoundBuiltin kSoundBuiltins[] = {
     {"audio_get_name", F_AudioGetName, 1},
     {"audio_sound_set_track_position", F_AudioSetTrackPosition, 2},
     {"audio_sound_get_track_position", F_AudioGetTrackPosition, 1},
-    {"audio_group_load", F_SoundNotBuilt, 1},
-    {"audio_group_unload", F_SoundNotBuilt, 1},
-    {"audio_group_is_loaded", F_SoundNotBuilt, 1},
-    {"audio_group_load_progress", F_SoundNotBuilt, 1},
-    {"audio_group_name", F_SoundNotBuilt, 1},
-    {"audio_group_stop_all", F_SoundNotBuilt, 1},
-    {"audio_group_set_gain", F_SoundNotBuilt, 3},
-    {"audio_create_buffer_sound", F_SoundNotBuiltFail, 6},
-    {"audio_free_buffer_sound", F_SoundNotBuilt, 1},
-    {"audio_create_play_queue", F_SoundNotBuiltFail, 3},
-    {"audio_free_play_queue", F_SoundNotBuilt, 1},
-    {"audio_queue_sound", F_SoundNotBuiltFail, 4},
-    {"audio_start_recording", F_SoundNotBuiltFail, 1},
-    {"audio_stop_recording", F_SoundNotBuiltFail, 1},
-    {"audio_get_recorder_count", F_SoundNotBuilt, 0},
-    {"audio_get_recorder_info", F_SoundNotBuiltFail, 1},
+    {"audio_group_load", F_AudioGroupLoad, 1},
+    {"audio_group_unload", F_AudioGroupUnload, 1},
+    {"audio_group_is_loaded", F_AudioGroupIsLoaded, 1},
+    {"audio_group_load_progress", F_AudioGroupLoadProgress, 1},
+    {"audio_group_name", F_AudioGroupName, 1},
+    {"audio_group_stop_all", F_AudioGroupStopAll, 1},
+    {"audio_group_set_gain", F_AudioGroupSetGain, 3},
+    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
+    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3},
+    {"audio_free_play_queue", F_AudioFreePlayQueue, 1},
+    {"audio_queue_sound", F_AudioQueueSound, 4},
+    {"audio_start_recording", F_AudioStartRecording, 1},
+    {"audio_stop_recording", F_AudioStopRecording, 1},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0},
+    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1},
     {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
     {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
     {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
@@ -274,19 +490,19 @@ const SSoundBuiltin kSoundBuiltins[] = {
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0},
-    {"audio_create_sync_group", F_SoundNotBuiltFail, 1},
-    {"audio_destroy_sync_group", F_SoundNotBuilt, 1},
-    {"audio_play_in_sync_group", F_SoundNotBuiltFail, 2},
-    {"audio_start_sync_group", F_SoundNotBuilt, 1},
-    {"audio_pause_sync_group", F_SoundNotBuilt, 1},
-    {"audio_resume_sync_group", F_SoundNotBuilt, 1},
-    {"audio_stop_sync_group", F_SoundNotBuilt, 1},
-    {"audio_sync_group_get_track_pos", F_SoundNotBuiltFail, 1},
-    {"audio_sync_group_debug", F_SoundNotBuilt, 1},
-    {"audio_sync_group_is_playing", F_SoundNotBuilt, 1},
-    {"audio_create_stream", F_SoundNotBuiltFail, 1},
-    {"audio_destroy_stream", F_SoundNotBuiltFail, 1},
-    {"audio_debug", F_SoundNotBuilt, 1},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 2},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1},
+    {"audio_create_stream", F_AudioCreateStream, 1},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1},
+    {"audio_debug", F_AudioDebug, 1},
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "audio/SoundHardware.h"
 
+#include "audio/MCI_Device.h"
+
 #include "audio/AudioServices.h"
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Pending.h"
@@ -92,9 +94,12 @@ void SoundHardware::Quit()
     if (SoundOff() || !s_Initialised) return;
     Audio_Shutdown();
     FreeSlots();
+    if (s_MusicFile[0]) MP3_Stop();
+    // Music that ended by itself is still open under its alias; its source
+    // goes before the context does.
+    MCI_CloseAll();
     alutExit();
     s_Initialised = false;
-    if (s_MusicFile[0]) MP3_Stop();
 }
 
 SLoadedSound* SoundHardware::Load(const uint8_t* image, uint32_t size)

@@ -715,10 +715,12 @@ bool LoadGameData()
         } else if (TagIs(tag, "EXTN")) {
             if (!Extension_Load(body, length, data, size)) Fail("the EXTN chunk is malformed");
         } else if (TagIs(tag, "SOND")) {
-            if (!newAudio) Sound_Init(body, length, data);
-            else if (!Audio_Load(body, length, data, size)) Fail("the SOND chunk is malformed: %s", Audio_LoadError());
+            if (!newAudio) {
+                if (!Sound_Init(body, length, data, size)) Fail("the SOND chunk is malformed: %s", Sound_LoadError());
+            } else if (!Audio_Load(body, length, data, size)) Fail("the SOND chunk is malformed: %s", Audio_LoadError());
         } else if (TagIs(tag, "AGRP")) {
-            if (newAudio) AudioGroup_Load(body);
+            if (newAudio && !AudioGroup_Load(body, length, data, size))
+                Fail("the AGRP chunk is malformed: %s", AudioGroup_LoadError());
         } else if (TagIs(tag, "SPRT")) {
             if (!Sprite_Load(body, length, data, size)) Fail("the SPRT chunk is malformed: %s", Sprite_LoadError());
         } else if (TagIs(tag, "BGND")) {
@@ -749,8 +751,9 @@ bool LoadGameData()
         } else if (TagIs(tag, "TXTR")) {
             TXTR_Load(body, length);
         } else if (TagIs(tag, "AUDO")) {
-            if (!newAudio) Wave_Init(body);
-            else if (!Audio_WAVs(body, length, data, size, 0)) Fail("the AUDO chunk is malformed: %s", Audio_LoadError());
+            if (!newAudio) {
+                if (!Wave_Init(body, length, data, size)) Fail("the AUDO chunk is malformed: %s", Sound_LoadError());
+            } else if (!Audio_WAVs(body, length, data, size, 0)) Fail("the AUDO chunk is malformed: %s", Audio_LoadError());
         } else if (TagIs(tag, "STRG") || TagIs(tag, "VARI") || TagIs(tag, "DAFL") || TagIs(tag, "HELP") ||
                    TagIs(tag, "STAT")) {
             // Read by the pre-scan, or nothing to read.

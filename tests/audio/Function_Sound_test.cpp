@@ -150,12 +150,11 @@ TEST_F(AudioBuiltins, NamesGainsAndListenerMasks)
     EXPECT_EQ(Real("audio_get_listener_info", {R(1)}), -1.0);
 }
 
-TEST_F(AudioBuiltins, PlaceholdersAnswerWithTheirFailureValue)
+TEST_F(AudioBuiltins, LegacySoundBuiltinsAnswerZeroWhileTheEngineIsSelected)
 {
-    EXPECT_EQ(Real("audio_create_buffer_sound", {R(0), R(0), R(0), R(0), R(0), R(0)}), -1.0);
-    EXPECT_TRUE(Reported("audio_create_buffer_sound"));
-    EXPECT_EQ(Real("audio_group_is_loaded", {R(0)}), 0.0);
     EXPECT_EQ(Real("sound_isplaying", {R(0)}), 0.0);
+    EXPECT_EQ(Real("sound_play", {R(0)}), 0.0);
+    EXPECT_EQ(m_Log.text, "");
 }
 
 } // namespace

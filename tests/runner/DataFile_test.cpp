@@ -486,11 +486,11 @@ TEST_F(DataFileTest, AudioEngineFlagChoosesTheSoundReaders)
         ASSERT_TRUE(LoadBytes(Build(g)));
         if (newAudio) {
             EXPECT_TRUE(console.Has("Audio_Load()\n"));
-            EXPECT_TRUE(console.Has("Service not built: AudioGroup_Load"));
+            EXPECT_TRUE(console.Has("AudioGroup_Load()\n"));
             EXPECT_TRUE(console.Has("Audio_WAVs()\n"));
         } else {
-            EXPECT_TRUE(console.Has("Service not built: Sound_Init"));
-            EXPECT_TRUE(console.Has("Service not built: Wave_Init"));
+            EXPECT_TRUE(console.Has("Sound_Init()\n"));
+            EXPECT_TRUE(console.Has("Wave_Init()\n"));
             EXPECT_FALSE(console.Has("AudioGroup_Load"));
         }
     }

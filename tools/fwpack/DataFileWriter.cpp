@@ -227,6 +227,8 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (!game.paths.empty() || game.writePaths) add("PATH", BuildPaths(game));
     if (!game.timelines.empty() || game.writeTimeLines) add("TMLN", BuildTimeLines(game));
     if (!game.sounds.empty() || game.writeSounds) add("SOND", BuildSounds(game));
+    // The groups come before the waves: the AUDO reader asks them.
+    if (!game.audioGroups.empty()) add("AGRP", BuildAudioGroups(game));
     if (!game.audio.empty() || game.writeAudio) add("AUDO", BuildAudio(game));
     if (!game.shaders.empty() || game.writeShaders) add("SHDR", BuildShaders(game));
     if (!game.fonts.empty() || game.writeFonts) add("FONT", BuildFonts(game));

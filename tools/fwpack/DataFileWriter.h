@@ -141,6 +141,8 @@ struct Game {
     bool writeSounds = false;
     std::vector<AudioEntry> audio;
     bool writeAudio = false;
+    // Audio groups (AGRP): group names; group 0 is the default group.
+    std::vector<std::string> audioGroups;
     // Shaders (SHDR), by index (Writer_Shaders.h).
     std::vector<Shader> shaders;
     bool writeShaders = false;

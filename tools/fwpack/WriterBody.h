@@ -98,6 +98,7 @@ Body BuildTimeLines(const Game& game);
 // The SOND and AUDO chunks (Writer_Sounds.cpp).
 Body BuildSounds(const Game& game);
 Body BuildAudio(const Game& game);
+Body BuildAudioGroups(const Game& game);
 // An event's action list as objects and timelines hold it: a count-and-
 // offsets list of `actions` action records (labelled prefix + index), each
 // carrying the code (Writer_World.cpp).

@@ -106,4 +106,45 @@ Body BuildAudio(const Game& game)
     return b;
 }
 
+Body BuildAudioGroups(const Game& game)
+{
+    Body b;
+    b.U32((uint32_t)game.audioGroups.size());
+    for (size_t i = 0; i < game.audioGroups.size(); ++i) b.Label("AGRP:" + std::to_string(i));
+    for (size_t i = 0; i < game.audioGroups.size(); ++i) {
+        b.Define("AGRP:" + std::to_string(i));
+        b.String(game.audioGroups[i]);
+    }
+    return b;
+}
+
+std::vector<uint8_t> MakeAudioGroupFile(const std::vector<AudioEntry>& entries)
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back((uint8_t)(v >> (8 * i)));
+    };
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    out.insert(out.end(), {'F', 'O', 'R', 'M'});
+    u32(0);
+    out.insert(out.end(), {'A', 'U', 'D', 'O'});
+    u32(0);
+    u32((uint32_t)entries.size());
+    size_t list = out.size();
+    for (size_t i = 0; i < entries.size(); ++i) u32(0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].present) continue;
+        while (out.size() % 4) out.push_back(0);
+        put(list + 4 * i, (uint32_t)out.size());
+        u32((uint32_t)entries[i].bytes.size());
+        out.insert(out.end(), entries[i].bytes.begin(), entries[i].bytes.end());
+    }
+    while (out.size() % 4) out.push_back(0);
+    put(4, (uint32_t)(out.size() - 8));
+    put(12, (uint32_t)(out.size() - 16));
+    return out;
+}
+
 } // namespace fwpack

@@ -33,4 +33,8 @@ std::vector<uint8_t> MakeWav(uint32_t rate, uint16_t channels, const std::vector
 // A mono 16-bit sine tone: `seconds` long at `frequency` Hz, peak `amplitude` (0..1).
 std::vector<uint8_t> MakeToneWav(uint32_t rate, double seconds, double frequency, double amplitude);
 
+// An audio-group file: a FORM container whose first chunk is an AUDO chunk
+// of these entries, its entry offsets counted from the start of the file.
+std::vector<uint8_t> MakeAudioGroupFile(const std::vector<AudioEntry>& entries);
+
 } // namespace fwpack

@@ -1,0 +1,182 @@
+// Ogg Vorbis files for the streaming tests, encoded at test time by the
+// small encoder built beside the tests (tests/audio/fixtures), and games
+// whose sounds carry them.
+#pragma once
+
+#include "AudioLoopback.h"
+
+#include "audio/Audio_Ogg.h"
+#include "base/LoadSave.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace audio_test {
+
+// Encodes a sine tone (amplitude 0.5; the right channel at twice the
+// frequency) into `path`; false when the encoder failed.
+inline bool WriteOggTone(const std::string& path, int rate, int channels, double seconds, double frequency = 440.0)
+{
+    std::string r = std::to_string(rate), c = std::to_string(channels), s = std::to_string(seconds),
+                f = std::to_string(frequency);
+    char* argv[] = {(char*)FW_OGG_TONE_WRITER, (char*)path.c_str(), r.data(), c.data(), s.data(), f.data(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, FW_OGG_TONE_WRITER, nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A folder of its own under the temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/fw_ogg_XXXXXX";
+        m_Path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ignored);
+    }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+// One sound of a test game: its kind and, for sounds held in the data
+// file, its Ogg bytes.
+struct OggSound {
+    OggSound(int32_t k, std::vector<uint8_t> b, std::string f = "", int32_t g = 0)
+        : kind(k), bytes(std::move(b)), fileName(std::move(f)), group(g)
+    {
+    }
+    int32_t kind;
+    std::vector<uint8_t> bytes;   // empty: no AUDO entry (a streamed sound)
+    std::string fileName;
+    int32_t group = 0;
+};
+
+inline fwpack::Game OggGame(const std::vector<OggSound>& sounds)
+{
+    fwpack::Game g;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        fwpack::Sound s;
+        s.name = "ogg" + std::to_string(i);
+        s.kind = sounds[i].kind;
+        s.extension = std::string(".ogg");
+        if (!sounds[i].fileName.empty()) s.fileName = sounds[i].fileName;
+        s.group = sounds[i].group;
+        if (!sounds[i].bytes.empty()) {
+            s.audio = (int32_t)g.audio.size();
+            fwpack::AudioEntry a;
+            a.bytes = sounds[i].bytes;
+            g.audio.push_back(a);
+        }
+        g.sounds.push_back(s);
+    }
+    return g;
+}
+
+// The engine on the loopback device with Ogg files in a game folder.
+class OggEngineTest : public AudioEngineTest {
+protected:
+    void SetUp() override
+    {
+        AudioEngineTest::SetUp();
+        std::filesystem::create_directories(m_Game.File("save"));
+        LoadSave_SetFoldersForTest(m_Game.Path().c_str(), m_Game.File("save").c_str());
+    }
+    void TearDown() override
+    {
+        AudioEngineTest::TearDown();
+        LoadSave_SetFoldersForTest(nullptr, nullptr);
+    }
+
+    std::vector<uint8_t> Tone(int rate, int channels, double seconds, double frequency = 440.0)
+    {
+        std::string path = m_Game.File("tone_" + std::to_string(m_Made++) + ".ogg");
+        EXPECT_TRUE(WriteOggTone(path, rate, channels, seconds, frequency)) << "the Ogg encoder failed";
+        return ReadBytes(path);
+    }
+
+    void LoadSounds(const std::vector<OggSound>& sounds)
+    {
+        std::string error;
+        ASSERT_TRUE(fwpack::BuildDataFile(OggGame(sounds), &m_File, &error)) << error;
+        ASSERT_TRUE(LoadChunks(m_File)) << Audio_LoadError();
+        Audio_Prepare();
+    }
+
+    // Renders and ticks until `done` holds or about two seconds of frames
+    // have passed; the streaming thread gets time between the slices.
+    template <typename F>
+    bool RunUntil(F&& done, int slices = 120)
+    {
+        for (int i = 0; i < slices; ++i) {
+            if (done()) return true;
+            m_Peak = m_Loopback.RenderPeak(1024);
+            usleep(10000);
+            Audio_Tick();
+        }
+        return done();
+    }
+
+    // Waits, ticking but not rendering, until `done` holds (up to 2 s).
+    template <typename F>
+    bool WaitFor(F&& done)
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (done()) return true;
+            usleep(5000);
+            Audio_Tick();
+        }
+        return done();
+    }
+
+    // Waits (without rendering) until channel c's source plays.
+    bool WaitPlaying(int32_t channel)
+    {
+        for (int i = 0; i < 200; ++i) {
+            ALint state = 0;
+            alGetSourcei(g_AudioSources[channel], AL_SOURCE_STATE, &state);
+            if (state == AL_PLAYING || state == AL_PAUSED) return true;
+            usleep(5000);
+        }
+        return false;
+    }
+
+    COggThread* StartedThread(int32_t channel)
+    {
+        COggThread* t = g_OggAudio.ThreadOf(channel);
+        if (t && !t->started)
+            t->Create(t->index, g_OggAudio.m_ThreadCount, g_OggAudio.m_TotalChannels / g_OggAudio.m_ThreadCount);
+        return t;
+    }
+
+    TempFolder m_Game;
+    int m_Made = 0;
+    float m_Peak = 0;
+};
+
+} // namespace audio_test
