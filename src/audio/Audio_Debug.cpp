@@ -3,6 +3,7 @@
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Sync.h"
+#include "graphics/Graphics_Overlay.h"
 
 #include <AL/al.h>
 
@@ -125,3 +126,29 @@ void Audio_DrawDebugViews(uint32_t flags, const SAudioDebugDraw& draw)
     if (flags & AUDIO_DEBUG_CHANNELS) Audio_DrawChannelDebug(draw);
     if (flags & AUDIO_DEBUG_SYNC_GROUP) Audio_DrawSyncGroupDebug(draw);
 }
+
+// ---- the debug overlay's views ---------------------------------------------------------------
+// The overlay asks for the two views by name each frame its flag word
+// selects them; they draw with the overlay's own font and rectangles.
+
+namespace {
+
+void OverlayRect(float x, float y, float width, float height, uint32_t colour)
+{
+    Overlay_DrawRect(x, y, width, height, colour);
+}
+
+void OverlayPrint(float x, float y, uint32_t outline, uint32_t colour, const char* text)
+{
+    Overlay_PrintOutlined(x, y, outline, colour, "%s", text);
+}
+
+int32_t OverlayWidth(const char* text) { return Overlay_TextWidth(text, -1); }
+
+const SAudioDebugDraw kOverlayDraw = {OverlayRect, OverlayPrint, OverlayWidth};
+
+} // namespace
+
+void Audio_DrawChannelDebug() { Audio_DrawChannelDebug(kOverlayDraw); }
+
+void Audio_DrawSyncGroupDebug() { Audio_DrawSyncGroupDebug(kOverlayDraw); }

@@ -18,8 +18,6 @@ FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
 
 // The audio engine's debug views, drawn by the debug overlay.
-FW_WEAK void Audio_DrawChannelDebug() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Audio_DrawSyncGroupDebug() { FW_SERVICE_NOT_BUILT(); }
 
 FW_WEAK bool VertexBuffer_GetBytes(int, SVertexBufferBytes*)
 {
