@@ -16,9 +16,6 @@ FW_WEAK uint32_t g_DisplayAASupport = 0;
 FW_WEAK SShaderLights g_ShaderLights = {};
 FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
-
-// The audio engine's debug views, drawn by the debug overlay.
-
 FW_WEAK bool VertexBuffer_GetBytes(int, SVertexBufferBytes*)
 {
     FW_SERVICE_NOT_BUILT();
