@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "script/ValueStream.h"
 #include "script/VM.h"
+#include "script/VM_Break.h"
 #include "script/VariableList.h"
 
 #include <cstring>
@@ -99,6 +100,9 @@ void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, Builtin
         if (getter && getter == kArgumentGetters[n]) rec->argumentSlot = (int8_t)n;
     g_BuiltinVariableCount++;
     s_BuiltInIndex.Insert(g_BuiltinVariableCount - 1, false);
+    // The interpreter's decoded code knows which variables read argument
+    // slots: it is decoded again.
+    g_VMCodeGeneration++;
 }
 
 int32_t Variable_FindBuiltIn(const char* name) { return s_BuiltInIndex.Find(name); }
@@ -246,6 +250,7 @@ void Variable_FreeAll()
         g_BuiltinVariables[i] = SBuiltinVariable{};
     }
     g_BuiltinVariableCount = 0;
+    g_VMCodeGeneration++;
     s_BuiltInIndex.Clear();
     delete g_GlobalVariables;
     g_GlobalVariables = nullptr;

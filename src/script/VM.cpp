@@ -586,7 +586,7 @@ struct SVMFusedStep {
     uint8_t op;      // the arithmetic or comparison operation
     uint8_t store;   // arithmetic with a constant: a store into a whole local follows
     uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
-    uint8_t argument; // the first value is built-in variable slotA of self (an argument slot), not a local
+    uint8_t argument; // not 0: the first value is argument slot (argument - 1), read as argumentN of self
     int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
     int8_t directB;
     int8_t directDest;
@@ -599,6 +599,21 @@ struct SVMFusedStep {
     double c;        // the constant
 };
 
+// Handler numbers of the decoded table: an operation's own number (0..31)
+// or a decoded sequence; sequences with a constant get a handler per
+// operation, so that the operation is not chosen again on every pass.
+enum : uint32_t {
+    HANDLER_ARITH_CONST = 32,   // + 0 add, 1 sub, 2 mul
+    HANDLER_COMPARE_CONST = 35, // + operation - OP_SLT (six comparisons)
+    HANDLER_ARITH_LOCAL = 41,
+    HANDLER_INDEX_READ,
+    HANDLER_INDEX_WRITE,
+    HANDLER_INDEX_STORE,
+    HANDLER_INDEX_ARITH,
+    HANDLER_COUNT,
+};
+constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
+
 struct SVMFusedTable {
     const uint8_t* code;
     int32_t length;
@@ -606,6 +621,11 @@ struct SVMFusedTable {
     uint32_t id;           // the numbering of locals a variable list's shortcut follows
     int32_t* index;        // per 4-byte word: a step, -2 - n for another use of local n, or -1
     SVMFusedStep* steps;
+    // Per 4-byte word: the handler number (bits 0-7), the size in bytes of
+    // the instruction starting there (bits 8-15) and a decoded sequence's
+    // step number (bits 16-31), so that the loop finds them without
+    // decoding the word.
+    uint32_t* decoded;
     int32_t directCount;   // locals numbered so far
     int32_t directSlot[VARIABLE_DIRECT_SLOTS];
 };
@@ -615,6 +635,7 @@ void VM_FreeFusedTable(SVMFusedTable* table)
     if (!table) return;
     std::free(table->index);
     std::free(table->steps);
+    std::free(table->decoded);
     std::free(table);
 }
 
@@ -633,7 +654,12 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
     if (!builtin && !IsLocalWhole(w1, ref1)) return false;
     std::memset(s, 0, sizeof(*s));
     s->slotA = (int32_t)(ref1 & VAR_SLOT_MASK);
-    s->argument = builtin ? 1 : 0;
+    if (builtin) {
+        // Only argumentN (the variable table's numbering is fixed while
+        // this decoded form lives: registering variables decodes again).
+        if (s->slotA >= g_BuiltinVariableCount || g_BuiltinVariables[s->slotA].argumentSlot < 0) return false;
+        s->argument = (uint8_t)(1 + g_BuiltinVariables[s->slotA].argumentSlot);
+    }
     int32_t pc = at + 8;
     if (!builtin && pc + 20 <= length) {
         // "a[i] = x" or "d = x op a[i]", x, i, a and d locals.
@@ -748,6 +774,19 @@ int8_t DirectNumber(SVMFusedTable* t, int32_t slot)
     return (int8_t)t->directCount++;
 }
 
+uint32_t HandlerOf(const SVMFusedStep* s)
+{
+    switch (s->kind) {
+    case FUSE_ARITH_CONST: return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
+    case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
+    case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
+    case FUSE_INDEX_READ: return HANDLER_INDEX_READ;
+    case FUSE_INDEX_WRITE: return HANDLER_INDEX_WRITE;
+    case FUSE_INDEX_STORE: return HANDLER_INDEX_STORE;
+    default: return HANDLER_INDEX_ARITH;
+    }
+}
+
 SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
 {
     VM_FreeFusedTable(buffer->m_pFused);
@@ -761,20 +800,23 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     int32_t words = (length + 3) / 4;
     int32_t* index = (int32_t*)std::malloc(sizeof(int32_t) * (size_t)words);
     SVMFusedStep* steps = (SVMFusedStep*)std::malloc(sizeof(SVMFusedStep) * (size_t)(words / 2 + 1));
-    if (!t || !index || !steps) {
-        std::free(t);
-        std::free(index);
-        std::free(steps);
-        return nullptr;
-    }
+    uint32_t* decoded = (uint32_t*)std::malloc(sizeof(uint32_t) * (size_t)words);
+    if (!t || !index || !steps || !decoded) Memory_OnOutOfMemory();
     for (int32_t i = 0; i < words; i++) index[i] = -1;
+    // Every word decoded as if an instruction started there (a jump into
+    // the middle of one behaves as the word decoder would have it).
+    for (int32_t i = 0; i < words; i++) {
+        uint32_t w = i * 4 + 4 <= length ? VM_ReadWord(code + i * 4) : 0;
+        uint32_t size = 4 + ((w & VM_FLAG_OPERAND) ? (uint32_t)VM_InterpOperandSize(VM_Type1(w)) : 0);
+        decoded[i] = VM_Op(w) | (size << 8);
+    }
     int32_t count = 0;
     // Instruction by instruction from the start (branch targets are
     // instruction starts); a step depends only on the bytes at its offset.
     t->directCount = 0;
     for (int32_t at = 0; at + 4 <= length; at = NextPc(code, at)) {
         SVMFusedStep* s = &steps[count];
-        if (!DecodeStep(code, length, at, s)) {
+        if (count == MAX_DECODED_STEPS || !DecodeStep(code, length, at, s)) {
             // Any other read or write of a local (whole or indexed): its
             // number in the shortcut, as -2 - number.
             uint32_t w = VM_ReadWord(code + at);
@@ -797,6 +839,7 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         bool three = s->kind == FUSE_INDEX_STORE || s->kind == FUSE_INDEX_ARITH;
         if (three) s->directB = DirectNumber(t, s->slotB);
         s->directC = three ? DirectNumber(t, s->slotC) : -1;
+        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HandlerOf(s) | ((uint32_t)count << 16);
         index[at / 4] = count++;
     }
     static uint32_t s_TableIds = 0;
@@ -807,6 +850,7 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     t->generation = g_VMCodeGeneration;
     t->index = index;
     t->steps = steps;
+    t->decoded = decoded;
     buffer->m_pFused = t;
     return t;
 }
@@ -888,11 +932,15 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     CVariableList* locals = ctx->locals;
     const int32_t* fusedIndex = nullptr;
     const SVMFusedStep* fusedSteps = nullptr;
+    const uint32_t* decoded = nullptr;
     if constexpr (!kDebug) {
         if (const SVMFusedTable* t = FusedTableOf(ctx->byteCode)) {
             fusedIndex = t->index;
             fusedSteps = t->steps;
+            decoded = t->decoded;
             UseNumbering(locals, t);
+        } else {
+            length = 0; // no code to run (the table exists for any code)
         }
     }
     g_VMContext = ctx;
@@ -900,12 +948,19 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     // Each handler ends by fetching and dispatching the next instruction
     // itself (threaded dispatch through a table of labels): one indirect
     // jump per handler predicts far better than a single shared switch.
-    static const void* const kLabels[32] = {
+    // Operations 0..31, then the decoded sequences by kind (HANDLER_FUSED +
+    // kind); the debugging loop uses only the first 32.
+    static const void* const kLabels[HANDLER_COUNT] = {
         &&L_PUSH, &&L_POP, &&L_OTHER, &&L_CONV, &&L_MUL, &&L_OTHER, &&L_OTHER, &&L_OTHER,
         &&L_ADD, &&L_SUB, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_NEG, &&L_OTHER, &&L_OTHER,
         &&L_OTHER, &&L_SLT, &&L_SLE, &&L_SEQ, &&L_SNE, &&L_SGE, &&L_SGT, &&L_B,
         &&L_BT, &&L_BF, &&L_CALL, &&L_OTHER, &&L_OTHER, &&L_RET, &&L_OTHER, &&L_POPZ,
+        &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
+        &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
+        &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
     };
+    static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
+    uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
     int32_t current;
     uint32_t word;
     const uint8_t* operand;
@@ -917,6 +972,12 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         current = pc;                                                                              \
         word = VM_ReadWord(code + pc);                                                             \
         operand = code + pc + 4;                                                                   \
+        if constexpr (!kDebug) {                                                                   \
+            /* The handler and the size from the decoded table. */                                 \
+            entry = decoded[pc >> 2];                                                              \
+            pc += (int32_t)((entry >> 8) & 0xFFu);                                                 \
+            goto* kLabels[entry & 0xFFu];                                                          \
+        }                                                                                          \
         pc += 4;                                                                                   \
         if (word & VM_FLAG_OPERAND) pc += VM_InterpOperandSize(VM_Type1(word));                    \
         if constexpr (kDebug) {                                                                    \
@@ -947,122 +1008,143 @@ grow:
     VM_NEXT();
 
     {
-        L_PUSH:
-            if constexpr (!kDebug) {
-                // A decoded sequence starting here whose first local is a real.
-                int32_t k = fusedIndex ? fusedIndex[current >> 2] : -1;
-                if (k >= 0 && locals) {
-                    const SVMFusedStep* s = &fusedSteps[k];
-                    const SValue* first;
-                    if (s->argument) {
-                        first = ArgumentVariable(s->slotA);
-                    } else {
-                        SVariableNode* an = DirectLocal(locals, s->directA, s->slotA);
-                        first = an ? &an->value : nullptr;
-                    }
-                    if (first && first->kind == VALUE_REAL) {
-                        switch (s->kind) {
-                        case FUSE_ARITH_CONST: {
-                            SValue r = *first;
-                            r.val = Arith(s->op, r.val, s->c);
-                            if (s->store) {
-                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-                                if (dest && PlainNumber(dest->value.kind)) {
-                                    dest->value = r;
-                                    pc = current + FUSED_CONST_STORE_SIZE;
-                                    VM_NEXT();
-                                }
-                            }
-                            top -= 16;
-                            std::memcpy(top, &r, sizeof(SValue));
-                            pc = current + FUSED_CONST_OP_SIZE;
-                            VM_NEXT();
-                        }
-                        case FUSE_COMPARE_CONST: {
-                            bool b = CompareByDiff(s->op, first->val - s->c);
-                            if (s->branch) {
-                                CountBranch();
-                                if (b == (s->branch == OP_BT)) {
-                                    pc = s->target;
-                                    VM_NEXT();
-                                }
-                                pc = current + FUSED_CONST_BRANCH_SIZE;
-                                VM_NEXT();
-                            }
-                            top -= 8;
-                            WrI(top, b ? 1 : 0);
-                            pc = current + FUSED_CONST_OP_SIZE;
-                            VM_NEXT();
-                        }
-                        case FUSE_INDEX_READ: case FUSE_INDEX_WRITE: {
-                            // The conditions of the three instructions' own
-                            // paths, all checked before anything changes.
-                            int32_t index = Real_ToInt32(first->val);
-                            SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
-                            int32_t row, column;
-                            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
-                            if (!arr) break;
-                            if (s->kind == FUSE_INDEX_READ) {
-                                if (column >= arr->rows[row].length) break;
-                                const SValue* element = &arr->rows[row].values[column];
-                                if (!PlainNumber(element->kind)) break;
-                                top -= 16;
-                                std::memcpy(top, element, sizeof(SValue));
-                                pc = current + FUSED_INDEX_SIZE;
-                                VM_NEXT();
-                            }
-                            if (!WriteNumberInPlace(&an->value, arr, row, column, AsV(top), index)) break;
-                            top += 16;
-                            pc = current + FUSED_INDEX_SIZE;
-                            VM_NEXT();
-                        }
-                        case FUSE_INDEX_STORE: case FUSE_INDEX_ARITH: {
-                            // x (first) and an element of a at the index i
-                            // holds: the conditions of each instruction's own
-                            // path, all checked before anything changes.
-                            SVariableNode* in = DirectLocal(locals, s->directB, s->slotB);
-                            if (!in || in->value.kind != VALUE_REAL) break;
-                            int32_t index = Real_ToInt32(in->value.val);
-                            SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
-                            int32_t row, column;
-                            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
-                            if (!arr) break;
-                            if (s->kind == FUSE_INDEX_ARITH) {
-                                // d = x op a[i]
-                                if (column >= arr->rows[row].length) break;
-                                const SValue* element = &arr->rows[row].values[column];
-                                if (element->kind != VALUE_REAL) break;
-                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-                                if (!dest || !PlainNumber(dest->value.kind)) break;
-                                SValue r = *first;
-                                r.val = Arith(s->op, r.val, element->val);
-                                dest->value = r;
-                                pc = current + FUSED_INDEX_ARITH_SIZE;
-                                VM_NEXT();
-                            }
-                            // a[i] = x
-                            if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) break;
-                            pc = current + FUSED_INDEX_STORE_SIZE;
-                            VM_NEXT();
-                        }
-                        default: {
-                            SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
-                            if (n2 && n2->value.kind == VALUE_REAL) {
-                                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-                                if (dest && PlainNumber(dest->value.kind)) {
-                                    SValue r = *first;
-                                    r.val = Arith(s->op, r.val, n2->value.val);
-                                    dest->value = r;
-                                    pc = current + FUSED_LOCAL_STORE_SIZE;
-                                    VM_NEXT();
-                                }
-                            }
-                            break;
-                        }
-                        }
-                    }
-                }
+        // ---- decoded sequences (see BuildFusedTable); each falls back to the
+        // plain push when a condition on the values does not hold ----
+        // The first value of a sequence: a local, or an argument slot.
+#define VM_FUSED_FIRST(withArgument)                                                               \
+    if (!locals) goto L_PUSH;                                                                      \
+    s = &fusedSteps[entry >> 16];                                                                  \
+    if (withArgument && s->argument) {                                                             \
+        first = &g_Arguments[s->argument - 1];                                                     \
+    } else {                                                                                       \
+        SVariableNode* an = DirectLocal(locals, s->directA, s->slotA);                             \
+        first = an ? &an->value : nullptr;                                                         \
+    }                                                                                              \
+    if (!first || first->kind != VALUE_REAL) goto L_PUSH
+#define VM_FUSED_ARITH_CONST(label, OPC)                                                           \
+    label: {                                                                                       \
+        const SVMFusedStep* s;                                                                     \
+        const SValue* first;                                                                       \
+        VM_FUSED_FIRST(true);                                                                      \
+        SValue r = *first;                                                                         \
+        r.val = Arith(OPC, r.val, s->c);                                                           \
+        if (s->store) {                                                                            \
+            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);                     \
+            if (dest && PlainNumber(dest->value.kind)) {                                           \
+                dest->value = r;                                                                   \
+                pc = current + FUSED_CONST_STORE_SIZE;                                             \
+                VM_NEXT();                                                                         \
+            }                                                                                      \
+        }                                                                                          \
+        top -= 16;                                                                                 \
+        std::memcpy(top, &r, sizeof(SValue));                                                      \
+        pc = current + FUSED_CONST_OP_SIZE;                                                        \
+        VM_NEXT();                                                                                 \
+    }
+        VM_FUSED_ARITH_CONST(L_F_ADD_CONST, OP_ADD)
+        VM_FUSED_ARITH_CONST(L_F_SUB_CONST, OP_SUB)
+        VM_FUSED_ARITH_CONST(L_F_MUL_CONST, OP_MUL)
+#undef VM_FUSED_ARITH_CONST
+#define VM_FUSED_COMPARE_CONST(label, OPC)                                                         \
+    label: {                                                                                       \
+        const SVMFusedStep* s;                                                                     \
+        const SValue* first;                                                                       \
+        VM_FUSED_FIRST(true);                                                                      \
+        bool b = CompareByDiff(OPC, first->val - s->c);                                            \
+        if (s->branch) {                                                                           \
+            CountBranch();                                                                         \
+            if (b == (s->branch == OP_BT)) {                                                       \
+                pc = s->target;                                                                    \
+                VM_NEXT();                                                                         \
+            }                                                                                      \
+            pc = current + FUSED_CONST_BRANCH_SIZE;                                                \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        top -= 8;                                                                                  \
+        WrI(top, b ? 1 : 0);                                                                       \
+        pc = current + FUSED_CONST_OP_SIZE;                                                        \
+        VM_NEXT();                                                                                 \
+    }
+        VM_FUSED_COMPARE_CONST(L_F_LT_CONST, OP_SLT)
+        VM_FUSED_COMPARE_CONST(L_F_LE_CONST, OP_SLE)
+        VM_FUSED_COMPARE_CONST(L_F_EQ_CONST, OP_SEQ)
+        VM_FUSED_COMPARE_CONST(L_F_NE_CONST, OP_SNE)
+        VM_FUSED_COMPARE_CONST(L_F_GE_CONST, OP_SGE)
+        VM_FUSED_COMPARE_CONST(L_F_GT_CONST, OP_SGT)
+#undef VM_FUSED_COMPARE_CONST
+        L_F_ARITH_LOCAL: {
+            const SVMFusedStep* s;
+            const SValue* first;
+            VM_FUSED_FIRST(false);
+            SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
+            if (!n2 || n2->value.kind != VALUE_REAL) goto L_PUSH;
+            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+            if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+            SValue r = *first;
+            r.val = Arith(s->op, r.val, n2->value.val);
+            dest->value = r;
+            pc = current + FUSED_LOCAL_STORE_SIZE;
+            VM_NEXT();
+        }
+        L_F_INDEX_READ: L_F_INDEX_WRITE: {
+            // The conditions of the three instructions' own paths, all
+            // checked before anything changes.
+            const SVMFusedStep* s;
+            const SValue* first;
+            VM_FUSED_FIRST(false);
+            int32_t index = Real_ToInt32(first->val);
+            SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
+            int32_t row, column;
+            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
+            if (!arr) goto L_PUSH;
+            if (s->kind == FUSE_INDEX_READ) {
+                if (column >= arr->rows[row].length) goto L_PUSH;
+                const SValue* element = &arr->rows[row].values[column];
+                if (!PlainNumber(element->kind)) goto L_PUSH;
+                top -= 16;
+                std::memcpy(top, element, sizeof(SValue));
+                pc = current + FUSED_INDEX_SIZE;
+                VM_NEXT();
             }
+            if (!WriteNumberInPlace(&an->value, arr, row, column, AsV(top), index)) goto L_PUSH;
+            top += 16;
+            pc = current + FUSED_INDEX_SIZE;
+            VM_NEXT();
+        }
+        L_F_INDEX_STORE: L_F_INDEX_ARITH: {
+            // x (first) and an element of a at the index i holds: the
+            // conditions of each instruction's own path, all checked before
+            // anything changes.
+            const SVMFusedStep* s;
+            const SValue* first;
+            VM_FUSED_FIRST(false);
+            SVariableNode* in = DirectLocal(locals, s->directB, s->slotB);
+            if (!in || in->value.kind != VALUE_REAL) goto L_PUSH;
+            int32_t index = Real_ToInt32(in->value.val);
+            SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
+            int32_t row, column;
+            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
+            if (!arr) goto L_PUSH;
+            if (s->kind == FUSE_INDEX_ARITH) {
+                // d = x op a[i]
+                if (column >= arr->rows[row].length) goto L_PUSH;
+                const SValue* element = &arr->rows[row].values[column];
+                if (element->kind != VALUE_REAL) goto L_PUSH;
+                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+                if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+                SValue r = *first;
+                r.val = Arith(s->op, r.val, element->val);
+                dest->value = r;
+                pc = current + FUSED_INDEX_ARITH_SIZE;
+                VM_NEXT();
+            }
+            // a[i] = x
+            if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) goto L_PUSH;
+            pc = current + FUSED_INDEX_STORE_SIZE;
+            VM_NEXT();
+        }
+#undef VM_FUSED_FIRST
+        L_PUSH:
             switch (VM_Type1(word)) {
             case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
             case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); VM_NEXT();
@@ -1344,7 +1426,7 @@ L_CALL:
             CCode* callee = script ? script->GetCode() : nullptr;
             if (callee && callee->m_pByteCode && callee->m_pByteCode->m_Length > 0) {
                 top = EnterScript(ctx, top, argc, callee);
-                goto resume;
+                goto resume_script;
             }
         }
     }
@@ -1359,7 +1441,7 @@ L_RET:
             SValue value;
             MoveValue(&value, top);
             top = LeaveScript(ctx, &value);
-            goto resume;
+            goto resume_script;
         }
     }
     top = Op_Ret(word, top, ctx);
@@ -1383,6 +1465,8 @@ resume:
             const SVMFusedTable* t = FusedTableOf(ctx->byteCode);
             fusedIndex = t ? t->index : nullptr;
             fusedSteps = t ? t->steps : nullptr;
+            decoded = t ? t->decoded : nullptr;
+            if (!t) length = 0;
             UseNumbering(locals, t);
             if (__builtin_expect(g_DebugLinkHasServer, 0)) {
                 ctx->relaunch = true;
@@ -1391,6 +1475,25 @@ resume:
         }
         VM_NEXT();
     }
+
+resume_script:
+    // The inline script call or return: only the code and its locals
+    // changed (nothing outside the interpreter ran, so the run cannot have
+    // stopped, the stack not moved and no debugger appeared).
+    if constexpr (!kDebug) {
+        pc = ctx->pc;
+        code = ctx->code;
+        length = ctx->codeLength;
+        locals = ctx->locals;
+        const SVMFusedTable* t = FusedTableOf(ctx->byteCode);
+        fusedIndex = t ? t->index : nullptr;
+        fusedSteps = t ? t->steps : nullptr;
+        decoded = t ? t->decoded : nullptr;
+        if (!t) length = 0;
+        UseNumbering(locals, t);
+        VM_NEXT();
+    }
+    goto resume;
 
 done:
 #undef VM_NEXT
