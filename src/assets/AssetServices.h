@@ -25,3 +25,10 @@ bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
 int32_t Sprite_Find(const char* name);
 int32_t Background_Find(const char* name);
 int32_t Font_Find(const char* name);
+// Frees an instance's skeleton (a skeleton sprite's posed skeleton) when the
+// instance goes away.
+class CInstance;
+void Skeleton_FreeInstance(CInstance* instance);
+// Makes the instance's skeleton a copy of the source instance's (none when
+// the source has none).
+void Skeleton_CopyInstance(CInstance* instance, const CInstance* source);

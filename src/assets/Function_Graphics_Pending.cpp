@@ -8,4 +8,3 @@
 FW_WEAK void InitDisplayFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitTextureTextFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void InitTileFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitSkeletonFunctions() { FW_SERVICE_NOT_BUILT(); }
