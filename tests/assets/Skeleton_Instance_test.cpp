@@ -2,13 +2,17 @@
 // from frame numbers, flipping, bounding boxes and collision tests; skeleton
 // sprites drawn on llvmpipe and read back; and the skeleton built-ins called
 // as scripts call them on behalf of an instance.
+#include <sys/stat.h>
+
 #include <cmath>
+#include <fstream>
 
 #include "DrawTestSupport.h"
 #include "SkeletonTestSupport.h"
 #include "assets/Function_Graphics.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
+#include "base/LoadSave.h"
 #include "builtins/Function_Data_Structures.h"
 #include "common/CaptureConsole.h"
 #include "graphics/GraphicsServices.h"
@@ -484,6 +488,99 @@ TEST_F(SkeletonDrawTest, DrawSelfPosesTheInstancesOwnSkeletonAndOutlinesItsBoxes
     for (int x = 40; x <= 44; ++x) outline += px[40 * W + x] == 0xFF00FF00u;
     EXPECT_GE(outline, 1);
     EXPECT_EQ(px[45 * W + 32], 0xFF000000u);
+}
+
+// A child bone turning the plate 0..180 degrees over two seconds.
+const char* kSpin = R"({
+  "bones": [{"name": "root"}, {"name": "spin", "parent": "root"}],
+  "slots": [{"name": "plate", "bone": "spin", "attachment": "body"}],
+  "skins": {"default": {"plate": {"body": {"x": 10, "width": 20, "height": 10}}}},
+  "animations": {"turn": {"bones": {"spin": {"rotate": [{"time": 0, "angle": 0}, {"time": 2, "angle": 180}]}}}}
+})";
+
+TEST_F(SkeletonDrawTest, DrawSkeletonTimeTurnsSecondsIntoFramesOfTheAnimation)
+{
+    const int32_t s = skel_test::SkeletonSprite(kSpin);
+    struct Case {
+        double time;
+        float l, t, r, b;
+    } cases[] = {
+        {0, 32, 19, 52, 29},
+        {1, 27, 4, 37, 24}, // frame 30 of 60: a quarter turn, standing up
+        {2, 32, 19, 52, 29}, // frame 60: round to the start
+        {3, 27, 4, 37, 24},
+    };
+    for (const Case& c : cases) {
+        GR_D3D_Clear((int)0xFF000000u, 1.0f, 0, 1);
+        std::vector<SValue> args = {R(s), S("turn"), S("default"), R(c.time), R(32), R(24), R(1), R(1), R(0), R(0xFFFFFF), R(1)};
+        EXPECT_EQ(Real("draw_skeleton_time", nullptr, std::move(args)), -1);
+        GraphicsFlush();
+        ExpectRect(c.l, c.t, c.r, c.b, skel_test::RED, "draw_skeleton_time");
+    }
+}
+
+TEST_F(SkeletonDrawTest, SkeletonAgainstASpritesPixels)
+{
+    auto l = skel_test::Load(skel_test::kFigure);
+    CSkeletonInstance sk(l.data.get());
+    const int32_t sprite = draw_test::PageSprite({skel_test::GREEN}, 4, 4);
+    const CSprite* spr = Sprite_Get(sprite);
+    struct Case {
+        float x, y, scale;
+        bool hit;
+    } cases[] = {{108, 98, 1, true}, {111, 98, 1, false}, {200, 200, 1, false}, {106, 96, 2, true}, {88, 78, 0.5f, false}};
+    for (const Case& c : cases) {
+        const float w = 4 * c.scale;
+        const SSkeletonRect rect{(int32_t)c.x, (int32_t)c.y, (int32_t)(c.x + w - 1), (int32_t)(c.y + w - 1)};
+        EXPECT_EQ(sk.CollisionSprite(0, 100, 100, 1, 1, 0, spr, rect, 0, c.x, c.y, c.scale, c.scale, 0), c.hit)
+            << c.x << "," << c.y << " x" << c.scale;
+    }
+}
+
+TEST_F(SkeletonDrawTest, LoadingFromFilesBesideTheGame)
+{
+    char pattern[] = "/tmp/fwskelXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern, game = root + "/game/", save = root + "/save/";
+    mkdir(game.c_str(), 0755);
+    mkdir(save.c_str(), 0755);
+    mkdir((game + "skel").c_str(), 0755);
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(game + name, std::ios::binary) << bytes;
+    };
+    const std::vector<uint8_t> png = skel_test::PagePNG();
+    put("skel/man.atlas", skel_test::kAtlas);
+    put("skel/man.json", skel_test::kPlate);
+    put("skel/page.png", std::string(png.begin(), png.end()));
+    put("skel/broken.atlas", skel_test::kAtlas);
+    put("skel/broken.json", "{\"bones\": 3}");
+    LoadSave_SetFoldersForTest(game.c_str(), save.c_str());
+
+    CSkeletonAnimation man;
+    EXPECT_TRUE(man.LoadFromFile("skel/man.json"));
+    EXPECT_TRUE(man.IsValid());
+    EXPECT_TRUE(Reported("First region name: body, x: 0, y: 0\nFirst page name: page.png, size: 16, 16\n"
+                         "Default skin name: default\n"))
+        << m_Log.text;
+    GR_D3D_Clear((int)0xFF000000u, 1.0f, 0, 1);
+    man.Draw(nullptr, nullptr, 0, 32, 24, 1, 1, 0, 0xFFFFFF, 1);
+    GraphicsFlush();
+    ExpectRect(32, 19, 52, 29, skel_test::RED, "from files");
+
+    struct Bad {
+        const char* path;
+        const char* message;
+    } bad[] = {{"skel/broken.json", "Error: \"bones\" is not an array"},
+               {"skel/missing.json", "Error: cannot read the atlas"},
+               {"man.json", ""}};
+    for (const Bad& b : bad) {
+        CSkeletonAnimation a;
+        EXPECT_FALSE(a.LoadFromFile(b.path)) << b.path;
+        EXPECT_FALSE(a.IsValid()) << b.path;
+        EXPECT_TRUE(Reported(b.message)) << b.path << ": " << m_Log.text;
+    }
+    LoadSave_SetFoldersForTest(nullptr, nullptr);
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 } // namespace
