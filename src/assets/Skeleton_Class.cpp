@@ -791,8 +791,13 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
     m_DrawCollision = other->m_DrawCollision;
     const skel::Bone& root = other->m_pSkeleton->bones[0];
     m_pSkeleton->x = -other->m_pSkeleton->x - 1; // so that the pose counts as changed
-    Pose(other->m_Frame, other->m_pSkeleton->x, other->m_pSkeleton->y, root.scaleX / m_RootScaleX,
-         root.scaleY / m_RootScaleY, root.rotation, nullptr);
+    // The root's scale holds the instance scale times the setup scale, its
+    // sign in the flips.
+    const float xs = m_RootScaleX != 0 ? root.scaleX / std::fabs(m_RootScaleX) : root.scaleX;
+    const float ys = m_RootScaleY != 0 ? root.scaleY / std::fabs(m_RootScaleY) : root.scaleY;
+    Pose(other->m_Frame, other->m_pSkeleton->x, other->m_pSkeleton->y,
+         (other->m_pSkeleton->flipX != (m_RootScaleX < 0)) ? -xs : xs,
+         (other->m_pSkeleton->flipY != (m_RootScaleY < 0)) ? -ys : ys, root.rotation, nullptr);
 }
 
 // ---- instances ----------------------------------------------------------------------------------

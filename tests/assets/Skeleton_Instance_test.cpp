@@ -136,6 +136,33 @@ TEST(SkeletonInstance, RecordsWhosePartsRunPastTheirBytesMakeNoSkeleton)
     EXPECT_NE(log.text.find("is not a bone defined before it"), std::string::npos) << log.text;
 }
 
+TEST(SkeletonInstance, CopiesCarryAnimationSkinAttachmentsMixesAndPose)
+{
+    auto l = skel_test::Load(skel_test::kFigure);
+    CSkeletonInstance a(l.data.get());
+    a.SetAnimation("jump");
+    a.SetSkin("blue");
+    a.SetAttachment("hit", nullptr);
+    a.SetMix("jump", "walk", 0.5f);
+    a.m_DrawCollision = 1;
+    a.Pose(12, 50, 60, -2, 1, 30, nullptr);
+    CSkeletonInstance b(static_cast<const skel::SkeletonData*>(nullptr));
+    b.CopyFrom(&a);
+    EXPECT_STREQ(b.GetAnimationName(0), "jump");
+    EXPECT_STREQ(b.GetSkin(), "blue");
+    EXPECT_STREQ(b.GetAttachment("hit"), "");
+    EXPECT_STREQ(b.GetAttachment("body"), "body");
+    EXPECT_EQ(b.m_DrawCollision, 1);
+    EXPECT_EQ(b.m_Frame, 12);
+    EXPECT_TRUE(b.m_pSkeleton->flipX);
+    EXPECT_FLOAT_EQ(b.m_pStateData->GetMix(l.data->FindAnimation("jump"), l.data->FindAnimation("walk")), 0.5f);
+    for (size_t i = 0; i < a.m_pSkeleton->bones.size(); ++i) {
+        EXPECT_NEAR(b.m_pSkeleton->bones[i].worldX, a.m_pSkeleton->bones[i].worldX, 1e-3) << i;
+        EXPECT_NEAR(b.m_pSkeleton->bones[i].worldY, a.m_pSkeleton->bones[i].worldY, 1e-3) << i;
+    }
+    EXPECT_NEAR(b.m_pSkeleton->bones[0].worldY, 60, 1e-4);
+}
+
 // ---- drawing and built-ins on a device ----------------------------------------------------------
 
 class SkeletonDrawTest : public TextureDrawTest {
