@@ -47,6 +47,10 @@ endif()
 if(TARGET fw_builtins)
   target_link_libraries(fw_builtins PUBLIC PkgConfig::JSONC)
 endif()
+# json-c: skeleton sprites read their skeleton JSON with it.
+if(TARGET fw_assets)
+  target_link_libraries(fw_assets PUBLIC PkgConfig::JSONC)
+endif()
 
 # OpenAL Soft, freealut and Tremor: both sound systems.
 if(TARGET fw_audio)

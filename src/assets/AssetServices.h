@@ -27,3 +27,10 @@ const char* Font_LoadError();
 int32_t Sprite_Find(const char* name);
 int32_t Background_Find(const char* name);
 int32_t Font_Find(const char* name);
+// Frees an instance's skeleton (a skeleton sprite's posed skeleton) when the
+// instance goes away.
+class CInstance;
+void Skeleton_FreeInstance(CInstance* instance);
+// Makes the instance's skeleton a copy of the source instance's (none when
+// the source has none).
+void Skeleton_CopyInstance(CInstance* instance, const CInstance* source);

@@ -44,17 +44,7 @@ FW_WEAK bool CSprite::ReadFramesFromPages()
     FW_SERVICE_NOT_BUILT();
     return false;
 }
-FW_WEAK CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t*, size_t, const int32_t[5])
-{
-    FW_SERVICE_NOT_BUILT();
-    return nullptr;
-}
-FW_WEAK void Skeleton_Destroy(CSkeletonAnimation*) { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void CSprite::DrawVector(int32_t, float, float, float, float, float, float, float, uint32_t, float)
-{
-    FW_SERVICE_NOT_BUILT();
-}
-FW_WEAK void Skeleton_DrawForInstance(CSkeletonAnimation*, int32_t, float, float, float, float, float, uint32_t, float)
 {
     FW_SERVICE_NOT_BUILT();
 }

@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "assets/AssetServices.h"
 #include "physics/PhysicsServices.h"
 #include "runner/Event_Class.h"
 #include "runner/GameLink.h"
@@ -77,6 +78,7 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, boo
 CInstance::~CInstance()
 {
     Physics_FreeInstanceBody(this);
+    if (m_pSkeleton) Skeleton_FreeInstance(this);
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_pObject = nullptr;
     delete m_pVariables;
@@ -214,6 +216,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     m_CarriedOver = 0;
     id = s->id;
     sprite_index = s->sprite_index;
+    if (m_pSkeleton || s->m_pSkeleton) Skeleton_CopyInstance(this, s);
     image_index = s->image_index;
     image_speed = s->image_speed;
     image_xscale = s->image_xscale;

@@ -1,4 +1,5 @@
 #include "GameDescription.h"
+#include "Writer_Skeleton.h"
 
 #include <json-c/json.h>
 
@@ -446,6 +447,27 @@ bool ParseSprites(Ctx& c, json_object* root, Game* game)
             if (!json_object_is_type(v, json_type_object)) return c.Fail("\"special\" is an object");
             if (!Get(c, v, "kind", &s.specialKind) || !Bytes(c, v, &s.specialData)) return false;
             if (s.specialKind == 0) return c.Fail("a special sprite's \"kind\" is not 0");
+        }
+        if (json_object_object_get_ex(e, "skeleton", &v)) {
+            // A skeleton sprite from its three files and the page size.
+            if (!json_object_is_type(v, json_type_object)) return c.Fail("\"skeleton\" is an object");
+            std::vector<uint8_t> json, atlas, image;
+            const char* keys[3] = {"json_file", "atlas_file", "image_file"};
+            std::vector<uint8_t>* parts[3] = {&json, &atlas, &image};
+            for (int k = 0; k < 3; ++k) {
+                json_object* f;
+                if (!json_object_object_get_ex(v, keys[k], &f)) return c.Fail(std::string("a skeleton needs \"") + keys[k] + "\"");
+                json_object* holder = json_object_new_object();
+                json_object_object_add(holder, "file", json_object_get(f));
+                const bool ok = Bytes(c, holder, parts[k]);
+                json_object_put(holder);
+                if (!ok) return false;
+            }
+            int32_t pw = 0, ph = 0;
+            if (!Get(c, v, "page_width", &pw) || !Get(c, v, "page_height", &ph)) return false;
+            s.specialKind = 2;
+            s.specialData = SkeletonRecord(std::string(json.begin(), json.end()), std::string(atlas.begin(), atlas.end()),
+                                           image, pw, ph);
         }
         game->sprites.push_back(s);
     }

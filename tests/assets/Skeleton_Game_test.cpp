@@ -1,0 +1,76 @@
+// A small game whose instance shows a skeleton sprite from the data file:
+// drawing it performs the instance's animation-update event on every draw
+// but advances the animation only when the frame changes; the skeleton
+// built-ins act on the instance's own skeleton.
+#include "SkeletonTestSupport.h"
+#include "Writer_Skeleton.h"
+#include "e2e/GameBuilder.h"
+
+namespace {
+
+using e2e::GameBuilder;
+
+constexpr int32_t OTHER_ANIMATION_UPDATE = 58;
+
+// A skeleton sprite record in the game; its index.
+int32_t SkeletonSprite(GameBuilder& b, const std::string& json)
+{
+    fwpack::Sprite s;
+    s.name = "spr_man";
+    s.width = 16;
+    s.height = 16;
+    s.specialKind = 2;
+    s.specialData = fwpack::SkeletonRecord(json, skel_test::kAtlas, skel_test::PagePNG(), 16, 16);
+    b.game.sprites.push_back(s);
+    return (int32_t)b.game.sprites.size() - 1;
+}
+
+const e2e::GameCase kCases[] = {
+    {"DrawnTwiceAtOneFrameUpdatesTwiceAdvancesOnce",
+     [](GameBuilder& b) {
+         const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
+         const int32_t o = b.Object("obj_man");
+         b.game.objects[(size_t)o].sprite = sprite;
+         b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
+         b.On(o, e2e::EV_CREATE, 0, R"(
+             updates = 0;
+             m = ds_map_create();
+             skeleton_animation_set("walk");
+             draw_self();
+             draw_self();
+             skeleton_bone_state_get("arm", m);
+             show_debug_message("updates " + string(updates) + " arm " + string(ds_map_find_value(m, "angle")));
+             image_index = 15;
+             draw_self();
+             skeleton_bone_state_get("arm", m);
+             show_debug_message("updates " + string(updates) + " arm " + string(ds_map_find_value(m, "angle")));
+             show_debug_message(skeleton_animation_get() + " " + skeleton_skin_get(0, 0) + " " +
+                                skeleton_attachment_get("body", 0) + " " + string(image_number > 1000));
+         )");
+         const int32_t r = b.Room("rm_main", std::string("show_debug_message(\"done\");"));
+         b.game.rooms[(size_t)r].speed = 30;
+         b.Place(r, o, 40, 40);
+     },
+     {"updates 2 arm 90", "updates 3 arm 135", "walk default body 1", "done"}},
+    {"AnUnreadableSkeletonLeavesTheInstanceWithoutOne",
+     [](GameBuilder& b) {
+         const int32_t sprite = SkeletonSprite(b, "{\"bones\": [{\"name\": \"a\", \"parent\": \"a\"}]}");
+         const int32_t o = b.Object("obj_man");
+         b.game.objects[(size_t)o].sprite = sprite;
+         b.On(o, e2e::EV_CREATE, 0, R"(
+             show_debug_message(string(skeleton_animation_set("walk")) + " [" + skeleton_animation_get() + "]");
+             draw_self();
+         )");
+         const int32_t r = b.Room("rm_main", std::string("show_debug_message(\"done\");"));
+         b.Place(r, o, 40, 40);
+     },
+     {"Skeleton refused: bone \"a\": parent \"a\" is not a bone defined before it", "-1 []", "done"}},
+};
+
+class SkeletonGame : public ::testing::TestWithParam<e2e::GameCase> {};
+
+TEST_P(SkeletonGame, Runs) { e2e::RunCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Skeleton, SkeletonGame, ::testing::ValuesIn(kCases), e2e::CaseName);
+
+} // namespace
