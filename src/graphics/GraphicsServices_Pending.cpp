@@ -11,10 +11,6 @@
 
 FW_WEAK uint32_t g_DisplayAASupport = 0;
 FW_WEAK float g_FPSReal = 0.0f;
-// The shader lights and ambient colour belong to the 3D light built-ins:
-// every light off, a white ambient colour.
-FW_WEAK SShaderLights g_ShaderLights = {};
-FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
 
 FW_WEAK void Overlay_PushMarker(uint32_t, const char*) { FW_SERVICE_NOT_BUILT(); }
@@ -22,15 +18,6 @@ FW_WEAK void Overlay_PopMarker() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_BeginPixelSpace() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void GR_EndPixelSpace() { FW_SERVICE_NOT_BUILT(); }
 
-FW_WEAK bool VertexBuffer_GetBytes(int, SVertexBufferBytes*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void Init3DFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
 
 // No particle system is drawn with the room until the particles exist.
 FW_WEAK float Particle_GetTopDepth() { return -1e9f; }

@@ -22,8 +22,6 @@ FW_WEAK void Overlay_Init() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Overlay_BeginFrame() {}
 FW_WEAK void Overlay_EndFrame() {}
 
-FW_WEAK void VertexBuffer_ReleaseDeviceBuffers() {}
-
 FW_WEAK void VM_RuntimeError(const char* format, ...)
 {
     FW_SERVICE_NOT_BUILT();
