@@ -11,18 +11,4 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK uint32_t g_DisplayAASupport = 0;
-// The shader lights and ambient colour belong to the 3D light built-ins:
-// every light off, a white ambient colour.
-FW_WEAK SShaderLights g_ShaderLights = {};
-FW_WEAK uint32_t g_AmbientColour = 0xFFFFFFFFu;
-
-FW_WEAK bool VertexBuffer_GetBytes(int, SVertexBufferBytes*)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK void Init3DFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitVertexFormatFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void InitVertexBufferFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void VertexBuffer_BindWriters(bool) { FW_SERVICE_NOT_BUILT(); }
 

@@ -16,8 +16,6 @@
 FW_WEAK uint8_t g_WindowShowPending = 0;
 
 
-FW_WEAK void VertexBuffer_ReleaseDeviceBuffers() {}
-
 FW_WEAK void VM_RuntimeError(const char* format, ...)
 {
     FW_SERVICE_NOT_BUILT();

@@ -144,10 +144,10 @@ void Run_FreeKeptInstances()
 
 void Main_SetErrorChecking(bool checked)
 {
-    // The grid accessors are the ones with a fast unchecked form today; the
-    // vertex writers join them with the vertex-buffer built-ins.
+    // The grid accessors and the vertex writers have fast unchecked forms.
     g_ErrorChecking = checked;
     DS_SelectGridAccessors(checked);
+    VertexBuffer_BindWriters(checked);
 }
 
 // ---- start-up ------------------------------------------------------------------------------------

@@ -1,0 +1,695 @@
+#include "graphics/Buffer_Vertex.h"
+
+#include <cstring>
+
+#include "base/Buffer.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "builtins/BufferTable.h"
+#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/Model_3D.h"
+#include "graphics/VertexFormat.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+#include "script/Value.h"
+
+SVertexBuffer** g_VertexBuffers = nullptr;
+int32_t g_VertexBufferSlots = 0;
+
+namespace {
+
+constexpr int kAnyUsage = -1;
+
+// Grows the block to at least `needed` bytes: by half plus one vertex, or
+// to `needed` when that is still short (a vertex larger than the format's
+// stride in the unchecked writers, an empty block).
+void Grow(SVertexBuffer* b, int64_t needed, int32_t stride)
+{
+    if ((int64_t)b->capacity >= needed) return;
+    int64_t capacity = (int64_t)b->capacity + b->capacity / 2 + stride;
+    if (capacity < needed) capacity = needed;
+    b->data = static_cast<uint8_t*>(MemoryManager_Realloc(b->data, (size_t)capacity));
+    b->capacity = (uint32_t)capacity;
+}
+
+// The element step: the first element of the writing format that matches
+// and is not written yet. `seenWritten` tells whether a matching element was
+// skipped because it was written already.
+uint8_t* TakeElement(SVertexBuffer* b, int type, int usage, bool* seenWritten)
+{
+    *seenWritten = false;
+    const CVertexFormat* f = VertexFormat_Get(b->writingFormat);
+    if (f == nullptr || b->data == nullptr) return nullptr;
+    for (int i = 0; i < f->m_NumElements; ++i) {
+        const SVertexFormatElement& e = f->m_Elements[i];
+        if (e.type != type || (usage != kAnyUsage && e.usage != usage)) continue;
+        if (b->writtenMask & e.bit) {
+            *seenWritten = true;
+            continue;
+        }
+        b->writtenMask |= e.bit;
+        uint8_t* at = b->data + b->writePosition + e.offset;
+        if (b->writtenMask == f->m_ElementMask) {
+            b->writtenMask = 0;
+            b->writePosition += f->m_Stride;
+            ++b->vertexCount;
+        }
+        return at;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SVertexBuffer* VertexBuffer_Get(int index)
+{
+    if (index < 0 || index >= g_VertexBufferSlots) return nullptr;
+    return g_VertexBuffers[index];
+}
+
+int VertexBuffer_Create(int size)
+{
+    if (size < 0) size = 0;
+    int slot = 0;
+    while (slot < g_VertexBufferSlots && g_VertexBuffers[slot] != nullptr) ++slot;
+    if (slot == g_VertexBufferSlots) {
+        const int32_t slots = g_VertexBufferSlots == 0 ? 32 : g_VertexBufferSlots * 2;
+        g_VertexBuffers = static_cast<SVertexBuffer**>(
+            MemoryManager_Realloc(g_VertexBuffers, sizeof(SVertexBuffer*) * (size_t)slots));
+        g_VertexBufferSlots = slots;
+    }
+    auto* b = static_cast<SVertexBuffer*>(MemoryManager_Alloc(sizeof(SVertexBuffer)));
+    // Never a null block: writers and copies may then assume one.
+    b->data = static_cast<uint8_t*>(MemoryManager_Alloc(size > 0 ? (size_t)size : 1));
+    b->capacity = (uint32_t)size;
+    g_VertexBuffers[slot] = b;
+    return slot;
+}
+
+bool VertexBuffer_Delete(int index)
+{
+    SVertexBuffer* b = VertexBuffer_Get(index);
+    if (b == nullptr) return false;
+    MemoryManager_Free(b->data);
+    if (b->deviceBuffer) {
+        b->deviceBuffer->ReleaseBuffer();
+        delete b->deviceBuffer;
+    }
+    MemoryManager_Free(b);
+    g_VertexBuffers[index] = nullptr;
+    return true;
+}
+
+void VertexBuffer_FreeAll()
+{
+    for (int i = 0; i < g_VertexBufferSlots; ++i) VertexBuffer_Delete(i);
+    MemoryManager_Free(g_VertexBuffers);
+    g_VertexBuffers = nullptr;
+    g_VertexBufferSlots = 0;
+}
+
+void VertexBuffer_EnsureRoom(SVertexBuffer* b)
+{
+    if (b->writingFormat == 0) return;
+    Grow(b, (int64_t)b->writePosition + b->writingStride, b->writingStride);
+}
+
+uint8_t* VertexBuffer_FindElement(SVertexBuffer* b, int type, int usage)
+{
+    bool seen;
+    return TakeElement(b, type, usage, &seen);
+}
+
+uint8_t* VertexBuffer_FindElementByType(SVertexBuffer* b, int type)
+{
+    bool seen;
+    return TakeElement(b, type, kAnyUsage, &seen);
+}
+
+bool VertexBuffer_Freeze(SVertexBuffer* b)
+{
+    if (b == nullptr || b->frozen || b->format == 0) return false;
+    auto* device = new CDeviceVertexBuffer();
+    device->Create(b->format, b->vertexCount, 0);
+    if (device->m_Buffer == nullptr) {
+        device->ReleaseBuffer();
+        delete device;
+        return false;
+    }
+    device->Upload(b->data, b->writePosition);
+    b->deviceBuffer = device;
+    b->frozen = 1;
+    MemoryManager_Free(b->data);
+    b->data = nullptr;
+    return true;
+}
+
+void VertexBuffer_ReleaseDeviceBuffers()
+{
+    // The models' recorded buffers go with the device too; each is made
+    // again at its recording's next play.
+    Model3D_ReleaseDeviceBuffers();
+    for (int i = 0; i < g_VertexBufferSlots; ++i) {
+        SVertexBuffer* b = g_VertexBuffers[i];
+        if (b == nullptr || b->deviceBuffer == nullptr) continue;
+        b->deviceBuffer->ReleaseBuffer();
+        delete b->deviceBuffer;
+        b->deviceBuffer = nullptr;
+    }
+}
+
+bool VertexBuffer_GetBytes(int id, SVertexBufferBytes* out)
+{
+    SVertexBuffer* b = VertexBuffer_Get(id);
+    if (b == nullptr || out == nullptr) return false;
+    const CVertexFormat* f = VertexFormat_Get(b->format);
+    out->data = b->data;
+    out->stride = f ? f->m_Stride : 0;
+    out->vertexCount = b->vertexCount;
+    // Never more vertices than the block holds (a format id given to
+    // another format since).
+    if (out->stride > 0 && b->data != nullptr && (int64_t)out->vertexCount * out->stride > (int64_t)b->capacity)
+        out->vertexCount = (int32_t)(b->capacity / (uint32_t)out->stride);
+    out->frozen = b->frozen != 0;
+    return true;
+}
+
+// ---- built-ins -------------------------------------------------------------------------------------
+
+namespace {
+
+void Fatal(const char* message) { Code_Error_Runtime(message, true); }
+
+bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
+
+int32_t Trunc(const SValue& v) { return Real_ToInt32(v.val); }
+
+bool AllReal(int32_t argc, const SValue* args)
+{
+    for (int i = 0; i < argc; ++i)
+        if (!IsReal(args[i])) return false;
+    return true;
+}
+
+// A buffer that may be written: it exists and is not frozen.
+SVertexBuffer* Writable(const SValue& v)
+{
+    SVertexBuffer* b = VertexBuffer_Get(Trunc(v));
+    return b != nullptr && !b->frozen ? b : nullptr;
+}
+
+void F_VertexCreateBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 0) {
+        Fatal("vertex_create_buffer: Illegal argument count");
+        return;
+    }
+    SValue_SetReal(result, VertexBuffer_Create(32768));
+}
+
+void F_VertexCreateBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1) {
+        Fatal("vertex_create_buffer: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Fatal("vertex_create_buffer: Illegal argument type");
+        return;
+    }
+    int32_t size = Trunc(args[0]);
+    if (size < 256) size = 256;
+    SValue_SetReal(result, VertexBuffer_Create(size));
+}
+
+void F_VertexDeleteBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 1) {
+        Fatal("vertex_delete_buffer: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Fatal("vertex_delete_buffer: Illegal argument type");
+        return;
+    }
+    if (!VertexBuffer_Delete(Trunc(args[0]))) Fatal("vertex_delete_buffer: Invalid vertex buffer specified");
+}
+
+void F_VertexBegin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 2) {
+        Fatal("vertex_begin: Illegal argument count");
+        return;
+    }
+    if (!AllReal(argc, args)) {
+        Fatal("vertex_begin: Illegal argument type");
+        return;
+    }
+    SVertexBuffer* b = Writable(args[0]);
+    if (b == nullptr) {
+        Fatal("vertex_begin: Illegal vertex buffer specified.");
+        return;
+    }
+    const CVertexFormat* f = VertexFormat_Get(Trunc(args[1]));
+    if (f == nullptr) {
+        Fatal("vertex_create_buffer: Illegal vertex format specified");
+        return;
+    }
+    b->writePosition = 0;
+    b->elementsWritten = 0;
+    b->writtenMask = 0;
+    b->vertexCount = 0;
+    b->writingFormat = f->m_ID;
+    b->writingStride = f->m_Stride;
+    b->elementCount = f->m_NumElements;
+}
+
+void F_VertexEnd(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1) {
+        Fatal("vertex_end: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Fatal("vertex_end: Illegal argument type");
+        return;
+    }
+    SVertexBuffer* b = Writable(args[0]);
+    if (b == nullptr) {
+        Fatal("vertex_end: Illegal vertex buffer specified.");
+        return;
+    }
+    if (b->writtenMask != 0) {
+        Fatal("vertex_end: Must finish writing vertex before end.");
+        return;
+    }
+    b->format = b->writingFormat;
+    b->writingFormat = 0;
+}
+
+// ---- checked element writers ----
+
+// Validates a writer call and takes its element; null after the report.
+uint8_t* CheckedElement(int32_t argc, SValue* args, int32_t want, int type, int usage)
+{
+    if (argc != want) {
+        Fatal("VERTEX BUILDER: Illegal argument count");
+        return nullptr;
+    }
+    if (!AllReal(argc, args)) {
+        Fatal("VERTEX BUILDER: Illegal argument type");
+        return nullptr;
+    }
+    SVertexBuffer* b = Writable(args[0]);
+    if (b == nullptr) {
+        Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
+        return nullptr;
+    }
+    if (b->writingFormat == 0) {
+        Fatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
+        return nullptr;
+    }
+    if (b->writtenMask == 0) VertexBuffer_EnsureRoom(b);
+    bool seenWritten;
+    uint8_t* at = TakeElement(b, type, usage, &seenWritten);
+    if (at == nullptr)
+        Fatal(seenWritten ? "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"
+                          : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+    return at;
+}
+
+void StoreFloats(uint8_t* at, const SValue* args, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const float f = (float)args[i].val;
+        std::memcpy(at + 4 * i, &f, 4);
+    }
+}
+
+void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
+
+uint32_t ColourWord(const SValue* args) { return Colour_MakeARGB((uint32_t)Real_ToInt32(args[0].val), (float)args[1].val); }
+
+uint32_t UByte4Word(const SValue* args)
+{
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= (Real_ToUInt32Wrap(args[i].val) & 0xFFu) << (8 * i);
+    return word;
+}
+
+#define FW_FLOAT_WRITER(name, argc, type, usage, floats)                                                      \
+    void name(SValue* result, CInstance*, CInstance*, int32_t n, SValue* args)                                \
+    {                                                                                                          \
+        SValue_SetReal(result, 0.0);                                                                           \
+        if (uint8_t* at = CheckedElement(n, args, argc, type, usage)) StoreFloats(at, args + 1, floats);       \
+    }
+
+FW_FLOAT_WRITER(F_VertexPosition, 3, VT_FLOAT2, VU_POSITION, 2)
+FW_FLOAT_WRITER(F_VertexPosition3D, 4, VT_FLOAT3, VU_POSITION, 3)
+FW_FLOAT_WRITER(F_VertexTexcoord, 3, VT_FLOAT2, VU_TEXCOORD, 2)
+FW_FLOAT_WRITER(F_VertexNormal, 4, VT_FLOAT3, VU_NORMAL, 3)
+FW_FLOAT_WRITER(F_VertexFloat1, 2, VT_FLOAT1, kAnyUsage, 1)
+FW_FLOAT_WRITER(F_VertexFloat2, 3, VT_FLOAT2, kAnyUsage, 2)
+FW_FLOAT_WRITER(F_VertexFloat3, 4, VT_FLOAT3, kAnyUsage, 3)
+FW_FLOAT_WRITER(F_VertexFloat4, 5, VT_FLOAT4, kAnyUsage, 4)
+#undef FW_FLOAT_WRITER
+
+void F_VertexColour(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (uint8_t* at = CheckedElement(argc, args, 3, VT_COLOUR, VU_COLOUR)) StoreWord(at, ColourWord(args + 1));
+}
+
+void F_VertexArgb(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (uint8_t* at = CheckedElement(argc, args, 2, VT_COLOUR, VU_COLOUR)) StoreWord(at, Real_ToUInt32Wrap(args[1].val));
+}
+
+void F_VertexUByte4(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (uint8_t* at = CheckedElement(argc, args, 5, VT_UBYTE4, kAnyUsage)) StoreWord(at, UByte4Word(args + 1));
+}
+
+// ---- unchecked element writers (release mode) ----
+
+// Where the next `size` bytes of the current vertex go, or null for an index
+// that names no buffer being written. Advances the write position and the
+// vertex bookkeeping.
+inline uint8_t* UncheckedSlot(int32_t argc, const SValue* args, int32_t want, int size)
+{
+    // The argument count is the one thing still looked at: reading past the
+    // arguments would read another value's memory.
+    if (argc < want) return nullptr;
+    SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
+    if (b == nullptr || b->writingFormat == 0 || b->data == nullptr) return nullptr;
+    if ((int64_t)b->capacity < (int64_t)b->writePosition + size) Grow(b, (int64_t)b->writePosition + size, b->writingStride);
+    uint8_t* at = b->data + b->writePosition;
+    b->writePosition += size;
+    if (++b->elementsWritten >= b->elementCount) {
+        ++b->vertexCount;
+        b->elementsWritten = 0;
+    }
+    return at;
+}
+
+#define FW_FAST_FLOAT_WRITER(name, argc, floats)                                                               \
+    void name(SValue* result, CInstance*, CInstance*, int32_t n, SValue* args)                                \
+    {                                                                                                          \
+        SValue_SetReal(result, 0.0);                                                                           \
+        if (uint8_t* at = UncheckedSlot(n, args, argc, 4 * (floats))) StoreFloats(at, args + 1, floats);       \
+    }
+
+FW_FAST_FLOAT_WRITER(F_VertexPositionFast, 3, 2)
+FW_FAST_FLOAT_WRITER(F_VertexPosition3DFast, 4, 3)
+FW_FAST_FLOAT_WRITER(F_VertexTexcoordFast, 3, 2)
+FW_FAST_FLOAT_WRITER(F_VertexNormalFast, 4, 3)
+FW_FAST_FLOAT_WRITER(F_VertexFloat1Fast, 2, 1)
+FW_FAST_FLOAT_WRITER(F_VertexFloat2Fast, 3, 2)
+FW_FAST_FLOAT_WRITER(F_VertexFloat3Fast, 4, 3)
+FW_FAST_FLOAT_WRITER(F_VertexFloat4Fast, 5, 4)
+#undef FW_FAST_FLOAT_WRITER
+
+void F_VertexColourFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (uint8_t* at = UncheckedSlot(argc, args, 3, 4)) StoreWord(at, ColourWord(args + 1));
+}
+
+void F_VertexArgbFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (uint8_t* at = UncheckedSlot(argc, args, 2, 4)) StoreWord(at, Real_ToUInt32Wrap(args[1].val));
+}
+
+void F_VertexUByte4Fast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (uint8_t* at = UncheckedSlot(argc, args, 5, 4)) StoreWord(at, UByte4Word(args + 1));
+}
+
+// ---- submit and freeze ----
+
+// The device texture a texture argument names: a texture id in use, or a
+// page entry's texture; none for -1 and anything else.
+SDeviceTexture* TextureOf(const SValue& v)
+{
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_GetPointer(&v, 0));
+    return Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
+}
+
+void Submit(SVertexBuffer* b, int kind, SDeviceTexture* texture)
+{
+    if (b->vertexCount <= 0) return;
+    if (b->frozen) {
+        GR_D3D_DrawDeviceBuffer(kind, b->vertexCount, texture, b->deviceBuffer);
+        return;
+    }
+    const CVertexFormat* f = VertexFormat_Get(b->format);
+    if (f == nullptr || f->m_Stride <= 0) return;
+    int32_t count = b->vertexCount;
+    // Never more than the block holds (the format id may name another
+    // format by now).
+    if ((int64_t)count * f->m_Stride > (int64_t)b->capacity) count = (int32_t)(b->capacity / (uint32_t)f->m_Stride);
+    if (count <= 0) return;
+    void* at = GR_D3D_AllocVerts(kind, texture, b->format, count);
+    if (at != nullptr) std::memcpy(at, b->data, (size_t)count * (size_t)f->m_Stride);
+}
+
+bool IsTextureKind(const SValue& v)
+{
+    const uint32_t k = SValue_Kind(&v);
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_PTR;
+}
+
+void F_VertexSubmit(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 3) {
+        Fatal("vertex_submit: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0]) || !IsReal(args[1]) || !IsTextureKind(args[2])) {
+        Fatal("vertex_submit: Illegal argument type");
+        return;
+    }
+    SVertexBuffer* b = VertexBuffer_Get(Trunc(args[0]));
+    if (b == nullptr) {
+        Fatal("vertex_submit: Illegal vertex buffer specified.");
+        return;
+    }
+    if (b->format == 0) {
+        Fatal("vertex_submit: Must finish with vertex_end() before submitting.");
+        return;
+    }
+    const int32_t kind = Trunc(args[1]);
+    if (kind < 1 || kind > 5) {
+        Fatal("vertex_submit: Primitive type error.");
+        return;
+    }
+    Submit(b, kind, TextureOf(args[2]));
+}
+
+void F_VertexSubmitFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc < 3) return;
+    SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
+    if (b == nullptr || b->format == 0) return;
+    const int32_t kind = Real_ToInt32(args[1].val);
+    // The kind still has to be one the device draws.
+    if (kind < 1 || kind > 5) return;
+    Submit(b, kind, TextureOf(args[2]));
+}
+
+void F_VertexFreeze(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc != 1) {
+        Fatal("vertex_freeze: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Fatal("vertex_freeze: Illegal argument type");
+        return;
+    }
+    SVertexBuffer* b = Writable(args[0]);
+    if (b == nullptr) {
+        Fatal("vertex_freeze: Illegal vertex buffer specified.");
+        return;
+    }
+    if (b->writingFormat != 0) {
+        Fatal("vertex_freeze: must end the vertex builder first");
+        return;
+    }
+    VertexBuffer_Freeze(b);
+}
+
+void F_VertexFreezeFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc < 1) return;
+    SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
+    if (b != nullptr && !b->frozen && b->format != 0 && b->writingFormat == 0) VertexBuffer_Freeze(b);
+}
+
+// ---- queries ----
+
+void F_VertexGetNumber(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1) {
+        Fatal("vertex_get_number: Illegal argument count");
+        return;
+    }
+    if (!IsReal(args[0])) {
+        Fatal("vertex_get_number: Illegal argument type");
+        return;
+    }
+    SVertexBuffer* b = VertexBuffer_Get(Trunc(args[0]));
+    if (b == nullptr) {
+        Fatal("vertex_get_number: specified vertex buffer doesn't exists");
+        return;
+    }
+    SValue_SetReal(result, b->vertexCount);
+}
+
+void F_VertexGetBufferSize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (argc < 1) return;
+    SVertexBuffer* b = VertexBuffer_Get(Arg_GetInt32(args, 0));
+    if (b == nullptr) {
+        VM_RuntimeError("Vertex Buffer index is out of range");
+        return;
+    }
+    SValue_SetReal(result, (double)b->capacity);
+}
+
+// ---- from byte buffers ----
+
+void FromBuffer(SValue* result, int32_t argc, SValue* args, bool ext)
+{
+    SValue_SetReal(result, -1.0);
+    const char* prefix = ext ? "vertex_create_buffer_from_buffer_ext: " : "vertex_create_buffer_from_buffer: ";
+    char message[128];
+    auto fail = [&](const char* text) {
+        std::snprintf(message, sizeof message, "%s%s", prefix, text);
+        Fatal(message);
+    };
+    if (argc != (ext ? 4 : 2)) {
+        fail("Illegal argument count");
+        return;
+    }
+    if (!AllReal(argc, args)) {
+        fail("Illegal argument type");
+        return;
+    }
+    IBuffer* source = BufferTable_Get(Trunc(args[0]));
+    if (source == nullptr) {
+        fail("specified buffer doesn't exists");
+        return;
+    }
+    const CVertexFormat* f = VertexFormat_Get(Trunc(args[1]));
+    if (f == nullptr) {
+        fail("specified vertex format doesn't exist");
+        return;
+    }
+    int64_t size;
+    int32_t count = 0;
+    if (ext) {
+        count = Trunc(args[3]);
+        size = (int64_t)f->m_Stride * count;
+    } else {
+        size = source->GetUsedSize() > 256 ? source->GetUsedSize() : 256;
+    }
+    // A negative count, or more bytes than a buffer can hold, makes no buffer.
+    if (count < 0 || size < 0 || size > INT32_MAX) {
+        fail("could not create vertex buffer");
+        return;
+    }
+    const int index = VertexBuffer_Create((int)size);
+    SVertexBuffer* b = VertexBuffer_Get(index);
+    if (b == nullptr) {
+        fail("could not create vertex buffer");
+        return;
+    }
+    if (ext) {
+        if (size > 0 && source->GetData() != nullptr && source->GetSize() > 0)
+            IBuffer_CopyMemoryWrapped(b->data, (int)size, source->GetData(), source->GetSize(), Trunc(args[2]),
+                                      (int)size, 0, false, source->GetKind() == 2);
+        b->writePosition = (int32_t)size;
+        b->vertexCount = count;
+    } else {
+        const int used = source->GetUsedSize();
+        if (used > 0 && source->GetData() != nullptr) std::memcpy(b->data, source->GetData(), (size_t)used);
+        b->writePosition = used;
+        b->vertexCount = f->m_Stride > 0 ? used / f->m_Stride : 0;
+    }
+    b->format = f->m_ID;
+    b->writingFormat = 0;
+    b->writtenMask = 0;
+    SValue_SetReal(result, index);
+}
+
+void F_VertexCreateBufferFromBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    FromBuffer(result, argc, args, false);
+}
+
+void F_VertexCreateBufferFromBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    FromBuffer(result, argc, args, true);
+}
+
+struct SWriter {
+    const char* name;
+    BuiltinHandler checked;
+    BuiltinHandler unchecked;
+    int32_t argc;
+};
+
+const SWriter kWriters[] = {
+    {"vertex_position", F_VertexPosition, F_VertexPositionFast, 3},
+    {"vertex_position_3d", F_VertexPosition3D, F_VertexPosition3DFast, 4},
+    {"vertex_colour", F_VertexColour, F_VertexColourFast, 3},
+    {"vertex_argb", F_VertexArgb, F_VertexArgbFast, 2},
+    {"vertex_texcoord", F_VertexTexcoord, F_VertexTexcoordFast, 3},
+    {"vertex_normal", F_VertexNormal, F_VertexNormalFast, 4},
+    {"vertex_float1", F_VertexFloat1, F_VertexFloat1Fast, 2},
+    {"vertex_float2", F_VertexFloat2, F_VertexFloat2Fast, 3},
+    {"vertex_float3", F_VertexFloat3, F_VertexFloat3Fast, 4},
+    {"vertex_float4", F_VertexFloat4, F_VertexFloat4Fast, 5},
+    {"vertex_ubyte4", F_VertexUByte4, F_VertexUByte4Fast, 5},
+    {"vertex_submit", F_VertexSubmit, F_VertexSubmitFast, 3},
+    {"vertex_freeze", F_VertexFreeze, F_VertexFreezeFast, 1},
+};
+
+} // namespace
+
+void VertexBuffer_BindWriters(bool checked)
+{
+    for (const SWriter& w : kWriters) Code_Function_Replace(w.name, checked ? w.checked : w.unchecked);
+}
+
+void InitVertexBufferFunctions()
+{
+    Code_Function_Register("vertex_create_buffer", F_VertexCreateBuffer, 0, 0);
+    Code_Function_Register("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, 0);
+    Code_Function_Register("vertex_delete_buffer", F_VertexDeleteBuffer, 1, 0);
+    Code_Function_Register("vertex_begin", F_VertexBegin, 2, 0);
+    Code_Function_Register("vertex_end", F_VertexEnd, 1, 0);
+    for (const SWriter& w : kWriters) Code_Function_Register(w.name, w.checked, w.argc, 0);
+    Code_Function_Register("vertex_get_number", F_VertexGetNumber, 1, 0);
+    Code_Function_Register("vertex_get_buffer_size", F_VertexGetBufferSize, 1, 0);
+    Code_Function_Register("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 0);
+    Code_Function_Register("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 0);
+}

@@ -1,0 +1,48 @@
+// Vertex buffers that scripts fill vertex by vertex, element by element, in
+// a vertex format, then submit through the vertex batch each frame or freeze
+// once into a static device buffer. Every element writer comes twice: a
+// checked form that validates everything and finds the element by type and
+// usage, and an unchecked one for release mode that writes where the last
+// write ended.
+#pragma once
+
+#include <cstdint>
+
+class CDeviceVertexBuffer;
+class CVertexFormat;
+
+struct SVertexBuffer {
+    uint8_t* data;          // zeroed when made; null once frozen
+    uint32_t capacity;      // bytes in data
+    int32_t writePosition;  // bytes written (start of the vertex being written)
+    int32_t elementsWritten; // elements of the current vertex the unchecked writers wrote
+    int32_t elementCount;   // elements of the format given to vertex_begin
+    uint32_t writtenMask;   // element bits of the current vertex the checked writers wrote
+    int32_t vertexCount;    // complete vertices
+    uint8_t frozen;
+    // Formats are kept by id and looked up at each use: a format deleted
+    // while a buffer still names it is then simply missing.
+    int32_t writingFormat;  // between vertex_begin and vertex_end, else 0
+    int32_t writingStride;
+    int32_t format;         // of the finished contents, else 0
+    CDeviceVertexBuffer* deviceBuffer; // of a frozen buffer
+};
+
+extern SVertexBuffer** g_VertexBuffers;
+extern int32_t g_VertexBufferSlots;
+
+SVertexBuffer* VertexBuffer_Get(int index);
+int VertexBuffer_Create(int size);
+bool VertexBuffer_Delete(int index);
+void VertexBuffer_EnsureRoom(SVertexBuffer* buffer);
+// Address of the next unwritten element of the writing format with that type
+// (and usage), or null; see the checked writers.
+uint8_t* VertexBuffer_FindElement(SVertexBuffer* buffer, int type, int usage);
+uint8_t* VertexBuffer_FindElementByType(SVertexBuffer* buffer, int type);
+// True when the contents now live in a device buffer.
+bool VertexBuffer_Freeze(SVertexBuffer* buffer);
+void VertexBuffer_ReleaseDeviceBuffers();
+// Deletes every buffer and frees the table.
+void VertexBuffer_FreeAll();
+void VertexBuffer_BindWriters(bool checked);
+void InitVertexBufferFunctions();

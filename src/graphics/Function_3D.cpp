@@ -1,0 +1,809 @@
+#include "graphics/Function_3D.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/LoadSave.h"
+#include "base/RealConvert.h"
+#include "builtins/BuiltinServices.h"
+#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_3D.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/Model_3D.h"
+#include "graphics/Shader.h"
+#include "graphics/device/D3D9_Device.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+#include "script/Value.h"
+
+// Every light off, a white ambient colour.
+SShaderLights g_ShaderLights = {};
+uint32_t g_AmbientColour = 0xFFFFFFFFu;
+
+float g_FrustumPlanes[6][4] = {
+    {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999},
+    {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999},
+};
+D3DLIGHT9 g_DeviceLights[8] = {};
+bool g_DeviceLightOn[8] = {};
+
+namespace {
+
+// Set by the first frustum build: before it every sphere is outside.
+bool g_FrustumBuilt = false;
+
+inline float M(const SMatrix& m, int row, int column) { return m.m[row * 4 + column]; }
+
+} // namespace
+
+// ---- matrices and the frustum -------------------------------------------------------------------
+
+SMatrix Matrix_Build(float x, float y, float z, float ax, float ay, float az, float sx, float sy, float sz)
+{
+    const double sX = (float)std::sin((double)ax), cX = (float)std::cos((double)ax);
+    const double sY = (float)std::sin((double)ay), cY = (float)std::cos((double)ay);
+    const double sZ = (float)std::sin((double)az), cZ = (float)std::cos((double)az);
+    const double sXsZ = (float)(sX * sZ);
+    const double nsXcZ = (float)(-sX * cZ);
+    SMatrix r;
+    float* m = r.m;
+    m[0] = (float)((cZ * cY - sY * sXsZ) * sx);
+    m[4] = (float)(-sZ * cX * sx);
+    m[8] = (float)((sXsZ * cY + cZ * sY) * sx);
+    m[12] = x;
+    m[1] = (float)((sY * sX * cZ + sZ * cY) * sy);
+    m[5] = (float)(cZ * cX * sy);
+    m[9] = (float)((sZ * sY + nsXcZ * cY) * sy);
+    m[13] = y;
+    m[2] = (float)(-sY * cX * sz);
+    m[6] = (float)(sX * sz);
+    m[10] = (float)(cY * cX * sz);
+    m[14] = z;
+    m[3] = m[7] = m[11] = 0.0f;
+    m[15] = 1.0f;
+    return r;
+}
+
+void Frustum_Extract(const SMatrix& m)
+{
+    auto column = [&](int k, double out[4]) {
+        for (int r = 0; r < 4; ++r) out[r] = M(m, r, k);
+    };
+    double c0[4], c1[4], c2[4], c3[4];
+    column(0, c0);
+    column(1, c1);
+    column(2, c2);
+    column(3, c3);
+    for (int i = 0; i < 4; ++i) {
+        g_FrustumPlanes[0][i] = (float)(c3[i] + c0[i]); // left
+        g_FrustumPlanes[1][i] = (float)(c3[i] - c0[i]); // right
+        g_FrustumPlanes[2][i] = (float)(c3[i] - c1[i]); // top
+        g_FrustumPlanes[3][i] = (float)(c3[i] + c1[i]); // bottom
+        g_FrustumPlanes[4][i] = (float)c2[i];           // near
+        g_FrustumPlanes[5][i] = (float)(c3[i] - c2[i]); // far
+    }
+    for (auto& p : g_FrustumPlanes) {
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        // A plane without a direction (a degenerate projection) stays as it is.
+        if (length == 0.0f) continue;
+        for (float& v : p) v /= length;
+    }
+    g_FrustumBuilt = true;
+}
+
+bool Frustum_TestSphere(float x, float y, float z, float radius)
+{
+    if (!g_FrustumBuilt) return false;
+    for (const auto& p : g_FrustumPlanes) {
+        const float distance = (float)((double)p[0] * x + (double)p[1] * y + (double)p[2] * z + (double)p[3]);
+        if ((float)((double)distance + radius) < 0.0f) return false;
+    }
+    return true;
+}
+
+// ---- lights -------------------------------------------------------------------------------------------
+
+void GR_D3D_SetAmbient(uint32_t colour)
+{
+    if (g_Device == nullptr) return;
+    D3DMATERIAL9 material{};
+    material.Diffuse = material.Ambient = material.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+    material.Emissive = D3DCOLORVALUE{0, 0, 0, 0};
+    material.Power = 1.0f;
+    g_Device->SetMaterial(&material);
+    const uint32_t device = (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+    g_Device->SetRenderState(D3DRS_AMBIENT, device);
+}
+
+namespace {
+
+D3DCOLORVALUE Diffuse(uint32_t colour)
+{
+    return D3DCOLORVALUE{(float)(colour & 0xFF) / 255.0f, (float)((colour >> 8) & 0xFF) / 255.0f,
+                         (float)((colour >> 16) & 0xFF) / 255.0f, 0.0f};
+}
+
+void SetDeviceLight(int index, const D3DLIGHT9& light)
+{
+    g_DeviceLights[index & 7] = light;
+    if (g_Device != nullptr) g_Device->SetLight((uint32_t)(index & 7), &light);
+}
+
+} // namespace
+
+void GR_D3D_DefineDirectionalLight(int index, float dx, float dy, float dz, uint32_t colour)
+{
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = Diffuse(colour);
+    light.Direction = D3DVECTOR{dx, dy, dz};
+    SetDeviceLight(index, light);
+}
+
+void GR_D3D_DefinePointLight(int index, float x, float y, float z, float range, uint32_t colour)
+{
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = Diffuse(colour);
+    light.Position = D3DVECTOR{x, y, z};
+    light.Range = range;
+    light.Attenuation0 = 1.0f;
+    light.Attenuation1 = range > 0.0f ? 1.0f / range : 0.0f;
+    light.Attenuation2 = 0.0f;
+    SetDeviceLight(index, light);
+}
+
+void GR_D3D_LightEnable(int index, bool on)
+{
+    g_DeviceLightOn[index & 7] = on;
+    if (g_Device != nullptr) g_Device->LightEnable((uint32_t)(index & 7), on ? 1 : 0);
+}
+
+void GR_D3D_OnViewChanged() {}
+
+// ---- built-ins ---------------------------------------------------------------------------------------
+
+namespace {
+
+using Args = SValue*;
+
+// A numeric argument as the handlers read it: reals as they are, the
+// integer kinds converted, anything else 0.
+double Num(const SValue& v)
+{
+    switch (SValue_Kind(&v)) {
+    case VALUE_REAL: return v.val;
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_PTR: return SValue_ToReal(&v);
+    default: return 0.0;
+    }
+}
+float F(const Args a, int i) { return (float)Num(a[i]); }
+bool Flag(const Args a, int i) { return Num(a[i]) >= 0.5; }
+int32_t Round(const Args a, int i) { return Real_RoundToInt32(Num(a[i])); }
+int32_t Trunc(const Args a, int i) { return Real_ToInt32(Num(a[i])); }
+int64_t Texture(const Args a, int i) { return (int64_t)Arg_GetPointer(a, i); }
+
+bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
+void Fatal(const char* message) { Code_Error_Runtime(message, true); }
+void Error(const char* message) { Code_Error_Runtime(message, false); }
+
+#define FW_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a)
+#define FW_UNUSED (void)argc, (void)a
+
+// A one-row array of reals as the result.
+void MakeRealArray(SValue* result, const float* values, int n)
+{
+    SValue_Free(result);
+    result->arr = nullptr;
+    result->kind = VALUE_ARRAY;
+    for (int i = n - 1; i >= 0; --i) {
+        SValue v;
+        SValue_SetReal(&v, values[i]);
+        SValueArray_SetElement(result, &v, i);
+    }
+}
+
+// The first row of an array argument when it holds exactly 16 values.
+bool ReadMatrix(const SValue& v, SMatrix* out)
+{
+    const SValueArray* arr = v.arr;
+    if (arr == nullptr || arr->rowCount < 1 || arr->rows[0].length != 16) return false;
+    for (int i = 0; i < 16; ++i) out->m[i] = (float)Num(arr->rows[0].values[i]);
+    return true;
+}
+
+// ---- state ----
+
+FW_HANDLER(F_D3DStart)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, GR_SetD3DMode(true) ? 1.0 : 0.0);
+}
+FW_HANDLER(F_D3DEnd)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, GR_SetD3DMode(false) ? 1.0 : 0.0);
+}
+FW_HANDLER(F_SetPerspective) { FW_UNUSED, (void)result, GR_SetPerspective(Flag(a, 0)); }
+FW_HANDLER(F_SetHidden) { FW_UNUSED, (void)result, GR_SetHidden(Flag(a, 0)); }
+FW_HANDLER(F_SetDepth) { FW_UNUSED, (void)result, GR_SetDepth(F(a, 0)); }
+FW_HANDLER(F_SetLighting)
+{
+    FW_UNUSED, (void)result;
+    g_ShaderLights.lightingEnabled = Flag(a, 0) ? 1 : 0;
+    GR_SetLighting(Flag(a, 0));
+}
+FW_HANDLER(F_SetShading) { FW_UNUSED, (void)result, GR_SetShading(Flag(a, 0)); }
+FW_HANDLER(F_SetFog)
+{
+    FW_UNUSED, (void)result;
+    GR_SetFog(Flag(a, 0), Round(a, 1), (int)(uint16_t)Trunc(a, 2), (int)(uint16_t)Trunc(a, 3));
+}
+FW_HANDLER(F_SetCulling) { FW_UNUSED, (void)result, GR_SetCulling(Flag(a, 0)); }
+FW_HANDLER(F_SetZWriteEnable) { FW_UNUSED, (void)result, GR_SetZWriteEnable(Flag(a, 0)); }
+FW_HANDLER(F_EnableAlphaBlend)
+{
+    (void)result;
+    if (argc != 1) {
+        Error("Illegal argument count");
+        return;
+    }
+    if (!IsReal(a[0])) {
+        Error("Illegal argument type: true/false expected");
+        return;
+    }
+    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, (uint32_t)Real_ToInt32(a[0].val));
+}
+// The texture table has no flush of its own: drawing the batch is all.
+FW_HANDLER(F_DrawTextureFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
+FW_HANDLER(F_DrawFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
+
+// ---- primitives and shapes ----
+
+FW_HANDLER(F_PrimitiveBegin) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Round(a, 0), -1); }
+FW_HANDLER(F_PrimitiveBeginTexture) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Round(a, 0), Texture(a, 1)); }
+FW_HANDLER(F_PrimitiveEnd) { FW_UNUSED, (void)result, GR_3D_PrimitiveEnd(); }
+FW_HANDLER(F_Vertex) { FW_UNUSED, (void)result, GR_3D_Vertex(F(a, 0), F(a, 1), F(a, 2)); }
+FW_HANDLER(F_VertexColour)
+{
+    FW_UNUSED, (void)result, GR_3D_VertexColour(F(a, 0), F(a, 1), F(a, 2), Round(a, 3), F(a, 4));
+}
+FW_HANDLER(F_VertexTexture)
+{
+    FW_UNUSED, (void)result, GR_3D_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+FW_HANDLER(F_VertexTextureColour)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Round(a, 5), F(a, 6));
+}
+FW_HANDLER(F_VertexNormal)
+{
+    FW_UNUSED, (void)result, GR_3D_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+}
+FW_HANDLER(F_VertexNormalColour)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Round(a, 6), F(a, 7));
+}
+FW_HANDLER(F_VertexNormalTexture)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+FW_HANDLER(F_VertexNormalTextureColour)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                                        Round(a, 8), F(a, 9));
+}
+FW_HANDLER(F_DrawBlock)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawBlock(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+}
+FW_HANDLER(F_DrawCylinder)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawCylinder(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
+                           Flag(a, 9), Round(a, 10));
+}
+FW_HANDLER(F_DrawCone)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawCone(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
+                       Flag(a, 9), Round(a, 10));
+}
+FW_HANDLER(F_DrawEllipsoid)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawEllipsoid(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
+                            Round(a, 9));
+}
+FW_HANDLER(F_DrawWall)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawWall(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+}
+FW_HANDLER(F_DrawFloor)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+}
+
+// ---- projections and the world transform ----
+
+FW_HANDLER(F_SetProjection)
+{
+    FW_UNUSED, (void)result,
+        GR_SetProjection(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+FW_HANDLER(F_SetProjectionExt)
+{
+    FW_UNUSED, (void)result,
+        GR_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
+                            F(a, 9), F(a, 10), F(a, 11), F(a, 12));
+}
+FW_HANDLER(F_SetProjectionOrtho)
+{
+    FW_UNUSED, (void)result, GR_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+FW_HANDLER(F_SetProjectionPerspective)
+{
+    FW_UNUSED, (void)result, GR_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+FW_HANDLER(F_TransformSetIdentity) { FW_UNUSED, (void)result, GR_TransformSetIdentity(); }
+FW_HANDLER(F_TransformSetTranslation) { FW_UNUSED, (void)result, GR_TransformSetTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+FW_HANDLER(F_TransformSetScaling) { FW_UNUSED, (void)result, GR_TransformSetScaling(F(a, 0), F(a, 1), F(a, 2)); }
+FW_HANDLER(F_TransformSetRotationX) { FW_UNUSED, (void)result, GR_TransformSetRotationX(F(a, 0)); }
+FW_HANDLER(F_TransformSetRotationY) { FW_UNUSED, (void)result, GR_TransformSetRotationY(F(a, 0)); }
+FW_HANDLER(F_TransformSetRotationZ) { FW_UNUSED, (void)result, GR_TransformSetRotationZ(F(a, 0)); }
+FW_HANDLER(F_TransformSetRotationAxis)
+{
+    FW_UNUSED, (void)result, GR_TransformSetRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+}
+FW_HANDLER(F_TransformAddTranslation) { FW_UNUSED, (void)result, GR_TransformAddTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+FW_HANDLER(F_TransformAddScaling) { FW_UNUSED, (void)result, GR_TransformAddScaling(F(a, 0), F(a, 1), F(a, 2)); }
+FW_HANDLER(F_TransformAddRotationX) { FW_UNUSED, (void)result, GR_TransformAddRotationX(F(a, 0)); }
+FW_HANDLER(F_TransformAddRotationY) { FW_UNUSED, (void)result, GR_TransformAddRotationY(F(a, 0)); }
+FW_HANDLER(F_TransformAddRotationZ) { FW_UNUSED, (void)result, GR_TransformAddRotationZ(F(a, 0)); }
+FW_HANDLER(F_TransformAddRotationAxis)
+{
+    FW_UNUSED, (void)result, GR_TransformAddRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+}
+FW_HANDLER(F_TransformStackClear) { FW_UNUSED, (void)result, GR_TransformStackClear(); }
+FW_HANDLER(F_TransformStackEmpty) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackEmpty() ? 1.0 : 0.0); }
+FW_HANDLER(F_TransformStackPush) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackPush() ? 1.0 : 0.0); }
+FW_HANDLER(F_TransformStackPop) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackPop() ? 1.0 : 0.0); }
+FW_HANDLER(F_TransformStackTop) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackTop() ? 1.0 : 0.0); }
+FW_HANDLER(F_TransformStackDiscard) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackDiscard() ? 1.0 : 0.0); }
+FW_HANDLER(F_TransformVertex)
+{
+    if (argc != 3) {
+        Fatal("Illegal argument count or type");
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (!IsReal(a[i])) {
+            Fatal("Illegal argument type");
+            return;
+        }
+    float v[3] = {(float)a[0].val, (float)a[1].val, (float)a[2].val};
+    GR_TransformVertex(&v[0], &v[1], &v[2]);
+    MakeRealArray(result, v, 3);
+}
+
+// ---- matrices and the frustum ----
+
+bool MatrixType(const SValue& v, int* type)
+{
+    const int32_t t = Real_ToInt32(v.val);
+    if (t < 0 || t > 2) {
+        Fatal("Illegal matrix type");
+        return false;
+    }
+    *type = t;
+    return true;
+}
+
+FW_HANDLER(F_MatrixGet)
+{
+    if (argc != 1) {
+        Fatal("Illegal argument count");
+        return;
+    }
+    if (!IsReal(a[0])) {
+        Fatal("Illegal argument type");
+        return;
+    }
+    int type;
+    if (!MatrixType(a[0], &type)) return;
+    SMatrix m;
+    GR_D3D_GetMatrix(type, &m);
+    MakeRealArray(result, m.m, 16);
+}
+
+FW_HANDLER(F_MatrixSet)
+{
+    (void)result;
+    if (argc != 2) {
+        Fatal("Illegal argument count");
+        return;
+    }
+    if (!IsReal(a[0]) || SValue_Kind(&a[1]) != VALUE_ARRAY) {
+        Fatal("Illegal argument type");
+        return;
+    }
+    int type;
+    if (!MatrixType(a[0], &type)) return;
+    SMatrix m;
+    if (!ReadMatrix(a[1], &m)) {
+        Fatal("Illegal matrix");
+        return;
+    }
+    GR_D3D_SetMatrix(type, m);
+}
+
+FW_HANDLER(F_MatrixBuild)
+{
+    if (argc != 9) {
+        Fatal("Illegal argument count or type");
+        return;
+    }
+    for (int i = 0; i < 9; ++i)
+        if (!IsReal(a[i])) {
+            Fatal("Illegal argument type");
+            return;
+        }
+    auto angle = [&](int i) { return (float)(-(a[i].val * 0.01745329238474369)); };
+    const SMatrix m = Matrix_Build(F(a, 0), F(a, 1), F(a, 2), angle(3), angle(4), angle(5), F(a, 6), F(a, 7), F(a, 8));
+    MakeRealArray(result, m.m, 16);
+}
+
+FW_HANDLER(F_MatrixMultiply)
+{
+    if (argc != 2) {
+        Fatal("Illegal argument count");
+        return;
+    }
+    if (SValue_Kind(&a[0]) != VALUE_ARRAY || SValue_Kind(&a[1]) != VALUE_ARRAY) {
+        Fatal("Illegal argument type");
+        return;
+    }
+    SMatrix x, y, product;
+    if (!ReadMatrix(a[0], &x) || !ReadMatrix(a[1], &y)) {
+        Fatal("Illegal matrix");
+        return;
+    }
+    Matrix_Multiply(product, x, y);
+    MakeRealArray(result, product.m, 16);
+}
+
+FW_HANDLER(F_FrustumBuild)
+{
+    (void)a;
+    SValue_SetReal(result, 0.0);
+    if (argc != 0) {
+        Fatal("Illegal argument count or type");
+        return;
+    }
+    SMatrix view, projection, product;
+    GR_D3D_GetMatrix(MATRIX_VIEW, &view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, &projection);
+    Matrix_Multiply(product, view, projection);
+    Frustum_Extract(product);
+}
+
+FW_HANDLER(F_FrustumTestSphere)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 4) {
+        Fatal("Illegal argument count");
+        return;
+    }
+    if (!IsReal(a[0])) {
+        Fatal("Illegal argument type");
+        return;
+    }
+    SValue_SetReal(result, Frustum_TestSphere(F(a, 0), F(a, 1), F(a, 2), F(a, 3)) ? 1.0 : 0.0);
+}
+
+// ---- lights ----
+
+bool LightIndex(const Args a, int* index)
+{
+    const int32_t i = Trunc(a, 0);
+    if (i < 0 || i > 7) {
+        Error("Light index out of range - must be between 0 and 7 (inclusive)");
+        return false;
+    }
+    *index = i;
+    return true;
+}
+
+void ShaderColour(int index, uint32_t c)
+{
+    for (int k = 0; k < 4; ++k) g_ShaderLights.colour[index][k] = (float)((c >> (8 * k)) & 0xFF) / 255.0f;
+}
+
+FW_HANDLER(F_LightDefineAmbient)
+{
+    FW_UNUSED, (void)result;
+    if (!IsReal(a[0])) return;
+    g_AmbientColour = Real_ToUInt32Wrap(a[0].val);
+    GR_D3D_SetAmbient(g_AmbientColour);
+}
+
+FW_HANDLER(F_LightDefineDirection)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, -1.0);
+    int index;
+    if (!LightIndex(a, &index)) return;
+    const float dx = F(a, 1), dy = F(a, 2), dz = F(a, 3);
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // A zero direction stays zero rather than becoming NaN.
+    const float inv = length > 0.0f ? 1.0f / length : 0.0f;
+    const float nx = dx * inv, ny = dy * inv, nz = dz * inv;
+    const uint32_t c = Real_ToUInt32Wrap(Num(a[4])) | 0xFF000000u;
+    ShaderColour(index, c);
+    float* d = g_ShaderLights.direction[index];
+    d[0] = -nx, d[1] = -ny, d[2] = -nz, d[3] = 1.0f;
+    std::memset(g_ShaderLights.posRange[index], 0, sizeof g_ShaderLights.posRange[index]);
+    GR_D3D_DefineDirectionalLight(index, nx, ny, nz, c);
+}
+
+FW_HANDLER(F_LightDefinePoint)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, -1.0);
+    int index;
+    if (!LightIndex(a, &index)) return;
+    const uint32_t c = Real_ToUInt32Wrap(Num(a[5])) | 0xFF000000u;
+    ShaderColour(index, c);
+    std::memset(g_ShaderLights.direction[index], 0, sizeof g_ShaderLights.direction[index]);
+    float* p = g_ShaderLights.posRange[index];
+    p[0] = F(a, 1), p[1] = F(a, 2), p[2] = F(a, 3), p[3] = F(a, 4);
+    GR_D3D_DefinePointLight(index, F(a, 1), F(a, 2), F(a, 3), F(a, 4), c & 0x00FFFFFFu);
+}
+
+FW_HANDLER(F_LightEnable)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, -1.0);
+    int index;
+    if (!LightIndex(a, &index)) return;
+    const bool on = Flag(a, 1);
+    g_ShaderLights.enabled[index] = on ? 1.0f : 0.0f;
+    GR_D3D_LightEnable(index, on);
+}
+
+// ---- models ----
+
+int Id(const Args a) { return Round(a, 0); }
+
+FW_HANDLER(F_ModelCreate) { FW_UNUSED, SValue_SetReal(result, Model3D_Create()); }
+FW_HANDLER(F_ModelDestroy) { FW_UNUSED, (void)result, Model3D_Destroy(Id(a)); }
+FW_HANDLER(F_ModelClear) { FW_UNUSED, (void)result, Model3D_Clear(Id(a)); }
+
+FW_HANDLER(F_ModelLoad)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, -1.0);
+    if (!IsReal(a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
+    const char* name = a[1].str;
+    if (LoadSave_SaveFileExists(name) || LoadSave_GameFileExists(name)) {
+        SValue_SetReal(result, 1.0);
+        Model3D_Load(Id(a), name);
+    } else {
+        SValue_SetReal(result, 0.0);
+        g_DebugConsole->Output("d3d_model_load - unable to find file %s\n", name);
+    }
+}
+
+FW_HANDLER(F_ModelSave)
+{
+    FW_UNUSED;
+    SValue_SetReal(result, -1.0);
+    if (!IsReal(a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
+    char path[1024];
+    LoadSave_MapSavePath(path, sizeof path, a[1].str);
+    if (path[0] == '\0') return;
+    File_EnsureDirectory(path);
+    Model3D_Save(Id(a), path);
+}
+
+FW_HANDLER(F_ModelDraw) { FW_UNUSED, (void)result, Model3D_Draw(Id(a), F(a, 1), F(a, 2), F(a, 3), Texture(a, 4)); }
+FW_HANDLER(F_ModelPrimitiveBegin) { FW_UNUSED, (void)result, Model3D_PrimitiveBegin(Id(a), Round(a, 1)); }
+FW_HANDLER(F_ModelPrimitiveEnd) { FW_UNUSED, (void)result, Model3D_PrimitiveEnd(Id(a)); }
+FW_HANDLER(F_ModelVertex) { FW_UNUSED, (void)result, Model3D_Vertex(Id(a), F(a, 1), F(a, 2), F(a, 3)); }
+FW_HANDLER(F_ModelVertexColour)
+{
+    FW_UNUSED, (void)result, Model3D_VertexColour(Id(a), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), F(a, 5));
+}
+FW_HANDLER(F_ModelVertexTexture)
+{
+    FW_UNUSED, (void)result, Model3D_VertexTexture(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+}
+FW_HANDLER(F_ModelVertexTextureColour)
+{
+    FW_UNUSED, (void)result,
+        Model3D_VertexTextureColour(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Round(a, 6), F(a, 7));
+}
+FW_HANDLER(F_ModelVertexNormal)
+{
+    FW_UNUSED, (void)result, Model3D_VertexNormal(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6));
+}
+FW_HANDLER(F_ModelVertexNormalColour)
+{
+    FW_UNUSED, (void)result,
+        Model3D_VertexNormalColour(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), Round(a, 7), F(a, 8));
+}
+FW_HANDLER(F_ModelVertexNormalTexture)
+{
+    FW_UNUSED, (void)result,
+        Model3D_VertexNormalTexture(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+FW_HANDLER(F_ModelVertexNormalTextureColour)
+{
+    FW_UNUSED, (void)result,
+        Model3D_VertexNormalTextureColour(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                                          F(a, 8), Round(a, 9), F(a, 10));
+}
+FW_HANDLER(F_ModelBlock)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Block(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+FW_HANDLER(F_ModelCylinder)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Cylinder(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Flag(a, 9),
+                         Round(a, 10));
+}
+FW_HANDLER(F_ModelCone)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Cone(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Flag(a, 9),
+                     Round(a, 10));
+}
+FW_HANDLER(F_ModelEllipsoid)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Ellipsoid(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Round(a, 9));
+}
+FW_HANDLER(F_ModelWall)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Wall(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+FW_HANDLER(F_ModelFloor)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Floor(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+
+#undef FW_HANDLER
+#undef FW_UNUSED
+
+struct S3DFunction {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+// In registration order, group by group.
+const S3DFunction k3DFunctions[] = {
+    {"d3d_start", F_D3DStart, 0},
+    {"d3d_end", F_D3DEnd, 0},
+    {"d3d_set_perspective", F_SetPerspective, 1},
+    {"d3d_set_hidden", F_SetHidden, 1},
+    {"d3d_set_depth", F_SetDepth, 1},
+    {"d3d_set_lighting", F_SetLighting, 1},
+    {"d3d_set_shading", F_SetShading, 1},
+    {"d3d_set_fog", F_SetFog, 4},
+    {"d3d_set_culling", F_SetCulling, 1},
+    {"d3d_set_zwriteenable", F_SetZWriteEnable, 1},
+    {"draw_enable_alphablend", F_EnableAlphaBlend, 1},
+    {"Zuzo_EnableAlphaBlend", F_EnableAlphaBlend, 1},
+    {"draw_texture_flush", F_DrawTextureFlush, 0},
+    {"draw_flush", F_DrawFlush, 0},
+
+    {"d3d_primitive_begin", F_PrimitiveBegin, 1},
+    {"d3d_primitive_begin_texture", F_PrimitiveBeginTexture, 2},
+    {"d3d_primitive_end", F_PrimitiveEnd, 0},
+    {"d3d_vertex", F_Vertex, 3},
+    {"d3d_vertex_colour", F_VertexColour, 5},
+    {"d3d_vertex_color", F_VertexColour, 5},
+    {"d3d_vertex_texture", F_VertexTexture, 5},
+    {"d3d_vertex_texture_colour", F_VertexTextureColour, 7},
+    {"d3d_vertex_texture_color", F_VertexTextureColour, 7},
+    {"d3d_vertex_normal", F_VertexNormal, 6},
+    {"d3d_vertex_normal_colour", F_VertexNormalColour, 8},
+    {"d3d_vertex_normal_color", F_VertexNormalColour, 8},
+    {"d3d_vertex_normal_texture", F_VertexNormalTexture, 8},
+    {"d3d_vertex_normal_texture_colour", F_VertexNormalTextureColour, 10},
+    {"d3d_vertex_normal_texture_color", F_VertexNormalTextureColour, 10},
+    {"d3d_draw_block", F_DrawBlock, 9},
+    {"d3d_draw_cylinder", F_DrawCylinder, 11},
+    {"d3d_draw_cone", F_DrawCone, 11},
+    {"d3d_draw_ellipsoid", F_DrawEllipsoid, 10},
+    {"d3d_draw_wall", F_DrawWall, 9},
+    {"d3d_draw_floor", F_DrawFloor, 9},
+
+    {"d3d_set_projection", F_SetProjection, 9},
+    {"d3d_set_projection_ext", F_SetProjectionExt, 13},
+    {"d3d_set_projection_ortho", F_SetProjectionOrtho, 5},
+    {"d3d_set_projection_perspective", F_SetProjectionPerspective, 5},
+    {"d3d_transform_set_identity", F_TransformSetIdentity, 0},
+    {"d3d_transform_set_translation", F_TransformSetTranslation, 3},
+    {"d3d_transform_set_scaling", F_TransformSetScaling, 3},
+    {"d3d_transform_set_rotation_x", F_TransformSetRotationX, 1},
+    {"d3d_transform_set_rotation_y", F_TransformSetRotationY, 1},
+    {"d3d_transform_set_rotation_z", F_TransformSetRotationZ, 1},
+    {"d3d_transform_set_rotation_axis", F_TransformSetRotationAxis, 4},
+    {"d3d_transform_add_translation", F_TransformAddTranslation, 3},
+    {"d3d_transform_add_scaling", F_TransformAddScaling, 3},
+    {"d3d_transform_add_rotation_x", F_TransformAddRotationX, 1},
+    {"d3d_transform_add_rotation_y", F_TransformAddRotationY, 1},
+    {"d3d_transform_add_rotation_z", F_TransformAddRotationZ, 1},
+    {"d3d_transform_add_rotation_axis", F_TransformAddRotationAxis, 4},
+    {"d3d_transform_stack_clear", F_TransformStackClear, 0},
+    {"d3d_transform_stack_empty", F_TransformStackEmpty, 0},
+    {"d3d_transform_stack_push", F_TransformStackPush, 0},
+    {"d3d_transform_stack_pop", F_TransformStackPop, 0},
+    {"d3d_transform_stack_top", F_TransformStackTop, 0},
+    {"d3d_transform_stack_discard", F_TransformStackDiscard, 0},
+    {"d3d_transform_vertex", F_TransformVertex, 3},
+
+    {"matrix_get", F_MatrixGet, 1},
+    {"matrix_set", F_MatrixSet, 2},
+    {"matrix_build", F_MatrixBuild, 9},
+    {"matrix_multiply", F_MatrixMultiply, 2},
+    {"frustum_build", F_FrustumBuild, 0},
+    {"frustum_test_sphere", F_FrustumTestSphere, 4},
+
+    {"d3d_light_define_ambient", F_LightDefineAmbient, 1},
+    {"d3d_light_define_direction", F_LightDefineDirection, 5},
+    {"d3d_light_define_point", F_LightDefinePoint, 6},
+    {"d3d_light_enable", F_LightEnable, 2},
+
+    {"d3d_model_create", F_ModelCreate, 0},
+    {"d3d_model_destroy", F_ModelDestroy, 1},
+    {"d3d_model_clear", F_ModelClear, 1},
+    {"d3d_model_load", F_ModelLoad, 2},
+    {"d3d_model_save", F_ModelSave, 2},
+    {"d3d_model_draw", F_ModelDraw, 5},
+    {"d3d_model_primitive_begin", F_ModelPrimitiveBegin, 2},
+    {"d3d_model_primitive_end", F_ModelPrimitiveEnd, 1},
+    {"d3d_model_vertex", F_ModelVertex, 4},
+    {"d3d_model_vertex_colour", F_ModelVertexColour, 6},
+    {"d3d_model_vertex_color", F_ModelVertexColour, 6},
+    {"d3d_model_vertex_texture", F_ModelVertexTexture, 6},
+    {"d3d_model_vertex_texture_colour", F_ModelVertexTextureColour, 8},
+    {"d3d_model_vertex_texture_color", F_ModelVertexTextureColour, 8},
+    {"d3d_model_vertex_normal", F_ModelVertexNormal, 7},
+    {"d3d_model_vertex_normal_colour", F_ModelVertexNormalColour, 9},
+    {"d3d_model_vertex_normal_color", F_ModelVertexNormalColour, 9},
+    {"d3d_model_vertex_normal_texture", F_ModelVertexNormalTexture, 9},
+    {"d3d_model_vertex_normal_texture_colour", F_ModelVertexNormalTextureColour, 11},
+    {"d3d_model_vertex_normal_texture_color", F_ModelVertexNormalTextureColour, 11},
+    {"d3d_model_block", F_ModelBlock, 9},
+    {"d3d_model_cylinder", F_ModelCylinder, 11},
+    {"d3d_model_cone", F_ModelCone, 11},
+    {"d3d_model_ellipsoid", F_ModelEllipsoid, 10},
+    {"d3d_model_wall", F_ModelWall, 9},
+    {"d3d_model_floor", F_ModelFloor, 9},
+};
+
+} // namespace
+
+void Init3DFunctions()
+{
+    for (const S3DFunction& f : k3DFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+}
