@@ -1,4 +1,5 @@
 #include "audio/Sound_Legacy.h"
+#include "builtins/ResourceServices.h"
 
 #include "audio/AudioServices.h"
 #include "audio/SoundHardware.h"
@@ -280,6 +281,23 @@ bool Sound_Delete(int32_t index)
     MemoryManager_Free(g_Sounds.names[index]);
     g_Sounds.names[index] = nullptr;
     return true;
+}
+
+bool Sound_GetInfo(int32_t index, SSoundInfo* info)
+{
+    const CSound* sound = Sound_Get(index);
+    if (!sound || !info) return false;
+    info->kind = sound->m_Kind;
+    info->preload = sound->m_Preload != 0;
+    return true;
+}
+
+void Sound_SetLoaded(int32_t index, bool loaded)
+{
+    CSound* sound = Sound_Get(index);
+    if (!sound) return;
+    if (loaded) sound->GetSlot();
+    else sound->Unload();
 }
 
 void Sound_Shutdown() { Resize(0); }

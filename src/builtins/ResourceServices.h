@@ -1,7 +1,5 @@
 // What the resource built-ins need of the font table and of the legacy
-// sound table. The tables' own modules define these; until the sound table
-// is built, stand-ins (BuiltinServices_Pending.cpp) report themselves and
-// answer with "no such sound" or failure.
+// sound table; the tables' own modules define these.
 #pragma once
 
 #include <cstdint>
