@@ -933,16 +933,18 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     const int32_t* fusedIndex = nullptr;
     const SVMFusedStep* fusedSteps = nullptr;
     const uint32_t* decoded = nullptr;
-    if constexpr (!kDebug) {
-        if (const SVMFusedTable* t = FusedTableOf(ctx->byteCode)) {
-            fusedIndex = t->index;
-            fusedSteps = t->steps;
-            decoded = t->decoded;
-            UseNumbering(locals, t);
-        } else {
-            length = 0; // no code to run (the table exists for any code)
-        }
-    }
+    // The decoded tables of the running code (the plain loop only; a table
+    // exists for any code, so without one there is nothing to run).
+#define VM_LOAD_TABLES()                                                                           \
+    do {                                                                                           \
+        const SVMFusedTable* t = FusedTableOf(ctx->byteCode);                                      \
+        fusedIndex = t ? t->index : nullptr;                                                       \
+        fusedSteps = t ? t->steps : nullptr;                                                       \
+        decoded = t ? t->decoded : nullptr;                                                        \
+        if (!t) length = 0;                                                                        \
+        UseNumbering(locals, t);                                                                   \
+    } while (0)
+    if constexpr (!kDebug) VM_LOAD_TABLES();
     g_VMContext = ctx;
 
     // Each handler ends by fetching and dispatching the next instruction
@@ -1462,12 +1464,7 @@ resume:
         locals = ctx->locals;
         limit = ctx->stackBase + VM_STACK_MARGIN;
         if constexpr (!kDebug) {
-            const SVMFusedTable* t = FusedTableOf(ctx->byteCode);
-            fusedIndex = t ? t->index : nullptr;
-            fusedSteps = t ? t->steps : nullptr;
-            decoded = t ? t->decoded : nullptr;
-            if (!t) length = 0;
-            UseNumbering(locals, t);
+            VM_LOAD_TABLES();
             if (__builtin_expect(g_DebugLinkHasServer, 0)) {
                 ctx->relaunch = true;
                 goto done;
@@ -1485,18 +1482,14 @@ resume_script:
         code = ctx->code;
         length = ctx->codeLength;
         locals = ctx->locals;
-        const SVMFusedTable* t = FusedTableOf(ctx->byteCode);
-        fusedIndex = t ? t->index : nullptr;
-        fusedSteps = t ? t->steps : nullptr;
-        decoded = t ? t->decoded : nullptr;
-        if (!t) length = 0;
-        UseNumbering(locals, t);
+        VM_LOAD_TABLES();
         VM_NEXT();
     }
     goto resume;
 
 done:
 #undef VM_NEXT
+#undef VM_LOAD_TABLES
     if (!ctx->stopped) ctx->pc = pc;
     topRef = top;
 }
