@@ -15,6 +15,7 @@
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "builtins/Function_Data_Structures.h"
 #include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Matrix.h"
@@ -23,6 +24,7 @@
 #include "graphics/Graphics_VertexBatch.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 
@@ -149,6 +151,7 @@ CSkeletonAnimation::CSkeletonAnimation(const uint8_t* json, int32_t jsonLength, 
                                        int32_t imageSize, int32_t pageWidth, int32_t pageHeight)
     : CSkeletonAnimation()
 {
+    g_SkeletonSpritesLoaded = true;
     const uint8_t* atlasText = json + jsonLength;
     g_SkeletonPageImage = {atlasText + atlasLength, imageSize, pageWidth, pageHeight};
     std::string error;
@@ -855,4 +858,85 @@ void Skeleton_DrawForInstance(CSkeletonAnimation* skeleton, int32_t frame, float
                               float yscale, float angle, uint32_t colour, float alpha)
 {
     if (skeleton) skeleton->DrawForInstance(frame, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+// ---- instance collisions ---------------------------------------------------------------------
+// The runner's collision tests hand an instance with a skeleton sprite to
+// these: its skeleton posed at the instance's image index, position, scales
+// and angle.
+
+bool g_SkeletonSpritesLoaded = false;
+
+namespace {
+
+CSkeletonInstance* LiveSkeleton(CInstance* inst)
+{
+    CSkeletonInstance* s = Skeleton_GetForInstance(inst);
+    return s && s->m_pSkeleton ? s : nullptr;
+}
+
+int32_t FrameOf(const CInstance* inst) { return Real_ToInt32(inst->image_index); }
+
+} // namespace
+
+bool Skeleton_InstanceHasSkeleton(CInstance* inst) { return LiveSkeleton(inst) != nullptr; }
+
+bool Skeleton_UpdateInstanceBox(CInstance* inst)
+{
+    CSkeletonInstance* s = LiveSkeleton(inst);
+    SSkeletonRect box{};
+    if (!s || !s->GetBoundingBox(&box, FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                                 inst->image_angle))
+        return false;
+    inst->m_BBoxLeft = box.left;
+    inst->m_BBoxTop = box.top;
+    inst->m_BBoxRight = box.right;
+    inst->m_BBoxBottom = box.bottom;
+    inst->m_BBoxDirty = 0;
+    inst->m_Precise = 1;
+    return true;
+}
+
+bool Skeleton_InstanceCollisionPoint(CInstance* inst, float x, float y)
+{
+    CSkeletonInstance* s = LiveSkeleton(inst);
+    return s && s->CollisionPoint(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                                  inst->image_angle, x, y);
+}
+
+bool Skeleton_InstanceCollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2)
+{
+    CSkeletonInstance* s = LiveSkeleton(inst);
+    return s && s->CollisionRectangle(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                                      inst->image_angle, x1, y1, x2, y2);
+}
+
+bool Skeleton_InstanceCollisionEllipse(CInstance* inst, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    CSkeletonInstance* s = LiveSkeleton(inst);
+    return s && s->CollisionEllipse(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                                    inst->image_angle, SSkeletonRect{left, top, right, bottom});
+}
+
+bool Skeleton_InstanceCollisionLine(CInstance* inst, float x1, float y1, float x2, float y2)
+{
+    CSkeletonInstance* s = LiveSkeleton(inst);
+    return s && s->CollisionLine(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                                 inst->image_angle, x1, y1, x2, y2);
+}
+
+bool Skeleton_InstanceCollisionInstance(CInstance* inst, CInstance* other, int32_t otherSprite)
+{
+    CSkeletonInstance* s = LiveSkeleton(inst);
+    if (!s) return false;
+    if (CSkeletonInstance* o = LiveSkeleton(other))
+        return s->CollisionSkeleton(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                                    inst->image_angle, o, FrameOf(other), other->x, other->y, other->image_xscale,
+                                    other->image_yscale, other->image_angle);
+    const CSprite* sprite = Sprite_Exists(otherSprite) ? Sprite_Get(otherSprite) : nullptr;
+    if (!sprite) return false;
+    SSkeletonRect box{other->m_BBoxLeft, other->m_BBoxTop, other->m_BBoxRight, other->m_BBoxBottom};
+    return s->CollisionSprite(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
+                              inst->image_angle, sprite, box, FrameOf(other), other->x, other->y,
+                              other->image_xscale, other->image_yscale, other->image_angle);
 }

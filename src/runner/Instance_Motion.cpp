@@ -44,6 +44,19 @@ void EnsureBox(CInstance* inst)
     if (inst->m_BBoxDirty) Instance_ComputeBoundingBox(inst);
 }
 
+// The common start of the collision tests: an instance with a skeleton takes
+// its box from the posed skeleton; any other box is made when dirty.
+void EnsureCollisionBox(CInstance* inst)
+{
+    if (__builtin_expect(g_SkeletonSpritesLoaded, 0) && Skeleton_UpdateInstanceBox(inst)) return;
+    EnsureBox(inst);
+}
+
+bool HasSkeleton(CInstance* inst)
+{
+    return __builtin_expect(g_SkeletonSpritesLoaded, 0) && Skeleton_InstanceHasSkeleton(inst);
+}
+
 // The instance as the sprite layer's per-pixel tests take it (box current).
 SSpritePose Pose(const CInstance* inst)
 {
@@ -299,17 +312,38 @@ bool Instance_MaskUsable(const CInstance* inst)
 bool Instance_CollisionPoint(CInstance* inst, float x, float y, bool precise)
 {
     if (inst->m_Deleted) return false;
-    EnsureBox(inst);
+    EnsureCollisionBox(inst);
     if (x < inst->m_BBoxLeft || x >= inst->m_BBoxRight + 1 || y < inst->m_BBoxTop || y >= inst->m_BBoxBottom + 1)
         return false;
     if (!Instance_MaskUsable(inst)) return false;
     if (!precise || !inst->m_Precise) return true;
+    if (HasSkeleton(inst)) return Skeleton_InstanceCollisionPoint(inst, x, y);
     return Sprite_CollisionPoint(BoxSprite(inst), Pose(inst), RoundEven(x), RoundEven(y));
 }
+
+namespace {
+
+// Two instances, `a` having a skeleton: the skeleton against b's skeleton
+// or against the masks of b's box sprite.
+bool CollisionPrecise(CInstance* a, CInstance* b, bool precise)
+{
+    EnsureCollisionBox(a);
+    EnsureCollisionBox(b);
+    if (!(b->m_BBoxLeft < a->m_BBoxRight + 1 && a->m_BBoxLeft < b->m_BBoxRight + 1 &&
+          b->m_BBoxTop < a->m_BBoxBottom + 1 && a->m_BBoxTop < b->m_BBoxBottom + 1))
+        return false;
+    if (!Instance_MaskUsable(b)) return false;
+    if (!precise || (!a->m_Precise && !b->m_Precise)) return true;
+    return Skeleton_InstanceCollisionInstance(a, b, BoxSprite(b));
+}
+
+} // namespace
 
 bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise)
 {
     if (a == b || a->m_Deleted || b->m_Deleted) return false;
+    if (HasSkeleton(a)) return CollisionPrecise(a, b, precise);
+    if (HasSkeleton(b)) return CollisionPrecise(b, a, precise);
     EnsureBox(a);
     EnsureBox(b);
     if (!(b->m_BBoxLeft < a->m_BBoxRight + 1 && a->m_BBoxLeft < b->m_BBoxRight + 1 &&
@@ -341,11 +375,12 @@ bool BoxDecides(const CInstance* inst, bool precise)
 bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
 {
     if (inst->m_Deleted) return false;
-    EnsureBox(inst);
+    EnsureCollisionBox(inst);
     float minX = std::min(x1, x2), minY = std::min(y1, y2), maxX = std::max(x1, x2), maxY = std::max(y1, y2);
     if (OutsideBox(inst, minX, minY, maxX, maxY)) return false;
     if (BoxDecides(inst, precise)) return true;
     if (!Instance_MaskUsable(inst)) return false;
+    if (HasSkeleton(inst)) return Skeleton_InstanceCollisionRectangle(inst, minX, minY, maxX, maxY);
     return Sprite_CollisionRectangle(BoxSprite(inst), Pose(inst), RoundEven(minX), RoundEven(minY), RoundEven(maxX),
                                      RoundEven(maxY));
 }
@@ -362,7 +397,7 @@ bool Rect_EllipseContainsPoint(int32_t l, int32_t t, int32_t r, int32_t b, doubl
 bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
 {
     if (inst->m_Deleted) return false;
-    EnsureBox(inst);
+    EnsureCollisionBox(inst);
     if (OutsideBox(inst, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
     int32_t l = RoundEven(x1), t = RoundEven(y1), r = RoundEven(x2), b = RoundEven(y2);
     // A flat ellipse is its rectangle (this also keeps the halves below non-zero).
@@ -382,6 +417,7 @@ bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, fl
         !Rect_EllipseContainsPoint(l, t, r, b, inst->m_BBoxRight, inst->m_BBoxBottom))
         return false;
     if (BoxDecides(inst, precise)) return true;
+    if (HasSkeleton(inst)) return Skeleton_InstanceCollisionEllipse(inst, l, t, r, b);
     if (!Instance_MaskUsable(inst)) return false;
     return Sprite_CollisionEllipse(BoxSprite(inst), Pose(inst), l, t, r, b);
 }
@@ -389,7 +425,7 @@ bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, fl
 bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
 {
     if (inst->m_Deleted) return false;
-    EnsureBox(inst);
+    EnsureCollisionBox(inst);
     if (OutsideBox(inst, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
     double ax = x1, ay = y1, bx = x2, by = y2;
     if (ax > bx) {
@@ -414,6 +450,7 @@ bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float
     if ((top > ay && top > by) || (ay >= bottom1 && by >= bottom1)) return false;
     if (BoxDecides(inst, precise)) return true;
     if (!Instance_MaskUsable(inst)) return false;
+    if (HasSkeleton(inst)) return Skeleton_InstanceCollisionLine(inst, (float)ax, (float)ay, (float)bx, (float)by);
     return Sprite_CollisionLine(BoxSprite(inst), Pose(inst), RoundEven(ax), RoundEven(ay), RoundEven(bx),
                                 RoundEven(by));
 }

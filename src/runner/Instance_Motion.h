@@ -66,3 +66,22 @@ bool Sprite_CollisionEllipse(int32_t sprite, const SSpritePose& pose, int32_t le
                              int32_t bottom);
 bool Sprite_CollisionLine(int32_t sprite, const SSpritePose& pose, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 bool Sprite_CollisionSprite(int32_t sprite1, const SSpritePose& pose1, int32_t sprite2, const SSpritePose& pose2);
+
+// Skeleton sprites: an instance showing one collides through its posed
+// skeleton's bounding boxes. g_SkeletonSpritesLoaded is set once any
+// skeleton sprite has been made, so that games without them pay nothing.
+extern bool g_SkeletonSpritesLoaded;
+// The instance has a skeleton state (made on first use for a skeleton sprite).
+bool Skeleton_InstanceHasSkeleton(CInstance* inst);
+// Poses the instance's skeleton at its image index, position, scales and
+// angle and makes the skeleton's bounds its box (clean, precise): true when
+// it did; false without a skeleton or without bounding boxes.
+bool Skeleton_UpdateInstanceBox(CInstance* inst);
+// The posed skeleton against a point, a rectangle, the ellipse inscribed in
+// an integer rectangle, a segment, or another instance (its skeleton when it
+// has one, else the masks of its box sprite `otherSprite`).
+bool Skeleton_InstanceCollisionPoint(CInstance* inst, float x, float y);
+bool Skeleton_InstanceCollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2);
+bool Skeleton_InstanceCollisionEllipse(CInstance* inst, int32_t left, int32_t top, int32_t right, int32_t bottom);
+bool Skeleton_InstanceCollisionLine(CInstance* inst, float x1, float y1, float x2, float y2);
+bool Skeleton_InstanceCollisionInstance(CInstance* inst, CInstance* other, int32_t otherSprite);

@@ -18,6 +18,7 @@
 #include "graphics/GraphicsServices.h"
 #include "graphics/TextureFixture.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
 #include "script/Code_Function.h"
 
 namespace {
@@ -611,3 +612,46 @@ TEST_F(SkeletonDrawTest, LoadingFromFilesBesideTheGame)
 }
 
 } // namespace
+
+// The runner's instance collision tests on instances showing a skeleton
+// sprite: the posed skeleton gives the box and decides the precise tests.
+TEST_F(SkeletonDrawTest, InstanceCollisionsGoThroughThePosedSkeleton)
+{
+    const int32_t s = skel_test::SkeletonSprite(skel_test::kFigure);
+    CInstance a(100, 100, 100001, 0, false);
+    a.sprite_index = s;
+    a.m_BBoxDirty = 1;
+    struct Case {
+        const char* what;
+        bool (*test)(CInstance*);
+        bool hit;
+    } cases[] = {
+        {"point on the hit box", [](CInstance* i) { return Instance_CollisionPoint(i, 100, 90, true); }, true},
+        {"point above it", [](CInstance* i) { return Instance_CollisionPoint(i, 100, 79, true); }, false},
+        {"rectangle over it",
+         [](CInstance* i) { return Instance_CollisionRectangle(i, 80, 85, 95, 95, true); }, true},
+        {"rectangle far away", [](CInstance* i) { return Instance_CollisionRectangle(i, 0, 0, 10, 10, true); }, false},
+        {"line across", [](CInstance* i) { return Instance_CollisionLine(i, 0, 90, 200, 90, true); }, true},
+        {"ellipse over it", [](CInstance* i) { return Instance_CollisionEllipse(i, 85, 85, 115, 95, true); }, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.test(&a), c.hit) << c.what;
+    // The box is the skeleton's bounds, clean and precise.
+    EXPECT_EQ(a.m_BBoxLeft, 90);
+    EXPECT_EQ(a.m_BBoxTop, 80);
+    EXPECT_EQ(a.m_BBoxRight, 110);
+    EXPECT_EQ(a.m_BBoxBottom, 100);
+    EXPECT_EQ(a.m_BBoxDirty, 0);
+    EXPECT_EQ(a.m_Precise, 1);
+    // Moving the instance moves its skeleton's box at the next test.
+    a.x = 300;
+    EXPECT_FALSE(Instance_CollisionPoint(&a, 100, 90, true));
+    EXPECT_TRUE(Instance_CollisionPoint(&a, 300, 90, true));
+    // Two skeleton instances: their hit boxes cross, or lie far apart.
+    CInstance b(315, 100, 100002, 0, false);
+    b.sprite_index = s;
+    b.m_BBoxDirty = 1;
+    EXPECT_TRUE(Instance_CollisionInstance(&a, &b, true));
+    EXPECT_TRUE(Instance_CollisionInstance(&b, &a, true));
+    b.x = 600;
+    EXPECT_FALSE(Instance_CollisionInstance(&a, &b, true));
+}
