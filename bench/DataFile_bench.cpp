@@ -48,7 +48,7 @@ const std::string& BigFile()
     for (int f = 0; f < kFunctions; ++f) g.functions[f].name = "function_" + std::to_string(f);
     for (int e = 0; e < kCodeEntries; ++e) {
         fwpack::CodeEntry entry;
-        entry.name = "gml_Script_entry_" + std::to_string(e);
+        entry.name = "fwl_Script_entry_" + std::to_string(e);
         entry.words.assign(kWordsPerEntry, 0x0C000000);
         // Four variable references and two calls per entry; each name's
         // references run through many entries.

@@ -135,7 +135,7 @@ void StepXPlusOne(benchmark::State& state, bool builtIns)
     auto* event = new CEvent();
     event->m_pText = "";
     event->m_pCode = new CCode("x += 1", false);
-    event->m_pCode->SetName("gml_Object_bench_Step_0");
+    event->m_pCode->SetName("fwl_Object_bench_Step_0");
     event->m_pCode->SetByteCode(code, nullptr);
     Object_FindByIndex(object)->SetEvent(EVENT_STEP, 0, event);
     ObjectLists_Build();

@@ -54,7 +54,7 @@ void Setup()
     CScript* fib = new CScript(nullptr);
     Script_Add(fib, "fib");
     CCode* code = new CCode((const char*)nullptr, false);
-    code->SetName("gml_Script_fib");
+    code->SetName("fwl_Script_fib");
     code->SetByteCode(Assemble(VMProgram_FibScript().c_str()), nullptr);
     fib->m_pCode = code;
 }

@@ -23,7 +23,7 @@ int32_t AppendSlot()
     g_Backgrounds.names = (char**)MemoryManager_Realloc(g_Backgrounds.names, (size_t)(index + 1) * sizeof(char*));
     char name[40];
     std::snprintf(name, sizeof name, "__newbackground%d", index);
-    g_Backgrounds.names[index] = YYStrDup(name);
+    g_Backgrounds.names[index] = MemStrDup(name);
     g_Backgrounds.objects[index] = new CBackground();
     g_Backgrounds.count = g_Backgrounds.capacity = index + 1;
     return index;
@@ -85,7 +85,7 @@ bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, 
             return false;
         }
         g_Backgrounds.objects[i] = background;
-        g_Backgrounds.names[i] = YYStrDup(name ? name : "");
+        g_Backgrounds.names[i] = MemStrDup(name ? name : "");
     }
     return true;
 }

@@ -77,7 +77,7 @@ CFontFW::CFontFW() { Clear(); }
 CFontFW::CFontFW(const uint8_t* table, int32_t first, int32_t last, int32_t texture)
 {
     Clear();
-    m_pFaceName = YYStrDup("debug");
+    m_pFaceName = MemStrDup("debug");
     m_Size = 10;
     m_AntiAlias = 3;
     m_First = first;
@@ -232,7 +232,7 @@ bool CFontFW::LoadFromChunk(const uint8_t* file, size_t fileSize, uint32_t recor
     m_YScale = yscale;
     SetGlyphs(block, (int32_t)count);
     for (int32_t i = 0; i < m_GlyphCount; ++i) m_LineHeight = std::max<int32_t>(m_LineHeight, block[i].height);
-    if (face) m_pFaceName = YYStrDup(face);
+    if (face) m_pFaceName = MemStrDup(face);
     return true;
 }
 

@@ -53,7 +53,7 @@ int64_t GlyphCache_CurrentFrame() { return g_PoolFrame; }
 CFontFW::CFontFW(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last)
 {
     Clear();
-    m_pFaceName = YYStrDup(fileName ? fileName : "");
+    m_pFaceName = MemStrDup(fileName ? fileName : "");
     m_Size = size;
     m_Bold = bold;
     m_Italic = italic;

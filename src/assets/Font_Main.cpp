@@ -40,7 +40,7 @@ int32_t Append(CFontFW* font)
     char name[40];
     std::snprintf(name, sizeof name, "__newfont%d", index);
     g_Fonts.fonts[index] = font;
-    g_Fonts.names[index] = YYStrDup(name);
+    g_Fonts.names[index] = MemStrDup(name);
     return index;
 }
 
@@ -57,7 +57,7 @@ bool Store(int32_t index, CFontFW* font)
     if (g_Fonts.names[index] == nullptr) {
         char name[40];
         std::snprintf(name, sizeof name, "__newfont%d", index);
-        g_Fonts.names[index] = YYStrDup(name);
+        g_Fonts.names[index] = MemStrDup(name);
     }
     return true;
 }
@@ -134,7 +134,7 @@ bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
             return false;
         }
         g_Fonts.fonts[i] = font;
-        g_Fonts.names[i] = YYStrDup(name ? name : "");
+        g_Fonts.names[i] = MemStrDup(name ? name : "");
     }
     return true;
 }

@@ -112,7 +112,7 @@ void Split(CFontFW* font, const char* text, int32_t width, TStringList* list)
     if (text == nullptr) return;
     list->Clear();
     // The "#" rewrite works on a copy: the caller's text stays as it is.
-    char* copy = YYStrDup(text);
+    char* copy = MemStrDup(text);
     Common_HashToNewline(copy);
     const int32_t n = UTF8_CountChars(copy);
     list->buffer = static_cast<uint16_t*>(MemoryManager_Alloc(((size_t)n * 2 + 2) * sizeof(uint16_t)));

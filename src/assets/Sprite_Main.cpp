@@ -39,7 +39,7 @@ int32_t NewSlot()
     g_Sprites.names = (char**)MemoryManager_Realloc(g_Sprites.names, (size_t)g_Sprites.count * sizeof(char*));
     char name[32];
     std::snprintf(name, sizeof name, "__newsprite%d", index);
-    g_Sprites.names[index] = YYStrDup(name);
+    g_Sprites.names[index] = MemStrDup(name);
     CSprite* sprite = new CSprite();
     sprite->m_Index = index;
     sprite->m_pName = g_Sprites.names[index];
@@ -168,7 +168,7 @@ bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size
             return false;
         }
         MemoryManager_Free(g_Sprites.names[i]);
-        g_Sprites.names[i] = YYStrDup(name ? name : "");
+        g_Sprites.names[i] = MemStrDup(name ? name : "");
         g_Sprites.objects[i] = sprite;
         SetSlotIdentity((int32_t)i);
     }

@@ -107,7 +107,7 @@ bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* file, 
         for (uint32_t i = 0; i < count; ++i) {
             CAudioGroup* g = new CAudioGroup();
             g->index = (int32_t)i;
-            g->name = names[i] ? YYStrDup(names[i]) : nullptr;
+            g->name = names[i] ? MemStrDup(names[i]) : nullptr;
             g_AudioGroups.m_Groups[i] = g;
         }
     }

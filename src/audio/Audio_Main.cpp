@@ -160,7 +160,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_
         r.StringField(fileAt, &fileName);
 
         SAudioSound* s = new SAudioSound();
-        s->pFileName = fileName ? YYStrDup(fileName) : nullptr;
+        s->pFileName = fileName ? MemStrDup(fileName) : nullptr;
         s->gain = volume;
         s->pitch = 1.0f;
         s->alBuffer = 0;
@@ -177,7 +177,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_
             s->decompressOnLoad = 1;
         }
         g_AudioSounds.items[i] = s;
-        g_AudioSoundNames[i] = name ? YYStrDup(name) : nullptr;
+        g_AudioSoundNames[i] = name ? MemStrDup(name) : nullptr;
     }
     return true;
 }

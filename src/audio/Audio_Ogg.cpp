@@ -419,7 +419,7 @@ const char* Audio_ResolveStreamPath(SAudioSound* sound)
     if (!sound->pResolvedPath && sound->pFileName) {
         char path[1024];
         LoadSave_MapLoadPath(path, sizeof path, sound->pFileName);
-        if (FileM_FileExists(path)) sound->pResolvedPath = YYStrDup(path);
+        if (FileM_FileExists(path)) sound->pResolvedPath = MemStrDup(path);
     }
     return sound->pResolvedPath;
 }
@@ -541,7 +541,7 @@ bool COggAudio::ReadInfo(SAudioSound* sound)
             g_DebugConsole->Output("can't find file for %s at %s\n", sound->pFileName ? sound->pFileName : "", path);
             return false;
         }
-        sound->pResolvedPath = YYStrDup(path);
+        sound->pResolvedPath = MemStrDup(path);
     }
     SOggChannel c;
     if (c.Open(sound, nullptr) != 0) return false;
@@ -683,8 +683,8 @@ int32_t Audio_CreateStream(const char* fileName)
     s->length = 0.0f;
     s->streamed = 1;
     s->compressed = 1;
-    s->pFileName = YYStrDup(path);
-    s->pResolvedPath = YYStrDup(path);
+    s->pFileName = MemStrDup(path);
+    s->pResolvedPath = MemStrDup(path);
     g_AudioStreams.items[slot] = s;
     int32_t id = AUDIO_STREAM_BASE + slot;
     g_DebugConsole->Output("create stream %d\n", id);

@@ -279,7 +279,7 @@ int32_t Audio_GetRecorderCount()
     const char* names = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
     while (names && *names) {
         s_Devices = (char**)MemoryManager_Realloc(s_Devices, sizeof(char*) * (size_t)(s_DeviceCount + 1));
-        s_Devices[s_DeviceCount++] = YYStrDup(names);
+        s_Devices[s_DeviceCount++] = MemStrDup(names);
         names += std::strlen(names) + 1;
     }
     return s_DeviceCount;
@@ -334,7 +334,7 @@ int32_t Audio_StartRecording(int32_t device)
         SAudioRecorder* r = new SAudioRecorder();
         r->sampleRate = 16000;
         r->format = AL_FORMAT_MONO16;
-        r->deviceName = YYStrDup(name);
+        r->deviceName = MemStrDup(name);
         r->device = capture;
         s_Recorders[slot] = r;
     } else if (s_Recorders[slot]->recording) {

@@ -189,15 +189,15 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* file, size_
         r.StringField(fileAt, &fileName);
         CSound* s = new CSound();
         s->m_Kind = kind;
-        s->m_pExtension = ext ? YYStrDup(ext) : nullptr;
-        s->m_pFileName = fileName ? YYStrDup(fileName) : nullptr;
+        s->m_pExtension = ext ? MemStrDup(ext) : nullptr;
+        s->m_pFileName = fileName ? MemStrDup(fileName) : nullptr;
         s->m_Effects = (int32_t)effects;
         s->m_Volume = volume;
         s->m_Pan = pan;
         s->m_Preload = preload != 0 ? 1 : 0;
         s->m_AudoIndex = audo;
         g_Sounds.sounds[i] = s;
-        g_Sounds.names[i] = name ? YYStrDup(name) : nullptr;
+        g_Sounds.names[i] = name ? MemStrDup(name) : nullptr;
     }
     return true;
 }
@@ -244,8 +244,8 @@ CSound* Sound_Get(int32_t index) { return Sound_Exists(index) ? g_Sounds.sounds[
 
 char* Sound_GetName(int32_t index)
 {
-    if (!Sound_Exists(index)) return YYStrDup("<undefined>");
-    return YYStrDup(g_Sounds.names[index] ? g_Sounds.names[index] : "");
+    if (!Sound_Exists(index)) return MemStrDup("<undefined>");
+    return MemStrDup(g_Sounds.names[index] ? g_Sounds.names[index] : "");
 }
 
 int32_t Sound_Find(const char* name)
@@ -260,7 +260,7 @@ int32_t Sound_Add(const char* path, int32_t kind, bool preload)
 {
     int32_t index = g_Sounds.count;
     Resize(index + 1);
-    g_Sounds.names[index] = YYStrDup(path ? path : "");
+    g_Sounds.names[index] = MemStrDup(path ? path : "");
     g_Sounds.sounds[index] = new CSound();
     return g_Sounds.sounds[index]->LoadFromFile(path, kind, preload) ? index : -1;
 }

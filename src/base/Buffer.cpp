@@ -455,7 +455,7 @@ char* IBuffer::ReadString()
     Read(eBuffer_String, &m_Scratch);
     const char* t = ValueText(&m_Scratch);
     char* copy = nullptr;
-    if (t && !(t[0] == 0x04 && t[1] == 0)) copy = YYStrDup(t);
+    if (t && !(t[0] == 0x04 && t[1] == 0)) copy = MemStrDup(t);
     SValue_Free(&m_Scratch);
     return copy;
 }

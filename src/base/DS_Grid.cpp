@@ -21,7 +21,7 @@ void SetCellValue(SValue* cell, const SValue* value)
         cell->val = d;
         cell->kind = VALUE_REAL;
     } else if ((value->kind & VALUE_KIND_MASK) == VALUE_STRING) {
-        char* copy = value->str ? YYStrDup(value->str) : nullptr;
+        char* copy = value->str ? MemStrDup(value->str) : nullptr;
         uint32_t kindWord = value->kind;
         SValue_Free(cell);
         cell->str = copy;
@@ -55,7 +55,7 @@ void DS_ApplyCellOp(int operation, SValue* cell, const SValue* value)
             std::memcpy(joined, a, la);
             std::memcpy(joined + la, b, lb);
             joined[la + lb] = 0;
-            char* text = YYStrDup(joined);
+            char* text = MemStrDup(joined);
             MemoryManager_Free(cell->str);
             cell->str = text;
             return;

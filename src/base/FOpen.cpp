@@ -87,7 +87,7 @@ SFOpenFile* FOpen_Open(const char* name, const char* mode)
         } else if (appending) {
             file->buffer->Seek(2, 0);
         }
-        file->name = YYStrDup(name);
+        file->name = MemStrDup(name);
         file->writable = 1;
     }
     if (file) file->textFlag = text ? 1 : 0;

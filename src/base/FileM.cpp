@@ -317,7 +317,7 @@ bool FileM_MakeTempDirectory(const char* base)
 {
     if (!base) return false;
     MemoryManager_Free(g_TempDirectoryBase);
-    g_TempDirectoryBase = YYStrDup(base);
+    g_TempDirectoryBase = MemStrDup(base);
 
     std::string b = Native(base);
     while (b.size() > 1 && b.back() == '/') b.pop_back();
@@ -329,13 +329,13 @@ bool FileM_MakeTempDirectory(const char* base)
     name.push_back('\0');
     if (!mkdtemp(name.data())) return false;
     MemoryManager_Free(g_TempDirectory);
-    g_TempDirectory = YYStrDup(name.data());
+    g_TempDirectory = MemStrDup(name.data());
     return true;
 }
 
 char* FileM_GetTempDirectory()
 {
-    return g_TempDirectory ? YYStrDup(g_TempDirectory) : nullptr;
+    return g_TempDirectory ? MemStrDup(g_TempDirectory) : nullptr;
 }
 
 void FileM_Shutdown()
@@ -371,7 +371,7 @@ int FileM_SplitArguments(const char* text, char*** argv)
     }
     int n = (int)args.size();
     char** v = (char**)MemoryManager_Alloc(sizeof(char*) * (n + 1));
-    for (int i = 0; i < n; ++i) v[i] = YYStrDup(args[i].c_str());
+    for (int i = 0; i < n; ++i) v[i] = MemStrDup(args[i].c_str());
     *argv = v;
     return n;
 }

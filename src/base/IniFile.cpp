@@ -110,7 +110,7 @@ bool CIniFile::ReadFileText()
 bool CIniFile::Open(const char* fileName, bool logContents)
 {
     MemoryManager_Free(m_pFileName);
-    m_pFileName = YYStrDup(fileName);
+    m_pFileName = MemStrDup(fileName);
     if (logContents && ReadFileText())
         g_DebugConsole->Output("%s file contents: %s\n", m_pFileName, m_pText);
     return Parse();
@@ -322,7 +322,7 @@ bool CIniFile::WriteString(const char* section, const char* key, const char* val
     if (s) {
         for (SIniKey* k = s->m_pKeys; k; k = k->m_pNext) {
             if (std::strcmp(k->m_pName, key) == 0) {
-                char* copy = YYStrDup(value);
+                char* copy = MemStrDup(value);
                 MemoryManager_Free(k->m_pValue);
                 k->m_pValue = copy;
                 return true;
@@ -330,13 +330,13 @@ bool CIniFile::WriteString(const char* section, const char* key, const char* val
         }
     } else {
         s = (SIniSection*)MemoryManager_Alloc(sizeof(SIniSection));
-        s->m_pName = YYStrDup(section);
+        s->m_pName = MemStrDup(section);
         s->m_pNext = m_pSections;
         m_pSections = s;
     }
     SIniKey* k = (SIniKey*)MemoryManager_Alloc(sizeof(SIniKey));
-    k->m_pName = YYStrDup(key);
-    k->m_pValue = YYStrDup(value);
+    k->m_pName = MemStrDup(key);
+    k->m_pValue = MemStrDup(value);
     k->m_pNext = s->m_pKeys;
     s->m_pKeys = k;
     return true;

@@ -295,7 +295,7 @@ void LoadSave_AddAllowedPath(SAllowedPath** holder, const char* path, uint8_t pr
     if (!FullPath(path, CurrentDirectory(), full)) return;
     if (prefix && full.size() > 1 && full.back() == '/') full.pop_back();
     SAllowedPath* node = (SAllowedPath*)MemoryManager_Alloc(sizeof(SAllowedPath));
-    node->name = YYStrDup(full.c_str());
+    node->name = MemStrDup(full.c_str());
     node->prefix = prefix ? 1 : 0;
     node->next = *holder;
     *holder = node;
@@ -433,7 +433,7 @@ void LoadSave_Init()
 void LoadSave_SetWorkingDirectory(const char* dir)
 {
     MemoryManager_Free(g_WorkingDirectory);
-    g_WorkingDirectory = dir ? YYStrDup(dir) : nullptr;
+    g_WorkingDirectory = dir ? MemStrDup(dir) : nullptr;
 }
 
 const char* LoadSave_GetWorkingDirectory()

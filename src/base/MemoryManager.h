@@ -58,4 +58,4 @@ void Memory_InstallNewHandler();
 
 // Copies a terminated text into a new managed block (null for null).
 char* MemoryManager_StrDup(const char* s, const char* file, int32_t line);
-#define YYStrDup(s) MemoryManager_StrDup((s), __FILE__, __LINE__)
+#define MemStrDup(s) MemoryManager_StrDup((s), __FILE__, __LINE__)

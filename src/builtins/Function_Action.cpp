@@ -666,7 +666,7 @@ FW_ACTION(A_DrawHealth)
 void SetCaptionText(char** field, const char* text)
 {
     MemoryManager_Free(*field);
-    *field = text ? YYStrDup(text) : nullptr;
+    *field = text ? MemStrDup(text) : nullptr;
 }
 
 FW_ACTION(A_SetCaption)

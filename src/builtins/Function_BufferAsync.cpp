@@ -65,7 +65,7 @@ void FreeItems(SAsyncSaveLoadItem* item)
 SAsyncSaveLoadItem* NewItem(SAsyncSaveLoadItem** list, const char* name, int32_t size, int32_t offset)
 {
     auto* item = (SAsyncSaveLoadItem*)MemoryManager_Alloc(sizeof(SAsyncSaveLoadItem));
-    item->fileName = YYStrDup(name);
+    item->fileName = MemStrDup(name);
     item->size = size;
     item->offset = offset;
     item->bufferId = -1;
@@ -136,7 +136,7 @@ void PollLoad(ASYNC_SAVE_LOAD_REQ_CONTEXT* request)
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(bool save, SAsyncSaveLoadItem* items, const char* groupName)
     : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_MakeEvent, nullptr, nullptr), m_pItems(items),
-      m_pGroupName(YYStrDup(groupName ? groupName : "")), m_Save(save ? 1 : 0), m_SaveLoadStatus(1), m_Error(0)
+      m_pGroupName(MemStrDup(groupName ? groupName : "")), m_Save(save ? 1 : 0), m_SaveLoadStatus(1), m_Error(0)
 {
     m_pPoll = AsyncSaveLoad_Poll;
 }
@@ -248,7 +248,7 @@ void F_BufferAsyncGroupBegin(SValue* result, CInstance*, CInstance*, int32_t, SV
         VM_RuntimeError("Group name should not contain whitespace or slash characters.");
         return;
     }
-    g_AsyncGroupName = YYStrDup(name);
+    g_AsyncGroupName = MemStrDup(name);
 }
 
 void F_BufferAsyncGroupEnd(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
@@ -277,7 +277,7 @@ void F_BufferAsyncGroupOption(SValue* result, CInstance*, CInstance*, int32_t, S
         if (!value) return;
         char*& stored = option[1] == 'u' ? g_GroupOptions.subtitle : g_GroupOptions.slotTitle;
         FreeText(stored);
-        stored = YYStrDup(value);
+        stored = MemStrDup(value);
         SValue_SetReal(result, 1.0);
     } else if (std::strcmp(option, "showdialog") == 0) {
         g_GroupOptions.showDialog = Arg_GetReal(args, 1) > 0.0;

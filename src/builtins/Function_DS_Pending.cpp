@@ -21,5 +21,5 @@ FW_WEAK void ZuzoM_GetMachineId(char** text)
         while (n > 0 && (id[n - 1] == '\n' || id[n - 1] == '\r' || id[n - 1] == ' ')) id[--n] = 0;
     }
     if (*text) MemoryManager_Free(*text);
-    *text = YYStrDup(id[0] ? id : "NOT SUPPORTED");
+    *text = MemStrDup(id[0] ? id : "NOT SUPPORTED");
 }

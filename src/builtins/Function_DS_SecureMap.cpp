@@ -68,7 +68,7 @@ const char* const DS_SECURE_MAP_DEFAULT_KEY = "Fablewick machine-bound map";
 void DS_SetSecureMapKey(const char* key)
 {
     if (g_SecureMapKey) MemoryManager_Free((void*)g_SecureMapKey);
-    g_SecureMapKey = key ? YYStrDup(key) : nullptr;
+    g_SecureMapKey = key ? MemStrDup(key) : nullptr;
 }
 
 void DS_SecureMapHeader(char out[81])

@@ -112,7 +112,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
         g_DebugConsole->Output("Error opening binary file %s\n", name ? name : "");
         return;
     }
-    slot.path = YYStrDup(path);
+    slot.path = MemStrDup(path);
     slot.mode = mode;
     slot.file = file;
     g_BinaryInUse[h] = 1;
@@ -226,7 +226,7 @@ void F_FileTextOpenFromString(SValue* result, CInstance*, CInstance*, int32_t ar
     size_t length = std::strlen(text);
     if (length > (size_t)INT32_MAX) return;
     g_TextFiles[h].file = FOpen_OpenFromBytes(text, (int)length);
-    g_TextFiles[h].path = YYStrDup("FileFromString");
+    g_TextFiles[h].path = MemStrDup("FileFromString");
     g_TextInUse[h] = TEXT_READING;
     SValue_SetReal(result, h);
 }
@@ -246,7 +246,7 @@ void F_FileTextOpenRead(SValue* result, CInstance*, CInstance*, int32_t argc, SV
         g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
         return;
     }
-    g_TextFiles[h].path = YYStrDup(path);
+    g_TextFiles[h].path = MemStrDup(path);
     SFOpenFile* file = FOpen_Open(path, "rt");
     if (!file) {
         g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
@@ -277,7 +277,7 @@ void F_FileTextOpenForWriting(SValue* result, CInstance*, CInstance*, int32_t ar
         MemoryManager_Free(bytes);
     }
     File_EnsureDirectory(path);
-    g_TextFiles[h].path = YYStrDup(path);
+    g_TextFiles[h].path = MemStrDup(path);
     SFOpenFile* file = path[0] ? FOpen_Open(path, Append ? "a+" : "w") : nullptr;
     if (!file) {
         g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
@@ -443,7 +443,7 @@ void F_FileOpenRead(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     if (!name || !File_ChooseReadPath(path, sizeof path, name, false)) return;
     FILE* f = std::fopen(path, "rb");
     if (!f) return;
-    Single().path = YYStrDup(path);
+    Single().path = MemStrDup(path);
     Single().single = f;
     g_TextInUse[0] = TEXT_READING;
 }
@@ -463,7 +463,7 @@ void F_FileOpenForWriting(SValue*, CInstance*, CInstance*, int32_t argc, SValue*
     File_EnsureDirectory(path);
     FILE* f = std::fopen(path, Append ? "ab+" : "wb+");
     if (!f) return;
-    Single().path = YYStrDup(path);
+    Single().path = MemStrDup(path);
     Single().single = f;
     g_TextInUse[0] = TEXT_WRITING;
 }

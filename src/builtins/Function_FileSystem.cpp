@@ -327,7 +327,7 @@ void File_AddFoundName(const char* name)
         if (std::strcmp(g_FoundNames.names[i], name) == 0) return;
     g_FoundNames.names =
         (char**)MemoryManager_Realloc(g_FoundNames.names, sizeof(char*) * (size_t)(g_FoundNames.count + 1));
-    g_FoundNames.names[g_FoundNames.count++] = YYStrDup(name);
+    g_FoundNames.names[g_FoundNames.count++] = MemStrDup(name);
 }
 
 void File_RegisterSystemFunctions()

@@ -95,7 +95,7 @@ char* Http_BuildHeaderText(int32_t mapIndex, int32_t* contentLength)
                 *contentLength = (int32_t)std::strtol(value.c_str(), nullptr, 10);
         }
     }
-    return YYStrDup(text.c_str());
+    return MemStrDup(text.c_str());
 }
 
 int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
@@ -194,7 +194,7 @@ void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     if (path[0] == '\0') return; // the name leaves the save area
     File_EnsureDirectory(path);
     int32_t id = g_AsyncRequestCounter;
-    char* copy = YYStrDup(path);
+    char* copy = MemStrDup(path);
     if (Http_Get(url, Http_ProcessFileResult, FreeTargetPath, copy)) SetResult(result, id);
     else MemoryManager_Free(copy);
 }

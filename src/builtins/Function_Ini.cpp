@@ -284,7 +284,7 @@ bool Registry_Exists(const char* name) { return Registry_Find(name) != nullptr; 
 SRegistryEntry* Registry_Append(const char* name)
 {
     SRegistryEntry* e = (SRegistryEntry*)MemoryManager_Alloc(sizeof(SRegistryEntry));
-    e->name = YYStrDup(name ? name : "");
+    e->name = MemStrDup(name ? name : "");
     if (g_Registry.tail) g_Registry.tail->next = e;
     else g_Registry.head = e;
     g_Registry.tail = e;
@@ -294,7 +294,7 @@ SRegistryEntry* Registry_Append(const char* name)
 void Registry_SetValue(SRegistryEntry* entry, const char* text)
 {
     if (!entry) return;
-    char* copy = text ? YYStrDup(text) : nullptr;
+    char* copy = text ? MemStrDup(text) : nullptr;
     MemoryManager_Free(entry->value);
     entry->value = copy;
 }

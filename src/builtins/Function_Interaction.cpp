@@ -67,7 +67,7 @@ const char* TextOf(const SValue* args, int32_t argc, int32_t i)
 // Line breaks are line feeds, what the dialogs of this platform break at.
 char* HashText(const char* text)
 {
-    char* copy = YYStrDup(text ? text : "");
+    char* copy = MemStrDup(text ? text : "");
     Common_HashToNewline(copy);
     for (char* p = copy; *p; ++p)
         if (*p == '\r') *p = '\n';
@@ -101,7 +101,7 @@ void RealText(double d, char* out, size_t size)
 void ReplaceText(char*& target, const char* text)
 {
     if (target) MemoryManager_Free(target);
-    target = text ? YYStrDup(text) : nullptr;
+    target = text ? MemStrDup(text) : nullptr;
 }
 
 const char* Caption()
@@ -203,7 +203,7 @@ char* MessageText(const SValue* args, int32_t argc)
     case VALUE_REAL: {
         char text[64];
         RealText(args[0].val, text, sizeof text);
-        return YYStrDup(text);
+        return MemStrDup(text);
     }
     default: return nullptr;
     }
@@ -255,8 +255,8 @@ FW_INTERACTION_HANDLER(F_ShowQuestionAsync)
 FW_INTERACTION_HANDLER(F_ShowError)
 {
     char* text = nullptr;
-    if (IsString(args, argc, 0)) text = YYStrDup(args[0].str ? args[0].str : "");
-    else text = argc > 0 ? SValue_ToText(&args[0]) : YYStrDup("");
+    if (IsString(args, argc, 0)) text = MemStrDup(args[0].str ? args[0].str : "");
+    else text = argc > 0 ? SValue_ToText(&args[0]) : MemStrDup("");
     Code_Error_Runtime(text ? text : "", FlagHalf(args, argc, 1));
     if (text) MemoryManager_Free(text);
 }
@@ -284,7 +284,7 @@ bool DefaultText(const SValue* args, int32_t argc, bool roundedReal, char** out)
     double d = Interaction_ArgNumber(args, argc, 1);
     if (roundedReal) std::snprintf(text, sizeof text, "%d", Real_RoundToInt32(d));
     else std::snprintf(text, sizeof text, "%.2f", d);
-    *out = YYStrDup(text);
+    *out = MemStrDup(text);
     return true;
 }
 
@@ -724,8 +724,8 @@ const SRegistration kInteractionFunctions[] = {
 void InitInteractionFunctions()
 {
     Window_SetCaption("Made with Fablewick: Morlan");
-    if (!g_HighscoreSettings.nobody) g_HighscoreSettings.nobody = YYStrDup("<nobody>");
-    if (!g_HighscoreSettings.escape) g_HighscoreSettings.escape = YYStrDup("press <Escape> to close");
-    if (!g_HighscoreSettings.fontName) g_HighscoreSettings.fontName = YYStrDup("Times New Roman");
+    if (!g_HighscoreSettings.nobody) g_HighscoreSettings.nobody = MemStrDup("<nobody>");
+    if (!g_HighscoreSettings.escape) g_HighscoreSettings.escape = MemStrDup("press <Escape> to close");
+    if (!g_HighscoreSettings.fontName) g_HighscoreSettings.fontName = MemStrDup("Times New Roman");
     for (const SRegistration& r : kInteractionFunctions) Code_Function_Register(r.name, r.handler, r.argc, 0);
 }

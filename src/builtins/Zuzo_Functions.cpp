@@ -385,7 +385,7 @@ std::string PlayerGamePath(const char* name)
 void ReplaceOwnedText(char** field, const char* text)
 {
     MemoryManager_Free(*field);
-    *field = text ? YYStrDup(text) : nullptr;
+    *field = text ? MemStrDup(text) : nullptr;
 }
 
 // The game ends at the end of this frame and the runner starts the named

@@ -60,8 +60,8 @@ std::string ZuzoM_RegionFromLocale(const char* locale)
     return region.size() == 2 ? region : "";
 }
 
-char* ZuzoM_GetLanguage() { return YYStrDup(ZuzoM_LanguageFromLocale(LocaleName().c_str()).c_str()); }
-char* ZuzoM_GetRegion() { return YYStrDup(ZuzoM_RegionFromLocale(LocaleName().c_str()).c_str()); }
+char* ZuzoM_GetLanguage() { return MemStrDup(ZuzoM_LanguageFromLocale(LocaleName().c_str()).c_str()); }
+char* ZuzoM_GetRegion() { return MemStrDup(ZuzoM_RegionFromLocale(LocaleName().c_str()).c_str()); }
 
 bool ZuzoM_IsNetworkConnected()
 {

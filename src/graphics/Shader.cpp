@@ -162,7 +162,7 @@ bool Shader_Load(const uint8_t* body, uint32_t length, const uint8_t* base, uint
         if (!ShaderM_Compile(s) && s->errorText == nullptr) {
             g_DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                                    s->name ? s->name : "");
-            s->errorText = YYStrDup("Invalid shader");
+            s->errorText = MemStrDup("Invalid shader");
         }
     }
     return true;

@@ -52,7 +52,7 @@ void ListConstants(ID3DXConstantTable* table, bool vertex, SShaderUniform* list,
         uint32_t count = 1;
         if (table->GetConstantDesc(h, &desc, &count) != D3D_OK) continue;
         SShaderUniform& u = list[at++];
-        u.name = YYStrDup(desc.Name);
+        u.name = MemStrDup(desc.Name);
         u.handle = h;
         u.vertexStage = vertex ? 1 : 0;
         u.registerIndex = (int32_t)desc.RegisterIndex;
@@ -185,7 +185,7 @@ bool ShaderM_Compile(SShader* shader)
         g_Device->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), &d->vertexShader) != D3D_OK) {
         if (code) code->Release();
         FreeDevicePart(d);
-        shader->errorText = YYStrDup("D3DXCompile failed - result\n");
+        shader->errorText = MemStrDup("D3DXCompile failed - result\n");
         shader->failedStage = 0;
         return false;
     }
@@ -209,7 +209,7 @@ bool ShaderM_Compile(SShader* shader)
         g_Device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), &d->pixelShader) != D3D_OK) {
         if (code) code->Release();
         FreeDevicePart(d);
-        shader->errorText = YYStrDup("D3DXCompile failed - result\n");
+        shader->errorText = MemStrDup("D3DXCompile failed - result\n");
         shader->failedStage = 1;
         return false;
     }

@@ -95,7 +95,7 @@ void Debug_WriteLog(IBuffer* reply)
 void Debug_SetStatusText(const char* text)
 {
     if (g_DebugLink.statusText) MemoryManager_Free(g_DebugLink.statusText);
-    g_DebugLink.statusText = text ? YYStrDup(text) : nullptr;
+    g_DebugLink.statusText = text ? MemStrDup(text) : nullptr;
 }
 
 void Debug_WriteStatusText(IBuffer* reply)

@@ -22,13 +22,13 @@ constexpr const char* kAgent = "Fablewick HTTP";
 // sends more has the rest ignored.
 constexpr int32_t kMaxRawHeaders = 256 * 1024;
 
-char* CopyText(const char* text) { return text ? YYStrDup(text) : nullptr; }
+char* CopyText(const char* text) { return text ? MemStrDup(text) : nullptr; }
 
 char* UrlPart(CURLU* url, CURLUPart which, unsigned flags = 0)
 {
     char* part = nullptr;
     if (curl_url_get(url, which, &part, flags) != CURLUE_OK || part == nullptr) return nullptr;
-    char* copy = YYStrDup(part);
+    char* copy = MemStrDup(part);
     curl_free(part);
     return copy;
 }
@@ -333,7 +333,7 @@ bool Http_CrackUrl(const char* url, SHttpUrlParts* parts)
     char* query = UrlPart(handle, CURLUPART_QUERY);
     std::string full = path ? path : "/";
     if (query) full += std::string("?") + query;
-    parts->path = YYStrDup(full.c_str());
+    parts->path = MemStrDup(full.c_str());
     if (path) MemoryManager_Free(path);
     if (query) MemoryManager_Free(query);
     curl_url_cleanup(handle);

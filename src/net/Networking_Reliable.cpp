@@ -90,7 +90,7 @@ void Rely_QueueResend(int32_t socketId, const char* host, int32_t port, uint8_t*
     entry->sequence = sequence;
     entry->datagram = datagram;
     entry->length = length;
-    entry->host = YYStrDup(host ? host : "");
+    entry->host = MemStrDup(host ? host : "");
     entry->port = port;
     entry->socketId = socketId;
     entry->lastSend = g_NetClock();
@@ -134,7 +134,7 @@ bool Rely_RecordReceived(int32_t socketId, const char* ip, int32_t port, uint32_
         }
     } else {
         peer = static_cast<SRelyPeer*>(MemoryManager_Alloc(sizeof(SRelyPeer)));
-        peer->ip = YYStrDup(ip);
+        peer->ip = MemStrDup(ip);
         peer->port = port;
         peer->socketId = socketId;
         peer->lastAckTime = g_NetClock();

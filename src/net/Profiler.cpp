@@ -99,11 +99,11 @@ void CProfiler::Init(const char* dumpFileName, int intervalSeconds)
     if (dumpFileName) {
         m_Enabled = true;
         if (std::strchr(dumpFileName, '/') || std::strchr(dumpFileName, '\\')) {
-            m_pDumpFile = YYStrDup(dumpFileName);
+            m_pDumpFile = MemStrDup(dumpFileName);
         } else {
             char path[2048];
             LoadSave_MapSavePath(path, sizeof path, dumpFileName);
-            m_pDumpFile = YYStrDup(path);
+            m_pDumpFile = MemStrDup(path);
         }
     }
 }
@@ -238,7 +238,7 @@ void CProfiler::Dump()
         for (int32_t i = 0; i < g_CodeTable.count; i++) {
             CCode* c = g_CodeTable.items[i];
             if (c && c->m_CodeIndex >= 0 && c->m_pName && !m_pCodeNames[c->m_CodeIndex])
-                m_pCodeNames[c->m_CodeIndex] = YYStrDup(c->m_pName);
+                m_pCodeNames[c->m_CodeIndex] = MemStrDup(c->m_pName);
         }
     }
     double frames = m_FrameCount;

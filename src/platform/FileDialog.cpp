@@ -136,5 +136,5 @@ char* Platform_ChooseGameFile()
     static const char filter[] = "All Files (*.*)\0*.*\0";
     char buffer[2048];
     if (!Platform_OpenFileDialog(nullptr, filter, buffer, sizeof buffer)) return nullptr;
-    return YYStrDup(buffer);
+    return MemStrDup(buffer);
 }

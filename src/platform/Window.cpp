@@ -338,7 +338,7 @@ void Window_HandleEvent(const SDL_Event& e)
 
 void Window_SetCaption(const char* text)
 {
-    char* copy = YYStrDup(text ? text : "");
+    char* copy = MemStrDup(text ? text : "");
     if (g_WindowCaption) MemoryManager_Free(g_WindowCaption);
     g_WindowCaption = copy;
     if (g_MainWindow) SDL_SetWindowTitle(g_MainWindow, g_WindowCaption);

@@ -61,7 +61,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, AsyncPro
     m_pCleanup = cleanup;
     m_pUser = user;
     m_Id = g_AsyncRequestCounter++;
-    if (url) m_pUrl = YYStrDup(url);
+    if (url) m_pUrl = MemStrDup(url);
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()

@@ -44,13 +44,13 @@ inline bool IsSeparator(unsigned char c)
 void SetText(char*& slot)
 {
     if (slot) MemoryManager_Free(slot);
-    slot = YYStrDup(g_CommandToken);
+    slot = MemStrDup(g_CommandToken);
 }
 
 void AppendArg(const char* token)
 {
     if (g_CommandArgs.count >= COMMAND_MAX_ARGS) return;
-    g_CommandArgs.args[g_CommandArgs.count++] = YYStrDup(token);
+    g_CommandArgs.args[g_CommandArgs.count++] = MemStrDup(token);
 }
 
 constexpr char LAUNCH_SCHEME[] = "fwplayer:";
@@ -66,7 +66,7 @@ void TakeLaunchArgs()
     if (std::strncmp(g_CommandToken, LAUNCH_SCHEME_SLASHES, sizeof(LAUNCH_SCHEME_SLASHES) - 1) == 0)
         rest = g_CommandToken + sizeof(LAUNCH_SCHEME_SLASHES) - 1;
     if (g_LaunchArgs) MemoryManager_Free(g_LaunchArgs);
-    g_LaunchArgs = YYStrDup(rest);
+    g_LaunchArgs = MemStrDup(rest);
 }
 
 } // namespace
@@ -218,5 +218,5 @@ char* Main_BuildCommandLine(int argc, char** argv)
         line += clean;
         if (needQuotes) line += '"';
     }
-    return YYStrDup(line.c_str());
+    return MemStrDup(line.c_str());
 }

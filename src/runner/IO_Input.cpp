@@ -331,7 +331,7 @@ void IO_VirtualButtonsLoaded(void* ini)
 void IO_KeepVirtualKeyTexture(const char* text)
 {
     if (g_VirtualKeyTexture) MemoryManager_Free(g_VirtualKeyTexture);
-    g_VirtualKeyTexture = text ? YYStrDup(text) : nullptr;
+    g_VirtualKeyTexture = text ? MemStrDup(text) : nullptr;
 }
 
 static int32_t LookupConstant(const char* name)

@@ -53,7 +53,7 @@ int32_t g_ShownCount = 0;
 int32_t g_ShowingState = 0;
 int32_t g_ShowingId = -1;
 
-char* Dup(const char* text) { return text ? YYStrDup(text) : nullptr; }
+char* Dup(const char* text) { return text ? MemStrDup(text) : nullptr; }
 
 // Length of the longest prefix of text of at most limit bytes that does not
 // cut a UTF-8 sequence.
@@ -192,7 +192,7 @@ HTTP_REQ_CONTEXT* FindRequest(int32_t id)
     return nullptr;
 }
 
-char* NewText(const std::string& s) { return YYStrDup(s.c_str()); }
+char* NewText(const std::string& s) { return MemStrDup(s.c_str()); }
 
 // A dialog procedure completes the recorded asynchronous request only while
 // an asynchronous dialog is showing.

@@ -73,7 +73,7 @@ void FreeText(char*& text)
 
 void SetText(char*& slot, const char* value)
 {
-    char* copy = value ? YYStrDup(value) : nullptr;
+    char* copy = value ? MemStrDup(value) : nullptr;
     FreeText(slot);
     slot = copy;
 }
@@ -159,7 +159,7 @@ const char* Main_GetDataFolder()
         const char* slash = std::strrchr(g_GameFileName, '/');
         if (slash) folder = std::string(g_GameFileName, slash - g_GameFileName) + "/";
     }
-    s_DataFolder = YYStrDup(folder.c_str());
+    s_DataFolder = MemStrDup(folder.c_str());
     return s_DataFolder;
 }
 
@@ -187,7 +187,7 @@ const char* Main_GetExePath()
     std::vector<char> buffer(PATH_MAX + 1);
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     buffer[n > 0 ? n : 0] = 0;
-    s_ExePath = YYStrDup(buffer.data());
+    s_ExePath = MemStrDup(buffer.data());
     return s_ExePath;
 }
 
@@ -416,7 +416,7 @@ int Main_Entry(int argc, char** argv)
             std::string besideExe = exe.substr(0, slash + 1) + "data.win";
             if (FILE* f = std::fopen(besideExe.c_str(), "rb")) {
                 std::fclose(f);
-                g_GameFileName = YYStrDup(besideExe.c_str());
+                g_GameFileName = MemStrDup(besideExe.c_str());
             }
         }
 

@@ -161,7 +161,7 @@ void CObjectFW::Clear()
 void CObjectFW::SetName(const char* name)
 {
     if (m_pName) MemoryManager_Free(m_pName);
-    m_pName = (name && *name) ? YYStrDup(name) : nullptr;
+    m_pName = (name && *name) ? MemStrDup(name) : nullptr;
 }
 
 void CObjectFW::SetNameOwned(char* name)

@@ -48,7 +48,7 @@ void SetText(char** holder, const char* text)
         return;
     }
     if (*holder) MemoryManager_Free(*holder);
-    *holder = YYStrDup(text);
+    *holder = MemStrDup(text);
 }
 
 uint32_t Word(const CDataReader& file, size_t at)

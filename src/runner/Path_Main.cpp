@@ -38,7 +38,7 @@ int32_t AppendNamed(CPath* path)
     char name[32];
     std::snprintf(name, sizeof name, "__newpath%d", index);
     g_Paths.paths[index] = path;
-    g_Paths.names[index] = YYStrDup(name);
+    g_Paths.names[index] = MemStrDup(name);
     return index;
 }
 
@@ -93,7 +93,7 @@ bool Path_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
         }
         g_Paths.paths[i] = path;
         const char* name = NameAt(ReadU32(file + offset), file, fileSize);
-        g_Paths.names[i] = YYStrDup(name ? name : "");
+        g_Paths.names[i] = MemStrDup(name ? name : "");
     }
     return ok;
 }

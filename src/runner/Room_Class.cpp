@@ -188,7 +188,7 @@ void CRoom::Clear()
 void CRoom::SetName(const char* name)
 {
     MemoryManager_Free(m_pName);
-    m_pName = name ? YYStrDup(name) : nullptr;
+    m_pName = name ? MemStrDup(name) : nullptr;
 }
 
 static void DestroyInstance(CInstance* instance)
@@ -288,7 +288,7 @@ void CRoom::ApplyActivation()
 
 static char* CopyText(const char* text)
 {
-    return text ? YYStrDup(text) : nullptr;
+    return text ? MemStrDup(text) : nullptr;
 }
 
 void CRoom::CopyFrom(const CRoom* source, bool createInstances)
@@ -528,7 +528,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
     background_showcolour = show != 0;
     const bool byIndex = g_CodeChunkPresent || g_CodeIsNative;
     if (byIndex) {
-        m_pCreationCodeText = YYStrDup("");
+        m_pCreationCodeText = MemStrDup("");
         m_pCreationCode = code == -1 ? nullptr : Code_Get(Code_Create(code, false));
     } else {
         const char* text = nullptr;

@@ -98,7 +98,7 @@ bool Room_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t
             return false;
         }
         MemoryManager_Free(g_RoomNames[i]);
-        g_RoomNames[i] = room->m_pName ? YYStrDup(room->m_pName) : nullptr;
+        g_RoomNames[i] = room->m_pName ? MemStrDup(room->m_pName) : nullptr;
     }
     return true;
 }
@@ -212,7 +212,7 @@ static int32_t AppendRoom(CRoom* room)
     EnsureCapacity(n + 1);
     char name[48];
     std::snprintf(name, sizeof name, "__newroom%d", n);
-    g_RoomNames[n] = YYStrDup(name);
+    g_RoomNames[n] = MemStrDup(name);
     g_Rooms[n] = room;
     g_RoomCount = n + 1;
     room->SetName(name);

@@ -56,7 +56,7 @@ uint32_t RequiredLength(int32_t version)
 void ReplaceText(char** holder, const char* text)
 {
     if (*holder) MemoryManager_Free(*holder);
-    *holder = text ? YYStrDup(text) : nullptr;
+    *holder = text ? MemStrDup(text) : nullptr;
 }
 
 uint32_t Word(const CDataReader& file, size_t at)
@@ -141,7 +141,7 @@ bool GEN8_PreScan(const CDataReader& file, size_t body, uint32_t length, const c
     g_Gen8.gameId = (int32_t)Word(file, body + 20);
     if (version >= 8) ReadWindow(file, body);
     if ((g_Gen8.infoFlags & GEN8_INFO_EXTERNAL_CALLS_OFF) || g_LaunchedWithReturn) g_ExternalCallsDisabled = true;
-    if (!g_Gen8.displayName) g_Gen8.displayName = YYStrDup(GEN8_DEFAULT_DISPLAY_NAME);
+    if (!g_Gen8.displayName) g_Gen8.displayName = MemStrDup(GEN8_DEFAULT_DISPLAY_NAME);
     if (version >= 10) {
         StringAt(file, body, length, version, 100, &text);
         if (text) ReplaceText(&g_Gen8.displayName, text);

@@ -493,7 +493,7 @@ void RunnerLoadGame()
     enum { FROM_EMBEDDED, FROM_GAME_FOLDER, FROM_SAVE_AREA, FROM_CHOSEN } source;
     if (link.data) {
         source = FROM_EMBEDDED;
-        path = YYStrDup(Main_GetExePath());
+        path = MemStrDup(Main_GetExePath());
     } else if (g_GameFileName && *g_GameFileName) {
         const char* folder = Main_GetDataFolder();
         SetWorkingDirectory(g_GameFileName);
@@ -549,7 +549,7 @@ void RunnerLoadGame()
         NoGame();
         return;
     }
-    if (!g_FirstGameFileName) g_FirstGameFileName = YYStrDup(g_GameFileName);
+    if (!g_FirstGameFileName) g_FirstGameFileName = MemStrDup(g_GameFileName);
     Runner_UseData(data, size);
 }
 

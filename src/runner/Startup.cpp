@@ -108,7 +108,7 @@ void Run_InitGlobals()
     FreeText(g_CaptionScore);
     FreeText(g_CaptionLives);
     FreeText(g_CaptionHealth);
-    g_CaptionHealth = YYStrDup("Health: ");
+    g_CaptionHealth = MemStrDup("Health: ");
     g_CursorSprite = -1;
     g_TransitionKind = 0;
     g_ViewCurrent = 0;

@@ -267,7 +267,7 @@ int32_t TimeLine_Add()
     std::snprintf(name, sizeof name, "__newtimeline%d", index);
     Resize(index + 1);
     s_TimeLines[index] = new CTimeLine();
-    s_Names[index] = YYStrDup(name);
+    s_Names[index] = MemStrDup(name);
     s_NameOwned[index] = 1;
     return index;
 }

@@ -69,7 +69,7 @@ const char* TextOf(const SValue* value)
 }
 void ReplaceText(char** holder, const char* text)
 {
-    char* copy = text ? YYStrDup(text) : nullptr;
+    char* copy = text ? MemStrDup(text) : nullptr;
     if (*holder) MemoryManager_Free(*holder);
     *holder = copy;
 }

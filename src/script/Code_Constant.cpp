@@ -101,7 +101,7 @@ void Code_Constant_Define(const char* name, const SValue* value)
         g_Constants.values = values;
     }
     int32_t i = g_Constants.count;
-    g_Constants.names[i] = YYStrDup(name);
+    g_Constants.names[i] = MemStrDup(name);
     std::memset(&g_Constants.values[i], 0, sizeof(SValue));
     SValue_Assign(&g_Constants.values[i], value);
     g_Constants.count++;

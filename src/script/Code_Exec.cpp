@@ -37,7 +37,7 @@ bool ReadU32(size_t offset, uint32_t* out)
 CCode::CCode(const char* text, bool expression)
 {
     m_Constant = SValue_Real(0.0);
-    m_pSource = YYStrDup(text ? text : "");
+    m_pSource = MemStrDup(text ? text : "");
     m_OwnsSource = true;
     m_pLineSource = m_pSource;
     m_Kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;
@@ -125,7 +125,7 @@ void CCode::SetName(const char* name)
     if (m_pName && (size_t)MemoryManager_BlockSize(m_pName) >= len + 1) std::memcpy(m_pName, name, len + 1);
     else {
         if (m_pName) MemoryManager_Free(m_pName);
-        m_pName = YYStrDup(name);
+        m_pName = MemStrDup(name);
     }
     for (char* p = m_pName; *p; p++)
         if (std::isspace((unsigned char)*p)) *p = '_';

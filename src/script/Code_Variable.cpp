@@ -90,7 +90,7 @@ void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, Builtin
         std::memcpy(rec->name, name, need);
     } else {
         MemoryManager_Free(rec->name);
-        rec->name = YYStrDup(name);
+        rec->name = MemStrDup(name);
     }
     rec->getter = getter;
     rec->setter = setter;
@@ -127,7 +127,7 @@ int32_t Code_Variable_Add(const char* name)
         s_UserCapacity = s_UserCapacity ? s_UserCapacity * 2 : 256;
         g_UserVariableNames = (char**)MemoryManager_Realloc(g_UserVariableNames, (size_t)s_UserCapacity * sizeof(char*));
     }
-    g_UserVariableNames[g_UserVariableCount] = YYStrDup(name ? name : "");
+    g_UserVariableNames[g_UserVariableCount] = MemStrDup(name ? name : "");
     g_UserVariableCount++;
     s_UserIndex.Insert(g_UserVariableCount - 1, false);
     return USER_SLOT_BASE + g_UserVariableCount - 1;

@@ -221,9 +221,9 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
     if (procedure == nullptr) return -1;
 
     SDLLEntry* e = new SDLLEntry{};
-    e->path = YYStrDup(file.c_str());
+    e->path = MemStrDup(file.c_str());
     e->module = module;
-    e->name = YYStrDup(name);
+    e->name = MemStrDup(name);
     e->procedure = procedure;
     e->decorated = decorated;
     e->argc = argc;

@@ -17,7 +17,7 @@ constexpr int32_t kHighestAcceptedId = (1 << 20) - 1;
 
 char* Dup(const char* text)
 {
-    return text ? YYStrDup(text) : nullptr;
+    return text ? MemStrDup(text) : nullptr;
 }
 
 void Replace(char** field, const char* text)
@@ -167,7 +167,7 @@ CExtensionPackage::CExtensionPackage()
 {
     char temp[16];
     std::snprintf(temp, sizeof temp, "temp%d", (int)(Common_NextRandom() % 999));
-    m_pInternalName = YYStrDup(temp);
+    m_pInternalName = MemStrDup(temp);
 }
 
 CExtensionPackage::~CExtensionPackage()

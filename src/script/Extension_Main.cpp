@@ -237,7 +237,7 @@ char* Extension_FunctionName(int32_t id)
     char* name = nullptr;
     ForEachFunction([&](CExtensionPackage*, CExtensionFile*, CExtensionFunction* f) {
         if (f->m_Id != id) return true;
-        name = f->m_pName ? YYStrDup(f->m_pName) : nullptr;
+        name = f->m_pName ? MemStrDup(f->m_pName) : nullptr;
         return false;
     });
     return name;
@@ -292,7 +292,7 @@ bool Extension_Invoke(int32_t id, CInstance* self, CInstance* other, int32_t arg
                       g_ExtensionPackages.record[id]->m_pName ? g_ExtensionPackages.record[id]->m_pName : "",
                       g_CodeErrorText ? g_CodeErrorText : "");
         MemoryManager_Free(g_CodeErrorText);
-        g_CodeErrorText = YYStrDup(text);
+        g_CodeErrorText = MemStrDup(text);
     }
     for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) {
         SValue_Free(&g_Arguments[i]);

@@ -21,7 +21,7 @@ void Library_SetInitTexts(const char* const* texts, int32_t count)
     if (count <= 0) return;
     g_LibraryInitTexts.texts = static_cast<char**>(MemoryManager_Alloc(sizeof(char*) * (size_t)count));
     g_LibraryInitTexts.count = count;
-    for (int32_t i = 0; i < count; i++) g_LibraryInitTexts.texts[i] = texts[i] ? YYStrDup(texts[i]) : nullptr;
+    for (int32_t i = 0; i < count; i++) g_LibraryInitTexts.texts[i] = texts[i] ? MemStrDup(texts[i]) : nullptr;
 }
 
 bool Library_RunInitCode()

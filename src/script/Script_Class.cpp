@@ -32,7 +32,7 @@ bool CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fi
     if (g_CodeChunkPresent || g_CodeIsNative) {
         m_CodeIndex = (int32_t)second;
     } else if (second < fileSize && std::memchr(file + second, 0, fileSize - second)) {
-        m_pText = YYStrDup((const char*)file + second);
+        m_pText = MemStrDup((const char*)file + second);
     }
     return true;
 }

@@ -59,7 +59,7 @@ bool Script_Load(const uint8_t* chunk, size_t length, const uint8_t* file, size_
         CScript* script = new CScript("");
         script->LoadFromChunk(file + offset, file, fileSize);
         g_Scripts.scripts[i] = script;
-        g_Scripts.names[i] = YYStrDup(script->m_pName ? script->m_pName : "");
+        g_Scripts.names[i] = MemStrDup(script->m_pName ? script->m_pName : "");
     }
     return true;
 }
@@ -70,7 +70,7 @@ int32_t Script_Add(CScript* script, const char* name)
     int32_t index = g_Scripts.count;
     Resize(index + 1);
     g_Scripts.scripts[index] = script;
-    g_Scripts.names[index] = YYStrDup(name ? name : "");
+    g_Scripts.names[index] = MemStrDup(name ? name : "");
     if (script && !script->m_pName) script->m_pName = g_Scripts.names[index];
     return index;
 }
@@ -137,7 +137,7 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, 
             char text[1024];
             snprintf(text, sizeof(text), "In script %s:\n%s", Script_GetName(index), g_CodeErrorText ? g_CodeErrorText : "");
             if (g_CodeErrorText) MemoryManager_Free(g_CodeErrorText);
-            g_CodeErrorText = YYStrDup(text);
+            g_CodeErrorText = MemStrDup(text);
         }
     } else if (script->m_pNative) {
         SValue* slots[VM_ARGUMENT_SLOTS];

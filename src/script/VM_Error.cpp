@@ -175,7 +175,7 @@ void Code_Error_Compile(CCode* code, int32_t position, const char* message)
         out = std::string("Error in expression: ") + text + "\n position ";
     }
     out += std::to_string(column + 1) + ": " + message;
-    g_CodeErrorText = YYStrDup(out.c_str());
+    g_CodeErrorText = MemStrDup(out.c_str());
 }
 
 void Code_Error_ResetState()

@@ -498,7 +498,7 @@ bool SValue_Equal(const SValue* a, const SValue* b)
 
 // ---- strings and blocks ------------------------------------------------------------
 
-char* VM_DupString(const char* text) { return YYStrDup(text); }
+char* VM_DupString(const char* text) { return MemStrDup(text); }
 
 char* VM_ConcatStrings(const char* first, const char* second)
 {

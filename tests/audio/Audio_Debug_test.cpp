@@ -81,7 +81,7 @@ TEST_F(AudioDebug, TheChannelViewListsOnlyPlayingSources)
 TEST_F(AudioDebug, TheSyncGroupViewShowsItsQueueAndMembers)
 {
     LoadSounds({{102, Tone(22050, 1, 1.0)}});
-    Audio_GetSound(0)->pFileName = YYStrDup("layer.ogg");
+    Audio_GetSound(0)->pFileName = MemStrDup("layer.ogg");
     int32_t g = Audio_CreateSyncGroup(true);
     Audio_PlayInSyncGroup(g, 0);
     g_OggAudio.m_DebugSyncGroup = -1;

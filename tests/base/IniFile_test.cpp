@@ -345,7 +345,7 @@ TEST(IniFile, TrimString)
         {nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        char* holder = YYStrDup("previous");
+        char* holder = MemStrDup("previous");
         VCL_TrimString(&holder, c.text);
         if (c.trimmed) EXPECT_STREQ(holder, c.trimmed);
         else EXPECT_EQ(holder, nullptr);

@@ -151,14 +151,14 @@ TEST(MemoryManager, CountersReturnAfterAllocatingAndFreeing)
     std::vector<void*> blocks;
     for (int i = 1; i <= 200; ++i) blocks.push_back(MemoryManager_AllocBlock(i * 7, __FILE__, __LINE__, i & 1));
     for (size_t i = 0; i < blocks.size(); i += 3) blocks[i] = MemoryManager_Realloc(blocks[i], 5000);
-    char* s = YYStrDup("a managed copy");
+    char* s = MemStrDup("a managed copy");
     EXPECT_STREQ(s, "a managed copy");
     EXPECT_TRUE(MemoryManager_IsOwnBlock(s));
     MemoryManager_Free(s);
     for (void* p : blocks) MemoryManager_Free(p);
     EXPECT_EQ(g_MemLiveBytes, before.bytes);
     EXPECT_EQ(g_MemLiveBlocks, before.blocks);
-    EXPECT_EQ(YYStrDup(nullptr), nullptr);
+    EXPECT_EQ(MemStrDup(nullptr), nullptr);
 }
 
 TEST(MemoryManager, CountersStayExactUnderThreads)

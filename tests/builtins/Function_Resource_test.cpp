@@ -47,7 +47,7 @@ protected:
     int32_t AddScript(const char* name, const char* text)
     {
         CScript* script = new CScript(name);
-        script->m_pText = YYStrDup(text);
+        script->m_pText = MemStrDup(text);
         int32_t index = Script_Add(script, name);
         EXPECT_TRUE(script->Compile()) << (g_CodeErrorText ? g_CodeErrorText : "");
         return index;
@@ -213,7 +213,7 @@ TEST_F(ResourceTest, AssetLookupFollowsTheTablesOrder)
     int32_t scr = AddNativeScript("scr_lookup", &kRecording);
     // A sprite renamed to the object's name: the object wins.
     MemoryManager_Free(g_Sprites.names[spr]);
-    g_Sprites.names[spr] = YYStrDup(Object_GetName(obj));
+    g_Sprites.names[spr] = MemStrDup(Object_GetName(obj));
 
     struct Row {
         std::string name;

@@ -264,7 +264,7 @@ TEST_F(StringTest, CharacterHelpers)
     EXPECT_EQ(String_Find("zz", text), -1);
     EXPECT_EQ(String_Find(nullptr, text), -1);
 
-    char* slot = YYStrDup("old");
+    char* slot = MemStrDup("old");
     String_CopyChars(&slot, text, 15, 3);
     EXPECT_STREQ(slot, "p\303\251q");
     String_CopyChars(&slot, text, 38, 5);
@@ -273,7 +273,7 @@ TEST_F(StringTest, CharacterHelpers)
     EXPECT_STREQ(slot, "");
     MemoryManager_Free(slot);
 
-    char* owned = YYStrDup("\303\251a\342\202\254b");
+    char* owned = MemStrDup("\303\251a\342\202\254b");
     String_DeleteChars(&owned, 2, 2);
     EXPECT_STREQ(owned, "\303\251b");
     MemoryManager_Free(owned);

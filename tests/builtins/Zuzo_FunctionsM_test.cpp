@@ -103,7 +103,7 @@ TEST_F(ZuzoPlatform, PlayerRunNamesTheNextGameInsideTheAllowedPlaces)
 {
     Put(game + "/next.win", "x");
     char* saved = g_GameFileName;
-    g_GameFileName = YYStrDup((game + "/this.win").c_str());
+    g_GameFileName = MemStrDup((game + "/this.win").c_str());
 
     EXPECT_EQ(Real("zzg_player_restarted", {}), 0);
     Call("zzg_player_run", {S("next.win"), S("nextsave"), R(0)});
@@ -131,7 +131,7 @@ TEST_F(ZuzoPlatform, PlayerRunNamesTheNextGameInsideTheAllowedPlaces)
 TEST_F(ZuzoPlatform, LaunchArgumentsAndQueries)
 {
     EXPECT_EQ(Text("zzg_player_launch_args", {}), "<none>");
-    g_LaunchArgs = YYStrDup("level=3");
+    g_LaunchArgs = MemStrDup("level=3");
     EXPECT_EQ(Text("zzg_player_launch_args", {}), "level=3");
     MemoryManager_Free(g_LaunchArgs);
     g_LaunchArgs = nullptr;

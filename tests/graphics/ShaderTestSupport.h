@@ -64,7 +64,7 @@ protected:
     {
         const char* texts[8] = {nullptr, nullptr, nullptr, nullptr, vertex, fragment, nullptr, nullptr};
         SShader* s = Shader_Add(name, kind, texts, nullptr, nullptr, 0, nullptr);
-        if (!ShaderM_Compile(s) && s->errorText == nullptr) s->errorText = YYStrDup("Invalid shader");
+        if (!ShaderM_Compile(s) && s->errorText == nullptr) s->errorText = MemStrDup("Invalid shader");
         return s;
     }
 

@@ -221,7 +221,7 @@ TEST(CommandLine, OptionsOfTheTable)
 
 TEST(CommandLine, DebugIsIgnoredWhenDataWinWasFound)
 {
-    g_GameFileName = YYStrDup("/games/data.win");
+    g_GameFileName = MemStrDup("/games/data.win");
     Main_ParseCommandLine("fwrunner -debug");
     EXPECT_EQ(g_DebugOverlayFlags, 0u);
 }

@@ -44,7 +44,7 @@ fwpack::Game SmallGame()
 {
     fwpack::Game g;
     g.strings = {"text"};
-    g.code.push_back({"gml_Script_a", {0x41250000, 0xA0000000, 0x9E000000}});
+    g.code.push_back({"fwl_Script_a", {0x41250000, 0xA0000000, 0x9E000000}});
     g.variables.push_back({"score_of_test", {{0, 0}}, {}});
     return g;
 }

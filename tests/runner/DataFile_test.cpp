@@ -42,7 +42,7 @@ fwpack::Game BaseGame()
     g.general->name = "base";
     g.general->displayName = "Base game";
     g.strings = {"hello"};
-    g.code.push_back({"gml_Script_base", {kPopV, 0xA0000000, kCall, 0, kExit, 0}});
+    g.code.push_back({"fwl_Script_base", {kPopV, 0xA0000000, kCall, 0, kExit, 0}});
     g.variables.push_back({"fw_var", {{0, 0}}, {}});
     g.functions.push_back({"fw_test_fn", {{0, 8}}, {}});
     g.texturePages.push_back({});
@@ -563,7 +563,7 @@ TEST_F(DataFileTest, OptionsIniBesideTheGameIsReadWhileLoading)
     std::string game = folder.Put("game.win", Build(fwpack::Game{}));
     folder.Put("options.ini", std::string("[DEFAULT]\nTrace=0\nOrientPortrait=0\n"));
     g_TraceCalls = true;  // as -trace on the command line
-    g_GameFileName = YYStrDup(game.c_str());
+    g_GameFileName = MemStrDup(game.c_str());
     RunnerLoadGame();
     EXPECT_TRUE(console.Has("Checking if INIFile " + folder.dir + "/options.ini Exists\n")) << console.text;
     EXPECT_FALSE(console.Has("!!!!No INI File"));
@@ -644,7 +644,7 @@ TEST_F(DataFileTest, DebugFileBesideTheGameIsRead)
     GameFolder folder;
     std::string game = folder.Put("game.win", Build(fwpack::Game{}));
     folder.Put("game.zzdebug", DebugFile(false, false));
-    g_GameFileName = YYStrDup(game.c_str());
+    g_GameFileName = MemStrDup(game.c_str());
     RunnerLoadGame();
     EXPECT_TRUE(console.Has("Process Chunk: DBGI   8\n"));
     ASSERT_EQ(g_DataFile.debugSourceCount, 1);

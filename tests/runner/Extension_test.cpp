@@ -115,7 +115,7 @@ const std::vector<Package> kTools = {
     {"temp", "Tools",
      {
          {"ExtCallFixture.so", EXTENSION_FILE_LIBRARY, {{"ext_add", 0, "add2", {2, 2}}}},
-         {"tools.gml", EXTENSION_FILE_CODE, {{"ext_code", 1, nullptr, {2, 2}}}},
+         {"tools.fwl", EXTENSION_FILE_CODE, {{"ext_code", 1, nullptr, {2, 2}}}},
          {"stubs", EXTENSION_FILE_STUBS, {{"ext_stub", 3, nullptr, {1, 2}}}, "ext_stub", "ext_stub"},
      }},
     {"ZuzoGames", "Maker", {{"maker", EXTENSION_FILE_STUBS, {{"maker_only", 2, nullptr, {}}}}}},
@@ -162,7 +162,7 @@ TEST_F(ExtensionTest, PreparedPackagesResolveAndCallTheirFunctions)
     ASSERT_EQ(g_ExtensionPackages.count, 2);
     // Code texts and constants come from memory, never from the chunk.
     CExtensionFile* code = FileOf(0, 1);
-    code->m_pFunctions[0]->m_pCodeText = YYStrDup("return argument0 * 10 + argument1 + EXT_HUNDRED;");
+    code->m_pFunctions[0]->m_pCodeText = MemStrDup("return argument0 * 10 + argument1 + EXT_HUNDRED;");
     code->AddConstant("EXT_HUNDRED", "100");
     ASSERT_TRUE(Extension_Prepare()) << m_Log.text;
 
@@ -225,7 +225,7 @@ TEST_F(ExtensionTest, InitAndFinalFunctionsMustExist)
         CExtensionFile* stubs = FileOf(0, 2);
         char** field = c.init ? &stubs->m_pInitName : &stubs->m_pFinalName;
         MemoryManager_Free(*field);
-        *field = YYStrDup("no_such_init");
+        *field = MemStrDup("no_such_init");
         g_ErrorAbort = false;
         m_Log.text.clear();
         EXPECT_FALSE(c.init ? Extension_RunInit() : Extension_RunFinal());

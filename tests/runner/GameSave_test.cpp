@@ -165,7 +165,7 @@ protected:
         Run_SetCurrentRoom(room);
         room->SetName("rm_saved");
         MemoryManager_Free(room->m_pCaption);
-        room->m_pCaption = YYStrDup("Saved caption");
+        room->m_pCaption = MemStrDup("Saved caption");
         room->room_speed = 45;
         room->view_enabled = 1;
         room->m_Views[3].view_xview = 100.5f;
@@ -224,7 +224,7 @@ protected:
         g_Health = 87.5;
         g_ShowLives = true;
         MemoryManager_Free(g_CaptionLives);
-        g_CaptionLives = YYStrDup("Ships: ");
+        g_CaptionLives = MemStrDup("Ships: ");
         g_TransitionKind = 4;
         g_StepCounter = 321;
         g_PendingRoom = -1;

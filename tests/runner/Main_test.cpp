@@ -14,7 +14,7 @@ namespace {
 void Set(char*& slot, const char* value)
 {
     if (slot) MemoryManager_Free(slot);
-    slot = value ? YYStrDup(value) : nullptr;
+    slot = value ? MemStrDup(value) : nullptr;
 }
 
 std::string Text(const char* text)

@@ -717,7 +717,7 @@ protected:
         int32_t n = Room_Add();
         Room_Get(n)->room_persistent = persistent;
         if (creationCode) {
-            Room_Get(n)->m_pCreationCodeText = YYStrDup("x");
+            Room_Get(n)->m_pCreationCodeText = MemStrDup("x");
             Room_Get(n)->m_pCreationCode = Code_Get(NativeCodeId(&kLogCode));
         }
         return n;

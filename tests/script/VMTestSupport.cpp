@@ -223,7 +223,7 @@ int32_t VMTest::AddScript(const char* name, const char* code)
     VMBuffer* buffer = Assembler_Assemble(code, &error);
     EXPECT_NE(buffer, nullptr) << error;
     CCode* c = new CCode((const char*)nullptr, false);
-    std::string codeName = std::string("gml_Script_") + name;
+    std::string codeName = std::string("fwl_Script_") + name;
     c->SetName(codeName.c_str());
     c->SetByteCode(buffer, nullptr);
     c->m_Compiled = 1;

@@ -29,14 +29,14 @@ TEST_F(VMError, DivisionByZeroOnTheThirdLineOfAnEvent)
     VMBuffer* code = Assembler_Assemble("push.d 1\npush.d 0\ndiv.d.d\npopz.d", &error);
     static SVMDebugEntry pairs[] = {{0, 0}, {24, 14}};
     CCode c("a = 1;\nb = 2;\nc = 1 / 0;\n", false);
-    c.SetName("gml_Object_obj0_Step_0");
+    c.SetName("fwl_Object_obj0_Step_0");
     c.SetByteCode(code, new VMBuffer((uint8_t*)pairs, sizeof(pairs), false));
     SValue result = SValue_Real(0);
     EXPECT_TRUE(Code_Exec_Run(AsInstance(g_TestRoom[0]), nullptr, &c, &result));
     // The event's description for type 3, number 0 (event_number).
     event_number = 0;
     std::string report = kHashes + "\nFATAL ERROR in\naction number 1\nof  Step Event0\nfor object obj0:\n\n\n"
-                         "DoDiv :: Divide by zero\n at gml_Object_obj0_Step_0 (line 3) - c = 1 / 0;\n" + kHashes + "\n";
+                         "DoDiv :: Divide by zero\n at fwl_Object_obj0_Step_0 (line 3) - c = 1 / 0;\n" + kHashes + "\n";
     EXPECT_EQ(Output().substr(0, std::strlen("ERROR!!! :: ") + report.size() + 1), "ERROR!!! :: " + report + "\n");
     EXPECT_TRUE(g_ErrorOccurred);
     EXPECT_EQ(std::string(g_ErrorLast), report);
@@ -47,11 +47,11 @@ TEST_F(VMError, ErrorInsideAScriptListsTheCallStack)
     AddScript("bad", "push.d 1\npush.d 0\nmod.d.d\nret.d");
     std::string error;
     VMBuffer* code = Assembler_Assemble("call bad 0\npopz.v", &error);
-    VM_ExecCode("gml_Object_obj0_Create_0", nullptr, nullptr, code, nullptr, nullptr, nullptr);
+    VM_ExecCode("fwl_Object_obj0_Create_0", nullptr, nullptr, code, nullptr, nullptr, nullptr);
     delete code;
     std::string out = Output();
-    EXPECT_NE(out.find("DoMod :: Divide by zero\nat gml_Script_bad\n" + kHashes + "\n" + std::string(92, '-') +
-                       "\nstack frame is\ngml_Script_bad (line -1)\ngml_Object_obj0_Create_0\n"),
+    EXPECT_NE(out.find("DoMod :: Divide by zero\nat fwl_Script_bad\n" + kHashes + "\n" + std::string(92, '-') +
+                       "\nstack frame is\nfwl_Script_bad (line -1)\nfwl_Object_obj0_Create_0\n"),
               std::string::npos)
         << out;
 }

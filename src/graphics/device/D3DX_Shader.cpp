@@ -435,7 +435,7 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
             static_cast<D3DXCONSTANT_DESC*>(MemoryManager_Alloc(sizeof(D3DXCONSTANT_DESC) * (t->m_Count + 1)));
         for (uint32_t i = 0; i < t->m_Count; ++i) {
             t->m_Constants[i] = out.constants[i];
-            t->m_Constants[i].Name = YYStrDup(out.names[i].c_str());
+            t->m_Constants[i].Name = MemStrDup(out.names[i].c_str());
         }
         *table = t;
     }
