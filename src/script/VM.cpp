@@ -405,6 +405,17 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
 {
     int32_t offset = ctx->currentInstruction;
     int32_t skip = 0;
+    // A variable read that failed has already built its (empty) value over
+    // the index and instance it took: those slots are no longer the frame's
+    // items, so only what lies beneath them is released.
+    if (ctx->code && offset >= 0 && offset + 8 <= ctx->codeLength) {
+        uint32_t word = VM_ReadWord(ctx->code + offset);
+        if (VM_Op(word) == OP_PUSH && VM_Type1(word) == VT_VAR && VM_TopOf(word) != 0xFF) {
+            uint32_t ref = VM_ReadWord(ctx->code + offset + 4);
+            skip = ((ref & VAR_NO_INDEX) ? 0 : 1) + ((ref & VAR_INSTANCE_IMM) ? 0 : 1);
+            top += 8 * skip;
+        }
+    }
     while (ctx->depth > 0) {
         ReleaseItems(ctx, top, ctx->framePointer, offset, skip);
         SValue zero = SValue_Real(0.0);

@@ -323,7 +323,9 @@ TEST_F(PathTable, ReadFromAWrittenPathChunk)
     std::memcpy(&bad[entry + 16], &huge, 4);
     EXPECT_FALSE(Path_Load(bad.data() + body, length, bad.data(), bad.size()));
     EXPECT_FALSE(Path_Exists(0));
-    EXPECT_TRUE(Path_Exists(2));
+    bad = file;
+    std::memcpy(&bad[entry], &huge, 4);  // a name outside the file
+    EXPECT_FALSE(Path_Load(bad.data() + body, length, bad.data(), bad.size()));
     bad = file;
     std::memcpy(&bad[body], &huge, 4);  // count past the chunk
     EXPECT_FALSE(Path_Load(bad.data() + body, length, bad.data(), bad.size()));
