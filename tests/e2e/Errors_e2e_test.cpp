@@ -96,6 +96,25 @@ TEST(CompileErrors, NameTheObjectWhoseEventFailed)
     EXPECT_EQ(At(o, "room\n"), std::string::npos) << o;
 }
 
+// The same for a time line: the report names the second time line and the
+// moment whose code failed.
+TEST(CompileErrors, NameTheTimeLineWhoseMomentFailed)
+{
+    GameBuilder b;
+    b.TimeLine("tl_first", {{0, R"(show_debug_message("first");)"}});
+    b.TimeLine("tl_second", {{0, R"(show_debug_message("fine");)"}, {5, "y = ;"}});
+    b.Room("rm", R"(show_debug_message("room");)");
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_NE(out.exitCode, 0) << out.output << out.err;
+    const std::string& o = out.output;
+    EXPECT_NE(At(o, "ERROR in\naction number 1\nat time step5\nof time line tl_second:\n\n\nCOMPILATION ERROR in code "
+                    "action\n"),
+              std::string::npos)
+        << o;
+    EXPECT_EQ(At(o, "tl_first:"), std::string::npos) << o;
+}
+
 // A non-fatal error in the first step; the second step ends the game.
 struct DialogCase {
     const char* name;
