@@ -115,6 +115,28 @@ TEST(CompileErrors, NameTheTimeLineWhoseMomentFailed)
     EXPECT_EQ(At(o, "tl_first:"), std::string::npos) << o;
 }
 
+// Assigning a path to itself is reported, then the assignment's own failure
+// is; neither ends the game.
+TEST(ReportedErrors, PathAssignedToItselfReportsBothAndGoesOn)
+{
+    GameBuilder b;
+    b.Room("rm", R"(
+        var p;
+        p = path_add();
+        path_assign(p, p);
+        show_debug_message("after");)");
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err;
+    const std::string& o = out.output;
+    size_t self = At(o, ":\n\n\nERROR: Can not assign a path to itself!\n");
+    size_t failed = At(o, ":\n\n\nError assigning a path.\n", self);
+    EXPECT_NE(self, std::string::npos) << o;
+    EXPECT_NE(failed, std::string::npos) << o;
+    EXPECT_NE(At(o, "after\n", failed), std::string::npos) << o;
+    EXPECT_EQ(At(o, "FATAL"), std::string::npos) << o;
+}
+
 // A non-fatal error in the first step; the second step ends the game.
 struct DialogCase {
     const char* name;
