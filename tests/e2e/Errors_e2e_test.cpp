@@ -23,8 +23,9 @@ size_t At(const std::string& output, const std::string& text, size_t from = 0) {
 
 struct FatalCase {
     const char* name;
-    const char* call;     // the statement that raises the error
-    const char* message;  // the error's message
+    const char* call;          // the statement that raises the error
+    const char* message;       // the error's message
+    bool physicsRoom = false;  // the room has a physics world
 };
 
 class FatalErrors : public ::testing::TestWithParam<FatalCase> {};
@@ -42,6 +43,7 @@ TEST_P(FatalErrors, EndTheGameAtTheEndOfTheFrame)
     b.On(a, EV_OTHER, OTHER_USER0, "event_user(0);");
     b.On(a, EV_OTHER, OTHER_GAME_END, R"(show_debug_message("game end");)");
     int r = b.Room("rm_only", std::nullopt);
+    b.game.rooms[(size_t)r].physics = c.physicsRoom;
     b.Place(r, a);
     RunOutcome out = b.Run();
     ASSERT_TRUE(out.finished) << out.output << out.err;
@@ -70,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Moving to previous room before the first room."},
                       FatalCase{"EventRecursionLimit", "event_user(0);",
                                 "PerformEvent recursion depth failure - check for infinite loops, check objects for "
-                                "parenting"}),
+                                "parenting"},
+                      FatalCase{"GameSaveInAPhysicsRoom", R"(game_save("fwl_save.dat");)",
+                                "ERROR: game_save unavailable for rooms using physics", true}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
 // A syntax error in the create event of the second object is reported for
