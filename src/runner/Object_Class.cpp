@@ -393,11 +393,19 @@ bool Object_Prepare()
     g_DebugConsole->Output("Preparing %d objects:\n", g_ObjectCount);
     if (!g_Objects) return true;
     HashIterator<CObjectFW> it;
-    for (CObjectFW* o = g_Objects->First(it).Value(); o; o = it.Next()) {
+    // A compile error is reported for the object being compiled.
+    const int32_t savedObject = event_object, savedType = event_type, savedNumber = event_number;
+    bool ok = true;
+    for (CObjectFW* o = g_Objects->First(it).Value(); o && ok; o = it.Next()) {
         g_DebugConsole->Output("\tObjects %d: %s\n", o->m_Index, o->m_pName ? o->m_pName : "");
         g_ObjectPreparing = o->m_Index;
-        if (!o->Compile()) return false;
+        event_object = o->m_Index;
+        ok = o->Compile();
     }
+    event_object = savedObject;
+    event_type = savedType;
+    event_number = savedNumber;
+    if (!ok) return false;
     Object_LinkParents();
     return true;
 }

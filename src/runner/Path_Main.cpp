@@ -130,7 +130,9 @@ bool Path_Assign(int32_t target, int32_t source)
 {
     if (target < 0 || target >= g_Paths.count || !Path_Exists(source)) return false;
     if (target == source) {
-        VM_RuntimeError("ERROR: Can not assign a path to itself!");
+        // Reported without ending the game: path_assign reports its own
+        // failure after this.
+        Code_Error_Runtime("ERROR: Can not assign a path to itself!", false);
         return false;
     }
     if (g_Paths.paths[target] == nullptr) g_Paths.paths[target] = new CPath();
