@@ -8,26 +8,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool CSprite::LoadFromJPEG(const void*, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool CSprite::LoadFromGIF(const void*, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-FW_WEAK bool CSprite::LoadFromPNG(const void*, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK bool CSprite::LoadVectorFile(const char*, int32_t, int32_t)
 {
     FW_SERVICE_NOT_BUILT();
@@ -39,11 +19,6 @@ FW_WEAK bool CSprite::LoadVectorData(const uint8_t*, size_t, int32_t, int32_t)
     return false;
 }
 FW_WEAK void CSprite::FreeVectorData() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK bool CSprite::ReadFramesFromPages()
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
 FW_WEAK void CSprite::DrawVector(int32_t, float, float, float, float, float, float, float, uint32_t, float)
 {
     FW_SERVICE_NOT_BUILT();
