@@ -17,6 +17,8 @@ class IBitmapLoader;
 class TBitmap;
 struct SVectorItem;
 struct SVectorBounds;
+struct SVectorInstance;
+struct SVectorAffine;
 
 // STexturePageEntry, the place of a frame on a texture page.
 #include "graphics/Graphics_Texture.h"
@@ -177,9 +179,14 @@ public:
     void DrawTiledVector(int32_t frame, float x, float y, float xscale, float yscale, bool htile, bool vtile,
                          float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                          float alpha);
-    // The vector drawer (angle in degrees).
+    // The vector drawer (angle in degrees): every instance of the frame in
+    // order, clip layers masking through the stencil.
     void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
                     float angle, uint32_t colour, float alpha);
+    // One instance's shapes through the sprite matrix, with the two tints
+    // (the second for the fringes) and with or without fringes.
+    void DrawVectorShapes(const SVectorInstance& instance, const SVectorAffine& spriteMatrix, uint32_t tint1,
+                          uint32_t tint2, bool fringe);
 
     // Reduces a frame number into 0..count-1 (0 when count is not positive).
     static int32_t ReduceFrame(int32_t frame, int32_t count);
