@@ -651,7 +651,8 @@ uint32_t SolidColour(uint32_t colour, uint32_t tint, const int32_t* multiply, co
     uint32_t out = 0;
     for (int k = 0; k < 4; ++k) {
         const int64_t v = Channel(colour, shifts[k]), t = Channel(tint, shifts[k]);
-        const int64_t c = std::clamp((((v * t) >> 8) * multiply[k] >> 8) + add[k], (int64_t)0, (int64_t)255);
+        // The tint scales by t / 255, so that a full tint keeps the colour.
+        const int64_t c = std::clamp((((v * t) / 255) * multiply[k] >> 8) + add[k], (int64_t)0, (int64_t)255);
         out |= (uint32_t)c << shifts[k];
     }
     return out;
