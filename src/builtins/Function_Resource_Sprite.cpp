@@ -410,17 +410,6 @@ FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
 
 // The background takes over the bitmap as its own image (the page entry
 // forgotten) and makes its texture.
-void BackgroundFromBitmap(CBackground* b, CBitmap32* bitmap, bool removeback, bool smooth, bool preload)
-{
-    b->Reset();
-    b->m_Transparent = removeback;
-    b->m_Smooth = smooth;
-    b->m_Preload = preload;
-    b->m_Width = bitmap->GetWidth();
-    b->m_Height = bitmap->GetHeight();
-    b->m_pBitmap = bitmap;
-    b->InitTexture();
-}
 
 FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
 {
@@ -444,7 +433,7 @@ void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool sm
 {
     SValue_SetReal(result, index);
     CBitmap32* bitmap = FromGrab(grabbed, removeback, smooth);
-    if (bitmap) BackgroundFromBitmap(Background_Get(index), bitmap, removeback, smooth, false);
+    if (bitmap) Background_Get(index)->SetBitmap(bitmap, removeback, smooth, false);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
@@ -473,27 +462,7 @@ CBitmap32* LoadImageFile(const char* name, bool removeback, bool smooth)
         MemoryManager_Free(data);
         return nullptr;
     }
-    int32_t w = -1, h = -1;
-    uint32_t* pixels = nullptr;
-    bool owned = true;
-    if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) {
-        PNG_Free(); // the decoder hands out a held image until it is released
-        pixels = PNG_Load(data, size, &w, &h, 0);
-        owned = false;
-    } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8) {
-        pixels = JPEG_Decode(data, size, &w, &h);
-    } else if (size >= 6 && std::memcmp(data, "GIF8", 4) == 0) {
-        pixels = GIF_Decode(data, size, &w, &h);
-    }
-    CBitmap32* bitmap = nullptr;
-    if (pixels && w > 0 && h > 0) {
-        bitmap = CBitmap32::ConstructFilled(w, h, 0);
-        if (bitmap->GetPixels()) std::memcpy(bitmap->GetPixels(), pixels, (size_t)w * h * 4);
-        if (removeback) bitmap->RemoveBackground();
-        if (smooth) bitmap->SmoothEdges();
-    }
-    if (owned) MemoryManager_Free(pixels);
-    else PNG_Free();
+    CBitmap32* bitmap = Background_DecodeBitmap(data, size, removeback, smooth);
     MemoryManager_Free(data);
     return bitmap;
 }
@@ -503,12 +472,7 @@ FW_RESOURCE_HANDLER(F_BackgroundAdd)
     SValue_SetReal(result, -1.0);
     const char* name = Resource_ArgText(args, 0);
     if (!name) return;
-    bool removeback = Resource_ArgFlagHalf(args, 1), smooth = Resource_ArgFlagHalf(args, 2);
-    CBitmap32* bitmap = LoadImageFile(name, removeback, smooth);
-    if (!bitmap) return;
-    int32_t index = Background_AddEmpty();
-    BackgroundFromBitmap(Background_Get(index), bitmap, removeback, smooth, true);
-    SValue_SetReal(result, index);
+    SValue_SetReal(result, Background_Add(name, Resource_ArgFlagHalf(args, 1), Resource_ArgFlagHalf(args, 2), true));
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundReplace)
@@ -519,7 +483,7 @@ FW_RESOURCE_HANDLER(F_BackgroundReplace)
     bool removeback = Resource_ArgFlagHalf(args, 2), smooth = Resource_ArgFlagHalf(args, 3);
     CBitmap32* bitmap = name ? LoadImageFile(name, removeback, smooth) : nullptr;
     if (!bitmap) return;
-    BackgroundFromBitmap(b, bitmap, removeback, smooth, true);
+    b->SetBitmap(bitmap, removeback, smooth, true);
     SValue_SetReal(result, 1.0);
 }
 
