@@ -5,6 +5,7 @@
 
 #include "base/Bitmap32.h"
 #include "base/DataReader.h"
+#include "base/Image_Decode.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_FunctionsM.h"
 
@@ -59,6 +60,53 @@ void CBackground::InitTexture()
     FreeTexture();
     m_Texture = Texture_CreateFromBitmap(m_pBitmap);
     if (m_Preload == 1 && m_Texture >= 0) Texture_Preload(m_Texture);
+}
+
+CBitmap32* Background_DecodeBitmap(const uint8_t* data, int32_t size, bool removeBackground, bool smooth)
+{
+    if (!data || size <= 0) return nullptr;
+    int32_t w = -1, h = -1;
+    uint32_t* pixels = nullptr;
+    bool owned = true;
+    if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) {
+        PNG_Free(); // the decoder hands out a held image until it is released
+        pixels = PNG_Load(data, size, &w, &h, 0);
+        owned = false;
+    } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8) {
+        pixels = JPEG_Decode(data, size, &w, &h);
+    } else if (size >= 6 && std::memcmp(data, "GIF8", 4) == 0) {
+        pixels = GIF_Decode(data, size, &w, &h);
+    }
+    CBitmap32* bitmap = nullptr;
+    if (pixels && w > 0 && h > 0) {
+        bitmap = CBitmap32::ConstructFilled(w, h, 0);
+        if (bitmap->GetPixels()) std::memcpy(bitmap->GetPixels(), pixels, (size_t)w * h * 4);
+        if (removeBackground) bitmap->RemoveBackground();
+        if (smooth) bitmap->SmoothEdges();
+    }
+    if (owned) MemoryManager_Free(pixels);
+    else PNG_Free();
+    return bitmap;
+}
+
+void CBackground::SetBitmap(CBitmap32* bitmap, bool transparent, bool smooth, bool preload)
+{
+    Reset();
+    m_Transparent = transparent;
+    m_Smooth = smooth;
+    m_Preload = preload;
+    m_Width = bitmap->GetWidth();
+    m_Height = bitmap->GetHeight();
+    m_pBitmap = bitmap;
+    InitTexture();
+}
+
+bool CBackground::DecodeImage(const uint8_t* data, int32_t size, bool transparent, bool smooth, bool preload)
+{
+    CBitmap32* bitmap = Background_DecodeBitmap(data, size, transparent, smooth);
+    if (!bitmap) return false;
+    SetBitmap(bitmap, transparent, smooth, preload);
+    return true;
 }
 
 int32_t CBackground::GetTexture() const { return m_pPageEntry ? Texture_EntryHandle(m_pPageEntry) : m_Texture; }

@@ -23,6 +23,12 @@ public:
     // or its page entry lies outside the file.
     bool LoadFromChunk(const uint8_t* file, size_t fileSize, uint32_t record);
     void InitTexture();
+    // Becomes the image the bytes hold (JPEG, GIF or PNG by their first
+    // bytes), with its texture; false, and nothing changed, when they do not
+    // decode.
+    bool DecodeImage(const uint8_t* data, int32_t size, bool transparent, bool smooth, bool preload);
+    // Becomes the bitmap (taken over) with its texture.
+    void SetBitmap(CBitmap32* bitmap, bool transparent, bool smooth, bool preload);
     void FreeTexture();
     // The page entry's handle when there is one, else the own texture id.
     int32_t GetTexture() const;
@@ -49,3 +55,7 @@ public:
     CBitmap32* m_pBitmap = nullptr;
     STexturePageEntry* m_pPageEntry = nullptr; // not owned
 };
+
+// The 32-bit image of JPEG (FF D8), GIF ("GIF8") or PNG bytes, alpha kept,
+// then keyed and smoothed as asked; null when they do not decode.
+CBitmap32* Background_DecodeBitmap(const uint8_t* data, int32_t size, bool removeBackground, bool smooth);

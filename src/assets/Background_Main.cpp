@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Console.h"
+#include "base/DS_Map.h"
 #include "base/DataReader.h"
+#include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "net/Http_Client.h"
+#include "runner/Async_Request.h"
 
 SBackgroundTable g_Backgrounds = {nullptr, nullptr, 0, 0};
 
@@ -176,4 +181,54 @@ bool Background_DrawTile(int32_t index, float left, float top, float width, floa
 {
     CBackground* b = Background_Get(index);
     return b && b->DrawPart(left, top, width, height, x, y, xscale, yscale, blend, alpha);
+}
+
+int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (!name) return -1;
+    if (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) {
+        const int32_t index = AppendSlot();
+        auto* request = (SBackgroundRequest*)MemoryManager_Alloc(sizeof(SBackgroundRequest));
+        *request = {index, (transparent ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
+        if (!Http_Get(name, Background_AddCallback, Background_FreeRequestRecord, request)) MemoryManager_Free(request);
+        return index;
+    }
+    int size = 0;
+    uint8_t* data = nullptr;
+    if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_GameFileExists(name)) data = LoadSave_ReadGameFile(name, &size);
+    CBitmap32* bitmap = Background_DecodeBitmap(data, size, transparent, smooth);
+    MemoryManager_Free(data);
+    if (!bitmap) return -1;
+    const int32_t index = AppendSlot();
+    g_Backgrounds.objects[index]->SetBitmap(bitmap, transparent, smooth, preload);
+    return index;
+}
+
+int32_t Background_AddCallback(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
+{
+    const auto* info = static_cast<const SBackgroundRequest*>(user);
+    const int32_t received = request->m_Received.load();
+    const char* url = request->m_pUrl ? request->m_pUrl : "";
+    SMapPair pairs[4] = {
+        {"filename", 0, url},
+        {"id", (double)(info ? info->index : -1), nullptr},
+        {"http_status", (double)request->m_Status, nullptr},
+        {"status", received > 0 ? 0.0 : -1.0, nullptr},
+    };
+    *map = DS_MapCreateFromPairs(4, pairs);
+    if (!info || request->m_Status != 200 || received <= 0 || !request->m_pData || !Background_Exists(info->index))
+        return 60;
+    const int32_t n = request->m_BufferSize > 0 && request->m_BufferSize < received ? request->m_BufferSize : received;
+    if (!g_Backgrounds.objects[info->index]->DecodeImage(request->m_pData, n, info->flags & 1, info->flags & 2,
+                                                          info->flags & 4))
+        g_DebugConsole->Output("Failed to decode background data in %s\n", url);
+    return 60;
+}
+
+void Background_FreeRequestRecord(HTTP_REQ_CONTEXT* request)
+{
+    if (!request) return;
+    MemoryManager_Free(request->m_pUser);
+    request->m_pUser = nullptr;
 }

@@ -9,6 +9,8 @@
 #include "assets/AssetServices.h"
 #include "assets/Background_Class.h"
 
+struct HTTP_REQ_CONTEXT;
+
 struct SBackgroundTable {
     CBackground** objects; // null for an empty slot
     char** names;          // owned; null for an empty slot
@@ -28,6 +30,23 @@ int32_t Background_GetWidth(int32_t index);
 int32_t Background_GetHeight(int32_t index);
 // Appends an empty background named "__newbackground" and its index.
 int32_t Background_AddEmpty();
+// A new background from an image file of the save area (first) or the
+// game's files: its index, or -1 (no slot added) when the file is missing or
+// does not decode. An "http://" or "https://" name appends an empty slot at
+// once and loads the image asynchronously; its completion raises the image
+// loaded event (Background_AddCallback).
+int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload);
+// What travels with a URL load: the slot and flags (bit 0 transparent,
+// bit 1 smooth, bit 2 preload).
+struct SBackgroundRequest {
+    int32_t index;
+    int32_t flags;
+};
+// Completion of a URL load: fills the event's map ("filename", "id",
+// "http_status", "status") and decodes the received image into the slot;
+// always event subtype 60.
+int32_t Background_AddCallback(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
+void Background_FreeRequestRecord(HTTP_REQ_CONTEXT* request);
 int32_t Background_Duplicate(int32_t index);
 bool Background_Assign(int32_t destination, int32_t source);
 bool Background_Delete(int32_t index);

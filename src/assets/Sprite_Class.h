@@ -13,8 +13,12 @@
 
 class CBitmap32;
 class CSkeletonAnimation;
+class IBitmapLoader;
+class TBitmap;
 struct SVectorItem;
 struct SVectorBounds;
+struct SVectorInstance;
+struct SVectorAffine;
 
 // STexturePageEntry, the place of a frame on a texture page.
 #include "graphics/Graphics_Texture.h"
@@ -106,8 +110,10 @@ public:
                          const SCollisionRect& box2, int32_t x2, int32_t y2, float xscale2, float yscale2,
                          float angle2) const;
 
-    // What other parts of the assets build (images, vector files, skeletons);
-    // until they exist these report themselves as not built and fail.
+    // Frames from image files and pixels (Sprite_Image.cpp). The file
+    // loader takes a located path; a ".json" path makes a skeleton sprite.
+    // Data beginning FF D8 FF is tried as JPEG, "GIF8" as GIF, anything
+    // else (and what those refused) as PNG.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                       int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
     bool LoadFromJPEG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
@@ -116,10 +122,44 @@ public:
                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
     bool LoadFromPNG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    // 32-bit pixels (0xAARRGGBB, rows top-down) split into `frames` frames
+    // side by side; a remainder of columns at the right is dropped.
+    bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                        bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepFileAlpha);
+    void LoadFrames(IBitmapLoader* loader, bool transparent, bool smooth);
+    // One frame made from a grabbed bitmap (the caller keeps the bitmap).
+    void CreateFromBitmap(TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    // Appends a frame resized to the sprite's size; a sprite drawing from the
+    // data file's pages reads its frames back first (false when it cannot).
+    bool AddFrameFromBitmap(TBitmap* bitmap, bool transparent, bool smooth, bool keepFileAlpha);
+    // Appends copies of the source's frames; both must own frame bitmaps (a
+    // destination without frames takes the source's size), else a run-time
+    // error and nothing changes.
+    void Merge(const CSprite* source);
+    // Each frame's alpha := min(alpha, the brightness of the source's frame
+    // i mod its count); the box and masks are kept.
+    void SetAlphaFromSprite(const CSprite* source);
+    // The frame's pixels as a new 32-bit TBitmap (bytes red, green, blue,
+    // alpha), or null when the sprite holds no bitmap of it.
+    TBitmap* GetFrameBitmap(int32_t frame) const;
+    // True when the sprite draws from frame bitmaps of its own.
+    bool OwnsFrameBitmaps() const;
+    // Textures, local page entries, box and masks after the frames changed
+    // (shared page entries of the data file are let go first).
+    void RebuildFrames();
+    // Reads each frame's pixels back from its texture page into a frame
+    // bitmap of its own, rebuilding the untrimmed frame; false when a frame
+    // cannot be read (the frames read so far are kept).
+    bool ReadFramesFromPages();
+
+    // Vector sprites (Sprite_Vector.cpp). The data is checked against the
+    // `available` bytes; a malformed block is refused with the reason in the
+    // console and leaves no vector data.
     bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
     bool LoadVectorData(const uint8_t* data, size_t available, int32_t xorigin, int32_t yorigin);
     void FreeVectorData();
-    bool ReadFramesFromPages();
 
     // Drawing one frame (Sprite_Draw.cpp). Angles in degrees, colours script
     // colours, alpha 0..1; the frame is reduced into the frame count.
@@ -139,14 +179,25 @@ public:
     void DrawTiledVector(int32_t frame, float x, float y, float xscale, float yscale, bool htile, bool vtile,
                          float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                          float alpha);
-    // The vector drawer (angle in degrees); built with the vector sprites.
+    // The vector drawer (angle in degrees): every instance of the frame in
+    // order, clip layers masking through the stencil.
     void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
                     float angle, uint32_t colour, float alpha);
+    // One instance's shapes through the sprite matrix, with the two tints
+    // (the second for the fringes) and with or without fringes.
+    void DrawVectorShapes(const SVectorInstance& instance, const SVectorAffine& spriteMatrix, uint32_t tint1,
+                          uint32_t tint2, bool fringe);
 
     // Reduces a frame number into 0..count-1 (0 when count is not positive).
     static int32_t ReduceFrame(int32_t frame, int32_t count);
     // The mask a frame uses, or null when no masks are built.
     const SSpriteMask* MaskForFrame(int32_t frame) const;
+
+private:
+    void ReleaseSharedPages();
+    void AppendFrame(CBitmap32* image);
+
+public:
 
     int32_t m_BBoxMode = 0;
     int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
@@ -182,17 +233,11 @@ public:
     SVectorBounds* m_pVectorBounds = nullptr;
 };
 
-// What sprites need of the 32-bit bitmaps and the texture table. Until
-// those exist, stand-ins (Sprite_Pending.cpp) report themselves as not built
-// and fail: no pixels, no copy, texture -1.
+// What sprites need of the 32-bit bitmaps and the texture table.
 // The bitmap's pixels, or false when it has none.
 bool Bitmap32_GetPixels(const CBitmap32* bitmap, SFramePixels* out);
 CBitmap32* Bitmap32_Copy(const CBitmap32* bitmap);
 void Bitmap32_Delete(CBitmap32* bitmap);
-int Texture_CreateFromBitmap(CBitmap32* bitmap);
-void Texture_Preload(int id);
-// The texture table's release of a texture (declared with the graphics seams).
-void Texture_Free(int id);
 // The skeleton of a kind-2 record: built from the data behind the record's
 // five values, and destroyed with the sprite.
 CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t* data, size_t available, const int32_t values[5]);

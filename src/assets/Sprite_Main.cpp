@@ -14,6 +14,7 @@
 #include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "net/Http_Client.h"
 #include "runner/Async_Request.h"
 #include "runner/Instance_Motion.h"
 

@@ -63,10 +63,3 @@ int32_t Sprite_GetHeight(int32_t index);
 bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin);
 bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
                             int32_t* originX, int32_t* originY, bool* precise);
-
-// What the URL load needs of the HTTP client: a GET whose completion and
-// clean-up run on the main thread (a stand-in reports itself until the
-// client exists, and the request is never made).
-typedef int32_t (*SpriteHttpProcess)(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
-typedef void (*SpriteHttpCleanup)(HTTP_REQ_CONTEXT* request);
-bool Http_Get(const char* url, SpriteHttpProcess process, SpriteHttpCleanup cleanup, void* user);

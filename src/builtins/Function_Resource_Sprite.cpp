@@ -41,30 +41,6 @@ void Sprite_MarkInstancesDirty(int32_t index)
             if (inst->sprite_index == index) inst->m_BBoxDirty = 1;
 }
 
-// A sprite holds frame bitmaps of its own (made or duplicated at run time).
-bool OwnsFrames(const CSprite* s) { return s->m_BitmapCount > 0 && !(s->m_ppPageEntries && !s->m_OwnsPageEntries); }
-
-// Textures, page entries, box and masks after the frames changed.
-void RebuildFrames(CSprite* s)
-{
-    if (s->m_ppPageEntries && !s->m_OwnsPageEntries) {
-        MemoryManager_Free(s->m_ppPageEntries);
-        s->m_ppPageEntries = nullptr;
-        s->m_PageEntryCount = 0;
-    }
-    s->InitTexture();
-    s->InitLocalPageEntries();
-    s->ComputeBoundingBox();
-    s->BuildMasks();
-}
-
-void AppendBitmap(CSprite* s, CBitmap32* bitmap)
-{
-    s->m_ppBitmaps = (CBitmap32**)MemoryManager_Realloc(s->m_ppBitmaps, (size_t)(s->m_BitmapCount + 1) * sizeof(CBitmap32*));
-    s->m_ppBitmaps[s->m_BitmapCount++] = bitmap;
-    s->m_FrameCount = s->m_BitmapCount;
-}
-
 // The 32-bit image of a grabbed rectangle (the grab freed), or null.
 CBitmap32* FromGrab(TBitmap* grabbed, bool removeback, bool smooth)
 {
@@ -72,41 +48,6 @@ CBitmap32* FromGrab(TBitmap* grabbed, bool removeback, bool smooth)
     CBitmap32* bitmap = CBitmap32::ConstructFromBitmapChoice(grabbed, removeback, smooth, !removeback);
     delete grabbed;
     return bitmap;
-}
-
-// The sprite becomes one frame of the bitmap (which it takes over).
-void CreateFromBitmap(CSprite* s, CBitmap32* bitmap, bool removeback, bool smooth, bool preload, int32_t xorig,
-                      int32_t yorig)
-{
-    s->Clear();
-    s->m_Kind = SPRITE_KIND_BITMAP;
-    s->m_Width = bitmap->GetWidth();
-    s->m_Height = bitmap->GetHeight();
-    s->m_XOrigin = xorig;
-    s->m_YOrigin = yorig;
-    s->m_Precise = 1;
-    s->m_Transparent = removeback;
-    s->m_Smooth = smooth;
-    s->m_Preload = preload;
-    s->m_BBoxMode = 0;
-    AppendBitmap(s, bitmap);
-    RebuildFrames(s);
-}
-
-// A frame appended to an existing bitmap sprite; a sprite drawing from the
-// data file's pages first reads its frames back so that they are kept.
-bool AddFrameFromBitmap(CSprite* s, CBitmap32* bitmap)
-{
-    if (s->m_FrameCount > 0 && !OwnsFrames(s) && !s->ReadFramesFromPages()) return false;
-    if (s->m_FrameCount == 0 || s->m_BitmapCount == 0) {
-        s->m_Width = bitmap->GetWidth();
-        s->m_Height = bitmap->GetHeight();
-    } else {
-        bitmap->Resize(s->m_Width, s->m_Height);
-    }
-    AppendBitmap(s, bitmap);
-    RebuildFrames(s);
-    return true;
 }
 
 // Frame i of the sprite as RGBA bytes for the PNG writer, or null.
@@ -266,9 +207,9 @@ void CreateSprite(SValue* result, TBitmap* grabbed, bool removeback, bool smooth
                   int32_t yorig, int32_t index)
 {
     SValue_SetReal(result, index);
-    CBitmap32* bitmap = FromGrab(grabbed, removeback, smooth);
-    if (!bitmap) return;
-    CreateFromBitmap(Sprite_Get(index), bitmap, removeback, smooth, preload, xorig, yorig);
+    if (!grabbed) return;
+    Sprite_Get(index)->CreateFromBitmap(grabbed, true, removeback, smooth, preload, xorig, yorig, !removeback);
+    delete grabbed;
 }
 
 FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
@@ -302,9 +243,11 @@ void AddFrame(const char* op, A args, int32_t at, bool fromSurface)
     }
     TBitmap* grabbed = fromSurface ? Surface_ToBitmap(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5))
                                    : GR_GrabScreen(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    if (!grabbed) return;
     bool removeback = Resource_ArgFlag(args, at), smooth = Resource_ArgFlag(args, at + 1);
-    CBitmap32* bitmap = FromGrab(grabbed, removeback, smooth);
-    if (bitmap && !AddFrameFromBitmap(s, bitmap)) delete bitmap;
+    s->AddFrameFromBitmap(grabbed, removeback, smooth, !removeback);
+    delete grabbed;
+    Sprite_MarkInstancesDirty(I(args, 0));
 }
 
 FW_RESOURCE_HANDLER(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
@@ -324,20 +267,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
                "is a vector sprite");
         return;
     }
-    if (src->m_FrameCount <= 0) return;
-    if (!OwnsFrames(dst)) {
-        Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
-        return;
-    }
-    if (!OwnsFrames(src)) {
-        Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
-        return;
-    }
-    for (int32_t i = 0; i < dst->m_BitmapCount; i++) {
-        CBitmap32* from = src->m_ppBitmaps[i % src->m_BitmapCount];
-        if (dst->m_ppBitmaps[i] && from) dst->m_ppBitmaps[i]->AlphaFromIntensity(from);
-    }
-    RebuildFrames(dst);
+    dst->SetAlphaFromSprite(src);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
@@ -386,22 +316,7 @@ FW_RESOURCE_HANDLER(F_SpriteMerge)
     if (!dst) return Report("Trying to merge to non-existing sprite.");
     if (!src) return Report("Trying to merge from non-existing sprite.");
     if (!KindsAllowed("sprite_merge", dst, src)) return;
-    if (dst->m_FrameCount == 0) {
-        dst->m_Width = src->m_Width;
-        dst->m_Height = src->m_Height;
-    } else if (!OwnsFrames(dst)) {
-        return Report("sprite_merge() requires the destination sprite to have been duplicated");
-    }
-    if (!OwnsFrames(src)) return Report("sprite_merge() requires the source sprite to have been duplicated");
-    // Counted first: merging a sprite with itself appends each frame once.
-    int32_t n = src->m_BitmapCount;
-    for (int32_t i = 0; i < n; i++) {
-        if (!src->m_ppBitmaps[i]) continue;
-        CBitmap32* copy = CBitmap32::CopyConstruct(src->m_ppBitmaps[i]);
-        copy->Resize(dst->m_Width, dst->m_Height);
-        AppendBitmap(dst, copy);
-    }
-    RebuildFrames(dst);
+    dst->Merge(src);
     Sprite_MarkInstancesDirty(I(args, 0));
 }
 
@@ -414,15 +329,13 @@ FW_RESOURCE_HANDLER(F_SpriteSave)
     const char* fname = Resource_ArgText(args, 2);
     if (!fname || !fname[0]) return Report("Trying to save sprite bitmap to empty image file name.");
     if (s->m_Kind != SPRITE_KIND_BITMAP) return Report("sprite_save: not supported for vector sprites");
-    int32_t frame = I(args, 1);
-    CBitmap32* bitmap = nullptr;
-    if (frame >= 0 && frame < s->m_FrameCount && OwnsFrames(s) && frame < s->m_BitmapCount)
-        bitmap = s->m_ppBitmaps[frame];
-    if (!bitmap || !bitmap->GetPixels()) {
+    TBitmap* bitmap = s->GetFrameBitmap(I(args, 1));
+    if (!bitmap) {
         g_DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
-    SaveBitmap(bitmap, fname);
+    write_png_file(fname, bitmap->m_pPixels, bitmap->GetWidth(), bitmap->GetHeight());
+    delete bitmap;
 }
 
 FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
@@ -439,7 +352,7 @@ FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
     uint32_t* out = strip->GetPixels();
     for (int64_t i = 0; i < (int64_t)w * frames * h; i++) out[i] = 0xFF000000u;
     for (int32_t f = 0; f < frames; f++) {
-        const CBitmap32* b = OwnsFrames(s) && f < s->m_BitmapCount ? s->m_ppBitmaps[f] : nullptr;
+        const CBitmap32* b = s->OwnsFrameBitmaps() && f < s->m_BitmapCount ? s->m_ppBitmaps[f] : nullptr;
         if (!b || !b->GetPixels()) {
             g_DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
             delete strip;
@@ -497,17 +410,6 @@ FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
 
 // The background takes over the bitmap as its own image (the page entry
 // forgotten) and makes its texture.
-void BackgroundFromBitmap(CBackground* b, CBitmap32* bitmap, bool removeback, bool smooth, bool preload)
-{
-    b->Reset();
-    b->m_Transparent = removeback;
-    b->m_Smooth = smooth;
-    b->m_Preload = preload;
-    b->m_Width = bitmap->GetWidth();
-    b->m_Height = bitmap->GetHeight();
-    b->m_pBitmap = bitmap;
-    b->InitTexture();
-}
 
 FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
 {
@@ -531,7 +433,7 @@ void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool sm
 {
     SValue_SetReal(result, index);
     CBitmap32* bitmap = FromGrab(grabbed, removeback, smooth);
-    if (bitmap) BackgroundFromBitmap(Background_Get(index), bitmap, removeback, smooth, false);
+    if (bitmap) Background_Get(index)->SetBitmap(bitmap, removeback, smooth, false);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
@@ -560,27 +462,7 @@ CBitmap32* LoadImageFile(const char* name, bool removeback, bool smooth)
         MemoryManager_Free(data);
         return nullptr;
     }
-    int32_t w = -1, h = -1;
-    uint32_t* pixels = nullptr;
-    bool owned = true;
-    if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) {
-        PNG_Free(); // the decoder hands out a held image until it is released
-        pixels = PNG_Load(data, size, &w, &h, 0);
-        owned = false;
-    } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8) {
-        pixels = JPEG_Decode(data, size, &w, &h);
-    } else if (size >= 6 && std::memcmp(data, "GIF8", 4) == 0) {
-        pixels = GIF_Decode(data, size, &w, &h);
-    }
-    CBitmap32* bitmap = nullptr;
-    if (pixels && w > 0 && h > 0) {
-        bitmap = CBitmap32::ConstructFilled(w, h, 0);
-        if (bitmap->GetPixels()) std::memcpy(bitmap->GetPixels(), pixels, (size_t)w * h * 4);
-        if (removeback) bitmap->RemoveBackground();
-        if (smooth) bitmap->SmoothEdges();
-    }
-    if (owned) MemoryManager_Free(pixels);
-    else PNG_Free();
+    CBitmap32* bitmap = Background_DecodeBitmap(data, size, removeback, smooth);
     MemoryManager_Free(data);
     return bitmap;
 }
@@ -590,12 +472,7 @@ FW_RESOURCE_HANDLER(F_BackgroundAdd)
     SValue_SetReal(result, -1.0);
     const char* name = Resource_ArgText(args, 0);
     if (!name) return;
-    bool removeback = Resource_ArgFlagHalf(args, 1), smooth = Resource_ArgFlagHalf(args, 2);
-    CBitmap32* bitmap = LoadImageFile(name, removeback, smooth);
-    if (!bitmap) return;
-    int32_t index = Background_AddEmpty();
-    BackgroundFromBitmap(Background_Get(index), bitmap, removeback, smooth, true);
-    SValue_SetReal(result, index);
+    SValue_SetReal(result, Background_Add(name, Resource_ArgFlagHalf(args, 1), Resource_ArgFlagHalf(args, 2), true));
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundReplace)
@@ -606,7 +483,7 @@ FW_RESOURCE_HANDLER(F_BackgroundReplace)
     bool removeback = Resource_ArgFlagHalf(args, 2), smooth = Resource_ArgFlagHalf(args, 3);
     CBitmap32* bitmap = name ? LoadImageFile(name, removeback, smooth) : nullptr;
     if (!bitmap) return;
-    BackgroundFromBitmap(b, bitmap, removeback, smooth, true);
+    b->SetBitmap(bitmap, removeback, smooth, true);
     SValue_SetReal(result, 1.0);
 }
 

@@ -6,6 +6,8 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "assets/AssetServices.h"
+#include "assets/Skeleton_Class.h"
+#include "assets/Sprite_Main.h"
 #include "physics/PhysicsServices.h"
 #include "runner/Event_Class.h"
 #include "runner/GameLink.h"
@@ -116,7 +118,14 @@ void CInstance::SetObject(int32_t objectIndex, bool joinObjectLists)
 void CInstance::SetSprite(int32_t spriteIndex)
 {
     sprite_index = spriteIndex;
-    int32_t frames = Sprite_Exists(spriteIndex) ? Sprite_GetFrameCount(spriteIndex) : 0;
+    int32_t frames = 0;
+    if (Sprite_Exists(spriteIndex)) {
+        // A new sprite gives a new skeleton state (none unless it is a
+        // skeleton sprite).
+        if (m_pSkeleton) Skeleton_FreeInstance(this);
+        if (Sprite_Get(spriteIndex)->m_Kind == SPRITE_KIND_SKELETON) Skeleton_GetForInstance(this);
+        frames = Sprite_GetFrameCount(spriteIndex);
+    }
     m_BBoxDirty = 1;
     // Truncation toward zero; a non-finite index counts as past the end.
     float truncated = std::trunc(image_index);
@@ -199,8 +208,16 @@ void CInstance::SetPathSpeed(float value) { path_speed = value; }
 
 int32_t CInstance::GetImageNumber() const
 {
-    // Skeleton sprites arrive with the sprite layer.
-    return Sprite_Exists(sprite_index) ? Sprite_GetFrameCount(sprite_index) : 0;
+    if (!Sprite_Exists(sprite_index)) return 0;
+    // A skeleton sprite's images are its current animation's frames at the
+    // room speed.
+    if (Sprite_Get(sprite_index)->m_Kind == SPRITE_KIND_SKELETON) {
+        CSkeletonInstance* skeleton = Skeleton_GetForInstance(const_cast<CInstance*>(this));
+        const char* animation = skeleton ? skeleton->GetAnimationName(0) : nullptr;
+        if (!animation || !animation[0]) return 0;
+        return Skeleton_FramesFor(skeleton->GetAnimationDuration(animation));
+    }
+    return Sprite_GetFrameCount(sprite_index);
 }
 
 // ---- copying -----------------------------------------------------------------------------------

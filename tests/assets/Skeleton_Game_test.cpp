@@ -45,13 +45,14 @@ const e2e::GameCase kCases[] = {
              skeleton_bone_state_get("arm", m);
              show_debug_message("updates " + string(updates) + " arm " + string(ds_map_find_value(m, "angle")));
              show_debug_message(skeleton_animation_get() + " " + skeleton_skin_get(0, 0) + " " +
-                                skeleton_attachment_get("body", 0) + " " + string(image_number > 1000));
+                                skeleton_attachment_get("body", 0) + " " + string(image_number));
          )");
          const int32_t r = b.Room("rm_main", std::string("show_debug_message(\"done\");"));
          b.game.rooms[(size_t)r].speed = 30;
          b.Place(r, o, 40, 40);
      },
-     {"updates 2 arm 90", "updates 3 arm 135", "walk default body 1", "done"}},
+     // A one-second animation at 30 steps a second spans 30 images.
+     {"updates 2 arm 90", "updates 3 arm 135", "walk default body 30", "done"}},
     {"AnUnreadableSkeletonLeavesTheInstanceWithoutOne",
      [](GameBuilder& b) {
          const int32_t sprite = SkeletonSprite(b, "{\"bones\": [{\"name\": \"a\", \"parent\": \"a\"}]}");

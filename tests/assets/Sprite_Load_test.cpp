@@ -327,10 +327,11 @@ TEST(SpriteLoad, TheRecordsMaskDataIsReadExactlyToTheFilesEnd)
     EXPECT_FALSE(Sprite_Load(file.data() + body, (uint32_t)(end - 1 - body), file.data(), end - 1));
 }
 
-TEST(SpriteLoad, SpecialSpritesWaitForTheirReaders)
+TEST(SpriteLoad, AMalformedVectorRecordLeavesAnEmptyVectorSprite)
 {
-    // A vector sprite's reader is not part of this build: the slot holds a
-    // vector sprite without frames, and the load goes on.
+    // Vector data too short for its item count is refused by the vector
+    // reader: the slot holds a vector sprite without frames, and the load
+    // goes on.
     fwpack::Game g;
     fwpack::Sprite v;
     v.name = "spr_vector";

@@ -1,0 +1,432 @@
+// Sprites and backgrounds from files, pages and web addresses in whole
+// games: each game draws what it loaded onto a surface and prints
+// surface_getpixel at known places, which the test compares with the source
+// image's own pixels (decoded here with libpng, or made here).
+#include "GameBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "base/Image_TestEncode.h"
+#include "common/VectorData.h"
+#include "net/HttpTestServer.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint32_t EV_DRAW = 8;
+constexpr int32_t OTHER_IMAGE_LOADED = 60;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// RGBA pixels as a PNG file.
+std::vector<uint8_t> Png(int w, int h, const std::vector<uint32_t>& rgba)
+{
+    imagetest::PNGSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (uint32_t c : rgba)
+        for (int k = 0; k < 4; ++k) spec.samples.push_back((uint16_t)((c >> (8 * k)) & 0xFF));
+    return Bytes(imagetest::EncodePNG(spec));
+}
+
+// RGBA as bytes r, g, b, a in a word.
+uint32_t Rgba(int r, int g, int b, int a = 255) { return (uint32_t)r | (uint32_t)g << 8 | (uint32_t)b << 16 | (uint32_t)a << 24; }
+
+// What surface_getpixel gives for a pixel drawn over black: the colour
+// scaled by its alpha, as 0xBBGGRR.
+int64_t OverBlack(uint32_t rgba)
+{
+    const int a = (int)(rgba >> 24);
+    int64_t out = 0;
+    for (int k = 0; k < 3; ++k) out |= (int64_t)((((rgba >> (8 * k)) & 0xFF) * a + 127) / 255) << (8 * k);
+    return out;
+}
+
+bool Near(int64_t got, int64_t want, int tolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs((int)((got >> (8 * k)) & 0xFF) - (int)((want >> (8 * k)) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+struct Probe {
+    int x, y;
+    int64_t want;
+    int tolerance = 1;
+};
+
+// Script lines printing each probe as "p X Y VALUE".
+std::string ProbeCode(const std::vector<Probe>& probes)
+{
+    std::string code;
+    for (const Probe& p : probes) {
+        const std::string x = std::to_string(p.x), y = std::to_string(p.y);
+        code += "show_debug_message(\"p " + x + " " + y + " \" + string(surface_getpixel(surf, " + x + ", " + y + ")));\n";
+    }
+    return code;
+}
+
+void CheckProbes(const std::vector<Probe>& probes, const std::string& output)
+{
+    size_t matched = 0;
+    for (const std::string& line : Lines(output)) {
+        int x, y;
+        long long got;
+        if (std::sscanf(line.c_str(), "p %d %d %lld", &x, &y, &got) != 3) continue;
+        for (const Probe& p : probes)
+            if (p.x == x && p.y == y) {
+                ++matched;
+                EXPECT_TRUE(Near(got, p.want, p.tolerance))
+                    << "pixel " << x << "," << y << " got " << std::hex << got << " want " << p.want;
+            }
+    }
+    EXPECT_EQ(matched, probes.size()) << output;
+}
+
+RunOutcome RunWithFiles(GameBuilder& b, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
+{
+    runner_e2e::Folder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!fwpack::BuildDataFile(b.game, &bytes, &error)) {
+        ADD_FAILURE() << "data file not written: " << error;
+        return RunOutcome{};
+    }
+    for (const auto& [name, data] : files) folder.Put(name, data);
+    return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+}
+
+// One object whose draw event runs `draw` once into a surface `surf` of
+// 128 x 64 cleared to opaque black, prints the probes, and ends the game.
+void PaintOnce(GameBuilder& b, const std::string& create, const std::string& draw, const std::vector<Probe>& probes)
+{
+    const int o = b.Object("obj_painter");
+    b.On(o, EV_CREATE, 0, "surf = -1; painted = false;\n" + create);
+    b.On(o, EV_DRAW, 0,
+         "if (painted) exit;\n"
+         "if (!surface_exists(surf)) surf = surface_create(128, 64);\n"
+         "surface_set_target(surf);\n"
+         "draw_clear_alpha(c_black, 1);\n" +
+             draw + "\nsurface_reset_target();\n" + ProbeCode(probes) + "painted = true;\nroom = rm_end;\n");
+    const int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(r, o, 0, 0);
+}
+
+// The strip image: 31 x 4, colour by position, one transparent pixel.
+uint32_t StripPixel(int x, int y)
+{
+    if (x == 5 && y == 2) return Rgba(255, 255, 255, 0);
+    return Rgba(8 * x, 60 * y, 255 - 8 * x);
+}
+
+std::vector<uint8_t> StripPng()
+{
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 31; ++x) px.push_back(StripPixel(x, y));
+    return Png(31, 4, px);
+}
+
+// A real image of a Debian package (git's web front end), decoded here
+// with libpng's own reader as the reference.
+const char* kLogo = "/usr/share/gitweb/static/git-logo.png";
+
+bool ReadPngRgba(const std::string& path, int* w, int* h, std::vector<uint32_t>* out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out->resize((size_t)image.width * image.height);
+    if (!png_image_finish_read(&image, nullptr, out->data(), 0, nullptr)) return false;
+    *w = (int)image.width;
+    *h = (int)image.height;
+    return true;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SpriteE2E, SpritesFromImageFilesDrawTheirPixels)
+{
+    int lw = 0, lh = 0;
+    std::vector<uint32_t> logo;
+    if (!ReadPngRgba(kLogo, &lw, &lh, &logo)) GTEST_SKIP() << kLogo << " is not installed";
+
+    imagetest::JPEGSpec jpeg;
+    jpeg.width = jpeg.height = 16;
+    jpeg.quality = 100;
+    for (int i = 0; i < 256; ++i) jpeg.samples.insert(jpeg.samples.end(), {200, 60, 30});
+    imagetest::GIFSpec gif;
+    gif.width = gif.height = 4;
+    gif.globalMap = {{10, 20, 250}, {240, 200, 0}};
+    imagetest::GIFImage frame;
+    frame.width = frame.height = 4;
+    for (int i = 0; i < 16; ++i) frame.indexes.push_back((uint8_t)((i + i / 4) % 2));
+    gif.images = {frame};
+
+    std::vector<Probe> probes;
+    // Strip frames at 0, 10, 20 put every pixel back at its own place; the
+    // 31st column is dropped; the transparent pixel shows black.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {3, 1}, {9, 3}, {10, 0}, {17, 2}, {29, 3}, {5, 2}})
+        probes.push_back({x, y, OverBlack(StripPixel(x, y))});
+    probes.push_back({30, 1, 0});
+    // Loaded with the background removed: the bottom-left colour goes.
+    probes.push_back({0, 8, 0});
+    probes.push_back({1, 8, OverBlack(StripPixel(1, 3))});
+    for (int y = 0; y < lh; y += 5)
+        for (int x = 0; x < lw; x += 7) probes.push_back({x, 10 + y, OverBlack(logo[(size_t)(y * lw + x)])});
+    probes.push_back({85, 15, 0x1E3CC8, 3});
+    probes.push_back({100, 10, 0xFA140A, 0});
+    probes.push_back({101, 10, 0x00C8F0, 0});
+    probes.push_back({100, 11, 0x00C8F0, 0});
+
+    GameBuilder b;
+    PaintOnce(b,
+              "s = sprite_add(\"strip.png\", 3, false, false, 0, 0);\n"
+              "k = sprite_add(\"strip.png\", 3, true, false, 0, 0);\n"
+              "l = sprite_add(\"logo.png\", 1, false, false, 0, 0);\n"
+              "j = sprite_add(\"pic.jpg\", 1, false, false, 0, 0);\n"
+              "g = sprite_add(\"pic.gif\", 0, false, false, 0, 0);\n"
+              "show_debug_message(\"strip \" + string(sprite_get_number(s)) + \" \" + string(sprite_get_width(s)) + \"x\""
+              " + string(sprite_get_height(s)));\n"
+              "show_debug_message(\"logo \" + string(sprite_get_width(l)) + \"x\" + string(sprite_get_height(l)));\n"
+              "show_debug_message(\"gif \" + string(sprite_get_number(g)) + \" \" + string(sprite_get_width(g)));\n"
+              "show_debug_message(\"bmp \" + string(sprite_add(\"bad.bmp\", 1, false, false, 0, 0)));\n"
+              "show_debug_message(\"json \" + string(sprite_add(\"NOT.JSON\", 1, false, false, 0, 0)));\n"
+              "show_debug_message(\"missing \" + string(sprite_add(\"nothere.png\", 1, false, false, 0, 0)));\n",
+              "for (i = 0; i < 3; i += 1) { draw_sprite(s, i, 10 * i, 0); draw_sprite(k, i, 10 * i, 5); }\n"
+              "draw_sprite(l, 0, 0, 10);\n"
+              "draw_sprite(j, 0, 80, 10);\n"
+              "draw_sprite(g, 0, 100, 10);",
+              probes);
+    const std::string bmp = "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0";
+    RunOutcome r = RunWithFiles(b, {{"strip.png", StripPng()},
+                                    {"logo.png", ReadFile(kLogo)},
+                                    {"pic.jpg", Bytes(imagetest::EncodeJPEG(jpeg))},
+                                    {"pic.gif", Bytes(imagetest::EncodeGIF(gif))},
+                                    {"bad.bmp", Bytes(std::string(bmp.data(), 14))},
+                                    {"NOT.JSON", Bytes("{\"bones\": 1}")}});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    const std::vector<std::string> head = {"strip 3 10x4", "logo " + std::to_string(lw) + "x" + std::to_string(lh),
+                                           "gif 1 4", "bmp -1", "json -1", "missing -1"};
+    ASSERT_GE(lines.size(), head.size()) << r.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + (long)head.size()), head) << r.output;
+    EXPECT_EQ(lines.back(), "done");
+    CheckProbes(probes, r.output);
+}
+
+// A data-file sprite whose 8 x 8 frame is trimmed to a 4 x 4 rectangle at
+// (2, 3), lying at (8, 8) of a 16 x 16 page.
+uint32_t PagePixel(int x, int y) { return Rgba(40 + 50 * x, 200 - 40 * y, 90); }
+
+int32_t TrimmedPageSprite(GameBuilder& b)
+{
+    std::vector<uint32_t> page(256, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) page[(size_t)((8 + y) * 16 + 8 + x)] = PagePixel(x, y);
+    fwpack::Texture t;
+    t.image = Png(16, 16, page);
+    b.game.textures.push_back(t);
+    fwpack::TexturePage entry;
+    const int16_t fields[10] = {8, 8, 4, 4, 2, 3, 4, 4, 8, 8};
+    std::memcpy(entry.fields, fields, sizeof fields);
+    b.game.texturePages.push_back(entry);
+    fwpack::Sprite s;
+    s.name = "spr_page";
+    s.width = s.height = 8;
+    s.bboxLeft = 2;
+    s.bboxTop = 3;
+    s.bboxRight = 5;
+    s.bboxBottom = 6;
+    s.frames = {0};
+    b.game.sprites.push_back(s);
+    return (int32_t)b.game.sprites.size() - 1;
+}
+
+TEST(SpriteE2E, DataFileSpritesAreReadBackForCopiesMergesAlphaAndSaves)
+{
+    std::vector<Probe> probes;
+    // Rows of 8 x 8 frames at y 0: the source (0), the duplicate's merged
+    // frame 1 (10), the saved and re-added frame (20), the duplicate with
+    // alpha from its own brightness (30), the source again (40), and the
+    // frame the source got from the surface (50).
+    for (int base : {0, 10, 20, 40}) {
+        for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {5, 3}, {2, 6}, {5, 6}, {3, 4}})
+            probes.push_back({base + x, y, OverBlack(PagePixel(x - 2, y - 3))});
+        probes.push_back({base + 1, 3, 0});  // outside the trimmed rectangle
+        probes.push_back({base + 6, 7, 0});
+    }
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {5, 6}}) {
+        const uint32_t c = PagePixel(x - 2, y - 3);
+        const int mean = (int)(((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3);
+        probes.push_back({30 + x, y, OverBlack((c & 0xFFFFFF) | (uint32_t)mean << 24), 2});
+    }
+    probes.push_back({50, 0, 0x00FF00});
+    probes.push_back({57, 7, 0x00FF00});
+
+    GameBuilder b;
+    TrimmedPageSprite(b);
+    PaintOnce(b,
+              "d = sprite_duplicate(spr_page);\n"
+              "sprite_merge(d, d);\n"
+              "show_debug_message(\"dup \" + string(sprite_get_number(d)) + \" \" + string(sprite_get_width(d)) + \"x\""
+              " + string(sprite_get_height(d)));\n"
+              "sprite_save(d, 1, \"saved.png\");\n"
+              "saved = sprite_add(\"saved.png\", 1, false, false, 0, 0);\n"
+              "a = sprite_duplicate(spr_page);\n"
+              "sprite_set_alpha_from_sprite(a, a);\n"
+              "show_debug_message(\"saved \" + string(sprite_get_width(saved)) + \"x\" + string(sprite_get_height(saved)));\n",
+              "draw_sprite(spr_page, 0, 0, 0);\n"
+              "draw_sprite(d, 1, 10, 0);\n"
+              "draw_sprite(saved, 0, 20, 0);\n"
+              "draw_sprite(a, 0, 30, 0);\n"
+              "draw_sprite(spr_page, 0, 40, 0);\n"
+              "surface_reset_target();\n"
+              "g = surface_create(8, 8);\n"
+              "surface_set_target(g); draw_clear_alpha(c_lime, 1); surface_reset_target();\n"
+              "sprite_add_from_surface(spr_page, g, 0, 0, 8, 8, false, false);\n"
+              "show_debug_message(\"added \" + string(sprite_get_number(spr_page)));\n"
+              "surface_set_target(surf);\n"
+              "draw_sprite(spr_page, 1, 50, 0);",
+              probes);
+    RunOutcome r = RunWithFiles(b, {});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    const std::vector<std::string> head = {"dup 2 8x8", "saved 8x8", "added 2"};
+    ASSERT_GE(lines.size(), head.size()) << r.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + (long)head.size()), head) << r.output;
+    CheckProbes(probes, r.output);
+}
+
+TEST(SpriteE2E, VectorSpritesFromTheDataFileAndFromFilesDrawTheirShapes)
+{
+    using namespace vector_test;
+    // Data file: a red 10 x 6 rectangle at (2, 2) in a 20 x 10 sprite.
+    std::vector<uint8_t> record = SolidRectangle(2, 2, 12, 8, vector_test::Rgba(255, 0, 0), 20, 10);
+    // File: two frames, a green square then a blue one, the second moved 4 pixels right.
+    Shape green, blue;
+    Fill fg, fb;
+    fg.colour = vector_test::Rgba(0, 255, 0);
+    fb.colour = vector_test::Rgba(0, 0, 255);
+    green.fills = {fg};
+    green.subshapes = {Rectangle(0, 0, 8, 8)};
+    blue.id = 2;
+    blue.fills = {fb};
+    blue.subshapes = {Rectangle(0, 0, 8, 8)};
+    Writer w;
+    w.Header(2);
+    w.ShapeItem(green);
+    w.ShapeItem(blue);
+    Instance second;
+    second.item = 1;
+    second.matrix[2] = 4;
+    w.Bounds(16, 8, {{Instance{}}, {second}});
+
+    GameBuilder b;
+    fwpack::Sprite v;
+    v.name = "spr_vector";
+    v.specialKind = 1;
+    v.specialData = record;
+    v.precise = false;
+    b.game.sprites.push_back(v);
+    const std::vector<Probe> probes = {
+        {12, 12, 0x0000FF}, {21, 17, 0x0000FF}, {11, 12, 0}, {22, 12, 0}, {12, 18, 0},  // red, edges
+        {40, 10, 0x00FF00}, {47, 17, 0x00FF00}, {48, 10, 0},                                // green frame 0
+        {64, 10, 0}, {66, 10, 0xFF0000}, {73, 17, 0xFF0000}, {74, 17, 0},                // blue frame 1
+    };
+    PaintOnce(b,
+              "f = sprite_add(\"shapes.zzs\", 1, false, false, 0, 0);\n"
+              "show_debug_message(\"vector \" + string(sprite_get_number(spr_vector)) + \" \""
+              " + string(sprite_get_width(spr_vector)) + \" file \" + string(sprite_get_number(f)) + \" \""
+              " + string(sprite_get_width(f)));\n",
+              "draw_sprite(spr_vector, 0, 10, 10);\n"
+              "draw_sprite(f, 0, 40, 10);\n"
+              "draw_sprite(f, 1, 62, 10);",
+              probes);
+    RunOutcome r = RunWithFiles(b, {{"shapes.zzs", w.bytes}});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    ASSERT_FALSE(lines.empty()) << r.output;
+    EXPECT_EQ(lines[0], "vector 1 20 file 2 16");
+    CheckProbes(probes, r.output);
+}
+
+TEST(SpriteE2E, SpritesAndBackgroundsFromWebAddressesArriveWithTheImageLoadedEvent)
+{
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) px.push_back(x < 3 ? Rgba(250, 20 * y, 0) : Rgba(0, 30, 200));
+    const std::string png = [&] {
+        std::vector<uint8_t> bytes = Png(6, 4, px);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    HttpTestServer server([&](const HttpTestRequest& q) {
+        HttpTestResponse r;
+        if (q.path == "/pic.png") r.body = png;
+        else r.status = 404;
+        return r;
+    });
+    std::vector<Probe> probes;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            // The sprite's two frames (3 wide) side by side, then the background.
+            probes.push_back({x, y, OverBlack(px[(size_t)(y * 6 + x)])});
+            probes.push_back({20 + x, y, OverBlack(px[(size_t)(y * 6 + x)])});
+        }
+
+    GameBuilder b;
+    const int o = b.Object("obj_loader");
+    b.On(o, EV_CREATE, 0,
+         "surf = -1; arrived = 0;\n"
+         "s = sprite_add(\"" + server.Url("/pic.png") + "\", 2, false, false, 0, 0);\n"
+         "bg = background_add(\"" + server.Url("/pic.png") + "\", false, false);\n"
+         "missing = sprite_add(\"" + server.Url("/none.png") + "\", 1, false, false, 0, 0);\n"
+         "show_debug_message(\"before \" + string(sprite_get_number(s)) + \" \" + string(background_get_width(bg)));\n");
+    b.On(o, EV_OTHER, OTHER_IMAGE_LOADED,
+         "arrived += 1;\n"
+         "rid = ds_map_find_value(async_load, \"id\");\n"
+         "if (rid == missing) show_debug_message(\"missing \" + string(ds_map_find_value(async_load, \"http_status\")));\n");
+    b.On(o, EV_DRAW, 0,
+         "if (arrived < 3) exit;\n"
+         "if (!surface_exists(surf)) surf = surface_create(64, 16);\n"
+         "surface_set_target(surf);\n"
+         "draw_clear_alpha(c_black, 1);\n"
+         "draw_sprite(s, 0, 0, 0);\n"
+         "draw_sprite(s, 1, 3, 0);\n"
+         "draw_background(bg, 20, 0);\n"
+         "surface_reset_target();\n"
+         "show_debug_message(\"after \" + string(sprite_get_number(s)) + \" \" + string(sprite_get_width(s)) + \" \""
+         " + string(background_get_width(bg)));\n" +
+             ProbeCode(probes) + "arrived = -100;\nroom = rm_end;\n");
+    const int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(r, o, 0, 0);
+    RunOutcome out = RunWithFiles(b, {});
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
+    const std::vector<std::string> lines = Lines(out.output);
+    ASSERT_GE(lines.size(), 3u) << out.output;
+    EXPECT_EQ(lines[0], "before 0 0");
+    EXPECT_EQ(lines[1], "missing 404");
+    EXPECT_EQ(lines[2], "after 2 3 6");
+    CheckProbes(probes, out.output);
+}
+
+} // namespace
