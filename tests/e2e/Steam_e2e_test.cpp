@@ -1,0 +1,249 @@
+// Games that use Steam, run by a copy of the runner that has the stand-in
+// client library (tests/net/fixtures/SteamDouble.cpp) beside it, or none.
+// What scripts see - results, the Steam event (other-event 69) and its map -
+// is compared line by line; what the runner asked of the client is read
+// from the double's call log, and what it logged from the debug log.
+#include "GameBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameBuilder;
+using e2e::Lines;
+using runner_e2e::RunOutcome;
+
+constexpr int32_t kSteamEvent = 69;
+
+struct SteamRun {
+    runner_e2e::Folder folder;
+    RunOutcome result;
+
+    // Runs the game with a copy of the runner in the folder, the library of
+    // the variant ("steam", "steam_missing", or null for none) beside it,
+    // and the double's set-up text.
+    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "")
+    {
+        b.game.general->steamAppId = (uint32_t)appId;
+        std::string runner = folder.dir + "/fwrunner";
+        std::error_code error;
+        fs::copy_file(FW_BINARY_DIR "/fwrunner", runner, error);
+        ASSERT_FALSE(error) << error.message();
+        fs::permissions(runner, fs::perms::owner_all, fs::perm_options::add);
+        if (variant) {
+            fs::copy_file(std::string(FW_STEAM_FIXTURES) + variant + "/libsteam_api.so",
+                          folder.dir + "/libsteam_api.so", error);
+            ASSERT_FALSE(error) << error.message();
+        }
+        std::ofstream(folder.dir + "/steam_double.txt") << config;
+        setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &why)) << why;
+        std::string game = folder.Put("game.win", bytes);
+        result = runner_e2e::RunProgram(runner, folder.dir,
+                                        {"-headless", "-game", game, "-debugoutput", folder.dir + "/debug.log",
+                                         "-output", folder.dir + "/output.log"});
+        EXPECT_TRUE(result.finished) << result.output << result.log;
+        EXPECT_EQ(result.exitCode, 0) << result.err << result.log;
+    }
+    std::vector<std::string> Output() const { return Lines(result.output); }
+    std::vector<std::string> Calls() const { return Lines(runner_e2e::Slurp(folder.dir + "/steam_calls.txt")); }
+    bool Logged(const std::string& line) const { return result.log.find(line) != std::string::npos; }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (size_t at = 0; (at = result.log.find(text, at)) != std::string::npos; at += text.size()) n++;
+        return n;
+    }
+    bool Called(const std::string& line) const
+    {
+        for (const std::string& l : Calls())
+            if (l == line) return true;
+        return false;
+    }
+};
+
+// One object whose create event runs `create`, whose step event runs `step`
+// with `frame` counting steps from 1, and whose Steam event runs `async`.
+// The game ends at the step `last`.
+void SteamGame(GameBuilder& b, const std::string& create, const std::string& step, const std::string& async,
+               int last = 5)
+{
+    int obj = b.Object("fwl_steam");
+    b.On(obj, e2e::EV_CREATE, 0, "frame = 0;\n" + create);
+    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+         "frame += 1;\n" + step + "\nif (frame == " + std::to_string(last) + ") game_end();\n");
+    b.On(obj, e2e::EV_OTHER, kSteamEvent, "m = async_load;\n" + async);
+    int room = b.Room("rm_steam", std::nullopt);
+    b.Place(room, obj);
+}
+
+// Each built-in called with arguments of the kinds it checks, and what it
+// gives while Steam is not running.
+struct SPresetCase {
+    const char* call;
+    const char* expected;
+};
+const SPresetCase kPresets[] = {
+    {"steam_initialised()", "0"},
+    {"steam_activate_overlay(2)", "-1"},
+    {"steam_is_overlay_enabled()", "-1"},
+    {"steam_is_overlay_activated()", "-1"},
+    {"steam_activate_overlay_browser(\"http://a\")", "0"},
+    {"steam_activate_overlay_user(\"steamid\", int64(5))", "0"},
+    {"steam_activate_overlay_store(480)", "0"},
+    {"steam_get_persona_name()", ""},
+    {"steam_get_user_persona_name(int64(5))", "0"},
+    {"steam_is_user_logged_on()", "-1"},
+    {"steam_get_user_steam_id()", "-1"},
+    {"steam_get_user_account_id()", "-1"},
+    {"steam_get_app_id()", "-1"},
+    {"steam_current_game_language(0)", ""},
+    {"steam_available_languages(0)", ""},
+    {"steam_is_cloud_enabled_for_app()", "-1"},
+    {"steam_is_cloud_enabled_for_account()", "-1"},
+    {"steam_file_persisted(\"a\")", "-1"},
+    {"steam_get_quota_total()", "-1"},
+    {"steam_get_quota_free()", "-1"},
+    {"steam_file_write(\"a\", \"b\", 1)", "-1"},
+    {"steam_file_write_file(\"a\", \"b\")", "-1"},
+    {"steam_file_read(\"a\")", ""},
+    {"steam_file_delete(\"a\")", "-1"},
+    {"steam_file_exists(\"a\")", "-1"},
+    {"steam_file_size(\"a\")", "-1"},
+    {"steam_file_share(\"a\")", "-1"},
+    {"steam_publish_workshop_file(\"a\", \"b\", \"c\", \"d\")", "-1"},
+    {"steam_is_screenshot_requested()", "-1"},
+    {"steam_send_screenshot(\"a\", 1, 2)", "-1"},
+    {"steam_set_achievement(\"a\")", "-1"},
+    {"steam_get_achievement(\"a\")", "-1"},
+    {"steam_clear_achievement(\"a\")", "-1"},
+    {"steam_set_stat_int(\"a\", 1)", "-1"},
+    {"steam_set_stat_float(\"a\", 1)", "-1"},
+    {"steam_set_stat_avg_rate(\"a\", 1, 2)", "-1"},
+    {"steam_get_stat_int(\"a\")", "-1"},
+    {"steam_get_stat_float(\"a\")", "-1"},
+    {"steam_get_stat_avg_rate(\"a\")", "-1"},
+    {"steam_reset_all_stats()", "-1"},
+    {"steam_reset_all_stats_achievements()", "-1"},
+    {"steam_stats_ready()", "-1"},
+    {"steam_create_leaderboard(\"a\", 1, 1)", "-1"},
+    {"steam_upload_score(\"a\", 1)", "-1"},
+    {"steam_upload_score_buffer(\"a\", 1, 0)", "-1"},
+    {"steam_download_scores(\"a\", 1, 2)", "-1"},
+    {"steam_download_scores_around_user(\"a\", 1, 2)", "-1"},
+    {"steam_download_friends_scores(\"a\")", "-1"},
+    {"steam_ugc_download(int64(1), \"a\")", "-1"},
+    {"steam_ugc_create_item(480, 0)", "-1"},
+    {"steam_ugc_start_item_update(480, int64(1))", "-1"},
+    {"steam_ugc_set_item_title(int64(1), \"a\")", "-1"},
+    {"steam_ugc_set_item_description(int64(1), \"a\")", "-1"},
+    {"steam_ugc_set_item_visibility(int64(1), 0)", "-1"},
+    {"steam_ugc_set_item_tags(int64(1), tags)", "-1"},
+    {"steam_ugc_set_item_content(int64(1), \"a\")", "-1"},
+    {"steam_ugc_set_item_preview(int64(1), \"a\")", "-1"},
+    {"steam_ugc_submit_item_update(int64(1), \"a\")", "-1"},
+    {"steam_ugc_get_item_update_progress(int64(1), 0)", "-1"},
+    {"steam_ugc_subscribe_item(int64(1))", "-1"},
+    {"steam_ugc_unsubscribe_item(int64(1))", "-1"},
+    {"steam_ugc_num_subscribed_items()", "-1"},
+    {"steam_ugc_get_subscribed_items(0)", "-1"},
+    {"steam_ugc_get_item_install_info(int64(1), 0)", "-1"},
+    {"steam_ugc_get_item_update_info(int64(1), 0)", "-1"},
+    {"steam_ugc_request_item_details(int64(1), 0)", "-1"},
+    {"steam_ugc_create_query_user(0, 0, 0, 1)", "-1"},
+    {"steam_ugc_create_query_user_ex(0, 0, 0, 1, 2, 3, 4)", "-1"},
+    {"steam_ugc_create_query_all(0, 0, 1)", "-1"},
+    {"steam_ugc_create_query_all_ex(0, 0, 1, 2, 3)", "-1"},
+    {"steam_ugc_query_set_cloud_filename_filter(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_set_match_any_tag(int64(1), 1)", "-1"},
+    {"steam_ugc_query_set_search_text(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_set_ranked_by_trend_days(int64(1), 7)", "-1"},
+    {"steam_ugc_query_add_required_tag(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_add_excluded_tag(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_set_return_long_description(int64(1), 1)", "-1"},
+    {"steam_ugc_query_set_return_total_only(int64(1), 1)", "-1"},
+    {"steam_ugc_query_set_allow_cached_response(int64(1), 1)", "-1"},
+    {"steam_ugc_send_query(int64(1))", "-1"},
+};
+
+// The script that prints "<call> = <result>" for every built-in, and the
+// lines it prints while Steam is not running.
+std::vector<std::string> PresetLines()
+{
+    std::vector<std::string> lines;
+    for (const SPresetCase& c : kPresets) lines.push_back(std::string(c.call) + " = " + c.expected);
+    return lines;
+}
+
+std::string PresetGame()
+{
+    std::string script = "tags[0] = \"a\";\n";
+    for (const SPresetCase& c : kPresets)
+        script += "show_debug_message('" + std::string(c.call) + " = ' + string(" + c.call + "));\n";
+    return script;
+}
+
+TEST(SteamEndToEnd, WithoutTheLibraryEveryBuiltInGivesItsPreset)
+{
+    GameBuilder b;
+    SteamGame(b, PresetGame(), "", "", 1);
+    SteamRun run;
+    run.Run(b, 480, nullptr);
+    EXPECT_EQ(run.Output(), PresetLines());
+    EXPECT_EQ(runner_e2e::Slurp(run.folder.dir + "/steam_appid.txt"), "480");
+    EXPECT_TRUE(run.Logged("steamfile:" + run.folder.dir + "/steam_appid.txt\n"));
+    EXPECT_TRUE(run.Logged("Steam_Init\nERROR: Failed to load steam_api.dll error "));
+    EXPECT_TRUE(run.Logged("SteamInit failed: Error loading steam_api.dll\n")) << run.result.log;
+}
+
+TEST(SteamEndToEnd, AGameWithoutASteamIdNeverStartsSteam)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message(steam_initialised());\n"
+              "show_debug_message(steam_get_user_steam_id());\n"
+              "show_debug_message(\"[\" + steam_get_persona_name() + \"]\");\n"
+              "show_debug_message(steam_activate_overlay_user(\"a\", int64(1)));\n"
+              "show_debug_message(steam_file_exists(\"a\"));\n",
+              "", "", 1);
+    SteamRun run;
+    run.Run(b, 0, "steam");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0", "-1", "[]", "0", "-1"}));
+    EXPECT_FALSE(fs::exists(run.folder.dir + "/steam_appid.txt"));
+    EXPECT_FALSE(run.Logged("Steam_Init"));
+    EXPECT_TRUE(run.Calls().empty());
+}
+
+TEST(SteamEndToEnd, ALibraryWithoutOneEntryPointIsNotUsed)
+{
+    GameBuilder b;
+    SteamGame(b, "show_debug_message(steam_initialised());\nshow_debug_message(steam_stats_ready());\n", "", "", 1);
+    SteamRun run;
+    // A negative id writes no steam_appid.txt but still starts Steam.
+    run.Run(b, -480, "steam_missing");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0", "-1"}));
+    EXPECT_FALSE(fs::exists(run.folder.dir + "/steam_appid.txt"));
+    EXPECT_TRUE(run.Logged("Steam_Init\n"));
+    EXPECT_EQ(run.Count("ERROR: Failed to find function"), 1) << run.result.log;
+    EXPECT_TRUE(run.Logged("ERROR: Failed to find function SteamAPI_ISteamUGC_GetItemDownloadInfo error "));
+    EXPECT_TRUE(run.Logged("SteamInit failed: Failed to find steam api functions\n"));
+    EXPECT_TRUE(run.Calls().empty());
+}
+
+TEST(SteamEndToEnd, AClientThatFailsToStartIsReleased)
+{
+    GameBuilder b;
+    SteamGame(b, "show_debug_message(steam_initialised());\n", "", "", 1);
+    SteamRun run;
+    run.Run(b, 480, "steam", "init_fail\n");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(run.Logged("SteamAPI_Init() failed\n"));
+    EXPECT_FALSE(run.Logged("SteamInit failed"));
+    EXPECT_FALSE(run.Logged("Steam_Shutdown"));
+}
+
+} // namespace
