@@ -246,4 +246,138 @@ TEST(SteamEndToEnd, AClientThatFailsToStartIsReleased)
     EXPECT_FALSE(run.Logged("Steam_Shutdown"));
 }
 
+TEST(SteamEndToEnd, StatsAndAchievementsWaitForTheStatsAndAreStoredWhenChanged)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message('ready ' + string(steam_stats_ready()));\n"
+              "show_debug_message('early ' + string(steam_set_achievement('ACH_WIN')) + string(steam_reset_all_stats()));\n",
+              "if (frame == 1) {\n"
+              "  show_debug_message('ready ' + string(steam_stats_ready()));\n"
+              "  show_debug_message('int ' + string(steam_set_stat_int('kills', 2.5)) + ' ' + string(steam_get_stat_int('kills')));\n"
+              "  steam_set_stat_int('kills', 3.5);\n"
+              "  show_debug_message('int ' + string(steam_get_stat_int('kills')));\n"
+              "  show_debug_message('float ' + string(steam_set_stat_float('dist', 1.25)) + ' ' + string(steam_get_stat_float('dist')));\n"
+              "  show_debug_message('avg ' + string(steam_set_stat_avg_rate('rate', 6, 3)) + ' ' + string(steam_get_stat_avg_rate('rate')));\n"
+              "  show_debug_message('unknown ' + string(steam_set_stat_int('nope', 1)) + ' ' + string(steam_get_stat_int('nope')));\n"
+              "  a = string(steam_get_achievement('ACH_WIN'));\n"
+              "  a += string(steam_set_achievement('ACH_WIN'));\n"
+              "  a += string(steam_get_achievement('ACH_WIN'));\n"
+              "  a += string(steam_clear_achievement('ACH_WIN'));\n"
+              "  a += string(steam_get_achievement('ACH_WIN'));\n"
+              "  show_debug_message('ach ' + a);\n"
+              "  steam_set_achievement('ACH_WIN');\n"
+              "}\n"
+              "if (frame == 3) show_debug_message('reset ' + string(steam_reset_all_stats_achievements()) + ' '"
+              " + string(steam_get_stat_int('kills')) + string(steam_get_achievement('ACH_WIN')));\n",
+              "", 6);
+    SteamRun run;
+    run.Run(b, 480, "steam",
+            "stat_int kills 3\nstat_float dist 0\nstat_float rate 0\nachievement ACH_WIN 0\nstore_refusals 1\n");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"ready 0", "early 00", "ready 1", "int 1 2", "int 4",
+                                                      "float 1 1.25", "avg 1 2", "unknown 0 0", "ach 01110",
+                                                      "reset 1 00"}))
+        << run.result.log;
+    EXPECT_EQ(run.Count("Received stats and achievements from Steam\n"), 1);
+    EXPECT_TRUE(run.Logged("fwl warning from the client\n"));
+    // The refused store is retried on the next frame; the reset is stored too.
+    EXPECT_EQ(run.Count("StoreStats called\n"), 3) << run.result.log;
+    EXPECT_EQ(run.Count("StoreStats - success\n"), 2) << run.result.log;
+    EXPECT_TRUE(run.Logged("achievement store SUCCESS\n"));
+    EXPECT_TRUE(run.Called("StoreStats refused"));
+    EXPECT_TRUE(run.Called("ResetAllStats 1"));
+    EXPECT_TRUE(run.Logged("Steam_Shutdown\n"));
+    EXPECT_TRUE(run.Called("SteamAPI_Shutdown registered=0"));
+}
+
+TEST(SteamEndToEnd, LeaderboardsQueueUntilFoundAndReportUploadsAndDownloads)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "buf = buffer_create(8, 0, 1);\n"
+              "for (i = 1; i <= 5; i += 1) buffer_write(buf, 1, i);\n"
+              "p1 = steam_upload_score('hi', 20000);\n"
+              "p2 = steam_upload_score('hi', 5);\n"
+              "d1 = steam_download_scores('hi', 1, 10);\n"
+              "d2 = steam_download_scores('big', 1, 300);\n"
+              "d3 = steam_download_scores('nope', 1, 5);\n"
+              "p3 = steam_upload_score('nope', 1);\n"
+              "d4 = steam_download_friends_scores('flaky');\n"
+              "p4 = steam_upload_score_buffer('det', 7, buf);\n"
+              "show_debug_message('posts ' + string(p1) + string(p2) + string(p3) + string(p4));\n"
+              "show_debug_message('ids ' + string(d2 - d1) + string(d3 - d1) + string(d4 - d1));\n"
+              "show_debug_message('create ' + string(steam_create_leaderboard('made', 2, 1)) + string(steam_create_leaderboard('made', 2, 1)));\n"
+              "show_debug_message('missing ' + string(steam_upload_score_buffer('det', 1, 99)));\n",
+              "", 
+              "t = ds_map_find_value(m, 'event_type');\n"
+              "if (t == 'leaderboard_upload') show_debug_message('upload ' + ds_map_find_value(m, 'lb_name') + ' '"
+              " + string(ds_map_find_value(m, 'success')) + string(ds_map_find_value(m, 'updated')) + ' post '"
+              " + string(ds_map_find_value(m, 'post_id')) + ' score ' + string(ds_map_find_value(m, 'score')));\n"
+              "if (t == 'leaderboard_download') {\n"
+              "  rid = ds_map_find_value(m, 'id');\n"
+              "  show_debug_message('download ' + string(rid - d1) + ' ' + string(ds_map_find_value(m, 'status')) + ' '"
+              " + string(ds_map_find_value(m, 'lb_name')) + ' ' + string(ds_map_find_value(m, 'num_entries')));\n"
+              "  if (string(ds_map_find_value(m, 'lb_name')) != 'big') show_debug_message(string(ds_map_find_value(m, 'entries')));\n"
+              "}\n"
+              "if (t == 'leaderboard_upload' && ds_map_find_value(m, 'post_id') == p4) d5 = steam_download_scores('det', 1, 5);\n",
+              6);
+    SteamRun run;
+    run.Run(b, 480, "steam",
+            "user 1000 Al \"Q\\\nleaderboard hi\nlb_entries hi 3\nleaderboard big\nlb_entries big 250\n"
+            "leaderboard flaky\nlb_entries flaky 1\nlb_find_io flaky 1\nleaderboard det\n");
+    // Events of one frame fire newest first (the asynchronous list's order).
+    const std::vector<std::string> expected = {
+        "posts 1234", "ids 123", "create 11", "missing 5",
+        // The leaderboard does not exist: the queued download fails, the upload is dropped.
+        "download 2 -1 0 0", "0",
+        // Queued requests are sent newest first: post 5 before post 4.
+        "upload det 11 post 4 score 7", "upload det 11 post 5 score 1",
+        "download 1 0 big 100",
+        "upload hi 11 post 1 score 20000", "upload hi 11 post 2 score 5",
+        "download 0 0 hi 3", "{", "\"entries\": [",
+        "{ \"name\":\"Al \\\"Q\\\\\" , \"score\":10000 , \"rank\":1 },",
+        "{ \"name\":\"player1\" , \"score\":9999 , \"rank\":2 },",
+        "{ \"name\":\"player2\" , \"score\":9998 , \"rank\":3 }", "]}",
+        // Five detail bytes went up as two values; they come back as eight bytes.
+        "download 11 0 det 1", "{", "\"entries\": [",
+        "{ \"name\":\"Fwl Player\" , \"score\":7 , \"rank\":1, \"data\":\"AQIDBAUAAAA=\" }", "]}",
+        "download 3 0 flaky 1", "{", "\"entries\": [", "{ \"name\":\"Al \\\"Q\\\\\" , \"score\":10000 , \"rank\":1 }", "]}"};
+    EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("IO Error finding leaderboard \"flaky\" - retrying\n"));
+    EXPECT_TRUE(run.Logged("Failed to find leaderboard \"nope\"\n"));
+    EXPECT_TRUE(run.Logged("buffer index 99 does not exist - no data will be uploaded\n"));
+    EXPECT_TRUE(run.Called("FindOrCreateLeaderboard made 2 1"));
+    EXPECT_TRUE(run.Called("UploadLeaderboardScore det 1 7 2"));
+    EXPECT_TRUE(run.Logged("Sending queued LB post: hi, 5 \nSending queued LB post: hi, 20000 \n"));
+    EXPECT_TRUE(run.Logged("got scores for lb:big 100 entries\n"));
+}
+
+// The strict checks of the built-ins report a wrong kind (not fatal) and
+// leave the preset: a real where a 64-bit id belongs, a ds_map id where a
+// string belongs, and an array where a real belongs.
+TEST(SteamEndToEnd, WrongKindsReportAndGiveThePreset)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "a[0] = 1;\n"
+              "r1 = steam_ugc_set_item_title(5, 't');\n"
+              "r2 = steam_get_stat_int(ds_map_create());\n"
+              "r3 = steam_get_user_persona_name(42);\n"
+              "r4 = steam_ugc_start_item_update(480, 9000);\n"
+              "show_debug_message('results ' + string(r1) + ' ' + string(r2) + ' ' + string(r3) + ' ' + string(r4));\n"
+              "show_debug_message('language ' + steam_current_game_language('anything'));\n"
+              "show_debug_message('progress ' + string(steam_ugc_get_item_update_progress(int64(500), -1)));\n",
+              "", "", 1);
+    SteamRun run;
+    run.Run(b, 480, "steam");
+    int errors = 0;
+    for (const std::string& line : run.Output()) errors += line == "Illegal argument type";
+    EXPECT_EQ(errors, 4) << run.result.output;
+    std::vector<std::string> lines = run.Output();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "results -1 -1 0 -1"), lines.end()) << run.result.output;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "language english"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "progress 1"), lines.end());
+    EXPECT_TRUE(run.Called("GetItemUpdateProgress 500"));
+}
+
 } // namespace
