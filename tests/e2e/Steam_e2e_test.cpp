@@ -380,4 +380,120 @@ TEST(SteamEndToEnd, WrongKindsReportAndGiveThePreset)
     EXPECT_TRUE(run.Called("GetItemUpdateProgress 500"));
 }
 
+TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
+{
+    SteamRun run;
+    // The install folders lie outside the game's folder and save area.
+    runner_e2e::Folder installs;
+    std::string ws = installs.dir + "/ws";
+    fs::create_directories(ws + "/101/sub");
+    fs::create_directories(ws + "/legacy");
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message('num ' + string(steam_ugc_num_subscribed_items()));\n"
+              "l = ds_list_create();\n"
+              "show_debug_message('list ' + string(steam_ugc_get_subscribed_items(l)) + ' ' + string(ds_list_find_value(l, 0))"
+              " + ' ' + string(steam_ugc_get_subscribed_items(-1)));\n"
+              "mp = ds_map_create();\n"
+              "show_debug_message('install ' + string(steam_ugc_get_item_install_info(int64(103), mp)) + ' '"
+              " + string(ds_map_find_value(mp, 'legacy_item')) + ' ' + string(ds_map_find_value(mp, 'size_on_disk')));\n"
+              "show_debug_message('update ' + string(steam_ugc_get_item_update_info(int64(101), mp)) + ' '"
+              " + string(ds_map_find_value(mp, 'needs_update')) + string(ds_map_find_value(mp, 'is_downloading')) + ' '"
+              " + string(ds_map_find_value(mp, 'bytes_downloaded')) + '/' + string(ds_map_find_value(mp, 'bytes_total')));\n"
+              "show_debug_message('no update ' + string(steam_ugc_get_item_update_info(int64(999), mp)) + ' ' + string(ds_map_size(mp)));\n"
+              "f = file_text_open_write('" + ws + "/101/saved.txt'); file_text_write_string(f, 'in'); file_text_close(f);\n"
+              "c = steam_ugc_create_item(480, 0);\n"
+              "h = steam_ugc_start_item_update(480, int64(9000));\n"
+              "show_debug_message('handle ' + string(h) + ' ' + string(is_int64(h)));\n"
+              "show_debug_message('set ' + string(steam_ugc_set_item_title(h, 'Title')) + string(steam_ugc_set_item_description(h, 'Desc'))"
+              " + string(steam_ugc_set_item_visibility(h, 2)) + string(steam_ugc_set_item_title(int64(1), 'x')));\n"
+              "t[0] = 1; t[1] = 'maps'; t[2] = 'hard';\n"
+              "r[0] = 1; r[1] = 2;\n"
+              "show_debug_message('tags ' + string(steam_ugc_set_item_tags(h, t)) + string(steam_ugc_set_item_tags(h, r)));\n"
+              "directory_create('content');\n"
+              "f = file_text_open_write('preview.png'); file_text_write_string(f, 'png'); file_text_close(f);\n"
+              "show_debug_message('content ' + string(steam_ugc_set_item_content(h, 'content')) + string(steam_ugc_set_item_content(h, 'none')));\n"
+              "show_debug_message('preview ' + string(steam_ugc_set_item_preview(h, 'preview.png')) + string(steam_ugc_set_item_preview(h, 'none.png')));\n"
+              "s = steam_ugc_submit_item_update(h, 'note');\n"
+              "show_debug_message('progress ' + string(steam_ugc_get_item_update_progress(h, mp)) + ' '"
+              " + ds_map_find_value(mp, 'status_string') + ' ' + string(ds_map_find_value(mp, 'status_code')) + ' '"
+              " + string(ds_map_find_value(mp, 'bytes_processed')) + '/' + string(ds_map_find_value(mp, 'bytes_total')));\n"
+              "sub = steam_ugc_subscribe_item(int64(104));\n"
+              "uns = steam_ugc_unsubscribe_item(int64(102));\n"
+              "q = steam_ugc_create_query_all(0, 1, 1);\n"
+              "o = string(steam_ugc_query_add_required_tag(q, 'maps')) + string(steam_ugc_query_add_excluded_tag(q, 'old'))"
+              " + string(steam_ugc_query_set_cloud_filename_filter(q, 'f')) + string(steam_ugc_query_set_match_any_tag(q, 0.6))"
+              " + string(steam_ugc_query_set_search_text(q, 'cave')) + string(steam_ugc_query_set_ranked_by_trend_days(q, 7))"
+              " + string(steam_ugc_query_set_return_long_description(q, 1)) + string(steam_ugc_query_set_return_total_only(q, 0))"
+              " + string(steam_ugc_query_set_allow_cached_response(q, 30));\n"
+              "show_debug_message('options ' + o);\n"
+              "sq = steam_ugc_send_query(q);\n"
+              "qu = steam_ugc_create_query_user(1, 2, 3, 1);\n"
+              "qx = steam_ugc_create_query_user_ex(1, 2, 3, 1, 77, 5, 6);\n"
+              "qa = steam_ugc_create_query_all_ex(4, 2, 1, 5, 6);\n"
+              "det = steam_ugc_request_item_details(int64(101), 60);\n"
+              "nodet = steam_ugc_request_item_details(int64(999), 0);\n"
+              "dl = steam_ugc_download(int64(77), 'dl/file.dat');\n"
+              "show_debug_message('refused ' + string(steam_ugc_download(int64(77), '../x.dat')));\n",
+              "",
+              "t = ds_map_find_value(m, 'event_type');\n"
+              "k = t;\n"
+              "if (ds_map_exists(m, 'id')) k += ' ' + string(ds_map_find_value(m, 'id') - c);\n"
+              "if (ds_map_exists(m, 'result')) k += ' result ' + string(ds_map_find_value(m, 'result'));\n"
+              "if (ds_map_exists(m, 'published_file_id')) k += ' item ' + string(ds_map_find_value(m, 'published_file_id'));\n"
+              "if (ds_map_exists(m, 'legal_agreement_required')) k += ' legal ' + string(ds_map_find_value(m, 'legal_agreement_required'));\n"
+              "if (t == 'ugc_query') {\n"
+              "  k += ' ' + string(ds_map_find_value(m, 'num_results')) + '/' + string(ds_map_find_value(m, 'total_matching'))"
+              " + ' ' + string(ds_map_find_value(m, 'ugc_query_handle'));\n"
+              "  rl = ds_map_find_value(m, 'results_list');\n"
+              "  k += ' ' + ds_map_find_value(ds_list_find_value(rl, 2), 'title');\n"
+              "}\n"
+              "if (t == 'ugc_item_details' && ds_map_exists(m, 'title')) k += ' ' + ds_map_find_value(m, 'title') + ' '"
+              " + string(ds_map_find_value(m, 'cached_data')) + ' ' + string(ds_map_find_value(m, 'account_id_owner'))"
+              " + ' ' + ds_map_find_value(m, 'tags');\n"
+              "if (t == 'ugc_download') k += ' ' + ds_map_find_value(m, 'original_filename') + ' '"
+              " + ds_map_find_value(m, 'dest_filename') + ' ' + string(ds_map_find_value(m, 'ugc_handle'));\n"
+              "show_debug_message(k);\n",
+              4);
+    run.Run(b, 480, "steam",
+            "item 101 8 " + ws + "/101\nitem 102 0 " + ws + "/101/sub\nitem 103 2 " + ws +
+                "/legacy/item.bin\nforeign_install 555\n");
+    // Events of one frame fire newest first (the asynchronous list's order).
+    const std::vector<std::string> expected = {
+        "num 3", "list 3 101 0", "install 1 1 4096", "update 1 10 10/20", "no update 0 0", "handle 500 1", "set 1110",
+        // Tags: a real and two strings send two tags; only reals send none.
+        "tags 10", "content 10", "preview 10", "progress 1 UploadingContent 3 50/100", "options 111111111",
+        "refused -1",
+        "ugc_download 7 result 1 orig77.dat dl/file.dat 77",
+        "ugc_item_details 6 result 9",
+        "ugc_item_details 5 result 1 item 101 item101 1 22202 fwl,maps",
+        "ugc_query 4 result 1 3/8 700 item104",
+        "ugc_unsubscribe_item 3 result 1 item 102", "ugc_item_unsubscribed item 102",
+        "ugc_subscribe_item 2 result 1 item 104", "ugc_item_subscribed item 104",
+        "ugc_update_item 1 result 1 legal 0",
+        "ugc_create_item 0 result 1 item 9000 legal 1"};
+    EXPECT_EQ(run.Output(), expected);
+    // An installed item's folder takes saves.
+    EXPECT_EQ(runner_e2e::Slurp(ws + "/101/saved.txt"), "in");
+    EXPECT_TRUE(run.Logged("Found 3 subscribed items\n"));
+    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 2) << run.result.log;
+    EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/101\n"));
+    EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/legacy\n"));
+    EXPECT_FALSE(run.Logged("an item was installed"));
+    EXPECT_TRUE(run.Called("SetItemTags 500 2 maps,hard"));
+    std::vector<std::string> calls = run.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("SetItemTags", 0) == 0; }),
+              1);
+    EXPECT_TRUE(run.Logged("ERROR:failed to find content directory none\n"));
+    EXPECT_TRUE(run.Logged("ERROR:failed to find preview file none.png\n"));
+    EXPECT_TRUE(run.Called("CreateQueryUserUGCRequest 22202 1 2 3 0 480 1"));
+    EXPECT_TRUE(run.Called("CreateQueryUserUGCRequest 77 1 2 3 5 6 1"));
+    EXPECT_TRUE(run.Called("CreateQueryAllUGCRequest 4 2 5 6 1"));
+    EXPECT_TRUE(run.Called("SetMatchAnyTag 700 1"));
+    EXPECT_TRUE(run.Called("ReleaseQueryUGCRequest 700"));
+    EXPECT_TRUE(run.Called("UGCDownloadToLocation 77 " + run.folder.dir + "/data/game/dl/file.dat 0"));
+    EXPECT_TRUE(run.Called("SetItemContent 500 " + run.folder.dir + "/data/game/content"));
+    EXPECT_TRUE(run.Called("SetItemPreview 500 " + run.folder.dir + "/data/game/preview.png"));
+}
+
 } // namespace
