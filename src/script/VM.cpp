@@ -592,8 +592,9 @@ enum : uint8_t {
     FUSE_ARITH_LOCAL = 3,
     FUSE_INDEX_READ = 4,  // push.v local.i; conv.v.i; push.v local.a[]
     FUSE_INDEX_WRITE = 5, // push.v local.i; conv.v.i; pop.v.v local.a[]
-    FUSE_INDEX_STORE = 6, // push.v local.x; push.v local.i; conv.v.i; pop.v.v local.a[]
-    FUSE_INDEX_ARITH = 7, // push.v local.x; push.v local.i; conv.v.i; push.v local.a[]; op.v.v; pop.v.v local.d
+    FUSE_INDEX_STORE = 6, // push.v local.x; [push.e -7;] push.v local.i; conv.v.i; pop.v.v local.a[]
+    FUSE_INDEX_ARITH = 7, // push.v local.x; [push.e -7;] push.v local.i; conv.v.i; push.v local.a[]; op.v.v;
+                          // pop.v.v local.d
 };
 
 // Bytes of each sequence (push.v 8, operator 4, pop.v.v 8, bt/bf 4; a
@@ -602,8 +603,6 @@ enum : uint8_t {
 // the processor can run ahead of the values.
 constexpr int32_t FUSED_LOCAL_STORE_SIZE = 28;
 constexpr int32_t FUSED_INDEX_SIZE = 20;
-constexpr int32_t FUSED_INDEX_STORE_SIZE = 28;
-constexpr int32_t FUSED_INDEX_ARITH_SIZE = 40;
 
 struct SVMFusedStep {
     uint8_t kind;
@@ -686,8 +685,15 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         s->argument = (uint8_t)(1 + g_BuiltinVariables[s->slotA].argumentSlot);
     }
     int32_t pc = at + 8;
-    if (!builtin && pc + 20 <= length) {
+    // The generator names the array's instance on the stack ("push.e -7"
+    // before the index; the element instruction takes both from there), the
+    // hand-written form in the element instruction's word: the same local.
+    uint32_t w0 = pc + 4 <= length ? VM_ReadWord(code + pc) : 0;
+    bool stackInstance = VM_Op(w0) == OP_PUSH && VM_Type1(w0) == VT_ERROR && VM_Type2(w0) == 0 &&
+                         VM_Imm16(w0) == INSTANCE_LOCAL && NextPc(code, pc) == pc + 4;
+    if (!builtin && pc + (stackInstance ? 24 : 20) <= length) {
         // "a[i] = x" or "d = x op a[i]", x, i, a and d locals.
+        if (stackInstance) pc += 4;
         uint32_t w2 = VM_ReadWord(code + pc);
         uint32_t ref2 = VM_ReadWord(code + pc + 4);
         uint32_t w3 = VM_ReadWord(code + pc + 8);
@@ -695,12 +701,15 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         uint32_t ref4 = VM_ReadWord(code + pc + 16);
         if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR && IsLocalWhole(w2, ref2) &&
             VM_Op(w3) == OP_CONV && (w3 & 0x00FF0000u) == 0x00250000u && !(w3 & VM_FLAG_OPERAND) &&
-            (w4 & VM_FLAG_OPERAND) && (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
-            (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM) {
+            (w4 & VM_FLAG_OPERAND) &&
+            (stackInstance ? (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == 0
+                           : (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
+                                 (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM)) {
             s->slotB = (int32_t)(ref2 & VAR_SLOT_MASK);
             s->slotC = (int32_t)(ref4 & VAR_SLOT_MASK);
             if (VM_Op(w4) == OP_POP && (w4 & 0x00FF0000u) == 0x00550000u) {
                 s->kind = FUSE_INDEX_STORE;
+                s->size = (uint8_t)(pc + 20 - at);
                 return true;
             }
             int32_t at5 = pc + 20;
@@ -713,10 +722,12 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                     s->kind = FUSE_INDEX_ARITH;
                     s->op = (uint8_t)VM_Op(w5);
                     s->dest = (int32_t)(ref6 & VAR_SLOT_MASK);
+                    s->size = (uint8_t)(at5 + 12 - at);
                     return true;
                 }
             }
         }
+        pc = at + 8;
     }
     if (!builtin && pc + 12 <= length) {
         // An array element of a local at the index held by a local.
@@ -1166,12 +1177,12 @@ grow:
                 SValue r = *first;
                 r.val = Arith(s->op, r.val, element->val);
                 dest->value = r;
-                pc = current + FUSED_INDEX_ARITH_SIZE;
+                pc = current + s->size;
                 VM_NEXT();
             }
             // a[i] = x
             if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) goto L_PUSH;
-            pc = current + FUSED_INDEX_STORE_SIZE;
+            pc = current + s->size;
             VM_NEXT();
         }
 #undef VM_FUSED_FIRST

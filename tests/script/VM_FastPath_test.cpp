@@ -18,6 +18,7 @@
 #include "script/VM_Break.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -487,7 +488,15 @@ TEST_F(VMFast, MergedElementStepsGiveWhatTheInstructionsGive)
              "pop.v.v local.b[]\npush.i 0\npush.v local.a[]\npush.i 0\npush.v local.b[]\nadd.v.v\nret.v",
          "real 13"},
     };
-    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
+    for (const Case& c : cases) {
+        ExpectBothLoops(c.code, c.expect);
+        // The generator's form: the array's instance pushed before the index.
+        std::string generated = std::regex_replace(
+            c.code, std::regex("push.v local.i\nconv.v.i\n(push|pop).v.v local.(\\w+)\\[\\]"),
+            "push.e -7\npush.v local.i\nconv.v.i\n$1.v.v [].$2[]");
+        EXPECT_NE(generated, c.code);
+        ExpectBothLoops(generated, c.expect);
+    }
 }
 
 TEST_F(VMFast, StringStoresKeepCopySemantics)
