@@ -15,6 +15,21 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+fwpack::ObjectEvent Event(uint32_t type, int32_t subtype, const std::string& source)
+{
+    fwpack::ObjectEvent e;
+    e.type = type;
+    e.subtype = subtype;
+    e.code.source = source;
+    return e;
+}
+
+constexpr uint32_t EV_CREATE = 0, EV_STEP = 3;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -28,36 +43,28 @@ int main(int argc, char** argv)
 
     fwpack::Object ball;
     ball.name = "fwl_ball";
-    fwpack::ObjectEvent step;
-    step.type = 3; // step
-    step.subtype = 0;
-    step.code.source = "x += hs; y += vs;\n"
-                       "if (x < 0 || x > 640) hs = -hs;\n"
-                       "if (y < 0 || y > 480) vs = -vs;\n";
-    ball.events.push_back(step);
+    ball.events.push_back(Event(EV_STEP, 0,
+                                "x += hs; y += vs;\n"
+                                "if (x < 0 || x > 640) hs = -hs;\n"
+                                "if (y < 0 || y > 480) vs = -vs;\n"));
     game.objects.push_back(ball);
 
     fwpack::Object control;
     control.name = "fwl_control";
-    fwpack::ObjectEvent create;
-    create.type = 0;
-    create.code.source = "frame = 0; start = 0;\n"
-                         "for (i = 0; i < " + std::to_string(n) + "; i += 1) {\n"
-                         "  b = instance_create((i * 37) mod 640, (i * 91) mod 480, fwl_ball);\n"
-                         "  b.hs = (i mod 7) - 2.5; b.vs = (i mod 5) - 1.75;\n"
-                         "}\n";
-    control.events.push_back(create);
-    fwpack::ObjectEvent count;
-    count.type = 3;
-    count.subtype = 0;
-    count.code.source = "frame += 1;\n"
-                        "if (frame == 10) start = current_time;\n"
-                        "if (frame == 10 + " + std::to_string(frames) + ") {\n"
-                        "  show_debug_message(\"frames " + std::to_string(frames) + " instances " +
-                        std::to_string(n) + " ms \" + string(current_time - start));\n"
-                        "  game_end();\n"
-                        "}\n";
-    control.events.push_back(count);
+    control.events.push_back(Event(EV_CREATE, 0,
+                                   "frame = 0; start = 0;\n"
+                                   "for (i = 0; i < " + std::to_string(n) + "; i += 1) {\n"
+                                   "  b = instance_create((i * 37) mod 640, (i * 91) mod 480, fwl_ball);\n"
+                                   "  b.hs = (i mod 7) - 2.5; b.vs = (i mod 5) - 1.75;\n"
+                                   "}\n"));
+    control.events.push_back(Event(EV_STEP, 0,
+                                   "frame += 1;\n"
+                                   "if (frame == 10) start = current_time;\n"
+                                   "if (frame == 10 + " + std::to_string(frames) + ") {\n"
+                                   "  show_debug_message(\"frames " + std::to_string(frames) + " instances " +
+                                       std::to_string(n) + " ms \" + string(current_time - start));\n"
+                                   "  game_end();\n"
+                                   "}\n"));
     game.objects.push_back(control);
 
     fwpack::Room room;
