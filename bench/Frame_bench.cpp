@@ -3,16 +3,19 @@
 //                       deviation of each frame's period from 16,667 µs
 //                       (mean and 99th percentile, µs).
 //   BM_StepXPlusOne     10,000 instances whose step event is the source text
-//                       "x += 1" (as the generator's byte code), 1,000
-//                       frames at a room speed high enough that pacing never
-//                       waits: ns per instance-event. bench/step-vs-lua.sh puts
-//                       it beside Lua 5.4 calling 10,000 table methods.
+//                       "x += 1" compiled by the compiler, 1,000 frames at a
+//                       room speed high enough that pacing never waits: ns per
+//                       instance-event. bench/step-vs-lua.sh puts it beside
+//                       Lua 5.4 calling 10,000 table methods.
 //   BM_StepBuiltinXPlusOne  the same with the built-in variables registered,
 //                       so that x is the instance's built-in position.
+//   BM_Step*_asm        the same with hand-assembled byte code (a double
+//                       constant), kept as a second row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -108,35 +111,40 @@ void BM_FramePacing(benchmark::State& state)
 }
 BENCHMARK(BM_FramePacing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void StepXPlusOne(benchmark::State& state, bool builtIns)
+void StepXPlusOne(benchmark::State& state, bool builtIns, bool assembled)
 {
     const int32_t instances = (int32_t)state.range(0);
-    constexpr int kFrames = 1000;
+    // FW_BENCH_FRAMES=n runs fewer frames (under callgrind).
+    const int kFrames = std::getenv("FW_BENCH_FRAMES") ? std::atoi(std::getenv("FW_BENCH_FRAMES")) : 1000;
     CRoom* room = MakeWorld(1000000);
     // With the built-in variables registered, x is the instance's position
     // (getter and setter); without them it is a variable of its own.
     if (builtIns) Variable_InitBuiltIns();
     int32_t object = Object_Add();
-    // The byte code the generator makes of "x += 1" on the instance's own
-    // variable (the compiler's hand-over to code objects is not in this
-    // build, so the code is assembled here).
-    std::string error;
-    VMBuffer* code = Assembler_Assemble(R"(
-        push.v self.x
-        push.d 1
-        add.d.v
-        pop.v.v self.x
-    )", &error);
-    if (!code) {
-        state.SkipWithError(("assembly failed: " + error).c_str());
-        FreeWorld();
-        return;
-    }
     auto* event = new CEvent();
     event->m_pText = "";
     event->m_pCode = new CCode("x += 1", false);
-    event->m_pCode->SetName("fwl_Object_bench_Step_0");
-    event->m_pCode->SetByteCode(code, nullptr);
+    if (assembled) {
+        // "x += 1" assembled by hand, with a double constant.
+        std::string error;
+        VMBuffer* code = Assembler_Assemble(R"(
+            push.v self.x
+            push.d 1
+            add.d.v
+            pop.v.v self.x
+        )", &error);
+        if (!code) {
+            state.SkipWithError(("assembly failed: " + error).c_str());
+            FreeWorld();
+            return;
+        }
+        event->m_pCode->SetName("fwl_Object_bench_Step_0");
+        event->m_pCode->SetByteCode(code, nullptr);
+    } else if (!event->m_pCode->Compile("fwl_Object_bench_Step_0") || !event->m_pCode->m_pByteCode) {
+        state.SkipWithError("x += 1 does not compile");
+        FreeWorld();
+        return;
+    }
     Object_FindByIndex(object)->SetEvent(EVENT_STEP, 0, event);
     ObjectLists_Build();
     for (int32_t i = 0; i < instances; i++) room->AddInstance(0, 0, object);
@@ -148,10 +156,14 @@ void StepXPlusOne(benchmark::State& state, bool builtIns)
         (double)state.iterations() * kFrames * instances, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     FreeWorld();
 }
-void BM_StepXPlusOne(benchmark::State& state) { StepXPlusOne(state, false); }
-void BM_StepBuiltinXPlusOne(benchmark::State& state) { StepXPlusOne(state, true); }
+void BM_StepXPlusOne(benchmark::State& state) { StepXPlusOne(state, false, false); }
+void BM_StepBuiltinXPlusOne(benchmark::State& state) { StepXPlusOne(state, true, false); }
+void BM_StepXPlusOne_asm(benchmark::State& state) { StepXPlusOne(state, false, true); }
+void BM_StepBuiltinXPlusOne_asm(benchmark::State& state) { StepXPlusOne(state, true, true); }
 BENCHMARK(BM_StepBuiltinXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBuiltinXPlusOne_asm)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepXPlusOne_asm)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,10 +17,14 @@ if ! command -v lua5.4 >/dev/null; then echo "vm-vs-lua: lua5.4 not installed (s
             t = $4 + 0; if (!(n in best) || t < best[n]) best[n] = t }
   END { for (n in best) printf "%s %.3f\n", n, best[n] }' > /tmp/vm-vs-lua.$$
 
-printf "%-10s %12s %12s %8s\n" case "bytecode ms" "lua5.4 ms" ratio
+# Each case compiled from source text, then the hand-assembled second row
+# (name_asm), both against the same Lua time.
+printf "%-12s %12s %12s %8s\n" case "bytecode ms" "lua5.4 ms" ratio
 for name in fib loop concat array builtin; do
-  vm=$(awk -v n="$name" '$1 == n { print $2 }' /tmp/vm-vs-lua.$$)
   lua=$(lua5.4 "$here/lua/run.lua" "$name" "$here/lua")
-  awk -v n="$name" -v a="$vm" -v b="$lua" 'BEGIN { printf "%-10s %12.2f %12.2f %8.2f\n", n, a, b, (b > 0 ? a / b : 0) }'
+  for row in "$name" "${name}_asm"; do
+    vm=$(awk -v n="$row" '$1 == n { print $2 }' /tmp/vm-vs-lua.$$)
+    awk -v n="$row" -v a="$vm" -v b="$lua" 'BEGIN { printf "%-12s %12.2f %12.2f %8.2f\n", n, a, b, (b > 0 ? a / b : 0) }'
+  done
 done
 rm -f /tmp/vm-vs-lua.$$

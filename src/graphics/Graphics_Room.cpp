@@ -84,9 +84,11 @@ void KeepApplicationSurface()
 
 bool Drawable(const CInstance* i) { return !i->m_Deleted && !i->m_Deactivated && i->visible; }
 
-void DrawInstance(CInstance* instance)
+// anyDrawEvent: some object has a draw event (else none of the instances'
+// objects is asked).
+void DrawInstance(CInstance* instance, bool anyDrawEvent)
 {
-    if (instance->m_pObject != nullptr && instance->m_pObject->HasEvent(EV_DRAW, EV_DRAW_NORMAL))
+    if (anyDrawEvent && instance->m_pObject != nullptr && instance->m_pObject->HasEvent(EV_DRAW, EV_DRAW_NORMAL))
         Event_Perform(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
     else
         Sprite_DrawForInstance(instance);
@@ -116,6 +118,7 @@ CInstance* NextDrawable(CInstance* i)
 void DrawDepthOrdered(CRoom* room)
 {
     CInstance* inst = NextDrawable(room->m_Active.m_pLast);
+    const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
     int tile = 0;
     const int tiles = room->m_TileCount;
     auto nextTile = [&]() {
@@ -138,7 +141,7 @@ void DrawDepthOrdered(CRoom* room)
         if (haveInst && (!haveTile || inst->depth >= tileDepth)) {
             SetItemDepth(inst->depth);
             CInstance* next = inst->m_pPrev;
-            DrawInstance(inst);
+            DrawInstance(inst, anyDrawEvent);
             inst = NextDrawable(next);
             continue;
         }
@@ -153,6 +156,7 @@ void DrawDepthOrdered(CRoom* room)
 void DrawInstances(CRoom* room, bool particles)
 {
     float system = particles ? Particle_GetTopDepth() : PARTICLES_NONE;
+    const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
     for (CInstance* inst = NextDrawable(room->m_Active.m_pLast); inst != nullptr;) {
         while (system > PARTICLES_NONE && system > inst->depth) {
             if (g_D3DEnabled) SetItemDepth(system);
@@ -161,7 +165,7 @@ void DrawInstances(CRoom* room, bool particles)
         }
         if (g_D3DEnabled) SetItemDepth(inst->depth);
         CInstance* next = inst->m_pPrev;
-        DrawInstance(inst);
+        DrawInstance(inst, anyDrawEvent);
         inst = NextDrawable(next);
     }
     while (system > PARTICLES_NONE) {
@@ -224,7 +228,8 @@ bool GR_DispatchDrawEventClear(const SIntRect& bounds, int type, int subtype, bo
     g_ViewBounds = bounds;
     GR_MarkVisibleAreaDirty();
     CRoom* room = g_CurrentRoom;
-    if (room == nullptr) return false;
+    // No walk for an event no object has.
+    if (room == nullptr || !Object_AnyHasEvent(type, subtype)) return false;
     bool performed = false;
     for (CInstance* i = room->m_Active.m_pLast; i != nullptr;) {
         CInstance* prev = i->m_pPrev;

@@ -32,6 +32,28 @@ int32_t g_CollisionPairCapacity = 0;
 
 namespace {
 
+// Per event type and subtype (below 256): whether any object has the event
+// of its own (an inherited event is some ancestor's own), so that a pass can
+// skip its walk over the instances when no object has the event. Rebuilt on
+// the first question after an event was set or the object lists were built.
+bool s_AnyEvent[OBJECT_EVENT_TYPES][256];
+bool s_AnyEventStale = true;
+
+void BuildAnyEvent()
+{
+    std::memset(s_AnyEvent, 0, sizeof(s_AnyEvent));
+    for (int32_t i = 0; i < g_ObjectCount; i++) {
+        CObjectFW* o = Object_FindByIndex(i);
+        if (!o) continue;
+        for (int32_t t = 0; t < OBJECT_EVENT_TYPES; t++) {
+            const SObjectEventList& list = o->m_Events[t];
+            for (int32_t s = 0; s < list.m_Count && s < 256; s++)
+                if (list.m_pEvents[s] && list.m_pEvents[s]->IsPresent()) s_AnyEvent[t][s] = true;
+        }
+    }
+    s_AnyEventStale = false;
+}
+
 SObjectInstanceNode* ListAppend(SObjectInstanceList* list, CInstance* instance)
 {
     auto* node = (SObjectInstanceNode*)MemoryManager_Alloc(sizeof(SObjectInstanceNode));
@@ -184,6 +206,7 @@ void CObjectFW::SetEvent(int32_t type, int32_t subtype, CEvent* event)
     }
     if (list.m_pEvents[subtype] != event) delete list.m_pEvents[subtype];
     list.m_pEvents[subtype] = event;
+    s_AnyEventStale = true;
 }
 
 bool CObjectFW::Load(size_t entry, const uint8_t* file, size_t fileSize)
@@ -351,6 +374,7 @@ void Object_Free()
     }
     g_Objects = nullptr;
     g_ObjectCount = 0;
+    s_AnyEventStale = true;
 }
 
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize)
@@ -524,8 +548,17 @@ void BuildType(int32_t type, int32_t lastSubtype)
 
 } // namespace
 
+bool Object_AnyHasEvent(int32_t type, int32_t subtype)
+{
+    if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0) return false;
+    if (subtype >= 256) return true;
+    if (s_AnyEventStale) BuildAnyEvent();
+    return s_AnyEvent[type][subtype];
+}
+
 void ObjectLists_Build()
 {
+    s_AnyEventStale = true;
     BuildType(EVENT_CREATE, 0);
     BuildType(EVENT_DESTROY, 0);
     BuildType(EVENT_ALARM, 12);

@@ -153,3 +153,6 @@ extern int32_t g_CollisionPairCapacity;
 
 void ObjectLists_Build();
 void ObjectLists_Free();
+// Whether any object has the event (type, subtype), own or inherited: false
+// means that no instance can have it, so a pass need not walk the instances.
+bool Object_AnyHasEvent(int32_t type, int32_t subtype);

@@ -117,6 +117,29 @@ const GameCase kStages[] = {
      },
      {"step 1 x 632", "step 2 x 636", "step 3 x 640", "outside 644", "boundary 644", "step 4 x 644", "boundary 648",
       "step 5 x 648", "boundary 652", "done"}},
+    // Drawing: the draw-begin, draw and draw-end events run for the
+    // instances whose object has them (own or inherited), last instance
+    // first, each kind for every instance before the next kind; an object
+    // without draw events adds nothing, and a kind no object has is skipped.
+    {"DrawEventsRunForTheObjectsThatHaveThemInTheirOrder",
+     [](GameBuilder& b) {
+         constexpr uint32_t EV_DRAW = 8;
+         int a = b.Object("obj_a");
+         int plain = b.Object("obj_plain");
+         int c = b.Object("obj_c", a);
+         b.On(a, EV_DRAW, 72, R"(show_debug_message("begin " + string(id));)");
+         b.On(a, EV_DRAW, 0, R"(show_debug_message("draw " + string(id));)");
+         b.On(a, EV_DRAW, 73, R"(show_debug_message("end " + string(id));)");
+         b.On(plain, EV_STEP, STEP_NORMAL, R"(t += 1; show_debug_message("step " + string(t)); if (t == 2) room = rm_end;)");
+         b.On(plain, EV_CREATE, 0, "t = 0;");
+         int r = b.Room("rm_first", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a, 10, 10);
+         b.Place(r, plain, 20, 20);
+         b.Place(r, c, 30, 30);
+     },
+     {"step 1", "begin 100003", "begin 100001", "draw 100003", "draw 100001", "end 100003", "end 100001", "step 2",
+      "done"}},
 };
 
 class Stages : public ::testing::TestWithParam<GameCase> {};

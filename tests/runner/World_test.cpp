@@ -188,6 +188,30 @@ TEST_F(World, PerEventListsAndCollisionPairs)
     EXPECT_EQ(g_CollisionPairs[0].m_pA, Object_FindByIndex(2));
 }
 
+// Whether any object has an event follows events set after the question
+// (the answer lets a pass skip its walk, so a stale "no" would lose events).
+TEST_F(World, AnyObjectHasEventFollowsEventsSetLater)
+{
+    MakeObjects({-1, 0});
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, 72));
+    Give(0, EVENT_DRAW, 72);
+    EXPECT_TRUE(Object_AnyHasEvent(EVENT_DRAW, 72));
+    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_DRAW, 72));
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, 73));
+    int32_t added = Object_Add();
+    Give(added, EVENT_DRAW, 73);
+    EXPECT_TRUE(Object_AnyHasEvent(EVENT_DRAW, 73));
+    // Past the table's subtypes the answer is "maybe"; no such type is "no".
+    EXPECT_TRUE(Object_AnyHasEvent(EVENT_OTHER, 300));
+    EXPECT_FALSE(Object_AnyHasEvent(-1, 0));
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, -1));
+    // A new object table starts without events.
+    Object_Free();
+    Object_Init();
+    MakeObjects({-1});
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, 72));
+}
+
 TEST_F(World, ParentCycleIsRefusedWithAMessage)
 {
     // 0 -> 1 -> 2 -> 0 and 3 -> 3.
