@@ -219,6 +219,16 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_
         alSourceRewind(Audio_VoiceSource(v));
         alSourcei(Audio_VoiceSource(v), AL_BUFFER, 0);
         q->pQueueVoice = v;
+    } else {
+        // A queue that played all its pieces has stopped: those are handed
+        // back now and the source goes back to its initial state, so that the
+        // new piece waits to be played instead of counting as played.
+        ALint state = AL_INITIAL;
+        alGetSourcei(Audio_VoiceSource(v), AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) {
+            Audio_ServiceQueue(v, false);
+            alSourceRewind(Audio_VoiceSource(v));
+        }
     }
     uint32_t source = Audio_VoiceSource(v);
     if (piece->alBuffer != 0 && piece->alBuffer != AUDIO_NO_BUFFER) {

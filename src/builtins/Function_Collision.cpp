@@ -150,7 +150,10 @@ void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     CInstance* found = nullptr;
     if (object == OPERAND_ALL || (object >= 0 && object < 100000)) {
         int32_t seen = 0;
-        found = Command_ObjectSearch(object, [&](CInstance*) { return seen++ == n; });
+        auto nth = [&](CInstance*) { return seen++ == n; };
+        found = Command_ObjectSearch(object, nth);
+        // Counted as instance_number counts them.
+        if (!found && object >= 0 && Object_Exists(object)) found = Command_PendingOfObject(object, nth);
     } else if (object >= 100000 && n == 0) {
         CInstance* inst = Instance_Lookup(object);
         if (Live(inst)) found = inst;
@@ -412,12 +415,9 @@ void Instance_Activate(CInstance* inst)
 
 bool Instance_PendingOfObject(int32_t object)
 {
-    // An instance (re)activated during this stage is the one live instance
-    // still sitting in the deactivated list until the flush moves it.
-    if (g_CurrentRoom == nullptr || Run_ActivationRequestCount() == 0) return false;
-    for (CInstance* inst = g_CurrentRoom->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
-        if (Live(inst) && inst->object_index == object) return true;
-    return false;
+    // Instances changed into the object or (re)activated during this stage
+    // are live before the flush puts them on the object's lists.
+    return Command_PendingOfObject(object, [](CInstance*) { return true; }) != nullptr;
 }
 
 bool Instance_Exists(CInstance* self, CInstance* other, int32_t operand)

@@ -26,8 +26,8 @@ extern int32_t g_InstanceCollectionCount;
 void Instance_CollectActive(void (*function)(CInstance*));
 void Instance_CollectDeactivated(void (*function)(CInstance*));
 bool Instance_Exists(CInstance* self, CInstance* other, int32_t operand);
-// A live instance of exactly this object was (re)activated during the
-// current stage and waits for the flush.
+// A live instance of exactly this object was changed into it or
+// (re)activated during the current stage and waits for the flush.
 bool Instance_PendingOfObject(int32_t object);
 void Instance_Deactivate(CInstance* instance);
 void Instance_Activate(CInstance* instance);

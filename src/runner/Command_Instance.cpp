@@ -213,10 +213,10 @@ int32_t Command_InstanceNumber(int32_t object)
         return false;
     });
     if (object >= 0 && object < 100000 && Object_Exists(object))
-        for (int32_t i = 0; i < g_DeferredObjectCount; ++i) {
-            CInstance* inst = g_DeferredObjectChanges[i];
-            if (Live(inst) && inst->object_index == object) ++n;
-        }
+        Command_PendingOfObject(object, [&](CInstance*) {
+            ++n;
+            return false;
+        });
     return n;
 }
 

@@ -15,6 +15,15 @@ constexpr int32_t COMMAND_ALL = -3;
 // gives that instance, or null.
 template <typename F>
 CInstance* Command_ObjectSearch(int32_t object, F visit);
+// The live instances of exactly this object that the current stage made so
+// and that its lists do not hold yet: those changed into it (not relinked
+// until the stage's flush) and those activated (still on the room's
+// deactivated list), in that order, until visit returns true; gives that
+// instance, or null. With-blocks, instance_number, instance_exists,
+// instance_find and variable reads of the object take them after the
+// object's own instances.
+template <typename F>
+CInstance* Command_PendingOfObject(int32_t object, F visit);
 
 CInstance* Command_InstanceCreate(int32_t object, float x, float y);
 void Command_InstanceDestroy(CInstance* instance);
@@ -73,7 +82,26 @@ int32_t Sprite_GetHeight(int32_t index);
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+
+template <typename F>
+CInstance* Command_PendingOfObject(int32_t object, F visit)
+{
+    for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
+        CInstance* inst = g_DeferredObjectChanges[k];
+        if (inst->m_Deleted || inst->m_Deactivated || inst->object_index != object) continue;
+        // Changed from the object itself or one of its descendants: the
+        // object's list holds it already.
+        CObjectFW* listed = inst->m_pPreviousObject;
+        if (listed && (listed->m_Index == object || listed->IsDescendantOf(object))) continue;
+        if (visit(inst)) return inst;
+    }
+    if (g_CurrentRoom == nullptr || Run_ActivationRequestCount() == 0) return nullptr;
+    for (CInstance* inst = g_CurrentRoom->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
+        if (!inst->m_Deleted && !inst->m_Deactivated && inst->object_index == object && visit(inst)) return inst;
+    return nullptr;
+}
 
 template <typename F>
 CInstance* Command_ObjectSearch(int32_t object, F visit)

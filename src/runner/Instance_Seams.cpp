@@ -2,10 +2,10 @@
 // variable lists, the instances a with-block visits, object names, and the
 // variables of another instance or object. Kept apart from the modules so
 // that a test program with instance stand-ins of its own links without them.
+#include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
-#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Variable.h"
@@ -45,16 +45,10 @@ void Object_CollectWithInstances(int32_t objectIndex)
     if (!o) return;
     for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
         if (Instance_IsLive(n->m_pInstance)) VM_WithListHas(n->m_pInstance);
-    // Instances changed into exactly this object during the current stage
-    // (not relinked yet), then those activated during it (still on the
-    // room's deactivated list, their flag already cleared).
-    for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
-        CInstance* i = g_DeferredObjectChanges[k];
-        if (Instance_IsLive(i) && i->object_index == objectIndex) VM_WithListHas(i);
-    }
-    if (g_CurrentRoom && Run_ActivationRequestCount() > 0)
-        for (CInstance* i = g_CurrentRoom->m_Deactivated.m_pFirst; i; i = i->m_pNext)
-            if (Instance_IsLive(i) && i->object_index == objectIndex) VM_WithListHas(i);
+    Command_PendingOfObject(objectIndex, [](CInstance* i) {
+        VM_WithListHas(i);
+        return false;
+    });
 }
 
 void Room_CollectWithInstances()
@@ -96,14 +90,7 @@ CInstance* FirstOfObject(int32_t objectIndex)
     if (CObjectFW* o = Object_FindByIndex(objectIndex))
         for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
             if (Readable(n->m_pInstance)) return n->m_pInstance;
-    for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
-        CInstance* i = g_DeferredObjectChanges[k];
-        if (Readable(i) && i->object_index == objectIndex) return i;
-    }
-    if (g_CurrentRoom)
-        for (CInstance* i = g_CurrentRoom->m_Deactivated.m_pFirst; i; i = i->m_pNext)
-            if (Readable(i) && i->object_index == objectIndex) return i;
-    return nullptr;
+    return Command_PendingOfObject(objectIndex, [](CInstance*) { return true; });
 }
 
 void ReportNoInstance(int32_t target)

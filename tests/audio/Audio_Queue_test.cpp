@@ -220,6 +220,29 @@ TEST_F(AudioQueues, AQueueOnAFreedVoiceHandsBackItsPiecesOnlyAsTheyEnd)
     for (int i = 0; i < 2; ++i) EXPECT_EQ(events[i][1], pieces[i]);
 }
 
+// A queue that has played all its pieces has a stopped voice: a piece queued
+// then waits unplayed until the queue is played again.
+TEST_F(AudioQueues, APieceQueuedAfterTheQueueRanDryWaitsToBeHeard)
+{
+    double q = Real("audio_create_play_queue", {R(kS16), R(44100), R(kMono)});
+    int first = Buffer(2205 * 2, 8000), second = Buffer(2205 * 2, 8000);
+    Real("audio_queue_sound", {R(q), R(first), R(0), R(0)});
+    Real("audio_play_sound", {R(q), R(0), R(0)});
+    m_Loopback.RenderPeak(4410);
+    Audio_Tick();
+    ASSERT_EQ(QueueEvents().size(), 1u);
+    Real("audio_queue_sound", {R(q), R(second), R(0), R(0)});
+    Audio_Tick();
+    EXPECT_EQ(QueueEvents().size(), 1u);  // not played yet
+    Real("audio_play_sound", {R(q), R(0), R(0)});
+    EXPECT_GT(m_Loopback.RenderPeak(2000), 0.1f);
+    m_Loopback.RenderPeak(2410);
+    Audio_Tick();
+    auto events = QueueEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1][1], second);
+}
+
 TEST_F(AudioQueues, FreeingAQueueReportsItsRemainingPieces)
 {
     double q = Real("audio_create_play_queue", {R(kU8), R(8000), R(kMono)});

@@ -119,6 +119,40 @@ TEST(AudioGameQueue, AQueueOnAFreedVoiceKeepsItsPiecesUntilTheyAreHeard)
     EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"playing 1 of 0", "pieces back 0", "done"})) << out.log;
 }
 
+// A queue whose only piece (0.05 s) has played has a stopped voice; a 30 s
+// piece queued after that waits to be played: the frames until the game
+// ends see it not handed back.
+TEST(AudioGameQueue, APieceQueuedAfterTheQueueRanDryIsNotHandedBackUnheard)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EV_CREATE, 0, R"(
+        q = audio_create_play_queue(4, 8000, audio_mono);  // 16-bit samples
+        audio_queue_sound(q, buffer_create(800, 0, 1), 0, 800);
+        audio_play_sound(q, 0, false);
+        back = 0;
+        t = -1;)");
+    b.On(ctl, EV_OTHER, 74, R"(back += 1; show_debug_message("back " + string(back));)");
+    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+        if (back == 1 && t < 0) {
+            audio_queue_sound(q, buffer_create(480000, 0, 1), 0, 480000);
+            t = 0;
+        }
+        if (t >= 0) t += 1;
+        if (t == 4) {
+            show_debug_message("pieces back " + string(back));
+            room = rm_end;
+        })");
+    int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Place(r, ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"back 1", "pieces back 1", "done"})) << out.log;
+}
+
 TEST(AudioGameLog, AMissingSoundAndAWrongArgumentAreReported)
 {
     GameBuilder b;

@@ -494,8 +494,8 @@ const GameCase kRooms[] = {
     // Deactivated instances leave the counts and the step until they are
     // activated again; the lists follow the flags at the step's flush.
     // A with-block over an object visits, besides its instances, those
-    // changed into it and those activated in the current stage, as the
-    // counts do.
+    // changed into it and those activated in the current stage; the counts,
+    // the existence test and the n-th instance take the same ones.
     {"WithVisitsInstancesChangedAndActivatedInTheStage",
      [](GameBuilder& b) {
          int ctl = b.Object("obj_ctl");
@@ -511,12 +511,14 @@ const GameCase kRooms[] = {
                  instance_activate_object(obj_d);
                  n = 0;
                  with (obj_d) n += 1;
-                 show_debug_message("d with " + string(n) + " exists " + string(instance_exists(obj_d)));
+                 show_debug_message("d with " + string(n) + " exists " + string(instance_exists(obj_d)) + " number "
+                                    + string(instance_number(obj_d)) + " find " + string(instance_find(obj_d, 0)));
                  c = instance_create(0, 0, obj_c);
                  with (c) instance_change(obj_b, false);
                  n = 0;
                  with (obj_b) n += 1;
-                 show_debug_message("b with " + string(n) + " number " + string(instance_number(obj_b)));
+                 show_debug_message("b with " + string(n) + " exists " + string(instance_exists(obj_b)) + " number "
+                                    + string(instance_number(obj_b)) + " find " + string(instance_find(obj_b, 0)));
                  room = rm_end;
              })");
          int r0 = b.Room("rm_first", std::nullopt);
@@ -524,7 +526,7 @@ const GameCase kRooms[] = {
          b.Place(r0, ctl);
          b.Place(r0, d);
      },
-     {"d with 1 exists 1", "b with 1 number 1", "done"}},
+     {"d with 1 exists 1 number 1 find 100002", "b with 1 exists 1 number 1 find 100003", "done"}},
     {"DeactivatedInstancesSitOutUntilActivated",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");

@@ -13,6 +13,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Run_Frame.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
@@ -138,6 +139,7 @@ TEST_F(VariableTarget, ObjectReadsFindInstancesOnTheDeferredLists)
     room->ApplyActivation();
     EXPECT_TRUE(std::isnan(Read(2)));
     waking->m_Deactivated = 0;
+    Run_AddActivationRequest();  // as the activation built-ins do
     EXPECT_EQ(Read(2), 8);
 }
 
