@@ -605,4 +605,39 @@ TEST(SteamEndToEnd, LoggedOffRequestsAreRefused)
     for (const std::string& call : run.Calls()) EXPECT_EQ(call.find("Leaderboard"), std::string::npos) << call;
 }
 
+// A client that answers with counts, lengths and handles out of their
+// bounds: the runner keeps to what it asked for and to the records' sizes.
+TEST(SteamEndToEnd, ALyingClientIsCheckedBeforeUse)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "l = ds_list_create();\n"
+              "show_debug_message('items ' + string(steam_ugc_get_subscribed_items(l)) + ' ' + string(ds_list_size(l)));\n"
+              "steam_file_write('f.txt', 'abc', 3);\n"
+              "show_debug_message('read [' + steam_file_read('f.txt') + ']');\n"
+              "buf = buffer_create(4, 0, 1); buffer_write(buf, 1, 9);\n"
+              "steam_upload_score_buffer('hi', 5, buf);\n"
+              "d = steam_download_scores('hi', 1, 10);\n"
+              "z = steam_download_scores('zero', 1, 10);\n"
+              "s = steam_ugc_subscribe_item(int64(5));\n"
+              "g = steam_ugc_download(int64(7), 'x.dat');\n",
+              "",
+              "t = ds_map_find_value(m, 'event_type');\n"
+              "if (t == 'ugc_subscribe_item') show_debug_message(t + ' ' + string(ds_map_find_value(m, 'id') - s) + ' '"
+              " + string(ds_map_find_value(m, 'result')));\n"
+              "if (t == 'ugc_download') show_debug_message(t + ' ' + string(string_length(ds_map_find_value(m, 'original_filename'))));\n"
+              "if (t == 'leaderboard_download') show_debug_message(t + ' ' + string(ds_map_find_value(m, 'id') - d) + ' '"
+              " + string(ds_map_find_value(m, 'status')) + ' ' + string(ds_map_find_value(m, 'num_entries')));\n",
+              4);
+    SteamRun run;
+    run.Run(b, 480, "steam", "lie\nitem 101 0 /nowhere/101\nitem 102 0 /nowhere/102\nleaderboard hi\n");
+    // A call the client did not start is answered at once as an IO failure
+    // (result 0), or as a leaderboard that does not exist.
+    const std::vector<std::string> expected = {"items 2 2", "read []", "ugc_download 260", "ugc_subscribe_item 0 0",
+                                               "leaderboard_download 1 -1 0", "leaderboard_download 0 0 100"};
+    EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("Failed to find leaderboard \"zero\"\n"));
+    EXPECT_TRUE(run.Logged("got scores for lb:hi 100 entries\n"));
+}
+
 } // namespace
