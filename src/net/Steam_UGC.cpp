@@ -229,32 +229,33 @@ int32_t Steam_UGCSubmitItemUpdate(uint64_t update, const char* note)
     return id;
 }
 
+// A subscription change's result: the event with the item's id.
+template <class T>
+int32_t SubscriptionCall(int32_t callbackId, SteamAPICall_t call, const char* type, int32_t id)
+{
+    Steam_BindResult<T>(callbackId, call, [id, type](const T& r, bool io) {
+        int32_t map = Steam_EventMap(type, true, id);
+        g_SteamHost.mapAddReal(map, "result", io ? 0 : r.result);
+        g_SteamHost.mapAddInt64(map, "published_file_id", (int64_t)r.fileId);
+        Steam_PostEvent(map);
+    });
+    return id;
+}
+
 int32_t Steam_UGCSubscribeItem(uint64_t item)
 {
     int32_t id = g_SteamHost.takeRequestId();
-    SteamAPICall_t call = g_SteamApi.SteamAPI_ISteamUGC_SubscribeItem(g_SteamIfaces.ugc, item);
-    Steam_BindResult<RemoteStorageSubscribePublishedFileResult_t>(
-        STEAM_CB_SUBSCRIBE_ITEM, call, [id](const RemoteStorageSubscribePublishedFileResult_t& r, bool io) {
-            int32_t map = Steam_EventMap("ugc_subscribe_item", true, id);
-            g_SteamHost.mapAddReal(map, "result", io ? 0 : r.result);
-            g_SteamHost.mapAddInt64(map, "published_file_id", (int64_t)r.fileId);
-            Steam_PostEvent(map);
-        });
-    return id;
+    return SubscriptionCall<RemoteStorageSubscribePublishedFileResult_t>(
+        STEAM_CB_SUBSCRIBE_ITEM, g_SteamApi.SteamAPI_ISteamUGC_SubscribeItem(g_SteamIfaces.ugc, item),
+        "ugc_subscribe_item", id);
 }
 
 int32_t Steam_UGCUnsubscribeItem(uint64_t item)
 {
     int32_t id = g_SteamHost.takeRequestId();
-    SteamAPICall_t call = g_SteamApi.SteamAPI_ISteamUGC_UnsubscribeItem(g_SteamIfaces.ugc, item);
-    Steam_BindResult<RemoteStorageUnsubscribePublishedFileResult_t>(
-        STEAM_CB_UNSUBSCRIBE_ITEM, call, [id](const RemoteStorageUnsubscribePublishedFileResult_t& r, bool io) {
-            int32_t map = Steam_EventMap("ugc_unsubscribe_item", true, id);
-            g_SteamHost.mapAddReal(map, "result", io ? 0 : r.result);
-            g_SteamHost.mapAddInt64(map, "published_file_id", (int64_t)r.fileId);
-            Steam_PostEvent(map);
-        });
-    return id;
+    return SubscriptionCall<RemoteStorageUnsubscribePublishedFileResult_t>(
+        STEAM_CB_UNSUBSCRIBE_ITEM, g_SteamApi.SteamAPI_ISteamUGC_UnsubscribeItem(g_SteamIfaces.ugc, item),
+        "ugc_unsubscribe_item", id);
 }
 
 int32_t Steam_UGCRequestItemDetails(uint64_t item, uint32_t maxAge)
