@@ -457,7 +457,7 @@ TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
               4);
     run.Run(b, 480, "steam",
             "item 101 8 " + ws + "/101\nitem 102 0 " + ws + "/101/sub\nitem 103 2 " + ws +
-                "/legacy/item.bin\nforeign_install 555\n");
+                "/legacy/item.bin\nforeign_install 555\ninstall_on_subscribe 104 " + ws + "/104\n");
     // Events of one frame fire newest first (the asynchronous list's order).
     const std::vector<std::string> expected = {
         "num 3", "list 3 101 0", "install 1 1 4096", "update 1 10 10/20", "no update 0 0", "handle 500 1", "set 1110",
@@ -471,15 +471,20 @@ TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
         "ugc_unsubscribe_item 3 result 1 item 102", "ugc_item_unsubscribed item 102",
         "ugc_subscribe_item 2 result 1 item 104", "ugc_item_subscribed item 104",
         "ugc_update_item 1 result 1 legal 0",
-        "ugc_create_item 0 result 1 item 9000 legal 1"};
+        "ugc_create_item 0 result 1 item 9000 legal 1",
+        // The subscribed item is installed a frame later.
+        "ugc_item_installed item 104"};
     EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("SteamUGC - an item was installed (68)\nAdding Workshop Item to whitelist: " + ws + "/104\n"));
     // An installed item's folder takes saves.
     EXPECT_EQ(runner_e2e::Slurp(ws + "/101/saved.txt"), "in");
     EXPECT_TRUE(run.Logged("Found 3 subscribed items\n"));
-    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 2) << run.result.log;
+    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 3) << run.result.log;
     EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/101\n"));
     EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/legacy\n"));
-    EXPECT_FALSE(run.Logged("an item was installed"));
+    // The install of another application's item (555 = 0x22b) is ignored.
+    EXPECT_EQ(run.Count("an item was installed"), 1);
+    EXPECT_FALSE(run.Logged("installed (22b)"));
     EXPECT_TRUE(run.Called("SetItemTags 500 2 maps,hard"));
     std::vector<std::string> calls = run.Calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("SetItemTags", 0) == 0; }),
@@ -585,7 +590,7 @@ TEST(SteamEndToEnd, CloudFilesScreenshotsOverlayAndNames)
 }
 
 // Without a logged-on user the leaderboard, share and publish operations
-// refuse at once and queue nothing.
+// refuse at once and queue nothing; stats that fail to arrive stay missing.
 TEST(SteamEndToEnd, LoggedOffRequestsAreRefused)
 {
     GameBuilder b;
@@ -596,8 +601,11 @@ TEST(SteamEndToEnd, LoggedOffRequestsAreRefused)
               " + string(steam_file_share('s.txt')) + ' ' + string(steam_publish_workshop_file('s.txt', '', 'T', 'D')));\n",
               "", "show_debug_message('event');\n", 3);
     SteamRun run;
-    run.Run(b, 480, "steam", "logged_off\nleaderboard hi\n");
+    run.Run(b, 480, "steam", "logged_off\nleaderboard hi\nstats_result 3\n");
     EXPECT_EQ(run.Output(), (std::vector<std::string>{"0 0 -1 -1 0 0"}));
+    // Stats that fail to arrive are reported once and never requested again.
+    EXPECT_TRUE(run.Logged("RequestStats - failed: 3\n"));
+    EXPECT_FALSE(run.Logged("Received stats"));
     for (const char* line : {"Create leaderboard failed: must be logged on\n", "Upload score failed: must be logged on\n",
                              "Download scores failed: must be logged on\n", "File share failed: must be logged on\n",
                              "Workshop publish error - user must be logged on\n"})
