@@ -638,14 +638,19 @@ TEST(SteamEndToEnd, ALyingClientIsCheckedBeforeUse)
               " + string(ds_map_find_value(m, 'status')) + ' ' + string(ds_map_find_value(m, 'num_entries')));\n",
               4);
     SteamRun run;
-    run.Run(b, 480, "steam", "lie\nitem 101 0 /nowhere/101\nitem 102 0 /nowhere/102\nleaderboard hi\n");
+    // Install folders that are the root, relative or climb out are not opened.
+    run.Run(b, 480, "steam",
+            "lie\nitem 101 0 /nowhere/101\nitem 102 0 /\nitem 103 0 rel/103\nitem 104 0 /a/../etc\nleaderboard hi\n");
     // A call the client did not start is answered at once as an IO failure
     // (result 0), or as a leaderboard that does not exist.
-    const std::vector<std::string> expected = {"items 2 2", "read []", "ugc_download 260", "ugc_subscribe_item 0 0",
+    const std::vector<std::string> expected = {"items 4 4", "read []", "ugc_download 260", "ugc_subscribe_item 0 0",
                                                "leaderboard_download 1 -1 0", "leaderboard_download 0 0 100"};
     EXPECT_EQ(run.Output(), expected);
     EXPECT_TRUE(run.Logged("Failed to find leaderboard \"zero\"\n"));
     EXPECT_TRUE(run.Logged("got scores for lb:hi 100 entries\n"));
+    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 1);
+    EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: /nowhere/101\n"));
+    EXPECT_EQ(run.Count("Refusing Workshop Item folder: "), 3) << run.result.log;
 }
 
 } // namespace
