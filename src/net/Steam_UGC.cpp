@@ -313,21 +313,6 @@ uint64_t Steam_UGCStartItemUpdate(uint32_t app, uint64_t item)
     return g_SteamApi.SteamAPI_ISteamUGC_StartItemUpdate(g_SteamIfaces.ugc, app, item);
 }
 
-double Steam_UGCSetItemTitle(uint64_t update, const char* text)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetItemTitle(g_SteamIfaces.ugc, update, text));
-}
-
-double Steam_UGCSetItemDescription(uint64_t update, const char* text)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetItemDescription(g_SteamIfaces.ugc, update, text));
-}
-
-double Steam_UGCSetItemVisibility(uint64_t update, int32_t visibility)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetItemVisibility(g_SteamIfaces.ugc, update, visibility));
-}
-
 double Steam_UGCSetItemTags(uint64_t update, const char* const* tags, int32_t count)
 {
     if (count <= 0) return 0;
@@ -406,42 +391,26 @@ uint64_t Steam_UGCCreateQueryAllEx(int32_t query, int32_t match, uint32_t page, 
                                                                   page);
 }
 
-double Steam_UGCQuerySetCloudFileNameFilter(uint64_t q, const char* name)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetCloudFileNameFilter(g_SteamIfaces.ugc, q, name));
-}
-double Steam_UGCQuerySetMatchAnyTag(uint64_t q, bool value)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetMatchAnyTag(g_SteamIfaces.ugc, q, value));
-}
-double Steam_UGCQuerySetSearchText(uint64_t q, const char* text)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetSearchText(g_SteamIfaces.ugc, q, text));
-}
-double Steam_UGCQuerySetRankedByTrendDays(uint64_t q, uint32_t days)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetRankedByTrendDays(g_SteamIfaces.ugc, q, days));
-}
-double Steam_UGCQueryAddRequiredTag(uint64_t q, const char* tag)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_AddRequiredTag(g_SteamIfaces.ugc, q, tag));
-}
-double Steam_UGCQueryAddExcludedTag(uint64_t q, const char* tag)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_AddExcludedTag(g_SteamIfaces.ugc, q, tag));
-}
-double Steam_UGCQuerySetReturnLongDescription(uint64_t q, bool value)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetReturnLongDescription(g_SteamIfaces.ugc, q, value));
-}
-double Steam_UGCQuerySetReturnTotalOnly(uint64_t q, bool value)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetReturnTotalOnly(g_SteamIfaces.ugc, q, value));
-}
-double Steam_UGCQuerySetAllowCachedResponse(uint64_t q, uint32_t maxAge)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetAllowCachedResponse(g_SteamIfaces.ugc, q, maxAge));
-}
+// The item settings and query options: the client's call with the handle
+// and the value; 1 when it accepts them, else 0.
+#define FW_STEAM_UGC_SETTING(name, method, type)                                            \
+    double Steam_UGC##name(uint64_t handle, type value)                                     \
+    {                                                                                       \
+        return Flag(g_SteamApi.SteamAPI_ISteamUGC_##method(g_SteamIfaces.ugc, handle, value)); \
+    }
+FW_STEAM_UGC_SETTING(SetItemTitle, SetItemTitle, const char*)
+FW_STEAM_UGC_SETTING(SetItemDescription, SetItemDescription, const char*)
+FW_STEAM_UGC_SETTING(SetItemVisibility, SetItemVisibility, int32_t)
+FW_STEAM_UGC_SETTING(QuerySetCloudFileNameFilter, SetCloudFileNameFilter, const char*)
+FW_STEAM_UGC_SETTING(QuerySetMatchAnyTag, SetMatchAnyTag, bool)
+FW_STEAM_UGC_SETTING(QuerySetSearchText, SetSearchText, const char*)
+FW_STEAM_UGC_SETTING(QuerySetRankedByTrendDays, SetRankedByTrendDays, uint32_t)
+FW_STEAM_UGC_SETTING(QueryAddRequiredTag, AddRequiredTag, const char*)
+FW_STEAM_UGC_SETTING(QueryAddExcludedTag, AddExcludedTag, const char*)
+FW_STEAM_UGC_SETTING(QuerySetReturnLongDescription, SetReturnLongDescription, bool)
+FW_STEAM_UGC_SETTING(QuerySetReturnTotalOnly, SetReturnTotalOnly, bool)
+FW_STEAM_UGC_SETTING(QuerySetAllowCachedResponse, SetAllowCachedResponse, uint32_t)
+#undef FW_STEAM_UGC_SETTING
 
 // ---- information ---------------------------------------------------------------------
 
