@@ -229,32 +229,33 @@ int32_t Steam_UGCSubmitItemUpdate(uint64_t update, const char* note)
     return id;
 }
 
+// A subscription change's result: the event with the item's id.
+template <class T>
+int32_t SubscriptionCall(int32_t callbackId, SteamAPICall_t call, const char* type, int32_t id)
+{
+    Steam_BindResult<T>(callbackId, call, [id, type](const T& r, bool io) {
+        int32_t map = Steam_EventMap(type, true, id);
+        g_SteamHost.mapAddReal(map, "result", io ? 0 : r.result);
+        g_SteamHost.mapAddInt64(map, "published_file_id", (int64_t)r.fileId);
+        Steam_PostEvent(map);
+    });
+    return id;
+}
+
 int32_t Steam_UGCSubscribeItem(uint64_t item)
 {
     int32_t id = g_SteamHost.takeRequestId();
-    SteamAPICall_t call = g_SteamApi.SteamAPI_ISteamUGC_SubscribeItem(g_SteamIfaces.ugc, item);
-    Steam_BindResult<RemoteStorageSubscribePublishedFileResult_t>(
-        STEAM_CB_SUBSCRIBE_ITEM, call, [id](const RemoteStorageSubscribePublishedFileResult_t& r, bool io) {
-            int32_t map = Steam_EventMap("ugc_subscribe_item", true, id);
-            g_SteamHost.mapAddReal(map, "result", io ? 0 : r.result);
-            g_SteamHost.mapAddInt64(map, "published_file_id", (int64_t)r.fileId);
-            Steam_PostEvent(map);
-        });
-    return id;
+    return SubscriptionCall<RemoteStorageSubscribePublishedFileResult_t>(
+        STEAM_CB_SUBSCRIBE_ITEM, g_SteamApi.SteamAPI_ISteamUGC_SubscribeItem(g_SteamIfaces.ugc, item),
+        "ugc_subscribe_item", id);
 }
 
 int32_t Steam_UGCUnsubscribeItem(uint64_t item)
 {
     int32_t id = g_SteamHost.takeRequestId();
-    SteamAPICall_t call = g_SteamApi.SteamAPI_ISteamUGC_UnsubscribeItem(g_SteamIfaces.ugc, item);
-    Steam_BindResult<RemoteStorageUnsubscribePublishedFileResult_t>(
-        STEAM_CB_UNSUBSCRIBE_ITEM, call, [id](const RemoteStorageUnsubscribePublishedFileResult_t& r, bool io) {
-            int32_t map = Steam_EventMap("ugc_unsubscribe_item", true, id);
-            g_SteamHost.mapAddReal(map, "result", io ? 0 : r.result);
-            g_SteamHost.mapAddInt64(map, "published_file_id", (int64_t)r.fileId);
-            Steam_PostEvent(map);
-        });
-    return id;
+    return SubscriptionCall<RemoteStorageUnsubscribePublishedFileResult_t>(
+        STEAM_CB_UNSUBSCRIBE_ITEM, g_SteamApi.SteamAPI_ISteamUGC_UnsubscribeItem(g_SteamIfaces.ugc, item),
+        "ugc_unsubscribe_item", id);
 }
 
 int32_t Steam_UGCRequestItemDetails(uint64_t item, uint32_t maxAge)
@@ -310,21 +311,6 @@ int32_t Steam_UGCSendQuery(uint64_t query)
 uint64_t Steam_UGCStartItemUpdate(uint32_t app, uint64_t item)
 {
     return g_SteamApi.SteamAPI_ISteamUGC_StartItemUpdate(g_SteamIfaces.ugc, app, item);
-}
-
-double Steam_UGCSetItemTitle(uint64_t update, const char* text)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetItemTitle(g_SteamIfaces.ugc, update, text));
-}
-
-double Steam_UGCSetItemDescription(uint64_t update, const char* text)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetItemDescription(g_SteamIfaces.ugc, update, text));
-}
-
-double Steam_UGCSetItemVisibility(uint64_t update, int32_t visibility)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetItemVisibility(g_SteamIfaces.ugc, update, visibility));
 }
 
 double Steam_UGCSetItemTags(uint64_t update, const char* const* tags, int32_t count)
@@ -405,42 +391,26 @@ uint64_t Steam_UGCCreateQueryAllEx(int32_t query, int32_t match, uint32_t page, 
                                                                   page);
 }
 
-double Steam_UGCQuerySetCloudFileNameFilter(uint64_t q, const char* name)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetCloudFileNameFilter(g_SteamIfaces.ugc, q, name));
-}
-double Steam_UGCQuerySetMatchAnyTag(uint64_t q, bool value)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetMatchAnyTag(g_SteamIfaces.ugc, q, value));
-}
-double Steam_UGCQuerySetSearchText(uint64_t q, const char* text)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetSearchText(g_SteamIfaces.ugc, q, text));
-}
-double Steam_UGCQuerySetRankedByTrendDays(uint64_t q, uint32_t days)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetRankedByTrendDays(g_SteamIfaces.ugc, q, days));
-}
-double Steam_UGCQueryAddRequiredTag(uint64_t q, const char* tag)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_AddRequiredTag(g_SteamIfaces.ugc, q, tag));
-}
-double Steam_UGCQueryAddExcludedTag(uint64_t q, const char* tag)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_AddExcludedTag(g_SteamIfaces.ugc, q, tag));
-}
-double Steam_UGCQuerySetReturnLongDescription(uint64_t q, bool value)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetReturnLongDescription(g_SteamIfaces.ugc, q, value));
-}
-double Steam_UGCQuerySetReturnTotalOnly(uint64_t q, bool value)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetReturnTotalOnly(g_SteamIfaces.ugc, q, value));
-}
-double Steam_UGCQuerySetAllowCachedResponse(uint64_t q, uint32_t maxAge)
-{
-    return Flag(g_SteamApi.SteamAPI_ISteamUGC_SetAllowCachedResponse(g_SteamIfaces.ugc, q, maxAge));
-}
+// The item settings and query options: the client's call with the handle
+// and the value; 1 when it accepts them, else 0.
+#define FW_STEAM_UGC_SETTING(name, method, type)                                            \
+    double Steam_UGC##name(uint64_t handle, type value)                                     \
+    {                                                                                       \
+        return Flag(g_SteamApi.SteamAPI_ISteamUGC_##method(g_SteamIfaces.ugc, handle, value)); \
+    }
+FW_STEAM_UGC_SETTING(SetItemTitle, SetItemTitle, const char*)
+FW_STEAM_UGC_SETTING(SetItemDescription, SetItemDescription, const char*)
+FW_STEAM_UGC_SETTING(SetItemVisibility, SetItemVisibility, int32_t)
+FW_STEAM_UGC_SETTING(QuerySetCloudFileNameFilter, SetCloudFileNameFilter, const char*)
+FW_STEAM_UGC_SETTING(QuerySetMatchAnyTag, SetMatchAnyTag, bool)
+FW_STEAM_UGC_SETTING(QuerySetSearchText, SetSearchText, const char*)
+FW_STEAM_UGC_SETTING(QuerySetRankedByTrendDays, SetRankedByTrendDays, uint32_t)
+FW_STEAM_UGC_SETTING(QueryAddRequiredTag, AddRequiredTag, const char*)
+FW_STEAM_UGC_SETTING(QueryAddExcludedTag, AddExcludedTag, const char*)
+FW_STEAM_UGC_SETTING(QuerySetReturnLongDescription, SetReturnLongDescription, bool)
+FW_STEAM_UGC_SETTING(QuerySetReturnTotalOnly, SetReturnTotalOnly, bool)
+FW_STEAM_UGC_SETTING(QuerySetAllowCachedResponse, SetAllowCachedResponse, uint32_t)
+#undef FW_STEAM_UGC_SETTING
 
 // ---- information ---------------------------------------------------------------------
 

@@ -457,7 +457,7 @@ TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
               4);
     run.Run(b, 480, "steam",
             "item 101 8 " + ws + "/101\nitem 102 0 " + ws + "/101/sub\nitem 103 2 " + ws +
-                "/legacy/item.bin\nforeign_install 555\n");
+                "/legacy/item.bin\nforeign_install 555\ninstall_on_subscribe 104 " + ws + "/104\n");
     // Events of one frame fire newest first (the asynchronous list's order).
     const std::vector<std::string> expected = {
         "num 3", "list 3 101 0", "install 1 1 4096", "update 1 10 10/20", "no update 0 0", "handle 500 1", "set 1110",
@@ -471,15 +471,20 @@ TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
         "ugc_unsubscribe_item 3 result 1 item 102", "ugc_item_unsubscribed item 102",
         "ugc_subscribe_item 2 result 1 item 104", "ugc_item_subscribed item 104",
         "ugc_update_item 1 result 1 legal 0",
-        "ugc_create_item 0 result 1 item 9000 legal 1"};
+        "ugc_create_item 0 result 1 item 9000 legal 1",
+        // The subscribed item is installed a frame later.
+        "ugc_item_installed item 104"};
     EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("SteamUGC - an item was installed (68)\nAdding Workshop Item to whitelist: " + ws + "/104\n"));
     // An installed item's folder takes saves.
     EXPECT_EQ(runner_e2e::Slurp(ws + "/101/saved.txt"), "in");
     EXPECT_TRUE(run.Logged("Found 3 subscribed items\n"));
-    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 2) << run.result.log;
+    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 3) << run.result.log;
     EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/101\n"));
     EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/legacy\n"));
-    EXPECT_FALSE(run.Logged("an item was installed"));
+    // The install of another application's item (555 = 0x22b) is ignored.
+    EXPECT_EQ(run.Count("an item was installed"), 1);
+    EXPECT_FALSE(run.Logged("installed (22b)"));
     EXPECT_TRUE(run.Called("SetItemTags 500 2 maps,hard"));
     std::vector<std::string> calls = run.Calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("SetItemTags", 0) == 0; }),
@@ -494,6 +499,158 @@ TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
     EXPECT_TRUE(run.Called("UGCDownloadToLocation 77 " + run.folder.dir + "/data/game/dl/file.dat 0"));
     EXPECT_TRUE(run.Called("SetItemContent 500 " + run.folder.dir + "/data/game/content"));
     EXPECT_TRUE(run.Called("SetItemPreview 500 " + run.folder.dir + "/data/game/preview.png"));
+}
+
+TEST(SteamEndToEnd, CloudFilesScreenshotsOverlayAndNames)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message('cloud ' + string(steam_is_cloud_enabled_for_app()) + string(steam_is_cloud_enabled_for_account()));\n"
+              "show_debug_message('write ' + string(steam_file_write('save.txt', 'hello world', 5)));\n"
+              "show_debug_message('file ' + string(steam_file_exists('save.txt')) + string(steam_file_persisted('save.txt'))"
+              " + ' ' + string(steam_file_size('save.txt')) + ' ' + steam_file_read('save.txt'));\n"
+              "show_debug_message('past the end ' + string(steam_file_write('save.txt', 'hi', 50)) + ' ' + steam_file_read('save.txt'));\n"
+              "show_debug_message('nul ' + steam_file_read('nul.bin'));\n"
+              "show_debug_message('quota ' + string(steam_get_quota_total()) + ' ' + string(steam_get_quota_free()));\n"
+              "show_debug_message('missing [' + steam_file_read('none.txt') + ']');\n"
+              "show_debug_message('over quota ' + string(steam_file_write('big.txt', string_repeat('x', 200), 200)));\n"
+              "f = file_text_open_write('local.txt'); file_text_write_string(f, 'local data'); file_text_close(f);\n"
+              "show_debug_message('from file ' + string(steam_file_write_file('fromlocal', 'local.txt')) + ' '"
+              " + steam_file_read('fromlocal') + ' ' + string(steam_file_write_file('x', 'nolocal.txt')));\n"
+              "show_debug_message('delete ' + string(steam_file_delete('save.txt')) + string(steam_file_exists('save.txt'))"
+              " + string(steam_file_share('save.txt')));\n"
+              "steam_file_write('s.txt', 'abc', 3);\n"
+              "steam_file_write('bad.txt', 'b', 1);\n"
+              "show_debug_message('share ' + string(steam_file_share('s.txt')));\n"
+              "show_debug_message('publish ' + string(steam_publish_workshop_file('s.txt', '', 'T', 'D'))"
+              " + string(steam_publish_workshop_file('s.txt', '', 'T', 'D')) + string(steam_publish_workshop_file('no.txt', '', 'T', 'D')));\n"
+              "show_debug_message('overlay ' + string(steam_is_overlay_enabled()) + string(steam_is_overlay_activated())"
+              " + string(steam_activate_overlay(2.9)) + string(steam_activate_overlay(6)) + string(steam_activate_overlay(-1)));\n"
+              "show_debug_message('open ' + string(steam_activate_overlay_browser('https://example.org/'))"
+              " + string(steam_activate_overlay_user('steamid', int64(42))) + string(steam_activate_overlay_store(480.7)));\n"
+              "show_debug_message('me ' + steam_get_persona_name() + ' ' + string(steam_is_user_logged_on()) + ' '"
+              " + string(steam_get_user_steam_id()) + ' ' + string(steam_get_user_account_id()) + ' ' + string(steam_get_app_id()));\n"
+              "show_debug_message('languages ' + steam_current_game_language(0) + ' ' + steam_available_languages(0));\n"
+              "known = steam_get_user_persona_name(int64(42));\n"
+              "late = steam_get_user_persona_name(int64(43));\n"
+              "show_debug_message('name ids ' + string(late - known));\n",
+              "if (frame == 1) {\n"
+              "  a = string(steam_is_screenshot_requested());\n"
+              "  a += string(steam_is_screenshot_requested());\n"
+              "  show_debug_message('screenshot ' + a + ' ' + string(steam_send_screenshot('local.txt', 640.5, 480))"
+              " + ' ' + string(steam_send_screenshot('none.png', 1, 1)));\n"
+              "}\n"
+              "if (frame == 2) show_debug_message('overlay now ' + string(steam_is_overlay_activated()));\n"
+              "if (frame == 3) show_debug_message('publish again ' + string(steam_publish_workshop_file('s.txt', 'bad.txt', 'T2', 'D2')));\n"
+              "if (frame == 5) {\n"
+              "  a = string(steam_publish_workshop_file('no.txt', '', 'T3', 'D3'));\n"
+              "  a += string(steam_publish_workshop_file('s.txt', '', 'T3', 'D3'));\n"
+              "  show_debug_message('publish after failure ' + a);\n"
+              "}\n",
+              "show_debug_message(ds_map_find_value(m, 'event_type') + ' ' + string(ds_map_find_value(m, 'id') - known) + ' '"
+              " + ds_map_find_value(m, 'persona_name') + ' ' + string(ds_map_find_value(m, 'steamid')) + ' frame ' + string(frame));\n",
+              7);
+    SteamRun run;
+    run.Run(b, 480, "steam",
+            "quota 100\nfile nul.bin 6162006364\nshare_fail bad.txt\nscreenshot_request\nuser 42 Known Friend\n"
+            "stranger 43 Late\n");
+    const std::vector<std::string> expected = {
+        "cloud 11", "write 1", "file 11 5 hello",
+        // A size beyond the text sends the text only.
+        "past the end 1 hi", "nul ab", "quota 100 93", "missing []", "over quota 0",
+        "from file 1 local data 0", "delete 100", "share 1", "publish 100",
+        "overlay 10100", "open 111", "me Fwl Player 1 76561197960287930 22202 480",
+        // The known name's event took an id of the same counter.
+        "languages english english,german", "name ids 2",
+        "screenshot 10 77 -1",
+        // A known name is posted at once; a stranger's when its change arrives.
+        "user_persona_name 0 Known Friend 42 frame 1",
+        "overlay now 1", "user_persona_name 2 Late 43 frame 2",
+        "publish again 1", "publish after failure 01"};
+    EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("File read failed: file does not exist\n"));
+    EXPECT_TRUE(run.Logged("Failed to find local file nolocal.txt\n"));
+    EXPECT_TRUE(run.Logged("File share failed: \"save.txt\" does not exist, must write first\n"));
+    EXPECT_TRUE(run.Logged("Uploading s.txt to cloud...\n"));
+    EXPECT_TRUE(run.Logged("Workshop publish already in progress...\n"));
+    EXPECT_TRUE(run.Logged("Write file \"no.txt\" to remote storage first\n"));
+    EXPECT_TRUE(run.Logged("steam_send_screenshot: failed to find file none.png\n"));
+    EXPECT_TRUE(run.Logged("Steam overlay now active\n"));
+    EXPECT_EQ(run.Count("workshop publish success\n"), 2) << run.result.log;
+    EXPECT_EQ(run.Count("File share failed with error: 2\n"), 1);
+    EXPECT_TRUE(run.Called("ActivateGameOverlay Players"));
+    EXPECT_TRUE(run.Called("ActivateGameOverlayToWebPage https://example.org/"));
+    EXPECT_TRUE(run.Called("ActivateGameOverlayToUser steamid 42"));
+    EXPECT_TRUE(run.Called("ActivateGameOverlayToStore 480 0"));
+    EXPECT_TRUE(run.Called("SetSyncPlatforms save.txt -1"));
+    EXPECT_TRUE(run.Called("PublishWorkshopFile s.txt [] 480 T D 0 0"));
+    EXPECT_FALSE(run.Called("PublishWorkshopFile s.txt [bad.txt] 480 T2 D2 0 0"));
+    EXPECT_TRUE(run.Called("PublishWorkshopFile s.txt [] 480 T3 D3 0 0"));
+    EXPECT_TRUE(run.Called("AddScreenshotToLibrary " + run.folder.dir + "/data/game/local.txt - 640 480"));
+}
+
+// Without a logged-on user the leaderboard, share and publish operations
+// refuse at once and queue nothing; stats that fail to arrive stay missing.
+TEST(SteamEndToEnd, LoggedOffRequestsAreRefused)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "steam_file_write('s.txt', 'abc', 3);\n"
+              "show_debug_message(string(steam_is_user_logged_on()) + ' ' + string(steam_create_leaderboard('hi', 1, 1)) + ' '"
+              " + string(steam_upload_score('hi', 5)) + ' ' + string(steam_download_scores('hi', 1, 2)) + ' '"
+              " + string(steam_file_share('s.txt')) + ' ' + string(steam_publish_workshop_file('s.txt', '', 'T', 'D')));\n",
+              "", "show_debug_message('event');\n", 3);
+    SteamRun run;
+    run.Run(b, 480, "steam", "logged_off\nleaderboard hi\nstats_result 3\n");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0 0 -1 -1 0 0"}));
+    // Stats that fail to arrive are reported once and never requested again.
+    EXPECT_TRUE(run.Logged("RequestStats - failed: 3\n"));
+    EXPECT_FALSE(run.Logged("Received stats"));
+    for (const char* line : {"Create leaderboard failed: must be logged on\n", "Upload score failed: must be logged on\n",
+                             "Download scores failed: must be logged on\n", "File share failed: must be logged on\n",
+                             "Workshop publish error - user must be logged on\n"})
+        EXPECT_TRUE(run.Logged(line)) << line;
+    for (const std::string& call : run.Calls()) EXPECT_EQ(call.find("Leaderboard"), std::string::npos) << call;
+}
+
+// A client that answers with counts, lengths and handles out of their
+// bounds: the runner keeps to what it asked for and to the records' sizes.
+TEST(SteamEndToEnd, ALyingClientIsCheckedBeforeUse)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "l = ds_list_create();\n"
+              "show_debug_message('items ' + string(steam_ugc_get_subscribed_items(l)) + ' ' + string(ds_list_size(l)));\n"
+              "steam_file_write('f.txt', 'abc', 3);\n"
+              "show_debug_message('read [' + steam_file_read('f.txt') + ']');\n"
+              "buf = buffer_create(4, 0, 1); buffer_write(buf, 1, 9);\n"
+              "steam_upload_score_buffer('hi', 5, buf);\n"
+              "d = steam_download_scores('hi', 1, 10);\n"
+              "z = steam_download_scores('zero', 1, 10);\n"
+              "s = steam_ugc_subscribe_item(int64(5));\n"
+              "g = steam_ugc_download(int64(7), 'x.dat');\n",
+              "",
+              "t = ds_map_find_value(m, 'event_type');\n"
+              "if (t == 'ugc_subscribe_item') show_debug_message(t + ' ' + string(ds_map_find_value(m, 'id') - s) + ' '"
+              " + string(ds_map_find_value(m, 'result')));\n"
+              "if (t == 'ugc_download') show_debug_message(t + ' ' + string(string_length(ds_map_find_value(m, 'original_filename'))));\n"
+              "if (t == 'leaderboard_download') show_debug_message(t + ' ' + string(ds_map_find_value(m, 'id') - d) + ' '"
+              " + string(ds_map_find_value(m, 'status')) + ' ' + string(ds_map_find_value(m, 'num_entries')));\n",
+              4);
+    SteamRun run;
+    // Install folders that are the root, relative or climb out are not opened.
+    run.Run(b, 480, "steam",
+            "lie\nitem 101 0 /nowhere/101\nitem 102 0 /\nitem 103 0 rel/103\nitem 104 0 /a/../etc\nleaderboard hi\n");
+    // A call the client did not start is answered at once as an IO failure
+    // (result 0), or as a leaderboard that does not exist.
+    const std::vector<std::string> expected = {"items 4 4", "read []", "ugc_download 260", "ugc_subscribe_item 0 0",
+                                               "leaderboard_download 1 -1 0", "leaderboard_download 0 0 100"};
+    EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("Failed to find leaderboard \"zero\"\n"));
+    EXPECT_TRUE(run.Logged("got scores for lb:hi 100 entries\n"));
+    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 1);
+    EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: /nowhere/101\n"));
+    EXPECT_EQ(run.Count("Refusing Workshop Item folder: "), 3) << run.result.log;
 }
 
 } // namespace
