@@ -16,4 +16,3 @@ void Steam_Shutdown();
 // Unlinks a request from the list of asynchronous requests and deletes it.
 void Http_DeleteRequest(HTTP_REQ_CONTEXT* request);
 void Http_PollThreads();
-void IAP_ProcessEvents();

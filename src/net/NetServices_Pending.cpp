@@ -11,4 +11,3 @@
 FW_WEAK void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void IAP_ProcessEvents() { FW_SERVICE_NOT_BUILT(); }

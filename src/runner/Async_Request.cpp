@@ -6,6 +6,7 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
+#include "builtins/Function_IAP.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -128,7 +129,12 @@ int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
 void Event_FireAsync(int32_t subtype)
 {
     bool accepted = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
-    if (!accepted) return;
+    if (accepted) Event_PerformForAll(subtype);
+}
+
+void Event_PerformForAll(int32_t subtype)
+{
+    if (subtype < 0 || subtype >= 256) return;
     uint64_t stamp = g_EventStamp++;
     for (int32_t i = 0; i < g_ObjectEventCounts[EVENT_OTHER][subtype]; i++) {
         CObjectFW* object = Object_FindByIndex(g_ObjectEventLists[EVENT_OTHER][subtype].m_pIndexes[i]);
