@@ -1329,9 +1329,13 @@ void ZuzoFunctions_DispatchScriptCallbacks()
             else SValue_Free(v);
         }
         SValue local = SValue_Real(0.0);
+        // An error of this run is reported once; the flag scripts read keeps
+        // what it held before unless this run set it.
+        bool errorBefore = g_ErrorOccurred;
         g_ErrorOccurred = false;
         Script_Run(script, nullptr, nullptr, passed, &local, arguments);
         if (g_ErrorOccurred) RuntimeError(g_ErrorLast ? g_ErrorLast : "");
+        g_ErrorOccurred = g_ErrorOccurred || errorBefore;
         SValue_Free(&local);
         for (int32_t i = 0; i < passed; ++i) SValue_Free(&arguments[i]);
     }

@@ -1,5 +1,5 @@
-// What the runner core needs of networking, the online services and the
-// in-app purchases: registration of their built-ins, the per-step polling
+// What the runner core needs of networking and the online services:
+// registration of their built-ins, the per-step polling
 // and shutdown. The debugger link is in net/DebugLink.h, the profiler in
 // net/Profiler.h. Until these are built, each is a placeholder that reports
 // itself as not built and answers with a failure or neutral value.

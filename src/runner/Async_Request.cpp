@@ -6,7 +6,6 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_IAP.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

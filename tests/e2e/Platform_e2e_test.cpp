@@ -6,10 +6,12 @@
 // following the GUI size with a recorded mouse position.
 #include "GameBuilder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 namespace {
 
@@ -189,6 +191,52 @@ TEST(PlatformEndToEnd, TheGuiMouseFollowsTheGuiSize)
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"100 60", "640 100 60", "50 15", "100 60", "0"}))
         << r.output << r.log;
+}
+
+TEST(PlatformEndToEnd, ServiceFamiliesAnswerFromThisMachine)
+{
+    setenv("LANG", "de_AT.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    struct utsname name;
+    ASSERT_EQ(uname(&name), 0);
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(name.release, "%d.%d", &major, &minor), 2);
+
+    GameBuilder b;
+    b.Room("rm_services", std::string(R"fwl(
+        fwl_info = os_get_info();
+        show_debug_message(ds_map_find_value(fwl_info, "video_adapter_0_device_name"));
+        ds_map_destroy(fwl_info);
+        show_debug_message(os_get_language() + " " + os_get_region());
+        show_debug_message(os_version);
+        show_debug_message(os_version == os_version);
+        fwl_t = get_timer();
+        show_debug_message(get_timer() >= fwl_t && fwl_t > 0);
+        show_debug_message(display_get_dpi_x() > 0);
+        show_debug_message(virtual_key_add(10, 20, 30, 40, vk_left));
+        show_debug_message(virtual_key_show(1));
+        show_debug_message(cloud_synchronise() == cloud_synchronise());
+        show_debug_message(application_surface_is_enabled());
+        application_surface_enable(false);
+        show_debug_message(application_surface_is_enabled());
+        fwl_pos = application_get_position();
+        show_debug_message(string(fwl_pos[0]) + " " + string(fwl_pos[1]) + " " + string(fwl_pos[2]) + " " + string(fwl_pos[3]));
+        show_debug_message(device_mouse_check_button(0, -1));
+        show_debug_message(device_mouse_check_button(0, 0));
+        show_debug_message(facebook_status() + " " + url_get_domain(0));
+        show_debug_message(xboxone_get_user_count());
+        show_debug_message(achievement_login_status());
+        game_end();
+    )fwl"));
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    std::vector<std::string> expected = {
+        "DISPLAY1", "de AT", std::to_string(major * 65536 + minor), "1", "1", "1", "1", "0", "1", "1", "0",
+        "0 0 640 480", "0", "1", "IDLE localhost", "-1", "0",
+    };
+    EXPECT_EQ(Lines(r.output), expected) << r.output << r.log;
 }
 
 } // namespace
