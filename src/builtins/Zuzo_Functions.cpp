@@ -115,12 +115,14 @@ void InitZuzoVariables()
 
 // ---- platform built-ins, hooks and stubs --------------------------------------------------------
 //
-// The services a desktop runner can give (pause state, digests and Base64 of
-// strings and files) and the stubs that let games written for phones,
-// consoles and online services run: each accepts its call, may write a line
-// to the debug console, and returns a fixed value. The hooks run once per
-// frame (pause state), at the asynchronous stage (script callbacks) and at
-// shutdown.
+// The services a desktop runner can give (pause state, virtual keys, URLs,
+// timer and system facts, display density, the GUI size and the mouse forms,
+// the application surface switches, digests and Base64 of strings and files)
+// and the stubs that let games written for phones, consoles and online
+// services run: each accepts its call, may write a line to the debug
+// console, and returns a fixed value. The hooks run once per frame
+// (achievement queue, pause state), at the asynchronous stage (script
+// callbacks) and at shutdown (achievement cache).
 
 namespace {
 
@@ -1309,24 +1311,21 @@ void ZuzoFunctions_DispatchScriptCallbacks()
     g_ScriptCallbackMutex.Lock();
     CDS_Queue* queue = g_ScriptCallbackQueue < 0 ? nullptr : DS_TableGet(g_DSQueues, g_ScriptCallbackQueue);
     while (queue && !queue->Empty()) {
-        SValue* head = queue->Dequeue();
-        bool startsRecord = head && SValue_IsReal(head) && head->val >= 0;
-        double scriptValue = startsRecord ? head->val : 0;
-        if (head) SValue_Free(head);
-        if (!startsRecord) continue;
-        int32_t script = Real_ToInt32(scriptValue);
-        int32_t count = 0;
-        if (SValue* n = queue->Dequeue()) {
-            count = Real_ToInt32(SValue_ToReal(n));
-            SValue_Free(n);
-        }
+        // The queue keeps owning its slots: values are read from them, and
+        // the arguments are copies.
+        const SValue* head = queue->Dequeue();
+        if (!head || !SValue_IsReal(head) || head->val < 0) continue;
+        int32_t script = Real_ToInt32(head->val);
+        const SValue* n = queue->Dequeue();
+        int32_t count = n ? Real_ToInt32(SValue_ToReal(n)) : 0;
         SValue arguments[kMaxArguments];
         int32_t passed = 0;
-        for (int32_t i = 0; i < count && !queue->Empty(); ++i) {
-            SValue* v = queue->Dequeue();
+        for (int32_t i = 0; i < count; ++i) {
+            const SValue* v = queue->Dequeue();
             if (!v) break;
-            if (passed < kMaxArguments) arguments[passed++] = *v; // the argument takes over the value
-            else SValue_Free(v);
+            if (passed == kMaxArguments) continue;
+            arguments[passed] = SValue_Real(0.0);
+            SValue_Assign(&arguments[passed++], v);
         }
         SValue local = SValue_Real(0.0);
         // An error of this run is reported once; the flag scripts read keeps

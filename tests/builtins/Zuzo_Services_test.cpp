@@ -20,6 +20,10 @@
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"
 #include "runner/Variable_BuiltIn.h"
+#include "script/Code_Exec.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
+#include "script/VM.h"
 #include "script/VM_Error.h"
 
 namespace {
@@ -394,15 +398,41 @@ TEST_F(ZuzoServices, GuiSizeFollowsTheBackBufferUntilSet)
     EXPECT_TRUE(Reported("Too few arguments to device_mouse_x_to_gui()"));
 }
 
-TEST_F(ZuzoServices, ScriptCallbackRecordsAreDrainedAndBadValuesDropped)
+// What the callback script saw of each call.
+std::vector<std::string> g_CallbackCalls;
+void CallbackScript(CInstance*, CInstance*, SValue*, int32_t argc, SValue** args)
 {
+    std::string seen = std::to_string(argc) + ":";
+    for (int32_t i = 0; i < argc; i++)
+        seen += " " + (SValue_IsString(args[i]) ? std::string(args[i]->str) : std::to_string((int)args[i]->val));
+    g_CallbackCalls.push_back(seen);
+}
+const SNativeCodeEntry kCallbackEntry = {"fwl_callback", CallbackScript};
+
+TEST_F(ZuzoServices, ScriptCallbackRecordsRunTheirScriptsAndBadValuesAreDropped)
+{
+    VM_Init();
+    CScript* script = new CScript("fwl_callback");
+    script->m_pNative = &kCallbackEntry;
+    int32_t index = Script_Add(script, "fwl_callback");
+    g_CallbackCalls.clear();
     g_ScriptCallbackQueue = DS_QueueCreate();
-    // A string that cannot start a record, then a record of a script that
-    // does not exist: both are consumed, nothing is left.
-    SQueuePair values[] = {{0, "junk"}, {-1, nullptr}, {5000, nullptr}, {2, nullptr}, {1, nullptr}, {0, "x"}};
-    DS_QueueEnqueuePairs(g_ScriptCallbackQueue, 6, values);
+    // A string and a negative number cannot start a record and are dropped
+    // alone; then a record of two arguments and one of eighteen, of which
+    // sixteen are passed on.
+    std::vector<SQueuePair> values = {{0, "junk"}, {-1, nullptr}, {(double)index, nullptr}, {2, nullptr},
+                                      {7, nullptr}, {0, "x"},     {(double)index, nullptr}, {18, nullptr}};
+    for (int i = 0; i < 18; ++i) values.push_back({(double)i, nullptr});
+    ZuzoFunctions_LockScriptCallbacks();
+    DS_QueueEnqueuePairs(g_ScriptCallbackQueue, (int32_t)values.size(), values.data());
+    ZuzoFunctions_UnlockScriptCallbacks();
     ZuzoFunctions_DispatchScriptCallbacks();
     EXPECT_EQ(DS_QueueSize(g_ScriptCallbackQueue), 0);
+    ASSERT_EQ(g_CallbackCalls.size(), 2u);
+    EXPECT_EQ(g_CallbackCalls[0], "2: 7 x");
+    EXPECT_EQ(g_CallbackCalls[1], "16: 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15");
+    EXPECT_TRUE(NothingReported());
+    DS_ReleaseQueue(g_ScriptCallbackQueue);
     g_ScriptCallbackQueue = -1;
 }
 
