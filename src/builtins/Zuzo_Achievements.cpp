@@ -130,6 +130,30 @@ bool ZuzoFunctions_QueueAchievementPost(int32_t type, const char* name, float va
     return true;
 }
 
+int32_t ZuzoFunctions_ParseAchievementCache(const uint8_t* bytes, int32_t size,
+                                             void (*each)(int32_t type, const char* name, float value, void* user),
+                                             void* user)
+{
+    // Records are read while a whole one is left: a cut record at the end
+    // of a damaged file is dropped.
+    int32_t at = 0, count = 0;
+    while (bytes && size - at >= 9) {
+        int32_t type = (int32_t)GetU32(bytes + at);
+        const uint8_t* name = bytes + at + 4;
+        const void* end = std::memchr(name, 0, (size_t)(size - at - 4));
+        if (!end) break;
+        int32_t n = (int32_t)((const uint8_t*)end - name);
+        if (size - at - 4 - n - 1 < 4) break;
+        uint32_t bits = GetU32(name + n + 1);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        each(type, (const char*)name, value, user);
+        ++count;
+        at += n + 9;
+    }
+    return count;
+}
+
 void ZuzoFunctions_LoadAchievementCache()
 {
     std::string file = CacheFileName();
@@ -137,22 +161,11 @@ void ZuzoFunctions_LoadAchievementCache()
     int size = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(file.c_str(), &size);
     if (!bytes) return;
-    // Records are read while a whole one is left: a cut record at the end
-    // of a damaged file is dropped.
-    int at = 0;
-    while (size - at >= 9) {
-        int32_t type = (int32_t)GetU32(bytes + at);
-        const uint8_t* name = bytes + at + 4;
-        const void* end = std::memchr(name, 0, (size_t)(size - at - 4));
-        if (!end) break;
-        int n = (int)((const uint8_t*)end - name);
-        if (at + 4 + n + 1 + 4 > size) break;
-        uint32_t bits = GetU32(name + n + 1);
-        float value;
-        std::memcpy(&value, &bits, 4);
-        ZuzoFunctions_QueueAchievementPost(type, (const char*)name, value);
-        at += n + 9;
-    }
+    ZuzoFunctions_ParseAchievementCache(
+        bytes, size, [](int32_t type, const char* name, float value, void*) {
+            ZuzoFunctions_QueueAchievementPost(type, name, value);
+        },
+        nullptr);
     MemoryManager_Free(bytes);
 }
 

@@ -34,6 +34,11 @@ void ZuzoFunctions_ResetAchievementQueue();
 // Reads "<player>achievementcache.dat" of the save area into the queue when
 // the queue is empty.
 void ZuzoFunctions_LoadAchievementCache();
+// Reads the records of a cache file's bytes in order, handing each to
+// `each`; a record cut short at the end is dropped. Returns the count read.
+int32_t ZuzoFunctions_ParseAchievementCache(const uint8_t* bytes, int32_t size,
+                                             void (*each)(int32_t type, const char* name, float value, void* user),
+                                             void* user);
 // Appends a post and rewrites the cache file; false (nothing queued) when
 // more than 2048 posts wait.
 bool ZuzoFunctions_QueueAchievementPost(int32_t type, const char* name, float value);
