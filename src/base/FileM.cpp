@@ -390,6 +390,15 @@ char* FileM_NativePath(const char* path)
     return NewText(s.c_str(), s.size());
 }
 
+bool FileM_OpenWithDesktop(const char* target)
+{
+    if (!target || !*target) return false;
+    pid_t pid;
+    if (!Spawn("xdg-open", {"xdg-open", target}, nullptr, &pid)) return false;
+    ReapInBackground(pid);
+    return true;
+}
+
 bool FileM_ShellOpen(const char* file, const char* parameters, const char* folder)
 {
     if (!file || !*file) return false;
@@ -398,9 +407,7 @@ bool FileM_ShellOpen(const char* file, const char* parameters, const char* folde
     if (!scheme.empty()) {
         // Only web pages and mail addresses are handed to the desktop.
         if (scheme != "http" && scheme != "https" && scheme != "mailto") return false;
-        if (!Spawn("xdg-open", {"xdg-open", file}, folder, &pid)) return false;
-        ReapInBackground(pid);
-        return true;
+        return FileM_OpenWithDesktop(file);
     }
 
     std::string path = Native(file);

@@ -33,6 +33,9 @@ void FileM_Shutdown();
 
 // Processes. Programs get an argument vector; no shell is ever started.
 bool FileM_ShellOpen(const char* file, const char* parameters, const char* folder);
+// Hands one text (a URL or a path) to the desktop's opener, xdg-open, as its
+// only argument. The caller decides which texts may go there.
+bool FileM_OpenWithDesktop(const char* target);
 bool FileM_RunProcess(const char* program, const char* arguments, const char* folder, bool wait);
 
 // Splits a command-line text into arguments: white space separates them,

@@ -58,9 +58,6 @@ int32_t Json_DecodeIntoMap(const char* text, int32_t map);
 // `out` becomes a string value holding the map's JSON text, or a string
 // without text when the index names no map.
 void Json_EncodeMap(int32_t map, SValue* out);
-// `*text` (a memory-manager block or null) is replaced by the machine's
-// identity text: /etc/machine-id, or "NOT SUPPORTED" where none can be read.
-void ZuzoM_GetMachineId(char** text);
 
 // The key of the machine-bound header: the two digests are HMAC-SHA1 of the
 // identity text under this key. A setting; DS_SECURE_MAP_DEFAULT_KEY until

@@ -18,6 +18,7 @@
 #include "base/Checksum.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "builtins/Zuzo_FunctionsM.h"
 
 namespace {
 

@@ -2,14 +2,28 @@
 // asset_get_type and ds_exists results with), its read-only variables, its
 // built-ins and stubs, and its per-frame and shutdown hooks.
 #include "builtins/BuiltinServices.h"
+#include "builtins/Zuzo_Functions.h"
 
 #include "base/Checksum.h"
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
+#include "base/DS_Map.h"
+#include "base/DS_Queue.h"
+#include "base/RealConvert.h"
+#include "base/Thread.h"
+#include "base/Timing.h"
+#include "assets/Function_Graphics.h"
+#include "builtins/Function_Data_Structures.h"
+#include "builtins/Function_IAP.h"
+#include "builtins/Function_Interaction.h"
 #include "builtins/Zuzo_FunctionsM.h"
+#include "graphics/Graphics_Room.h"
+#include "runner/Async_Request.h"
+#include "runner/IO_Input.h"
+#include "runner/Runner_Gen8.h"
+#include "script/Script_Main.h"
 #include "platform/Window.h"
 #include "runner/Main.h"
 #include "runner/CommandLine.h"
@@ -22,12 +36,12 @@
 #include "script/Code_Variable.h"
 #include "script/VM_Error.h"
 
+#include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <sys/utsname.h>
 
 void InitZuzoConstants()
 {
@@ -80,20 +94,12 @@ bool SetReal(SValue* out, double value)
 }
 
 bool GV_OsType(CInstance*, int32_t, SValue* out) { return SetReal(out, 0); }
-bool GV_OsDevice(CInstance*, int32_t, SValue* out) { return SetReal(out, -1); }
+bool GV_OsDevice(CInstance*, int32_t, SValue* out) { return SetReal(out, ZuzoM_GetDevice()); }
 bool GV_OsBrowser(CInstance*, int32_t, SValue* out) { return SetReal(out, -1); }
 bool GV_BrowserWidth(CInstance*, int32_t, SValue* out) { return SetReal(out, g_BackBufferWidth); }
 bool GV_BrowserHeight(CInstance*, int32_t, SValue* out) { return SetReal(out, g_BackBufferHeight); }
 
-// The system's version as major x 65536 + minor: here the kernel release
-// ("6.1.0-..." gives 6 x 65536 + 1); -1 when it cannot be read.
-bool GV_OsVersion(CInstance*, int32_t, SValue* out)
-{
-    struct utsname name;
-    int major = 0, minor = 0;
-    if (uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return SetReal(out, -1);
-    return SetReal(out, (double)major * 65536.0 + minor);
-}
+bool GV_OsVersion(CInstance*, int32_t, SValue* out) { return SetReal(out, ZuzoM_GetOSVersion()); }
 
 } // namespace
 
@@ -109,12 +115,14 @@ void InitZuzoVariables()
 
 // ---- platform built-ins, hooks and stubs --------------------------------------------------------
 //
-// The services a desktop runner can give (pause state, digests and Base64 of
-// strings and files) and the stubs that let games written for phones,
-// consoles and online services run: each accepts its call, may write a line
-// to the debug console, and returns a fixed value. The hooks run once per
-// frame (pause state), at the asynchronous stage (script callbacks) and at
-// shutdown.
+// The services a desktop runner can give (pause state, virtual keys, URLs,
+// timer and system facts, display density, the GUI size and the mouse forms,
+// the application surface switches, digests and Base64 of strings and files)
+// and the stubs that let games written for phones, consoles and online
+// services run: each accepts its call, may write a line to the debug
+// console, and returns a fixed value. The hooks run once per frame
+// (achievement queue, pause state), at the asynchronous stage (script
+// callbacks) and at shutdown (achievement cache).
 
 namespace {
 
@@ -123,10 +131,9 @@ namespace {
 bool g_PauseRegistered = false;
 bool g_Paused = false;
 
-// The script callback queue: a ds_queue index, -1 while no producer made one.
-// Nothing in this runner produces callbacks, so it stays -1.
-int32_t g_ScriptCallbackQueue = -1;
-std::mutex g_ScriptCallbackMutex; // "comsfwlcallbacks"
+// Guards the script callback queue; producers on other threads hold it while
+// adding a whole record.
+CMutex g_ScriptCallbackMutex("comsfwlcallbacks");
 
 void Notify(const char* message) { Code_Error_Notify(message, false); }
 
@@ -487,17 +494,612 @@ void F_PushLocalNotification(SValue* result, CInstance*, CInstance*, int32_t, SV
 
 void F_PushMinusOne(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
 
+// ---- argument checks of the service built-ins -------------------------------------------------
+
+void RuntimeError(const char* message) { Code_Error_Runtime(message, false); }
+
+bool CountIs(int32_t argc, int32_t expected)
+{
+    if (argc == expected) return true;
+    RuntimeError("Illegal argument count");
+    return false;
+}
+
+// A plain real: a value whose whole kind word is 0.
+bool PlainReal(const SValue* v) { return v->kind == (uint32_t)VALUE_REAL; }
+
+bool PlainReals(const SValue* args, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!PlainReal(&args[i])) {
+            RuntimeError("Illegal argument type");
+            return false;
+        }
+    return true;
+}
+
+bool Strings(const SValue* args, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!SValue_IsString(&args[i])) {
+            RuntimeError("Illegal argument type");
+            return false;
+        }
+    return true;
+}
+
+int32_t Truncated(const SValue* arg) { return Real_ToInt32(SValue_ToReal(arg)); }
+int32_t RoundedArg(const SValue* arg) { return Real_RoundToInt32(SValue_ToReal(arg)); }
+
+#define FW_ZUZO_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+
+// Handlers that only check their count and answer with a fixed value.
+template <int32_t Count>
+void F_CountedZero(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    CountIs(argc, Count);
+}
+
+template <int32_t Count>
+void F_CountedEmptyString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, Count)) SetEmptyString(result);
+}
+
+template <int32_t Count>
+void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, Count)) SValue_SetReal(result, -1.0);
+}
+
+// ---- virtual keys ----------------------------------------------------------------------------
+
+FW_ZUZO_HANDLER(F_VirtualKeyAdd)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
+    SVirtualKey* key = IO_FindFreeVirtualKey();
+    if (!key) return;
+    key->left = Truncated(&args[0]);
+    key->top = Truncated(&args[1]);
+    key->width = Truncated(&args[2]);
+    key->height = Truncated(&args[3]);
+    key->keycode = Truncated(&args[4]);
+    key->right = key->left + key->width;
+    key->bottom = key->top + key->height;
+    key->u = key->v = 0;
+    key->button = 0;
+    key->flags = 1;
+    SValue_SetReal(result, (double)(key - g_VirtualKeys) + 1);
+}
+
+// The record of a handle argument, or null after the error report.
+SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
+{
+    if (!CountIs(argc, 1)) return nullptr;
+    if (!PlainReal(&args[0])) {
+        RuntimeError("Illegal argument");
+        return nullptr;
+    }
+    int32_t slot = Truncated(&args[0]) - 1;
+    if (slot < 0 || slot >= IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || slot >= g_VirtualKeyCount) {
+        RuntimeError("Illegal virtual key handle");
+        return nullptr;
+    }
+    return &g_VirtualKeys[slot];
+}
+
+FW_ZUZO_HANDLER(F_VirtualKeyDelete)
+{
+    SValue_SetReal(result, 0.0);
+    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags = 0;
+}
+FW_ZUZO_HANDLER(F_VirtualKeyShow)
+{
+    SValue_SetReal(result, 0.0);
+    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags |= 2;
+}
+FW_ZUZO_HANDLER(F_VirtualKeyHide)
+{
+    SValue_SetReal(result, 0.0);
+    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags &= ~2;
+}
+
+// ---- achievements ------------------------------------------------------------------------------
+
+FW_ZUZO_HANDLER(F_AchievementAvailable)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SValue_SetReal(result, g_AchievementsAvailable ? 1.0 : 0.0);
+}
+
+FW_ZUZO_HANDLER(F_AchievementEvent)
+{
+    SValue_SetReal(result, 0.0);
+    g_OutputConsole->Output("Calling F_Zuzo_AchievementEvent\n");
+}
+
+// achievement_post, achievement_increment and achievement_post_score: a
+// name and a plain real. The platform has no service to post to.
+FW_ZUZO_HANDLER(F_AchievementPost)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CountIs(argc, 2)) return;
+    if (!SValue_IsString(&args[0]) || !PlainReal(&args[1])) RuntimeError("Illegal argument type");
+}
+
+FW_ZUZO_HANDLER(F_AchievementMapLeaderboard)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 2 && argc != 3) RuntimeError("Illegal argument count");
+}
+
+// ---- cloud saves -------------------------------------------------------------------------------
+
+// The id the next asynchronous request will receive.
+void SetNextRequestId(SValue* result) { SValue_SetReal(result, g_AsyncRequestCounter); }
+
+FW_ZUZO_HANDLER(F_CloudFileSave)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CountIs(argc, 2)) return;
+    if (!SValue_IsString(&args[0]) && !SValue_IsString(&args[1])) {
+        RuntimeError("Illegal argument type");
+        return;
+    }
+    if (!SValue_IsString(&args[0])) return;
+    const char* name = args[0].str ? args[0].str : "";
+    char path[1024] = "";
+    if (LoadSave_SaveFileExists(name)) LoadSave_MapSavePath(path, sizeof path, name);
+    else if (LoadSave_GameFileExists(name)) LoadSave_MapLoadPath(path, sizeof path, name);
+    int length = 0;
+    uint8_t* bytes = path[0] ? LoadSave_ReadWholeFile(path, &length) : nullptr;
+    if (!bytes) {
+        g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path[0] ? path : name);
+        return;
+    }
+    // The platform's cloud save takes the text; this platform has no cloud.
+    MemoryManager_Free(bytes);
+    SetNextRequestId(result);
+}
+
+FW_ZUZO_HANDLER(F_CloudStringSave)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CountIs(argc, 2)) return;
+    if (!SValue_IsString(&args[0]) && !SValue_IsString(&args[1])) {
+        RuntimeError("Illegal argument type");
+        return;
+    }
+    SetNextRequestId(result);
+}
+
+FW_ZUZO_HANDLER(F_CloudSynchronise) { SetNextRequestId(result); }
+
+// ---- URLs ----------------------------------------------------------------------------------------
+
+FW_ZUZO_HANDLER(F_UrlGetDomain) { SValue_SetString(result, "localhost"); }
+
+// "file:/" at the start in any letter case.
+bool IsFileScheme(const char* text)
+{
+    static const char kFile[] = "file:/";
+    for (int i = 0; i < 6; ++i)
+        if (std::tolower((unsigned char)text[i]) != kFile[i]) return false;
+    return true;
+}
+
+void OpenUrlArgument(SValue* result, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CountIs(argc, 1)) return;
+    if (!SValue_IsString(&args[0])) {
+        RuntimeError("Illegal argument type");
+        return;
+    }
+    const char* text = args[0].str ? args[0].str : "";
+    const char* colon = std::strchr(text, ':');
+    if (!colon || colon == text + 1) {
+        // No scheme (or a drive letter): a saved file or a file of the game.
+        char path[1024] = "";
+        if (LoadSave_SaveFileExists(text)) LoadSave_MapSavePath(path, sizeof path, text);
+        else if (LoadSave_GameFileExists(text)) LoadSave_MapLoadPath(path, sizeof path, text);
+        else {
+            RuntimeError("Protocol missing from URL. Should start with http, https, mailto etc or reference a saved "
+                         "or included file.");
+            return;
+        }
+        if (path[0]) {
+            SValue_SetReal(result, ZuzoM_OpenFile(path));
+            return;
+        }
+    }
+    if (IsFileScheme(text)) {
+        RuntimeError("file URI protocol not support.");
+        return;
+    }
+    SValue_SetReal(result, OpenURL(text));
+}
+
+// The ext and full forms open their first argument only.
+FW_ZUZO_HANDLER(F_UrlOpen) { OpenUrlArgument(result, argc > 0 ? 1 : argc, args); }
+
+// ---- advertising, clickables and shop -------------------------------------------------------------
+
+bool AdSlotValid(const SValue* arg)
+{
+    int32_t slot = Truncated(arg);
+    if (slot >= 0 && slot <= 4) return true;
+    RuntimeError("Illegal advertising slot number");
+    return false;
+}
+
+FW_ZUZO_HANDLER(F_EnableAdsOld)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 5)) PlainReals(args, 5);
+}
+FW_ZUZO_HANDLER(F_AdsEnable)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 3)) PlainReals(args, 3);
+}
+FW_ZUZO_HANDLER(F_AdsMove)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 3) && PlainReals(args, 3)) AdSlotValid(&args[2]);
+}
+// ads_disable and ads_get_display_width / height: a slot 0 to 4. The
+// display sizes of this platform's advertising are 0.
+FW_ZUZO_HANDLER(F_AdsSlot)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 1) && PlainReals(args, 1)) AdSlotValid(&args[0]);
+}
+FW_ZUZO_HANDLER(F_ShopLeaveRating)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 4)) Strings(args, 4);
+}
+
+// ---- device and system queries ---------------------------------------------------------------
+
+FW_ZUZO_HANDLER(F_GetDevice)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SValue_SetReal(result, ZuzoM_GetDevice());
+}
+FW_ZUZO_HANDLER(F_GetTimer)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SValue_SetReal(result, (double)Timing_GetMicroseconds());
+}
+FW_ZUZO_HANDLER(F_OsGetInfo) { SValue_SetReal(result, ZuzoM_GetSystemInfo()); }
+FW_ZUZO_HANDLER(F_OsGetConfig)
+{
+    SValue_SetReal(result, 0.0);
+    if (CountIs(argc, 0)) SValue_SetString(result, g_Gen8.configName && *g_Gen8.configName ? g_Gen8.configName : nullptr);
+}
+
+// ---- display density, GUI size and mouse forms -----------------------------------------------
+
+constexpr float kGUIOffsetUnset = 2147483648.0f;
+
+// A new GUI size takes effect at once while the GUI layer is being drawn,
+// else when it is drawn next.
+void ApplyGUIChange()
+{
+    if (g_InGUIPass) GR_SetGUIView();
+}
+
+FW_ZUZO_HANDLER(F_DisplayGetDpiX) { SValue_SetReal(result, ZuzoM_GetDpiX()); }
+FW_ZUZO_HANDLER(F_DisplayGetDpiY) { SValue_SetReal(result, ZuzoM_GetDpiY()); }
+
+FW_ZUZO_HANDLER(F_DisplaySetGuiSize)
+{
+    SValue_SetReal(result, 0.0);
+    g_GUIWidth = argc > 0 ? Truncated(&args[0]) : 0;
+    g_GUIHeight = argc > 1 ? Truncated(&args[1]) : 0;
+    g_GUIOffsetX = g_GUIOffsetY = kGUIOffsetUnset;
+    g_GUIMaximise = 0;
+    g_GUIScaleX = g_GUIScaleY = 1.0f;
+    ApplyGUIChange();
+}
+
+FW_ZUZO_HANDLER(F_DisplaySetGuiMaximise)
+{
+    SValue_SetReal(result, 0.0);
+    g_GUIWidth = g_GUIHeight = -1;
+    g_GUIOffsetX = g_GUIOffsetY = kGUIOffsetUnset;
+    g_GUIMaximise = 1;
+    g_GUIScaleX = g_GUIScaleY = 1.0f;
+    if (argc > 0) g_GUIScaleX = (float)SValue_ToReal(&args[0]);
+    if (argc > 1) g_GUIScaleY = (float)SValue_ToReal(&args[1]);
+    if (argc > 2) g_GUIOffsetX = (float)SValue_ToReal(&args[2]);
+    if (argc > 3) g_GUIOffsetY = (float)SValue_ToReal(&args[3]);
+    ApplyGUIChange();
+}
+
+FW_ZUZO_HANDLER(F_DisplayGetGuiWidth) { SValue_SetReal(result, g_GUIWidth < 0 ? ZuzoM_GetDisplayWidth() : g_GUIWidth); }
+FW_ZUZO_HANDLER(F_DisplayGetGuiHeight)
+{
+    SValue_SetReal(result, g_GUIHeight < 0 ? ZuzoM_GetDisplayHeight() : g_GUIHeight);
+}
+
+FW_ZUZO_HANDLER(F_DeviceMouseCheckButton)
+{
+    SValue_SetReal(result, Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonDown));
+}
+FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonPressed)
+{
+    SValue_SetReal(result,
+                   Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonPressed));
+}
+FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonReleased)
+{
+    SValue_SetReal(result,
+                   Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonReleased));
+}
+FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, Window_ViewsMouseGetX(RoundedArg(&args[0]))); }
+FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, Window_ViewsMouseGetY(RoundedArg(&args[0]))); }
+
+// A device number 0..9 of the argument (truncated), or -1.
+int32_t MouseDevice(const SValue* arg)
+{
+    int32_t device = Truncated(arg);
+    return device >= 0 && device < IO_MOUSE_DEVICES ? device : -1;
+}
+
+FW_ZUZO_HANDLER(F_DeviceMouseRawX)
+{
+    int32_t device = MouseDevice(&args[0]);
+    SValue_SetReal(result, device < 0 ? 0 : g_MouseX[device]);
+}
+FW_ZUZO_HANDLER(F_DeviceMouseRawY)
+{
+    int32_t device = MouseDevice(&args[0]);
+    SValue_SetReal(result, device < 0 ? 0 : g_MouseY[device]);
+}
+
+// A raw mouse coordinate in GUI-layer coordinates: the GUI size over the
+// part of the back buffer the application surface covers, in 32-bit float
+// steps.
+double MouseToGUI(int32_t argc, const SValue* args, bool vertical)
+{
+    if (argc != 1 || !SValue_IsReal(&args[0])) {
+        Notify(vertical ? "Too few arguments to device_mouse_y_to_gui()" : "Too few arguments to device_mouse_x_to_gui()");
+        return 0;
+    }
+    int32_t device = MouseDevice(&args[0]);
+    if (device < 0) return 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Window_GetDrawRect(&left, &top, &right, &bottom);
+    float offset = (float)(vertical ? top : left);
+    float backBuffer = (float)(vertical ? g_BackBufferHeight : g_BackBufferWidth);
+    float gui = (float)(vertical ? g_GUIHeight : g_GUIWidth);
+    float divisor = backBuffer - 2.0f * offset;
+    if (gui < 0) {
+        gui = backBuffer;
+        divisor = backBuffer;
+    }
+    float scale = gui / divisor;
+    float mouse = (float)(vertical ? g_MouseY[device] : g_MouseX[device]);
+    float mapped = mouse * scale - offset * scale;
+    return std::floor(mapped);
+}
+
+FW_ZUZO_HANDLER(F_DeviceMouseXToGui)
+{
+    SValue_SetReal(result, 0.0);
+    SValue_SetReal(result, MouseToGUI(argc, args, false));
+}
+FW_ZUZO_HANDLER(F_DeviceMouseYToGui)
+{
+    SValue_SetReal(result, 0.0);
+    SValue_SetReal(result, MouseToGUI(argc, args, true));
+}
+
+// ---- application surface ----------------------------------------------------------------------
+
+FW_ZUZO_HANDLER(F_ApplicationGetPosition)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Window_GetDrawRect(&left, &top, &right, &bottom);
+    const double values[4] = {(double)left, (double)top, (double)(right - left), (double)(bottom - top)};
+    F_MakeRealArray(result, 4, values);
+}
+
+FW_ZUZO_HANDLER(F_ApplicationSurfaceEnable)
+{
+    SValue_SetReal(result, 0.0);
+    if (g_ApplicationSurfaceEnabled) {
+        g_ApplicationSurfaceSavedWidth = g_ApplicationSurfaceWidth;
+        g_ApplicationSurfaceSavedHeight = g_ApplicationSurfaceHeight;
+    }
+    g_ApplicationSurfaceEnabled = argc > 0 && SValue_ToReal(&args[0]) > 0.5 ? 1 : 0;
+}
+
+FW_ZUZO_HANDLER(F_ApplicationSurfaceIsEnabled) { SValue_SetReal(result, g_ApplicationSurfaceEnabled ? 1.0 : 0.0); }
+
+FW_ZUZO_HANDLER(F_ApplicationSurfaceDrawEnable)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1 || !SValue_IsReal(&args[0])) {
+        Notify("Too few arguments to application_surface_draw_enable()");
+        return;
+    }
+    g_ApplicationSurfaceDrawEnable = args[0].val > 0.5;
+}
+
+// ---- online services without a service here ------------------------------------------------------
+
+FW_ZUZO_HANDLER(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
+
+#undef FW_ZUZO_HANDLER
+
 struct SPlatformFunction {
     const char* name;
     BuiltinHandler handler;
     int32_t argc;
 };
 
-// The built part of the platform group, in its registration order.
+// The platform group in its registration order.
 const SPlatformFunction kZuzoFunctions[] = {
+    {"Zuzo_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"Zuzo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"Zuzo_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"Zuzo_HideVirtualKey", F_VirtualKeyHide, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1},
+    {"Zuzo_LoginAchievements", F_CountedZero<0>, 0},
+    {"Zuzo_LogoutAchievements", F_CountedZero<0>, 0},
+    {"Zuzo_PostAchievement", F_AchievementPost, 2},
+    {"Zuzo_PostScore", F_AchievementPost, 2},
+    {"Zuzo_AchievementsAvailable", F_AchievementAvailable, 0},
+    {"achievement_available", F_AchievementAvailable, 0},
+    {"achievement_post_score", F_AchievementPost, 2},
+    {"achievement_post", F_AchievementPost, 2},
+    {"achievement_increment", F_AchievementPost, 2},
+    {"achievement_event", F_AchievementEvent, 1},
+    {"achievement_login", F_CountedZero<0>, 0},
+    {"achievement_logout", F_CountedZero<0>, 0},
+    {"achievement_reset", F_Zero, 0},
+    {"achievement_show_achievements", F_Zero, 0},
+    {"achievement_show", F_Zero, 2},
+    {"achievement_show_leaderboards", F_Zero, 0},
+    {"achievement_load_friends", F_Zero, 0},
+    {"achievement_load_leaderboard", F_Zero, 4},
+    {"achievement_get_pic", F_Zero, 1},
+    {"achievement_get_info", F_Zero, 1},
+    {"achievement_load_progress", F_Zero, 0},
+    {"achievement_send_challenge", F_Zero, 5},
+    {"achievement_get_challenges", F_Zero, 0},
+    {"achievement_show_challenge_notifications", F_Zero, 3},
+    {"cloud_file_save", F_CloudFileSave, 2},
+    {"cloud_string_save", F_CloudStringSave, 2},
+    {"cloud_synchronise", F_CloudSynchronise, 0},
+    {"Zuzo_OpenURL", F_UrlOpen, 1},
+    {"Zuzo_OpenURL_ext", F_UrlOpen, 2},
+    {"Zuzo_OpenURL_full", F_UrlOpen, 3},
+    {"url_open", F_UrlOpen, 1},
+    {"url_open_ext", F_UrlOpen, 2},
+    {"url_open_full", F_UrlOpen, 3},
+    {"url_get_domain", F_UrlGetDomain, 1},
+    {"Zuzo_EnableAds", F_EnableAdsOld, 5},
+    {"Zuzo_DisableAds", F_AdsSlot, 0},
+    {"Zuzo_LeaveRating", F_ShopLeaveRating, 4},
+    {"ads_enable", F_AdsEnable, 3},
+    {"ads_disable", F_AdsSlot, 1},
+    {"ads_event", F_CountedZero<1>, 1},
+    {"ads_event_preload", F_CountedZero<1>, 1},
+    {"ads_get_display_width", F_AdsSlot, 1},
+    {"ads_get_display_height", F_AdsSlot, 1},
+    {"ads_move", F_AdsMove, 3},
+    {"ads_interstitial_available", F_Zero, 0},
+    {"ads_interstitial_display", F_Zero, 0},
+    {"ads_engagement_available", F_Zero, 1},
+    {"ads_engagement_launch", F_Zero, 1},
+    {"ads_engagement_active", F_Zero, 1},
+    {"ads_setup", F_Zero, 2},
+    {"ads_set_reward_callback", F_Zero, 1},
+    {"playhaven_add_notification_badge", F_Zero, 5},
+    {"playhaven_hide_notification_badge", F_Zero, 0},
+    {"playhaven_update_notification_badge", F_Zero, 0},
+    {"playhaven_position_notification_badge", F_Zero, 4},
+    {"pocketchange_display_reward", F_Zero, 0},
+    {"pocketchange_display_shop", F_Zero, 0},
+    {"clickable_add", F_Zero, 6},
+    {"clickable_add_ext", F_Zero, 8},
+    {"clickable_change", F_Zero, 4},
+    {"clickable_change_ext", F_Zero, 5},
+    {"clickable_delete", F_Zero, 1},
+    {"clickable_exists", F_Zero, 1},
+    {"clickable_set_style", F_Zero, 2},
+    {"shop_leave_rating", F_ShopLeaveRating, 4},
+    {"Zuzo_GetTimer", F_GetTimer, 0},
+    {"Zuzo_GetPlatform", F_CountedZero<0>, 0},
+    {"Zuzo_GetDevice", F_GetDevice, 0},
+    {"Zuzo_GetCPUDetails", F_CountedZero<0>, 0},
+    {"Zuzo_GetConfig", F_OsGetConfig, 0},
+    {"get_timer", F_GetTimer, 0},
+    {"os_get_config", F_OsGetConfig, 0},
+    {"os_get_info", F_OsGetInfo, 0},
     {"os_get_language", F_OsGetLanguage, 0},
     {"os_get_region", F_OsGetRegion, 0},
     {"code_is_compiled", F_CodeIsCompiled, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
+    {"Zuzo_SelectPicture", F_CountedMinusOne<0>, 0},
+    {"Zuzo_GetPictureSprite", F_CountedMinusOne<0>, 0},
+    {"device_ios_get_imagename", F_CountedMinusOne<0>, 0},
+    {"device_ios_get_image", F_CountedMinusOne<0>, 0},
+    {"Zuzo_OF_StartDashboard", F_CountedZero<0>, 0},
+    {"Zuzo_OF_AddAchievement", F_CountedZero<2>, 2},
+    {"Zuzo_OF_AddLeaderboard", F_AchievementMapLeaderboard, 3},
+    {"Zuzo_OF_SendChallenge", F_CountedZero<3>, 3},
+    {"Zuzo_OF_SendInvite", F_CountedZero<1>, 1},
+    {"Zuzo_OF_SendSocial", F_CountedZero<3>, 3},
+    {"Zuzo_OF_SetURL", F_CountedZero<1>, 1},
+    {"Zuzo_OF_AcceptChallenge", F_CountedEmptyString<0>, 0},
+    {"Zuzo_OF_IsOnline", F_CountedZero<0>, 0},
+    {"Zuzo_OF_SendChallengeResult", F_CountedZero<2>, 2},
+    {"openfeint_start", F_CountedZero<0>, 0},
+    {"achievement_map_achievement", F_CountedZero<2>, 2},
+    {"achievement_map_leaderboard", F_AchievementMapLeaderboard, 3},
+    {"openfeint_send_challenge", F_CountedZero<3>, 3},
+    {"openfeint_send_invite", F_CountedZero<1>, 1},
+    {"openfeint_send_social", F_CountedZero<3>, 3},
+    {"openfeint_set_url", F_CountedZero<1>, 1},
+    {"openfeint_accept_challenge", F_CountedEmptyString<0>, 0},
+    {"achievement_login_status", F_CountedZero<0>, 0},
+    {"openfeint_send_result", F_CountedZero<2>, 2},
+    {"Zuzo_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"Zuzo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Zuzo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"Zuzo_MouseX", F_DeviceMouseX, 1},
+    {"Zuzo_MouseY", F_DeviceMouseY, 1},
+    {"Zuzo_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Zuzo_MouseYRaw", F_DeviceMouseRawY, 1},
+    {"Zuzo_GetTiltX", F_CountedZero<0>, 0},
+    {"Zuzo_GetTiltY", F_CountedZero<0>, 0},
+    {"Zuzo_GetTiltZ", F_CountedZero<0>, 0},
+    {"Zuzo_IsKeypadOpen", F_Zero, 0},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
+    {"device_get_tilt_x", F_CountedZero<0>, 0},
+    {"device_get_tilt_y", F_CountedZero<0>, 0},
+    {"device_get_tilt_z", F_CountedZero<0>, 0},
+    {"device_is_keypad_open", F_Zero, 0},
+    {"facebook_init", F_Zero, 0},
+    {"facebook_login", F_CountedZero<2>, 2},
+    {"facebook_status", F_FacebookStatus, 0},
+    {"facebook_graph_request", F_CountedZero<4>, 4},
+    {"facebook_dialog", F_CountedZero<3>, 3},
+    {"facebook_logout", F_CountedZero<0>, 0},
+    {"facebook_user_id", F_CountedEmptyString<0>, 0},
+    {"facebook_accesstoken", F_CountedEmptyString<0>, 0},
+    {"facebook_launch_offerwall", F_Zero, 1},
+    {"facebook_post_message", F_CountedZero<7>, 7},
+    {"facebook_send_invite", F_CountedZero<5>, 5},
+    {"facebook_check_permission", F_CountedZero<1>, 1},
+    {"facebook_request_read_permissions", F_CountedMinusOne<1>, 1},
+    {"facebook_request_publish_permissions", F_CountedMinusOne<1>, 1},
     {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
     {"os_is_paused", F_OsIsPaused, 0},
     {"window_has_focus", F_WindowHasFocus, 0},
@@ -539,6 +1141,10 @@ const SPlatformFunction kZuzoFunctions[] = {
     {"immersion_play_effect", F_ImmersionPlayEffect, 1},
     {"immersion_stop", F_Zero, 0},
     {"fwl_release_mode", F_ReleaseMode, 1},
+    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
+    {"application_get_position", F_ApplicationGetPosition, 0},
+    {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
+    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
     {"zzg_player_run", F_PlayerRun, 4},
     {"zzg_player_restarted", F_PlayerRestarted, 0},
     {"zzg_player_launch_args", F_PlayerLaunchArgs, 0},
@@ -650,27 +1256,98 @@ void ZuzoFunctions_UpdatePauseEvent()
     }
 }
 
-// The platform's own per-frame tick and the achievement queue do nothing on
-// this platform; the pause state moves on.
-void ZuzoFunctions_Tick() { ZuzoFunctions_UpdatePauseEvent(); }
+// The platform's own per-frame tick does nothing here; the achievement
+// queue and the pause state move on.
+void ZuzoFunctions_Tick()
+{
+    ZuzoFunctions_UpdateAchievementQueue();
+    ZuzoFunctions_UpdatePauseEvent();
+}
 
-// Nothing to save or shut down on this platform.
-void ZuzoFunctions_Shutdown() {}
+// The pending posts go back to their cache file; the platform has nothing
+// to shut down.
+void ZuzoFunctions_Shutdown()
+{
+    ZuzoFunctions_SaveAchievementCache();
+    ZuzoFunctions_FreeAchievementQueue();
+}
 
+// This platform has no push notifications to deliver.
 void Push_Update() {}
 
+int32_t ZuzoFunctions_CloudResult(int32_t id, int32_t status, const char* data, int32_t length, int32_t* map)
+{
+    // The data with two terminators: one text, or two texts at status 0.
+    std::string copy(data ? data : "", data && length > 0 ? (size_t)length : 0);
+    copy.append(2, '\0');
+    const char* first = copy.c_str();
+    const char* second = first + std::strlen(first) + 1;
+    if (second >= copy.c_str() + copy.size()) second = nullptr;
+    const char* errorText = status < 0 ? first : nullptr;
+    const char* resultText = status > 0 ? first : (status == 0 ? second : nullptr);
+    const char* description = status == 0 ? first : nullptr;
+    SMapPair pairs[] = {
+        {"id", (double)id, nullptr},
+        {"errorString", 0, errorText},
+        {"resultString", 0, resultText},
+        {"status", (double)status, nullptr},
+        {"description", 0, description},
+    };
+    *map = DS_MapCreateFromPairs(5, pairs);
+    return 67;
+}
+
+int32_t g_ScriptCallbackQueue = -1;
+
+void ZuzoFunctions_LockScriptCallbacks() { g_ScriptCallbackMutex.Lock(); }
+void ZuzoFunctions_UnlockScriptCallbacks() { g_ScriptCallbackMutex.Unlock(); }
+
+// Runs the queued script calls: each record is a script index (a real, at
+// least 0), an argument count n, then n arguments; a value that cannot
+// start a record is dropped alone. At most 16 arguments are passed on.
 void ZuzoFunctions_DispatchScriptCallbacks()
 {
-    std::lock_guard<std::mutex> lock(g_ScriptCallbackMutex);
-    if (g_ScriptCallbackQueue == -1) return;
+    constexpr int32_t kMaxArguments = 16;
+    g_ScriptCallbackMutex.Lock();
+    CDS_Queue* queue = g_ScriptCallbackQueue < 0 ? nullptr : DS_TableGet(g_DSQueues, g_ScriptCallbackQueue);
+    while (queue && !queue->Empty()) {
+        // The queue keeps owning its slots: values are read from them, and
+        // the arguments are copies.
+        const SValue* head = queue->Dequeue();
+        if (!head || !SValue_IsReal(head) || head->val < 0) continue;
+        int32_t script = Real_ToInt32(head->val);
+        const SValue* n = queue->Dequeue();
+        int32_t count = n ? Real_ToInt32(SValue_ToReal(n)) : 0;
+        SValue arguments[kMaxArguments];
+        int32_t passed = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const SValue* v = queue->Dequeue();
+            if (!v) break;
+            if (passed == kMaxArguments) continue;
+            arguments[passed] = SValue_Real(0.0);
+            SValue_Assign(&arguments[passed++], v);
+        }
+        SValue local = SValue_Real(0.0);
+        // An error of this run is reported once; the flag scripts read keeps
+        // what it held before unless this run set it.
+        bool errorBefore = g_ErrorOccurred;
+        g_ErrorOccurred = false;
+        Script_Run(script, nullptr, nullptr, passed, &local, arguments);
+        if (g_ErrorOccurred) RuntimeError(g_ErrorLast ? g_ErrorLast : "");
+        g_ErrorOccurred = g_ErrorOccurred || errorBefore;
+        SValue_Free(&local);
+        for (int32_t i = 0; i < passed; ++i) SValue_Free(&arguments[i]);
+    }
+    g_ScriptCallbackMutex.Unlock();
 }
 
 void InitZuzoFunctions()
 {
+    ZuzoFunctions_ResetAchievementQueue();
+    ZuzoFunctions_LoadAchievementCache();
+    IAP_InitFunctions();
+    ZuzoM_Init();
     for (const SPlatformFunction& f : kZuzoFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
-    // The achievement, advertising, URL, picture, device and social
-    // services of the group are not part of this build yet.
-    FW_SERVICE_NOT_BUILT();
 }
 
 void InitWin8Functions()

@@ -15,3 +15,37 @@ std::string ZuzoM_RegionFromLocale(const char* locale);
 bool ZuzoM_IsNetworkConnected();
 // Always 0: a desktop display has one orientation.
 int32_t ZuzoM_GetDisplayOrientation();
+
+// The kernel's version as major x 65536 + minor ("6.1.0-..." gives
+// 6 x 65536 + 1); -1 when it cannot be read.
+double ZuzoM_GetOSVersion();
+// The display's dots per inch as SDL reports them for display 0; 96 when
+// there is no display to ask.
+double ZuzoM_GetDpiX();
+double ZuzoM_GetDpiY();
+// The back-buffer size.
+double ZuzoM_GetDisplayWidth();
+double ZuzoM_GetDisplayHeight();
+// A new ds_map of the machine's video adapters: "video_adapter_%d_name" and
+// "video_adapter_%d_device_name" for each; the script destroys it.
+int32_t ZuzoM_GetSystemInfo();
+// `*text` (a memory-manager block or null) is replaced by the machine's
+// identity text: /etc/machine-id, or "NOT SUPPORTED" where none can be read.
+void ZuzoM_GetMachineId(char** text);
+// The player whose achievement cache this is: "player" on this platform.
+const char* ZuzoM_GetPlayerId();
+// The device code of os_device and Zuzo_GetDevice: -1, not a phone.
+int32_t ZuzoM_GetDevice();
+// Registration: this platform has no achievement service.
+void ZuzoM_Init();
+
+// Opens a web address (http, https, mailto) in the user's browser. A
+// backslash counts as a slash. Any other scheme, or a launch that fails,
+// reports "Could not launch openUrl" and gives 1; a handed-over URL gives 0.
+double OpenURL(const char* url);
+// Opens a file of the save area or the game's folder (an absolute path) in
+// the desktop's program for it, as a file:// URL; results as OpenURL.
+double ZuzoM_OpenFile(const char* path);
+// What starts the desktop's opener with one URL; true when it started.
+// Tests point it at a recorder so that no browser is ever started.
+extern bool (*g_ZuzoM_LaunchUrl)(const char* url);

@@ -1,5 +1,5 @@
-// What the runner core needs of networking, the online services and the
-// in-app purchases: registration of their built-ins, the per-step polling
+// What the runner core needs of networking and the online services:
+// registration of their built-ins, the per-step polling
 // and shutdown. The debugger link is in net/DebugLink.h, the profiler in
 // net/Profiler.h. Until these are built, each is a placeholder that reports
 // itself as not built and answers with a failure or neutral value.
@@ -16,4 +16,3 @@ void Steam_Shutdown();
 // Unlinks a request from the list of asynchronous requests and deletes it.
 void Http_DeleteRequest(HTTP_REQ_CONTEXT* request);
 void Http_PollThreads();
-void IAP_ProcessEvents();

@@ -128,7 +128,12 @@ int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
 void Event_FireAsync(int32_t subtype)
 {
     bool accepted = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
-    if (!accepted) return;
+    if (accepted) Event_PerformForAll(subtype);
+}
+
+void Event_PerformForAll(int32_t subtype)
+{
+    if (subtype < 0 || subtype >= 256) return;
     uint64_t stamp = g_EventStamp++;
     for (int32_t i = 0; i < g_ObjectEventCounts[EVENT_OTHER][subtype]; i++) {
         CObjectFW* object = Object_FindByIndex(g_ObjectEventLists[EVENT_OTHER][subtype].m_pIndexes[i]);

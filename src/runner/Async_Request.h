@@ -68,10 +68,13 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype);
 void Event_DispatchAsync();
 int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
 void Event_FireAsync(int32_t subtype);
+// Performs other event `subtype` on every instance of every object that has
+// it, skipping deleted and deactivated instances and those created while
+// the event runs.
+void Event_PerformForAll(int32_t subtype);
 // Empties the list head without deleting the requests (shutdown).
 void Async_ForgetAll();
 
 // The HTTP client's worker poll (waiting requests started, finished ones
 // moved to state 7). A weak stand-in does nothing until the client exists.
 void Http_PollThreads();
-void IAP_ProcessEvents();

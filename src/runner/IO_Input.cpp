@@ -138,6 +138,9 @@ void IO_StartStep()
     std::memset(g_IOState.mouseReleased, 0, sizeof g_IOState.mouseReleased);
     if (g_IOPlayback) {
         IO_ReadRecordFrame();
+        // Mouse device 0 follows the recorded mouse as it follows the live one.
+        g_MouseX[0] = g_IOState.mouseX;
+        g_MouseY[0] = g_IOState.mouseY;
     } else {
         IO_TransferWin32Input();
         Gamepad_Poll();

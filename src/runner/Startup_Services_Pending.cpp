@@ -12,5 +12,4 @@
 
 FW_WEAK void CRenderStateCache_Reset() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void Error_CreateForm() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void IAP_ProcessEvents() {}
 

@@ -34,6 +34,8 @@ void Command_RoomGoto(int32_t room);
 bool Background_GetSize(int32_t index, int32_t* width, int32_t* height);
 extern bool g_ArgumentRelative;
 
+int32_t g_IapDataMap = -1;
+
 // ---- conversions ----------------------------------------------------------------------
 
 double Variable_Real(const SValue* value)

@@ -9,7 +9,6 @@
 
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK int32_t g_IapDataMap = -1;
 
 
 FW_WEAK bool Background_GetSize(int32_t index, int32_t* width, int32_t* height)

@@ -41,6 +41,7 @@ TEST(ZuzoLocale, LanguageAndRegionComeFromTheLocaleName)
         {"nb_NO.UTF-8", "no", "NO"}, {"fil_PH", "fil", "PH"}, {"C", "--", ""},
         {"POSIX", "--", ""},         {"", "--", ""},          {"xx_YY", "--", "YY"},
         {"es_419.UTF-8", "es", ""}, // a region that is not two letters
+        {"km_KH.UTF-8", "km", "KH"}, {"hsb_DE", "dsb", "DE"}, {"da_DK", "da", "DK"}, {"cs_CZ", "cs", "CZ"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(ZuzoM_LanguageFromLocale(r.locale), r.language) << r.locale;
