@@ -5,9 +5,13 @@
 //   concat   a 20,000-step loop appending one character to a string
 //   array    filling and summing a 100,000-element array
 //   builtin  a 1,000,000-step loop calling a built-in function
-// The code is what the byte-code generator produces for such loops:
-// local variables, variable operands, conversions to int for indexes.
+// BM_<case> compiles its program from source text through the compiler, as a
+// game's code is; BM_<case>_asm runs hand-assembled byte code of the same
+// loop (double constants), kept as a second row.
 #include "Assembler.h"
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -15,10 +19,12 @@
 #include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
+#include "script/VM_Error.h"
 #include "script/VM_LoopPrograms.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +47,17 @@ VMBuffer* Assemble(const char* text)
     return code;
 }
 
+// Prints listings to stderr (FW_BENCH_LISTING=1 shows what the compiler made).
+struct ListingConsole : tagIConsole {
+    void Output(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+    }
+};
+
 void Setup()
 {
     static bool done = false;
@@ -50,13 +67,29 @@ void Setup()
     Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), nullptr);
     Code_Function_Register("abs", Abs, 1, 0);
     Code_Function_Register("string_length", StringLength, 1, 0);
+    Code_Constant_InitBuiltIn(false);
     VM_Init();
     CScript* fib = new CScript(nullptr);
-    Script_Add(fib, "fib");
+    Script_Add(fib, "fib_asm");
     CCode* code = new CCode((const char*)nullptr, false);
-    code->SetName("fwl_Script_fib");
-    code->SetByteCode(Assemble(VMProgram_FibScript().c_str()), nullptr);
+    code->SetName("fwl_Script_fib_asm");
+    std::string fibText = VMProgram_FibScript();
+    for (size_t at; (at = fibText.find("call fib 1")) != std::string::npos;) fibText.replace(at, 10, "call fib_asm 1");
+    code->SetByteCode(Assemble(fibText.c_str()), nullptr);
     fib->m_pCode = code;
+    // The same script as source text, compiled as a game's scripts are.
+    CScript* text = new CScript("fib");
+    text->m_pText = MemStrDup("if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
+    Script_Add(text, "fib");
+    if (!text->Compile()) {
+        std::fprintf(stderr, "fib does not compile: %s\n", g_CodeErrorText ? g_CodeErrorText : "");
+        std::abort();
+    }
+    if (std::getenv("FW_BENCH_LISTING")) {
+        ListingConsole listing;
+        std::fprintf(stderr, "---- script fib\n");
+        VM_Disassemble(text->m_pCode->m_pByteCode, &listing);
+    }
 }
 
 double RunCode(VMBuffer* code)
@@ -68,35 +101,86 @@ double RunCode(VMBuffer* code)
     return v;
 }
 
+void Check(benchmark::State& state, double got, double expect)
+{
+    if (got != expect) state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
+}
+
 void Bench(benchmark::State& state, const std::string& text, double expect)
 {
     Setup();
     VMBuffer* code = Assemble(text.c_str());
     double got = 0;
     for (auto _ : state) got = RunCode(code);
-    if (got != expect) state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
+    Check(state, got, expect);
     delete code;
 }
 
-void BM_fib(benchmark::State& state)
+// Compiles the program text and runs its byte code.
+void BenchText(benchmark::State& state, const char* text, double expect)
 {
-    Bench(state, "push.d 27\nconv.d.v\ncall fib 1\nret.v", 196418);
+    Setup();
+    CCode code(text, false);
+    if (!code.Compile("bench") || !code.m_pByteCode) {
+        state.SkipWithError((std::string("compile error ") + (g_CodeErrorText ? g_CodeErrorText : "")).c_str());
+        return;
+    }
+    if (std::getenv("FW_BENCH_LISTING")) {
+        ListingConsole listing;
+        std::fprintf(stderr, "---- %s\n", text);
+        VM_Disassemble(code.m_pByteCode, &listing);
+    }
+    double got = 0;
+    for (auto _ : state) got = RunCode(code.m_pByteCode);
+    Check(state, got, expect);
 }
 
+void BM_fib(benchmark::State& state) { BenchText(state, "return fib(27);", 196418); }
+
 void BM_loop(benchmark::State& state)
+{
+    BenchText(state, "var s, i; s = 0; i = 0; while (i < 10000000) { s += i; i += 1; } return s;", 49999995000000.0);
+}
+
+void BM_concat(benchmark::State& state)
+{
+    BenchText(state, "var s, i; s = \"\"; i = 0; while (i < 20000) { s += \"x\"; i += 1; } return string_length(s);",
+              20000);
+}
+
+void BM_array(benchmark::State& state)
+{
+    BenchText(state,
+              "var a, i, s; i = 0; while (i < 100000) { a[i] = i; i += 1; } "
+              "s = 0; i = 0; while (i < 100000) { s += a[i]; i += 1; } return s;",
+              4999950000.0);
+}
+
+void BM_builtin(benchmark::State& state)
+{
+    BenchText(state, "var s, i; s = 0; i = 0; while (i < 1000000) { s += abs(-i); i += 1; } return s;",
+              499999500000.0);
+}
+
+void BM_fib_asm(benchmark::State& state)
+{
+    Bench(state, "push.d 27\nconv.d.v\ncall fib_asm 1\nret.v", 196418);
+}
+
+void BM_loop_asm(benchmark::State& state)
 {
     Bench(state, VMProgram_Accumulate("push.d 0\npop.v.d local.s", "10000000", "push.v local.i\nadd.v.v"),
           49999995000000.0);
 }
 
-void BM_concat(benchmark::State& state)
+void BM_concat_asm(benchmark::State& state)
 {
     Bench(state, VMProgram_Accumulate("push.s \"\"\npop.v.s local.s", "20000", "push.s \"x\"\nadd.s.v",
                                       "call string_length 1"),
           20000);
 }
 
-void BM_array(benchmark::State& state)
+void BM_array_asm(benchmark::State& state)
 {
     Bench(state, VMProgram_ArrayFillSum("100000"), 4999950000.0);
 }
@@ -125,7 +209,7 @@ void BM_array_down(benchmark::State& state)
     )" + VMProgram_ArraySum("100000"), 4999950000.0);
 }
 
-void BM_builtin(benchmark::State& state)
+void BM_builtin_asm(benchmark::State& state)
 {
     Bench(state, VMProgram_Accumulate("push.d 0\npop.v.d local.s", "1000000", "push.v local.i\nneg.v\ncall abs 1\nadd.v.v"),
           499999500000.0);
@@ -143,6 +227,11 @@ BENCHMARK(BM_fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_array)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_array_down)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_builtin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fib_asm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_loop_asm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_concat_asm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_array_asm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_array_down)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_builtin_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -237,9 +237,7 @@ void Text_SetVAlign(int32_t value) { g_TextVAlign = value == 1 || value == 2 ? v
 
 void Text_SplitLines(const char* text, int32_t width, TStringList* list) { Split(ChooseFont(), text, width, list); }
 
-// Text_Width and Text_Draw are weak: the interaction built-ins' tests put
-// recording stand-ins in their place to see what draw_highscore lays out.
-__attribute__((weak)) float Text_Width(const char* text, int32_t, int32_t width)
+float Text_Width(const char* text, int32_t, int32_t width)
 {
     CFontFW* font = ChooseFont();
     TStringList lines;
@@ -262,7 +260,7 @@ int32_t Text_Height(const char* text, int32_t separation, int32_t width)
     return font->GetLineHeight(M) + Separation(font, separation) * (lines.count - 1);
 }
 
-__attribute__((weak)) void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width)
+void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width)
 {
     Overlay_PushMarker(0xFFFF00, "Text");
     const uint32_t colour = GR_GetColour() & 0xFFFFFF;

@@ -212,7 +212,11 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_
         v = Audio_AllocVoice(queueId, 10.0f);
         if (!v) return -1;
         Audio_SetUpPlainVoice(v, queueId, 0, 10.0f, q);
-        // A reused source may still hold a static buffer; a queue needs none.
+        // A reused source may still hold a static buffer, which a queue does
+        // not want, and may have been left stopped by a path that did not
+        // release it (an emitter's voice that ended): pieces queued on a
+        // stopped source would all count as played at once.
+        alSourceRewind(Audio_VoiceSource(v));
         alSourcei(Audio_VoiceSource(v), AL_BUFFER, 0);
         q->pQueueVoice = v;
     }

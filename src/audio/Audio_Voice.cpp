@@ -321,7 +321,12 @@ void Audio_ReleaseVoice(SAudioVoice* voice)
     voice->stopped = 0;
     if (voice->pEmitter) Audio_EmitterDetach(voice->pEmitter, voice);
     if (IsQueueId(voice->soundId)) Audio_ServiceQueue(voice, true);
-    alSourcei(Audio_VoiceSource(voice), AL_BUFFER, 0);
+    // Back to the initial state: a stopped source counts every buffer queued
+    // on it later as played, so a play queue that takes this voice would
+    // have its pieces handed back before one is heard.
+    uint32_t source = Audio_VoiceSource(voice);
+    alSourceRewind(source);
+    alSourcei(source, AL_BUFFER, 0);
 }
 
 void Audio_StopVoice(SAudioVoice* voice, bool hard)

@@ -163,8 +163,12 @@ IBuffer::IBuffer(int size, int kind, int alignment)
     m_Alignment = RoundAlignment(alignment);
     m_Kind = kind;
     m_Size = size;
-    m_AllocatedSize = size + m_Alignment;
-    m_Allocation = (uint8_t*)MemoryManager_Alloc(m_AllocatedSize);
+    // The alignment slack on top of the largest sizes passes what a block
+    // holds: the sum is made in 64 bits, so such a request fails instead of
+    // wrapping to a small block.
+    const int64_t allocated = (int64_t)size + m_Alignment;
+    m_Allocation = (uint8_t*)MemoryManager_Alloc(allocated);
+    m_AllocatedSize = (int32_t)allocated;
     m_Data = AlignPointer(m_Allocation, m_Alignment);
     m_UsedSize = size;
 }
@@ -278,7 +282,7 @@ int IBuffer::Write(int type, const SValue* value)
             // Double until the value fits; an empty buffer starts from one byte.
             int64_t newSize = m_Size > 0 ? m_Size : 1;
             while (newSize < end) newSize *= 2;
-            if (newSize > INT32_MAX - 512) return BUFFER_NO_ROOM;
+            if (newSize > BUFFER_MAX_SIZE) return BUFFER_NO_ROOM;
             Resize((int)newSize);
         } else if (!wrapping) {
             return BUFFER_NO_ROOM;
@@ -486,7 +490,7 @@ int IBuffer::WriteBytes(const void* bytes, int elementSize, int count)
     } else if (m_Kind == eBuffer_Grow) {
         if (m_Position < 0) m_Position = 0;
         int64_t end = (int64_t)m_Position + n;
-        if (end > INT32_MAX - 512) return 0;
+        if (end > BUFFER_MAX_SIZE) return 0;
         if (end > m_Size) Resize((int)end);
     } else {
         if (m_Position < 0) m_Position = 0;
@@ -522,7 +526,10 @@ int IBuffer::ReadBytes(void* dest, int elementSize, int count)
 int IBuffer::Resize(int newSize)
 {
     if (newSize < 0) newSize = 0;
-    int allocated = newSize + m_Alignment;
+    // A size whose block (with the alignment slack) would pass the largest
+    // one leaves the buffer as it is, as growing past that does.
+    if (newSize > BUFFER_MAX_SIZE) return m_UsedSize;
+    const int allocated = newSize + m_Alignment;
     uint8_t* allocation = (uint8_t*)MemoryManager_AllocNoClear(allocated);
     uint8_t* data = AlignPointer(allocation, m_Alignment);
     int keep = std::min(m_Size, newSize);

@@ -33,6 +33,10 @@ enum eBufferType : int32_t {
 };
 
 // Results of typed access as the buffer built-ins pass them on.
+// The largest buffer size: its block, with up to 512 bytes of alignment
+// slack, must stay within what the memory manager gives out.
+constexpr int BUFFER_MAX_SIZE = INT32_MAX - 512;
+
 constexpr int BUFFER_OK = 0;
 constexpr int BUFFER_BAD_TYPE = -1;
 constexpr int BUFFER_NO_ROOM = -2;

@@ -44,7 +44,7 @@ int CopyRegion(IBuffer* owner, uint8_t* target, int64_t targetLength, const uint
     if (grow && owner) {
         if (targetOffset < 0) targetOffset = 0;
         if (targetOffset + size > targetLength) {
-            if (targetOffset + size > INT32_MAX - 512) return -1;
+            if (targetOffset + size > BUFFER_MAX_SIZE) return -1;
             owner->Resize((int)(targetOffset + size));
             target = owner->GetData();
             targetLength = owner->GetSize();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -311,25 +312,56 @@ void LoadSave_FreeAllowedPaths(SAllowedPath** holder)
     }
 }
 
+namespace {
+
+// Why the last whole-file read of this thread failed, and the system's
+// error number when it gave one.
+thread_local char t_ReadError[128];
+thread_local int t_ReadErrno;
+
+uint8_t* ReadFailed(int code, const char* reason = nullptr)
+{
+    t_ReadErrno = code;
+    std::snprintf(t_ReadError, sizeof t_ReadError, "%s", reason ? reason : std::strerror(code));
+    return nullptr;
+}
+
+} // namespace
+
+const char* LoadSave_LastReadError(int* systemCode)
+{
+    if (systemCode) *systemCode = t_ReadErrno;
+    return t_ReadError;
+}
+
 uint8_t* LoadSave_ReadWholeFile(const char* path, int* pSize)
 {
-    if (!path || !*path) return nullptr;
+    t_ReadError[0] = 0;
+    t_ReadErrno = 0;
+    if (!path || !*path) return ReadFailed(ENOENT);
     // Non-blocking, so that a named pipe put in place of a file cannot stall
     // the open; anything but a plain file is refused after it.
     int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return ReadFailed(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        st.st_size > LOADSAVE_MAX_FILE_SIZE) {
+    int refused = 0;
+    const char* reason = nullptr;
+    if (fstat(fd, &st) != 0) refused = errno;
+    else if (S_ISDIR(st.st_mode)) refused = EISDIR;
+    else if (!S_ISREG(st.st_mode)) refused = EINVAL, reason = "not a plain file";
+    else if (st.st_size < 0 || st.st_size > LOADSAVE_MAX_FILE_SIZE) refused = EFBIG;
+    if (refused) {
         close(fd);
-        return nullptr;
+        return ReadFailed(refused, reason);
     }
     size_t size = (size_t)st.st_size;
     uint8_t* block = (uint8_t*)MemoryManager_AllocNoClear(size ? size : 1);
     size_t got = 0;
+    int readErrno = 0;
     while (got < size) {
         ssize_t n = read(fd, block + got, size - got);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readErrno = errno;
         if (n <= 0) break;
         got += (size_t)n;
     }
@@ -337,7 +369,7 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int* pSize)
     if (got != size) {
         // The file changed under us or could not be read: no partial data.
         MemoryManager_Free(block);
-        return nullptr;
+        return ReadFailed(readErrno ? readErrno : EIO, readErrno ? nullptr : "the file became shorter while it was read");
     }
     if (size == 0) block[0] = 0;
     if (pSize) *pSize = (int)size;

@@ -42,6 +42,10 @@ void LoadSave_FreeAllowedPaths(SAllowedPath** holder);
 // empty file) that the caller frees, or null when the file cannot be read in
 // full, is not a plain file, or is larger than LOADSAVE_MAX_FILE_SIZE.
 uint8_t* LoadSave_ReadWholeFile(const char* path, int* pSize);
+// Why the calling thread's last whole-file read gave null: the system's
+// reason text ("No such file or directory", "File too large", ...), and its
+// error number through systemCode when given.
+const char* LoadSave_LastReadError(int* systemCode = nullptr);
 bool LoadSave_PathExists(const char* path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int* pSize);
 uint8_t* LoadSave_ReadGameFile(const char* name, int* pSize);

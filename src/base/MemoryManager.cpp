@@ -99,9 +99,6 @@ constexpr uintptr_t PAGE_SIZE_MIN = 4096;
 // memory the heap knows to be fresh from the system (zero pages).
 constexpr size_t CALLOC_FROM = 128 * 1024;
 
-// The largest size a header can record: the size word keeps 31 bits.
-constexpr uint32_t MEM_MAX_BLOCK = 0x7FFFFFFFu;
-
 inline SMemBlockHeader* HeaderOf(const void* p)
 {
     return (SMemBlockHeader*)((uint8_t*)p - sizeof(SMemBlockHeader));

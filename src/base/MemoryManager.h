@@ -50,10 +50,31 @@ void MemoryManager_LogTotal();
 void Memory_InstallNewHandler();
 [[noreturn]] void Memory_OnOutOfMemory();
 
+// The largest block a header can record.
+constexpr uint32_t MEM_MAX_BLOCK = 0x7FFFFFFFu;
+
+// A request as the caller computed it (any integer width) narrowed to the
+// manager's 32-bit size. A negative request or one larger than a block can
+// hold ends like an exhausted heap: cutting it to 32 bits would hand out a
+// block smaller than the caller goes on to fill.
+template <typename T>
+inline uint32_t MemoryManager_RequestSize(T size)
+{
+    static_assert(sizeof(T) <= sizeof(uint64_t), "an integer size");
+    if constexpr (static_cast<T>(-1) < static_cast<T>(0)) {
+        if (size < 0) Memory_OnOutOfMemory();
+    }
+    if ((uint64_t)size > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
+    return (uint32_t)size;
+}
+
 // Call-site helpers: every allocation names its source file and line.
-#define MemoryManager_Alloc(size) MemoryManager_AllocBlock((int32_t)(size), __FILE__, __LINE__, 1)
-#define MemoryManager_AllocNoClear(size) MemoryManager_AllocBlock((int32_t)(size), __FILE__, __LINE__, 0)
-#define MemoryManager_Realloc(p, size) MemoryManager_ResizeBlock((p), (uint32_t)(size), __FILE__, __LINE__)
+#define MemoryManager_Alloc(size) \
+    MemoryManager_AllocBlock((int32_t)MemoryManager_RequestSize(size), __FILE__, __LINE__, 1)
+#define MemoryManager_AllocNoClear(size) \
+    MemoryManager_AllocBlock((int32_t)MemoryManager_RequestSize(size), __FILE__, __LINE__, 0)
+#define MemoryManager_Realloc(p, size) \
+    MemoryManager_ResizeBlock((p), MemoryManager_RequestSize(size), __FILE__, __LINE__)
 #define MemoryManager_Free(p) MemoryManager_FreeBlock(p)
 
 // Copies a terminated text into a new managed block (null for null).

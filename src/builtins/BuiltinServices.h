@@ -28,6 +28,9 @@ void InitInteractionFunctions();
 void InitMiscFunctions();
 void InitDSFunctions();
 void InitBufferFunctions();
+// Starts Steam when the game has a Steam id, then registers the steam_
+// built-ins whether or not it started.
+void Steam_InitFunctions();
 void InitPushFunctions();
 void InitZuzoFunctions();
 void InitWin8Functions();

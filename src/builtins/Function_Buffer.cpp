@@ -76,7 +76,7 @@ void F_BufferCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     int32_t size = Int(args, 0);
     int32_t kind = Int(args, 1);
     int32_t alignment = Int(args, 2);
-    if (size < 1) {
+    if (size < 1 || size > BUFFER_MAX_SIZE) {
         Report("buffer_create: Illegal size");
         return;
     }

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "assets/Graphics_Text.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/InteractionServices.h"
 #include "net/DebugLink.h"
@@ -24,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+SHighscoreText g_HighscoreText = {Text_Width, Text_Draw};
 
 SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true, -1.0, true, true, true, true};
 uint8_t g_MouseDoubleClick = 1;
@@ -481,11 +484,11 @@ FW_INTERACTION_HANDLER(F_DrawHighscore)
     int32_t step = Real_RoundToInt32((y2 - y1) / 10);
     for (int place = 1; place <= SCORE_PLACES; place++) {
         const char* name = Score_GetName(place);
-        Text_Draw((float)x, (float)y, name ? name : "", -1, -1);
+        g_HighscoreText.draw((float)x, (float)y, name ? name : "", -1, -1);
         char score[256];
         std::snprintf(score, sizeof score, "%d", Score_GetValue(place));
-        float w = Text_Width(score, -1, -1);
-        Text_Draw((float)x + (float)width - w, (float)y, score, -1, -1);
+        float w = g_HighscoreText.width(score, -1, -1);
+        g_HighscoreText.draw((float)x + (float)width - w, (float)y, score, -1, -1);
         y += step;
     }
 }

@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
-// Draws text with the current font, alignment and colour; -1 separation and
-// width for the defaults.
-void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width);
-// The text's width in pixels in the current font.
-float Text_Width(const char* text, int32_t separation, int32_t width);
+// The text drawing draw_highscore lays its table out with: the text module's
+// Text_Width and Text_Draw (current font, alignment and colour; -1
+// separation and width for the defaults). Tests that record the layout put
+// their own functions in the table.
+struct SHighscoreText {
+    float (*width)(const char* text, int32_t separation, int32_t width);
+    void (*draw)(float x, float y, const char* text, int32_t separation, int32_t width);
+};
+extern SHighscoreText g_HighscoreText;
 
 // The classic joysticks (1 or 2). Positions are raw 0..65535 with the centre
 // at 32768; the point of view is in hundredths of a degree, 65535 centred.

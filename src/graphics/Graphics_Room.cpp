@@ -56,6 +56,12 @@ void KeepApplicationSurface()
             g_ApplicationSurfaceWidth = g_ApplicationSurfaceSavedWidth;
             g_ApplicationSurfaceHeight = g_ApplicationSurfaceSavedHeight;
         }
+        // No size yet (the first frame of a game, before any script saved
+        // one): the surface covers the back buffer, one texel per pixel.
+        if (g_ApplicationSurfaceWidth <= 0 || g_ApplicationSurfaceHeight <= 0) {
+            g_ApplicationSurfaceWidth = g_BackBufferWidth;
+            g_ApplicationSurfaceHeight = g_BackBufferHeight;
+        }
         if (g_ApplicationSurface < 0 || !Surface_Exists(g_ApplicationSurface)) {
             g_ApplicationSurface = Surface_Create(g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight, -1);
             g_WindowedWidth = g_ApplicationSurfaceWidth;

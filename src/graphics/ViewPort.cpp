@@ -1,6 +1,5 @@
 #include "graphics/ViewPort.h"
 
-#include "base/Service.h"
 #include "graphics/ViewPort_Services.h"
 #include "platform/Window.h"
 #include "runner/IO_Input.h"
@@ -11,19 +10,8 @@
 SViewPort g_ViewPorts[VIEWPORT_COUNT];
 int32_t g_ViewPortCount = 0;
 
-static bool NoRoomSize(int32_t* width, int32_t* height)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-
-static bool NoRoomView(int n, SRoomViewInfo* info)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-
-SRoomViewQuery g_RoomViewQuery = {NoRoomSize, NoRoomView};
+// Empty until the room module installs its queries: no room, no views.
+SRoomViewQuery g_RoomViewQuery = {nullptr, nullptr};
 
 namespace {
 

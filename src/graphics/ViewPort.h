@@ -24,8 +24,9 @@ struct SRoomViewInfo {
     int32_t surface;           // -1 when it draws into no surface
 };
 
-// What the mapping needs of the room in play. The room module installs a
-// query; the default one reports that no room exists.
+// What the mapping needs of the room in play. The room module installs the
+// queries at start-up (Room_InstallViewQuery); while they are null there is
+// no room and no view.
 struct SRoomViewQuery {
     // Size of the room in play; false when there is none.
     bool (*roomSize)(int32_t* width, int32_t* height);

@@ -8,8 +8,8 @@
 struct HTTP_REQ_CONTEXT;
 
 void Net_InitFunctions();
-void Steam_InitFunctions();
 void Net_Update();
+// The Steam layer's once-a-frame poll (net/Steam.h has the rest of it).
 void Steam_Update();
 void Net_DestroyAll();
 void Steam_Shutdown();

@@ -8,7 +8,4 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK void Steam_InitFunctions() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Steam_Update() { FW_SERVICE_NOT_BUILT(); }
-FW_WEAK void Steam_Shutdown() { FW_SERVICE_NOT_BUILT(); }
 FW_WEAK void IAP_ProcessEvents() { FW_SERVICE_NOT_BUILT(); }

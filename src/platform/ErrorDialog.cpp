@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "platform/MessageBox.h"
 
 #include <SDL.h>
 
@@ -15,8 +16,11 @@ namespace {
 std::deque<int> s_Answers;
 std::string s_LastText;
 
-int ScriptedAnswer(bool ignoreAllowed)
+// The dialog could not be shown: its text goes to standard error, as every
+// unshown box's does, and the answer comes from the scripted answers.
+int ScriptedAnswer(const char* text, bool ignoreAllowed)
 {
+    Platform_LogUnshownDialog("Error", text);
     if (!s_Answers.empty()) {
         int a = s_Answers.front();
         s_Answers.pop_front();
@@ -36,7 +40,7 @@ int Platform_ShowErrorDialog(const char* text, bool ignoreAllowed)
     g_ErrorDialogShownCount++;
     s_LastText = text ? text : "";
 
-    if (g_Headless || SDL_WasInit(SDL_INIT_VIDEO) == 0) return ScriptedAnswer(ignoreAllowed);
+    if (!Platform_CanShowDialogs()) return ScriptedAnswer(s_LastText.c_str(), ignoreAllowed);
 
     SDL_MessageBoxButtonData buttons[2];
     int count = 0;
@@ -49,6 +53,6 @@ int Platform_ShowErrorDialog(const char* text, bool ignoreAllowed)
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ScriptedAnswer(ignoreAllowed);
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ScriptedAnswer(s_LastText.c_str(), ignoreAllowed);
     return pressed;
 }

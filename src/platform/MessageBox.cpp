@@ -68,6 +68,11 @@ bool Platform_CanShowDialogs()
     return !g_Headless && VideoDriverCanShowDialogs();
 }
 
+void Platform_LogUnshownDialog(const char* caption, const char* text)
+{
+    WriteToStderr(caption, text ? text : "");
+}
+
 void Platform_PushDialogAnswer(int answer)
 {
     std::lock_guard<std::mutex> guard(AnswerLock());

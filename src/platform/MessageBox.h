@@ -18,6 +18,11 @@ int Platform_ShowMessageBox(const char* message);
 // a video driver that can display one (not "offscreen" or "dummy").
 bool Platform_CanShowDialogs();
 
+// Writes the text of a dialog that is answered without being shown to
+// standard error (after the caption and ": " when there is one), so that it
+// is still seen in a log.
+void Platform_LogUnshownDialog(const char* caption, const char* text);
+
 // The scripted answer source. Every dialog that cannot be shown takes the
 // oldest queued answer, or its default answer when the queue is empty.
 void Platform_PushDialogAnswer(int answer);

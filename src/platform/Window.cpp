@@ -34,6 +34,7 @@ SDL_Cursor* g_CurrentCursor = nullptr;
 SDL_Cursor* g_SystemCursors[WINDOW_CURSOR_SLOTS];
 int32_t g_CaptureCount = 0;
 uint32_t g_RightShiftScan = 0;
+uint8_t g_WindowShowPending = 0;
 
 // The cursor slot shown over the client area (-1 none). SDL video drivers
 // without cursor support hand out no cursor objects, so the slot is what
@@ -231,6 +232,7 @@ void Window_Create(int width, int height)
         return;
     }
     g_MainWindow = window;
+    g_WindowShowPending = 1;
     Window_SetCaption(g_GameDisplayName);
     if (g_BigIcon) SDL_SetWindowIcon(window, g_BigIcon);
     ApplySizeLimits();
@@ -251,6 +253,7 @@ void Window_Destroy()
 {
     if (g_MainWindow) SDL_DestroyWindow(g_MainWindow);
     g_MainWindow = nullptr;
+    g_WindowShowPending = 0;
     for (SDL_Cursor*& c : g_SystemCursors) {
         if (c) SDL_FreeCursor(c);
         c = nullptr;

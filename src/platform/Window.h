@@ -42,6 +42,9 @@ extern SDL_Cursor* g_CurrentCursor;
 extern SDL_Cursor* g_SystemCursors[WINDOW_CURSOR_SLOTS];
 extern int32_t g_CaptureCount;
 extern uint32_t g_RightShiftScan;
+// Set when the main window was created hidden; the first present of a frame
+// shows it and clears it.
+extern uint8_t g_WindowShowPending;
 // The cursor slot shown over the client area, -1 for none.
 extern int32_t g_CurrentCursorSlot;
 

@@ -5,6 +5,7 @@
 #include "physics/PhysicsServices.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
+#include "script/VM_Error.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,7 @@ void Main_ParseCommandLine(const char* text)
             g_ExtCallsSkipped = true;
         } else if (token == "-noerrors") {
             g_NoErrorDialogs = true;
+            g_ErrorDialogSwitch = false;
         } else if (token == "-oldexec") {
             g_UseByteCode = false;
         } else if (token == "-noaudio") {

@@ -66,12 +66,16 @@ CInstance* FirstMeeting(CInstance* self, int32_t object, bool notme, T test)
     return Search(object, [&](CInstance* inst) { return !(notme && inst == self) && test(inst); });
 }
 
-void NonFatalError(const char* text, int32_t number)
+// A run-time error report of the text followed by the number. A fatal one
+// ends the game at the end of the frame; the caller goes on.
+void ReportError(const char* text, int32_t number, bool fatal)
 {
     char message[256];
     std::snprintf(message, sizeof message, "%s%d", text, number);
-    Code_Error_Runtime(message, false);
+    Code_Error_Runtime(message, fatal);
 }
+
+void NonFatalError(const char* text, int32_t number) { ReportError(text, number, false); }
 
 }  // namespace
 
@@ -255,7 +259,7 @@ void Command_RoomGoto(int32_t room)
     g_PendingRoom = room;
     g_TransitionKind = 0;
     if (!Room_Exists(room)) {
-        VM_RuntimeError("Unexisting room number: %d", room);
+        ReportError("Unexisting room number: ", room, true);
         g_PendingRoom = -400;
     }
 }
@@ -263,7 +267,7 @@ void Command_RoomGoto(int32_t room)
 void Command_RoomGotoPrevious()
 {
     if (g_CurrentRoomIndex == Room_First()) {
-        VM_RuntimeError("Moving to previous room before the first room.");
+        Code_Error_Runtime("Moving to previous room before the first room.", true);
         g_PendingRoom = -400;
         return;
     }
@@ -273,7 +277,7 @@ void Command_RoomGotoPrevious()
 void Command_RoomGotoNext()
 {
     if (g_CurrentRoomIndex == Room_Last()) {
-        VM_RuntimeError("Moving to next room after the last room.");
+        Code_Error_Runtime("Moving to next room after the last room.", true);
         g_PendingRoom = -400;
         return;
     }

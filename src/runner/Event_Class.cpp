@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/Console.h"
 #include "base/DataReader.h"
@@ -70,7 +71,8 @@ bool CEvent::Compile()
     std::snprintf(shortName, sizeof shortName, "%s", Event_GetShortName(event_type, event_number));
     std::snprintf(name, sizeof name, "Object.%s.%s.%d", objectName, shortName, event_action);
     if (m_pCode->Compile(name)) return true;
-    VM_RuntimeError("COMPILATION ERROR in code action\n%s", g_CodeErrorText ? g_CodeErrorText : "");
+    std::string message = std::string("COMPILATION ERROR in code action\n") + (g_CodeErrorText ? g_CodeErrorText : "");
+    Code_Error_Runtime(message.c_str(), true);
     return false;
 }
 
@@ -128,7 +130,8 @@ int32_t Event_PerformFound(CEvent* event, int32_t holder, CInstance* self, CInst
 {
     if (!event || !event->IsPresent()) return 0;
     if (++g_EventNesting > EVENT_MAX_NESTING) {
-        VM_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        Code_Error_Runtime("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                           true);
         --g_EventNesting;
         return 0;
     }

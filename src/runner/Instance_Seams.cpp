@@ -5,6 +5,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Variable.h"
@@ -44,6 +45,16 @@ void Object_CollectWithInstances(int32_t objectIndex)
     if (!o) return;
     for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
         if (Instance_IsLive(n->m_pInstance)) VM_WithListHas(n->m_pInstance);
+    // Instances changed into exactly this object during the current stage
+    // (not relinked yet), then those activated during it (still on the
+    // room's deactivated list, their flag already cleared).
+    for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
+        CInstance* i = g_DeferredObjectChanges[k];
+        if (Instance_IsLive(i) && i->object_index == objectIndex) VM_WithListHas(i);
+    }
+    if (g_CurrentRoom && Run_ActivationRequestCount() > 0)
+        for (CInstance* i = g_CurrentRoom->m_Deactivated.m_pFirst; i; i = i->m_pNext)
+            if (Instance_IsLive(i) && i->object_index == objectIndex) VM_WithListHas(i);
 }
 
 void Room_CollectWithInstances()

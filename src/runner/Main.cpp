@@ -12,6 +12,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
 #include "runner/Startup.h"
+#include "script/VM_Error.h"
 
 #include <SDL.h>
 
@@ -290,6 +291,7 @@ void Main_PrepareRestart()
             g_DebugConsole->Output("Cannot start game %s: its name cannot be passed on\n", g_ExitGameName);
         } else {
             SetText(g_CommandLine, line.c_str());
+            g_ErrorAbort = false;
             g_LaunchedWithReturn = 0;
             g_Restart = 1;
             // The next game computes its own save-area prefix.
@@ -402,6 +404,9 @@ int Main_Entry(int argc, char** argv)
     g_CommandLine = Main_BuildCommandLine(argc, argv);
     Main_UnflattenFiles();
 
+    // Whether the last run ended after a fatal error: the process then ends
+    // with a failure code, whatever ended the run.
+    bool endedByError = false;
     do {
         g_Restart = 0;
         // A quit posted while the last run shut down is not meant for this one.
@@ -436,6 +441,7 @@ int Main_Entry(int argc, char** argv)
         }
 
         Run_EndGame();
+        endedByError = g_ErrorAbort;
         Main_AfterLoop();
         Main_PostQuit();
         Main_FreeAll();
@@ -448,5 +454,6 @@ int Main_Entry(int argc, char** argv)
 
     // The registry store lasts for the whole process, across restarts.
     File_FreeRegistry();
+    if (endedByError && g_ExitCode == 0) g_ExitCode = VM_ERROR_EXIT_CODE;
     return g_ExitCode;
 }

@@ -178,7 +178,7 @@ void CObjectFW::SetEvent(int32_t type, int32_t subtype, CEvent* event)
     }
     SObjectEventList& list = m_Events[type];
     if (subtype >= list.m_Count) {
-        list.m_pEvents = (CEvent**)MemoryManager_Realloc(list.m_pEvents, sizeof(CEvent*) * (size_t)(subtype + 1));
+        list.m_pEvents = (CEvent**)MemoryManager_Realloc(list.m_pEvents, sizeof(CEvent*) * ((size_t)subtype + 1));
         for (int32_t i = list.m_Count; i <= subtype; i++) list.m_pEvents[i] = nullptr;
         list.m_Count = subtype + 1;
     }
@@ -262,6 +262,16 @@ bool CObjectFW::Load(size_t entry, const uint8_t* file, size_t fileSize)
             if (!r.I32(eventEntry, &subtype)) return false;
             // A negative subtype cannot be stored; such an entry is skipped.
             if (subtype < 0) continue;
+            // The event list is an array indexed by subtype: a subtype beyond
+            // every key code, "other" event and object index of a game would
+            // only ask for gigabytes of empty entries.
+            if (subtype > OBJECT_MAX_EVENT_SUBTYPE) {
+                char reason[128];
+                std::snprintf(reason, sizeof reason, "object %d has an event of type %u with subtype %d (at most %d)",
+                              m_Index, t, subtype, OBJECT_MAX_EVENT_SUBTYPE);
+                Object_SetLoadError(reason);
+                return false;
+            }
             SObjectEventList& list = m_Events[t];
             if (subtype >= list.m_Count || !list.m_pEvents[subtype]) SetEvent((int32_t)t, subtype, new CEvent());
             if (!list.m_pEvents[subtype]->Load((size_t)eventEntry + 4, file, fileSize)) return false;
@@ -362,10 +372,13 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size
         auto* object = new CObjectFW((int32_t)i);
         uint32_t nameOffset = 0;
         const char* name = nullptr;
+        g_WorldLoadError[0] = 0;
         if (!r.U32(entry, &nameOffset) || !r.StringField(nameOffset, &name) || !object->Load(entry, file, fileSize)) {
-            char reason[96];
-            std::snprintf(reason, sizeof reason, "object %u lies outside the data file", i);
-            Object_SetLoadError(reason);
+            if (!g_WorldLoadError[0]) {
+                char reason[96];
+                std::snprintf(reason, sizeof reason, "object %u lies outside the data file", i);
+                Object_SetLoadError(reason);
+            }
             delete object;
             return false;
         }
@@ -380,11 +393,19 @@ bool Object_Prepare()
     g_DebugConsole->Output("Preparing %d objects:\n", g_ObjectCount);
     if (!g_Objects) return true;
     HashIterator<CObjectFW> it;
-    for (CObjectFW* o = g_Objects->First(it).Value(); o; o = it.Next()) {
+    // A compile error is reported for the object being compiled.
+    const int32_t savedObject = event_object, savedType = event_type, savedNumber = event_number;
+    bool ok = true;
+    for (CObjectFW* o = g_Objects->First(it).Value(); o && ok; o = it.Next()) {
         g_DebugConsole->Output("\tObjects %d: %s\n", o->m_Index, o->m_pName ? o->m_pName : "");
         g_ObjectPreparing = o->m_Index;
-        if (!o->Compile()) return false;
+        event_object = o->m_Index;
+        ok = o->Compile();
     }
+    event_object = savedObject;
+    event_type = savedType;
+    event_number = savedNumber;
+    if (!ok) return false;
     Object_LinkParents();
     return true;
 }

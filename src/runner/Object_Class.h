@@ -16,6 +16,8 @@ class CInstance;
 class CObjectFW;
 
 constexpr int32_t OBJECT_EVENT_TYPES = 12;
+// The largest event subtype an object's data may hold.
+constexpr int32_t OBJECT_MAX_EVENT_SUBTYPE = 0xFFFF;
 constexpr uint32_t OBJECT_FLAG_SOLID = 1;
 constexpr uint32_t OBJECT_FLAG_VISIBLE = 2;
 constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;

@@ -6,6 +6,7 @@
 #include "graphics/GraphicsServices.h"
 #include "runner/CommandLine.h"
 #include "runner/Runner_Gen8.h"
+#include "script/VM_Error.h"
 #include "script/VariableList.h"
 
 #include <cstdlib>
@@ -62,6 +63,10 @@ uint32_t Word(const CDataReader& file, size_t at)
 void Publish()
 {
     g_VariableUnsetIsError = Option_Has(OPTION_UNSET_IS_ERROR);
+    g_ErrorAbortOnAll = Option_Has(OPTION_ERRORS_ABORT);
+    // -noerrors keeps the dialogs off for the whole run, not only until the
+    // data file's defaults are set.
+    g_ErrorDialogSwitch = g_Options.errorDialogs && !g_NoErrorDialogs;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "runner/Path_Class.h"
 #include "script/VM_Error.h"
@@ -42,15 +43,6 @@ int32_t AppendNamed(CPath* path)
     return index;
 }
 
-// A 0-terminated name at `offset` of the data file, or null when it does not
-// lie wholly inside the file.
-const char* NameAt(uint32_t offset, const uint8_t* file, size_t fileSize)
-{
-    if (offset == 0 || offset >= fileSize) return nullptr;
-    const void* end = std::memchr(file + offset, 0, fileSize - offset);
-    return end ? reinterpret_cast<const char*>(file + offset) : nullptr;
-}
-
 }  // namespace
 
 void Path_Init() { Path_FreeAll(); }
@@ -71,31 +63,28 @@ void Path_Reset() { Path_FreeAll(); }
 bool Path_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize)
 {
     // Counts and offsets come from the file: every one is checked against
-    // the chunk and the file before it is followed.
+    // the chunk and the file before it is followed. The first entry that
+    // fails ends the load.
     if (body == nullptr || file == nullptr || length < 4) return false;
     uint32_t count = ReadU32(body);
     if ((static_cast<uint64_t>(count) + 1) * 4 > length) return false;
     Path_FreeAll();
     Resize(static_cast<int32_t>(count));
-    bool ok = true;
+    CDataReader r(file, fileSize);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = ReadU32(body + 4 + static_cast<size_t>(i) * 4);
         if (offset == 0) continue;
-        if (offset >= fileSize || fileSize - offset < 20) {
-            ok = false;
-            continue;
-        }
+        const char* name = nullptr;
+        if (offset >= fileSize || fileSize - offset < 20 || !r.StringField(ReadU32(file + offset), &name)) return false;
         auto* path = new CPath();
         if (!path->Load(file + offset, fileSize - offset)) {
             delete path;
-            ok = false;
-            continue;
+            return false;
         }
         g_Paths.paths[i] = path;
-        const char* name = NameAt(ReadU32(file + offset), file, fileSize);
         g_Paths.names[i] = MemStrDup(name ? name : "");
     }
-    return ok;
+    return true;
 }
 
 bool Path_Exists(int32_t index) { return index >= 0 && index < g_Paths.count && g_Paths.paths[index] != nullptr; }
@@ -141,7 +130,9 @@ bool Path_Assign(int32_t target, int32_t source)
 {
     if (target < 0 || target >= g_Paths.count || !Path_Exists(source)) return false;
     if (target == source) {
-        VM_RuntimeError("ERROR: Can not assign a path to itself!");
+        // Reported without ending the game: path_assign reports its own
+        // failure after this.
+        Code_Error_Runtime("ERROR: Can not assign a path to itself!", false);
         return false;
     }
     if (g_Paths.paths[target] == nullptr) g_Paths.paths[target] = new CPath();

@@ -653,7 +653,7 @@ bool CRoom::SaveToBuffer(IBuffer* buffer)
     if (!buffer) return false;
     // The world's bodies are not part of the record: the save goes on, but
     // the game cannot go on with a state it could not restore.
-    if (m_pPhysicsWorld) VM_RuntimeError("ERROR: game_save unavailable for rooms using physics");
+    if (m_pPhysicsWorld) Code_Error_Runtime("ERROR: game_save unavailable for rooms using physics", true);
     CSaveWriter w(buffer);
     w.String(m_pCaption);
     w.S32(room_width);

@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
+#include "graphics/ViewPort.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
@@ -60,9 +61,36 @@ void FreeTable()
 }
 } // namespace
 
+namespace {
+
+// The room in play as the view ports and the mouse mapping see it.
+bool CurrentRoomSize(int32_t* width, int32_t* height)
+{
+    if (g_CurrentRoom == nullptr) return false;
+    *width = g_CurrentRoom->room_width;
+    *height = g_CurrentRoom->room_height;
+    return true;
+}
+
+bool CurrentRoomView(int n, SRoomViewInfo* info)
+{
+    if (g_CurrentRoom == nullptr || n < 0 || n >= 8) return false;
+    const SView& v = g_CurrentRoom->m_Views[n];
+    info->visible = g_CurrentRoom->view_enabled && v.view_visible;
+    info->x = v.view_xview;
+    info->y = v.view_yview;
+    info->width = v.view_wview;
+    info->height = v.view_hview;
+    info->surface = v.view_surface_id;
+    return true;
+}
+
+} // namespace
+
 void Room_Init()
 {
     FreeTable();
+    g_RoomViewQuery = {CurrentRoomSize, CurrentRoomView};
 }
 
 void Room_Free()

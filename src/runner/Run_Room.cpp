@@ -154,10 +154,10 @@ void Run_StartRoom(int32_t n, bool first)
                 target->CopyFrom(k, true);
                 room->m_Active.InsertByDepth(target);
             } else {
+                // It becomes the kept copy in place: its list links and
+                // sorted depth stay those of the room's own instance, so
+                // it keeps its place among instances of equal depth.
                 target->CopyFrom(k, true);
-                // Its depth may differ from the copy the room made.
-                room->m_Active.Unlink(target);
-                room->m_Active.InsertByDepth(target);
             }
         } else {
             target = new CInstance(k->x, k->y, k->id, k->object_index, false);

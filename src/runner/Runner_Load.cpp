@@ -19,13 +19,16 @@
 #include "runner/Option_Main.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Object_Class.h"
+#include "runner/Room_Main.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptServices.h"
+#include "script/Script_Main.h"
 #include "script/VM_Strings.h"
 #include "script/Value.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -273,10 +276,13 @@ void ReadDebugFile(const char* path)
     if (bytes) Runner_LoadDebugFile(bytes, (size_t)size);
 }
 
-void NoGame()
+// No file to load: none was chosen, or it is not there. The system's reason
+// follows on a line of its own when there is one.
+void NoGame(const char* reason = nullptr)
 {
     char message[2048];
-    std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFileName ? g_GameFileName : "");
+    std::snprintf(message, sizeof message, "Unable to find game!!: %s%s%s", g_GameFileName ? g_GameFileName : "",
+                  reason && *reason ? "\n" : "", reason && *reason ? reason : "");
     EndWithMessage(message);
 }
 
@@ -527,6 +533,8 @@ void RunnerLoadGame()
     g_DebugConsole->Output("Reading File %s\n", g_GameFileName);
     uint8_t* data = nullptr;
     size_t size = 0;
+    int readErrno = 0;
+    const char* readError = nullptr;
     if (source == FROM_EMBEDDED) {
         // The embedded bytes are read-only and shared by every run: patch a
         // copy of them.
@@ -539,14 +547,24 @@ void RunnerLoadGame()
         else if (source == FROM_SAVE_AREA) data = LoadSave_ReadSaveFile(g_GameFileName, &read);
         else data = LoadSave_ReadWholeFile(g_GameFileName, &read);
         size = data ? (size_t)read : 0;
-        if (data) g_DebugConsole->Output("Loaded File %s(%d)\n", g_GameFileName, read);
-        else g_DebugConsole->Output("FAILED to load File %s\n", g_GameFileName);
+        if (data) {
+            g_DebugConsole->Output("Loaded File %s(%d)\n", g_GameFileName, read);
+        } else {
+            readError = LoadSave_LastReadError(&readErrno);
+            g_DebugConsole->Output("FAILED to load File %s\n", g_GameFileName);
+        }
     }
     if (data && size >= 4 && (TagIs(data, "FORM") || TagIs(data, "MROF"))) g_DebugConsole->Output("IFF wad found\n");
-    if (!data || size == 0) {
-        // An empty file holds no game either.
-        if (data) MemoryManager_Free(data);
-        NoGame();
+    if (!data) {
+        // A file that is not there is not found; one that is there but
+        // cannot be read says why.
+        if (readErrno == ENOENT || readErrno == ENOTDIR || readErrno == 0) NoGame(readError);
+        else Fail("the file cannot be read: %s", readError);
+        return;
+    }
+    if (size == 0) {
+        MemoryManager_Free(data);
+        Fail("the file is empty (0 bytes)");
         return;
     }
     if (!g_FirstGameFileName) g_FirstGameFileName = MemStrDup(g_GameFileName);
@@ -697,7 +715,6 @@ bool LoadGameData()
     uint8_t* data = g_DataFile.data;
     size_t size = g_DataFile.size;
     CDataReader r(data, size);
-    bool result = true;
     bool patchFunctions = !g_DataFile.funcPatched;
     WalkChunks(r, "chunk dispatch", [&](const uint8_t* tag, size_t bodyAt, uint32_t length) {
         char name[5];
@@ -727,9 +744,10 @@ bool LoadGameData()
             if (!Background_Load(body, length, data, size))
                 Fail("the BGND chunk is malformed: %s", Background_LoadError());
         } else if (TagIs(tag, "PATH")) {
-            Path_Load(body, length, data, size);
+            if (!Path_Load(body, length, data, size))
+                Fail("the PATH chunk is malformed: %s", "a path entry or its name lies outside the chunk or the data file");
         } else if (TagIs(tag, "SCPT")) {
-            Script_Load(body, length, data, size);
+            if (!Script_Load(body, length, data, size)) Fail("the SCPT chunk is malformed: %s", Script_LoadError());
         } else if (TagIs(tag, "SHDR")) {
             if (!Shader_Load(body, length, data, (uint32_t)size))
                 Fail("the SHDR chunk is malformed: %s", "a shader entry or text lies outside the data file");
@@ -761,12 +779,20 @@ bool LoadGameData()
             int32_t value;
             std::memcpy(&value, tag, 4);
             g_DebugConsole->Output("unknown Chunk %s:%d\n", name, value);
-            result = false;
+            Fail("the data file holds a chunk this runner does not know: %s", name);
         }
         return !g_DataFile.failed;
     });
     if (g_DataFile.failed) return false;
     g_DataFile.funcPatched = true;
+    // The room order is read with the general chunk, before the rooms: every
+    // entry must name a room the file holds.
+    for (int32_t i = 0; i < g_RoomOrderCount; i++) {
+        if (!Room_Exists(g_RoomOrder[i])) {
+            Fail("the room order's entry %d names room %d, which the data file does not hold", i, g_RoomOrder[i]);
+            return false;
+        }
+    }
 
     if (link) {
         if (link->variableRefs)
@@ -785,7 +811,7 @@ bool LoadGameData()
                 (*f)->index = id;
             }
     }
-    return result;
+    return true;
 }
 
 // ---- options.ini ---------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
+#include "assets/Font_Class.h"
 #include "builtins/BuiltinServices.h"
+#include "graphics/BuiltinImages.h"
 #include "graphics/GraphicsServices.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
@@ -154,7 +156,7 @@ void Main_SetErrorChecking(bool checked)
 
 bool Main_InitRunner()
 {
-    TexturesM_SetBuiltinTable(nullptr);
+    TexturesM_SetBuiltinTable(BuiltinImages_Table(g_DefaultFontGlyphs, 105));
     Timing_Init();
     CRC32_InitTable();
     Main_InitPlatform();

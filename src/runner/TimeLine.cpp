@@ -285,14 +285,16 @@ bool TimeLine_Delete(int32_t index)
 
 bool TimeLine_Prepare()
 {
-    for (int32_t i = 0; i < s_Count; i++) {
+    // A compile error is reported for the time line being compiled.
+    const int32_t savedObject = event_object;
+    bool ok = true;
+    for (int32_t i = 0; i < s_Count && ok; i++) {
         if (!s_TimeLines[i]) continue;
         g_TimeLineCompiling = i;
-        if (!s_TimeLines[i]->Compile()) {
-            g_TimeLineCompiling = -1;
-            return false;
-        }
+        event_object = i;
+        ok = s_TimeLines[i]->Compile();
     }
     g_TimeLineCompiling = -1;
-    return true;
+    event_object = savedObject;
+    return ok;
 }

@@ -13,6 +13,7 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/GraphicsServices.h"
 #include "runner/Event_Class.h"
+#include "runner/GameSettings.h"
 #include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
@@ -174,7 +175,7 @@ bool SV_Health(CInstance*, int32_t, const SValue* v)
 bool GV_GameId(CInstance*, int32_t, SValue* out) { return Real(out, g_Gen8.gameId); }
 bool GV_GameGuid(CInstance*, int32_t, SValue* out) { return Text(out, nullptr); }
 bool GV_GameDisplayName(CInstance*, int32_t, SValue* out) { return Text(out, g_Gen8.displayName); }
-bool GV_GameProjectName(CInstance*, int32_t, SValue* out) { return Text(out, g_Gen8.gameName); }
+bool GV_GameProjectName(CInstance*, int32_t, SValue* out) { return Text(out, g_GameProjectName); }
 bool GV_GameSaveId(CInstance*, int32_t, SValue* out) { return Text(out, Main_GetSavePrePend()); }
 bool GV_WorkingDirectory(CInstance*, int32_t, SValue* out) { return Text(out, LoadSave_GetWorkingDirectory()); }
 bool GV_TempDirectory(CInstance*, int32_t, SValue* out) { return Text(out, FileM_GetTempDirectory()); }

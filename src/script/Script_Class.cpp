@@ -1,6 +1,7 @@
 // One script of the game.
 #include "script/Script_Class.h"
 
+#include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -23,16 +24,20 @@ bool CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fi
     std::memcpy(&nameOffset, entry, 4);
     std::memcpy(&second, entry + 4, 4);
     m_pName = nullptr;
-    if (nameOffset < fileSize && std::memchr(file + nameOffset, 0, fileSize - nameOffset))
-        m_pName = (const char*)file + nameOffset;
     delete m_pCode;
     m_pCode = nullptr;
     if (m_pText) MemoryManager_Free(m_pText);
     m_pText = nullptr;
+    // The name and the source text are string fields: one that does not
+    // hold a whole string of the file makes the entry malformed.
+    CDataReader r(file, fileSize);
+    if (!r.StringField(nameOffset, &m_pName)) return false;
     if (g_CodeChunkPresent || g_CodeIsNative) {
         m_CodeIndex = (int32_t)second;
-    } else if (second < fileSize && std::memchr(file + second, 0, fileSize - second)) {
-        m_pText = MemStrDup((const char*)file + second);
+    } else {
+        const char* text = nullptr;
+        if (!r.StringField(second, &text)) return false;
+        if (text) m_pText = MemStrDup(text);
     }
     return true;
 }

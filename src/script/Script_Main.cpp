@@ -10,6 +10,7 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Error.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -32,32 +33,46 @@ void Resize(int32_t count)
 
 } // namespace
 
+namespace {
+
+char s_LoadError[160];
+
+bool LoadFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool LoadFailed(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(s_LoadError, sizeof s_LoadError, format, args);
+    va_end(args);
+    g_DebugConsole->Output("%s\n", s_LoadError);
+    Script_FreeAll();
+    return false;
+}
+
+} // namespace
+
+const char* Script_LoadError() { return s_LoadError; }
+
 bool Script_Load(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize)
 {
     Script_FreeAll();
     g_FunctionFindScript = FindScriptForNames;
-    if (length < 4) {
-        g_DebugConsole->Output("SCPT chunk is too short\n");
-        return false;
-    }
+    s_LoadError[0] = 0;
+    if (length < 4) return LoadFailed("SCPT chunk is too short");
     uint32_t count;
     std::memcpy(&count, chunk, 4);
-    if (count > (length - 4) / 4) {
-        g_DebugConsole->Output("SCPT chunk lists %u scripts but holds %zu bytes\n", count, length);
-        return false;
-    }
+    if (count > (length - 4) / 4) return LoadFailed("SCPT chunk lists %u scripts but holds %zu bytes", count, length);
     Resize((int32_t)count);
     for (uint32_t i = 0; i < count; i++) {
         uint32_t offset;
         std::memcpy(&offset, chunk + 4 + 4 * i, 4);
         if (offset == 0) continue;
-        if (offset > fileSize || fileSize - offset < 8) {
-            g_DebugConsole->Output("SCPT entry %u lies outside the data file\n", i);
-            Script_FreeAll();
-            return false;
-        }
+        if (offset > fileSize || fileSize - offset < 8) return LoadFailed("SCPT entry %u lies outside the data file", i);
         CScript* script = new CScript("");
-        script->LoadFromChunk(file + offset, file, fileSize);
+        if (!script->LoadFromChunk(file + offset, file, fileSize)) {
+            delete script;
+            return LoadFailed("SCPT entry %u names a string outside the data file", i);
+        }
         g_Scripts.scripts[i] = script;
         g_Scripts.names[i] = MemStrDup(script->m_pName ? script->m_pName : "");
     }

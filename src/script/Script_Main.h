@@ -19,8 +19,11 @@ extern SScriptTable g_Scripts;
 
 // Reads the SCPT chunk (count, then count entry offsets into the data file;
 // an entry is the name offset and the code index or text offset). False,
-// with a message logged, when an offset or count lies outside the file.
+// with a message logged, when an offset, count or string field lies
+// outside the file.
 bool Script_Load(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize);
+// Why the last Script_Load failed.
+const char* Script_LoadError();
 bool Script_Prepare();
 bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result, const SValue* args);
 bool Script_Exists(int32_t index);

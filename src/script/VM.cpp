@@ -405,6 +405,17 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
 {
     int32_t offset = ctx->currentInstruction;
     int32_t skip = 0;
+    // A variable read that failed has already built its (empty) value over
+    // the index and instance it took: those slots are no longer the frame's
+    // items, so only what lies beneath them is released.
+    if (ctx->code && offset >= 0 && offset + 8 <= ctx->codeLength) {
+        uint32_t word = VM_ReadWord(ctx->code + offset);
+        if (VM_Op(word) == OP_PUSH && VM_Type1(word) == VT_VAR && VM_TopOf(word) != 0xFF) {
+            uint32_t ref = VM_ReadWord(ctx->code + offset + 4);
+            skip = ((ref & VAR_NO_INDEX) ? 0 : 1) + ((ref & VAR_INSTANCE_IMM) ? 0 : 1);
+            top += 8 * skip;
+        }
+    }
     while (ctx->depth > 0) {
         ReleaseItems(ctx, top, ctx->framePointer, offset, skip);
         SValue zero = SValue_Real(0.0);
@@ -472,10 +483,36 @@ inline int32_t NextPc(const uint8_t* code, int32_t at)
     return at + 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
 }
 
-// A "push.d" word (the operation and operand form the loop acts on).
-inline bool IsPushDouble(uint32_t w)
+// A number constant pushed for an operation with a variable: push.d, or a
+// whole number as the generator pushes it, push.i (32 bits) or push.e (16
+// bits in the word). Gives the value as the operation reads it against a
+// real variable (an int operand converts exactly to a double), the type
+// byte the operation's word has then (".d.v" or ".i.v") and the push's size
+// in bytes; 0 when the word at `at` is no such push.
+inline int32_t NumberPush(const uint8_t* code, int32_t length, int32_t at, double* c, uint32_t* types)
 {
-    return VM_Op(w) == OP_PUSH && (w & VM_FLAG_OPERAND) && VM_Type1(w) == VT_DOUBLE;
+    if (at + 4 > length) return 0;
+    uint32_t w = VM_ReadWord(code + at);
+    if (VM_Op(w) != OP_PUSH) return 0;
+    int32_t size = NextPc(code, at) - at;
+    if (at + size > length) return 0;
+    switch (VM_Type1(w)) {
+    case VT_DOUBLE:
+        if (!(w & VM_FLAG_OPERAND)) return 0;
+        *c = RdD(code + at + 4);
+        *types = 0x00500000u;
+        return size;
+    case VT_INT:
+        if (!(w & VM_FLAG_OPERAND)) return 0;
+        *c = (double)VM_ReadInt32(code + at + 4);
+        *types = 0x00520000u;
+        return size;
+    case VT_ERROR:
+        *c = (double)VM_Imm16(w);
+        *types = 0x00520000u;
+        return size;
+    default: return 0;
+    }
 }
 
 // A "pop.v.v" into a whole local variable, with its reference operand.
@@ -549,9 +586,9 @@ __attribute__((noinline)) bool WriteNumberInPlace(SValue* holder, SValueArray* a
 //
 // The short sequences the generator emits for loops on local variables,
 // decoded once per code buffer so that the loop does not decode their words
-// on every pass:
-//   push.v local.a; push.d c; op.d.v [; pop.v.v local.d]     (op: add, sub, mul)
-//   push.v local.a; push.d c; compare.d.v [; bt/bf target]
+// on every pass (c: push.d, push.i or push.e, see NumberPush):
+//   push.v local.a; push c; op [; pop.v.v local.d]     (op: add, sub, mul)
+//   push.v local.a; push c; compare [; bt/bf target]
 //   push.v local.a; push.v local.b; op.v.v; pop.v.v local.d
 //   push.v local.i; conv.v.i; push.v local.a[] / pop.v.v local.a[]
 // A step records only what the words say (slots, constant, offsets); every
@@ -566,20 +603,17 @@ enum : uint8_t {
     FUSE_ARITH_LOCAL = 3,
     FUSE_INDEX_READ = 4,  // push.v local.i; conv.v.i; push.v local.a[]
     FUSE_INDEX_WRITE = 5, // push.v local.i; conv.v.i; pop.v.v local.a[]
-    FUSE_INDEX_STORE = 6, // push.v local.x; push.v local.i; conv.v.i; pop.v.v local.a[]
-    FUSE_INDEX_ARITH = 7, // push.v local.x; push.v local.i; conv.v.i; push.v local.a[]; op.v.v; pop.v.v local.d
+    FUSE_INDEX_STORE = 6, // push.v local.x; [push.e -7;] push.v local.i; conv.v.i; pop.v.v local.a[]
+    FUSE_INDEX_ARITH = 7, // push.v local.x; [push.e -7;] push.v local.i; conv.v.i; push.v local.a[]; op.v.v;
+                          // pop.v.v local.d
 };
 
-// Bytes of each sequence (push.v 8, push.d 12, operator 4, pop.v.v 8, bt/bf
-// 4): the loop finds the next instruction without a load, so that the
-// processor can run ahead of the values.
-constexpr int32_t FUSED_CONST_OP_SIZE = 24;
-constexpr int32_t FUSED_CONST_STORE_SIZE = 32;
-constexpr int32_t FUSED_CONST_BRANCH_SIZE = 28;
+// Bytes of each sequence (push.v 8, operator 4, pop.v.v 8, bt/bf 4; a
+// constant's push is 4, 8 or 12 and its step records the size up to the
+// operator): the loop finds the next instruction without decoding, so that
+// the processor can run ahead of the values.
 constexpr int32_t FUSED_LOCAL_STORE_SIZE = 28;
 constexpr int32_t FUSED_INDEX_SIZE = 20;
-constexpr int32_t FUSED_INDEX_STORE_SIZE = 28;
-constexpr int32_t FUSED_INDEX_ARITH_SIZE = 40;
 
 struct SVMFusedStep {
     uint8_t kind;
@@ -587,6 +621,7 @@ struct SVMFusedStep {
     uint8_t store;   // arithmetic with a constant: a store into a whole local follows
     uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
     uint8_t argument; // not 0: the first value is argument slot (argument - 1), read as argumentN of self
+    uint8_t size;    // with a constant: bytes from the first push to the end of the operator
     int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
     int8_t directB;
     int8_t directDest;
@@ -661,8 +696,15 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         s->argument = (uint8_t)(1 + g_BuiltinVariables[s->slotA].argumentSlot);
     }
     int32_t pc = at + 8;
-    if (!builtin && pc + 20 <= length) {
+    // The generator names the array's instance on the stack ("push.e -7"
+    // before the index; the element instruction takes both from there), the
+    // hand-written form in the element instruction's word: the same local.
+    uint32_t w0 = pc + 4 <= length ? VM_ReadWord(code + pc) : 0;
+    bool stackInstance = VM_Op(w0) == OP_PUSH && VM_Type1(w0) == VT_ERROR && VM_Type2(w0) == 0 &&
+                         VM_Imm16(w0) == INSTANCE_LOCAL && NextPc(code, pc) == pc + 4;
+    if (!builtin && pc + (stackInstance ? 24 : 20) <= length) {
         // "a[i] = x" or "d = x op a[i]", x, i, a and d locals.
+        if (stackInstance) pc += 4;
         uint32_t w2 = VM_ReadWord(code + pc);
         uint32_t ref2 = VM_ReadWord(code + pc + 4);
         uint32_t w3 = VM_ReadWord(code + pc + 8);
@@ -670,12 +712,15 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         uint32_t ref4 = VM_ReadWord(code + pc + 16);
         if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR && IsLocalWhole(w2, ref2) &&
             VM_Op(w3) == OP_CONV && (w3 & 0x00FF0000u) == 0x00250000u && !(w3 & VM_FLAG_OPERAND) &&
-            (w4 & VM_FLAG_OPERAND) && (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
-            (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM) {
+            (w4 & VM_FLAG_OPERAND) &&
+            (stackInstance ? (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == 0
+                           : (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
+                                 (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM)) {
             s->slotB = (int32_t)(ref2 & VAR_SLOT_MASK);
             s->slotC = (int32_t)(ref4 & VAR_SLOT_MASK);
             if (VM_Op(w4) == OP_POP && (w4 & 0x00FF0000u) == 0x00550000u) {
                 s->kind = FUSE_INDEX_STORE;
+                s->size = (uint8_t)(pc + 20 - at);
                 return true;
             }
             int32_t at5 = pc + 20;
@@ -688,10 +733,12 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                     s->kind = FUSE_INDEX_ARITH;
                     s->op = (uint8_t)VM_Op(w5);
                     s->dest = (int32_t)(ref6 & VAR_SLOT_MASK);
+                    s->size = (uint8_t)(at5 + 12 - at);
                     return true;
                 }
             }
         }
+        pc = at + 8;
     }
     if (!builtin && pc + 12 <= length) {
         // An array element of a local at the index held by a local.
@@ -710,16 +757,18 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
             }
         }
     }
-    if (pc + 16 > length) return false;
-    uint32_t w2 = VM_ReadWord(code + pc);
-    if (IsPushDouble(w2)) {
-        int32_t at3 = pc + 12;
+    double c;
+    uint32_t types;
+    if (int32_t constSize = NumberPush(code, length, pc, &c, &types)) {
+        int32_t at3 = pc + constSize;
+        if (at3 + 4 > length) return false;
         uint32_t w3 = VM_ReadWord(code + at3);
         uint32_t op3 = VM_Op(w3);
-        if ((w3 & 0x00FF0000u) != 0x00500000u || !(IsArith(op3) || IsCompare(op3)) || (w3 & VM_FLAG_OPERAND))
+        if ((w3 & 0x00FF0000u) != types || !(IsArith(op3) || IsCompare(op3)) || (w3 & VM_FLAG_OPERAND))
             return false;
-        s->c = RdD(code + pc + 4);
+        s->c = c;
         s->op = (uint8_t)op3;
+        s->size = (uint8_t)(at3 + 4 - at);
         int32_t at4 = at3 + 4;
         if (IsArith(op3)) {
             s->kind = FUSE_ARITH_CONST;
@@ -744,6 +793,8 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         }
         return true;
     }
+    if (pc + 12 > length) return false;
+    uint32_t w2 = VM_ReadWord(code + pc);
     if (!builtin && VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR) {
         uint32_t ref2 = VM_ReadWord(code + pc + 4);
         int32_t at3 = pc + 8;
@@ -1034,13 +1085,13 @@ grow:
             SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);                     \
             if (dest && PlainNumber(dest->value.kind)) {                                           \
                 dest->value = r;                                                                   \
-                pc = current + FUSED_CONST_STORE_SIZE;                                             \
+                pc = current + s->size + 8;                                                        \
                 VM_NEXT();                                                                         \
             }                                                                                      \
         }                                                                                          \
         top -= 16;                                                                                 \
         std::memcpy(top, &r, sizeof(SValue));                                                      \
-        pc = current + FUSED_CONST_OP_SIZE;                                                        \
+        pc = current + s->size;                                                                    \
         VM_NEXT();                                                                                 \
     }
         VM_FUSED_ARITH_CONST(L_F_ADD_CONST, OP_ADD)
@@ -1059,12 +1110,12 @@ grow:
                 pc = s->target;                                                                    \
                 VM_NEXT();                                                                         \
             }                                                                                      \
-            pc = current + FUSED_CONST_BRANCH_SIZE;                                                \
+            pc = current + s->size + 4;                                                            \
             VM_NEXT();                                                                             \
         }                                                                                          \
         top -= 8;                                                                                  \
         WrI(top, b ? 1 : 0);                                                                       \
-        pc = current + FUSED_CONST_OP_SIZE;                                                        \
+        pc = current + s->size;                                                                    \
         VM_NEXT();                                                                                 \
     }
         VM_FUSED_COMPARE_CONST(L_F_LT_CONST, OP_SLT)
@@ -1137,12 +1188,12 @@ grow:
                 SValue r = *first;
                 r.val = Arith(s->op, r.val, element->val);
                 dest->value = r;
-                pc = current + FUSED_INDEX_ARITH_SIZE;
+                pc = current + s->size;
                 VM_NEXT();
             }
             // a[i] = x
             if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) goto L_PUSH;
-            pc = current + FUSED_INDEX_STORE_SIZE;
+            pc = current + s->size;
             VM_NEXT();
         }
 #undef VM_FUSED_FIRST
@@ -1153,8 +1204,7 @@ grow:
             case VT_ERROR: top -= 8; WrI(top, VM_Imm16(word)); VM_NEXT();
             case VT_VAR: {
                 uint32_t ref = VM_ReadWord(operand);
-                if ((word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu) &&
-                    (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX)) {
+                if (IsSelfBuiltinWhole(word, ref)) {
                     // A built-in variable of self, read through its getter
                     // straight into the new stack slot.
                     int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
@@ -1179,7 +1229,7 @@ grow:
                     if (__builtin_expect(!ok, 0)) {
                         SValue_Free(v);
                         top += 16;
-                        SVarRef r = {slot, ARRAY_INDEX_NONE, INSTANCE_SELF, top};
+                        SVarRef r = {slot, ARRAY_INDEX_NONE, VM_Imm16(word), top};
                         PushVarError(ctx, r);
                     }
                     if (__builtin_expect(ctx->stopped, 0)) goto done;
@@ -1187,20 +1237,23 @@ grow:
                         // "self.v = self.v op constant" (x += 1 in an event):
                         // the arithmetic and the setter of the store follow
                         // at once, as the next three instructions would do.
-                        if (v->kind == VALUE_REAL && pc + 24 <= length && IsPushDouble(VM_ReadWord(code + pc))) {
-                            int32_t at3 = pc + 12;
+                        double c;
+                        uint32_t types;
+                        int32_t constSize = v->kind == VALUE_REAL ? NumberPush(code, length, pc, &c, &types) : 0;
+                        if (constSize && pc + constSize + 12 <= length) {
+                            int32_t at3 = pc + constSize;
                             uint32_t w3 = VM_ReadWord(code + at3);
                             int32_t at4 = NextPc(code, at3);
-                            if ((w3 & 0x00FF0000u) == 0x00500000u && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
+                            if ((w3 & 0x00FF0000u) == types && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
                                 uint32_t w4 = VM_ReadWord(code + at4);
                                 uint32_t ref4 = VM_ReadWord(code + at4 + 4);
                                 int32_t slot4 = (int32_t)(ref4 & VAR_SLOT_MASK);
                                 if (VM_Op(w4) == OP_POP && (w4 & VM_FLAG_OPERAND) && (w4 & 0x00FF0000u) == 0x00550000u &&
-                                    (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu) &&
+                                    IsSelfWord(w4) &&
                                     (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) ==
                                         (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
                                     slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
-                                    v->val = Arith(VM_Op(w3), v->val, RdD(code + pc + 4));
+                                    v->val = Arith(VM_Op(w3), v->val, c);
                                     pc = at4 + 8;
                                     ctx->pc = pc;
                                     ctx->currentInstruction = at4;
@@ -1209,7 +1262,7 @@ grow:
                                     bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
                                     g_VMContext = ctx;
                                     if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
-                                        SVarRef r = {slot4, ARRAY_INDEX_NONE, INSTANCE_SELF, top + 16};
+                                        SVarRef r = {slot4, ARRAY_INDEX_NONE, VM_Imm16(w4), top + 16};
                                         PopVarError(ctx, r);
                                         goto done;
                                     }
@@ -1250,7 +1303,7 @@ grow:
             }
             goto general;
         L_POP:
-            if ((word & 0x00FF0000u) == 0x00550000u && (word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF & 0xFFFFu)) {
+            if ((word & 0x00FF0000u) == 0x00550000u && IsSelfWord(word)) {
                 // A built-in variable of self, written through its setter.
                 uint32_t ref = VM_ReadWord(operand);
                 if ((ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) != (VAR_INSTANCE_IMM | VAR_NO_INDEX))
@@ -1263,7 +1316,7 @@ grow:
                 bool ok = g_BuiltinVariables[slot].setter(ctx->self, ARRAY_INDEX_NONE, AsV(top));
                 g_VMContext = ctx;
                 if (__builtin_expect(!ok || g_VariableIndexError, 0)) {
-                    SVarRef r = {slot, ARRAY_INDEX_NONE, INSTANCE_SELF, top + 16};
+                    SVarRef r = {slot, ARRAY_INDEX_NONE, VM_Imm16(word), top + 16};
                     PopVarError(ctx, r);
                     goto done;
                 }
@@ -1333,11 +1386,22 @@ grow:
                     top += 16;
                     VM_NEXT();
                 }
-            } else if (types == 0x00500000u) {
+            } else if (types == 0x00500000u || types == 0x00520000u) {
+                // A real variable and a double or a whole number (which
+                // converts exactly): a real, as the general rules give.
                 SValue* l = AsV(top + 8);
                 if (l->kind == VALUE_REAL) {
-                    l->val = Arith(op, l->val, RdD(top));
+                    l->val = Arith(op, l->val, types == 0x00500000u ? RdD(top) : (double)RdI(top));
                     top += 8;
+                    VM_NEXT();
+                }
+            } else if (types == 0x00250000u) {
+                // A whole number and a real variable.
+                SValue* r = AsV(top);
+                if (r->kind == VALUE_REAL) {
+                    double v = Arith(op, (double)RdI(top + 16), r->val);
+                    top += 8;
+                    *AsV(top) = SValue_Real(v);
                     VM_NEXT();
                 }
             } else if (types == 0) {
@@ -1364,6 +1428,12 @@ grow:
             int32_t consumed;
             if (types == 0x00500000u && AsV(top + 8)->kind == VALUE_REAL) {
                 diff = AsV(top + 8)->val - RdD(top);
+                consumed = 16;
+            } else if (types == 0x00520000u && AsV(top + 8)->kind == VALUE_REAL) {
+                diff = AsV(top + 8)->val - (double)RdI(top);
+                consumed = 16;
+            } else if (types == 0x00250000u && AsV(top)->kind == VALUE_REAL) {
+                diff = (double)RdI(top + 16) - AsV(top)->val;
                 consumed = 16;
             } else if (types == 0x00550000u && AsV(top + 16)->kind == VALUE_REAL && AsV(top)->kind == VALUE_REAL) {
                 diff = AsV(top + 16)->val - AsV(top)->val;

@@ -316,12 +316,13 @@ void Code_Error_Notify(const char* message, bool fatal)
 {
     if (g_ErrorAbort) return;
     if (g_ErrorAbortOnAll) fatal = true;
-    if (!g_Headless) {
-        Display_PrepareForDialog();
-        if (g_ErrorDialogSwitch) {
-            if (fatal) Code_Error_Dialog(message, false);
-            else fatal = Code_Error_Dialog(message, true);
-        }
+    // A headless run has no display to prepare; its dialog is still asked,
+    // and the dialog layer answers it from its scripted answers without
+    // waiting.
+    if (!g_Headless) Display_PrepareForDialog();
+    if (g_ErrorDialogSwitch) {
+        if (fatal) Code_Error_Dialog(message, false);
+        else fatal = Code_Error_Dialog(message, true);
     }
     IO_Clear();
     Code_Error_SetLast(message);
@@ -336,7 +337,7 @@ void Code_Error_Notify(const char* message, bool fatal)
 
 bool Code_Error_Dialog(const char* text, bool ignoreAllowed)
 {
-    Display_PrepareForDialog();
+    if (!g_Headless) Display_PrepareForDialog();
     if (!text) text = "";
     std::string laid = "\r\n" + std::string(43, '_') + "\r\n";
     for (const char* p = text; *p;) {

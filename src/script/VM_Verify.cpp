@@ -64,6 +64,19 @@ bool PopBytes(std::vector<uint8_t>& items, int64_t bytes)
     return bytes == 0;
 }
 
+// Removes the top item where the instruction reads a plain integer from the
+// stack (an array index, an instance, a condition): an item that owns its
+// contents (a string, a variable value) there would be read as a number and
+// never released, or released from bytes the instruction has replaced.
+bool PopRaw(std::vector<uint8_t>& items)
+{
+    if (items.empty()) return false;
+    uint8_t t = items.back();
+    if (VM_StackSize(t) != 8 || t == VT_STRING || t == VT_WATCH) return false;
+    items.pop_back();
+    return true;
+}
+
 bool PopItem(std::vector<uint8_t>& items, uint32_t type)
 {
     if (VM_StackSize(type) == 0) return true;
@@ -164,9 +177,15 @@ bool Analyse(SAnalysis& a)
         int32_t next = o + 4 + size;
         bool falls = true;
         auto underflow = [&]() { return a.Fail("the instruction at %08x takes more from the value stack than it holds", (unsigned)o); };
+        auto notRaw = [&]() {
+            if (items.empty()) return underflow();
+            return a.Fail("the instruction at %08x takes a number from the value stack where it holds an item of type %u",
+                          (unsigned)o, (unsigned)items.back());
+        };
 
         if (VM_TopOf(word) == 0xFF) {
             if (word == VM_WORD_INDEX_CHECK && (items.empty() || VM_StackSize(items.back()) != 8)) return underflow();
+            if (word == VM_WORD_INDEX_CHECK && (items.back() == VT_STRING || items.back() == VT_WATCH)) return notRaw();
             if (!flowTo(next, items, o)) return false;
             continue;
         }
@@ -178,8 +197,8 @@ bool Analyse(SAnalysis& a)
                 uint32_t ref = VM_ReadWord(operand);
                 if (a.check && !VariableInRange((int32_t)(ref & VAR_SLOT_MASK)))
                     return a.Fail("variable %d at %08x is not known", (int32_t)(ref & VAR_SLOT_MASK), (unsigned)o);
-                if (!(ref & VAR_NO_INDEX) && !PopBytes(items, 8)) return underflow();
-                if (!(ref & VAR_INSTANCE_IMM) && !PopBytes(items, 8)) return underflow();
+                if (!(ref & VAR_NO_INDEX) && !PopRaw(items)) return notRaw();
+                if (!(ref & VAR_INSTANCE_IMM) && !PopRaw(items)) return notRaw();
             } else if (t1 == VT_STRING && a.check) {
                 int32_t id = VM_ReadInt32(operand);
                 if (id < 0 || id >= g_VMStringCount) return a.Fail("string %d at %08x is not in the string table", id, (unsigned)o);
@@ -214,8 +233,8 @@ bool Analyse(SAnalysis& a)
                 if (a.check && !VariableInRange((int32_t)(ref & VAR_SLOT_MASK)))
                     return a.Fail("variable %d at %08x is not known", (int32_t)(ref & VAR_SLOT_MASK), (unsigned)o);
                 if (t1 == VT_INT && !PopItem(items, t2)) return underflow();
-                if (!(ref & VAR_NO_INDEX) && !PopBytes(items, 8)) return underflow();
-                if (!(ref & VAR_INSTANCE_IMM) && !PopBytes(items, 8)) return underflow();
+                if (!(ref & VAR_NO_INDEX) && !PopRaw(items)) return notRaw();
+                if (!(ref & VAR_INSTANCE_IMM) && !PopRaw(items)) return notRaw();
                 if (t1 == VT_VAR && !PopItem(items, t2)) return underflow();
             }
             break;
@@ -263,7 +282,7 @@ bool Analyse(SAnalysis& a)
         }
         case OP_BT: case OP_BF: {
             int32_t t = 0;
-            if (!PopBytes(items, 8)) return underflow();
+            if (!PopRaw(items)) return notRaw();
             if (!target(o, word, &t) || !flowTo(t, items, o)) return false;
             break;
         }
@@ -275,15 +294,23 @@ bool Analyse(SAnalysis& a)
                 if (id < 0) return a.Fail("function %d at %08x is not known", id, (unsigned)o);
                 if (id < FUNCTION_ID_SCRIPT) {
                     if (id >= g_BuiltinFunctions.count) return a.Fail("function %d at %08x is not known", id, (unsigned)o);
+                    // A built-in reads as many arguments as it declares; one
+                    // declared with any number (-1) checks the count itself.
+                    int32_t declared = g_BuiltinFunctions.records[id].argc;
+                    if (declared >= 0 && argc != declared)
+                        return a.Fail("call of %s at %08x passes %d arguments, it takes %d",
+                                      g_BuiltinFunctions.records[id].name, (unsigned)o, argc, declared);
                 } else if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
                     if (argc < 1 || argc > VM_ARGUMENT_SLOTS + 1) return a.Fail("call at %08x passes %d arguments", (unsigned)o, argc);
                 } else if (id < FUNCTION_ID_EXTENSION) {
                     if (id - FUNCTION_ID_SCRIPT >= g_Scripts.count) return a.Fail("script %d at %08x is not known", id - FUNCTION_ID_SCRIPT, (unsigned)o);
                     if (argc > VM_ARGUMENT_SLOTS) return a.Fail("call at %08x passes %d arguments", (unsigned)o, argc);
                 } else {
-                    if (!g_FunctionExtensionArgCount || g_FunctionExtensionArgCount(id) == FUNCTION_ARGC_UNKNOWN)
+                    int32_t declared = Code_Function_ArgCount(id);
+                    if (declared == FUNCTION_ARGC_UNKNOWN)
                         return a.Fail("extension function %d at %08x is not known", id - FUNCTION_ID_EXTENSION, (unsigned)o);
-                    if (argc > VM_ARGUMENT_SLOTS) return a.Fail("call at %08x passes %d arguments", (unsigned)o, argc);
+                    if (argc > VM_ARGUMENT_SLOTS || (declared >= 0 && argc != declared))
+                        return a.Fail("call at %08x passes %d arguments", (unsigned)o, argc);
                 }
             }
             for (int32_t i = 0; i < argc; i++)
@@ -293,7 +320,7 @@ bool Analyse(SAnalysis& a)
         }
         case OP_PUSHENV: {
             int32_t t = 0;
-            if (!PopBytes(items, 8)) return underflow();
+            if (!PopRaw(items)) return notRaw();
             if (!target(o, word, &t)) return false;
             if (t < len && VM_Op(WordAt(a, t)) != OP_POPENV)
                 return a.Fail("with-block at %08x does not end in a popenv", (unsigned)o);

@@ -7,6 +7,7 @@
 
 #include "audio/AudioServices.h"
 #include "audio/Audio_Queue.h"
+#include "audio/Audio_Voice.h"
 #include "base/Buffer.h"
 #include "base/DS_Map.h"
 #include "builtins/BufferTable.h"
@@ -187,6 +188,36 @@ TEST_F(AudioQueues, QueuedPiecesPlayInOrderAndAreReportedAsTheyEnd)
         EXPECT_EQ(BufferTable_Get(pieces[i])->m_Spare, 0);  // its buffer sound is gone
     }
     EXPECT_EQ(g_AudioBufferSounds.items[0], nullptr);
+}
+
+// A queue made after another sound's voice was freed takes that voice: its
+// pieces start unplayed, and none comes back before it has been heard.
+TEST_F(AudioQueues, AQueueOnAFreedVoiceHandsBackItsPiecesOnlyAsTheyEnd)
+{
+    int tone = Buffer(800);
+    double id = Real("audio_create_buffer_sound", {R(tone), R(kS16), R(8000), R(0), R(0), R(kMono)});
+    double first = Real("audio_play_sound", {R(id), R(0), R(0)});
+    EXPECT_GT(m_Loopback.RenderPeak(), 0.1f);
+    m_Loopback.RenderPeak(4000);  // the 0.05 s sound has ended
+    Audio_Tick();
+    EXPECT_EQ(Real("audio_is_playing", {R(first)}), 0.0);
+
+    double q = Real("audio_create_play_queue", {R(kS16), R(44100), R(kMono)});
+    int pieces[] = {Buffer(2205 * 2, 8000), Buffer(2205 * 2, 8000)};
+    for (int b : pieces) Real("audio_queue_sound", {R(q), R(b), R(0), R(0)});
+    EXPECT_EQ(g_AudioVoiceCount, 1);  // on the freed voice
+    // Queued, not started: a tick hands nothing back.
+    Audio_Tick();
+    EXPECT_TRUE(QueueEvents().empty());
+    EXPECT_GE(Real("audio_play_sound", {R(q), R(0), R(0)}), 400001.0);
+    EXPECT_GT(m_Loopback.RenderPeak(2000), 0.1f);  // the first piece is heard
+    Audio_Tick();
+    EXPECT_TRUE(QueueEvents().empty());
+    m_Loopback.RenderPeak(4410);
+    Audio_Tick();
+    auto events = QueueEvents();
+    ASSERT_EQ(events.size(), 2u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(events[i][1], pieces[i]);
 }
 
 TEST_F(AudioQueues, FreeingAQueueReportsItsRemainingPieces)

@@ -531,16 +531,21 @@ TEST_F(RoomCommands, GotoSetsThePendingCodeAndTheLastRequestWins)
     };
     for (auto& c : cases) {
         g_PendingRoom = -1;
-        g_RuntimeErrorRaised = false;
+        Code_Error_ResetState();
+        Code_Error_SetLast(nullptr);
         g_CurrentRoomIndex = c.current;
         for (auto& call : c.calls) {
             if (call.second == -1) Call(call.first, nullptr, {});
             else Call(call.first, nullptr, {call.second});
         }
         EXPECT_EQ(g_PendingRoom, c.pending) << c.calls[0].first;
-        EXPECT_EQ(g_RuntimeErrorRaised, c.error != nullptr) << c.calls[0].first;
+        // A fatal report, which ends the game at the end of the frame.
+        EXPECT_EQ(g_ErrorAbort, c.error != nullptr) << c.calls[0].first;
         if (c.error) {
-            EXPECT_STREQ(g_RuntimeErrorText, c.error);
+            ASSERT_NE(g_ErrorLast, nullptr);
+            std::string report = g_ErrorLast;
+            EXPECT_NE(report.find("FATAL ERROR in"), std::string::npos) << report;
+            EXPECT_NE(report.find(std::string(":\n\n\n") + c.error + "\n"), std::string::npos) << report;
         }
     }
 }

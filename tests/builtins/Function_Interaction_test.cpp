@@ -39,9 +39,9 @@ struct STestJoystick {
 } g_Joy;
 } // namespace
 
-void Text_Draw(float x, float y, const char* text, int32_t, int32_t) { g_Drawn.push_back({x, y, text ? text : ""}); }
+static void RecordDraw(float x, float y, const char* text, int32_t, int32_t) { g_Drawn.push_back({x, y, text ? text : ""}); }
 // Every character is 8 pixels wide.
-float Text_Width(const char* text, int32_t, int32_t) { return 8.0f * (float)std::strlen(text); }
+static float FixedWidth(const char* text, int32_t, int32_t) { return 8.0f * (float)std::strlen(text); }
 bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
 {
     if (!g_Joy.present || joystick != 1) return false;
@@ -107,6 +107,7 @@ protected:
         g_InteractionMessageBox = CaptureBox;
         g_Boxes.clear();
         g_Drawn.clear();
+        g_HighscoreText = {FixedWidth, RecordDraw};
         g_Joy = STestJoystick();
         Score_Init();
     }

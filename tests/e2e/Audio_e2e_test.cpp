@@ -80,6 +80,45 @@ TEST_P(AudioGames, Run) { RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioGames, testing::ValuesIn(kAudioGames), CaseName);
 
+// A play queue made after another sound's voice was freed takes that voice.
+// Its one piece lasts 30 s and waits two frames before the queue is played:
+// none of the frames may report it played (the playback event, 74) before
+// the game ends a few frames later.
+TEST(AudioGameQueue, AQueueOnAFreedVoiceKeepsItsPiecesUntilTheyAreHeard)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EV_CREATE, 0, R"(
+        s = audio_play_sound(snd0, 0, false);
+        audio_stop_sound(s);
+        back = 0;
+        t = 0;)");
+    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+        t += 1;
+        if (t == 2) {
+            buf = buffer_create(480000, 0, 1);             // fixed
+            q = audio_create_play_queue(4, 8000, audio_mono);  // 16-bit samples
+            audio_queue_sound(q, buf, 0, 480000);
+        }
+        if (t == 4) {
+            v = audio_play_sound(q, 0, false);
+            show_debug_message("playing " + string(audio_is_playing(v)) + " of " + string(audio_is_playing(snd0)));
+        }
+        if (t == 6) {
+            show_debug_message("pieces back " + string(back));
+            room = rm_end;
+        })");
+    b.On(ctl, EV_OTHER, 74, "back += 1;");
+    int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Place(r, ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"playing 1 of 0", "pieces back 0", "done"})) << out.log;
+}
+
 TEST(AudioGameLog, AMissingSoundAndAWrongArgumentAreReported)
 {
     GameBuilder b;

@@ -104,7 +104,8 @@ public:
         return (int32_t)game.timelines.size() - 1;
     }
 
-    RunOutcome Run(int limitSeconds = 30)
+    // Runs the game headless; extra arguments follow the runner's own.
+    RunOutcome Run(int limitSeconds = 30, const std::vector<std::string>& extra = {})
     {
         runner_e2e::Folder folder;
         std::vector<uint8_t> bytes;
@@ -114,7 +115,7 @@ public:
             ADD_FAILURE() << "data file not written: " << error;
             return none;
         }
-        return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), limitSeconds);
+        return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), limitSeconds, extra);
     }
 
     fwpack::Game game;

@@ -164,3 +164,26 @@ TEST(VariablesEndToEnd, GameVariablesConvertWhatIsWritten)
 }
 
 } // namespace
+
+namespace {
+
+using namespace vars_e2e;
+
+// The project name is the general chunk's own field, apart from the game's
+// name and its display name.
+TEST(VariablesEndToEnd, GameNamesComeFromTheirOwnFields)
+{
+    const std::vector<Case> cases = {{"project", "", "game_project_name", "fwl_project"},
+                                     {"display", "", "game_display_name", "fwl display"}};
+    fwpack::Game g = ProbeGame(TableSource(cases), "");
+    g.general->name = "fwl_name";
+    g.general->project = "fwl_project";
+    g.general->displayName = "fwl display";
+    Folder folder;
+    RunOutcome r = RunTableGame(g, folder);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+    ExpectTable(r, cases);
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 // game whose scripts print what they see.
 #include "GameBuilder.h"
 
+#include "script/VM_Error.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -457,6 +459,26 @@ const GameCase kRooms[] = {
          b.Place(r1, back);
      },
      {"list 100003 100001 100002 100004"}},
+    // Restarting the room makes its instances again; the persistent one
+    // becomes the new copy in place, so among equal depths it keeps the
+    // place the room gives it, and the room events keep their order.
+    {"PersistentInstanceKeepsItsPlaceWhenTheRoomRestarts",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p", -100, 0, true);
+         int n = b.Object("obj_n");
+         b.On(p, EV_CREATE, 0, "hits = 0;");
+         b.On(p, EV_STEP, STEP_NORMAL, R"(hits += 1; if (hits == 1) room_restart(); else room = rm_end;)");
+         for (int o : {p, n}) {
+             std::string who = o == p ? "p" : "n";
+             b.On(o, EV_OTHER, OTHER_ROOM_START, "show_debug_message(\"" + who + " start\");");
+             b.On(o, EV_OTHER, OTHER_ROOM_END, "show_debug_message(\"" + who + " end\");");
+         }
+         int home = b.Room("rm_home", std::nullopt);
+         EndRoom(b);
+         b.Place(home, p);
+         b.Place(home, n);
+     },
+     {"p start", "n start", "p end", "n end", "p start", "n start", "p end", "n end", "done", "p end"}},
     {"GameStartOnlyInTheFirstRoom",
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
@@ -471,6 +493,38 @@ const GameCase kRooms[] = {
      {"game start in 0", "room start in 0", "room start in 1", "done"}},
     // Deactivated instances leave the counts and the step until they are
     // activated again; the lists follow the flags at the step's flush.
+    // A with-block over an object visits, besides its instances, those
+    // changed into it and those activated in the current stage, as the
+    // counts do.
+    {"WithVisitsInstancesChangedAndActivatedInTheStage",
+     [](GameBuilder& b) {
+         int ctl = b.Object("obj_ctl");
+         b.Object("obj_b");
+         b.Object("obj_c");
+         int d = b.Object("obj_d");
+         b.On(ctl, EV_CREATE, 0, "t = 0;");
+         b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+             t += 1;
+             if (t == 1) instance_deactivate_object(obj_d);
+             if (t == 2) {
+                 var n, c;
+                 instance_activate_object(obj_d);
+                 n = 0;
+                 with (obj_d) n += 1;
+                 show_debug_message("d with " + string(n) + " exists " + string(instance_exists(obj_d)));
+                 c = instance_create(0, 0, obj_c);
+                 with (c) instance_change(obj_b, false);
+                 n = 0;
+                 with (obj_b) n += 1;
+                 show_debug_message("b with " + string(n) + " number " + string(instance_number(obj_b)));
+                 room = rm_end;
+             })");
+         int r0 = b.Room("rm_first", std::nullopt);
+         EndRoom(b);
+         b.Place(r0, ctl);
+         b.Place(r0, d);
+     },
+     {"d with 1 exists 1", "b with 1 number 1", "done"}},
     {"DeactivatedInstancesSitOutUntilActivated",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
@@ -504,7 +558,8 @@ using namespace e2e;
 
 // The create event is the first level of nesting; the user event calls
 // itself until the 33rd level is refused. The refusal is a fatal error: the
-// run ends with a failure code and no more code runs.
+// refused event does not run, each caller goes on to the end of its code, the
+// room's creation code still runs, and the run ends with a failure code.
 TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
 {
     GameBuilder b;
@@ -515,15 +570,17 @@ TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
     b.Place(r, a);
     RunOutcome out = b.Run();
     ASSERT_TRUE(out.finished) << out.output << out.err;
-    EXPECT_NE(out.exitCode, 0) << out.output;
+    EXPECT_EQ(out.exitCode, VM_ERROR_EXIT_CODE & 0xFF) << out.output;
     std::vector<std::string> lines = Lines(out.output);
     ASSERT_GT(lines.size(), 31u) << out.output;
     for (int level = 2; level <= 32; level++) EXPECT_EQ(lines[(size_t)level - 2], "level " + std::to_string(level));
     EXPECT_NE(lines[31].find("ERROR"), std::string::npos) << out.output;
-    EXPECT_NE(out.output.find("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
-              std::string::npos) << out.output;
-    EXPECT_EQ(out.output.find("back in create"), std::string::npos) << out.output;
-    EXPECT_EQ(out.output.find("\nroom\n"), std::string::npos) << out.output;
+    size_t report = out.output.find(
+        "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    EXPECT_NE(report, std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("back in create\n", report), std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("\nroom\n", report), std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("level 33"), std::string::npos) << out.output;
 }
 
 } // namespace

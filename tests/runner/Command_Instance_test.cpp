@@ -50,13 +50,16 @@ TEST(Command, RoomChangesSetPendingCodes)
     };
     for (auto c : cases) {
         g_PendingRoom = -1;
-        g_RuntimeErrorRaised = false;
+        Code_Error_ResetState();
+        Code_Error_SetLast(nullptr);
         g_CurrentRoomIndex = 3;  // no rooms are loaded: none exists
         c.run();
         EXPECT_EQ(g_PendingRoom, c.pending);
         if (c.error) {
-            EXPECT_TRUE(g_RuntimeErrorRaised);
-            EXPECT_STREQ(g_RuntimeErrorText, c.error);
+            // A fatal report: the game ends at the end of the frame.
+            EXPECT_TRUE(g_ErrorAbort);
+            ASSERT_NE(g_ErrorLast, nullptr);
+            EXPECT_NE(std::string(g_ErrorLast).find(c.error), std::string::npos) << g_ErrorLast;
         }
     }
 }

@@ -181,6 +181,11 @@ TEST(DataFileEndToEnd, UnknownChunkStopsTheGameWithExitCodeOne)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.log.find("unknown Chunk ABCD:1145258561\n"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Failed to load the game\n"), std::string::npos) << r.log;
+    // The player is told why, not only the debug log.
+    EXPECT_NE(r.err.find("Cannot load the game " + folder.dir + "/game.win:\nthe data file holds a chunk this runner "
+                         "does not know: ABCD"),
+              std::string::npos)
+        << r.err;
 }
 
 } // namespace

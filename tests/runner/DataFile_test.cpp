@@ -122,7 +122,9 @@ TEST_F(DataFileTest, UnknownTagIsSkippedWhenEmptyAndFailsTheLoadOtherwise)
         console.text.clear();
         Runner_FreeGameData();
         EXPECT_EQ(LoadBytes(Build(g)), c.loads);
-        EXPECT_TRUE(g_LastFailure.empty()) << g_LastFailure;
+        // A refusal names the chunk where the player sees it.
+        EXPECT_EQ(g_LastFailure.find("holds a chunk this runner does not know: ZZZZ") != std::string::npos, !c.loads)
+            << g_LastFailure;
         EXPECT_TRUE(console.Has("Process Chunk: ZZZZ   " + std::to_string(c.length) + "\n"));
         // 'ZZZZ' read as a little-endian signed word.
         EXPECT_EQ(console.Has("unknown Chunk ZZZZ:1515870810\n"), !c.loads) << console.text;
@@ -330,6 +332,7 @@ TEST_F(DataFileTest, EveryVersionReadsTheRoomOrderAndItsFieldsAtTheirOffsets)
         fwpack::Game g;
         g.general->version = c.version;
         g.general->roomOrder = {7, 8, 9};
+        g.rooms.resize(10);
         g.general->displayName = "Shown";
         g.general->width = 800;
         g.general->height = 600;

@@ -283,10 +283,11 @@ TEST_F(PathTable, AddDeleteDuplicateAssignAndFind)
     EXPECT_EQ(Path_Get(0)->GetPoint(0)->speed, 3);
     EXPECT_FALSE(Path_Assign(9, 1));
     EXPECT_FALSE(Path_Assign(2, 9));
-    g_RuntimeErrorRaised = false;
+    Code_Error_SetLast(nullptr);
     EXPECT_FALSE(Path_Assign(2, 2));
-    EXPECT_TRUE(g_RuntimeErrorRaised);
-    EXPECT_STREQ(g_RuntimeErrorText, "ERROR: Can not assign a path to itself!");
+    ASSERT_NE(g_ErrorLast, nullptr);
+    EXPECT_NE(std::string(g_ErrorLast).find("ERROR: Can not assign a path to itself!"), std::string::npos);
+    EXPECT_FALSE(g_ErrorAbort);  // reported, the game goes on
 }
 
 TEST_F(PathTable, ReadFromAWrittenPathChunk)
@@ -323,7 +324,9 @@ TEST_F(PathTable, ReadFromAWrittenPathChunk)
     std::memcpy(&bad[entry + 16], &huge, 4);
     EXPECT_FALSE(Path_Load(bad.data() + body, length, bad.data(), bad.size()));
     EXPECT_FALSE(Path_Exists(0));
-    EXPECT_TRUE(Path_Exists(2));
+    bad = file;
+    std::memcpy(&bad[entry], &huge, 4);  // a name outside the file
+    EXPECT_FALSE(Path_Load(bad.data() + body, length, bad.data(), bad.size()));
     bad = file;
     std::memcpy(&bad[body], &huge, 4);  // count past the chunk
     EXPECT_FALSE(Path_Load(bad.data() + body, length, bad.data(), bad.size()));

@@ -233,6 +233,7 @@ TEST_F(WorldData, RoomOrderOffsetByVersion)
         fwpack::Game g;
         g.general->version = version;
         g.general->roomOrder = {3, 5, 7};
+        g.rooms.resize(8);
         ASSERT_TRUE(LoadBytes(Build(g))) << g_LastFailure;
         EXPECT_EQ(g_RoomOrderCount, 3);
         EXPECT_EQ(Room_First(), 3);

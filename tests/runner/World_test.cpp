@@ -232,11 +232,14 @@ TEST_F(World, NestingDeeperThan32IsRefused)
     Give(0, EVENT_OTHER, 10, &kRecurse);
     CRoom room;
     CInstance* i = room.AddInstance(0, 0, 0);
-    g_LaunchedWithReturn = 1;  // a fatal report ends the game, not the test process
     PerformEvent(i, i, 0, EVENT_OTHER, 10);
     EXPECT_EQ(g_Log.size(), 32u);
     EXPECT_EQ(g_EventNesting, 0);
-    EXPECT_NE(std::string(g_RuntimeErrorText).find("PerformEvent recursion depth failure"), std::string::npos);
+    // A fatal report: the game ends at the end of the frame.
+    EXPECT_TRUE(g_ErrorAbort);
+    EXPECT_EQ(g_PendingRoom, -400);
+    ASSERT_NE(g_ErrorLast, nullptr);
+    EXPECT_NE(std::string(g_ErrorLast).find("PerformEvent recursion depth failure"), std::string::npos);
 }
 
 TEST_F(World, EventNames)

@@ -63,11 +63,12 @@ TEST_F(ScriptTest, RunSetsArgumentsAndRestoresTheCallers)
 
 TEST_F(ScriptTest, LoadFromAChunk)
 {
-    // file: [0..3] pad, "one\0" at 4, "two\0" at 8, entries at 12 and 20
-    std::vector<uint8_t> file = {0, 0, 0, 0, 'o', 'n', 'e', 0, 't', 'w', 'o', 0};
-    uint32_t entries[4] = {4, 0, 8, 1};
+    // file: strings (length word, bytes, 0) "one" at 4 and "two" at 12,
+    // entries at 16 and 24
+    std::vector<uint8_t> file = {3, 0, 0, 0, 'o', 'n', 'e', 0, 3, 0, 0, 0, 't', 'w', 'o', 0};
+    uint32_t entries[4] = {4, 0, 12, 1};
     file.insert(file.end(), (uint8_t*)entries, (uint8_t*)entries + sizeof(entries));
-    uint32_t chunk[4] = {3, 12, 0, 20};
+    uint32_t chunk[4] = {3, 16, 0, 24};
     g_CodeChunkPresent = true;
     ASSERT_TRUE(Script_Load((const uint8_t*)chunk, sizeof(chunk), file.data(), file.size()));
     EXPECT_EQ(g_Scripts.count, 3);
@@ -78,10 +79,16 @@ TEST_F(ScriptTest, LoadFromAChunk)
     SValue result = SValue_Real(0);
     EXPECT_FALSE(Script_Run(1, nullptr, nullptr, 0, &result, nullptr));
 
-    uint32_t bad[3] = {5, 12, 20}; // more scripts than the chunk holds
+    uint32_t bad[3] = {5, 16, 24}; // more scripts than the chunk holds
     EXPECT_FALSE(Script_Load((const uint8_t*)bad, sizeof(bad), file.data(), file.size()));
     uint32_t outside[2] = {1, 4000};
     EXPECT_FALSE(Script_Load((const uint8_t*)outside, sizeof(outside), file.data(), file.size()));
+    EXPECT_STREQ(Script_LoadError(), "SCPT entry 0 lies outside the data file");
+    // A name that is not a string of the file makes the entry malformed
+    // (here: offset 8 has no length word that ends at a 0 byte).
+    file[16] = 8;
+    EXPECT_FALSE(Script_Load((const uint8_t*)chunk, sizeof(chunk), file.data(), file.size()));
+    EXPECT_STREQ(Script_LoadError(), "SCPT entry 0 names a string outside the data file");
     g_CodeChunkPresent = false;
 }
 

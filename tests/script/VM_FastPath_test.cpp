@@ -18,6 +18,7 @@
 #include "script/VM_Break.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,54 @@ TEST_F(VMFast, MergedSequencesGiveWhatTheInstructionsGive)
         {"push.d 3\npop.v.d local.a\npush.v local.a\npush.d 2\nsge.d.v\nconv.b.v\nret.v", "real 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.code.c_str()), c.expect) << c.code;
+}
+
+// The generator pushes whole-number constants as push.e (16 bits) or push.i
+// (32 bits), with ".i.v" operations: the merged steps with a constant and the
+// inline operations take them, and every case gives exactly what the
+// instructions give one by one (the loop with the debugger hooks).
+TEST_F(VMFast, WholeNumberConstantsGiveWhatTheInstructionsGive)
+{
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const std::string a5 = "push.d 5\npop.v.d local.a\n";
+    const Case cases[] = {
+        // op constant, stored into a local, or left on the stack.
+        {a5 + "push.v local.a\npush.e 3\nadd.i.v\npop.v.v local.b\npush.v local.b\nret.v", "real 8"},
+        {a5 + "push.v local.a\npush.i 100000\nsub.i.v\npop.v.v local.a\npush.v local.a\nret.v", "real -99995"},
+        {a5 + "push.v local.a\npush.e -2\nmul.i.v\nret.v", "real -10"},
+        {a5 + "push.v local.a\npush.i -2147483648\nmul.i.v\nret.v", "real -10737418240"},
+        // Comparisons, branched on or stored.
+        {a5 + "push.v local.a\npush.e 5\nseq.i.v\nbf no\npush.e 1\nconv.i.v\nret.v\n"
+         "no:\npush.e 0\nconv.i.v\nret.v",
+         "real 1"},
+        {a5 + "push.v local.a\npush.i 6\nsge.i.v\nbt yes\npush.e 0\nconv.i.v\nret.v\nyes:\npush.e 1\nconv.i.v\nret.v",
+         "real 0"},
+        {a5 + "push.v local.a\npush.e 4\nsgt.i.v\nconv.b.v\nret.v", "real 1"},
+        // The constant on the left.
+        {a5 + "push.e 3\npush.v local.a\nsub.v.i\nret.v", "real -2"},
+        {a5 + "push.e 3\npush.v local.a\nslt.v.i\nconv.b.v\nret.v", "real 1"},
+        // An int32 in the variable: no merged step, int32 op int stays an int32.
+        {"push.e 7\nconv.i.v\ncall mk_i32 1\npop.v.v local.a\npush.v local.a\npush.e 1\nadd.i.v\nret.v", "int32 8"},
+        {"push.e 7\nconv.i.v\ncall mk_i32 1\npop.v.v local.a\npush.v local.a\npush.e 1\nadd.i.v\npop.v.v local.a\n"
+         "push.v local.a\nret.v",
+         "int32 8"},
+        // A string: the general rules raise the error.
+        {"push.s \"a\"\npop.v.s local.a\npush.v local.a\npush.e 1\nadd.i.v\nret.v", "error DoAdd :: Execution Error"},
+        // The whole loop as the generator writes it.
+        {VMProgram_Accumulate("push.e 0\npop.v.i local.s", "100", "push.v local.i\nadd.v.v"), "real 4950"},
+        // A built-in variable of self as the generator names it (self or
+        // global): "tv += 2" as one step, and the failing getter's error.
+        {"push.e 4\nconv.i.v\npop.v.v selfglobal.tv\npush.v selfglobal.tv\npush.e 2\nadd.i.v\npop.v.v selfglobal.tv\n"
+         "push.v selfglobal.tv\nret.v",
+         "real 6"},
+        {"push.v selfglobal.tv\npush.e 1\nadd.i.v\npop.v.v selfglobal.tv_ro\npush.e 0\nconv.i.v\nret.v",
+         "error Pop :: Execution Error - Variable set failed tv_ro - read only variable?"},
+        {"push.v selfglobal.tv_fail\nret.v", "error Push :: Execution Error - Variable Get -6.tv_fail("},
+    };
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 }
 
 // "a[i] = value" and "a[i]" with i a local, in the generator's shape.
@@ -439,7 +488,15 @@ TEST_F(VMFast, MergedElementStepsGiveWhatTheInstructionsGive)
              "pop.v.v local.b[]\npush.i 0\npush.v local.a[]\npush.i 0\npush.v local.b[]\nadd.v.v\nret.v",
          "real 13"},
     };
-    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
+    for (const Case& c : cases) {
+        ExpectBothLoops(c.code, c.expect);
+        // The generator's form: the array's instance pushed before the index.
+        std::string generated = std::regex_replace(
+            c.code, std::regex("push.v local.i\nconv.v.i\n(push|pop).v.v local.(\\w+)\\[\\]"),
+            "push.e -7\npush.v local.i\nconv.v.i\n$1.v.v [].$2[]");
+        EXPECT_NE(generated, c.code);
+        ExpectBothLoops(generated, c.expect);
+    }
 }
 
 TEST_F(VMFast, StringStoresKeepCopySemantics)

@@ -386,13 +386,35 @@ HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, cons
     return D3D_OK;
 }
 
+namespace {
+
+// Binds a texture on unit 0 for an upload and puts back what was bound
+// there when it goes: unit 0 is stage 0, whose binding the device's stage
+// cache (SetTexture) believes it knows.
+class ScopedTextureBind {
+public:
+    explicit ScopedTextureBind(GLuint texture)
+    {
+        fwglGetIntegerv(GL_TEXTURE_BINDING_2D, &m_Old);
+        fwglBindTexture(GL_TEXTURE_2D, texture);
+    }
+    ~ScopedTextureBind() { fwglBindTexture(GL_TEXTURE_2D, (GLuint)m_Old); }
+    ScopedTextureBind(const ScopedTextureBind&) = delete;
+    ScopedTextureBind& operator=(const ScopedTextureBind&) = delete;
+
+private:
+    GLint m_Old = 0;
+};
+
+} // namespace
+
 void IDirect3DTexture9::UploadLevel(uint32_t level, const D3DRECT* rect)
 {
     if (m_Texture == 0) return;
     STextureFormat f;
     if (!FindTextureFormat(m_Format, &f) || f.depth) return;
     const uint32_t w = LevelWidth(level), h = LevelHeight(level);
-    fwglBindTexture(GL_TEXTURE_2D, m_Texture);
+    ScopedTextureBind bind(m_Texture);
     const uint8_t* bytes = m_Data + m_LevelOffset[level];
     if (f.compressed) {
         // The whole level: block rows do not follow an unpack row length.
@@ -515,9 +537,7 @@ HRESULT IDirect3DSurface9::UnlockRect()
     if (m_LockFlags & D3DLOCK_READONLY) return D3D_OK;
     STextureFormat f;
     FindTextureFormat(m_Format, &f);
-    GLint oldTexture = 0;
-    fwglGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
-    fwglBindTexture(GL_TEXTURE_2D, m_Texture->m_Texture);
+    ScopedTextureBind bind(m_Texture->m_Texture);
     fwglPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)m_Width);
     fwglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const RECT& r = m_LockRect;
@@ -525,7 +545,6 @@ HRESULT IDirect3DSurface9::UnlockRect()
                       f.type, m_LockData + ((size_t)r.top * m_Width + (size_t)r.left) * f.pixelBytes);
     fwglPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    fwglBindTexture(GL_TEXTURE_2D, (GLuint)oldTexture);
     return D3D_OK;
 }
 
@@ -1130,25 +1149,27 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
         return D3D_OK;
     }
     fwglGenTextures(1, &t->m_Texture);
-    fwglBindTexture(GL_TEXTURE_2D, t->m_Texture);
-    fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
-    if (f.redOnly) {
-        // One-channel float formats read as (r, 1, 1, 1).
-        fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    {
+        ScopedTextureBind bind(t->m_Texture);
+        fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
+        if (f.redOnly) {
+            // One-channel float formats read as (r, 1, 1, 1).
+            fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+            fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        }
+        fwglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (uint32_t l = 0; l < levels; ++l) {
+            const GLsizei w = (GLsizei)t->LevelWidth(l), h = (GLsizei)t->LevelHeight(l);
+            if (f.compressed)
+                fwglCompressedTexImage2D(GL_TEXTURE_2D, (GLint)l, f.internal, w, h, 0,
+                                         (GLsizei)(t->m_LevelPitch[l] * LevelRows(f, (uint32_t)h)),
+                                         t->m_Data + t->m_LevelOffset[l]);
+            else
+                fwglTexImage2D(GL_TEXTURE_2D, (GLint)l, (GLint)f.internal, w, h, 0, f.format, f.type,
+                               t->m_Data ? t->m_Data + t->m_LevelOffset[l] : nullptr);
+        }
+        fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
-    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (uint32_t l = 0; l < levels; ++l) {
-        const GLsizei w = (GLsizei)t->LevelWidth(l), h = (GLsizei)t->LevelHeight(l);
-        if (f.compressed)
-            fwglCompressedTexImage2D(GL_TEXTURE_2D, (GLint)l, f.internal, w, h, 0,
-                                     (GLsizei)(t->m_LevelPitch[l] * LevelRows(f, (uint32_t)h)),
-                                     t->m_Data + t->m_LevelOffset[l]);
-        else
-            fwglTexImage2D(GL_TEXTURE_2D, (GLint)l, (GLint)f.internal, w, h, 0, f.format, f.type,
-                           t->m_Data ? t->m_Data + t->m_LevelOffset[l] : nullptr);
-    }
-    fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (fwglGetError() != GL_NO_ERROR) {
         t->Release();
         return D3DERR_OUTOFVIDEOMEMORY;

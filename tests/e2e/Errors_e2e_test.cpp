@@ -1,0 +1,206 @@
+// Script errors in a real run: a fatal error reported through the error
+// report ends the game at the end of the frame (the code that raised it runs
+// to the end of its event, the game-end events run, the process ends with a
+// failure code); a compile error names the object whose event failed; the
+// error dialog (answered from the scripted answers in a headless run, its
+// text on standard error), -noerrors and the option that makes every error
+// end the game.
+#include "GameBuilder.h"
+
+#include "script/VM_Error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint64_t kAbortOnEveryError = 0x200000;
+constexpr int kFailureExit = VM_ERROR_EXIT_CODE & 0xFF;
+
+// Where `text` starts in `output` (npos when missing), searching from `from`.
+size_t At(const std::string& output, const std::string& text, size_t from = 0) { return output.find(text, from); }
+
+struct FatalCase {
+    const char* name;
+    const char* call;          // the statement that raises the error
+    const char* message;       // the error's message
+    bool physicsRoom = false;  // the room has a physics world
+};
+
+class FatalErrors : public ::testing::TestWithParam<FatalCase> {};
+
+// The statement runs in obj_a's step, between two lines. The step's end
+// phase belongs to the same frame and no longer runs; the game end does.
+TEST_P(FatalErrors, EndTheGameAtTheEndOfTheFrame)
+{
+    const FatalCase& c = GetParam();
+    GameBuilder b;
+    int a = b.Object("obj_a");
+    b.On(a, EV_STEP, STEP_NORMAL, std::string("show_debug_message(\"before\");\n") + c.call +
+                                      "\nshow_debug_message(\"after\");");
+    b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end step");)");
+    b.On(a, EV_OTHER, OTHER_USER0, "event_user(0);");
+    b.On(a, EV_OTHER, OTHER_GAME_END, R"(show_debug_message("game end");)");
+    int r = b.Room("rm_only", std::nullopt);
+    b.game.rooms[(size_t)r].physics = c.physicsRoom;
+    b.Place(r, a);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, kFailureExit) << out.output << out.err;
+    const std::string& o = out.output;
+    size_t before = At(o, "before\n");
+    size_t report = At(o, std::string("FATAL ERROR in\naction number 1\n"), before);
+    size_t message = At(o, std::string(":\n\n\n") + c.message + "\n", report);
+    size_t after = At(o, "after\n", message);
+    size_t gameEnd = At(o, "game end\n", after);
+    EXPECT_NE(before, std::string::npos) << o;
+    EXPECT_NE(report, std::string::npos) << o;
+    EXPECT_NE(message, std::string::npos) << o;
+    EXPECT_NE(after, std::string::npos) << o;
+    EXPECT_NE(gameEnd, std::string::npos) << o;
+    EXPECT_EQ(At(o, "end step"), std::string::npos) << o;
+    // One report: the error ends the game once.
+    EXPECT_EQ(At(o, "FATAL ERROR", report + 1), std::string::npos) << o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FatalErrors,
+    ::testing::Values(FatalCase{"RoomGotoMissingRoom", "room_goto(7);", "Unexisting room number: 7"},
+                      FatalCase{"RoomGotoNextAfterTheLast", "room_goto_next();", "Moving to next room after the last room."},
+                      FatalCase{"RoomGotoPreviousBeforeTheFirst", "room_goto_previous();",
+                                "Moving to previous room before the first room."},
+                      FatalCase{"EventRecursionLimit", "event_user(0);",
+                                "PerformEvent recursion depth failure - check for infinite loops, check objects for "
+                                "parenting"},
+                      FatalCase{"GameSaveInAPhysicsRoom", R"(game_save("fwl_save.dat");)",
+                                "ERROR: game_save unavailable for rooms using physics", true}),
+    [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+
+// A syntax error in the create event of the second object is reported for
+// that object, and the game does not start.
+TEST(CompileErrors, NameTheObjectWhoseEventFailed)
+{
+    GameBuilder b;
+    int first = b.Object("obj_first");
+    int second = b.Object("obj_second");
+    b.On(first, EV_CREATE, 0, R"(show_debug_message("first");)");
+    b.On(second, EV_CREATE, 0, "x = ;");
+    int r = b.Room("rm", R"(show_debug_message("room");)");
+    b.Place(r, first);
+    b.Place(r, second);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_NE(out.exitCode, 0) << out.output << out.err;
+    const std::string& o = out.output;
+    EXPECT_NE(At(o, "ERROR in\naction number 1\nof Create Event\nfor object obj_second:\n\n\nCOMPILATION ERROR in code action\n"),
+              std::string::npos)
+        << o;
+    EXPECT_EQ(At(o, "obj_first:"), std::string::npos) << o;
+    EXPECT_EQ(At(o, "room\n"), std::string::npos) << o;
+}
+
+// The same for a time line: the report names the second time line and the
+// moment whose code failed.
+TEST(CompileErrors, NameTheTimeLineWhoseMomentFailed)
+{
+    GameBuilder b;
+    b.TimeLine("tl_first", {{0, R"(show_debug_message("first");)"}});
+    b.TimeLine("tl_second", {{0, R"(show_debug_message("fine");)"}, {5, "y = ;"}});
+    b.Room("rm", R"(show_debug_message("room");)");
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_NE(out.exitCode, 0) << out.output << out.err;
+    const std::string& o = out.output;
+    EXPECT_NE(At(o, "ERROR in\naction number 1\nat time step5\nof time line tl_second:\n\n\nCOMPILATION ERROR in code "
+                    "action\n"),
+              std::string::npos)
+        << o;
+    EXPECT_EQ(At(o, "tl_first:"), std::string::npos) << o;
+}
+
+// Assigning a path to itself is reported, then the assignment's own failure
+// is; neither ends the game.
+TEST(ReportedErrors, PathAssignedToItselfReportsBothAndGoesOn)
+{
+    GameBuilder b;
+    b.Room("rm", R"(
+        var p;
+        p = path_add();
+        path_assign(p, p);
+        show_debug_message("after");)");
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err;
+    const std::string& o = out.output;
+    size_t self = At(o, ":\n\n\nERROR: Can not assign a path to itself!\n");
+    size_t failed = At(o, ":\n\n\nError assigning a path.\n", self);
+    EXPECT_NE(self, std::string::npos) << o;
+    EXPECT_NE(failed, std::string::npos) << o;
+    EXPECT_NE(At(o, "after\n", failed), std::string::npos) << o;
+    EXPECT_EQ(At(o, "FATAL"), std::string::npos) << o;
+}
+
+// A non-fatal error in the first step; the second step ends the game.
+struct DialogCase {
+    const char* name;
+    bool abortOnEveryError;  // the options chunk's flag
+    bool noErrors;           // -noerrors
+};
+
+class ErrorDialogs : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
+{
+    const DialogCase& c = GetParam();
+    GameBuilder b;
+    if (c.abortOnEveryError) b.game.options->flags |= kAbortOnEveryError;
+    int a = b.Object("obj_a");
+    b.On(a, EV_CREATE, 0, "global.g = 1; t = 0;");
+    b.On(a, EV_STEP, STEP_NORMAL, R"(
+        t += 1;
+        if (t == 1) {
+            show_debug_message("before");
+            instance_create(0, 0, 99);
+            show_debug_message("after");
+        }
+        if (t == 2) {
+            show_debug_message("next step");
+            room = rm_end;
+        })");
+    int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Place(r, a);
+    RunOutcome out = b.Run(30, c.noErrors ? std::vector<std::string>{"-noerrors"} : std::vector<std::string>{});
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    const std::string message = "Creating instance for non-existing object: 99";
+    const std::string& o = out.output;
+    // Logged always, before the code goes on.
+    size_t logged = At(o, "ERROR!!! :: " + std::string(92, '#') + "\nERROR in\naction number 1\n");
+    EXPECT_NE(logged, std::string::npos) << o;
+    EXPECT_NE(At(o, message + "\n", logged), std::string::npos) << o;
+    EXPECT_NE(At(o, "after\n", logged), std::string::npos) << o;
+    // The dialog, laid out, and the variable dump only without -noerrors.
+    const std::string dialog = "\r\n" + std::string(43, '_') + "\r\n";
+    EXPECT_EQ(At(out.err, dialog) != std::string::npos, !c.noErrors) << out.err;
+    EXPECT_EQ(At(out.err, message) != std::string::npos, !c.noErrors) << out.err;
+    EXPECT_EQ(At(o, "Global Variables : \n") != std::string::npos, !c.noErrors) << o;
+    // The option makes the error end the game at the end of its frame.
+    if (c.abortOnEveryError) {
+        EXPECT_EQ(At(o, "next step"), std::string::npos) << o;
+        EXPECT_EQ(out.exitCode, kFailureExit) << o << out.err;
+    } else {
+        EXPECT_NE(At(o, "next step\n"), std::string::npos) << o;
+        EXPECT_NE(At(o, "done\n"), std::string::npos) << o;
+        EXPECT_EQ(out.exitCode, 0) << o << out.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ErrorDialogs,
+                         ::testing::Values(DialogCase{"DialogShownAndIgnored", false, false},
+                                           DialogCase{"NoErrorsOnlyLogs", false, true},
+                                           DialogCase{"AbortOptionEndsTheGame", true, false},
+                                           DialogCase{"AbortOptionWithoutDialogs", true, true}),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+} // namespace

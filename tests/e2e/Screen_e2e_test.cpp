@@ -1,0 +1,289 @@
+// What a game draws reaches the screen: a small game drawn offscreen, read
+// back through its own built-ins (screen_save, surface_getpixel,
+// draw_getpixel) and compared at known places.
+#include "GameBuilder.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint32_t EV_DRAW = 8;
+constexpr int32_t DRAW_GUI = 64;
+
+// An RGBA image as PNG bytes, for a sprite's texture.
+std::vector<uint8_t> EncodePng(int w, int h, const std::vector<uint32_t>& rgba)
+{
+    std::vector<uint8_t> out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = (png_uint_32)w;
+    image.height = (png_uint_32)h;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> bytes((size_t)w * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        bytes[i * 4 + 0] = (uint8_t)(rgba[i] >> 24);
+        bytes[i * 4 + 1] = (uint8_t)(rgba[i] >> 16);
+        bytes[i * 4 + 2] = (uint8_t)(rgba[i] >> 8);
+        bytes[i * 4 + 3] = (uint8_t)rgba[i];
+    }
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, bytes.data(), 0, nullptr)) return out;
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr)) out.clear();
+    out.resize(size);
+    return out;
+}
+
+// A PNG file read as RGB words (0xRRGGBB); empty when it cannot be read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const { return rgb[(size_t)y * width + x]; }
+};
+
+Picture ReadPng(const std::string& path)
+{
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return p;
+    p.width = (int)image.width;
+    p.height = (int)image.height;
+    for (size_t i = 0; i < (size_t)p.width * p.height; ++i)
+        p.rgb.push_back((uint32_t)bytes[i * 3] << 16 | (uint32_t)bytes[i * 3 + 1] << 8 | bytes[i * 3 + 2]);
+    return p;
+}
+
+// Builds and runs a game whose scripts save the screen as "shot.png"; the
+// saves go to a data folder of the run's own.
+struct Drawn {
+    RunOutcome run;
+    Picture shot;
+};
+
+Drawn RunAndReadShot(GameBuilder& b)
+{
+    Drawn d;
+    runner_e2e::Folder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!fwpack::BuildDataFile(b.game, &bytes, &error)) {
+        ADD_FAILURE() << error;
+        return d;
+    }
+    const std::string game = folder.Put("game.win", bytes);
+    setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+    d.run = runner_e2e::RunGame(folder.dir, game, 60);
+    unsetenv("XDG_DATA_HOME");
+    d.shot = ReadPng(folder.dir + "/data/game/shot.png");
+    return d;
+}
+
+// The value a script printed after "name ", or -1.
+long Printed(const std::string& output, const std::string& name)
+{
+    for (const std::string& line : Lines(output))
+        if (line.rfind(name + " ", 0) == 0) return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    return -1;
+}
+
+constexpr uint32_t kRoomColour = 0x004080;  // the room's colour 0x804000 (blue, green, red) as 0xRRGGBB
+
+// A solid 8 x 8 yellow sprite.
+int32_t YellowSprite(GameBuilder& b)
+{
+    b.game.textures.push_back({0, EncodePng(8, 8, std::vector<uint32_t>(64, 0xFFFF00FF))});
+    fwpack::TexturePage page;
+    int16_t fields[10] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8};
+    std::memcpy(page.fields, fields, sizeof fields);
+    page.texture = (int16_t)(b.game.textures.size() - 1);
+    b.game.texturePages.push_back(page);
+    fwpack::Sprite s;
+    s.name = "spr_fwl_yellow";
+    s.width = s.height = 8;
+    s.bboxRight = s.bboxBottom = 7;
+    s.frames = {(int32_t)b.game.texturePages.size() - 1};
+    b.game.sprites.push_back(s);
+    b.game.writeSprites = true;
+    return (int32_t)b.game.sprites.size() - 1;
+}
+
+// A 160 x 120 room without views: shapes, a sprite and text over the room's
+// colour. The third frame's GUI event reads pixels back and saves the screen.
+TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
+{
+    GameBuilder b;
+    b.game.general->width = 160;
+    b.game.general->height = 120;
+    YellowSprite(b);
+    const int a = b.Object("obj_fwl_paint");
+    b.On(a, EV_CREATE, 0, "steps = 0;");
+    b.On(a, EV_DRAW, 0, R"(
+        draw_set_colour(c_red);
+        draw_rectangle(10, 10, 29, 29, false);
+        draw_set_colour(c_lime);
+        draw_rectangle(40, 10, 59, 29, true);
+        draw_set_colour(c_blue);
+        draw_circle(90, 20, 10, false);
+        draw_sprite(spr_fwl_yellow, 0, 120, 10);
+        draw_set_colour(c_white);
+        draw_set_font(-1);
+        draw_text(20, 60, "Hello");
+    )");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        steps += 1;
+        if (steps == 3) {
+            show_debug_message("width " + string(string_width("Hello")));
+            show_debug_message("height " + string(string_height("Hello")));
+            show_debug_message("surface_room " + string(surface_getpixel(application_surface, 150, 100)));
+            show_debug_message("surface_filled " + string(surface_getpixel(application_surface, 20, 20)));
+            show_debug_message("draw_filled " + string(draw_getpixel(20, 20)));
+            show_debug_message("draw_circle " + string(draw_getpixel(90, 20)));
+            show_debug_message("draw_room " + string(draw_getpixel(150, 100)));
+            screen_save("shot.png");
+            game_end();
+        }
+    )");
+    const int room = b.Room("room_fwl_screen", std::nullopt);
+    b.game.rooms[(size_t)room].width = 160;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0x804000;
+    b.Place(room, a);
+
+    Drawn d = RunAndReadShot(b);
+    ASSERT_TRUE(d.run.finished) << d.run.log;
+    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    // Script colours are 0xBBGGRR.
+    EXPECT_EQ(Printed(d.run.output, "surface_room"), 0x804000) << d.run.output;
+    EXPECT_EQ(Printed(d.run.output, "surface_filled"), 0x0000FF) << d.run.output;
+    EXPECT_EQ(Printed(d.run.output, "draw_filled"), 0x0000FF) << d.run.output;
+    EXPECT_EQ(Printed(d.run.output, "draw_circle"), 0xFF0000) << d.run.output;
+    EXPECT_EQ(Printed(d.run.output, "draw_room"), 0x804000) << d.run.output;
+
+    const Picture& p = d.shot;
+    ASSERT_EQ(p.width, 160) << d.run.log;
+    ASSERT_EQ(p.height, 120);
+    struct Spot {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    } spots[] = {
+        {"room colour", 150, 100, kRoomColour},
+        {"filled rectangle", 20, 20, 0xFF0000},
+        {"filled rectangle's corner", 10, 10, 0xFF0000},
+        {"outside the filled rectangle", 31, 20, kRoomColour},
+        {"outline's left side", 40, 20, 0x00FF00},
+        {"outline's bottom side", 50, 29, 0x00FF00},
+        {"inside the outline", 50, 20, kRoomColour},
+        {"circle's centre", 90, 20, 0x0000FF},
+        {"circle near its edge", 90, 12, 0x0000FF},
+        {"outside the circle, inside its box", 81, 11, kRoomColour},
+        {"sprite", 123, 13, 0xFFFF00},
+        {"sprite's last pixel", 127, 17, 0xFFFF00},
+        {"beside the sprite", 129, 13, kRoomColour},
+    };
+    for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+
+    // The text: white pixels inside its box, none around it.
+    const long w = Printed(d.run.output, "width"), h = Printed(d.run.output, "height");
+    ASSERT_GT(w, 20) << d.run.output;
+    ASSERT_GT(h, 5) << d.run.output;
+    int inside = 0, outside = 0;
+    for (int y = 45; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) {
+            if (p.At(x, y) != 0xFFFFFF) continue;
+            if (x >= 20 && x < 20 + w && y >= 60 && y < 60 + h) ++inside;
+            else ++outside;
+        }
+    EXPECT_GT(inside, 30);
+    EXPECT_EQ(outside, 0);
+}
+
+// A 200 x 100 room, red on the left half and blue on the right, with a white
+// square; view 0 shows the left half (100 x 100) in a 200 x 200 port, so the
+// window shows the left half at twice its size and nothing of the right.
+TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
+{
+    GameBuilder b;
+    b.game.general->width = 200;
+    b.game.general->height = 200;
+    const int a = b.Object("obj_fwl_halves");
+    b.On(a, EV_CREATE, 0, "steps = 0;");
+    b.On(a, EV_DRAW, 0, R"(
+        draw_set_colour(c_red);
+        draw_rectangle(0, 0, 99, 99, false);
+        draw_set_colour(c_blue);
+        draw_rectangle(100, 0, 199, 99, false);
+        draw_set_colour(c_white);
+        draw_rectangle(20, 20, 29, 29, false);
+        // Read in the view's own pass: room positions map through view 0.
+        if (steps == 2) {
+            show_debug_message("view_room_square " + string(draw_getpixel(25, 25)));
+            show_debug_message("view_room_red " + string(draw_getpixel(90, 90)));
+        }
+    )");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        steps += 1;
+        if (steps == 3) {
+            screen_save("shot.png");
+            game_end();
+        }
+    )");
+    const int room = b.Room("room_fwl_halves", std::nullopt);
+    fwpack::Room& r = b.game.rooms[(size_t)room];
+    r.width = 200;
+    r.height = 100;
+    r.colour = 0;
+    r.flags = 1;  // views on
+    fwpack::RoomView v;
+    v.visible = true;
+    v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 100;
+    v.xport = 0, v.yport = 0, v.wport = 200, v.hport = 200;
+    r.views.push_back(v);
+    b.Place(room, a);
+
+    Drawn d = RunAndReadShot(b);
+    ASSERT_TRUE(d.run.finished) << d.run.log;
+    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    EXPECT_EQ(Printed(d.run.output, "view_room_square"), 0xFFFFFF) << d.run.output;
+    EXPECT_EQ(Printed(d.run.output, "view_room_red"), 0x0000FF) << d.run.output;
+
+    const Picture& p = d.shot;
+    ASSERT_EQ(p.width, 200) << d.run.log;
+    ASSERT_EQ(p.height, 200);
+    int white = 0, blue = 0, red = 0;
+    int left = 200, top = 200, right = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const uint32_t c = p.At(x, y);
+            if (c == 0x0000FF) ++blue;
+            if (c == 0xFF0000) ++red;
+            if (c != 0xFFFFFF) continue;
+            ++white;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    // The square of room pixels 20..29 covers window pixels 40..59.
+    EXPECT_EQ(white, 400);
+    EXPECT_EQ(left, 40);
+    EXPECT_EQ(top, 40);
+    EXPECT_EQ(right, 59);
+    EXPECT_EQ(bottom, 59);
+    EXPECT_EQ(red, 200 * 200 - 400);
+    EXPECT_EQ(blue, 0);
+}
+
+} // namespace

@@ -1,0 +1,499 @@
+// Games that use Steam, run by a copy of the runner that has the stand-in
+// client library (tests/net/fixtures/SteamDouble.cpp) beside it, or none.
+// What scripts see - results, the Steam event (other-event 69) and its map -
+// is compared line by line; what the runner asked of the client is read
+// from the double's call log, and what it logged from the debug log.
+#include "GameBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::GameBuilder;
+using e2e::Lines;
+using runner_e2e::RunOutcome;
+
+constexpr int32_t kSteamEvent = 69;
+
+struct SteamRun {
+    runner_e2e::Folder folder;
+    RunOutcome result;
+
+    // Runs the game with a copy of the runner in the folder, the library of
+    // the variant ("steam", "steam_missing", or null for none) beside it,
+    // and the double's set-up text.
+    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "")
+    {
+        b.game.general->steamAppId = (uint32_t)appId;
+        std::string runner = folder.dir + "/fwrunner";
+        std::error_code error;
+        fs::copy_file(FW_BINARY_DIR "/fwrunner", runner, error);
+        ASSERT_FALSE(error) << error.message();
+        fs::permissions(runner, fs::perms::owner_all, fs::perm_options::add);
+        if (variant) {
+            fs::copy_file(std::string(FW_STEAM_FIXTURES) + variant + "/libsteam_api.so",
+                          folder.dir + "/libsteam_api.so", error);
+            ASSERT_FALSE(error) << error.message();
+        }
+        std::ofstream(folder.dir + "/steam_double.txt") << config;
+        setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &why)) << why;
+        std::string game = folder.Put("game.win", bytes);
+        result = runner_e2e::RunProgram(runner, folder.dir,
+                                        {"-headless", "-game", game, "-debugoutput", folder.dir + "/debug.log",
+                                         "-output", folder.dir + "/output.log"});
+        EXPECT_TRUE(result.finished) << result.output << result.log;
+        EXPECT_EQ(result.exitCode, 0) << result.err << result.log;
+    }
+    std::vector<std::string> Output() const { return Lines(result.output); }
+    std::vector<std::string> Calls() const { return Lines(runner_e2e::Slurp(folder.dir + "/steam_calls.txt")); }
+    bool Logged(const std::string& line) const { return result.log.find(line) != std::string::npos; }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (size_t at = 0; (at = result.log.find(text, at)) != std::string::npos; at += text.size()) n++;
+        return n;
+    }
+    bool Called(const std::string& line) const
+    {
+        for (const std::string& l : Calls())
+            if (l == line) return true;
+        return false;
+    }
+};
+
+// One object whose create event runs `create`, whose step event runs `step`
+// with `frame` counting steps from 1, and whose Steam event runs `async`.
+// The game ends at the step `last`.
+void SteamGame(GameBuilder& b, const std::string& create, const std::string& step, const std::string& async,
+               int last = 5)
+{
+    int obj = b.Object("fwl_steam");
+    b.On(obj, e2e::EV_CREATE, 0, "frame = 0;\n" + create);
+    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+         "frame += 1;\n" + step + "\nif (frame == " + std::to_string(last) + ") game_end();\n");
+    b.On(obj, e2e::EV_OTHER, kSteamEvent, "m = async_load;\n" + async);
+    int room = b.Room("rm_steam", std::nullopt);
+    b.Place(room, obj);
+}
+
+// Each built-in called with arguments of the kinds it checks, and what it
+// gives while Steam is not running.
+struct SPresetCase {
+    const char* call;
+    const char* expected;
+};
+const SPresetCase kPresets[] = {
+    {"steam_initialised()", "0"},
+    {"steam_activate_overlay(2)", "-1"},
+    {"steam_is_overlay_enabled()", "-1"},
+    {"steam_is_overlay_activated()", "-1"},
+    {"steam_activate_overlay_browser(\"http://a\")", "0"},
+    {"steam_activate_overlay_user(\"steamid\", int64(5))", "0"},
+    {"steam_activate_overlay_store(480)", "0"},
+    {"steam_get_persona_name()", ""},
+    {"steam_get_user_persona_name(int64(5))", "0"},
+    {"steam_is_user_logged_on()", "-1"},
+    {"steam_get_user_steam_id()", "-1"},
+    {"steam_get_user_account_id()", "-1"},
+    {"steam_get_app_id()", "-1"},
+    {"steam_current_game_language(0)", ""},
+    {"steam_available_languages(0)", ""},
+    {"steam_is_cloud_enabled_for_app()", "-1"},
+    {"steam_is_cloud_enabled_for_account()", "-1"},
+    {"steam_file_persisted(\"a\")", "-1"},
+    {"steam_get_quota_total()", "-1"},
+    {"steam_get_quota_free()", "-1"},
+    {"steam_file_write(\"a\", \"b\", 1)", "-1"},
+    {"steam_file_write_file(\"a\", \"b\")", "-1"},
+    {"steam_file_read(\"a\")", ""},
+    {"steam_file_delete(\"a\")", "-1"},
+    {"steam_file_exists(\"a\")", "-1"},
+    {"steam_file_size(\"a\")", "-1"},
+    {"steam_file_share(\"a\")", "-1"},
+    {"steam_publish_workshop_file(\"a\", \"b\", \"c\", \"d\")", "-1"},
+    {"steam_is_screenshot_requested()", "-1"},
+    {"steam_send_screenshot(\"a\", 1, 2)", "-1"},
+    {"steam_set_achievement(\"a\")", "-1"},
+    {"steam_get_achievement(\"a\")", "-1"},
+    {"steam_clear_achievement(\"a\")", "-1"},
+    {"steam_set_stat_int(\"a\", 1)", "-1"},
+    {"steam_set_stat_float(\"a\", 1)", "-1"},
+    {"steam_set_stat_avg_rate(\"a\", 1, 2)", "-1"},
+    {"steam_get_stat_int(\"a\")", "-1"},
+    {"steam_get_stat_float(\"a\")", "-1"},
+    {"steam_get_stat_avg_rate(\"a\")", "-1"},
+    {"steam_reset_all_stats()", "-1"},
+    {"steam_reset_all_stats_achievements()", "-1"},
+    {"steam_stats_ready()", "-1"},
+    {"steam_create_leaderboard(\"a\", 1, 1)", "-1"},
+    {"steam_upload_score(\"a\", 1)", "-1"},
+    {"steam_upload_score_buffer(\"a\", 1, 0)", "-1"},
+    {"steam_download_scores(\"a\", 1, 2)", "-1"},
+    {"steam_download_scores_around_user(\"a\", 1, 2)", "-1"},
+    {"steam_download_friends_scores(\"a\")", "-1"},
+    {"steam_ugc_download(int64(1), \"a\")", "-1"},
+    {"steam_ugc_create_item(480, 0)", "-1"},
+    {"steam_ugc_start_item_update(480, int64(1))", "-1"},
+    {"steam_ugc_set_item_title(int64(1), \"a\")", "-1"},
+    {"steam_ugc_set_item_description(int64(1), \"a\")", "-1"},
+    {"steam_ugc_set_item_visibility(int64(1), 0)", "-1"},
+    {"steam_ugc_set_item_tags(int64(1), tags)", "-1"},
+    {"steam_ugc_set_item_content(int64(1), \"a\")", "-1"},
+    {"steam_ugc_set_item_preview(int64(1), \"a\")", "-1"},
+    {"steam_ugc_submit_item_update(int64(1), \"a\")", "-1"},
+    {"steam_ugc_get_item_update_progress(int64(1), 0)", "-1"},
+    {"steam_ugc_subscribe_item(int64(1))", "-1"},
+    {"steam_ugc_unsubscribe_item(int64(1))", "-1"},
+    {"steam_ugc_num_subscribed_items()", "-1"},
+    {"steam_ugc_get_subscribed_items(0)", "-1"},
+    {"steam_ugc_get_item_install_info(int64(1), 0)", "-1"},
+    {"steam_ugc_get_item_update_info(int64(1), 0)", "-1"},
+    {"steam_ugc_request_item_details(int64(1), 0)", "-1"},
+    {"steam_ugc_create_query_user(0, 0, 0, 1)", "-1"},
+    {"steam_ugc_create_query_user_ex(0, 0, 0, 1, 2, 3, 4)", "-1"},
+    {"steam_ugc_create_query_all(0, 0, 1)", "-1"},
+    {"steam_ugc_create_query_all_ex(0, 0, 1, 2, 3)", "-1"},
+    {"steam_ugc_query_set_cloud_filename_filter(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_set_match_any_tag(int64(1), 1)", "-1"},
+    {"steam_ugc_query_set_search_text(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_set_ranked_by_trend_days(int64(1), 7)", "-1"},
+    {"steam_ugc_query_add_required_tag(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_add_excluded_tag(int64(1), \"a\")", "-1"},
+    {"steam_ugc_query_set_return_long_description(int64(1), 1)", "-1"},
+    {"steam_ugc_query_set_return_total_only(int64(1), 1)", "-1"},
+    {"steam_ugc_query_set_allow_cached_response(int64(1), 1)", "-1"},
+    {"steam_ugc_send_query(int64(1))", "-1"},
+};
+
+// The script that prints "<call> = <result>" for every built-in, and the
+// lines it prints while Steam is not running.
+std::vector<std::string> PresetLines()
+{
+    std::vector<std::string> lines;
+    for (const SPresetCase& c : kPresets) lines.push_back(std::string(c.call) + " = " + c.expected);
+    return lines;
+}
+
+std::string PresetGame()
+{
+    std::string script = "tags[0] = \"a\";\n";
+    for (const SPresetCase& c : kPresets)
+        script += "show_debug_message('" + std::string(c.call) + " = ' + string(" + c.call + "));\n";
+    return script;
+}
+
+TEST(SteamEndToEnd, WithoutTheLibraryEveryBuiltInGivesItsPreset)
+{
+    GameBuilder b;
+    SteamGame(b, PresetGame(), "", "", 1);
+    SteamRun run;
+    run.Run(b, 480, nullptr);
+    EXPECT_EQ(run.Output(), PresetLines());
+    EXPECT_EQ(runner_e2e::Slurp(run.folder.dir + "/steam_appid.txt"), "480");
+    EXPECT_TRUE(run.Logged("steamfile:" + run.folder.dir + "/steam_appid.txt\n"));
+    EXPECT_TRUE(run.Logged("Steam_Init\nERROR: Failed to load steam_api.dll error "));
+    EXPECT_TRUE(run.Logged("SteamInit failed: Error loading steam_api.dll\n")) << run.result.log;
+}
+
+TEST(SteamEndToEnd, AGameWithoutASteamIdNeverStartsSteam)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message(steam_initialised());\n"
+              "show_debug_message(steam_get_user_steam_id());\n"
+              "show_debug_message(\"[\" + steam_get_persona_name() + \"]\");\n"
+              "show_debug_message(steam_activate_overlay_user(\"a\", int64(1)));\n"
+              "show_debug_message(steam_file_exists(\"a\"));\n",
+              "", "", 1);
+    SteamRun run;
+    run.Run(b, 0, "steam");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0", "-1", "[]", "0", "-1"}));
+    EXPECT_FALSE(fs::exists(run.folder.dir + "/steam_appid.txt"));
+    EXPECT_FALSE(run.Logged("Steam_Init"));
+    EXPECT_TRUE(run.Calls().empty());
+}
+
+TEST(SteamEndToEnd, ALibraryWithoutOneEntryPointIsNotUsed)
+{
+    GameBuilder b;
+    SteamGame(b, "show_debug_message(steam_initialised());\nshow_debug_message(steam_stats_ready());\n", "", "", 1);
+    SteamRun run;
+    // A negative id writes no steam_appid.txt but still starts Steam.
+    run.Run(b, -480, "steam_missing");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0", "-1"}));
+    EXPECT_FALSE(fs::exists(run.folder.dir + "/steam_appid.txt"));
+    EXPECT_TRUE(run.Logged("Steam_Init\n"));
+    EXPECT_EQ(run.Count("ERROR: Failed to find function"), 1) << run.result.log;
+    EXPECT_TRUE(run.Logged("ERROR: Failed to find function SteamAPI_ISteamUGC_GetItemDownloadInfo error "));
+    EXPECT_TRUE(run.Logged("SteamInit failed: Failed to find steam api functions\n"));
+    EXPECT_TRUE(run.Calls().empty());
+}
+
+TEST(SteamEndToEnd, AClientThatFailsToStartIsReleased)
+{
+    GameBuilder b;
+    SteamGame(b, "show_debug_message(steam_initialised());\n", "", "", 1);
+    SteamRun run;
+    run.Run(b, 480, "steam", "init_fail\n");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(run.Logged("SteamAPI_Init() failed\n"));
+    EXPECT_FALSE(run.Logged("SteamInit failed"));
+    EXPECT_FALSE(run.Logged("Steam_Shutdown"));
+}
+
+TEST(SteamEndToEnd, StatsAndAchievementsWaitForTheStatsAndAreStoredWhenChanged)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message('ready ' + string(steam_stats_ready()));\n"
+              "show_debug_message('early ' + string(steam_set_achievement('ACH_WIN')) + string(steam_reset_all_stats()));\n",
+              "if (frame == 1) {\n"
+              "  show_debug_message('ready ' + string(steam_stats_ready()));\n"
+              "  show_debug_message('int ' + string(steam_set_stat_int('kills', 2.5)) + ' ' + string(steam_get_stat_int('kills')));\n"
+              "  steam_set_stat_int('kills', 3.5);\n"
+              "  show_debug_message('int ' + string(steam_get_stat_int('kills')));\n"
+              "  show_debug_message('float ' + string(steam_set_stat_float('dist', 1.25)) + ' ' + string(steam_get_stat_float('dist')));\n"
+              "  show_debug_message('avg ' + string(steam_set_stat_avg_rate('rate', 6, 3)) + ' ' + string(steam_get_stat_avg_rate('rate')));\n"
+              "  show_debug_message('unknown ' + string(steam_set_stat_int('nope', 1)) + ' ' + string(steam_get_stat_int('nope')));\n"
+              "  a = string(steam_get_achievement('ACH_WIN'));\n"
+              "  a += string(steam_set_achievement('ACH_WIN'));\n"
+              "  a += string(steam_get_achievement('ACH_WIN'));\n"
+              "  a += string(steam_clear_achievement('ACH_WIN'));\n"
+              "  a += string(steam_get_achievement('ACH_WIN'));\n"
+              "  show_debug_message('ach ' + a);\n"
+              "  steam_set_achievement('ACH_WIN');\n"
+              "}\n"
+              "if (frame == 3) show_debug_message('reset ' + string(steam_reset_all_stats_achievements()) + ' '"
+              " + string(steam_get_stat_int('kills')) + string(steam_get_achievement('ACH_WIN')));\n",
+              "", 6);
+    SteamRun run;
+    run.Run(b, 480, "steam",
+            "stat_int kills 3\nstat_float dist 0\nstat_float rate 0\nachievement ACH_WIN 0\nstore_refusals 1\n");
+    EXPECT_EQ(run.Output(), (std::vector<std::string>{"ready 0", "early 00", "ready 1", "int 1 2", "int 4",
+                                                      "float 1 1.25", "avg 1 2", "unknown 0 0", "ach 01110",
+                                                      "reset 1 00"}))
+        << run.result.log;
+    EXPECT_EQ(run.Count("Received stats and achievements from Steam\n"), 1);
+    EXPECT_TRUE(run.Logged("fwl warning from the client\n"));
+    // The refused store is retried on the next frame; the reset is stored too.
+    EXPECT_EQ(run.Count("StoreStats called\n"), 3) << run.result.log;
+    EXPECT_EQ(run.Count("StoreStats - success\n"), 2) << run.result.log;
+    EXPECT_TRUE(run.Logged("achievement store SUCCESS\n"));
+    EXPECT_TRUE(run.Called("StoreStats refused"));
+    EXPECT_TRUE(run.Called("ResetAllStats 1"));
+    EXPECT_TRUE(run.Logged("Steam_Shutdown\n"));
+    EXPECT_TRUE(run.Called("SteamAPI_Shutdown registered=0"));
+}
+
+TEST(SteamEndToEnd, LeaderboardsQueueUntilFoundAndReportUploadsAndDownloads)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "buf = buffer_create(8, 0, 1);\n"
+              "for (i = 1; i <= 5; i += 1) buffer_write(buf, 1, i);\n"
+              "p1 = steam_upload_score('hi', 20000);\n"
+              "p2 = steam_upload_score('hi', 5);\n"
+              "d1 = steam_download_scores('hi', 1, 10);\n"
+              "d2 = steam_download_scores('big', 1, 300);\n"
+              "d3 = steam_download_scores('nope', 1, 5);\n"
+              "p3 = steam_upload_score('nope', 1);\n"
+              "d4 = steam_download_friends_scores('flaky');\n"
+              "p4 = steam_upload_score_buffer('det', 7, buf);\n"
+              "show_debug_message('posts ' + string(p1) + string(p2) + string(p3) + string(p4));\n"
+              "show_debug_message('ids ' + string(d2 - d1) + string(d3 - d1) + string(d4 - d1));\n"
+              "show_debug_message('create ' + string(steam_create_leaderboard('made', 2, 1)) + string(steam_create_leaderboard('made', 2, 1)));\n"
+              "show_debug_message('missing ' + string(steam_upload_score_buffer('det', 1, 99)));\n",
+              "", 
+              "t = ds_map_find_value(m, 'event_type');\n"
+              "if (t == 'leaderboard_upload') show_debug_message('upload ' + ds_map_find_value(m, 'lb_name') + ' '"
+              " + string(ds_map_find_value(m, 'success')) + string(ds_map_find_value(m, 'updated')) + ' post '"
+              " + string(ds_map_find_value(m, 'post_id')) + ' score ' + string(ds_map_find_value(m, 'score')));\n"
+              "if (t == 'leaderboard_download') {\n"
+              "  rid = ds_map_find_value(m, 'id');\n"
+              "  show_debug_message('download ' + string(rid - d1) + ' ' + string(ds_map_find_value(m, 'status')) + ' '"
+              " + string(ds_map_find_value(m, 'lb_name')) + ' ' + string(ds_map_find_value(m, 'num_entries')));\n"
+              "  if (string(ds_map_find_value(m, 'lb_name')) != 'big') show_debug_message(string(ds_map_find_value(m, 'entries')));\n"
+              "}\n"
+              "if (t == 'leaderboard_upload' && ds_map_find_value(m, 'post_id') == p4) d5 = steam_download_scores('det', 1, 5);\n",
+              6);
+    SteamRun run;
+    run.Run(b, 480, "steam",
+            "user 1000 Al \"Q\\\nleaderboard hi\nlb_entries hi 3\nleaderboard big\nlb_entries big 250\n"
+            "leaderboard flaky\nlb_entries flaky 1\nlb_find_io flaky 1\nleaderboard det\n");
+    // Events of one frame fire newest first (the asynchronous list's order).
+    const std::vector<std::string> expected = {
+        "posts 1234", "ids 123", "create 11", "missing 5",
+        // The leaderboard does not exist: the queued download fails, the upload is dropped.
+        "download 2 -1 0 0", "0",
+        // Queued requests are sent newest first: post 5 before post 4.
+        "upload det 11 post 4 score 7", "upload det 11 post 5 score 1",
+        "download 1 0 big 100",
+        "upload hi 11 post 1 score 20000", "upload hi 11 post 2 score 5",
+        "download 0 0 hi 3", "{", "\"entries\": [",
+        "{ \"name\":\"Al \\\"Q\\\\\" , \"score\":10000 , \"rank\":1 },",
+        "{ \"name\":\"player1\" , \"score\":9999 , \"rank\":2 },",
+        "{ \"name\":\"player2\" , \"score\":9998 , \"rank\":3 }", "]}",
+        // Five detail bytes went up as two values; they come back as eight bytes.
+        "download 11 0 det 1", "{", "\"entries\": [",
+        "{ \"name\":\"Fwl Player\" , \"score\":7 , \"rank\":1, \"data\":\"AQIDBAUAAAA=\" }", "]}",
+        "download 3 0 flaky 1", "{", "\"entries\": [", "{ \"name\":\"Al \\\"Q\\\\\" , \"score\":10000 , \"rank\":1 }", "]}"};
+    EXPECT_EQ(run.Output(), expected);
+    EXPECT_TRUE(run.Logged("IO Error finding leaderboard \"flaky\" - retrying\n"));
+    EXPECT_TRUE(run.Logged("Failed to find leaderboard \"nope\"\n"));
+    EXPECT_TRUE(run.Logged("buffer index 99 does not exist - no data will be uploaded\n"));
+    EXPECT_TRUE(run.Called("FindOrCreateLeaderboard made 2 1"));
+    EXPECT_TRUE(run.Called("UploadLeaderboardScore det 1 7 2"));
+    EXPECT_TRUE(run.Logged("Sending queued LB post: hi, 5 \nSending queued LB post: hi, 20000 \n"));
+    EXPECT_TRUE(run.Logged("got scores for lb:big 100 entries\n"));
+}
+
+// The strict checks of the built-ins report a wrong kind (not fatal) and
+// leave the preset: a real where a 64-bit id belongs, a ds_map id where a
+// string belongs, and an array where a real belongs.
+TEST(SteamEndToEnd, WrongKindsReportAndGiveThePreset)
+{
+    GameBuilder b;
+    SteamGame(b,
+              "a[0] = 1;\n"
+              "r1 = steam_ugc_set_item_title(5, 't');\n"
+              "r2 = steam_get_stat_int(ds_map_create());\n"
+              "r3 = steam_get_user_persona_name(42);\n"
+              "r4 = steam_ugc_start_item_update(480, 9000);\n"
+              "show_debug_message('results ' + string(r1) + ' ' + string(r2) + ' ' + string(r3) + ' ' + string(r4));\n"
+              "show_debug_message('language ' + steam_current_game_language('anything'));\n"
+              "show_debug_message('progress ' + string(steam_ugc_get_item_update_progress(int64(500), -1)));\n",
+              "", "", 1);
+    SteamRun run;
+    run.Run(b, 480, "steam");
+    int errors = 0;
+    for (const std::string& line : run.Output()) errors += line == "Illegal argument type";
+    EXPECT_EQ(errors, 4) << run.result.output;
+    std::vector<std::string> lines = run.Output();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "results -1 -1 0 -1"), lines.end()) << run.result.output;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "language english"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "progress 1"), lines.end());
+    EXPECT_TRUE(run.Called("GetItemUpdateProgress 500"));
+}
+
+TEST(SteamEndToEnd, WorkshopItemsReportTheirCallsAndOpenTheirFolders)
+{
+    SteamRun run;
+    // The install folders lie outside the game's folder and save area.
+    runner_e2e::Folder installs;
+    std::string ws = installs.dir + "/ws";
+    fs::create_directories(ws + "/101/sub");
+    fs::create_directories(ws + "/legacy");
+    GameBuilder b;
+    SteamGame(b,
+              "show_debug_message('num ' + string(steam_ugc_num_subscribed_items()));\n"
+              "l = ds_list_create();\n"
+              "show_debug_message('list ' + string(steam_ugc_get_subscribed_items(l)) + ' ' + string(ds_list_find_value(l, 0))"
+              " + ' ' + string(steam_ugc_get_subscribed_items(-1)));\n"
+              "mp = ds_map_create();\n"
+              "show_debug_message('install ' + string(steam_ugc_get_item_install_info(int64(103), mp)) + ' '"
+              " + string(ds_map_find_value(mp, 'legacy_item')) + ' ' + string(ds_map_find_value(mp, 'size_on_disk')));\n"
+              "show_debug_message('update ' + string(steam_ugc_get_item_update_info(int64(101), mp)) + ' '"
+              " + string(ds_map_find_value(mp, 'needs_update')) + string(ds_map_find_value(mp, 'is_downloading')) + ' '"
+              " + string(ds_map_find_value(mp, 'bytes_downloaded')) + '/' + string(ds_map_find_value(mp, 'bytes_total')));\n"
+              "show_debug_message('no update ' + string(steam_ugc_get_item_update_info(int64(999), mp)) + ' ' + string(ds_map_size(mp)));\n"
+              "f = file_text_open_write('" + ws + "/101/saved.txt'); file_text_write_string(f, 'in'); file_text_close(f);\n"
+              "c = steam_ugc_create_item(480, 0);\n"
+              "h = steam_ugc_start_item_update(480, int64(9000));\n"
+              "show_debug_message('handle ' + string(h) + ' ' + string(is_int64(h)));\n"
+              "show_debug_message('set ' + string(steam_ugc_set_item_title(h, 'Title')) + string(steam_ugc_set_item_description(h, 'Desc'))"
+              " + string(steam_ugc_set_item_visibility(h, 2)) + string(steam_ugc_set_item_title(int64(1), 'x')));\n"
+              "t[0] = 1; t[1] = 'maps'; t[2] = 'hard';\n"
+              "r[0] = 1; r[1] = 2;\n"
+              "show_debug_message('tags ' + string(steam_ugc_set_item_tags(h, t)) + string(steam_ugc_set_item_tags(h, r)));\n"
+              "directory_create('content');\n"
+              "f = file_text_open_write('preview.png'); file_text_write_string(f, 'png'); file_text_close(f);\n"
+              "show_debug_message('content ' + string(steam_ugc_set_item_content(h, 'content')) + string(steam_ugc_set_item_content(h, 'none')));\n"
+              "show_debug_message('preview ' + string(steam_ugc_set_item_preview(h, 'preview.png')) + string(steam_ugc_set_item_preview(h, 'none.png')));\n"
+              "s = steam_ugc_submit_item_update(h, 'note');\n"
+              "show_debug_message('progress ' + string(steam_ugc_get_item_update_progress(h, mp)) + ' '"
+              " + ds_map_find_value(mp, 'status_string') + ' ' + string(ds_map_find_value(mp, 'status_code')) + ' '"
+              " + string(ds_map_find_value(mp, 'bytes_processed')) + '/' + string(ds_map_find_value(mp, 'bytes_total')));\n"
+              "sub = steam_ugc_subscribe_item(int64(104));\n"
+              "uns = steam_ugc_unsubscribe_item(int64(102));\n"
+              "q = steam_ugc_create_query_all(0, 1, 1);\n"
+              "o = string(steam_ugc_query_add_required_tag(q, 'maps')) + string(steam_ugc_query_add_excluded_tag(q, 'old'))"
+              " + string(steam_ugc_query_set_cloud_filename_filter(q, 'f')) + string(steam_ugc_query_set_match_any_tag(q, 0.6))"
+              " + string(steam_ugc_query_set_search_text(q, 'cave')) + string(steam_ugc_query_set_ranked_by_trend_days(q, 7))"
+              " + string(steam_ugc_query_set_return_long_description(q, 1)) + string(steam_ugc_query_set_return_total_only(q, 0))"
+              " + string(steam_ugc_query_set_allow_cached_response(q, 30));\n"
+              "show_debug_message('options ' + o);\n"
+              "sq = steam_ugc_send_query(q);\n"
+              "qu = steam_ugc_create_query_user(1, 2, 3, 1);\n"
+              "qx = steam_ugc_create_query_user_ex(1, 2, 3, 1, 77, 5, 6);\n"
+              "qa = steam_ugc_create_query_all_ex(4, 2, 1, 5, 6);\n"
+              "det = steam_ugc_request_item_details(int64(101), 60);\n"
+              "nodet = steam_ugc_request_item_details(int64(999), 0);\n"
+              "dl = steam_ugc_download(int64(77), 'dl/file.dat');\n"
+              "show_debug_message('refused ' + string(steam_ugc_download(int64(77), '../x.dat')));\n",
+              "",
+              "t = ds_map_find_value(m, 'event_type');\n"
+              "k = t;\n"
+              "if (ds_map_exists(m, 'id')) k += ' ' + string(ds_map_find_value(m, 'id') - c);\n"
+              "if (ds_map_exists(m, 'result')) k += ' result ' + string(ds_map_find_value(m, 'result'));\n"
+              "if (ds_map_exists(m, 'published_file_id')) k += ' item ' + string(ds_map_find_value(m, 'published_file_id'));\n"
+              "if (ds_map_exists(m, 'legal_agreement_required')) k += ' legal ' + string(ds_map_find_value(m, 'legal_agreement_required'));\n"
+              "if (t == 'ugc_query') {\n"
+              "  k += ' ' + string(ds_map_find_value(m, 'num_results')) + '/' + string(ds_map_find_value(m, 'total_matching'))"
+              " + ' ' + string(ds_map_find_value(m, 'ugc_query_handle'));\n"
+              "  rl = ds_map_find_value(m, 'results_list');\n"
+              "  k += ' ' + ds_map_find_value(ds_list_find_value(rl, 2), 'title');\n"
+              "}\n"
+              "if (t == 'ugc_item_details' && ds_map_exists(m, 'title')) k += ' ' + ds_map_find_value(m, 'title') + ' '"
+              " + string(ds_map_find_value(m, 'cached_data')) + ' ' + string(ds_map_find_value(m, 'account_id_owner'))"
+              " + ' ' + ds_map_find_value(m, 'tags');\n"
+              "if (t == 'ugc_download') k += ' ' + ds_map_find_value(m, 'original_filename') + ' '"
+              " + ds_map_find_value(m, 'dest_filename') + ' ' + string(ds_map_find_value(m, 'ugc_handle'));\n"
+              "show_debug_message(k);\n",
+              4);
+    run.Run(b, 480, "steam",
+            "item 101 8 " + ws + "/101\nitem 102 0 " + ws + "/101/sub\nitem 103 2 " + ws +
+                "/legacy/item.bin\nforeign_install 555\n");
+    // Events of one frame fire newest first (the asynchronous list's order).
+    const std::vector<std::string> expected = {
+        "num 3", "list 3 101 0", "install 1 1 4096", "update 1 10 10/20", "no update 0 0", "handle 500 1", "set 1110",
+        // Tags: a real and two strings send two tags; only reals send none.
+        "tags 10", "content 10", "preview 10", "progress 1 UploadingContent 3 50/100", "options 111111111",
+        "refused -1",
+        "ugc_download 7 result 1 orig77.dat dl/file.dat 77",
+        "ugc_item_details 6 result 9",
+        "ugc_item_details 5 result 1 item 101 item101 1 22202 fwl,maps",
+        "ugc_query 4 result 1 3/8 700 item104",
+        "ugc_unsubscribe_item 3 result 1 item 102", "ugc_item_unsubscribed item 102",
+        "ugc_subscribe_item 2 result 1 item 104", "ugc_item_subscribed item 104",
+        "ugc_update_item 1 result 1 legal 0",
+        "ugc_create_item 0 result 1 item 9000 legal 1"};
+    EXPECT_EQ(run.Output(), expected);
+    // An installed item's folder takes saves.
+    EXPECT_EQ(runner_e2e::Slurp(ws + "/101/saved.txt"), "in");
+    EXPECT_TRUE(run.Logged("Found 3 subscribed items\n"));
+    EXPECT_EQ(run.Count("Adding Workshop Item to whitelist: "), 2) << run.result.log;
+    EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/101\n"));
+    EXPECT_TRUE(run.Logged("Adding Workshop Item to whitelist: " + ws + "/legacy\n"));
+    EXPECT_FALSE(run.Logged("an item was installed"));
+    EXPECT_TRUE(run.Called("SetItemTags 500 2 maps,hard"));
+    std::vector<std::string> calls = run.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("SetItemTags", 0) == 0; }),
+              1);
+    EXPECT_TRUE(run.Logged("ERROR:failed to find content directory none\n"));
+    EXPECT_TRUE(run.Logged("ERROR:failed to find preview file none.png\n"));
+    EXPECT_TRUE(run.Called("CreateQueryUserUGCRequest 22202 1 2 3 0 480 1"));
+    EXPECT_TRUE(run.Called("CreateQueryUserUGCRequest 77 1 2 3 5 6 1"));
+    EXPECT_TRUE(run.Called("CreateQueryAllUGCRequest 4 2 5 6 1"));
+    EXPECT_TRUE(run.Called("SetMatchAnyTag 700 1"));
+    EXPECT_TRUE(run.Called("ReleaseQueryUGCRequest 700"));
+    EXPECT_TRUE(run.Called("UGCDownloadToLocation 77 " + run.folder.dir + "/data/game/dl/file.dat 0"));
+    EXPECT_TRUE(run.Called("SetItemContent 500 " + run.folder.dir + "/data/game/content"));
+    EXPECT_TRUE(run.Called("SetItemPreview 500 " + run.folder.dir + "/data/game/preview.png"));
+}
+
+} // namespace

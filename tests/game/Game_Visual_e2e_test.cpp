@@ -1,0 +1,284 @@
+// The carried game as a player sees it: started on a virtual X server, its
+// window is mapped with the game's title and size, shows the grid, a left
+// click in a cell puts an automaton there, and Escape ends the game with
+// exit code 0. Everything is read from the X server: window attributes and
+// the window's pixels; input goes in through the XTEST extension.
+// Before the X headers: their macros (None, Status) clash with its names.
+#include "runner/RunnerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Every wait polls its condition until this bound; none relies on a fixed
+// delay being long enough.
+constexpr auto kBound = std::chrono::seconds(60);
+
+bool PollUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// A virtual X server on a display number it picks itself, up while the
+// object lives.
+class VirtualScreen {
+public:
+    VirtualScreen()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            close(fds[0]);
+            int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                   (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) return;
+        m_Name = ":" + number.substr(0, number.find('\n'));
+        m_Display = XOpenDisplay(m_Name.c_str());
+    }
+    ~VirtualScreen()
+    {
+        if (m_Display) XCloseDisplay(m_Display);
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    Display* display() const { return m_Display; }
+    const std::string& name() const { return m_Name; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Name;
+    Display* m_Display = nullptr;
+};
+
+// The carried game started on a display as a player starts it; killed when
+// the object goes while it still runs.
+class GameProcess {
+public:
+    GameProcess(const std::string& display, const std::string& folder)
+    {
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            int devNull = open("/dev/null", O_RDWR);
+            int out = open((folder + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(devNull, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            const std::string log = folder + "/debug.log";
+            execl(FW_GAME_EXE, FW_GAME_EXE, "-debugoutput", log.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~GameProcess()
+    {
+        if (m_Pid > 0 && !m_Exited) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    // True once the process has ended; its status is then kept.
+    bool Exited()
+    {
+        if (!m_Exited && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid) m_Exited = true;
+        return m_Exited;
+    }
+    int ExitCode() const { return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : -1; }
+
+private:
+    pid_t m_Pid = -1;
+    bool m_Exited = false;
+    int m_Status = 0;
+};
+
+// The mapped top-level window with this title, or 0.
+Window FindMappedWindow(Display* d, const char* title)
+{
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(d, children[i], &name) && name && std::strcmp(name, title) == 0 &&
+            XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The window's pixels as 0xRRGGBB words.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const { return rgb[(size_t)y * width + x]; }
+};
+
+Shot TakeShot(Display* d, Window w, int width, int height)
+{
+    Shot s;
+    XImage* image = XGetImage(d, w, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (!image) return s;
+    s.width = width;
+    s.height = height;
+    s.rgb.resize((size_t)width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            auto channel = [p](unsigned long mask) {
+                int shift = 0;
+                while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                return (uint32_t)((p >> shift) & 0xFF);
+            };
+            s.rgb[(size_t)y * width + x] =
+                channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        }
+    XDestroyImage(image);
+    return s;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// The game's geometry: 9 x 9 cells of 60 pixels from x = 210, a frame line
+// of 0x404048 around each cell, automata drawn as light-blue arrows added
+// onto a dark background (their green is far above anything else's).
+constexpr int kLeft = 210, kCell = 60, kCells = 9;
+constexpr uint32_t kFrameColour = 0x404048;
+
+// The frame line's middle pixels on the left and top of every cell; a cell
+// with an automaton adds a second frame line onto its own, so only most of
+// them must show the plain line's colour.
+bool ShowsTheGrid(const Shot& s)
+{
+    int plain = 0;
+    for (int c = 0; c < kCells; ++c)
+        for (int r = 0; r < kCells; ++r) {
+            const int x = kLeft + c * kCell, y = r * kCell;
+            plain += Near(s.At(x, y + kCell / 2), kFrameColour, 6) + Near(s.At(x + kCell / 2, y), kFrameColour, 6);
+        }
+    return plain >= kCells * kCells * 2 * 3 / 4;
+}
+
+int ArrowPixelsInCell(const Shot& s, int column, int row)
+{
+    int n = 0;
+    for (int y = row * kCell + 1; y < (row + 1) * kCell - 1; ++y)
+        for (int x = kLeft + column * kCell + 1; x < kLeft + (column + 1) * kCell - 1; ++x)
+            if (((s.At(x, y) >> 8) & 0xFF) >= 0xB0) ++n;
+    return n;
+}
+
+TEST(CarriedGameOnScreen, TheWindowShowsTheGridAClickAddsAnAutomatonAndEscapeEndsIt)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    int eventBase, errorBase, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor));
+
+    runner_e2e::Folder folder;
+    GameProcess game(screen.name(), folder.dir);
+    auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt"); };
+
+    Window w = 0;
+    ASSERT_TRUE(PollUntil([&] { return (w = FindMappedWindow(d, "Fablewick Grid")) != 0 || game.Exited(); }) && w)
+        << "the game's window was never mapped\n" << log();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+    EXPECT_EQ(a.width, 960);
+    EXPECT_EQ(a.height, 540);
+
+    Shot shot;
+    ASSERT_TRUE(PollUntil([&] {
+        shot = TakeShot(d, w, a.width, a.height);
+        return shot.width > 0 && ShowsTheGrid(shot);
+    })) << "the grid never showed; pixel at the first frame line: " << std::hex << (shot.width ? shot.At(kLeft, 30) : 0)
+        << "\n" << log();
+
+    // The only automaton at the start walks along the first column: the
+    // middle cell is empty until the click puts one there.
+    const int column = 4, row = 4;
+    EXPECT_LT(ArrowPixelsInCell(shot, column, row), 20);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), kLeft + column * kCell + kCell / 2, row * kCell + kCell / 2, &x,
+                          &y, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    // The new automaton walks its row, so it keeps coming back to the cell.
+    EXPECT_TRUE(PollUntil([&] {
+        shot = TakeShot(d, w, a.width, a.height);
+        return shot.width > 0 && ArrowPixelsInCell(shot, column, row) > 100;
+    })) << "no automaton appeared in the clicked cell\n" << log();
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+    XTestFakeKeyEvent(d, escape, True, CurrentTime);
+    XFlush(d);
+    ASSERT_TRUE(PollUntil([&] { return game.Exited(); })) << "Escape did not end the game\n" << log();
+    XTestFakeKeyEvent(d, escape, False, CurrentTime);
+    XFlush(d);
+    EXPECT_EQ(game.ExitCode(), 0) << log();
+}
+
+} // namespace
