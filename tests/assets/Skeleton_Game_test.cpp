@@ -70,6 +70,44 @@ const e2e::GameCase kCases[] = {
 
 class SkeletonGame : public ::testing::TestWithParam<e2e::GameCase> {};
 
+// A skeleton sprite added at run time from "fwl_man.json", its atlas
+// "fwl_man.atlas" and the atlas's page image: the instance showing it gets a
+// skeleton of its own, a new one whenever its sprite is set again, and as
+// many images as its animation lasts at the room speed.
+TEST(SkeletonGameFiles, ASkeletonSpriteFromFilesGivesInstancesTheirOwnSkeleton)
+{
+    GameBuilder b;
+    const int32_t o = b.Object("obj_man");
+    b.On(o, e2e::EV_CREATE, 0, R"(
+        s = sprite_add("fwl_man.json", 1, false, false, 0, 0);
+        show_debug_message("frames " + string(sprite_get_number(s) == 2147483647));
+        sprite_index = s;
+        skeleton_animation_set("jump");
+        show_debug_message("set " + skeleton_animation_get() + " " + string(image_number));
+        sprite_index = s;
+        show_debug_message("renewed [" + skeleton_animation_get() + "] " + string(image_number));
+        show_debug_message("bad " + string(sprite_add("fwl_none.json", 1, false, false, 0, 0)));
+    )");
+    const int32_t r = b.Room("rm_main", std::string("show_debug_message(\"done\");"));
+    b.game.rooms[(size_t)r].speed = 30;
+    b.Place(r, o, 40, 40);
+    runner_e2e::Folder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    const std::string json = skel_test::kFigure, atlas = skel_test::kAtlas;
+    folder.Put("fwl_man.json", std::vector<uint8_t>(json.begin(), json.end()));
+    folder.Put("fwl_man.atlas", std::vector<uint8_t>(atlas.begin(), atlas.end()));
+    folder.Put("page.png", skel_test::PagePNG());
+    folder.Put("fwl_none.json", std::vector<uint8_t>{'{', '}'});
+    e2e::RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
+    // A renewed skeleton starts again on the first animation.
+    const std::vector<std::string> want = {"frames 1", "set jump 30", "renewed [walk] 30", "bad -1", "done"};
+    EXPECT_EQ(e2e::Lines(out.output), want) << out.output << out.log;
+}
+
 TEST_P(SkeletonGame, Runs) { e2e::RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Skeleton, SkeletonGame, ::testing::ValuesIn(kCases), e2e::CaseName);

@@ -75,7 +75,7 @@ struct Drawn {
     Picture shot;
 };
 
-Drawn RunAndReadShot(GameBuilder& b)
+Drawn RunAndReadShot(GameBuilder& b, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files = {})
 {
     Drawn d;
     runner_e2e::Folder folder;
@@ -85,6 +85,7 @@ Drawn RunAndReadShot(GameBuilder& b)
         ADD_FAILURE() << error;
         return d;
     }
+    for (const auto& [name, data] : files) folder.Put(name, data);
     const std::string game = folder.Put("game.win", bytes);
     setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
     d.run = runner_e2e::RunGame(folder.dir, game, 60);
@@ -122,8 +123,16 @@ int32_t YellowSprite(GameBuilder& b)
     return (int32_t)b.game.sprites.size() - 1;
 }
 
-// A 160 x 120 room without views: shapes, a sprite and text over the room's
-// colour. The third frame's GUI event reads pixels back and saves the screen.
+// An 8 x 8 image file: cyan on the left half, magenta on the right.
+std::vector<uint8_t> HalvesPng()
+{
+    std::vector<uint32_t> px(64);
+    for (int i = 0; i < 64; ++i) px[(size_t)i] = i % 8 < 4 ? 0x00FFFFFFu : 0xFF00FFFFu;
+    return EncodePng(8, 8, px);
+}
+
+// A 160 x 120 room without views: shapes, a sprite of the data file, a
+// sprite loaded from an image file and text over the room's colour. The third frame's GUI event reads pixels back and saves the screen.
 TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
 {
     GameBuilder b;
@@ -131,8 +140,9 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     b.game.general->height = 120;
     YellowSprite(b);
     const int a = b.Object("obj_fwl_paint");
-    b.On(a, EV_CREATE, 0, "steps = 0;");
+    b.On(a, EV_CREATE, 0, "steps = 0; file_sprite = sprite_add(\"fwl_halves.png\", 1, false, false, 0, 0);");
     b.On(a, EV_DRAW, 0, R"(
+        draw_sprite(file_sprite, 0, 140, 40);
         draw_set_colour(c_red);
         draw_rectangle(10, 10, 29, 29, false);
         draw_set_colour(c_lime);
@@ -164,7 +174,7 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     b.game.rooms[(size_t)room].colour = 0x804000;
     b.Place(room, a);
 
-    Drawn d = RunAndReadShot(b);
+    Drawn d = RunAndReadShot(b, {{"fwl_halves.png", HalvesPng()}});
     ASSERT_TRUE(d.run.finished) << d.run.log;
     EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
     // Script colours are 0xBBGGRR.
@@ -195,6 +205,12 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
         {"sprite", 123, 13, 0xFFFF00},
         {"sprite's last pixel", 127, 17, 0xFFFF00},
         {"beside the sprite", 129, 13, kRoomColour},
+        {"file sprite's left half", 140, 40, 0x00FFFF},
+        {"file sprite's left half, last column", 143, 47, 0x00FFFF},
+        {"file sprite's right half", 144, 40, 0xFF00FF},
+        {"file sprite's last pixel", 147, 47, 0xFF00FF},
+        {"below the file sprite", 147, 48, kRoomColour},
+        {"beside the file sprite", 148, 44, kRoomColour},
     };
     for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
 
