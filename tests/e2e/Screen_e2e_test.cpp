@@ -286,4 +286,42 @@ TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
     EXPECT_EQ(blue, 0);
 }
 
+// A game with "splash.png" beside it shows the image before its first room,
+// in the middle of the window with bars beside it when their shapes differ;
+// -headless shows none. The room's creation code, which runs before the
+// room's first frame is drawn, saves the screen the start-up left.
+TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
+{
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "-headless" : "plain");
+        GameBuilder b;
+        b.game.general->width = 160;
+        b.game.general->height = 120;
+        b.Room("room_fwl_first", std::string("screen_save(\"shot.png\"); game_end();"));
+        runner_e2e::Folder folder;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+        const std::string game = folder.Put("game.win", bytes);
+        folder.Put("splash.png", EncodePng(30, 30, std::vector<uint32_t>(30 * 30, 0xFF00FFFF)));
+        std::vector<std::string> args = {"-game", game, "-debugoutput", folder.dir + "/debug.log"};
+        if (headless) args.insert(args.begin(), "-headless");
+        setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+        RunOutcome r = runner_e2e::RunProgram(FW_BINARY_DIR "/fwrunner", folder.dir, args, 60);
+        unsetenv("XDG_DATA_HOME");
+        ASSERT_TRUE(r.finished) << r.log;
+        EXPECT_EQ(r.exitCode, 0) << r.log;
+        Picture p = ReadPng(folder.dir + "/data/game/shot.png");
+        ASSERT_EQ(p.width, 160) << r.log;
+        ASSERT_EQ(p.height, 120) << r.log;
+        // A square image in a 4:3 window spans x 20..139.
+        const uint32_t image = headless ? 0x000000 : 0xFF00FF;
+        EXPECT_EQ(p.At(10, 60), 0x000000u);
+        EXPECT_EQ(p.At(22, 2), image);
+        EXPECT_EQ(p.At(80, 60), image);
+        EXPECT_EQ(p.At(137, 117), image);
+        EXPECT_EQ(p.At(150, 60), 0x000000u);
+    }
+}
+
 } // namespace
