@@ -13,6 +13,9 @@
 
 SOptions g_Options = {};
 
+uint8_t g_OptionShowCursor = 1;
+uint8_t g_OptionAltEnter = 1;
+
 namespace {
 
 // Bits the defaults switch on; 0x4, 0x800000 and the two new-form bits keep
@@ -62,6 +65,8 @@ uint32_t Word(const CDataReader& file, size_t at)
 void Publish()
 {
     g_VariableUnsetIsError = Option_Has(OPTION_UNSET_IS_ERROR);
+    g_OptionShowCursor = Option_Has(OPTION_SHOW_CURSOR) ? 1 : 0;
+    g_OptionAltEnter = Option_Has(OPTION_ALT_ENTER) ? 1 : 0;
 }
 
 } // namespace
