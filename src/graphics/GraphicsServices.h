@@ -36,6 +36,8 @@ extern int32_t g_ResetCountdown; // [window]
 void GR_ApplyPendingWindowSize(); // [device]
 bool GR_ResetDevice(); // [device]
 void Display_ReportFPS(); // [device]
+// [device] The multisample counts the display supports, each count its own bit
+// (2, 4, 8, 16): the value of display_aa.
 extern uint32_t g_DisplayAASupport;
 extern float g_FPSReal;
 void GR_SizeScreenToRoom();

@@ -10,5 +10,4 @@
 // then takes the place of the stand-in here, whichever is linked first.
 #define FW_WEAK __attribute__((weak))
 
-FW_WEAK uint32_t g_DisplayAASupport = 0;
 

@@ -1,9 +1,12 @@
 // Options and settings of a game that take effect in the running game: the
-// options chunk's skip-while-inactive flag against the window's focus.
+// options chunk's skip-while-inactive flag against the window's focus, the
+// display's antialiasing levels.
 #include "GameBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,6 +42,21 @@ TEST(OptionsE2E, SkipWhileInactiveStopsTheStepOfAWindowWithoutFocus)
             for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"begin step", "draw"});
         EXPECT_EQ(Lines(r.output), expected) << r.output;
     }
+}
+
+// display_aa in a game: the antialiasing levels as bits, only 2, 4, 8 and
+// 16 among them.
+TEST(OptionsE2E, DisplayAaHoldsOnlyTheSampleCountBits)
+{
+    GameBuilder b;
+    b.Room("room_fwl_aa", std::string(R"(show_debug_message("aa " + string(display_aa));)"));
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    ASSERT_EQ(lines.size(), 1u) << r.output;
+    ASSERT_EQ(lines[0].rfind("aa ", 0), 0u) << r.output;
+    const long aa = std::strtol(lines[0].c_str() + 3, nullptr, 10);
+    EXPECT_EQ(aa & ~30L, 0) << aa;
 }
 
 } // namespace

@@ -213,6 +213,64 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     EXPECT_EQ(outside, 0);
 }
 
+// A background made by the game, shown as the room's background layer 0 at
+// (100, 60) without tiling and as an 8 x 8 tile at (10, 10); its size reads
+// back through background_width and background_height.
+TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
+{
+    GameBuilder b;
+    b.game.general->width = 160;
+    b.game.general->height = 120;
+    const int a = b.Object("obj_fwl_layers");
+    b.On(a, EV_CREATE, 0, R"(
+        steps = 0;
+        bg = background_create_colour(32, 16, c_orange);
+        background_index[0] = bg;
+        background_visible[0] = true;
+        background_htiled[0] = false;
+        background_vtiled[0] = false;
+        background_x[0] = 100;
+        background_y[0] = 60;
+        tile_add(bg, 0, 0, 8, 8, 10, 10, 0);
+        show_debug_message("size " + string(background_width[0]) + " " + string(background_height[0]));
+        show_debug_message("empty " + string(background_width[1]));
+    )");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        steps += 1;
+        if (steps == 3) {
+            screen_save("shot.png");
+            game_end();
+        }
+    )");
+    const int room = b.Room("room_fwl_layers", std::nullopt);
+    b.game.rooms[(size_t)room].width = 160;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0x804000;
+    b.Place(room, a);
+
+    Drawn d = RunAndReadShot(b);
+    ASSERT_TRUE(d.run.finished) << d.run.log;
+    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    EXPECT_EQ(Lines(d.run.output), (std::vector<std::string>{"size 32 16", "empty 0"})) << d.run.output;
+    const Picture& p = d.shot;
+    ASSERT_EQ(p.width, 160) << d.run.log;
+    constexpr uint32_t kOrange = 0xFFA040;  // c_orange is 0x40A0FF (blue, green, red)
+    struct Spot {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    } spots[] = {
+        {"layer's first pixel", 100, 60, kOrange},
+        {"layer's last pixel", 131, 75, kOrange},
+        {"right of the layer (not tiled)", 133, 70, kRoomColour},
+        {"below the layer", 110, 77, kRoomColour},
+        {"tile", 10, 10, kOrange},
+        {"tile's last pixel", 17, 17, kOrange},
+        {"beside the tile", 19, 12, kRoomColour},
+    };
+    for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+}
+
 // A 200 x 100 room, red on the left half and blue on the right, with a white
 // square; view 0 shows the left half (100 x 100) in a 200 x 200 port, so the
 // window shows the left half at twice its size and nothing of the right.
