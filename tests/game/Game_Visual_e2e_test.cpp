@@ -4,6 +4,7 @@
 // exit code 0. Everything is read from the X server: window attributes and
 // the window's pixels; input goes in through the XTEST extension.
 // Before the X headers: their macros (None, Status) clash with its names.
+#include "e2e/GameBuilder.h"
 #include "runner/RunnerProcess.h"
 
 #include <gtest/gtest.h>
@@ -96,11 +97,13 @@ private:
     Display* m_Display = nullptr;
 };
 
-// The carried game started on a display as a player starts it; killed when
-// the object goes while it still runs.
+// A game started on a display as a player starts it (the carried game, or
+// the runner with a data file); killed when the object goes while it still
+// runs.
 class GameProcess {
 public:
-    GameProcess(const std::string& display, const std::string& folder)
+    GameProcess(const std::string& display, const std::string& folder, const std::string& binary = FW_GAME_EXE,
+                std::vector<std::string> args = {})
     {
         m_Pid = fork();
         if (m_Pid == 0) {
@@ -115,8 +118,11 @@ public:
             unsetenv("WAYLAND_DISPLAY");
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            const std::string log = folder + "/debug.log";
-            execl(FW_GAME_EXE, FW_GAME_EXE, "-debugoutput", log.c_str(), (char*)nullptr);
+            args.insert(args.begin(), {binary, "-debugoutput", folder + "/debug.log"});
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(binary.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -279,6 +285,68 @@ TEST(CarriedGameOnScreen, TheWindowShowsTheGridAClickAddsAnAutomatonAndEscapeEnd
     XTestFakeKeyEvent(d, escape, False, CurrentTime);
     XFlush(d);
     EXPECT_EQ(game.ExitCode(), 0) << log();
+}
+
+// A virtual button of "options.ini" beside a source-text game: a click in
+// its rectangle presses its key (named by its constant, VK_SPACE), and the
+// game's step ends the game on that key.
+TEST(SourceGameOnScreen, AVirtualButtonFromOptionsIniPressesItsKeyWhenClicked)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+
+    e2e::GameBuilder b;
+    b.game.general->displayName = std::string("Virtual buttons");
+    b.game.general->width = 200;
+    b.game.general->height = 200;
+    const int a = b.Object("obj_fwl_keys");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+        if (keyboard_check_pressed(vk_space)) {
+            show_debug_message("space");
+            game_end();
+        }
+    )");
+    const int room = b.Room("room_fwl_keys", std::nullopt);
+    b.game.rooms[(size_t)room].width = 200;
+    b.game.rooms[(size_t)room].height = 200;
+    b.game.rooms[(size_t)room].speed = 60;
+    b.Place(room, a);
+    runner_e2e::Folder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    const std::string game = folder.Put("game.win", bytes);
+    const std::string ini = "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=100\nY=100\nW=100\nH=100\nKEY=VK_SPACE\n";
+    folder.Put("options.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+
+    GameProcess process(screen.name(), folder.dir, FW_BINARY_DIR "/fwrunner",
+                        {"-game", game, "-output", folder.dir + "/output.log"});
+    auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt"); };
+    Window w = 0;
+    ASSERT_TRUE(PollUntil([&] { return (w = FindMappedWindow(d, "Virtual buttons")) != 0 || process.Exited(); }) && w)
+        << "the game's window was never mapped\n" << log();
+
+    // A click outside the button does nothing; one inside presses space.
+    auto click = [&](int x, int y) {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+        XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XFlush(d);
+    };
+    auto release = [&] {
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+    };
+    click(50, 50);
+    release();
+    click(150, 150);
+    ASSERT_TRUE(PollUntil([&] { return process.Exited(); })) << "the button's key never reached the game\n" << log();
+    release();
+    EXPECT_EQ(process.ExitCode(), 0) << log();
+    EXPECT_EQ(runner_e2e::Slurp(folder.dir + "/output.log"), "space\n");
 }
 
 } // namespace
