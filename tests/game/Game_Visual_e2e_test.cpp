@@ -44,6 +44,12 @@ bool PollUntil(const std::function<bool()>& done)
     return done();
 }
 
+// Windows come and go while the test looks at them (a program may make and
+// drop helper windows): a request about a window that has just gone fails,
+// and the test only skips that window instead of being ended by Xlib's
+// default handler.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // A virtual X server on a display number it picks itself, up while the
 // object lives.
 class VirtualScreen {
@@ -79,6 +85,7 @@ public:
         if (number.find('\n') == std::string::npos) return;
         m_Name = ":" + number.substr(0, number.find('\n'));
         m_Display = XOpenDisplay(m_Name.c_str());
+        XSetErrorHandler(IgnoreXErrors);
     }
     ~VirtualScreen()
     {
