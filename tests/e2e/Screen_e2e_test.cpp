@@ -344,6 +344,45 @@ TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
     EXPECT_EQ(blue, 0);
 }
 
+// A surface's pixels go into a buffer (rows a gap apart) and a buffer's
+// bytes into a surface, in the texture's byte order: blue, green, red, alpha.
+// (Buffer kinds and types by number: 0 fixed, 1 u8, 5 u32.)
+TEST(ScreenE2E, BufferGetAndSetSurfaceMovePixelsBothWays)
+{
+    GameBuilder b;
+    const int a = b.Object("obj_fwl_pixels");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        surf = surface_create(4, 2);
+        surface_set_target(surf);
+        draw_clear(c_red);
+        surface_reset_target();
+        buf = buffer_create(40, 0, 1);
+        buffer_fill(buf, 0, 1, 7, 40);
+        buffer_get_surface(buf, surf, 0, 0, 8);
+        s = "";
+        for (i = 0; i < 4; i += 1) s += string(buffer_peek(buf, i, 1)) + " ";
+        show_debug_message("first pixel " + s);
+        show_debug_message("gap " + string(buffer_peek(buf, 16, 1)) + " " + string(buffer_peek(buf, 23, 1)));
+        show_debug_message("second row " + string(buffer_peek(buf, 26, 1)) + " " + string(buffer_peek(buf, 39, 1)));
+        for (i = 0; i < 8; i += 1) buffer_poke(buf, 4 + 4 * i, 5, $FF00FF00);
+        buffer_set_surface(buf, surf, 0, 4, 0);
+        show_debug_message("written " + string(surface_getpixel(surf, 0, 0)) + " " + string(surface_getpixel(surf, 3, 1)));
+        small = buffer_create(31, 0, 1);
+        buffer_fill(small, 0, 1, 7, 31);
+        buffer_get_surface(small, surf, 0, 0, 0);
+        show_debug_message("too small " + string(buffer_peek(small, 0, 1)));
+        game_end();
+    )");
+    const int room = b.Room("room_fwl_pixels", std::nullopt);
+    b.Place(room, a);
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.log;
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"first pixel 0 0 255 255 ", "gap 7 7", "second row 255 255",
+                                                         "written 65280 65280", "too small 7"}))
+        << r.output << r.log;
+}
+
 // A game with "splash.png" beside it shows the image before its first room,
 // in the middle of the window with bars beside it when their shapes differ;
 // -headless shows none. The room's creation code, which runs before the
