@@ -421,4 +421,38 @@ TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
     }
 }
 
+// The debug overlay draws its frame-rate line in the built-in font on top of
+// the frame. The overlay is drawn when the frame's scene ends, after the
+// events; the creation code of the room the frame goes to runs after that
+// and saves what the frame left.
+TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
+{
+    GameBuilder b;
+    b.game.general->width = 320;
+    b.game.general->height = 120;
+    const int a = b.Object("obj_fwl_overlay");
+    b.On(a, EV_CREATE, 0, "steps = 0; show_debug_overlay(true);");
+    b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
+    const int room = b.Room("room_fwl_overlay", std::nullopt);
+    b.game.rooms[(size_t)room].width = 320;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0;
+    b.Place(room, a);
+    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+    Drawn d = RunAndReadShot(b);
+    ASSERT_TRUE(d.run.finished) << d.run.log;
+    ASSERT_EQ(d.shot.width, 320) << d.run.log;
+    // The line's letters: white strokes with the dark room between them (a
+    // missing font image would leave nothing, or solid boxes).
+    int white = 0, dark = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const uint32_t c = d.shot.At(x, y);
+            white += c == 0xFFFFFF;
+            dark += c == 0x000000;
+        }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(dark, 2 * white);
+}
+
 } // namespace
