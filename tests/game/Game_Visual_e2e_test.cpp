@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,58 @@ Shot TakeShot(Display* d, Window w, int width, int height)
     return s;
 }
 
+// Presses (and leaves pressed) the left button at a window position.
+void PressAt(Display* d, Window w, int x, int y)
+{
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+}
+
+void Release(Display* d)
+{
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
+// Starts the runner on a source-text game under the display, with files
+// beside the game; returns once its window is mapped (fails the test if
+// it never is).
+struct SourceGameRun {
+    runner_e2e::Folder folder;
+    std::unique_ptr<GameProcess> process;
+    Window window = 0;
+    std::string Log() const
+    {
+        return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt");
+    }
+    std::string Output() const { return runner_e2e::Slurp(folder.dir + "/output.log"); }
+};
+
+bool StartSourceGame(VirtualScreen& screen, e2e::GameBuilder& b, const char* title, SourceGameRun* run,
+                     const std::vector<std::pair<std::string, std::string>>& files = {})
+{
+    b.game.general->displayName = std::string(title);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!fwpack::BuildDataFile(b.game, &bytes, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    const std::string game = run->folder.Put("game.win", bytes);
+    for (const auto& [name, text] : files) run->folder.Put(name, std::vector<uint8_t>(text.begin(), text.end()));
+    run->process = std::make_unique<GameProcess>(screen.name(), run->folder.dir, FW_BINARY_DIR "/fwrunner",
+                                                 std::vector<std::string>{"-game", game, "-output",
+                                                                          run->folder.dir + "/output.log"});
+    Display* d = screen.display();
+    PollUntil([&] { return (run->window = FindMappedWindow(d, title)) != 0 || run->process->Exited(); });
+    if (!run->window) ADD_FAILURE() << "the game's window was never mapped\n" << run->Log();
+    return run->window != 0;
+}
+
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
     for (int shift : {0, 8, 16})
@@ -304,7 +357,6 @@ TEST(SourceGameOnScreen, AVirtualButtonFromOptionsIniPressesItsKeyWhenClicked)
     Display* d = screen.display();
 
     e2e::GameBuilder b;
-    b.game.general->displayName = std::string("Virtual buttons");
     b.game.general->width = 200;
     b.game.general->height = 200;
     const int a = b.Object("obj_fwl_keys");
@@ -319,41 +371,60 @@ TEST(SourceGameOnScreen, AVirtualButtonFromOptionsIniPressesItsKeyWhenClicked)
     b.game.rooms[(size_t)room].height = 200;
     b.game.rooms[(size_t)room].speed = 60;
     b.Place(room, a);
-    runner_e2e::Folder folder;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
-    const std::string game = folder.Put("game.win", bytes);
+    SourceGameRun run;
     const std::string ini = "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=100\nY=100\nW=100\nH=100\nKEY=VK_SPACE\n";
-    folder.Put("options.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
-
-    GameProcess process(screen.name(), folder.dir, FW_BINARY_DIR "/fwrunner",
-                        {"-game", game, "-output", folder.dir + "/output.log"});
-    auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt"); };
-    Window w = 0;
-    ASSERT_TRUE(PollUntil([&] { return (w = FindMappedWindow(d, "Virtual buttons")) != 0 || process.Exited(); }) && w)
-        << "the game's window was never mapped\n" << log();
+    ASSERT_TRUE(StartSourceGame(screen, b, "Virtual buttons", &run, {{"options.ini", ini}}));
 
     // A click outside the button does nothing; one inside presses space.
-    auto click = [&](int x, int y) {
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
-        XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XFlush(d);
-    };
-    auto release = [&] {
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XFlush(d);
-    };
-    click(50, 50);
-    release();
-    click(150, 150);
-    ASSERT_TRUE(PollUntil([&] { return process.Exited(); })) << "the button's key never reached the game\n" << log();
-    release();
-    EXPECT_EQ(process.ExitCode(), 0) << log();
-    EXPECT_EQ(runner_e2e::Slurp(folder.dir + "/output.log"), "space\n");
+    PressAt(d, run.window, 50, 50);
+    Release(d);
+    PressAt(d, run.window, 150, 150);
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "the button's key never reached the game\n"
+                                                                  << run.Log();
+    Release(d);
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+    EXPECT_EQ(run.Output(), "space\n");
+}
+
+// The mouse through a view: a view of the room's left half (100 x 100)
+// drawn into a 200 x 200 window; a click at window (120, 60) is at room
+// (60, 30) for mouse_x and mouse_y and for the global mouse event.
+TEST(SourceGameOnScreen, TheMouseIsInRoomCoordinatesThroughAScaledView)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+
+    e2e::GameBuilder b;
+    b.game.general->width = 200;
+    b.game.general->height = 200;
+    const int a = b.Object("obj_fwl_mouse");
+    constexpr int32_t kGlobalLeftPressed = 53;
+    b.On(a, 6, kGlobalLeftPressed, R"(
+        show_debug_message("pressed at " + string(mouse_x) + " " + string(mouse_y));
+        game_end();
+    )");
+    const int room = b.Room("room_fwl_mouse", std::nullopt);
+    fwpack::Room& r = b.game.rooms[(size_t)room];
+    r.width = 200;
+    r.height = 100;
+    r.speed = 60;
+    r.flags = 1;  // views on
+    fwpack::RoomView v;
+    v.visible = true;
+    v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 100;
+    v.xport = 0, v.yport = 0, v.wport = 200, v.hport = 200;
+    r.views.push_back(v);
+    b.Place(room, a);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Mouse through a view", &run));
+
+    PressAt(d, run.window, 120, 60);
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "the press never reached the game\n"
+                                                                  << run.Log();
+    Release(d);
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+    EXPECT_EQ(run.Output(), "pressed at 60 30\n");
 }
 
 } // namespace
