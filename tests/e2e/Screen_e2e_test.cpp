@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -122,13 +123,41 @@ int32_t YellowSprite(GameBuilder& b)
     return (int32_t)b.game.sprites.size() - 1;
 }
 
+// A 160 x 120 game whose one room, in the room colour, holds one instance of
+// the object; run until its scripts end it, the saved screen read back.
+Drawn RunInSmallRoom(GameBuilder& b, int object, const char* roomName)
+{
+    b.game.general->width = 160;
+    b.game.general->height = 120;
+    const int room = b.Room(roomName, std::nullopt);
+    b.game.rooms[(size_t)room].width = 160;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0x804000;
+    b.Place(room, object);
+    Drawn d = RunAndReadShot(b);
+    EXPECT_TRUE(d.run.finished) << d.run.log;
+    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    return d;
+}
+
+// Expected colours (0xRRGGBB) at places of a picture.
+struct Spot {
+    const char* what;
+    int x, y;
+    uint32_t rgb;
+};
+
+void ExpectSpots(const Picture& p, std::initializer_list<Spot> spots)
+{
+    for (const Spot& s : spots)
+        EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+}
+
 // A 160 x 120 room without views: shapes, a sprite and text over the room's
 // colour. The third frame's GUI event reads pixels back and saves the screen.
 TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
 {
     GameBuilder b;
-    b.game.general->width = 160;
-    b.game.general->height = 120;
     YellowSprite(b);
     const int a = b.Object("obj_fwl_paint");
     b.On(a, EV_CREATE, 0, "steps = 0;");
@@ -158,15 +187,8 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
             game_end();
         }
     )");
-    const int room = b.Room("room_fwl_screen", std::nullopt);
-    b.game.rooms[(size_t)room].width = 160;
-    b.game.rooms[(size_t)room].height = 120;
-    b.game.rooms[(size_t)room].colour = 0x804000;
-    b.Place(room, a);
-
-    Drawn d = RunAndReadShot(b);
-    ASSERT_TRUE(d.run.finished) << d.run.log;
-    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    Drawn d = RunInSmallRoom(b, a, "room_fwl_screen");
+    ASSERT_TRUE(d.run.finished);
     // Script colours are 0xBBGGRR.
     EXPECT_EQ(Printed(d.run.output, "surface_room"), 0x804000) << d.run.output;
     EXPECT_EQ(Printed(d.run.output, "surface_filled"), 0x0000FF) << d.run.output;
@@ -177,11 +199,7 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     const Picture& p = d.shot;
     ASSERT_EQ(p.width, 160) << d.run.log;
     ASSERT_EQ(p.height, 120);
-    struct Spot {
-        const char* what;
-        int x, y;
-        uint32_t rgb;
-    } spots[] = {
+    ExpectSpots(p, {
         {"room colour", 150, 100, kRoomColour},
         {"filled rectangle", 20, 20, 0xFF0000},
         {"filled rectangle's corner", 10, 10, 0xFF0000},
@@ -195,8 +213,7 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
         {"sprite", 123, 13, 0xFFFF00},
         {"sprite's last pixel", 127, 17, 0xFFFF00},
         {"beside the sprite", 129, 13, kRoomColour},
-    };
-    for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+    });
 
     // The text: white pixels inside its box, none around it.
     const long w = Printed(d.run.output, "width"), h = Printed(d.run.output, "height");
@@ -219,8 +236,6 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
 TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
 {
     GameBuilder b;
-    b.game.general->width = 160;
-    b.game.general->height = 120;
     const int a = b.Object("obj_fwl_layers");
     b.On(a, EV_CREATE, 0, R"(
         steps = 0;
@@ -242,24 +257,13 @@ TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
             game_end();
         }
     )");
-    const int room = b.Room("room_fwl_layers", std::nullopt);
-    b.game.rooms[(size_t)room].width = 160;
-    b.game.rooms[(size_t)room].height = 120;
-    b.game.rooms[(size_t)room].colour = 0x804000;
-    b.Place(room, a);
-
-    Drawn d = RunAndReadShot(b);
-    ASSERT_TRUE(d.run.finished) << d.run.log;
-    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    Drawn d = RunInSmallRoom(b, a, "room_fwl_layers");
+    ASSERT_TRUE(d.run.finished);
     EXPECT_EQ(Lines(d.run.output), (std::vector<std::string>{"size 32 16", "empty 0"})) << d.run.output;
     const Picture& p = d.shot;
     ASSERT_EQ(p.width, 160) << d.run.log;
     constexpr uint32_t kOrange = 0xFFA040;  // c_orange is 0x40A0FF (blue, green, red)
-    struct Spot {
-        const char* what;
-        int x, y;
-        uint32_t rgb;
-    } spots[] = {
+    ExpectSpots(p, {
         {"layer's first pixel", 100, 60, kOrange},
         {"layer's last pixel", 131, 75, kOrange},
         {"right of the layer (not tiled)", 133, 70, kRoomColour},
@@ -267,8 +271,7 @@ TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
         {"tile", 10, 10, kOrange},
         {"tile's last pixel", 17, 17, kOrange},
         {"beside the tile", 19, 12, kRoomColour},
-    };
-    for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+    });
 }
 
 // A 200 x 100 room, red on the left half and blue on the right, with a white
