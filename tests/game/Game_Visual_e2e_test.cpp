@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,13 @@ bool PollUntil(const std::function<bool()>& done)
     return done();
 }
 
+// A server or game started by the test ends with it, even when the test
+// process itself is ended before it could stop them.
+void DieWithTheTest()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
 // Windows come and go while the test looks at them (a program may make and
 // drop helper windows): a request about a window that has just gone fails,
 // and the test only skips that window instead of being ended by Xlib's
@@ -61,6 +69,7 @@ public:
         if (pipe(fds) != 0) return;
         m_Pid = fork();
         if (m_Pid == 0) {
+            DieWithTheTest();
             close(fds[0]);
             int devNull = open("/dev/null", O_RDWR);
             dup2(devNull, 0);
@@ -115,6 +124,7 @@ public:
     {
         m_Pid = fork();
         if (m_Pid == 0) {
+            DieWithTheTest();
             if (chdir(folder.c_str()) != 0) _exit(127);
             int devNull = open("/dev/null", O_RDWR);
             int out = open((folder + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
