@@ -46,6 +46,20 @@ constexpr int BUFFER_FAST_WRONG_TYPE = -4;
 // Byte count of a type code; 0 for the text codes and unknown codes.
 int IBuffer_TypeSize(int type);
 
+// The surfaces a buffer exchanges pixels with (buffer_get_surface,
+// buffer_set_surface) belong to the graphics engine, which fills this table
+// at start-up; while it is empty no surface exists for a buffer.
+struct SBufferSurfaceHost {
+    // The size of a live surface; false when there is none.
+    bool (*size)(int surface, int* width, int* height);
+    // Its width x height 32-bit pixels in the texture's byte order, as a
+    // memory-manager block the caller frees; null when they cannot be read.
+    uint32_t* (*read)(int surface);
+    // Writes width x height pixels into it at (0, 0).
+    void (*write)(int surface, const uint32_t* pixels);
+};
+extern SBufferSurfaceHost g_BufferSurfaceHost;
+
 class IBuffer {
 public:
     IBuffer();

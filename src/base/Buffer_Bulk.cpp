@@ -5,7 +5,6 @@
 #include "base/Checksum.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 
 #include <algorithm>
 #include <climits>
@@ -355,14 +354,44 @@ void IBuffer::SHA1(SValue* result, int offset, int size)
     SValue_TakeString(result, hex);
 }
 
-// Surfaces belong to the graphics engine; until it offers them a buffer
-// cannot exchange pixels with one.
+SBufferSurfaceHost g_BufferSurfaceHost = {nullptr, nullptr, nullptr};
+
+namespace {
+
+bool SurfaceSize(int surfaceId, int* width, int* height)
+{
+    return g_BufferSurfaceHost.size && g_BufferSurfaceHost.size(surfaceId, width, height) && *width > 0 &&
+           *height > 0;
+}
+
+} // namespace
+
 void IBuffer::GetSurface(int surfaceId, int mode, int offset, int rowGap)
 {
-    FW_SERVICE_NOT_BUILT();
+    (void)mode;
+    int w = 0, h = 0;
+    if (!SurfaceSize(surfaceId, &w, &h) || !g_BufferSurfaceHost.read || offset < 0) return;
+    // The rows must fit: the last one ends at offset + (h - 1) x (row + gap) + row.
+    const int64_t row = (int64_t)w * 4, step = row + rowGap;
+    if (step < row && h > 1) return;
+    if ((int64_t)offset + (int64_t)(h - 1) * step + row > (int64_t)m_Size) return;
+    uint32_t* pixels = g_BufferSurfaceHost.read(surfaceId);
+    if (!pixels) return;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m_Data + offset + (int64_t)y * step, reinterpret_cast<uint8_t*>(pixels) + (int64_t)y * row,
+                    (size_t)row);
+    MemoryManager_Free(pixels);
 }
 
 void IBuffer::SetSurface(int surfaceId, int offset, int rowGap)
 {
-    FW_SERVICE_NOT_BUILT();
+    (void)rowGap;
+    int w = 0, h = 0;
+    if (!SurfaceSize(surfaceId, &w, &h) || !g_BufferSurfaceHost.write || offset < 0) return;
+    // The rows are taken one after the other.
+    if ((int64_t)offset + (int64_t)w * h * 4 > (int64_t)m_Size) return;
+    uint32_t* pixels = static_cast<uint32_t*>(MemoryManager_AllocNoClear((size_t)w * h * 4));
+    std::memcpy(pixels, m_Data + offset, (size_t)w * h * 4);
+    g_BufferSurfaceHost.write(surfaceId, pixels);
+    MemoryManager_Free(pixels);
 }

@@ -1,10 +1,8 @@
 // What the runner core and the foundation need of the graphics engine:
 // the window, the device and its frames, drawing, textures, surfaces and
 // the registration of the graphics built-ins. The window, view-port and
-// device modules define the operations marked [window] and [device]; every
-// other one has a stand-in (GraphicsServices_Pending.cpp) that reports
-// itself as not built and answers with a failure or neutral value until its
-// module defines it.
+// device modules define the operations marked [window] and [device]; the
+// other graphics modules define the rest.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +34,8 @@ extern int32_t g_ResetCountdown; // [window]
 void GR_ApplyPendingWindowSize(); // [device]
 bool GR_ResetDevice(); // [device]
 void Display_ReportFPS(); // [device]
+// [device] The multisample counts the display supports, each count its own bit
+// (2, 4, 8, 16): the value of display_aa.
 extern uint32_t g_DisplayAASupport;
 extern float g_FPSReal;
 void GR_SizeScreenToRoom();

@@ -33,6 +33,7 @@ int32_t g_PendingSwapEffect = D3DSWAPEFFECT_COPY;
 uint8_t g_VSync = 0;
 D3DCAPS9 g_DeviceCaps = {};
 uint32_t g_MultiSampleCaps = 0;
+uint32_t g_DisplayAASupport = 0;
 int32_t g_MaxRenderTargets = 1;
 int32_t g_SceneDepth = 0;
 uint8_t g_ManualClears = 0;
@@ -244,10 +245,14 @@ bool Display_InitD3D(void* windowArg, int width, int height, uint32_t flags)
     g_DebugConsole->Output("Get Device Caps\n");
     g_Device->GetDeviceCaps(&g_DeviceCaps);
     g_MultiSampleCaps = 0;
+    g_DisplayAASupport = 0;
     for (int n : {2, 4, 8, 16}) {
         uint32_t quality = 0;
-        if (g_D3D->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 1, n, &quality) == D3D_OK)
+        if (g_D3D->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 1, n, &quality) == D3D_OK) {
             g_MultiSampleCaps |= 1u << n;
+            // display_aa: the sample count itself is the bit.
+            g_DisplayAASupport |= (uint32_t)n;
+        }
     }
     g_MaxRenderTargets = g_DeviceCaps.NumSimultaneousRTs < 4 ? (int32_t)g_DeviceCaps.NumSimultaneousRTs : 4;
     g_PendingWidth = g_PendingHeight = -1;

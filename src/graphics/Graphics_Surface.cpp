@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Bitmap.h"
+#include "base/Buffer.h"
 #include "base/Hash.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Display.h"
@@ -286,3 +287,38 @@ TBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
     MemoryManager_Free(block);
     return bitmap;
 }
+
+// ---- buffers -------------------------------------------------------------------------------------
+
+namespace {
+
+SDeviceTexture* SurfaceDeviceTexture(int id)
+{
+    const SSurface* s = Surface_Get(id);
+    return s && s->texture >= 0 ? Texture_GetDeviceTexture(s->texture) : nullptr;
+}
+
+bool BufferSurfaceSize(int id, int* width, int* height)
+{
+    const SSurface* s = Surface_Get(id);
+    if (s == nullptr || SurfaceDeviceTexture(id) == nullptr) return false;
+    *width = s->width;
+    *height = s->height;
+    return true;
+}
+
+uint32_t* BufferSurfaceRead(int id)
+{
+    const SSurface* s = Surface_Get(id);
+    return s ? Graphics_ReadTextureRect(SurfaceDeviceTexture(id), 0, 0, s->width, s->height) : nullptr;
+}
+
+void BufferSurfaceWrite(int id, const uint32_t* pixels)
+{
+    const SSurface* s = Surface_Get(id);
+    if (s) Graphics_WriteTextureRect(pixels, SurfaceDeviceTexture(id), 0, 0, s->width, s->height);
+}
+
+} // namespace
+
+void Surface_InstallBufferHost() { g_BufferSurfaceHost = {BufferSurfaceSize, BufferSurfaceRead, BufferSurfaceWrite}; }

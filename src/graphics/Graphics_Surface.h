@@ -24,6 +24,10 @@ extern Hash<SSurface>* g_Surfaces;
 extern int32_t g_NextSurfaceId;
 extern int32_t g_RenderTargets[4];
 extern int32_t g_SurfaceStack[SURFACE_STACK_ENTRIES * SURFACE_STACK_ENTRY_SIZE];
+// Fills the buffers' surface table (g_BufferSurfaceHost): buffer_get_surface
+// and buffer_set_surface read and write the surfaces' device textures.
+void Surface_InstallBufferHost();
+
 // The application-surface state, g_SurfaceStackTop, and Surface_Create,
 // _Free, _Resize, _Exists, _GetWidth, _GetHeight, _GetTexture, _SetTarget,
 // _ResetTarget and _DrawStretched as the rest of the engine sees them.

@@ -3,12 +3,12 @@
 #include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 #include "graphics/ViewPort.h"
 #include "graphics/ViewPort_Services.h"
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
 #include "runner/Input_Services.h"
+#include "script/Code_Constant.h"
 #include "script/ValueStream.h"
 
 #include <bit>
@@ -49,13 +49,26 @@ static bool s_PointerPressUnseen = false;
 static bool s_PointerReleaseWaiting = false;
 static SPointerState s_PointerRelease;
 
-static bool NotBuiltConstantLookup(const char* name, double* value)
+// The script engine's constant table, names matched in any case.
+static bool ScriptConstantLookup(const char* name, double* value)
 {
-    FW_SERVICE_NOT_BUILT();
-    return false;
+    const SValue* constant = Code_Constant_Lookup(name);
+    if (constant == nullptr) return false;
+    *value = SValue_ToReal(constant);
+    return true;
 }
 
-bool (*g_IOConstantLookup)(const char* name, double* value) = NotBuiltConstantLookup;
+bool (*g_IOConstantLookup)(const char* name, double* value) = ScriptConstantLookup;
+
+// The virtual-key records exist from their first use: "options.ini" is read
+// while the game loads, before the input's start-up.
+static void EnsureVirtualKeys()
+{
+    if (g_VirtualKeys) return;
+    g_VirtualKeys = (SVirtualKey*)MemoryManager_Alloc(sizeof(SVirtualKey) * IO_VIRTUAL_KEY_COUNT);
+    g_VirtualKeyCount = IO_VIRTUAL_KEY_COUNT;
+    for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; ++i) g_VirtualKeys[i].index = (int16_t)i;
+}
 
 // Index of a (device, button) pair in the per-button flag arrays, or -1.
 static int ButtonIndex(int button, int device)
@@ -92,11 +105,7 @@ void IO_Init()
         }
         if (s_RecordFile) std::setvbuf(s_RecordFile, nullptr, _IONBF, 0);
     }
-    if (!g_VirtualKeys) {
-        g_VirtualKeys = (SVirtualKey*)MemoryManager_Alloc(sizeof(SVirtualKey) * IO_VIRTUAL_KEY_COUNT);
-    }
-    g_VirtualKeyCount = IO_VIRTUAL_KEY_COUNT;
-    for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; ++i) g_VirtualKeys[i].index = (int16_t)i;
+    EnsureVirtualKeys();
     g_VirtualKeyPrevMask = 0;
 }
 
@@ -310,7 +319,7 @@ void IO_DrawVirtualKeys()
 
 SVirtualKey* IO_FindFreeVirtualKey()
 {
-    if (!g_VirtualKeys) return nullptr;
+    EnsureVirtualKeys();
     for (int i = 0; i < g_VirtualKeyCount; ++i)
         if (g_VirtualKeys[i].flags == 0) return &g_VirtualKeys[i];
     return nullptr;

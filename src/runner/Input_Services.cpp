@@ -8,7 +8,5 @@
 #define FW_WEAK __attribute__((weak))
 
 FW_WEAK uint8_t g_LaunchedWithReturn = 0;
-FW_WEAK uint8_t g_OptionShowCursor = 1;
-FW_WEAK uint8_t g_OptionAltEnter = 1;
 FW_WEAK uint32_t g_GameInfoFlags = 0;
 FW_WEAK const char* g_GameDisplayName = "Made with Fablewick: Morlan";

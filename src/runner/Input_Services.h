@@ -11,9 +11,8 @@
 extern uint8_t g_LaunchedWithReturn;
 
 // Options chunk: show the cursor over the window; Alt+Enter toggles full
-// screen. Both on by default.
-extern uint8_t g_OptionShowCursor;
-extern uint8_t g_OptionAltEnter;
+// screen (g_OptionShowCursor, g_OptionAltEnter).
+#include "runner/Option_Main.h"
 
 // General chunk: the info-flag word (0x1 full screen, 0x20 show the cursor,
 // 0x40 sizeable, 0x4000 borderless, ...) and the display name, the window's

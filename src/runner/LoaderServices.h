@@ -29,6 +29,5 @@ void Room_SetLastTileId(int32_t id);
 // on the format version); header is the general chunk's body.
 void Room_LoadOrder(const uint8_t* header, uint32_t length, int32_t version);
 
-void IO_LoadVirtualButtons(CIniFile* ini);
 // Registers every group of built-in functions (start-up).
 void InitFWLFunctions();

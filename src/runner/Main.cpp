@@ -3,8 +3,11 @@
 #include "audio/AudioServices.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 #include "builtins/BuiltinServices.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/TexturesM.h"
 #include "net/Profiler.h"
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
@@ -365,12 +368,44 @@ bool Main_SplashExists()
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+// The splash image's texture, made at the first splash frame and kept for
+// the next ones.
+SDeviceTexture* s_SplashTexture = nullptr;
+STextureInfo s_SplashInfo{};
+bool s_SplashTried = false;
+} // namespace
+
 void Main_DrawSplash(int frame)
 {
-    // A negative frame frees the splash image; none is held until drawing
-    // exists.
-    if (frame < 0) return;
-    FW_SERVICE_NOT_BUILT();
+    if (frame < 0) {
+        if (s_SplashTexture) TexturesM_Free(s_SplashTexture);
+        s_SplashTexture = nullptr;
+        s_SplashTried = false;
+        return;
+    }
+    if (!s_SplashTried) {
+        s_SplashTried = true;
+        std::string path = std::string(Main_GetDataFolder()) + "splash.png";
+        std::vector<uint8_t> bytes;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            uint8_t buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+            std::fclose(f);
+        }
+        if (!bytes.empty() && bytes.size() <= (size_t)INT_MAX)
+            s_SplashTexture = TexturesM_CreateFromMemory(bytes.data(), (int)bytes.size(), &s_SplashInfo, 0);
+    }
+    if (s_SplashTexture == nullptr) return;
+    const int w = g_BackBufferWidth, h = g_BackBufferHeight;
+    float x0, y0, x1, y1;
+    Main_SplashPlacement(s_SplashInfo.width, s_SplashInfo.height, w, h, &x0, &y0, &x1, &y1);
+    GR_SetViewport(0, 0, w, h);
+    GR_SetViewArea(0, 0, (float)w, (float)h, 0);
+    const float points[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    Texture_DrawQuad(s_SplashTexture, points, 0, 0, 1, 1, white);
 }
 
 void Main_SplashPlacement(int imageW, int imageH, int targetW, int targetH, float* x0, float* y0, float* x1,

@@ -14,6 +14,9 @@
 
 SOptions g_Options = {};
 
+uint8_t g_OptionShowCursor = 1;
+uint8_t g_OptionAltEnter = 1;
+
 namespace {
 
 // Bits the defaults switch on; 0x4, 0x800000 and the two new-form bits keep
@@ -67,6 +70,8 @@ void Publish()
     // -noerrors keeps the dialogs off for the whole run, not only until the
     // data file's defaults are set.
     g_ErrorDialogSwitch = g_Options.errorDialogs && !g_NoErrorDialogs;
+    g_OptionShowCursor = Option_Has(OPTION_SHOW_CURSOR) ? 1 : 0;
+    g_OptionAltEnter = Option_Has(OPTION_ALT_ENTER) ? 1 : 0;
 }
 
 } // namespace

@@ -47,6 +47,12 @@ extern SOptions g_Options;
 
 inline bool Option_Has(uint64_t bit) { return (g_Options.flags & bit) != 0; }
 
+// The switches the window reads, copied from the flags at every load: show
+// the cursor over the window (OPTION_SHOW_CURSOR), Alt+Enter toggles full
+// screen (OPTION_ALT_ENTER). Both on by default.
+extern uint8_t g_OptionShowCursor;
+extern uint8_t g_OptionAltEnter;
+
 void Option_SetDefaults();
 // Reads the chunk body (new form when its first word is negative, else the
 // old form). False for a new-form chunk whose form version is not 2 (nothing

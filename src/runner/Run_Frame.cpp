@@ -32,7 +32,6 @@ uint8_t g_Paused = 0;
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
 bool g_FrameLimiter = true;
-bool (*g_FrameWindowActive)() = nullptr;
 
 namespace {
 
@@ -217,7 +216,8 @@ void Run_Step()
     ZuzoFunctions_Tick();
     Overlay_PopMarker();
 
-    if (Option_Has(OPTION_SKIP_WHEN_INACTIVE) && g_FrameWindowActive && !g_FrameWindowActive()) return;
+    // The window's focus, as its procedure last recorded it.
+    if (Option_Has(OPTION_SKIP_WHEN_INACTIVE) && !g_WindowHasFocus) return;
     CRoom* room = g_CurrentRoom;
     // A game whose start stopped before the first room has nothing to step.
     if (!room) return;

@@ -17,8 +17,6 @@ extern bool g_FrameLimiter;
 // Steps completed in this run.
 extern int64_t g_StepCounter;
 extern bool g_DrawEventsEnabled;
-// Skip-while-inactive test: true when the main window is the active one.
-extern bool (*g_FrameWindowActive)();
 
 void Run_EnterMainLoop();
 // Returns the current room's speed.

@@ -17,6 +17,7 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/BuiltinImages.h"
 #include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Surface.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
 #include "net/Profiler.h"
@@ -157,6 +158,7 @@ void Main_SetErrorChecking(bool checked)
 bool Main_InitRunner()
 {
     TexturesM_SetBuiltinTable(BuiltinImages_Table(g_DefaultFontGlyphs, 105));
+    Surface_InstallBufferHost();
     Timing_Init();
     CRC32_InitTable();
     Main_InitPlatform();

@@ -10,6 +10,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/Timing.h"
+#include "assets/Background_Main.h"
 #include "builtins/BuiltinServices.h"
 #include "graphics/GraphicsServices.h"
 #include "runner/Event_Class.h"
@@ -31,7 +32,6 @@
 #include <string>
 
 void Command_RoomGoto(int32_t room);
-bool Background_GetSize(int32_t index, int32_t* width, int32_t* height);
 extern bool g_ArgumentRelative;
 
 int32_t g_IapDataMap = -1;
@@ -298,10 +298,10 @@ FW_SLOT_SET(BackgroundBlend, m_Backgrounds, s.background_blend = (uint32_t)Varia
 FW_BG(BackgroundAlpha, background_alpha, Float)
 bool BackgroundSize(int32_t index, bool wantWidth, SValue* out)
 {
+    // The size of the layer's background; 0 without a room or a background.
     CRoom* room = Room();
-    int32_t w = 0, h = 0;
-    if (room && !Background_GetSize(room->m_Backgrounds[Slot8(index)].background_index, &w, &h)) w = h = 0;
-    return Real(out, wantWidth ? w : h);
+    const int32_t background = room ? room->m_Backgrounds[Slot8(index)].background_index : -1;
+    return Real(out, wantWidth ? Background_GetWidth(background) : Background_GetHeight(background));
 }
 bool GV_BackgroundWidth(CInstance*, int32_t index, SValue* out) { return BackgroundSize(index, true, out); }
 bool GV_BackgroundHeight(CInstance*, int32_t index, SValue* out) { return BackgroundSize(index, false, out); }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,10 @@ struct Drawn {
     Picture shot;
 };
 
-Drawn RunAndReadShot(GameBuilder& b, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files = {})
+// Files written beside the game before it runs: name and bytes.
+using GameFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+Drawn RunAndReadShot(GameBuilder& b, const GameFiles& files = {})
 {
     Drawn d;
     runner_e2e::Folder folder;
@@ -131,13 +135,41 @@ std::vector<uint8_t> HalvesPng()
     return EncodePng(8, 8, px);
 }
 
+// A 160 x 120 game whose one room, in the room colour, holds one instance of
+// the object; run until its scripts end it, the saved screen read back.
+Drawn RunInSmallRoom(GameBuilder& b, int object, const char* roomName, const GameFiles& files = {})
+{
+    b.game.general->width = 160;
+    b.game.general->height = 120;
+    const int room = b.Room(roomName, std::nullopt);
+    b.game.rooms[(size_t)room].width = 160;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0x804000;
+    b.Place(room, object);
+    Drawn d = RunAndReadShot(b, files);
+    EXPECT_TRUE(d.run.finished) << d.run.log;
+    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    return d;
+}
+
+// Expected colours (0xRRGGBB) at places of a picture.
+struct Spot {
+    const char* what;
+    int x, y;
+    uint32_t rgb;
+};
+
+void ExpectSpots(const Picture& p, std::initializer_list<Spot> spots)
+{
+    for (const Spot& s : spots)
+        EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+}
+
 // A 160 x 120 room without views: shapes, a sprite of the data file, a
 // sprite loaded from an image file and text over the room's colour. The third frame's GUI event reads pixels back and saves the screen.
 TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
 {
     GameBuilder b;
-    b.game.general->width = 160;
-    b.game.general->height = 120;
     YellowSprite(b);
     const int a = b.Object("obj_fwl_paint");
     b.On(a, EV_CREATE, 0, "steps = 0; file_sprite = sprite_add(\"fwl_halves.png\", 1, false, false, 0, 0);");
@@ -168,15 +200,8 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
             game_end();
         }
     )");
-    const int room = b.Room("room_fwl_screen", std::nullopt);
-    b.game.rooms[(size_t)room].width = 160;
-    b.game.rooms[(size_t)room].height = 120;
-    b.game.rooms[(size_t)room].colour = 0x804000;
-    b.Place(room, a);
-
-    Drawn d = RunAndReadShot(b, {{"fwl_halves.png", HalvesPng()}});
-    ASSERT_TRUE(d.run.finished) << d.run.log;
-    EXPECT_EQ(d.run.exitCode, 0) << d.run.log;
+    Drawn d = RunInSmallRoom(b, a, "room_fwl_screen", {{"fwl_halves.png", HalvesPng()}});
+    ASSERT_TRUE(d.run.finished);
     // Script colours are 0xBBGGRR.
     EXPECT_EQ(Printed(d.run.output, "surface_room"), 0x804000) << d.run.output;
     EXPECT_EQ(Printed(d.run.output, "surface_filled"), 0x0000FF) << d.run.output;
@@ -187,11 +212,7 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     const Picture& p = d.shot;
     ASSERT_EQ(p.width, 160) << d.run.log;
     ASSERT_EQ(p.height, 120);
-    struct Spot {
-        const char* what;
-        int x, y;
-        uint32_t rgb;
-    } spots[] = {
+    ExpectSpots(p, {
         {"room colour", 150, 100, kRoomColour},
         {"filled rectangle", 20, 20, 0xFF0000},
         {"filled rectangle's corner", 10, 10, 0xFF0000},
@@ -211,8 +232,7 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
         {"file sprite's last pixel", 147, 47, 0xFF00FF},
         {"below the file sprite", 147, 48, kRoomColour},
         {"beside the file sprite", 148, 44, kRoomColour},
-    };
-    for (const Spot& s : spots) EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
+    });
 
     // The text: white pixels inside its box, none around it.
     const long w = Printed(d.run.output, "width"), h = Printed(d.run.output, "height");
@@ -227,6 +247,50 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
         }
     EXPECT_GT(inside, 30);
     EXPECT_EQ(outside, 0);
+}
+
+// A background made by the game, shown as the room's background layer 0 at
+// (100, 60) without tiling and as an 8 x 8 tile at (10, 10); its size reads
+// back through background_width and background_height.
+TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
+{
+    GameBuilder b;
+    const int a = b.Object("obj_fwl_layers");
+    b.On(a, EV_CREATE, 0, R"(
+        steps = 0;
+        bg = background_create_colour(32, 16, c_orange);
+        background_index[0] = bg;
+        background_visible[0] = true;
+        background_htiled[0] = false;
+        background_vtiled[0] = false;
+        background_x[0] = 100;
+        background_y[0] = 60;
+        tile_add(bg, 0, 0, 8, 8, 10, 10, 0);
+        show_debug_message("size " + string(background_width[0]) + " " + string(background_height[0]));
+        show_debug_message("empty " + string(background_width[1]));
+    )");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        steps += 1;
+        if (steps == 3) {
+            screen_save("shot.png");
+            game_end();
+        }
+    )");
+    Drawn d = RunInSmallRoom(b, a, "room_fwl_layers");
+    ASSERT_TRUE(d.run.finished);
+    EXPECT_EQ(Lines(d.run.output), (std::vector<std::string>{"size 32 16", "empty 0"})) << d.run.output;
+    const Picture& p = d.shot;
+    ASSERT_EQ(p.width, 160) << d.run.log;
+    constexpr uint32_t kOrange = 0xFFA040;  // c_orange is 0x40A0FF (blue, green, red)
+    ExpectSpots(p, {
+        {"layer's first pixel", 100, 60, kOrange},
+        {"layer's last pixel", 131, 75, kOrange},
+        {"right of the layer (not tiled)", 133, 70, kRoomColour},
+        {"below the layer", 110, 77, kRoomColour},
+        {"tile", 10, 10, kOrange},
+        {"tile's last pixel", 17, 17, kOrange},
+        {"beside the tile", 19, 12, kRoomColour},
+    });
 }
 
 // A 200 x 100 room, red on the left half and blue on the right, with a white
@@ -300,6 +364,117 @@ TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
     EXPECT_EQ(bottom, 59);
     EXPECT_EQ(red, 200 * 200 - 400);
     EXPECT_EQ(blue, 0);
+}
+
+// A surface's pixels go into a buffer (rows a gap apart) and a buffer's
+// bytes into a surface, in the texture's byte order: blue, green, red, alpha.
+// (Buffer kinds and types by number: 0 fixed, 1 u8, 5 u32.)
+TEST(ScreenE2E, BufferGetAndSetSurfaceMovePixelsBothWays)
+{
+    GameBuilder b;
+    const int a = b.Object("obj_fwl_pixels");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        surf = surface_create(4, 2);
+        surface_set_target(surf);
+        draw_clear(c_red);
+        surface_reset_target();
+        buf = buffer_create(40, 0, 1);
+        buffer_fill(buf, 0, 1, 7, 40);
+        buffer_get_surface(buf, surf, 0, 0, 8);
+        s = "";
+        for (i = 0; i < 4; i += 1) s += string(buffer_peek(buf, i, 1)) + " ";
+        show_debug_message("first pixel " + s);
+        show_debug_message("gap " + string(buffer_peek(buf, 16, 1)) + " " + string(buffer_peek(buf, 23, 1)));
+        show_debug_message("second row " + string(buffer_peek(buf, 26, 1)) + " " + string(buffer_peek(buf, 39, 1)));
+        for (i = 0; i < 8; i += 1) buffer_poke(buf, 4 + 4 * i, 5, $FF00FF00);
+        buffer_set_surface(buf, surf, 0, 4, 0);
+        show_debug_message("written " + string(surface_getpixel(surf, 0, 0)) + " " + string(surface_getpixel(surf, 3, 1)));
+        small = buffer_create(31, 0, 1);
+        buffer_fill(small, 0, 1, 7, 31);
+        buffer_get_surface(small, surf, 0, 0, 0);
+        show_debug_message("too small " + string(buffer_peek(small, 0, 1)));
+        game_end();
+    )");
+    const int room = b.Room("room_fwl_pixels", std::nullopt);
+    b.Place(room, a);
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.log;
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"first pixel 0 0 255 255 ", "gap 7 7", "second row 255 255",
+                                                         "written 65280 65280", "too small 7"}))
+        << r.output << r.log;
+}
+
+// A game with "splash.png" beside it shows the image before its first room,
+// in the middle of the window with bars beside it when their shapes differ;
+// -headless shows none. The room's creation code, which runs before the
+// room's first frame is drawn, saves the screen the start-up left.
+TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
+{
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "-headless" : "plain");
+        GameBuilder b;
+        b.game.general->width = 160;
+        b.game.general->height = 120;
+        b.Room("room_fwl_first", std::string("screen_save(\"shot.png\"); game_end();"));
+        runner_e2e::Folder folder;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+        const std::string game = folder.Put("game.win", bytes);
+        folder.Put("splash.png", EncodePng(30, 30, std::vector<uint32_t>(30 * 30, 0xFF00FFFF)));
+        std::vector<std::string> args = {"-game", game, "-debugoutput", folder.dir + "/debug.log"};
+        if (headless) args.insert(args.begin(), "-headless");
+        setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+        RunOutcome r = runner_e2e::RunProgram(FW_BINARY_DIR "/fwrunner", folder.dir, args, 60);
+        unsetenv("XDG_DATA_HOME");
+        ASSERT_TRUE(r.finished) << r.log;
+        EXPECT_EQ(r.exitCode, 0) << r.log;
+        Picture p = ReadPng(folder.dir + "/data/game/shot.png");
+        ASSERT_EQ(p.width, 160) << r.log;
+        ASSERT_EQ(p.height, 120) << r.log;
+        // A square image in a 4:3 window spans x 20..139.
+        const uint32_t image = headless ? 0x000000 : 0xFF00FF;
+        EXPECT_EQ(p.At(10, 60), 0x000000u);
+        EXPECT_EQ(p.At(22, 2), image);
+        EXPECT_EQ(p.At(80, 60), image);
+        EXPECT_EQ(p.At(137, 117), image);
+        EXPECT_EQ(p.At(150, 60), 0x000000u);
+    }
+}
+
+// The debug overlay draws its frame-rate line in the built-in font on top of
+// the frame. The overlay is drawn when the frame's scene ends, after the
+// events; the creation code of the room the frame goes to runs after that
+// and saves what the frame left.
+TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
+{
+    GameBuilder b;
+    b.game.general->width = 320;
+    b.game.general->height = 120;
+    const int a = b.Object("obj_fwl_overlay");
+    b.On(a, EV_CREATE, 0, "steps = 0; show_debug_overlay(true);");
+    b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
+    const int room = b.Room("room_fwl_overlay", std::nullopt);
+    b.game.rooms[(size_t)room].width = 320;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0;
+    b.Place(room, a);
+    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+    Drawn d = RunAndReadShot(b);
+    ASSERT_TRUE(d.run.finished) << d.run.log;
+    ASSERT_EQ(d.shot.width, 320) << d.run.log;
+    // The line's letters: white strokes with the dark room between them (a
+    // missing font image would leave nothing, or solid boxes).
+    int white = 0, dark = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const uint32_t c = d.shot.At(x, y);
+            white += c == 0xFFFFFF;
+            dark += c == 0x000000;
+        }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(dark, 2 * white);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // exit code 0. Everything is read from the X server: window attributes and
 // the window's pixels; input goes in through the XTEST extension.
 // Before the X headers: their macros (None, Status) clash with its names.
+#include "e2e/GameBuilder.h"
 #include "runner/RunnerProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +46,19 @@ bool PollUntil(const std::function<bool()>& done)
     return done();
 }
 
+// A server or game started by the test ends with it, even when the test
+// process itself is ended before it could stop them.
+void DieWithTheTest()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// Windows come and go while the test looks at them (a program may make and
+// drop helper windows): a request about a window that has just gone fails,
+// and the test only skips that window instead of being ended by Xlib's
+// default handler.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // A virtual X server on a display number it picks itself, up while the
 // object lives.
 class VirtualScreen {
@@ -53,6 +69,7 @@ public:
         if (pipe(fds) != 0) return;
         m_Pid = fork();
         if (m_Pid == 0) {
+            DieWithTheTest();
             close(fds[0]);
             int devNull = open("/dev/null", O_RDWR);
             dup2(devNull, 0);
@@ -78,6 +95,7 @@ public:
         if (number.find('\n') == std::string::npos) return;
         m_Name = ":" + number.substr(0, number.find('\n'));
         m_Display = XOpenDisplay(m_Name.c_str());
+        XSetErrorHandler(IgnoreXErrors);
     }
     ~VirtualScreen()
     {
@@ -96,14 +114,17 @@ private:
     Display* m_Display = nullptr;
 };
 
-// The carried game started on a display as a player starts it; killed when
-// the object goes while it still runs.
+// A game started on a display as a player starts it (the carried game, or
+// the runner with a data file); killed when the object goes while it still
+// runs.
 class GameProcess {
 public:
-    GameProcess(const std::string& display, const std::string& folder)
+    GameProcess(const std::string& display, const std::string& folder, const std::string& binary = FW_GAME_EXE,
+                std::vector<std::string> args = {})
     {
         m_Pid = fork();
         if (m_Pid == 0) {
+            DieWithTheTest();
             if (chdir(folder.c_str()) != 0) _exit(127);
             int devNull = open("/dev/null", O_RDWR);
             int out = open((folder + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -115,8 +136,11 @@ public:
             unsetenv("WAYLAND_DISPLAY");
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            const std::string log = folder + "/debug.log";
-            execl(FW_GAME_EXE, FW_GAME_EXE, "-debugoutput", log.c_str(), (char*)nullptr);
+            args.insert(args.begin(), {binary, "-debugoutput", folder + "/debug.log"});
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(binary.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -188,6 +212,58 @@ Shot TakeShot(Display* d, Window w, int width, int height)
         }
     XDestroyImage(image);
     return s;
+}
+
+// Presses (and leaves pressed) the left button at a window position.
+void PressAt(Display* d, Window w, int x, int y)
+{
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+}
+
+void Release(Display* d)
+{
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
+// Starts the runner on a source-text game under the display, with files
+// beside the game; returns once its window is mapped (fails the test if
+// it never is).
+struct SourceGameRun {
+    runner_e2e::Folder folder;
+    std::unique_ptr<GameProcess> process;
+    Window window = 0;
+    std::string Log() const
+    {
+        return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt");
+    }
+    std::string Output() const { return runner_e2e::Slurp(folder.dir + "/output.log"); }
+};
+
+bool StartSourceGame(VirtualScreen& screen, e2e::GameBuilder& b, const char* title, SourceGameRun* run,
+                     const std::vector<std::pair<std::string, std::string>>& files = {})
+{
+    b.game.general->displayName = std::string(title);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!fwpack::BuildDataFile(b.game, &bytes, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    const std::string game = run->folder.Put("game.win", bytes);
+    for (const auto& [name, text] : files) run->folder.Put(name, std::vector<uint8_t>(text.begin(), text.end()));
+    run->process = std::make_unique<GameProcess>(screen.name(), run->folder.dir, FW_BINARY_DIR "/fwrunner",
+                                                 std::vector<std::string>{"-game", game, "-output",
+                                                                          run->folder.dir + "/output.log"});
+    Display* d = screen.display();
+    PollUntil([&] { return (run->window = FindMappedWindow(d, title)) != 0 || run->process->Exited(); });
+    if (!run->window) ADD_FAILURE() << "the game's window was never mapped\n" << run->Log();
+    return run->window != 0;
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
@@ -279,6 +355,86 @@ TEST(CarriedGameOnScreen, TheWindowShowsTheGridAClickAddsAnAutomatonAndEscapeEnd
     XTestFakeKeyEvent(d, escape, False, CurrentTime);
     XFlush(d);
     EXPECT_EQ(game.ExitCode(), 0) << log();
+}
+
+// A virtual button of "options.ini" beside a source-text game: a click in
+// its rectangle presses its key (named by its constant, VK_SPACE), and the
+// game's step ends the game on that key.
+TEST(SourceGameOnScreen, AVirtualButtonFromOptionsIniPressesItsKeyWhenClicked)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+
+    e2e::GameBuilder b;
+    b.game.general->width = 200;
+    b.game.general->height = 200;
+    const int a = b.Object("obj_fwl_keys");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+        if (keyboard_check_pressed(vk_space)) {
+            show_debug_message("space");
+            game_end();
+        }
+    )");
+    const int room = b.Room("room_fwl_keys", std::nullopt);
+    b.game.rooms[(size_t)room].width = 200;
+    b.game.rooms[(size_t)room].height = 200;
+    b.game.rooms[(size_t)room].speed = 60;
+    b.Place(room, a);
+    SourceGameRun run;
+    const std::string ini = "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=100\nY=100\nW=100\nH=100\nKEY=VK_SPACE\n";
+    ASSERT_TRUE(StartSourceGame(screen, b, "Virtual buttons", &run, {{"options.ini", ini}}));
+
+    // A click outside the button does nothing; one inside presses space.
+    PressAt(d, run.window, 50, 50);
+    Release(d);
+    PressAt(d, run.window, 150, 150);
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "the button's key never reached the game\n"
+                                                                  << run.Log();
+    Release(d);
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+    EXPECT_EQ(run.Output(), "space\n");
+}
+
+// The mouse through a view: a view of the room's left half (100 x 100)
+// drawn into a 200 x 200 window; a click at window (120, 60) is at room
+// (60, 30) for mouse_x and mouse_y and for the global mouse event.
+TEST(SourceGameOnScreen, TheMouseIsInRoomCoordinatesThroughAScaledView)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+
+    e2e::GameBuilder b;
+    b.game.general->width = 200;
+    b.game.general->height = 200;
+    const int a = b.Object("obj_fwl_mouse");
+    constexpr int32_t kGlobalLeftPressed = 53;
+    b.On(a, 6, kGlobalLeftPressed, R"(
+        show_debug_message("pressed at " + string(mouse_x) + " " + string(mouse_y));
+        game_end();
+    )");
+    const int room = b.Room("room_fwl_mouse", std::nullopt);
+    fwpack::Room& r = b.game.rooms[(size_t)room];
+    r.width = 200;
+    r.height = 100;
+    r.speed = 60;
+    r.flags = 1;  // views on
+    fwpack::RoomView v;
+    v.visible = true;
+    v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 100;
+    v.xport = 0, v.yport = 0, v.wport = 200, v.hport = 200;
+    r.views.push_back(v);
+    b.Place(room, a);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Mouse through a view", &run));
+
+    PressAt(d, run.window, 120, 60);
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "the press never reached the game\n"
+                                                                  << run.Log();
+    Release(d);
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+    EXPECT_EQ(run.Output(), "pressed at 60 30\n");
 }
 
 } // namespace

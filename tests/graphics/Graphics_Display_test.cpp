@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
+#include "graphics/GraphicsServices.h"
 
 namespace {
 
@@ -158,6 +159,23 @@ TEST(GraphicsStartupTest, StartupFlagsChooseVSyncInterpolationAndAspect)
     EXPECT_EQ(g_RenderStates.GetSamplerState(0, SS_MAGFILTER), 0u);
     EXPECT_EQ(g_KeepAspectRatio, 1);
     EXPECT_EQ(g_PendingWidth, -1);
+    GR_D3D_Shutdown();
+}
+
+// display_aa holds each multisample count the device takes as its own bit.
+TEST(GraphicsStartupTest, TheDisplaysMultisampleCountsAreTheAntialiasBits)
+{
+    GLTestWindow win;
+    ASSERT_TRUE(win.Open(64, 48));
+    g_ClientWidth = 64, g_ClientHeight = 48;
+    ASSERT_TRUE(GR_D3D_Init(win.window, 64, 48, 0));
+    uint32_t expected = 0;
+    for (uint32_t n : {2u, 4u, 8u, 16u}) {
+        uint32_t quality = 0;
+        if (g_D3D->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, 1, (int)n, &quality) == D3D_OK)
+            expected |= n;
+    }
+    EXPECT_EQ(g_DisplayAASupport, expected);
     GR_D3D_Shutdown();
 }
 

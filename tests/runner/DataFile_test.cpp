@@ -475,6 +475,21 @@ TEST_F(DataFileTest, OptionConstantsGiveTheVersionAndMayLackNameOrValue)
     }
 }
 
+// The window's switches follow the option flags of every load: show the
+// cursor (0x10) and Alt+Enter (0x200).
+TEST_F(DataFileTest, OptionFlagsSetTheWindowsCursorAndAltEnterSwitches)
+{
+    for (uint64_t flags : {0x10ull | 0x200ull, 0x10ull, 0x200ull, 0ull}) {
+        SCOPED_TRACE(flags);
+        Runner_FreeGameData();
+        fwpack::Game g;
+        g.options->flags = (g.options->flags & ~0x210ull) | flags;
+        ASSERT_TRUE(LoadBytes(Build(g))) << g_LastFailure;
+        EXPECT_EQ(g_OptionShowCursor, (flags & 0x10) ? 1 : 0);
+        EXPECT_EQ(g_OptionAltEnter, (flags & 0x200) ? 1 : 0);
+    }
+}
+
 TEST_F(DataFileTest, AudioEngineFlagChoosesTheSoundReaders)
 {
     for (bool newAudio : {false, true}) {
