@@ -42,6 +42,20 @@ constexpr int BUFFER_FAST_WRONG_TYPE = -4;
 // Byte count of a type code; 0 for the text codes and unknown codes.
 int IBuffer_TypeSize(int type);
 
+// What the surface operations need of the graphics engine, which fills the
+// table when it starts (Surface_InstallBufferHost). While it is empty there
+// are no surfaces and nothing moves.
+struct SBufferSurfaceHost {
+    // The surface's size in pixels; false when it does not exist.
+    bool (*size)(int surfaceId, int* width, int* height);
+    // Reads all width x height pixels (32 bits each, rows one after the
+    // other) into out; false when they cannot be read.
+    bool (*read)(int surfaceId, uint32_t* out);
+    // Writes width x height pixels into the surface at (0, 0).
+    void (*write)(int surfaceId, const uint32_t* pixels);
+};
+extern SBufferSurfaceHost g_BufferSurfaceHost;
+
 class IBuffer {
 public:
     IBuffer();

@@ -5,7 +5,7 @@
 #include "base/Checksum.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
+#include <vector>
 
 #include <algorithm>
 #include <climits>
@@ -355,14 +355,34 @@ void IBuffer::SHA1(SValue* result, int offset, int size)
     SValue_TakeString(result, hex);
 }
 
-// Surfaces belong to the graphics engine; until it offers them a buffer
-// cannot exchange pixels with one.
+SBufferSurfaceHost g_BufferSurfaceHost = {};
+
+// The rows of a surface go to offset, one after the other, rowGap bytes
+// apart; the mode is not used.
 void IBuffer::GetSurface(int surfaceId, int mode, int offset, int rowGap)
 {
-    FW_SERVICE_NOT_BUILT();
+    const SBufferSurfaceHost& host = g_BufferSurfaceHost;
+    int w = 0, h = 0;
+    if (!host.size || !host.read || !host.size(surfaceId, &w, &h) || w <= 0 || h <= 0) return;
+    const int64_t row = (int64_t)w * 4;
+    const int64_t end = offset + (int64_t)(h - 1) * (row + rowGap) + row;
+    if (offset < 0 || rowGap < 0 || end > m_Size) return;
+    std::vector<uint32_t> pixels((size_t)w * (size_t)h);
+    if (!host.read(surfaceId, pixels.data())) return;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m_Data + offset + (int64_t)y * (row + rowGap), pixels.data() + (size_t)y * (size_t)w, (size_t)row);
 }
 
+// The pixels are taken from offset on, rows one after the other; the row
+// gap is not used.
 void IBuffer::SetSurface(int surfaceId, int offset, int rowGap)
 {
-    FW_SERVICE_NOT_BUILT();
+    const SBufferSurfaceHost& host = g_BufferSurfaceHost;
+    int w = 0, h = 0;
+    if (!host.size || !host.write || !host.size(surfaceId, &w, &h) || w <= 0 || h <= 0) return;
+    const int64_t bytes = (int64_t)w * h * 4;
+    if (offset < 0 || offset + bytes > m_Size) return;
+    std::vector<uint32_t> pixels((size_t)w * (size_t)h);
+    std::memcpy(pixels.data(), m_Data + offset, (size_t)bytes);
+    host.write(surfaceId, pixels.data());
 }

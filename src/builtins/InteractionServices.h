@@ -1,7 +1,5 @@
-// What the interaction built-ins need of layers that are not built yet: the
-// text drawing of the visual assets and the classic joysticks. Until their
-// modules define them, InteractionServices_Pending.cpp holds weak stand-ins
-// that report themselves as not built and answer with a failure.
+// What the interaction built-ins need of other layers: the text drawing of
+// the visual assets and the classic joysticks.
 #pragma once
 
 #include <cstdint>

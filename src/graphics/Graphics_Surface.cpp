@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Bitmap.h"
+#include "base/Buffer.h"
 #include "base/Hash.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Display.h"
@@ -285,4 +286,39 @@ TBitmap* Surface_ToBitmap(int id, int x, int y, int width, int height)
     }
     MemoryManager_Free(block);
     return bitmap;
+}
+
+// ---- byte buffers ----------------------------------------------------------------------------
+
+namespace {
+
+bool BufferSurfaceSize(int id, int* width, int* height)
+{
+    if (!Surface_Exists(id)) return false;
+    *width = Surface_GetWidth(id);
+    *height = Surface_GetHeight(id);
+    return true;
+}
+
+bool BufferSurfaceRead(int id, uint32_t* out)
+{
+    const int w = Surface_GetWidth(id), h = Surface_GetHeight(id);
+    uint32_t* block = Graphics_ReadTextureRect(Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, w, h);
+    if (block == nullptr) return false;
+    std::memcpy(out, block, (size_t)w * (size_t)h * 4);
+    MemoryManager_Free(block);
+    return true;
+}
+
+void BufferSurfaceWrite(int id, const uint32_t* pixels)
+{
+    Graphics_WriteTextureRect(pixels, Texture_GetDeviceTexture(Surface_GetTexture(id)), 0, 0, Surface_GetWidth(id),
+                              Surface_GetHeight(id));
+}
+
+} // namespace
+
+void Surface_InstallBufferHost()
+{
+    g_BufferSurfaceHost = {BufferSurfaceSize, BufferSurfaceRead, BufferSurfaceWrite};
 }

@@ -32,6 +32,8 @@ extern int32_t g_SurfaceStack[SURFACE_STACK_ENTRIES * SURFACE_STACK_ENTRY_SIZE];
 SSurface* Surface_Get(int id);
 SSurface* Surface_Release(int id);
 void Surface_FreeAll();
+// Lets byte buffers read and write surfaces' pixels (g_BufferSurfaceHost).
+void Surface_InstallBufferHost();
 
 // Drawing (angles in degrees, script colours); false when nothing was drawn.
 bool Surface_Draw(int id, float x, float y);

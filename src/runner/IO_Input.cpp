@@ -3,7 +3,6 @@
 #include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 #include "graphics/ViewPort.h"
 #include "graphics/ViewPort_Services.h"
 #include "platform/KeyMap.h"
@@ -49,13 +48,7 @@ static bool s_PointerPressUnseen = false;
 static bool s_PointerReleaseWaiting = false;
 static SPointerState s_PointerRelease;
 
-static bool NotBuiltConstantLookup(const char* name, double* value)
-{
-    FW_SERVICE_NOT_BUILT();
-    return false;
-}
-
-bool (*g_IOConstantLookup)(const char* name, double* value) = NotBuiltConstantLookup;
+bool (*g_IOConstantLookup)(const char* name, double* value) = nullptr;
 
 // Index of a (device, button) pair in the per-button flag arrays, or -1.
 static int ButtonIndex(int button, int device)

@@ -185,7 +185,7 @@ void IO_LoadVirtualButtons(Ini* ini);
 
 // The values a named constant lookup gives (key and mouse-button names of
 // "options.ini"); the script engine's constant table answers it. Returns
-// false for an unknown name.
+// false for an unknown name. While none is installed, every name is unknown.
 extern bool (*g_IOConstantLookup)(const char* name, double* value);
 
 // Keeps a copy of the TEXTURE text of the virtual buttons (stored only).

@@ -3,7 +3,6 @@
 #include "audio/AudioServices.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 #include "builtins/BuiltinServices.h"
 #include "net/Profiler.h"
 #include "platform/Window.h"
@@ -361,14 +360,6 @@ bool Main_SplashExists()
     std::string path = std::string(Main_GetDataFolder()) + "splash.png";
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void Main_DrawSplash(int frame)
-{
-    // A negative frame frees the splash image; none is held until drawing
-    // exists.
-    if (frame < 0) return;
-    FW_SERVICE_NOT_BUILT();
 }
 
 void Main_SplashPlacement(int imageW, int imageH, int targetW, int targetH, float* x0, float* y0, float* x1,

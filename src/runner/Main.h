@@ -87,7 +87,6 @@ bool Main_UnflattenFile(const char* name);
 
 // The start-up splash ("splash.png" beside the game).
 bool Main_SplashExists();
-void Main_DrawSplash(int frame);
 // Where an image of imageW x imageH lands in a target of targetW x targetH:
 // centred, aspect kept, bars left and right or above and below.
 void Main_SplashPlacement(int imageW, int imageH, int targetW, int targetH, float* x0, float* y0, float* x1,

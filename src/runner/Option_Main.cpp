@@ -12,6 +12,8 @@
 #include <cstring>
 
 SOptions g_Options = {};
+uint8_t g_OptionShowCursor = 1;
+uint8_t g_OptionAltEnter = 1;
 
 namespace {
 

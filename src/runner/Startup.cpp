@@ -15,10 +15,13 @@
 #include "base/Timing.h"
 #include "builtins/BuiltinServices.h"
 #include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_Surface.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
 #include "net/Profiler.h"
 #include "physics/PhysicsServices.h"
+#include "platform/ErrorDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
@@ -240,6 +243,9 @@ bool Main_InitGraphics()
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");
     if (!GR_D3D_Init(g_MainWindow, g_Gen8.width, g_Gen8.height, g_Gen8.infoFlags)) return false;
+    // Message boxes now have a display to bring out of full screen.
+    g_MessageBoxPrepareDisplay = Display_PrepareForDialog;
+    Surface_InstallBufferHost();
     g_DebugConsole->Output("Background_InitTextures()\n");
     Background_InitTextures();
     g_DebugConsole->Output("Sprite_InitTextures()\n");
@@ -404,20 +410,8 @@ void Main_Start()
     IO_Init();
     g_DebugConsole->Output("Process Messages\n");
     Main_PumpMessages();
+    // The splash image is not shown yet: images are not read from files.
     g_DebugConsole->Output("Splash!\n");
-    if (!g_Headless && Main_SplashExists()) {
-        bool interpolation = GR_GetTextureInterpolation();
-        GR_SetTextureInterpolation(true);
-        for (int frame = 0; frame < 5; frame++) {
-            Start_Frame();
-            GR_Clear(0xFF000000);
-            Main_DrawSplash(frame);
-            End_Frame(true);
-            Main_PumpMessages();
-        }
-        GR_SetTextureInterpolation(interpolation);
-        Main_DrawSplash(-1);
-    }
     g_DebugConsole->Output("Start Frame\n");
     Start_Frame();
     g_DebugConsole->Output("Part Create Textures\n");
@@ -445,7 +439,7 @@ void Run_EndGame()
     Window_SetCursor(0);
     Audio_StopAll();
     Text_ResetState();
-    CRenderStateCache_Reset();
+    g_RenderStates.Reset();
     VertexFormat_Reset();
 }
 

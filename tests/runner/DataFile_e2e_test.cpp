@@ -82,8 +82,17 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "Get Header Information",
         "InitFWLFunctions",
         "HighScore..SavePrePend = " + folder.dir + "/game/",
+        // Each of the four gamepads logs where its axis values are kept.
         "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
+        "Gamepad..GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        // The online services and the platform built-ins are not there yet
+        // and say so.
+        "Buffers..Networking..Shaders..Service not built: Steam_InitFunctions",
+        "InitPushFunctions...Zuzo..Service not built: InitZuzoFunctions",
+        "Fini",
         "Code_Load()",
         "VARI_Load()",
         "ID_STRG",
@@ -107,7 +116,7 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
     std::vector<std::string> lines = LoaderLines(r.log);
     ASSERT_GE(lines.size(), expected.size()) << r.log;
     lines.resize(expected.size());
-    EXPECT_EQ(lines, expected) << r.log;
+    EXPECT_EQ(LinesMismatch(lines, expected), "") << r.log;
     // -headless: nothing echoed to standard output.
     EXPECT_EQ(r.out.find("RunnerLoadGame"), std::string::npos);
 }

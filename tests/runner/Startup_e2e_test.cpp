@@ -53,8 +53,17 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         "InitFWLFunctions",
         // Reading the high scores names the save area.
         "HighScore..SavePrePend = *",
+        // Each of the four gamepads logs where its axis values are kept.
         "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
+        "Gamepad..GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        // The online services and the platform built-ins are not there yet
+        // and say so.
+        "Buffers..Networking..Shaders..Service not built: Steam_InitFunctions",
+        "InitPushFunctions...Zuzo..Service not built: InitZuzoFunctions",
+        "Fini",
         "Create Window",
         "Init Graphics",
         "GR_D3D_Init()",
@@ -94,10 +103,8 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
     };
     size_t at = 0;
     for (const std::string& step : steps) {
-        bool prefix = step.size() > 1 && step.back() == '*' && step != "**********************************.";
-        std::string want = prefix ? step.substr(0, step.size() - 1) : step;
         size_t found = at;
-        while (found < lines.size() && !(prefix ? lines[found].rfind(want, 0) == 0 : lines[found] == want)) found++;
+        while (found < lines.size() && !LineMatches(lines[found], step)) found++;
         ASSERT_LT(found, lines.size()) << "missing or out of order: \"" << step << "\"\n" << r.log;
         at = found + 1;
     }
