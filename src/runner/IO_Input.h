@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int IO_KEY_COUNT = 256;
 constexpr int IO_MOUSE_DEVICES = 10;
@@ -109,8 +110,10 @@ extern uint8_t g_IORecord;
 extern uint8_t g_IOPlayback;
 extern char* g_IORecordFileName;
 
-// Life cycle and step.
-void IO_Init();
+// Life cycle and step. IO_Init is false, with the reason in *error when it
+// is given, when the -record or -playback file cannot be opened; the rest
+// of the input state is set up all the same.
+bool IO_Init(std::string* error = nullptr);
 void IO_Shutdown();
 void IO_StartStep();
 void IO_Clear();

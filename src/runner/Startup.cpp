@@ -407,7 +407,14 @@ void Main_Start()
         return;
     }
     g_DebugConsole->Output("IO Init\n");
-    IO_Init();
+    std::string inputError;
+    if (!IO_Init(&inputError)) {
+        // The run would not have the input it was asked to use.
+        g_DebugConsole->Output("%s\n", inputError.c_str());
+        Platform_ShowMessageBox(inputError.c_str());
+        Main_EndProcess(1);
+        return;
+    }
     g_DebugConsole->Output("Process Messages\n");
     Main_PumpMessages();
     // The splash image is not shown yet: images are not read from files.
