@@ -82,21 +82,10 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "Get Header Information",
         "InitFWLFunctions",
         "HighScore..SavePrePend = " + folder.dir + "/game/",
-        // Each of the four gamepads logs where its axis values are kept.
-        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..GAMEPAD: 4 axis values (last) at 0x*",
-        "GAMEPAD: 4 axis values (last) at 0x*",
-        "GAMEPAD: 4 axis values (last) at 0x*",
-        "GAMEPAD: 4 axis values (last) at 0x*",
-        // The online services and the platform built-ins are not there yet
-        // and say so.
-        "Buffers..Networking..Shaders..Service not built: Steam_InitFunctions",
-        "InitPushFunctions...Zuzo..Service not built: InitZuzoFunctions",
-        "Fini",
-        "Code_Load()",
-        "VARI_Load()",
-        "ID_STRG",
     };
+    const std::vector<std::string> registration = BuiltinRegistrationLines();
+    expected.insert(expected.end(), registration.begin(), registration.end());
+    expected.insert(expected.end(), {"Code_Load()", "VARI_Load()", "ID_STRG"});
     // The chunks are dispatched after the window and the interpreter exist.
     std::vector<std::string> chunks = {
         "Do The Work",

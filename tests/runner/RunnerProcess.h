@@ -66,6 +66,26 @@ inline std::string LinesMismatch(const std::vector<std::string>& lines, const st
     return text;
 }
 
+// The log lines of the built-in registration: its group labels share one
+// line, which each gamepad's report (where its axis values are kept) and
+// each piece that is not there yet break.
+inline std::vector<std::string> BuiltinRegistrationLines()
+{
+    return {
+        // Each of the four gamepads logs where its axis values are kept.
+        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
+        "Gamepad..GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        // The online services and the platform built-ins are not there yet
+        // and say so.
+        "Buffers..Networking..Shaders..Service not built: Steam_InitFunctions",
+        "InitPushFunctions...Zuzo..Service not built: InitZuzoFunctions",
+        "Fini",
+    };
+}
+
 inline std::string Slurp(const std::string& path)
 {
     std::string text;

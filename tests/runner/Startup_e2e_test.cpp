@@ -45,7 +45,7 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
     // The steps of start-up and the lines between them, in order; a line
     // ending in "*" matches by its beginning. Loader lines between the
     // steps are skipped over.
-    const std::vector<std::string> steps = {
+    std::vector<std::string> steps = {
         "*     Zuzo Games Runner v99999.99998(99997)[r99996]    *",
         "***************************************\t ",
         "RunnerLoadGame: " + game,
@@ -53,17 +53,10 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         "InitFWLFunctions",
         // Reading the high scores names the save area.
         "HighScore..SavePrePend = *",
-        // Each of the four gamepads logs where its axis values are kept.
-        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..GAMEPAD: 4 axis values (last) at 0x*",
-        "GAMEPAD: 4 axis values (last) at 0x*",
-        "GAMEPAD: 4 axis values (last) at 0x*",
-        "GAMEPAD: 4 axis values (last) at 0x*",
-        // The online services and the platform built-ins are not there yet
-        // and say so.
-        "Buffers..Networking..Shaders..Service not built: Steam_InitFunctions",
-        "InitPushFunctions...Zuzo..Service not built: InitZuzoFunctions",
-        "Fini",
+    };
+    const std::vector<std::string> registration = BuiltinRegistrationLines();
+    steps.insert(steps.end(), registration.begin(), registration.end());
+    const std::vector<std::string> afterRegistration = {
         "Create Window",
         "Init Graphics",
         "GR_D3D_Init()",
@@ -101,6 +94,7 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         "Entering main loop.",
         "**********************************.",
     };
+    steps.insert(steps.end(), afterRegistration.begin(), afterRegistration.end());
     size_t at = 0;
     for (const std::string& step : steps) {
         size_t found = at;
