@@ -1,5 +1,6 @@
 # The two commands of the README, and the steps they are made of.
-#   make run    install, build and run the game
+#   make run    install, build and run the game (the runner and the carried
+#               game only, with only the packages they need)
 #   make test   install, build and run every test (plain and sanitizer builds)
 
 JOBS ?= $(shell nproc)
@@ -12,24 +13,35 @@ export ALSOFT_DRIVERS ?= null
 # Builds from any clone of the project share one compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps build build-asan run test test-release test-asan clean
+RELEASE := cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: deps deps-run build build-asan build-run run test test-release test-asan clean
 
 deps:
-	bash scripts/install-deps
+	bash scripts/install-deps all
 
-build/release/build.ninja:
-	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release
+deps-run:
+	bash scripts/install-deps run
+
+# The release build with the tests and benchmarks; a build folder that
+# make run set up without them is switched over.
+build: deps
+	grep -qs '^FW_TESTS:BOOL=ON' build/release/CMakeCache.txt || $(RELEASE) -DFW_TESTS=ON -DFW_BENCH=ON
+	cmake --build build/release -j $(JOBS)
 
 build/asan/build.ninja:
-	cmake -S . -B build/asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_BENCH=OFF
-
-build: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS)
+	cmake -S . -B build/asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_TESTS=ON -DFW_BENCH=OFF
 
 build-asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 
-run: build
+# Only what playing needs. A build folder that is set up already (with the
+# tests or without) keeps its settings; a new one is set up without them.
+build-run: deps-run
+	test -f build/release/CMakeCache.txt || $(RELEASE) -DFW_TESTS=OFF -DFW_BENCH=OFF
+	cmake --build build/release -j $(JOBS) --target fwrunner fwgame
+
+run: build-run
 	bash scripts/run-game build/release $(ARGS)
 
 test-release: build

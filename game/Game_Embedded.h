@@ -6,3 +6,8 @@
 
 extern const uint8_t g_GameEmbeddedData[];
 extern const uint32_t g_GameEmbeddedSize;
+
+struct SGameLinkRecord;
+// The carried game's link record: its embedded data file, compiled scripts
+// and the references they need resolved (Game_Link.cpp).
+void GameLink_FillRecord(SGameLinkRecord* record);

@@ -3,8 +3,6 @@
 // chunks are read, then each chunk goes to its reader. A reader gets the
 // chunk body, its length and the whole data file (start and size) so that
 // every offset it follows can be checked against the file.
-// Until the assets are built, weak stand-ins (AssetServices_Pending.cpp)
-// report themselves and fail; the real definitions replace them at link time.
 #pragma once
 
 #include <cstddef>

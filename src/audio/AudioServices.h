@@ -1,7 +1,5 @@
 // What the runner core needs of the audio subsystem: the sound device, the
 // readers of the sound chunks, preparation, the per-frame tick and shutdown.
-// The legacy sound resources and the audio groups are placeholders until
-// they are built (AudioServices_Pending.cpp).
 #pragma once
 
 #include <cstddef>

@@ -63,3 +63,8 @@ extern CAudioGroupManager g_AudioGroups;
 // outside the data file (Audio_LoadError says what); nothing is made then.
 bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
 const char* AudioGroup_LoadError();
+
+// The number of audio groups the AGRP chunk gave.
+int32_t AudioGroup_Count();
+// Whether the sounds of a group (1 or more) are loaded.
+bool AudioGroup_IsLoaded(int32_t group);

@@ -5,7 +5,10 @@
 #include "audio/Audio_Queue.h"
 
 #include "audio/Audio_Emitter.h"
-#include "audio/Audio_Pending.h"
+#include "audio/Audio_Group.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+#include "audio/MCI_Music.h"
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "base/DataReader.h"

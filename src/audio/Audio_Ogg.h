@@ -149,3 +149,15 @@ int32_t Audio_DestroyStream(int32_t id);
 struct SAudioVoice;
 // The track position of an Ogg-played voice, in seconds.
 float Audio_OggTrackPosition(SAudioVoice* voice, SAudioSound* sound);
+
+struct SAudioSound;
+// Starts an Ogg-played sound on a streaming channel; -1 when it cannot.
+int32_t Audio_OggPlay(int32_t channel, SAudioSound* sound, bool loop, float startSeconds);
+void Audio_OggStop(int32_t channel);
+void Audio_OggPause(int32_t channel);
+void Audio_OggResume(int32_t channel);
+void Audio_OggSeek(int32_t channel, float seconds);
+// Decodes a whole Ogg image into a new OpenAL buffer; 0xFFFFFFFF on failure.
+uint32_t Audio_DecompressOgg(SAudioSound* sound);
+// Reads length, rate, channels and sample total of an Ogg sound.
+bool Audio_ReadOggHeader(SAudioSound* sound);

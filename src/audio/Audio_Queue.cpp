@@ -2,7 +2,10 @@
 
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Main.h"
-#include "audio/Audio_Pending.h"
+#include "audio/Audio_Group.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+#include "audio/MCI_Music.h"
 #include "audio/Audio_Voice.h"
 #include "base/Buffer.h"
 #include "base/Console.h"

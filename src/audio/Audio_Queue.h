@@ -41,3 +41,7 @@ int32_t Audio_StopRecording(int32_t recorder);
 void Audio_RecorderPass();
 // Closes every recorder and frees the device list (shutdown).
 void Audio_FreeRecorders();
+
+struct SAudioVoice;
+// Takes back a play queue's processed buffers (and reports them).
+void Audio_ServiceQueue(SAudioVoice* voice, bool shutdown);

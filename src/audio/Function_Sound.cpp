@@ -22,7 +22,6 @@
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
-#include "base/Service.h"
 #include "builtins/Function_CheckArgs.h"
 #include "runner/CommandLine.h"
 #include "runner/Option_Main.h"

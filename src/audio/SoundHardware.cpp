@@ -4,7 +4,10 @@
 
 #include "audio/AudioServices.h"
 #include "audio/Audio_Main.h"
-#include "audio/Audio_Pending.h"
+#include "audio/Audio_Group.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+#include "audio/MCI_Music.h"
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"

@@ -1,8 +1,6 @@
 // What the runner core and the foundation need of the general built-in
 // function library: the registration of its families, a few run-time
-// services, data-structure and buffer tables and file helpers. Until the
-// library is built, each of these is a placeholder that reports itself as
-// not built and answers with a failure or neutral value.
+// services, data-structure and buffer tables and file helpers.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include "base/Bitmap.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 #include "base/Timing.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Profile.h"
@@ -783,6 +782,9 @@ void Display_ReportFPS()
     const char* dashes = "---------------------------------------------------------------\n";
     g_DebugConsole->Output("%s", dashes);
     g_DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-    g_DebugConsole->Output("%d, %d, %d\n", g_FPSMin, g_FPSMax, g_FPSAverage);
+    // The figures count the frames after the first 100; a shorter run has
+    // none to show.
+    if (g_FPSMin <= g_FPSMax) g_DebugConsole->Output("%d, %d, %d\n", g_FPSMin, g_FPSMax, g_FPSAverage);
+    else g_DebugConsole->Output("not measured: the run ended within its first 101 frames\n");
     g_DebugConsole->Output("%s", dashes);
 }

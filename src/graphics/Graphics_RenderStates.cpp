@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/Buffer.h"
-#include "base/Service.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_VertexBatch.h"

@@ -36,6 +36,8 @@ void Surface_InstallBufferHost();
 SSurface* Surface_Get(int id);
 SSurface* Surface_Release(int id);
 void Surface_FreeAll();
+// Lets byte buffers read and write surfaces' pixels (g_BufferSurfaceHost).
+void Surface_InstallBufferHost();
 
 // Drawing (angles in degrees, script colours); false when nothing was drawn.
 bool Surface_Draw(int id, float x, float y);

@@ -41,7 +41,9 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
 
 // Everything the response has given so far is the final response's headers:
 // its status, the header pairs, the content length (the buffer grows to hold
-// it), and the request moves to "receiving".
+// it), and the request moves to "receiving". The state is stored last: from
+// then on the main thread reports progress with the content length, which
+// must be in place by then.
 void HeadersDone(HTTP_REQ_CONTEXT_WIN32* r)
 {
     if (r->m_HeadersDone) return;
@@ -53,7 +55,6 @@ void HeadersDone(HTTP_REQ_CONTEXT_WIN32* r)
         r->m_pRawHeaders[r->m_RawHeadersLength] = '\0';
         r->ParseHeaders(r->m_pRawHeaders);
     }
-    r->m_State = ASYNC_STATE_RECEIVING;
     curl_off_t length = -1;
     if (curl_easy_getinfo((CURL*)r->m_hRequest, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     if (length > INT32_MAX) length = INT32_MAX;
@@ -64,6 +65,7 @@ void HeadersDone(HTTP_REQ_CONTEXT_WIN32* r)
         r->m_pData = (uint8_t*)MemoryManager_Realloc(r->m_pData, (size_t)size);
         r->m_BufferSize = size;
     }
+    r->m_State = ASYNC_STATE_RECEIVING;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user)

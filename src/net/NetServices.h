@@ -1,8 +1,7 @@
 // What the runner core needs of networking and the online services:
 // registration of their built-ins, the per-step polling
 // and shutdown. The debugger link is in net/DebugLink.h, the profiler in
-// net/Profiler.h. Until these are built, each is a placeholder that reports
-// itself as not built and answers with a failure or neutral value.
+// net/Profiler.h.
 #pragma once
 
 struct HTTP_REQ_CONTEXT;

@@ -2,6 +2,7 @@
 #include "net/Profiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "base/Buffer.h"
 #include "base/Console.h"
+#include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
@@ -220,14 +222,19 @@ const char* CProfiler::RowName(uint32_t key) const
     return "<?>";
 }
 
-void CProfiler::Dump()
+bool CProfiler::Dump(std::string* error)
 {
-    if (!m_pDumpFile) return;
+    if (!m_pDumpFile) return true;
+    // The save area (where a bare file name goes) may not exist yet.
+    if (const char* slash = std::strrchr(m_pDumpFile, '/'); slash && slash != m_pDumpFile)
+        FileM_CreateDirectoryTree(std::string(m_pDumpFile, (size_t)(slash - m_pDumpFile)).c_str());
     FILE* f = std::fopen(m_pDumpFile, "w");
     g_DebugConsole->Output("Dumping profile data to %s\n", m_pDumpFile);
     if (!f) {
+        const char* reason = std::strerror(errno);
         g_DebugConsole->Output("...FAILED to open file\n");
-        return;
+        if (error) *error = std::string("Cannot write the profile to \"") + m_pDumpFile + "\": " + reason;
+        return false;
     }
     if (!m_pCodeNames) {
         int32_t count = 0;
@@ -279,7 +286,13 @@ void CProfiler::Dump()
         double callsPerFrame = frames > 0 ? (double)row.calls / frames : 0.0;
         Line(f, "%-50s %-12.3f %-12.3f %.3f", name, perFrame, perCall, callsPerFrame);
     }
-    std::fclose(f);
+    const bool written = !std::ferror(f);
+    const int savedErrno = errno;
+    if (std::fclose(f) == 0 && written) return true;
+    const char* reason = std::strerror(written ? errno : savedErrno);
+    g_DebugConsole->Output("...FAILED to write the file: %s\n", reason);
+    if (error) *error = std::string("Cannot write the profile to \"") + m_pDumpFile + "\": " + reason;
+    return false;
 }
 
 void CProfiler::WriteToBuffer(IBuffer* buffer)

@@ -6,6 +6,8 @@
 // profiler costs one byte test.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 class IBuffer;
@@ -47,7 +49,10 @@ public:
     void EndStep();
     void BeginBlock(int kind, int id);
     void EndBlock();
-    void Dump();
+    // Writes the report to the dump file, making its missing folders. False,
+    // with the reason in *error when it is given, when the file could not be
+    // written; true when it was, or when there is no dump file.
+    bool Dump(std::string* error = nullptr);
     void WriteToBuffer(IBuffer* buffer);
     void ResetFrame();
     void Free();

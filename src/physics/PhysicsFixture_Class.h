@@ -45,7 +45,7 @@ public:
     bool PrepareShape(CInstance* instance);
     void FreeShape();
     // The shape that a bind hands to Box2D, or null when there is none or it
-    // is not usable (an empty polygon, a chain not built yet).
+    // is not usable (an empty polygon, a chain without its points yet).
     const b2Shape* UsableShape() const;
 
     float m_LinearDamping = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 int g_ErrorDialogShownCount = 0;
+SErrorForm* g_ErrorForm = nullptr;
 
 namespace {
 
@@ -35,10 +36,18 @@ void Platform_PushErrorDialogAnswer(int answer) { s_Answers.push_back(answer); }
 
 const char* Platform_LastErrorDialogText() { return s_LastText.c_str(); }
 
-int Platform_ShowErrorDialog(const char* text, bool ignoreAllowed)
+void Error_CreateForm()
 {
+    if (!g_ErrorForm) g_ErrorForm = new SErrorForm{std::string(), false};
+}
+
+int ErrorDialog_Show()
+{
+    Error_CreateForm();
+    const char* text = g_ErrorForm->text.c_str();
+    bool ignoreAllowed = g_ErrorForm->ignoreAllowed;
     g_ErrorDialogShownCount++;
-    s_LastText = text ? text : "";
+    s_LastText = text;
 
     if (!Platform_CanShowDialogs()) return ScriptedAnswer(s_LastText.c_str(), ignoreAllowed);
 

@@ -5,10 +5,22 @@
 // allowed, Abort otherwise).
 #pragma once
 
+#include <string>
+
 enum eErrorDialogAnswer { ERROR_DIALOG_IGNORE = 0, ERROR_DIALOG_ABORT = 1 };
 
-// Shows the dialog; returns ERROR_DIALOG_ABORT or ERROR_DIALOG_IGNORE.
-int Platform_ShowErrorDialog(const char* text, bool ignoreAllowed);
+// The error form: what the error dialog shows, filled by the error report
+// before each showing. Made once (Error_CreateForm, at start-up; a report
+// made before start-up makes it then) and kept until the process ends.
+struct SErrorForm {
+    std::string text;  // laid out for the dialog (UTF-8)
+    bool ignoreAllowed;
+};
+extern SErrorForm* g_ErrorForm;
+void Error_CreateForm();
+
+// Shows the error form; returns ERROR_DIALOG_ABORT or ERROR_DIALOG_IGNORE.
+int ErrorDialog_Show();
 
 // Queues an answer for the next dialog that cannot be shown (tests).
 void Platform_PushErrorDialogAnswer(int answer);

@@ -2,8 +2,7 @@
 // the first device SDL lists, joystick 2 the second. Positions are given as
 // 0..65535 with the centre at 32768, the point of view in hundredths of a
 // degree clockwise from up, 65535 when centred.
-#include "builtins/InteractionServices.h"
-#include "runner/Event_Phases.h"
+#include "platform/Joystick.h"
 
 #include <SDL.h>
 
@@ -29,9 +28,8 @@ SDL_Joystick* Stick(int32_t joystick)
     return stick;
 }
 
-} // namespace
 
-bool Joystick_GetCaps(int32_t joystick, SJoystickCaps* caps)
+bool SystemGetCaps(int32_t joystick, SJoystickCaps* caps)
 {
     SDL_Joystick* stick = Stick(joystick);
     if (!stick) return false;
@@ -44,7 +42,7 @@ bool Joystick_GetCaps(int32_t joystick, SJoystickCaps* caps)
     return true;
 }
 
-bool Joystick_GetAxis(int32_t joystick, int32_t axis, uint32_t* position)
+bool SystemGetAxis(int32_t joystick, int32_t axis, uint32_t* position)
 {
     SDL_Joystick* stick = Stick(joystick);
     if (!stick || axis < 0 || axis >= SDL_JoystickNumAxes(stick)) return false;
@@ -52,7 +50,7 @@ bool Joystick_GetAxis(int32_t joystick, int32_t axis, uint32_t* position)
     return true;
 }
 
-bool Joystick_GetButtons(int32_t joystick, uint32_t* buttons)
+bool SystemGetButtons(int32_t joystick, uint32_t* buttons)
 {
     SDL_Joystick* stick = Stick(joystick);
     if (!stick) return false;
@@ -64,7 +62,7 @@ bool Joystick_GetButtons(int32_t joystick, uint32_t* buttons)
     return true;
 }
 
-bool Joystick_GetPov(int32_t joystick, uint32_t* pov)
+bool SystemGetPov(int32_t joystick, uint32_t* pov)
 {
     SDL_Joystick* stick = Stick(joystick);
     if (!stick) return false;
@@ -86,14 +84,31 @@ bool Joystick_GetPov(int32_t joystick, uint32_t* pov)
     return true;
 }
 
-bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
+bool SystemRead(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
 {
     uint32_t px = 32768, py = 32768;
-    if (!Joystick_GetButtons(joystick, buttons)) return false;
+    if (!SystemGetButtons(joystick, buttons)) return false;
     // A stick without a second axis rests at the centre on it.
-    Joystick_GetAxis(joystick, JOY_AXIS_X, &px);
-    Joystick_GetAxis(joystick, JOY_AXIS_Y, &py);
+    SystemGetAxis(joystick, JOY_AXIS_X, &px);
+    SystemGetAxis(joystick, JOY_AXIS_Y, &py);
     *x = (int32_t)px;
     *y = (int32_t)py;
     return true;
+}
+
+} // namespace
+
+const SJoystickSource g_SystemJoysticks = {SystemGetCaps, SystemGetAxis, SystemGetButtons, SystemGetPov, SystemRead};
+SJoystickSource g_JoystickSource = {SystemGetCaps, SystemGetAxis, SystemGetButtons, SystemGetPov, SystemRead};
+
+bool Joystick_GetCaps(int32_t joystick, SJoystickCaps* caps) { return g_JoystickSource.getCaps(joystick, caps); }
+bool Joystick_GetAxis(int32_t joystick, int32_t axis, uint32_t* position)
+{
+    return g_JoystickSource.getAxis(joystick, axis, position);
+}
+bool Joystick_GetButtons(int32_t joystick, uint32_t* buttons) { return g_JoystickSource.getButtons(joystick, buttons); }
+bool Joystick_GetPov(int32_t joystick, uint32_t* pov) { return g_JoystickSource.getPov(joystick, pov); }
+bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
+{
+    return g_JoystickSource.read(joystick, x, y, buttons);
 }

@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "base/Console.h"
+#include "platform/Window.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -10,11 +11,7 @@
 #include <mutex>
 #include <string>
 
-// The display services of the graphics engine. They are referenced weakly:
-// when the window module is not part of a program, there is no window to
-// take out of full screen and no caption to show.
-void Display_PrepareForDialog() __attribute__((weak));
-const char* Window_GetCaption() __attribute__((weak));
+void (*g_MessageBoxPrepareDisplay)() = nullptr;
 
 namespace {
 
@@ -105,8 +102,8 @@ void Platform_FatalMessageBox(const char* text, const char* caption)
 int Platform_ShowMessageBox(const char* message)
 {
     if (!message) message = "";
-    if (Display_PrepareForDialog) Display_PrepareForDialog();
-    const char* caption = Window_GetCaption ? Window_GetCaption() : nullptr;
+    if (g_MessageBoxPrepareDisplay) g_MessageBoxPrepareDisplay();
+    const char* caption = Window_GetCaption();
     if (!caption) caption = "";
 
     if (!Platform_CanShowDialogs()) {

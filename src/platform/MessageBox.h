@@ -9,6 +9,10 @@ constexpr int MB_ANSWER_OK = 1;
 // Shows a fatal error; must not allocate much, it runs when memory is gone.
 void Platform_FatalMessageBox(const char* text, const char* caption);
 
+// Set by the graphics start-up: shows the main window and leaves full screen
+// so that a box can be seen. Null while there is no display (nothing to do).
+extern void (*g_MessageBoxPrepareDisplay)();
+
 // Shows a modal box with the text (UTF-8), titled with the window caption,
 // with one OK button; returns its answer (MB_ANSWER_OK). Never blocks when
 // no display can show it.

@@ -74,7 +74,3 @@ void Event_FireAsync(int32_t subtype);
 void Event_PerformForAll(int32_t subtype);
 // Empties the list head without deleting the requests (shutdown).
 void Async_ForgetAll();
-
-// The HTTP client's worker poll (waiting requests started, finished ones
-// moved to state 7). A weak stand-in does nothing until the client exists.
-void Http_PollThreads();

@@ -7,6 +7,9 @@
 #include "runner/Main.h"
 #include "script/VM_Error.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +35,7 @@ bool g_NetworkDebug = false;
 bool g_VanillaGFX = false;
 char* g_ProfileDumpName = nullptr;
 int g_ProfileDumpInterval = 0;
+char g_CommandLineError[256] = "";
 int32_t g_FrameCountLimit = 0;
 
 namespace {
@@ -111,6 +115,7 @@ void Main_ParseCommandLine(const char* text)
 {
     g_ExtCallsSkipped = false;
     g_FrameCountLimit = 0;
+    g_CommandLineError[0] = 0;
     g_IORecord = 0;
     g_IOPlayback = 0;
     g_NoAudio = false;
@@ -187,9 +192,19 @@ void Main_ParseCommandLine(const char* text)
         } else if (token == "-headless") {
             g_Headless = true;
         } else if (token == "-frames") {
+            // A number of frames above 0; anything else would run without
+            // the limit that was asked for.
             nextArg();
-            g_FrameCountLimit = std::atoi(g_CommandToken);
-            if (g_FrameCountLimit < 0) g_FrameCountLimit = 0;
+            char* end = nullptr;
+            errno = 0;
+            long frames = std::strtol(g_CommandToken, &end, 10);
+            if (end == g_CommandToken || *end != 0 || errno != 0 || frames < 1 || frames > INT32_MAX) {
+                std::snprintf(g_CommandLineError, sizeof g_CommandLineError,
+                              "-frames needs a whole number of frames above 0, not \"%.200s\"", g_CommandToken);
+                g_FrameCountLimit = 0;
+            } else {
+                g_FrameCountLimit = (int32_t)frames;
+            }
         } else if (token == "-profiledump") {
             nextArg();
             SetText(g_ProfileDumpName);

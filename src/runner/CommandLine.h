@@ -56,6 +56,9 @@ extern int g_ProfileDumpInterval;
 // -frames N: the game ends through its normal end after N frames (0, the
 // default, runs until the game ends itself). For runs without a player.
 extern int32_t g_FrameCountLimit;
+// Why the last parse refused the command line (an option whose argument
+// cannot be used), or "" when it was accepted. The run does not start.
+extern char g_CommandLineError[256];
 
 // Reads the next token of text from position into g_CommandToken, appends a
 // copy to g_CommandArgs and returns the position of the byte that ended it.

@@ -72,8 +72,7 @@ void Command_GameRestart();
 // save area.
 void Command_ScreenSave(const char* name);
 
-// What the commands need of the sprite layer: the sprite's size (weak
-// stand-ins answer 0 until that layer exists).
+// What the commands need of the sprite layer: the sprite's size.
 int32_t Sprite_GetWidth(int32_t index);
 int32_t Sprite_GetHeight(int32_t index);
 

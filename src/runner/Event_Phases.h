@@ -20,6 +20,5 @@ void Event_DispatchJoystick();
 // Runs the action of one timeline moment on the instance.
 void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
-// Joystick reading for the joystick pass: false when the joystick (1 or 2)
-// cannot be read. x and y run 0..65535 with the centre at 32768.
-bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons);
+// Joystick reading for the joystick pass (Joystick_Read).
+#include "platform/Joystick.h"

@@ -1,6 +1,7 @@
 // The link record: what a game carried inside the executable hands to the
-// runner. The carried game fills it (GameLink_FillRecord); the plain runner
-// leaves it empty (no embedded data, no compiled scripts), so its data file
+// runner. The carried game's executable installs its filler (g_GameLinkFill)
+// before the runner starts; the plain runner installs none and the record
+// stays empty (no embedded data, no compiled scripts), so its data file
 // comes from "data.win" or -game.
 #pragma once
 
@@ -40,6 +41,6 @@ struct SGameLinkRecord {
     const SGameScriptEntry* scripts;  // scriptCount records, or null
 };
 
-// Fills the record (which arrives zeroed). The plain runner's definition
-// leaves it empty; a carried game's build defines its own.
-void GameLink_FillRecord(SGameLinkRecord* record);
+// Fills the record (which arrives zeroed); null leaves it empty. Set by the
+// carried game's main, or by a test.
+extern void (*g_GameLinkFill)(SGameLinkRecord* record);

@@ -13,7 +13,9 @@
 
 #include <bit>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little, "record frames are written as they lie in memory");
 
@@ -91,22 +93,33 @@ void IO_ResetKeyMap()
     for (int i = 0; i < IO_KEY_COUNT; ++i) g_KeyMap[i] = i;
 }
 
-void IO_Init()
+bool IO_Init(std::string* error)
 {
     std::memset(g_PointerSnapshot, 0, sizeof g_PointerSnapshot);
     IO_Clear();
     IO_ResetKeyMap();
-    if ((g_IORecord || g_IOPlayback) && g_IORecordFileName && g_IORecordFileName[0]) {
+    bool ok = true;
+    if (g_IORecord || g_IOPlayback) {
+        const char* name = g_IORecordFileName ? g_IORecordFileName : "";
         if (g_IOPlayback) {
             g_IORecord = 0;
-            s_RecordFile = std::fopen(g_IORecordFileName, "rb");
+            s_RecordFile = name[0] ? std::fopen(name, "rb") : nullptr;
         } else {
-            s_RecordFile = std::fopen(g_IORecordFileName, "w+b");
+            s_RecordFile = name[0] ? std::fopen(name, "w+b") : nullptr;
         }
-        if (s_RecordFile) std::setvbuf(s_RecordFile, nullptr, _IONBF, 0);
+        if (s_RecordFile) {
+            std::setvbuf(s_RecordFile, nullptr, _IONBF, 0);
+        } else {
+            ok = false;
+            if (error) {
+                *error = std::string(g_IOPlayback ? "Cannot play back the input recording \"" : "Cannot record the input to \"") +
+                         name + "\": " + (name[0] ? std::strerror(errno) : "no file was named");
+            }
+        }
     }
     EnsureVirtualKeys();
     g_VirtualKeyPrevMask = 0;
+    return ok;
 }
 
 void IO_Shutdown()

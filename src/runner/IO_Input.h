@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int IO_KEY_COUNT = 256;
 constexpr int IO_MOUSE_DEVICES = 10;
@@ -109,8 +110,10 @@ extern uint8_t g_IORecord;
 extern uint8_t g_IOPlayback;
 extern char* g_IORecordFileName;
 
-// Life cycle and step.
-void IO_Init();
+// Life cycle and step. IO_Init is false, with the reason in *error when it
+// is given, when the -record or -playback file cannot be opened; the rest
+// of the input state is set up all the same.
+bool IO_Init(std::string* error = nullptr);
 void IO_Shutdown();
 void IO_StartStep();
 void IO_Clear();
@@ -185,7 +188,7 @@ void IO_LoadVirtualButtons(Ini* ini);
 
 // The values a named constant lookup gives (key and mouse-button names of
 // "options.ini"); the script engine's constant table answers it. Returns
-// false for an unknown name.
+// false for an unknown name. While none is installed, every name is unknown.
 extern bool (*g_IOConstantLookup)(const char* name, double* value);
 
 // Keeps a copy of the TEXTURE text of the virtual buttons (stored only).

@@ -9,6 +9,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
 #include "net/Profiler.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
@@ -259,7 +260,12 @@ void Main_AfterLoop()
 {
     IO_Shutdown();
     SoundHW_Quit();
-    if (g_ProfileDumpName && *g_ProfileDumpName) g_Profiler.Dump();
+    std::string error;
+    if (g_ProfileDumpName && *g_ProfileDumpName && !g_Profiler.Dump(&error)) {
+        // The run was asked for a profile it could not give.
+        Platform_ShowMessageBox(error.c_str());
+        if (g_ExitCode == 0) g_ExitCode = 1;
+    }
 }
 
 void Main_PrepareRestart()
@@ -461,6 +467,12 @@ int Main_Entry(int argc, char** argv)
         }
 
         Main_ParseCommandLine(g_CommandLine);
+        if (g_CommandLineError[0]) {
+            g_DebugConsole->Output("%s\n", g_CommandLineError);
+            Platform_ShowMessageBox(g_CommandLineError);
+            g_ExitCode = 2;
+            break;
+        }
         if (g_GameFileName && *g_GameFileName) SetText(g_GameFileName, FullPath(g_GameFileName).c_str());
 
         if (!Main_InitRunner()) return 1;

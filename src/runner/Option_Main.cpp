@@ -13,7 +13,6 @@
 #include <cstring>
 
 SOptions g_Options = {};
-
 uint8_t g_OptionShowCursor = 1;
 uint8_t g_OptionAltEnter = 1;
 

@@ -44,6 +44,10 @@ struct SOptions {
     bool errorDialogs;       // the error report's dialog switch
 };
 extern SOptions g_Options;
+// The window's copies of two switches: show the cursor over the window;
+// Alt+Enter toggles full screen. Both on by default.
+extern uint8_t g_OptionShowCursor;
+extern uint8_t g_OptionAltEnter;
 
 inline bool Option_Has(uint64_t bit) { return (g_Options.flags & bit) != 0; }
 

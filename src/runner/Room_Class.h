@@ -201,8 +201,8 @@ public:
 extern int32_t g_LastTileId;
 
 void RoomEntryLists_Release(SRoomEntryLists* lists);
-// A background's image size, for stretched room backgrounds (weak stand-ins
-// until the asset layer exists: no background exists).
+// A background's image size, for stretched room backgrounds (the asset
+// layer's background table).
 bool Background_Exists(int32_t index);
 int32_t Background_GetWidth(int32_t index);
 int32_t Background_GetHeight(int32_t index);

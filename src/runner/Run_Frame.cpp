@@ -29,6 +29,7 @@
 #include "script/ExtDLL.h"
 
 uint8_t g_Paused = 0;
+int32_t g_PendingRoom = -1;
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
 bool g_FrameLimiter = true;

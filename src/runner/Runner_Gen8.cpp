@@ -20,6 +20,7 @@ int32_t g_DataFormatLevel = 0;
 char* g_GameProjectName = nullptr;
 bool g_GameHeaderLoaded = false;
 uint32_t g_GameInfoFlags = 0;
+const char* g_GameDisplayName = GEN8_DEFAULT_DISPLAY_NAME;
 
 uint32_t GEN8_RoomOrderOffset(int32_t version)
 {

@@ -42,6 +42,8 @@ void* g_CompiledGlobals = nullptr;
 // table, so that the code objects run the native entries.
 static SNativeCodeEntry* s_LinkedCode = nullptr;
 
+void (*g_GameLinkFill)(SGameLinkRecord* record) = nullptr;
+
 static void InstallLinkedCode(const SGameLinkRecord* link)
 {
     if (s_LinkedCode || !link || !link->scripts || link->scriptCount <= 0) return;
@@ -492,7 +494,7 @@ void RunnerLoadGame()
     g_DebugConsole->Output("RunnerLoadGame: %s\n", g_GameFileName ? g_GameFileName : "(null)");
     ResetState();
     g_DataFile.link = (SGameLinkRecord*)MemoryManager_Alloc(sizeof(SGameLinkRecord));
-    GameLink_FillRecord(g_DataFile.link);
+    if (g_GameLinkFill) g_GameLinkFill(g_DataFile.link);
     const SGameLinkRecord& link = *g_DataFile.link;
     g_DataFile.codeCount = link.scriptCount;
 

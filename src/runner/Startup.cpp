@@ -17,11 +17,13 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/BuiltinImages.h"
 #include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Surface.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
 #include "net/Profiler.h"
 #include "physics/PhysicsServices.h"
+#include "platform/ErrorDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
@@ -244,6 +246,9 @@ bool Main_InitGraphics()
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");
     if (!GR_D3D_Init(g_MainWindow, g_Gen8.width, g_Gen8.height, g_Gen8.infoFlags)) return false;
+    // Message boxes now have a display to bring out of full screen.
+    g_MessageBoxPrepareDisplay = Display_PrepareForDialog;
+    Surface_InstallBufferHost();
     g_DebugConsole->Output("Background_InitTextures()\n");
     Background_InitTextures();
     g_DebugConsole->Output("Sprite_InitTextures()\n");
@@ -405,7 +410,14 @@ void Main_Start()
         return;
     }
     g_DebugConsole->Output("IO Init\n");
-    IO_Init();
+    std::string inputError;
+    if (!IO_Init(&inputError)) {
+        // The run would not have the input it was asked to use.
+        g_DebugConsole->Output("%s\n", inputError.c_str());
+        Platform_ShowMessageBox(inputError.c_str());
+        Main_EndProcess(1);
+        return;
+    }
     g_DebugConsole->Output("Process Messages\n");
     Main_PumpMessages();
     g_DebugConsole->Output("Splash!\n");
@@ -449,7 +461,7 @@ void Run_EndGame()
     Window_SetCursor(0);
     Audio_StopAll();
     Text_ResetState();
-    CRenderStateCache_Reset();
+    g_RenderStates.Reset();
     VertexFormat_Reset();
 }
 

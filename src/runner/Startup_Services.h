@@ -1,7 +1,5 @@
 // Services the start-up, shutdown and frame call that belong to modules of
-// other subsystems and have no declaration elsewhere yet. Until a module
-// defines one, Startup_Services_Pending.cpp holds a weak stand-in that
-// reports itself as not built.
+// other subsystems and have no declaration elsewhere yet.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +13,6 @@ void Background_Shutdown();
 void Font_Shutdown();
 void Text_Shutdown();
 void Text_ResetState();
-void CRenderStateCache_Reset();
 // Script engine and extensions.
 bool Extension_Prepare();
 bool Extension_RunInit();
@@ -28,7 +25,6 @@ void InitGraphicsFunctions();
 void Score_Load();
 void Score_Save();
 void Score_CreateForm();
-void Error_CreateForm();
 void InitGamepadFunctions();
 // Physics: one update of a room's world at the room speed.
 void Physics_UpdateWorld(void* world, int32_t roomSpeed, bool anyOnPath);

@@ -1,9 +1,7 @@
 // What the script engine's interpreter and error report need of the runner
 // core and its neighbours: instances, objects, the room's instance list, the
 // event being performed, and the run control that ends a game or the
-// process. Where the owning module is not part of the build yet, a weak
-// placeholder (VM_RunnerSeams_Pending.cpp) stands in and reports itself
-// with FW_SERVICE_NOT_BUILT; the real definitions replace it at link time.
+// process.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +61,8 @@ bool Shader_ErrorIsFragment();
 // (Declared here with the signatures of their own modules: Main, CommandLine,
 // IO_Input and the built-in services.)
 
-// -1 none, -100 end the game, -400 end after an error.
+// -1 none, -100 end the game, -400 end after an error (the frame carries
+// it out, Run_Frame.cpp).
 extern int32_t g_PendingRoom;
 // The runner was started with a game to return to: errors end the game
 // instead of the process.

@@ -3,7 +3,6 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/Service.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"

@@ -166,6 +166,11 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, 
     return ok;
 }
 
+void Script_Init()
+{
+    Script_FreeAll();
+}
+
 void Script_FreeAll()
 {
     for (int32_t i = 0; i < g_Scripts.count; i++) {

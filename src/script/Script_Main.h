@@ -31,6 +31,8 @@ CScript* Script_Get(int32_t index);
 const char* Script_GetName(int32_t index);
 int32_t Script_IndexOf(const char* name);
 void Script_FreeAll();
+// Empties the table before a data file is read (the same as Script_FreeAll).
+void Script_Init();
 void Script_Free();
 // Adds a script made at run time (tests, tools): the table takes it over;
 // returns its index.

@@ -354,9 +354,12 @@ bool Code_Error_Dialog(const char* text, bool ignoreAllowed)
         else laid += *p;
         p++;
     }
+    Error_CreateForm();
+    g_ErrorForm->text = std::move(laid);
+    g_ErrorForm->ignoreAllowed = ignoreAllowed;
     if (Debug_IsConnected()) {
         Debug_WaitWhilePaused();
         return false;
     }
-    return Platform_ShowErrorDialog(laid.c_str(), ignoreAllowed) == ERROR_DIALOG_ABORT;
+    return ErrorDialog_Show() == ERROR_DIALOG_ABORT;
 }

@@ -4,7 +4,10 @@
 #include "OggFiles.h"
 
 #include "audio/Audio_Group.h"
-#include "audio/Audio_Pending.h"
+#include "audio/Audio_Group.h"
+#include "audio/Audio_Ogg.h"
+#include "audio/Audio_Queue.h"
+#include "audio/MCI_Music.h"
 #include "runner/Async_Request.h"
 
 #include <cstring>

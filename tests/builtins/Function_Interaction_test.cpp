@@ -42,7 +42,10 @@ struct STestJoystick {
 static void RecordDraw(float x, float y, const char* text, int32_t, int32_t) { g_Drawn.push_back({x, y, text ? text : ""}); }
 // Every character is 8 pixels wide.
 static float FixedWidth(const char* text, int32_t, int32_t) { return 8.0f * (float)std::strlen(text); }
-bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
+namespace {
+
+// Joystick 1 of the tests: present when g_Joy says so.
+bool TestRead(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
 {
     if (!g_Joy.present || joystick != 1) return false;
     *x = g_Joy.x;
@@ -50,7 +53,7 @@ bool Joystick_Read(int32_t joystick, int32_t* x, int32_t* y, uint32_t* buttons)
     *buttons = g_Joy.buttons;
     return true;
 }
-bool Joystick_GetCaps(int32_t joystick, SJoystickCaps* caps)
+bool TestGetCaps(int32_t joystick, SJoystickCaps* caps)
 {
     if (!g_Joy.present || joystick != 1) return false;
     std::snprintf(caps->name, sizeof caps->name, "Test Stick");
@@ -59,24 +62,27 @@ bool Joystick_GetCaps(int32_t joystick, SJoystickCaps* caps)
     caps->flags = 1;
     return true;
 }
-bool Joystick_GetAxis(int32_t joystick, int32_t axis, uint32_t* position)
+bool TestGetAxis(int32_t joystick, int32_t axis, uint32_t* position)
 {
     if (!g_Joy.present || joystick != 1 || axis < 0 || axis > 5) return false;
     *position = g_Joy.axes[axis];
     return true;
 }
-bool Joystick_GetButtons(int32_t joystick, uint32_t* buttons)
+bool TestGetButtons(int32_t joystick, uint32_t* buttons)
 {
     if (!g_Joy.present || joystick != 1) return false;
     *buttons = g_Joy.buttons;
     return true;
 }
-bool Joystick_GetPov(int32_t joystick, uint32_t* pov)
+bool TestGetPov(int32_t joystick, uint32_t* pov)
 {
     if (!g_Joy.present || joystick != 1) return false;
     *pov = g_Joy.pov;
     return true;
 }
+const SJoystickSource kTestJoysticks = {TestGetCaps, TestGetAxis, TestGetButtons, TestGetPov, TestRead};
+
+} // namespace
 
 namespace {
 
@@ -103,6 +109,7 @@ protected:
     {
         BuiltinTest::SetUp();
         InitInteractionFunctions();
+        g_JoystickSource = kTestJoysticks;
         InputQuery_ClearAnswers();
         g_InteractionMessageBox = CaptureBox;
         g_Boxes.clear();
@@ -114,6 +121,7 @@ protected:
     void TearDown() override
     {
         g_FileDialogHook = nullptr;
+        g_JoystickSource = g_SystemJoysticks;
         Score_Free();
         BuiltinTest::TearDown();
     }

@@ -169,4 +169,44 @@ TEST_P(BufferE2E, Runs) { e2e::RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, BufferE2E, ::testing::ValuesIn(kCases), e2e::CaseName);
 
+// A surface's pixels go into a buffer row by row (rows a gap apart, the gap
+// left as it was) and from a buffer into a surface: a red 2 x 2 surface is
+// read (blue, green, red, alpha: the texture's byte order), a lime one is
+// read and written over the red one.
+TEST(BufferSurfaceE2E, PixelsGoFromASurfaceIntoABufferAndBack)
+{
+    constexpr uint32_t EV_DRAW = 8;
+    GameBuilder b;
+    const int32_t painter = b.Object("fwl_painter");
+    b.On(painter, EV_DRAW, 0, R"(
+        red = surface_create(2, 2);
+        surface_set_target(red); draw_clear(c_red); surface_reset_target();
+        lime = surface_create(2, 2);
+        surface_set_target(lime); draw_clear(c_lime); surface_reset_target();
+        buf = buffer_create(24, 0, 1);
+        buffer_fill(buf, 0, 1, 7, 24);
+        buffer_get_surface(buf, red, 0, 0, 8);
+        show_debug_message("row0 " + string(buffer_peek(buf, 0, 1)) + " " + string(buffer_peek(buf, 1, 1)) + " "
+            + string(buffer_peek(buf, 2, 1)) + " " + string(buffer_peek(buf, 3, 1)));
+        show_debug_message("gap " + string(buffer_peek(buf, 8, 1)) + " " + string(buffer_peek(buf, 15, 1)));
+        show_debug_message("row1 " + string(buffer_peek(buf, 16, 1)) + " " + string(buffer_peek(buf, 19, 1)));
+        small = buffer_create(8, 0, 1);
+        buffer_get_surface(small, red, 0, 0, 0);
+        show_debug_message("too small " + string(buffer_peek(small, 0, 1)));
+        copy = buffer_create(32, 0, 1);
+        buffer_get_surface(copy, lime, 0, 16, 0);
+        buffer_set_surface(copy, red, 0, 16, 0);
+        show_debug_message("written " + string(surface_getpixel(red, 0, 0)) + " " + string(surface_getpixel(red, 1, 1)));
+        room = fwl_end;)");
+    const int32_t room = b.Room("fwl_room", std::nullopt);
+    b.Room("fwl_end", std::string("show_debug_message(\"done\");"));
+    b.Place(room, painter);
+    e2e::RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.log;
+    const std::vector<std::string> want = {"row0 0 0 255 255", "gap 7 7", "row1 0 255", "too small 0",
+                                           "written 65280 65280", "done"};
+    EXPECT_EQ(e2e::Lines(out.output), want) << out.output << out.log;
+}
+
 } // namespace

@@ -21,8 +21,17 @@ TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
          "first = http_get(\"" + server.Url("/page") + "\");\n"
          "second = http_get(\"" + server.Url("/json") + "\");\n"
          "seen = 0;\n");
+    // A request still receiving when the asynchronous stage looks at it gives
+    // a progress event first (status 1, no result yet): whether it does
+    // depends on the timing of the transfer, so the game acts on the final
+    // event of each request only and checks what the progress events carry.
     b.On(obj, e2e::EV_OTHER, 62,
          "rid = ds_map_find_value(async_load, \"id\");\n"
+         "if (ds_map_find_value(async_load, \"status\") == 1) {\n"
+         "  if (rid != first && rid != second) show_debug_message(\"progress of an unknown request\");\n"
+         "  if (ds_map_exists(async_load, \"result\")) show_debug_message(\"progress with a result\");\n"
+         "  exit;\n"
+         "}\n"
          "body = ds_map_find_value(async_load, \"result\");\n"
          "if (rid == first) show_debug_message(\"first \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
          " + string(ds_map_find_value(async_load, \"http_status\")) + \" \" + body);\n"

@@ -72,11 +72,6 @@ TEST(NetworkingEndToEnd, ConnectEventShowsItsFieldsThroughAsyncLoad)
 
 TEST(NetworkingEndToEnd, ServerAndClientInOneGameExchangeAPacket)
 {
-    // The packet travels in script buffers: this game needs the buffer built-ins.
-    InitBufferFunctions();
-    bool haveBuffers = Code_Function_Find("buffer_create") >= 0;
-    Code_Function_FreeAll();
-    if (!haveBuffers) GTEST_SKIP() << "the buffer built-ins are not built in this tree";
     std::vector<std::string> lines = RunNetGame(
         "buf = buffer_create(16, 1, 1);\n"
         "buffer_write(buf, 11, \"hello\");\n"

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "Game_Embedded.h"
 #include "Game_Native.h"
+#include "runner/GameLink.h"
 #include "Game_Scripts.h"
 #include "base/Console.h"
 #include "runner/CommandLine.h"
@@ -110,6 +112,7 @@ protected:
         g_Calls.clear();
         g_Originals.clear();
         g_Headless = true;
+        g_GameLinkFill = GameLink_FillRecord;
         Main_ParseCommandLine("fwgame -headless");
         ASSERT_TRUE(Main_InitRunner());
         Main_Start();

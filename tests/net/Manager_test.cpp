@@ -68,7 +68,6 @@ TEST_F(NetManagerTest, BluetoothIsStoredWithoutADescriptor)
 
 TEST_F(NetManagerTest, ReceivePacketChangesNothing)
 {
-    NET_REQUIRES_BUFFERS();
     int b = BufferOf("keep");
     int s = (int)Real("network_create_socket", {R(0)});
     EXPECT_EQ(Real("network_receive_packet", {R(s), R(b), R(4)}), 0);

@@ -173,20 +173,6 @@ public:
     int fd = -1;
 };
 
-// True when the buffer table is built in this tree: received data reaches
-// scripts in its buffers, so tests of data events need it.
-inline bool BufferTableBuilt()
-{
-    int id = BufferTable_Create(1, eBuffer_Fixed, 1);
-    if (id < 0 || !BufferTable_Get(id)) return false;
-    BufferTable_Delete(id);
-    return true;
-}
-#define NET_REQUIRES_BUFFERS()                                                          \
-    do {                                                                                \
-        if (!BufferTableBuilt()) GTEST_SKIP() << "the buffer table is not built in this tree"; \
-    } while (0)
-
 // A clock the tests move by hand.
 inline int64_t g_TestNow = 1000000;
 inline int64_t TestClock() { return g_TestNow; }

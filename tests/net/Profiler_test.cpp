@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -159,7 +161,7 @@ TEST_F(ProfilerTest, TheReportMergesSamplesOfOneKeyAndCountsEmptyFrames)
     rmdir(tmpl);
 }
 
-TEST_F(ProfilerTest, ABareNameGoesToTheSaveAreaAndAnUnopenableFileIsLogged)
+TEST_F(ProfilerTest, ABareNameGoesToTheSaveAreaMissingFoldersAreMadeAndAnUnopenableFileIsLogged)
 {
     char tmpl[] = "/tmp/fw_profile_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -172,8 +174,15 @@ TEST_F(ProfilerTest, ABareNameGoesToTheSaveAreaAndAnUnopenableFileIsLogged)
     std::remove((save + "bare.txt").c_str());
 
     g_Profiler.Init((save + "missing/folder/x.txt").c_str(), 0);
-    g_Profiler.Dump();
+    std::string error;
+    EXPECT_TRUE(g_Profiler.Dump(&error)) << error;
+    EXPECT_EQ(stat((save + "missing/folder/x.txt").c_str(), &st), 0);
+    std::system(("rm -rf '" + save + "missing'").c_str());
+
+    g_Profiler.Init("/proc/fwl_none/x.txt", 0);
+    EXPECT_FALSE(g_Profiler.Dump(&error));
     EXPECT_NE(m_Log.text.find("...FAILED to open file\n"), std::string::npos);
+    EXPECT_EQ(error.rfind("Cannot write the profile to \"/proc/fwl_none/x.txt\": ", 0), 0u) << error;
     LoadSave_SetFoldersForTest(nullptr, nullptr);
     rmdir(tmpl);
 }

@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         NetTest::SetUp();
-        NET_REQUIRES_BUFFERS();
         CRC32_InitTable();
         g_NetClock = TestClock;
         a = (int)Real("network_create_socket_ext", {R(1), R(0)});

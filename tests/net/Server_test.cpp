@@ -21,7 +21,6 @@ const std::string kConnectString(NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE);
 
 TEST_F(NetServerTest, HandshakeConnectsAndPacketsFlowBothWays)
 {
-    NET_REQUIRES_BUFFERS();
     int server = NewServer();
     int client = ConnectedClient(server);
     EXPECT_NE(m_Log.text.find("Socket Connected.\n"), std::string::npos);
@@ -66,7 +65,6 @@ TEST_F(NetServerTest, DisconnectPostsEventAndFreesTheSlot)
 
 TEST_F(NetServerTest, MaximumOfOneRefusesTheSecondUntilTheFirstLeaves)
 {
-    NET_REQUIRES_BUFFERS();
     int server = NewServer(1);
     int first = ConnectedClient(server);
     Peer second;
@@ -135,7 +133,6 @@ TEST_F(NetServerTest, ClientAnswersTable)
 
 TEST_F(NetServerTest, RawServerConnectsAtAcceptAndPassesEveryByte)
 {
-    NET_REQUIRES_BUFFERS();
     int server = NewServer(4, true);
     Peer peer;
     ASSERT_TRUE(peer.Connect(ServerPort(server)));
@@ -149,7 +146,6 @@ TEST_F(NetServerTest, RawServerConnectsAtAcceptAndPassesEveryByte)
 
 TEST_F(NetServerTest, UdpServerEventsCarryTheServerSlotAndTheSender)
 {
-    NET_REQUIRES_BUFFERS();
     int server = NewServer(4, false, 1);
     Peer peer(SOCK_DGRAM);
     int peerPort = peer.BindAny();
@@ -168,7 +164,6 @@ TEST_F(NetServerTest, UdpServerEventsCarryTheServerSlotAndTheSender)
 
 TEST_F(NetServerTest, DestroyedServerLeavesItsClientsOpenAsPlainSockets)
 {
-    NET_REQUIRES_BUFFERS();
     int server = NewServer();
     int client = ConnectedClient(server);
     int serverSide = events[0].socket;
@@ -208,7 +203,6 @@ TEST_F(NetServerTest, NonBlockingHandshakeReportsItsResult)
 
 TEST_F(NetServerTest, NonBlockingHandshakeToleratesDataRightBehindTheReply)
 {
-    NET_REQUIRES_BUFFERS();
     Real("network_set_config", {R(1), R(1)});
     Peer listener;
     int port = listener.Listen();
@@ -251,7 +245,6 @@ TEST_F(NetServerTest, NonBlockingHandshakeTimesOutAgainstASilentServer)
 
 TEST_F(NetServerTest, DestroyingTheSocketInsideItsDataEventIsSafe)
 {
-    NET_REQUIRES_BUFFERS();
     int server = NewServer();
     int client = ConnectedClient(server);
     int serverSide = events[0].socket;

@@ -57,7 +57,6 @@ protected:
 
 TEST_F(NetSocketTest, StreamReassemblyTable)
 {
-    NET_REQUIRES_BUFFERS();
     struct Case {
         const char* name;
         std::vector<std::string> pieces; // sent one per frame
@@ -107,7 +106,6 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
 
 TEST_F(NetSocketTest, SendWhileHalfAPacketIsPendingKeepsIt)
 {
-    NET_REQUIRES_BUFFERS();
     Peer listener;
     int peerFd = -1;
     int s = ConnectToPeer(listener, peerFd);
@@ -128,7 +126,6 @@ TEST_F(NetSocketTest, SendWhileHalfAPacketIsPendingKeepsIt)
 
 TEST_F(NetSocketTest, SendsNeverReadPastTheBuffer)
 {
-    NET_REQUIRES_BUFFERS();
     Peer listener;
     int peerFd = -1;
     int s = ConnectToPeer(listener, peerFd);
@@ -144,7 +141,6 @@ TEST_F(NetSocketTest, SendsNeverReadPastTheBuffer)
 
 TEST_F(NetSocketTest, DatagramsFramedRawAndShort)
 {
-    NET_REQUIRES_BUFFERS();
     int a = (int)Real("network_create_socket_ext", {R(1), R(0)});
     int port = SocketPort(a);
     Peer peer(SOCK_DGRAM);
@@ -179,7 +175,6 @@ TEST_F(NetSocketTest, DatagramsFramedRawAndShort)
 
 TEST_F(NetSocketTest, UdpSendsFramedAndRawToAPeer)
 {
-    NET_REQUIRES_BUFFERS();
     int a = (int)Real("network_create_socket", {R(1)});
     Peer peer(SOCK_DGRAM);
     int peerPort = peer.BindAny();
@@ -201,7 +196,6 @@ TEST_F(NetSocketTest, ResolveLocalhostAndUnknownHost)
 
 TEST_F(NetSocketTest, NetworkDebugTracesWritesAndReads)
 {
-    NET_REQUIRES_BUFFERS();
     g_NetworkDebug = true;
     Peer listener;
     int peerFd = -1;

@@ -1,6 +1,6 @@
 // The joystick layer and the gamepads' SDL back end, driven by SDL's
 // virtual joysticks: real devices as far as SDL is concerned, set from here.
-#include "builtins/InteractionServices.h"
+#include "platform/Joystick.h"
 #include "runner/Event_Phases.h"
 #include "runner/Gamepad.h"
 

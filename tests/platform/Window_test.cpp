@@ -5,6 +5,7 @@
 #include "platform/KeyMap.h"
 #include "runner/IO_Input.h"
 #include "runner/Input_Services.h"
+#include "runner/VM_RunnerSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,8 @@
 #include <string>
 #include <vector>
 
-// The game end is owned by the game-control built-ins; this test counts the
-// requests the window makes.
-static int g_EndRequests = 0;
-void Game_RequestEnd()
-{
-    ++g_EndRequests;
-}
+// A request to end the game leaves the pending code -100 for the frame.
+constexpr int32_t kGameEndRequested = -100;
 
 // Mesa's EGL library, which SDL loads for OpenGL windows, keeps one block
 // for the life of the process; it is unloaded before the leak check runs, so
@@ -374,19 +370,19 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheMainLoop)
     types.insert(types.end(), next.begin(), next.end());
     EXPECT_EQ(std::count(types.begin(), types.end(), (uint32_t)SDL_QUIT), 1);
     EXPECT_TRUE(SDL_GetWindowFlags(g_MainWindow) & SDL_WINDOW_HIDDEN);
-    EXPECT_EQ(g_EndRequests, 0);
+    EXPECT_EQ(g_PendingRoom, -1);
 }
 
 TEST_F(WindowTest, AltF4EndsAGameWithAReturnTargetOnly)
 {
     Open(0);
     for (uint8_t launched : {0, 1}) {
-        g_EndRequests = 0;
+        g_PendingRoom = -1;
         g_LaunchedWithReturn = launched;
         Push(Key(true, SDL_SCANCODE_F4, KMOD_LALT));
         Push(Key(true, SDL_SCANCODE_F4)); // F4 alone ends nothing
         std::vector<uint32_t> types = Pump();
-        EXPECT_EQ(g_EndRequests, launched);
+        EXPECT_EQ(g_PendingRoom, launched ? kGameEndRequested : -1);
         for (uint32_t t : types) EXPECT_NE(t, (uint32_t)SDL_QUIT);
         IO_StartStep();
         EXPECT_TRUE(IO_KeyDown(0x73)); // the key is recorded either way
@@ -394,6 +390,7 @@ TEST_F(WindowTest, AltF4EndsAGameWithAReturnTargetOnly)
         Pump();
     }
     g_LaunchedWithReturn = 0;
+    g_PendingRoom = -1;
 }
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenWhenAllowed)

@@ -4,16 +4,19 @@
 
 #include <cstring>
 
-// The test executable's link record: empty unless a test fills it.
-void GameLink_FillRecord(SGameLinkRecord* record) { *record = dftest::g_TestLink; }
-
 namespace dftest {
+
+namespace {
+// The test executable's link record: empty unless a test fills it.
+void FillTestLink(SGameLinkRecord* record) { *record = g_TestLink; }
+} // namespace
 
 SGameLinkRecord g_TestLink = {};
 std::string g_LastFailure;
 
 void CatchFailures()
 {
+    g_GameLinkFill = FillTestLink;
     g_RunnerLoadFailReport = [](const char* message) {
         if (g_LastFailure.empty()) g_LastFailure = message;
     };

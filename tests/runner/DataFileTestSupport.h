@@ -43,7 +43,7 @@ private:
     tagIConsole* previous_;
 };
 
-// The link record GameLink_FillRecord hands out in the test executable
+// The link record CatchFailures installs for the test executable
 // (zeroed: the plain runner's empty record).
 extern SGameLinkRecord g_TestLink;
 

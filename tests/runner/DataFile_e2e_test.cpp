@@ -82,12 +82,10 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
         "Get Header Information",
         "InitFWLFunctions",
         "HighScore..SavePrePend = " + folder.dir + "/game/",
-        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
-        "Code_Load()",
-        "VARI_Load()",
-        "ID_STRG",
     };
+    const std::vector<std::string> registration = BuiltinRegistrationLines();
+    expected.insert(expected.end(), registration.begin(), registration.end());
+    expected.insert(expected.end(), {"Code_Load()", "VARI_Load()", "ID_STRG"});
     // The chunks are dispatched after the window and the interpreter exist.
     std::vector<std::string> chunks = {
         "Do The Work",
@@ -107,7 +105,7 @@ TEST(DataFileEndToEnd, StartUpLogOfAGoodFile)
     std::vector<std::string> lines = LoaderLines(r.log);
     ASSERT_GE(lines.size(), expected.size()) << r.log;
     lines.resize(expected.size());
-    EXPECT_EQ(lines, expected) << r.log;
+    EXPECT_EQ(LinesMismatch(lines, expected), "") << r.log;
     // -headless: nothing echoed to standard output.
     EXPECT_EQ(r.out.find("RunnerLoadGame"), std::string::npos);
 }

@@ -121,7 +121,7 @@ TEST(EntryEndToEnd, FlattenedFilesInTheStartFolderAreMoved)
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
-TEST(EntryEndToEnd, MissingPiecesShowAsNotBuiltInTheLogOnly)
+TEST(EntryEndToEnd, HeadlessTheConsoleGoesToTheLogOnly)
 {
     char tmpl[] = "/tmp/fw_entry_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -132,8 +132,8 @@ TEST(EntryEndToEnd, MissingPiecesShowAsNotBuiltInTheLogOnly)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 1);
     // Headless: nothing of the console reaches standard output...
-    EXPECT_EQ(r.output.find("Service not built"), std::string::npos) << r.output;
-    // ...but the debug log names the start-up that is not built yet.
+    EXPECT_EQ(r.output.find("RunnerLoadGame"), std::string::npos) << r.output;
+    // ...but the debug log has the start-up.
     std::string text;
     if (FILE* f = std::fopen(log.c_str(), "r")) {
         char buffer[4096];
@@ -141,7 +141,7 @@ TEST(EntryEndToEnd, MissingPiecesShowAsNotBuiltInTheLogOnly)
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
         std::fclose(f);
     }
-    EXPECT_NE(text.find("Service not built: "), std::string::npos) << text;
+    EXPECT_NE(text.find("RunnerLoadGame"), std::string::npos) << text;
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

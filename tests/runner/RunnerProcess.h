@@ -28,17 +28,10 @@ struct RunOutcome {
     std::string output;         // what scripts printed (-output file)
 };
 
-// The log's lines from the first line holding `from` on, without the reports
-// that change as the runner grows or from run to run: services not built yet
-// and the gamepads' array addresses. Both can land in the middle of a line
-// (the built-in group labels share one line), so each is taken out wherever
-// it is.
+// The log's lines from the first line holding `from` on, every one of them.
 inline std::vector<std::string> LogLinesFrom(const std::string& log, const char* from)
 {
     std::string text = log.substr(std::min(log.find(from), log.size()));
-    for (const char* report : {"Service not built: ", "GAMEPAD: "})
-        for (size_t at; (at = text.find(report)) != std::string::npos;)
-            text.erase(at, text.find('\n', at) - at + 1);
     std::vector<std::string> lines;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
@@ -47,6 +40,46 @@ inline std::vector<std::string> LogLinesFrom(const std::string& log, const char*
         at = end + 1;
     }
     return lines;
+}
+
+// A pattern ending in "*" matches a line that begins with the rest of it
+// (for values that differ from run to run, such as addresses); any other
+// pattern matches the line exactly.
+inline bool LineMatches(const std::string& line, const std::string& pattern)
+{
+    if (pattern.size() > 1 && pattern.back() == '*')
+        return line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return line == pattern;
+}
+
+// The lines of the log that do not match their pattern, one per line of the
+// text ("" when all match and the counts agree).
+inline std::string LinesMismatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size() || i < patterns.size(); ++i) {
+        const std::string line = i < lines.size() ? lines[i] : "(none)";
+        const std::string pattern = i < patterns.size() ? patterns[i] : "(none)";
+        if (i >= lines.size() || i >= patterns.size() || !LineMatches(line, pattern))
+            text += "line " + std::to_string(i) + ": \"" + line + "\", expected \"" + pattern + "\"\n";
+    }
+    return text;
+}
+
+// The log lines of the built-in registration: its group labels share one
+// line, which each gamepad's report (where its axis values are kept)
+// breaks.
+inline std::vector<std::string> BuiltinRegistrationLines()
+{
+    return {
+        // Each of the four gamepads logs where its axis values are kept.
+        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
+        "Gamepad..GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "GAMEPAD: 4 axis values (last) at 0x*",
+        "Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
+    };
 }
 
 inline std::string Slurp(const std::string& path)

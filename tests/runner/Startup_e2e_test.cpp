@@ -45,7 +45,7 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
     // The steps of start-up and the lines between them, in order; a line
     // ending in "*" matches by its beginning. Loader lines between the
     // steps are skipped over.
-    const std::vector<std::string> steps = {
+    std::vector<std::string> steps = {
         "*     Zuzo Games Runner v99999.99998(99997)[r99996]    *",
         "***************************************\t ",
         "RunnerLoadGame: " + game,
@@ -53,8 +53,10 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         "InitFWLFunctions",
         // Reading the high scores names the save area.
         "HighScore..SavePrePend = *",
-        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-        "Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zuzo..Fini",
+    };
+    const std::vector<std::string> registration = BuiltinRegistrationLines();
+    steps.insert(steps.end(), registration.begin(), registration.end());
+    const std::vector<std::string> afterRegistration = {
         "Create Window",
         "Init Graphics",
         "GR_D3D_Init()",
@@ -92,12 +94,11 @@ TEST(StartupEndToEnd, StartUpStepsInOrderIntoTheMainLoopAndOut)
         "Entering main loop.",
         "**********************************.",
     };
+    steps.insert(steps.end(), afterRegistration.begin(), afterRegistration.end());
     size_t at = 0;
     for (const std::string& step : steps) {
-        bool prefix = step.size() > 1 && step.back() == '*' && step != "**********************************.";
-        std::string want = prefix ? step.substr(0, step.size() - 1) : step;
         size_t found = at;
-        while (found < lines.size() && !(prefix ? lines[found].rfind(want, 0) == 0 : lines[found] == want)) found++;
+        while (found < lines.size() && !LineMatches(lines[found], step)) found++;
         ASSERT_LT(found, lines.size()) << "missing or out of order: \"" << step << "\"\n" << r.log;
         at = found + 1;
     }
