@@ -213,8 +213,7 @@ bool WriteWithScripts(const std::string& dir, const char* name, fwpack::Game gam
     std::vector<uint8_t> chunk(words.size() * 4);
     std::memcpy(chunk.data(), words.data(), chunk.size());
     game.raw.push_back({"SCPT", chunk});
-    if (!fwpack::BuildDataFile(game, &bytes, &error)) return false;
-    return fwpack::WriteFile(dir + "/" + name, bytes, &error);
+    return Write(dir, name, game);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +23,19 @@ namespace {
 
 using namespace runner_e2e;
 
-std::vector<uint8_t> Build(const fwpack::Game& game)
+std::vector<uint8_t> Build(const fwpack::Game& game) { return BuildGameBytes(game); }
+
+// Runs a game of one room whose creation code is `source`, in `folder`.
+RunOutcome RunRoomCode(Folder& folder, const std::string& source, std::optional<std::string> project = "game")
 {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(fwpack::BuildDataFile(game, &bytes, &error)) << error;
-    return bytes;
+    fwpack::Game g;
+    g.general->project = std::move(project);
+    fwpack::Room r;
+    r.name = "fwl_room";
+    r.code.source = source;
+    g.rooms.push_back(r);
+    g.general->roomOrder = {0};
+    return RunGame(folder.dir, folder.Put("game.win", Build(g)));
 }
 
 // A game of source text: one object with a create event, one room with an
@@ -231,21 +239,16 @@ TEST(HostileGame, ALibraryWrittenDuringTheRunIsNotLoaded)
         std::fclose(f);
     }
     folder.Put("shipped.so", library);
-    fwpack::Game g;
-    g.general->project = std::string("");
-    fwpack::Room r;
-    r.name = "fwl_room";
-    r.code.source =
-        "b = buffer_load(\"shipped.so\");"
-        "buffer_save(b, \"written.so\");"
-        "show_debug_message(\"written \" + string(file_exists(\"written.so\")));"
-        "show_debug_message(\"define written \" + string(external_define(\"written.so\", \"add2\", 0, 0, 2, 0, 0)));"
-        "f = external_define(\"shipped.so\", \"add2\", 0, 0, 2, 0, 0);"
-        "show_debug_message(\"call shipped \" + string(external_call(f, 2, 3)));"
-        "game_end();";
-    g.rooms.push_back(r);
-    g.general->roomOrder = {0};
-    RunOutcome run = RunGame(folder.dir, folder.Put("game.win", Build(g)));
+    RunOutcome run = RunRoomCode(folder,
+                                 "b = buffer_load(\"shipped.so\");"
+                                 "buffer_save(b, \"written.so\");"
+                                 "show_debug_message(\"written \" + string(file_exists(\"written.so\")));"
+                                 "show_debug_message(\"define written \" + "
+                                 "string(external_define(\"written.so\", \"add2\", 0, 0, 2, 0, 0)));"
+                                 "f = external_define(\"shipped.so\", \"add2\", 0, 0, 2, 0, 0);"
+                                 "show_debug_message(\"call shipped \" + string(external_call(f, 2, 3)));"
+                                 "game_end();",
+                                 std::string(""));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.output.find("written 1\n"), std::string::npos) << run.output;
@@ -259,15 +262,8 @@ TEST(HostileGame, ALibraryWrittenDuringTheRunIsNotLoaded)
 TEST(HostileGame, ABufferTooLargeForABlockIsRefused)
 {
     Folder folder;
-    fwpack::Game g;
-    fwpack::Room r;
-    r.name = "fwl_room";
-    r.code.source =
-        "show_debug_message(\"made \" + string(buffer_create(2147483647, 0, 1)));"
-        "game_end();";
-    g.rooms.push_back(r);
-    g.general->roomOrder = {0};
-    RunOutcome run = RunGame(folder.dir, folder.Put("game.win", Build(g)));
+    RunOutcome run =
+        RunRoomCode(folder, "show_debug_message(\"made \" + string(buffer_create(2147483647, 0, 1))); game_end();");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE((run.output + run.err).find("buffer_create: Illegal size"), std::string::npos) << run.output << run.err;
