@@ -163,6 +163,12 @@ TEST_F(VMVerify, DataFileCodeThatFailsIsALoadError)
     length = 400;
     std::memcpy(file.data() + 8, &length, 4);
     EXPECT_EQ(Code_Create(0, false), -1);
+    // So is one whose name is no string of the file.
+    length = 4;
+    uint32_t name = 4000;
+    std::memcpy(file.data() + 8, &length, 4);
+    std::memcpy(file.data() + 4, &name, 4);
+    EXPECT_EQ(Code_Create(0, false), -1);
     Code_FreeAll();
     g_CodeChunk = {};
     g_CodeChunkPresent = false;
