@@ -305,7 +305,9 @@ bool Analyse(SAnalysis& a)
             // text on top a number of times; any other mix with a text fails
             // when it runs.
             else if (op == OP_ADD && t1 == VT_STRING && t2 == VT_STRING) Push(items, VT_STRING);
-            else if (op == OP_MUL && t1 == VT_STRING && (t2 == VT_DOUBLE || t2 == VT_INT)) Push(items, VT_STRING);
+            else if (op == OP_MUL && t1 == VT_STRING &&
+                     (t2 == VT_DOUBLE || t2 == VT_FLOAT || t2 == VT_INT || t2 == VT_ERROR))
+                Push(items, VT_STRING);
             else Push(items, VT_DOUBLE); // a raw 8-byte result; its exact type does not matter here
             break;
         case OP_NEG: case OP_NOT:

@@ -112,6 +112,13 @@ TEST_F(VMVerify, RefusesStackShapesTheInterpreterCannotRunOrUnwind)
     EXPECT_EQ(VerifyText("call sum 0\npopz.v\ncall arg_count 0\npopz.v"), "ok"); // any number; none
     EXPECT_EQ(VerifyText("push.i 100001\npush.v [].x\npopz.v\nexit"), "ok");
     EXPECT_EQ(VerifyText("push.s \"a\"\ndup.s 1\npopz.s\npopz.s\npopz.s\nexit"), "ok");
+    // A text repeated a number of times is a text, whatever the number's type.
+    for (const char* number : {"push.d 2", "push.f 2", "push.i 2", "push.e 2"}) {
+        std::string kind(1, std::string(number)[5]);
+        std::string code = std::string(number) + "\npush.s \"ab\"\nmul.s." + kind + "\nret.s";
+        EXPECT_EQ(VerifyText(code.c_str()), "ok") << code;
+        EXPECT_EQ(Run(code.c_str()), "string abab") << code;
+    }
 }
 
 TEST_F(VMVerify, AFailedReadOfAnInstanceFromTheStackUnwindsCleanly)
