@@ -34,6 +34,12 @@ int32_t Around(int32_t raw, int32_t size)
     return (raw >> 4) % (size + 9) - 4;
 }
 
+int32_t Turns(int32_t n, int32_t size)
+{
+    int32_t limit = 4 * size + 64;
+    return n > limit ? n % limit : n;
+}
+
 void Drive(IBuffer* b, const uint8_t* data, size_t size)
 {
     size_t at = 0;
@@ -57,9 +63,12 @@ void Drive(IBuffer* b, const uint8_t* data, size_t size)
             SValue_Free(&w);
             break;
         }
-        case 4: b->MD5(&v, a, n); break;
-        case 5: b->SHA1(&v, a, n); break;
-        case 6: b->Base64Encode(&v, a, n); break;
+        // A wrapping buffer digests and encodes as many bytes as asked,
+        // turn after turn: a wild size would only make the input slow (or
+        // its text larger than any block), so these stay within a few turns.
+        case 4: b->MD5(&v, a, Turns(n, b->GetSize())); break;
+        case 5: b->SHA1(&v, a, Turns(n, b->GetSize())); break;
+        case 6: b->Base64Encode(&v, a, Turns(n, b->GetSize())); break;
         case 7: b->Copy(a, n, &other, type); break;
         case 8: other.Copy(a, n, b, type); break;
         case 9: {

@@ -6,7 +6,8 @@
 //
 // The run is bounded by the code's length: only code whose branches all go
 // forward is run (a with-block over no instances runs its body once at most),
-// and no script exists to call, so every instruction runs at most once.
+// and no script exists to call, so every instruction runs at most once; the
+// texts it makes stay small (see Bounded).
 #include "FuzzQuiet.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Bytecode.h"
@@ -45,16 +46,28 @@ void Count(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* a)
 
 const char* const STRINGS[] = {"", "fwl", "a longer text of the string table", "10"};
 
-// True when no branch of the code goes backward or to itself.
-bool OnlyForward(const uint8_t* code, int32_t length)
+bool MayHoldText(uint32_t type) { return type == VT_STRING || type == VT_VAR; }
+
+// True when the code runs in bounded time and memory: no branch goes
+// backward or to itself, no text is repeated a number of times (a count
+// from the code could ask for more than any block holds, which ends the
+// process by design), at most 16 additions may join texts (each may double a
+// text's length) and a dup makes at most 16 copies.
+bool Bounded(const uint8_t* code, int32_t length)
 {
+    int32_t joins = 0;
     for (int32_t o = 0; o < length;) {
         uint32_t word = VM_ReadWord(code + o);
         uint32_t op = VM_Op(word);
-        if (VM_TopOf(word) != 0xFF &&
-            (op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || op == OP_POPENV) &&
-            !(op == OP_POPENV && ((word >> 16) & 0xFF) == VM_POPENV_LEAVE) && VM_BranchWords(word) <= 0)
-            return false;
+        if (VM_TopOf(word) != 0xFF) {
+            if ((op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV || op == OP_POPENV) &&
+                !(op == OP_POPENV && ((word >> 16) & 0xFF) == VM_POPENV_LEAVE) && VM_BranchWords(word) <= 0)
+                return false;
+            if (op == OP_MUL && (MayHoldText(VM_Type1(word)) || MayHoldText(VM_Type2(word)))) return false;
+            if (op == OP_DUP && VM_Count16(word) > 15) return false;
+            if (op == OP_ADD && (MayHoldText(VM_Type1(word)) || MayHoldText(VM_Type2(word))) && ++joins > 16)
+                return false;
+        }
         o += 4 + (VM_HasOperand(word) ? VM_InterpOperandSize(VM_Type1(word)) : 0);
     }
     return true;
@@ -83,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* bytes = (uint8_t*)MemoryManager_AllocNoClear(length ? length : 1);
     if (length) std::memcpy(bytes, data, (size_t)length);
     char message[256];
-    if (VM_VerifyCode(bytes, length, message, sizeof message) && length > 0 && OnlyForward(bytes, length)) {
+    if (VM_VerifyCode(bytes, length, message, sizeof message) && length > 0 && Bounded(bytes, length)) {
         VMBuffer code(bytes, length, false);
         SValue result = SValue_Real(0.0);
         VM_ExecCode("fwl_fuzz", nullptr, nullptr, &code, &result, nullptr, nullptr);
