@@ -236,6 +236,7 @@ bool Analyse(SAnalysis& a)
                 int32_t d = 4 * (int8_t)(word & 0xFF);
                 int32_t adjust = 4 * (int8_t)((word >> 8) & 0xFF);
                 if (d < 0 || Bytes(items) < s + d) return underflow();
+                if (!TopIs(items, t2)) return mismatch(t2);
                 // The moved item sinks beneath d bytes of items.
                 std::vector<uint8_t> moved;
                 int64_t need = s;
@@ -246,7 +247,16 @@ bool Analyse(SAnalysis& a)
                 if (need != 0) return a.Fail("slot move at %08x cuts through an item", (unsigned)o);
                 for (auto it = moved.rbegin(); it != moved.rend(); ++it) items.push_back(*it);
                 for (auto it = below.rbegin(); it != below.rend(); ++it) items.push_back(*it);
-                if (adjust > 0 && !PopBytes(items, adjust)) return underflow();
+                // The adjustment drops items without releasing them: only
+                // plain numbers may go that way.
+                for (int64_t left = adjust; left > 0;) {
+                    if (items.empty()) return underflow();
+                    if (Holds(items.back()) != 0)
+                        return a.Fail("slot move at %08x drops an item of type %u", (unsigned)o, (unsigned)items.back());
+                    left -= VM_StackSize(items.back());
+                    items.pop_back();
+                    if (left < 0) return a.Fail("slot move at %08x cuts through an item", (unsigned)o);
+                }
                 if (adjust < 0) return a.Fail("slot move at %08x grows the stack", (unsigned)o);
                 break;
             }

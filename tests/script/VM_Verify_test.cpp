@@ -103,6 +103,9 @@ TEST_F(VMVerify, RefusesStackShapesTheInterpreterCannotRunOrUnwind)
         {"push.s \"a\"\nneg.d\nexit",
          "the instruction at 00000008 takes an item of type 0 where the value stack holds one of type 6"},
         {"push.d 1\nret.s", "the instruction at 0000000c takes an item of type 6 where the value stack holds one of type 0"},
+        {"push.e 1\npush.s \"a\"\npop.e.i 0 4\nexit",
+         "the instruction at 0000000c takes an item of type 2 where the value stack holds one of type 6"},
+        {"push.s \"a\"\npush.e 1\npop.e.i 0 4\nexit", "slot move at 0000000c drops an item of type 6"},
         {"push.s \"a\"\npush.d 1\ncall sum 1\nexit",
          "the instruction at 00000014 takes an item of type 5 where the value stack holds one of type 0"},
     };
