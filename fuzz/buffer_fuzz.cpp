@@ -34,6 +34,12 @@ int32_t Around(int32_t raw, int32_t size)
     return (raw >> 4) % (size + 9) - 4;
 }
 
+int32_t Turns(int32_t n, int32_t size)
+{
+    int32_t limit = 4 * size + 64;
+    return n > limit ? n % limit : n;
+}
+
 void Drive(IBuffer* b, const uint8_t* data, size_t size)
 {
     size_t at = 0;
@@ -48,7 +54,7 @@ void Drive(IBuffer* b, const uint8_t* data, size_t size)
         switch (op % 12) {
         case 0: b->Read(type, &v); break;
         case 1: b->Peek(a, type, &v); break;
-        case 2: b->Seek(type % 3, a); break;
+        case 2: b->Seek(type % 3, Turns(a, b->GetSize())); break; // a wild position grows a buffer toward 2 GB
         case 3: {
             SValue w{};
             SValue_SetReal(&w, (double)n);
@@ -57,15 +63,19 @@ void Drive(IBuffer* b, const uint8_t* data, size_t size)
             SValue_Free(&w);
             break;
         }
-        case 4: b->MD5(&v, a, n); break;
-        case 5: b->SHA1(&v, a, n); break;
-        case 6: b->Base64Encode(&v, a, n); break;
-        case 7: b->Copy(a, n, &other, type); break;
-        case 8: other.Copy(a, n, b, type); break;
+        // A wrapping buffer digests, encodes, copies and fills as many bytes
+        // as asked, turn after turn: a wild size would only make the input
+        // slow (or its text larger than any block), so the sizes of these
+        // stay within a few turns.
+        case 4: b->MD5(&v, a, Turns(n, b->GetSize())); break;
+        case 5: b->SHA1(&v, a, Turns(n, b->GetSize())); break;
+        case 6: b->Base64Encode(&v, a, Turns(n, b->GetSize())); break;
+        case 7: b->Copy(a, Turns(n, b->GetSize()), &other, type); break;
+        case 8: other.Copy(a, Turns(n, b->GetSize()), b, type); break;
         case 9: {
             SValue w{};
             SValue_SetReal(&w, 7);
-            b->Fill(a, n, type, &w, -1, true);
+            b->Fill(a, Turns(n, b->GetSize()), type, &w, -1, true);
             break;
         }
         case 10: b->Resize(n & 0xFFF); break;

@@ -1,10 +1,28 @@
-// Feeds mutated data files to the loader: the container check, the
-// pre-scan (general chunk, byte-code table, strings, variable references),
-// the chunk dispatcher (options, function references, texture pages and
-// textures) and the debug-information file reader. Any read outside the
+// Feeds mutated data files to the loader, in-process and without a window,
+// a graphics device or an audio device: the container check, the pre-scan
+// (general chunk, byte-code table, strings, variable references), the chunk
+// dispatcher (every chunk reader: options, objects, rooms, paths, scripts,
+// timelines, sprites, sounds, fonts, shaders, function references, texture
+// pages and textures) and the debug-information file reader. Any read outside the
 // bytes is an AddressSanitizer report; a failed check only ends "start-up".
 #include "FuzzQuiet.h"
+#include "assets/AssetServices.h"
+#include "assets/Font_Main.h"
+#include "audio/AudioServices.h"
+#include "audio/Audio_Main.h"
 #include "base/MemoryManager.h"
+#include "graphics/GraphicsServices.h"
+#include "graphics/Shader.h"
+#include "runner/Object_Class.h"
+#include "runner/Option_Main.h"
+#include "runner/Path_Main.h"
+#include "runner/Room_Main.h"
+#include "runner/Runner_Gen8.h"
+#include "runner/TimeLine.h"
+#include "script/Code_Exec.h"
+#include "script/Extension_Class.h"
+#include "script/Script_Main.h"
+#include "runner/LoaderServices.h"
 #include "runner/Runner_Load.h"
 #include "script/Code_Function.h"
 
@@ -15,10 +33,42 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz_SilenceConsoles();
     g_RunnerLoadFailReport = [](const char*) {};
-    // A built-in for the seeds' function references to resolve to.
+    // The built-in table is filled once, as at the runner's start-up (the
+    // pre-scan finds it filled); function references resolve against it.
+    InitFWLFunctions();
+    // A built-in for the older seeds' function references to resolve to.
     Code_Function_Register("fw_test_fn", nullptr, 1, 0);
     return 0;
 }
+
+namespace {
+
+// Frees what a load made, so that every input starts from nothing and
+// leaves nothing behind (the leak check then only runs when an input really
+// leaks).
+void FreeLoadedGame()
+{
+    Room_Free();
+    Object_Free();
+    Script_Free();
+    TimeLine_FreeAll();
+    Path_FreeAll();
+    Sprite_Reset();
+    Background_Reset();
+    Font_Shutdown();
+    Sound_Reset();
+    Audio_Shutdown();
+    Shader_FreeAll();
+    Extension_FreeAll();
+    Code_FreeAll();
+    Texture_Shutdown();
+    Option_Free();
+    GEN8_Free();
+    Runner_FreeGameData();
+    Runner_ReleaseRetiredData();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,11 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Runner_PreScan(g_DataFile.data, g_DataFile.size);
         LoadGameData();
     }
-    Runner_FreeGameData();
+    FreeLoadedGame();
 
     uint8_t* debug = (uint8_t*)MemoryManager_AllocNoClear(size ? size : 1);
     if (size) std::memcpy(debug, data, size);
     Runner_LoadDebugFile(debug, size);
     Runner_FreeGameData();
+    Runner_ReleaseRetiredData();
     return 0;
 }

@@ -176,27 +176,47 @@ int32_t SOggChannel::Open(SAudioSound* sound, SOggLog* log)
     return 0;
 }
 
-int32_t SOggChannel::Fill(uint32_t buffer, bool looping, SOggLog* log)
+int32_t SOggChannel::Decode(uint8_t* into, int32_t want, bool looping, SOggLog* log, bool* failed)
 {
-    uint8_t* into = half[nextHalf];
+    *failed = false;
     int32_t total = 0;
-    while (total < OGG_PIECE_BYTES) {
+    bool atStart = false; // sought to the start, nothing read since
+    while (total < want) {
         int bitstream = 0;
-        long got = ov_read(&decoder, (char*)into + total, OGG_PIECE_BYTES - total, &bitstream);
+        long got = ov_read(&decoder, (char*)into + total, want - total, &bitstream);
         if (got > 0) {
             total += (int32_t)got;
+            atStart = false;
         } else if (got < 0) {
             if (log) log->Append("ov_read error: %d\n", (int)got);
-            nextHalf ^= 1;
-            return 0;
+            *failed = true;
+            break;
         } else {
             if (!looping) break;
+            if (atStart) {
+                if (log) log->Append("ogg stream yields no samples from its start\n");
+                *failed = true;
+                break;
+            }
             int error = ov_raw_seek(&decoder, 0);
             if (error != 0) {
                 if (log) log->Append("ov_raw_seek error %d\n", error);
                 break;
             }
+            atStart = true;
         }
+    }
+    return total;
+}
+
+int32_t SOggChannel::Fill(uint32_t buffer, bool looping, SOggLog* log)
+{
+    uint8_t* into = half[nextHalf];
+    bool failed = false;
+    int32_t total = Decode(into, OGG_PIECE_BYTES, looping, log, &failed);
+    if (failed) {
+        nextHalf ^= 1;
+        return 0;
     }
     if (total > 0 && buffer != 0) {
         ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;

@@ -73,8 +73,14 @@ struct SOggChannel {
     // Ogg data in memory. Errors go to `log` (none: silent). 0 on success.
     int32_t Open(SAudioSound* sound, SOggLog* log);
     void CloseDecoder();
+    // Decodes up to `want` bytes into `into`; at the end of the stream a
+    // looping channel starts over from the start. Returns the bytes decoded;
+    // `failed` is set on a read error, and when the stream yields nothing
+    // right after a seek to its start (a damaged stream that would otherwise
+    // be read and sought for ever).
+    int32_t Decode(uint8_t* into, int32_t want, bool looping, SOggLog* log, bool* failed);
     // Decodes into the next PCM half and hands it to an OpenAL buffer;
-    // returns the bytes decoded (0 at the end, or after an error).
+    // returns the bytes decoded (0 at the end, or after a failure).
     int32_t Fill(uint32_t buffer, bool looping, SOggLog* log);
 };
 

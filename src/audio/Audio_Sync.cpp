@@ -70,25 +70,9 @@ void COggSyncGroup::MixMembers(int32_t members)
         if (s->gain < 0.01f || !c->active) continue;
         c->buffersFinished++;
         if (ov_pcm_tell(&c->decoder) != target) ov_pcm_seek(&c->decoder, target);
-        int32_t total = 0;
-        while (total < OGG_PIECE_BYTES) {
-            int bitstream = 0;
-            long got = ov_read(&c->decoder, (char*)c->half[0] + total, OGG_PIECE_BYTES - total, &bitstream);
-            if (got > 0) {
-                total += (int32_t)got;
-            } else if (got < 0) {
-                log.Append("ov_read error: %d\n", (int)got);
-                break;
-            } else {
-                if (!looping) break;
-                int error = ov_raw_seek(&c->decoder, 0);
-                if (error != 0) {
-                    log.Append("ov_raw_seek error %d\n", error);
-                    break;
-                }
-            }
-        }
-        if (total == 0) {
+        bool failed = false;
+        int32_t total = c->Decode(c->half[0], OGG_PIECE_BYTES, looping, &log, &failed);
+        if (total == 0 || failed) {
             CloseMember(this, c);
             continue;
         }

@@ -225,7 +225,10 @@ void CPath::BuildSmooth()
         float a[3] = {(p0.x + p1.x) / 2.0f, (p0.y + p1.y) / 2.0f, (p0.speed + p1.speed) / 2.0f};
         float b[3] = {p1.x, p1.y, p1.speed};
         float c[3] = {(p1.x + p2.x) / 2.0f, (p1.y + p2.y) / 2.0f, (p1.speed + p2.speed) / 2.0f};
-        Subdivide(a, b, c, m_Precision);
+        // A precision read from a data file is kept as stored, but each
+        // level doubles the work: beyond the 8 that path_set_precision
+        // allows, a damaged value would take for ever to rebuild.
+        Subdivide(a, b, c, m_Precision < 0 ? 0 : (m_Precision > 8 ? 8 : m_Precision));
     }
     if (m_Closed) {
         if (m_SampleCount > 0) {

@@ -592,7 +592,9 @@ void Runner_PreScan(uint8_t* data, size_t size)
             }
             g_DataFormatLevel = 800;
             g_DebugConsole->Output("InitFWLFunctions\n");
-            InitFWLFunctions();
+            // The built-in table is filled once per process: a later load (a
+            // game started from this one) finds it filled.
+            if (g_BuiltinFunctions.count == 0) InitFWLFunctions();
         } else if (TagIs(tag, "CODE")) {
             g_DebugConsole->Output("Code_Load()\n");
             return LoadCodeTable(r, body, length);

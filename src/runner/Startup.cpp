@@ -396,6 +396,8 @@ void Main_Start()
     g_DebugConsole->Output("\n***************************************\n*     Zuzo Games Runner v%d.%d(%d)[r%d]    *\n"
                            "***************************************\t \n",
                            99999, 99998, 99997, 99996);
+    // Libraries in the game folder from here on are the ones it shipped with.
+    ExtDLL_NoteGameStart();
     RunnerLoadGame();
     // A load that fails has shown its message and asked for the end already.
     if (Main_IsEnding() || !g_DataFile.data) return;

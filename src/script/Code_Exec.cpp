@@ -2,6 +2,7 @@
 #include "script/Code_Exec.h"
 
 #include "base/Console.h"
+#include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"
@@ -56,13 +57,13 @@ CCode::CCode(int32_t codeIndex, bool expression)
     } else if (codeIndex >= 0 && codeIndex < g_CodeChunk.count && g_CodeChunk.entryOffsets) {
         size_t entry = g_CodeChunk.entryOffsets[codeIndex];
         uint32_t nameOffset = 0, length = 0;
-        if (!ReadU32(entry, &nameOffset) || !ReadU32(entry + 4, &length) || g_CodeChunk.fileSize - (entry + 8) < length) {
+        const char* name = nullptr;
+        if (!ReadU32(entry, &nameOffset) || !ReadU32(entry + 4, &length) || g_CodeChunk.fileSize - (entry + 8) < length ||
+            !CDataReader(g_CodeChunk.file, g_CodeChunk.fileSize).StringField(nameOffset, &name)) {
             m_LoadFailed = true;
             Code_Error_Compile(this, 0, "code entry lies outside the data file");
         } else {
-            if (nameOffset != 0 && nameOffset < g_CodeChunk.fileSize &&
-                std::memchr(g_CodeChunk.file + nameOffset, 0, g_CodeChunk.fileSize - nameOffset))
-                SetName((const char*)g_CodeChunk.file + nameOffset);
+            if (name) SetName(name);
             if (g_CodeChunk.sources) m_pSource = (char*)g_CodeChunk.sources[codeIndex];
             char message[256];
             const uint8_t* bytes = g_CodeChunk.file + entry + 8;

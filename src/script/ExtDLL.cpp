@@ -3,7 +3,8 @@
 // Libraries are looked up only in the game's own folder: the name must be a
 // relative path without ".." components, so a script can never load a
 // library from the save area, from an absolute path or from the system's
-// search path. Arguments are checked against the definition before a call:
+// search path, and only a file the game shipped with: one written, replaced
+// or linked while the game runs is refused. Arguments are checked against the definition before a call:
 // a real goes as a double, a string as a pointer to its text, and a value of
 // another kind refuses the call instead of handing the library raw bits.
 #include "script/ExtDLL.h"
@@ -17,8 +18,12 @@
 #include "script/VM_Error.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <ffi.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +52,57 @@ struct SDLLEntry {
 
 std::vector<SDLLEntry*> g_DLLEntries;
 std::string g_LibraryFolder; // empty: the game's folder
+
+// The moment the game started. A library file (or the link that names it)
+// whose status changed later was written, replaced, moved or linked during
+// the run, by the game itself (with an empty project name the save area is
+// the game folder): only what the game shipped with is loaded.
+struct timespec NowReal()
+{
+    struct timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+struct timespec g_ShippedBefore = NowReal();
+
+bool ChangedSinceStart(const struct stat& st)
+{
+    const struct timespec& c = st.st_ctim;
+    return c.tv_sec > g_ShippedBefore.tv_sec ||
+           (c.tv_sec == g_ShippedBefore.tv_sec && c.tv_nsec > g_ShippedBefore.tv_nsec);
+}
+
+// Loads the library at `file` when it is a plain file the game shipped with.
+// The checks are made on the open file, and the library is loaded from that
+// same open file, so that nothing can be put in its place between the two.
+void* OpenShippedLibrary(const std::string& file)
+{
+    struct stat link;
+    if (lstat(file.c_str(), &link) != 0) {
+        g_OutputConsole->Output("dlopen failed: %s: %s\n", file.c_str(), strerror(errno));
+        return nullptr;
+    }
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        g_OutputConsole->Output("dlopen failed: %s: %s\n", file.c_str(), strerror(errno));
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ChangedSinceStart(st) || ChangedSinceStart(link)) {
+        g_OutputConsole->Output("external library refused: %s is not a file the game shipped with\n", file.c_str());
+        close(fd);
+        return nullptr;
+    }
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    void* module = dlopen(self, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = dlerror();
+        g_OutputConsole->Output("dlopen failed: %s\n", why ? why : file.c_str());
+    }
+    close(fd);
+    return module;
+}
 std::thread::id g_MainThread = std::this_thread::get_id();
 
 // ---- paths ---------------------------------------------------------------------
@@ -175,6 +231,8 @@ void FreeEntry(SDLLEntry* e)
 
 void ExtDLL_SetLibraryFolder(const char* folder) { g_LibraryFolder = folder ? folder : ""; }
 
+void ExtDLL_NoteGameStart() { g_ShippedBefore = NowReal(); }
+
 int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int32_t argc, const int32_t* kinds,
                       bool resultIsString)
 {
@@ -200,12 +258,8 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
         }
     }
     if (module == nullptr) {
-        module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* why = dlerror();
-            g_OutputConsole->Output("dlopen failed: %s\n", why ? why : file.c_str());
-            return -1;
-        }
+        module = OpenShippedLibrary(file);
+        if (module == nullptr) return -1;
     }
 
     int32_t decorated = 0;

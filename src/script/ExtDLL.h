@@ -13,7 +13,8 @@ constexpr int32_t EXTDLL_KIND_REAL = 0;
 constexpr int32_t EXTDLL_KIND_STRING = 1;
 
 // Defines the export `name` of the library `path` (a name inside the game's
-// folder; ".dll" is read as ".so"). Returns the function id, or -1.
+// folder; ".dll" is read as ".so"; a file the game shipped with, see
+// ExtDLL_NoteGameStart). Returns the function id, or -1.
 int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int32_t argc, const int32_t* kinds,
                       bool resultIsString);
 // Calls function `id` with the argument values; the result is real 0 when
@@ -32,3 +33,7 @@ void ExtDLL_DispatchQueuedCallbacks();
 // The folder libraries are loaded from (with a trailing "/"); null returns
 // to the game's own folder. For tests.
 void ExtDLL_SetLibraryFolder(const char* folder);
+// Marks the start of the game: library files whose status changes after it
+// (written, replaced or linked during the run) are refused. Until it is
+// called the process start counts.
+void ExtDLL_NoteGameStart();

@@ -77,10 +77,28 @@ bool PopRaw(std::vector<uint8_t>& items)
     return true;
 }
 
+// What an item of a type holds: a variable value, a text, or plain bits.
+int Holds(uint32_t type)
+{
+    if ((type & 0xF) == VT_VAR) return 2;
+    if ((type & 0xF) == VT_STRING || (type & 0xF) == VT_WATCH) return 1;
+    return 0;
+}
+
+// True when the top item can be taken as an item of `type`: the instruction
+// releases, copies or reads it by that type, so a text must be a text, a
+// value a value, and plain bits must not be either.
+bool TopIs(const std::vector<uint8_t>& items, uint32_t type)
+{
+    return !items.empty() && Holds(items.back()) == Holds(type) && VM_StackSize(items.back()) == VM_StackSize(type);
+}
+
 bool PopItem(std::vector<uint8_t>& items, uint32_t type)
 {
     if (VM_StackSize(type) == 0) return true;
-    return PopBytes(items, VM_StackSize(type));
+    if (!TopIs(items, type)) return false;
+    items.pop_back();
+    return true;
 }
 
 void Push(std::vector<uint8_t>& items, uint32_t type)
@@ -177,6 +195,12 @@ bool Analyse(SAnalysis& a)
         int32_t next = o + 4 + size;
         bool falls = true;
         auto underflow = [&]() { return a.Fail("the instruction at %08x takes more from the value stack than it holds", (unsigned)o); };
+        // An item taken by type that is missing or of another kind.
+        auto mismatch = [&](uint32_t type) {
+            if (items.empty()) return underflow();
+            return a.Fail("the instruction at %08x takes an item of type %u where the value stack holds one of type %u",
+                          (unsigned)o, type, (unsigned)items.back());
+        };
         auto notRaw = [&]() {
             if (items.empty()) return underflow();
             return a.Fail("the instruction at %08x takes a number from the value stack where it holds an item of type %u",
@@ -212,6 +236,7 @@ bool Analyse(SAnalysis& a)
                 int32_t d = 4 * (int8_t)(word & 0xFF);
                 int32_t adjust = 4 * (int8_t)((word >> 8) & 0xFF);
                 if (d < 0 || Bytes(items) < s + d) return underflow();
+                if (!TopIs(items, t2)) return mismatch(t2);
                 // The moved item sinks beneath d bytes of items.
                 std::vector<uint8_t> moved;
                 int64_t need = s;
@@ -222,7 +247,16 @@ bool Analyse(SAnalysis& a)
                 if (need != 0) return a.Fail("slot move at %08x cuts through an item", (unsigned)o);
                 for (auto it = moved.rbegin(); it != moved.rend(); ++it) items.push_back(*it);
                 for (auto it = below.rbegin(); it != below.rend(); ++it) items.push_back(*it);
-                if (adjust > 0 && !PopBytes(items, adjust)) return underflow();
+                // The adjustment drops items without releasing them: only
+                // plain numbers may go that way.
+                for (int64_t left = adjust; left > 0;) {
+                    if (items.empty()) return underflow();
+                    if (Holds(items.back()) != 0)
+                        return a.Fail("slot move at %08x drops an item of type %u", (unsigned)o, (unsigned)items.back());
+                    left -= VM_StackSize(items.back());
+                    items.pop_back();
+                    if (left < 0) return a.Fail("slot move at %08x cuts through an item", (unsigned)o);
+                }
                 if (adjust < 0) return a.Fail("slot move at %08x grows the stack", (unsigned)o);
                 break;
             }
@@ -232,10 +266,10 @@ bool Analyse(SAnalysis& a)
                 uint32_t ref = VM_ReadWord(operand);
                 if (a.check && !VariableInRange((int32_t)(ref & VAR_SLOT_MASK)))
                     return a.Fail("variable %d at %08x is not known", (int32_t)(ref & VAR_SLOT_MASK), (unsigned)o);
-                if (t1 == VT_INT && !PopItem(items, t2)) return underflow();
+                if (t1 == VT_INT && !PopItem(items, t2)) return mismatch(t2);
                 if (!(ref & VAR_NO_INDEX) && !PopRaw(items)) return notRaw();
                 if (!(ref & VAR_INSTANCE_IMM) && !PopRaw(items)) return notRaw();
-                if (t1 == VT_VAR && !PopItem(items, t2)) return underflow();
+                if (t1 == VT_VAR && !PopItem(items, t2)) return mismatch(t2);
             }
             break;
         case OP_DUP: {
@@ -243,36 +277,51 @@ bool Analyse(SAnalysis& a)
             if (type > VT_STRING) break;
             int32_t n = (int32_t)VM_Count16(word) + 1;
             if (type == VT_VAR || type == VT_STRING) {
-                if (items.empty() || items.back() != type) {
-                    if (items.empty() || VM_StackSize(items.back()) != VM_StackSize(type)) return underflow();
-                }
+                // The copies are made from the top item as a value of that
+                // type (a new text, a new reference): it must be one.
+                if (items.empty()) return underflow();
+                uint8_t top = items.back();
+                bool same = type == VT_VAR ? top == VT_VAR : (top == VT_STRING || top == VT_WATCH);
+                if (!same)
+                    return a.Fail("dup of type %u at %08x copies an item of type %u", type, (unsigned)o, (unsigned)top);
                 for (int32_t i = 0; i < n; i++) items.push_back((uint8_t)type);
             } else {
-                // n 8-byte items pushed again as a block.
+                // n 8-byte items pushed again as a block of bits: a text in
+                // it would get two owners.
                 if ((int64_t)items.size() < n) return underflow();
                 std::vector<uint8_t> block(items.end() - n, items.end());
-                for (uint8_t t : block) if (VM_StackSize(t) != 8) return a.Fail("dup at %08x copies part of a value", (unsigned)o);
+                for (uint8_t t : block) {
+                    if (VM_StackSize(t) != 8) return a.Fail("dup at %08x copies part of a value", (unsigned)o);
+                    if (t == VT_STRING || t == VT_WATCH) return a.Fail("dup at %08x copies a text as bits", (unsigned)o);
+                }
                 items.insert(items.end(), block.begin(), block.end());
             }
             break;
         }
         case OP_CONV:
             if (a.check && (t1 > VT_STRING || t2 > VT_STRING)) return a.Fail("conversion of types %u, %u at %08x", t1, t2, (unsigned)o);
-            if (!PopItem(items, t1)) return underflow();
+            if (!PopItem(items, t1)) return mismatch(t1);
             Push(items, t2);
             break;
         case OP_MUL: case OP_DIV: case OP_REM: case OP_MOD: case OP_ADD: case OP_SUB:
         case OP_AND: case OP_OR: case OP_XOR: case OP_SHL: case OP_SHR:
         case OP_SLT: case OP_SLE: case OP_SEQ: case OP_SNE: case OP_SGE: case OP_SGT:
             if (a.check && (!RawType(t1) || !RawType(t2))) return a.Fail("operator types %u, %u at %08x", t1, t2, (unsigned)o);
-            if (!PopItem(items, t1) || !PopItem(items, t2)) return underflow();
+            if (!PopItem(items, t1)) return mismatch(t1);
+            if (!PopItem(items, t2)) return mismatch(t2);
             if (op >= OP_SLT) Push(items, VT_BOOL);
             else if (t1 == VT_VAR || t2 == VT_VAR) Push(items, VT_VAR);
-            else if ((op == OP_ADD || op == OP_MUL) && t1 == VT_STRING) Push(items, VT_STRING);
+            // A text results from joining two texts, or from repeating the
+            // text on top a number of times; any other mix with a text fails
+            // when it runs.
+            else if (op == OP_ADD && t1 == VT_STRING && t2 == VT_STRING) Push(items, VT_STRING);
+            else if (op == OP_MUL && t1 == VT_STRING &&
+                     (t2 == VT_DOUBLE || t2 == VT_FLOAT || t2 == VT_INT || t2 == VT_ERROR))
+                Push(items, VT_STRING);
             else Push(items, VT_DOUBLE); // a raw 8-byte result; its exact type does not matter here
             break;
         case OP_NEG: case OP_NOT:
-            if (VM_StackSize(t1) > 0 && (items.empty() || VM_StackSize(items.back()) != VM_StackSize(t1))) return underflow();
+            if (VM_StackSize(t1) > 0 && !TopIs(items, t1)) return mismatch(t1);
             break;
         case OP_B: {
             int32_t t = 0;
@@ -314,7 +363,7 @@ bool Analyse(SAnalysis& a)
                 }
             }
             for (int32_t i = 0; i < argc; i++)
-                if (!PopBytes(items, 16)) return underflow();
+                if (!PopItem(items, VT_VAR)) return mismatch(VT_VAR);
             items.push_back(VT_VAR);
             break;
         }
@@ -334,14 +383,14 @@ bool Analyse(SAnalysis& a)
             break;
         }
         case OP_RET:
-            if (VM_StackSize(t1) > 0 && (items.empty() || VM_StackSize(items.back()) != VM_StackSize(t1))) return underflow();
+            if (VM_StackSize(t1) > 0 && !TopIs(items, t1)) return mismatch(t1);
             falls = false;
             break;
         case OP_EXIT:
             falls = false;
             break;
         default: // popz
-            if (!PopItem(items, t1)) return underflow();
+            if (!PopItem(items, t1)) return mismatch(t1);
             break;
         }
         if (falls && !flowTo(next, items, o)) return false;

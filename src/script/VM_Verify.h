@@ -5,9 +5,13 @@
 // instruction has a known operation and fits in the code with its operand,
 // operand types are ones the operation accepts, branch targets lie inside
 // the code and on an instruction, string, variable and function ids are in
-// range, script calls pass at most 16 arguments, and no path takes more from
-// the value stack than it pushed. Malformed code is refused with a message;
-// it never runs.
+// range, script calls pass at most 16 arguments, built-in calls pass the
+// number the built-in declares, and no path takes more from the value stack
+// than it pushed. Every item is taken as what it is: a text or a variable
+// value only where the instruction takes one (it releases or copies it), a
+// plain number where the instruction reads bits (an index, an instance, a
+// condition), so that no run, and no error that unwinds one, frees what it
+// does not own. Malformed code is refused with a message; it never runs.
 #pragma once
 
 #include <cstddef>

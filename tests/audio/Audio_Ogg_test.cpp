@@ -6,6 +6,8 @@
 
 #include <AL/al.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace audio_test;
@@ -180,6 +182,34 @@ TEST_F(OggStreaming, AStreamedFileThatHasGoneIsReportedOnceAndItsVoiceReleased)
     size_t at = m_Log.text.find(expected);
     EXPECT_NE(at, std::string::npos) << m_Log.text;
     EXPECT_EQ(m_Log.text.find(expected, at + 1), std::string::npos);
+}
+
+// The header pages of an Ogg file (granule position 0) without any audio:
+// a stream that opens but decodes to no samples.
+std::vector<uint8_t> HeadersOnly(const std::vector<uint8_t>& ogg)
+{
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0) {
+        int64_t granule;
+        std::memcpy(&granule, &ogg[at + 6], 8);
+        if (granule != 0) break;
+        size_t segments = ogg[at + 26], body = 0;
+        for (size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
+        at += 27 + segments + body;
+    }
+    return std::vector<uint8_t>(ogg.begin(), ogg.begin() + (std::ptrdiff_t)at);
+}
+
+TEST_F(OggStreaming, ALoopingStreamWithoutSamplesEndsAsAFailedStream)
+{
+    // Played looping, the stream would read nothing, seek to its start and
+    // read nothing again for ever, and the shutdown would wait for its
+    // thread; it ends instead.
+    LoadSounds({{102, HeadersOnly(Tone(22050, 1, 1.0))}});
+    int32_t v = Audio_PlaySimpleSound(0, 1.0f, 1);
+    EXPECT_TRUE(RunUntil([&] { return !Audio_IsPlaying(v); }));
+    EXPECT_TRUE(Logged("ogg stream yields no samples from its start")) << m_Log.text;
+    EXPECT_LT(m_Loopback.RenderPeak(), 1e-4f);
 }
 
 TEST_F(OggStreaming, MalformedOggDataIsRefusedWithAMessage)

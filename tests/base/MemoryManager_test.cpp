@@ -299,6 +299,13 @@ TEST(MemoryManagerDeathTest, SizesBeyondThirtyOneBitsEndInTheMemoryHandler)
     EXPECT_EXIT(MemoryManager_Realloc(nullptr, 0x80000000u), testing::ExitedWithCode(255), "Out of Memory!");
     void* p = MemoryManager_Alloc(16);
     EXPECT_EXIT(MemoryManager_Realloc(p, 0xFFFFFFF0u), testing::ExitedWithCode(255), "Out of Memory!");
+    // Sizes computed wider than 32 bits fail too, instead of wrapping to the
+    // small block their low bits name (8 x 0x20000002 is 0x100000010).
+    const size_t wide = sizeof(void*) * (size_t)0x20000002;
+    EXPECT_EXIT(MemoryManager_Alloc(wide), testing::ExitedWithCode(255), "Out of Memory!");
+    EXPECT_EXIT(MemoryManager_AllocNoClear(wide), testing::ExitedWithCode(255), "Out of Memory!");
+    EXPECT_EXIT(MemoryManager_Realloc(p, wide), testing::ExitedWithCode(255), "Out of Memory!");
+    EXPECT_EXIT(MemoryManager_Alloc((int64_t)-16), testing::ExitedWithCode(255), "Out of Memory!");
     MemoryManager_Free(p);
 }
 

@@ -24,13 +24,7 @@ namespace {
 
 using namespace runner_e2e;
 
-std::vector<uint8_t> Build(const fwpack::Game& game)
-{
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(fwpack::BuildDataFile(game, &bytes, &error)) << error;
-    return bytes;
-}
+std::vector<uint8_t> Build(const fwpack::Game& game) { return BuildGameBytes(game); }
 
 uint32_t ChunkLength(const std::vector<uint8_t>& bytes, const char* tag)
 {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include "DataFileWriter.h"
@@ -160,6 +161,20 @@ TEST(Path, SettersClampAndLoadKeepsPrecision)
     }
     EXPECT_EQ(CPath().GetPrecision(), 4);
     EXPECT_TRUE(CPath().GetClosed());
+
+    // A stored precision is kept as it is, but builds the samples of at most
+    // 8 levels: points that never come closer (not numbers here) would
+    // otherwise subdivide 2^precision times.
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    int32_t head[5] = {0, 1, 1, 0x7FFFFFFF, 3};
+    float points[9] = {0, 0, 100, nan, nan, 100, 50, 50, 100};
+    std::vector<uint8_t> entry(sizeof head + sizeof points);
+    std::memcpy(entry.data(), head, sizeof head);
+    std::memcpy(entry.data() + sizeof head, points, sizeof points);
+    CPath loaded;
+    ASSERT_TRUE(loaded.Load(entry.data(), entry.size()));
+    EXPECT_EQ(loaded.GetPrecision(), 0x7FFFFFFF);
+    EXPECT_EQ(loaded.GetKind(), 1);
 }
 
 TEST(Path, PointEditing)

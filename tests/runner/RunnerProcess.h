@@ -163,6 +163,16 @@ inline RunOutcome RunGame(const std::string& folder, const std::string& game, in
     return RunProgram(FW_BINARY_DIR "/fwrunner", folder, args, limitSeconds);
 }
 
+// The bytes of a game written by the data-file writer (a failure to write
+// fails the test).
+inline std::vector<uint8_t> BuildGameBytes(const fwpack::Game& game)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(fwpack::BuildDataFile(game, &bytes, &error)) << error;
+    return bytes;
+}
+
 class Folder {
 public:
     Folder()

@@ -201,6 +201,7 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     ASSERT_EQ(symlink(libm.c_str(), (folder + "libm.so").c_str()), 0);
     ASSERT_EQ(symlink(libc.c_str(), (folder + "libc.so").c_str()), 0);
     ExtDLL_SetLibraryFolder(folder.c_str());
+    ExtDLL_NoteGameStart(); // the links were there when the game started
 
     int32_t p = Define("pow", {R, R}, false, "libm.dll");
     int32_t f = Define("atof", {S}, false, "libc.dll");

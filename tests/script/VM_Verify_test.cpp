@@ -72,6 +72,68 @@ TEST_F(VMVerify, RefusesMalformedCode)
     EXPECT_EQ(VerifyText("conv.e.d\nexit"), "conversion of types 15, 0 at 00000000");
 }
 
+// Calls read as many arguments as the built-in declares, and items that own
+// a text or a value are never taken as plain numbers or copied as bits: the
+// interpreter would read past the stack, or free what it never allocated
+// when an error unwinds it.
+TEST_F(VMVerify, RefusesStackShapesTheInterpreterCannotRunOrUnwind)
+{
+    struct {
+        const char* code;
+        const char* expect;
+    } cases[] = {
+        {"call arg 0\npopz.v", "call of arg at 00000000 passes 0 arguments, it takes 1"},
+        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall arg 2\npopz.v",
+         "call of arg at 00000020 passes 2 arguments, it takes 1"},
+        {"push.s \"a\"\npush.v [].x\nexit",
+         "the instruction at 00000008 takes a number from the value stack where it holds an item of type 6"},
+        {"push.i 0\npush.s \"a\"\npush.v self.x[]\nexit",
+         "the instruction at 00000010 takes a number from the value stack where it holds an item of type 6"},
+        {"push.d 1\npush.s \"a\"\npop.v.d [].x\nexit",
+         "the instruction at 00000014 takes a number from the value stack where it holds an item of type 6"},
+        {"push.s \"a\"\nbt e\ne: exit",
+         "the instruction at 00000008 takes a number from the value stack where it holds an item of type 6"},
+        {"push.s \"a\"\npushenv e\ne: popenv e",
+         "the instruction at 00000008 takes a number from the value stack where it holds an item of type 6"},
+        {"push.d 1\ndup.s 0\nexit", "dup of type 6 at 0000000c copies an item of type 0"},
+        {"push.d 1\nconv.d.v\npush.d 1\ndup.v 0\nexit", "dup of type 5 at 0000001c copies an item of type 0"},
+        {"push.s \"a\"\ndup.i 0\nexit", "dup at 00000008 copies a text as bits"},
+        {"push.d 1\npopz.s\nexit",
+         "the instruction at 0000000c takes an item of type 6 where the value stack holds one of type 0"},
+        {"push.s \"a\"\nneg.d\nexit",
+         "the instruction at 00000008 takes an item of type 0 where the value stack holds one of type 6"},
+        {"push.d 1\nret.s", "the instruction at 0000000c takes an item of type 6 where the value stack holds one of type 0"},
+        {"push.e 1\npush.s \"a\"\npop.e.i 0 4\nexit",
+         "the instruction at 0000000c takes an item of type 2 where the value stack holds one of type 6"},
+        {"push.s \"a\"\npush.e 1\npop.e.i 0 4\nexit", "slot move at 0000000c drops an item of type 6"},
+        {"push.s \"a\"\npush.d 1\ncall sum 1\nexit",
+         "the instruction at 00000014 takes an item of type 5 where the value stack holds one of type 0"},
+    };
+    for (auto& c : cases) EXPECT_EQ(VerifyText(c.code), c.expect) << c.code;
+
+    // The same shapes with the items they take are accepted.
+    EXPECT_EQ(VerifyText("call sum 0\npopz.v\ncall arg_count 0\npopz.v"), "ok"); // any number; none
+    EXPECT_EQ(VerifyText("push.i 100001\npush.v [].x\npopz.v\nexit"), "ok");
+    EXPECT_EQ(VerifyText("push.s \"a\"\ndup.s 1\npopz.s\npopz.s\npopz.s\nexit"), "ok");
+    // A text repeated a number of times is a text, whatever the number's type.
+    for (const char* number : {"push.d 2", "push.f 2", "push.i 2", "push.e 2"}) {
+        std::string kind(1, std::string(number)[5]);
+        std::string code = std::string(number) + "\npush.s \"ab\"\nmul.s." + kind + "\nret.s";
+        EXPECT_EQ(VerifyText(code.c_str()), "ok") << code;
+        EXPECT_EQ(Run(code.c_str()), "string abab") << code;
+    }
+}
+
+TEST_F(VMVerify, AFailedReadOfAnInstanceFromTheStackUnwindsCleanly)
+{
+    // The read fails (no such instance): the error unwinds the stack, which
+    // still holds a string below the instance the read took.
+    EXPECT_EQ(Run("push.s \"kept\"\npush.i 7\npush.v [].x\nexit"),
+              "error Unable to find any instance for object index '7' name 'obj7'");
+    EXPECT_EQ(Run("push.s \"kept\"\npush.i 7\npush.i 0\npush.v [].x[]\nexit"),
+              "error Unable to find any instance for object index '7' name 'obj7'");
+}
+
 TEST_F(VMVerify, AcceptsWellFormedCode)
 {
     AddScript("s", "exit");
@@ -110,6 +172,12 @@ TEST_F(VMVerify, DataFileCodeThatFailsIsALoadError)
     // An entry whose length runs past the file is refused too.
     length = 400;
     std::memcpy(file.data() + 8, &length, 4);
+    EXPECT_EQ(Code_Create(0, false), -1);
+    // So is one whose name is no string of the file.
+    length = 4;
+    uint32_t name = 4000;
+    std::memcpy(file.data() + 8, &length, 4);
+    std::memcpy(file.data() + 4, &name, 4);
     EXPECT_EQ(Code_Create(0, false), -1);
     Code_FreeAll();
     g_CodeChunk = {};
