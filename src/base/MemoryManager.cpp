@@ -18,13 +18,6 @@ SMemCounter g_MemLiveBlocks(SMemCounter::BLOCKS);
 
 namespace {
 
-// ---- Live counters ---------------------------------------------------------
-// A locked add on every allocation and free costs more than the heap's own
-// fast path, so each thread counts into its own record: only that thread
-// writes it (a plain load and store of an atomic word), and a reader sums all
-// records. Arithmetic is unsigned, so the int32 totals wrap instead of
-// overflowing.
-
 // ---- Small-block cache ------------------------------------------------------
 // Small blocks freed on a thread wait in that thread's cache, one list per
 // size class, and the next allocation of the class takes one back without a
@@ -55,6 +48,13 @@ constexpr uint16_t ClassDepth(uint32_t k)
     uint32_t n = CACHE_CLASS_BYTES / (16 * k + 8);
     return (uint16_t)(n < 4 ? 4 : n > 64 ? 64 : n);
 }
+
+// ---- Live counters ---------------------------------------------------------
+// A locked add on every allocation and free costs more than the heap's own
+// fast path, so each thread counts into its own record: only that thread
+// writes it (a plain load and store of an atomic word), and a reader sums all
+// records. Arithmetic is unsigned, so the int32 totals wrap instead of
+// overflowing.
 
 struct alignas(64) SThreadMemCounts {
     std::atomic<uint32_t> bytes{0};
