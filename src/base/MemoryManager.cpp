@@ -36,8 +36,9 @@ constexpr bool USE_CACHE = false;
 #else
 constexpr bool USE_CACHE = true;
 #endif
-constexpr uint32_t CACHE_MAX_SIZE = 4096;                      // largest cached payload
-constexpr uint32_t CACHE_CLASSES = (CACHE_MAX_SIZE + 23) / 16 + 1; // classes 1..257
+constexpr uint32_t CACHE_MAX_SIZE = 4096; // largest cached payload
+// Classes 1..257 (none without the cache, which keeps each thread's record small).
+constexpr uint32_t CACHE_CLASSES = USE_CACHE ? (CACHE_MAX_SIZE + 23) / 16 + 1 : 1;
 constexpr uint32_t CACHE_CLASS_BYTES = 16 * 1024;              // what one class may hold
 
 inline uint32_t ClassOf(uint32_t size) { return (size + 23) >> 4; }
