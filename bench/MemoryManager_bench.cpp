@@ -6,15 +6,17 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 constexpr int BATCH = 16; // blocks live at once, so the heap sees some churn
 
+// MEM_BENCH_ITERS fixes the iteration count of every row, for instruction
+// counts under callgrind (bench/memory-callgrind.sh), where timing is useless.
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int size : {16, 64, 256, 1024, 4096}) b->Arg(size);
+    if (const char* iters = std::getenv("MEM_BENCH_ITERS")) b->Iterations(std::atoll(iters));
 }
 
 // Allocate a batch without clearing, touch each block, free them all.

@@ -18,6 +18,38 @@ SMemCounter g_MemLiveBlocks(SMemCounter::BLOCKS);
 
 namespace {
 
+// ---- Small-block cache ------------------------------------------------------
+// Small blocks freed on a thread wait in that thread's cache, one list per
+// size class, and the next allocation of the class takes one back without a
+// heap call: the heap's own per-thread cache ends below 1032 bytes, which a
+// 1 KB block plus its header passes, and its entry and exit checks cost as
+// much again as the manager's own work. A class holds payloads up to
+// 16 k - 8 bytes in an allocation of 16 k + 8 bytes, which the heap rounds to
+// the same chunk as the caller's size plus the header, so nothing is wasted
+// and a block grows in place up to its class's capacity. A thread gives its
+// cached blocks back to the heap when it ends.
+//
+// Under AddressSanitizer every block goes to the heap and back at its exact
+// size, so that its quarantine and bounds see each block as the caller does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool USE_CACHE = false;
+#else
+constexpr bool USE_CACHE = true;
+#endif
+constexpr uint32_t CACHE_MAX_SIZE = 4096; // largest cached payload
+// Classes 1..257 (none without the cache, which keeps each thread's record small).
+constexpr uint32_t CACHE_CLASSES = USE_CACHE ? (CACHE_MAX_SIZE + 23) / 16 + 1 : 1;
+constexpr uint32_t CACHE_CLASS_BYTES = 16 * 1024;              // what one class may hold
+
+inline uint32_t ClassOf(uint32_t size) { return (size + 23) >> 4; }
+inline uint32_t ClassCapacity(uint32_t k) { return 16 * k - 8; }
+// The number of freed blocks a class keeps: 16 KB worth, 4 to 64 blocks.
+constexpr uint16_t ClassDepth(uint32_t k)
+{
+    uint32_t n = CACHE_CLASS_BYTES / (16 * k + 8);
+    return (uint16_t)(n < 4 ? 4 : n > 64 ? 64 : n);
+}
+
 // ---- Live counters ---------------------------------------------------------
 // A locked add on every allocation and free costs more than the heap's own
 // fast path, so each thread counts into its own record: only that thread
@@ -30,6 +62,26 @@ struct alignas(64) SThreadMemCounts {
     std::atomic<uint32_t> blocks{0};
     SThreadMemCounts* prev = nullptr;
     SThreadMemCounts* next = nullptr;
+    // Freed blocks by class, linked through their first word (which
+    // overwrites the size and first guard, so a cached block is no managed
+    // block), and how many more each class takes.
+    void* cached[CACHE_CLASSES] = {};
+    uint16_t room[CACHE_CLASSES];
+
+    SThreadMemCounts()
+    {
+        for (uint32_t k = 0; k < CACHE_CLASSES; ++k) room[k] = USE_CACHE ? ClassDepth(k) : 0;
+    }
+    void ReleaseCached()
+    {
+        for (uint32_t k = 0; k < CACHE_CLASSES; ++k) {
+            while (void* raw = cached[k]) {
+                cached[k] = *(void**)raw;
+                std::free(raw);
+            }
+            room[k] = 0; // frees from here on go to the heap
+        }
+    }
 };
 
 // What exited threads counted, and changes made once a thread's own record
@@ -54,6 +106,7 @@ struct SThreadCountsOwner {
     }
     ~SThreadCountsOwner()
     {
+        counts.ReleaseCached();
         std::lock_guard<std::mutex> guard(g_CountsLock);
         g_RetiredBytes.fetch_add(counts.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
         g_RetiredBlocks.fetch_add(counts.blocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -227,18 +280,31 @@ void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uin
     // A negative size asks for more than a header can record; no caller can
     // get such a block, so it ends like an exhausted heap.
     if (size < 0) Memory_OnOutOfMemory();
-    size_t n = (size_t)size + sizeof(SMemBlockHeader);
     void* raw;
-    if (clear && n >= CALLOC_FROM) {
-        // Large blocks come straight from the system already zero.
-        raw = std::calloc(1, n);
-        if (!raw) Memory_OnOutOfMemory();
-    } else {
-        // Small ones are cheaper from the heap's per-thread cache (which
-        // calloc bypasses), cleared here.
-        raw = std::malloc(n);
-        if (!raw) Memory_OnOutOfMemory();
+    if (USE_CACHE && (uint32_t)size <= CACHE_MAX_SIZE) {
+        uint32_t k = ClassOf((uint32_t)size);
+        SThreadMemCounts* c = t_Counts;
+        if (__builtin_expect(c != nullptr && (raw = c->cached[k]) != nullptr, 1)) {
+            c->cached[k] = *(void**)raw;
+            c->room[k]++;
+        } else {
+            raw = std::malloc(16 * k + 8);
+            if (!raw) Memory_OnOutOfMemory();
+        }
         if (clear) std::memset((uint8_t*)raw + sizeof(SMemBlockHeader), 0, (size_t)size);
+    } else {
+        size_t n = (size_t)size + sizeof(SMemBlockHeader);
+        if (clear && n >= CALLOC_FROM) {
+            // Large blocks come straight from the system already zero.
+            raw = std::calloc(1, n);
+            if (!raw) Memory_OnOutOfMemory();
+        } else {
+            // Others are cheaper from the heap's per-thread cache (which
+            // calloc bypasses), cleared here.
+            raw = std::malloc(n);
+            if (!raw) Memory_OnOutOfMemory();
+            if (clear) std::memset((uint8_t*)raw + sizeof(SMemBlockHeader), 0, (size_t)size);
+        }
     }
     WriteHeader(raw, size);
     CountChange((uint32_t)size, 1);
@@ -250,7 +316,20 @@ void MemoryManager_FreeBlock(void* p)
     if (!p) return;
     if (IsManagedBlock(p)) {
         SMemBlockHeader* h = HeaderOf(p);
-        CountChange(0u - (uint32_t)(h->size & 0x7FFFFFFF), 0u - 1u);
+        uint32_t size = (uint32_t)(h->size & 0x7FFFFFFF);
+        CountChange(0u - size, 0u - 1u);
+        if (USE_CACHE && size <= CACHE_MAX_SIZE) {
+            SThreadMemCounts* c = t_Counts;
+            uint32_t k = ClassOf(size);
+            if (__builtin_expect(c != nullptr && c->room[k] != 0, 1)) {
+                // The link overwrites the size and the first guard, so a
+                // second free of the block is not taken for a managed one.
+                c->room[k]--;
+                *(void**)h = c->cached[k];
+                c->cached[k] = h;
+                return;
+            }
+        }
         // Wipe the guards so that a second free of the same block is not
         // taken for a managed block again.
         h->guard1 = 0;
@@ -277,6 +356,22 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
         // A size the header cannot record would give the caller a block
         // smaller than it asked for.
         if (newSize > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
+        uint8_t* q = (uint8_t*)p;
+        if (USE_CACHE && old <= CACHE_MAX_SIZE && newSize <= ClassCapacity(ClassOf(old))) {
+            // The block's class has room: it grows where it is.
+            h->size = (int32_t)newSize;
+            std::memset(q + old, 0, newSize - old);
+            CountChange(newSize - old, 0);
+            return q;
+        }
+        if (USE_CACHE && newSize <= CACHE_MAX_SIZE) {
+            // A small block moves to a block of the larger class.
+            q = (uint8_t*)MemoryManager_AllocBlock((int32_t)newSize, file, line, 0);
+            std::memcpy(q, p, old);
+            std::memset(q + old, 0, newSize - old);
+            MemoryManager_FreeBlock(p);
+            return q;
+        }
         // Growing through the heap's own resize keeps the old bytes and may
         // extend the block in place; the grown tail is cleared, so the caller
         // sees exactly a fresh cleared block holding the old bytes.
@@ -285,7 +380,7 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
         void* raw = std::realloc(h, (size_t)newSize + sizeof(SMemBlockHeader));
         if (!raw) Memory_OnOutOfMemory();
         WriteHeader(raw, (int32_t)newSize);
-        uint8_t* q = (uint8_t*)raw + sizeof(SMemBlockHeader);
+        q = (uint8_t*)raw + sizeof(SMemBlockHeader);
         std::memset(q + old, 0, newSize - old);
         CountChange(newSize - old, 0);
         return q;

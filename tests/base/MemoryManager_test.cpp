@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +108,85 @@ TEST(MemoryManager, GrowingKeepsTheDataAndClearsTheTail)
         MemoryManager_Free(q);
     }
 }
+
+// Freed blocks come back to later requests with whatever their last owner
+// wrote in them; a cleared block and a grown tail are zero all the same.
+TEST(MemoryManager, ReusedBlocksAreClearedWhereTheyPromiseZeros)
+{
+    struct Case {
+        uint32_t dirty, from, to; // a dirty block freed first, then from -> to
+    } cases[] = {
+        {24, 10, 20},       // grows inside its first allocation
+        {24, 10, 200},      // moves to a larger block
+        {4008, 4000, 4008}, // the largest blocks kept for reuse
+        {4096, 4096, 5000}, // grows past them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        void* dirty = MemoryManager_AllocNoClear(c.dirty);
+        std::memset(dirty, 0xA5, c.dirty);
+        MemoryManager_Free(dirty);
+        void* cleared = MemoryManager_Alloc(c.from);
+        EXPECT_TRUE(AllZero(cleared, c.from));
+        std::memset(cleared, 0xA5, c.from);
+        MemoryManager_Free(cleared);
+
+        Counters before;
+        uint8_t* p = (uint8_t*)MemoryManager_AllocNoClear(c.from);
+        for (uint32_t i = 0; i < c.from; ++i) p[i] = (uint8_t)(0x40 + i % 61);
+        uint8_t* q = (uint8_t*)MemoryManager_Realloc(p, c.to);
+        EXPECT_EQ(MemoryManager_BlockSize(q), (int32_t)c.to);
+        EXPECT_TRUE(MemoryManager_IsOwnBlock(q));
+        for (uint32_t i = 0; i < c.from; ++i) ASSERT_EQ(q[i], (uint8_t)(0x40 + i % 61));
+        EXPECT_TRUE(AllZero(q + c.from, c.to - c.from));
+        EXPECT_EQ(g_MemLiveBytes, before.bytes + (int32_t)c.to);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks + 1);
+        MemoryManager_Free(q);
+        EXPECT_EQ(g_MemLiveBytes, before.bytes);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+    }
+}
+
+// A freed block waiting for reuse is no managed block: asking about it, or
+// freeing a stale pointer to it, must not take it for one.
+TEST(MemoryManager, FreedBlocksAreNotOwned)
+{
+    for (int32_t size : {1, 16, 1024, 4096, 5000}) {
+        SCOPED_TRACE(size);
+        void* p = MemoryManager_AllocNoClear(size);
+        MemoryManager_Free(p);
+#if !defined(FW_SANITIZE) // the sanitizer reports the read of a freed block
+        EXPECT_FALSE(MemoryManager_IsOwnBlock(p));
+#endif
+    }
+}
+
+#if !defined(FW_SANITIZE)
+// Blocks a thread freed and kept for reuse go back to the heap when the
+// thread ends. They are made on this thread (whose heap the figures below
+// describe) and freed on one that then ends. The first thread a process
+// ends leaves 2 KB of the thread library's own behind, so one thread comes
+// and goes before the figures are taken, and the freeing thread starts before.
+TEST(MemoryManager, EndingThreadsGiveTheirFreedBlocksBack)
+{
+    std::thread([] {}).join();
+    std::vector<void*> made(200);
+    std::promise<void> ready;
+    std::future<void> go = ready.get_future();
+    std::thread freer([&] {
+        go.wait();
+        for (void* p : made) MemoryManager_Free(p);
+    });
+    size_t before = mallinfo2().uordblks;
+    for (void*& p : made) p = MemoryManager_AllocNoClear(200);
+    EXPECT_GE(mallinfo2().uordblks, before + 100 * 200);
+    ready.set_value();
+    freer.join();
+    // Up to 64 blocks of this size wait for reuse on a thread, 14 KB; the
+    // thread library may keep a few bytes.
+    EXPECT_LT(mallinfo2().uordblks, before + 4096);
+}
+#endif
 
 TEST(MemoryManager, ResizeByRefStoresTheNewAddress)
 {
