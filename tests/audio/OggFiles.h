@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +23,6 @@
 extern char** environ;
 
 namespace audio_test {
-
-// How long a test waits for a streaming thread before it fails: far beyond
-// what the threads need, so that a heavily loaded machine fails no test,
-// while every wait ends as soon as its condition holds.
-constexpr std::chrono::seconds kWaitLimit{20};
 
 inline ALint SourceState(uint32_t source)
 {
@@ -146,25 +140,21 @@ protected:
     template <typename F>
     bool RunUntil(F&& done)
     {
-        for (auto end = std::chrono::steady_clock::now() + kWaitLimit; !done();) {
-            if (std::chrono::steady_clock::now() > end) return done();
+        return StepUntil(done, [&] {
             m_Peak = m_Loopback.RenderPeak(1024);
             usleep(10000);
             Audio_Tick();
-        }
-        return true;
+        });
     }
 
     // Waits, ticking but not rendering, until `done` holds (up to kWaitLimit).
     template <typename F>
     bool WaitFor(F&& done)
     {
-        for (auto end = std::chrono::steady_clock::now() + kWaitLimit; !done();) {
-            if (std::chrono::steady_clock::now() > end) return done();
+        return StepUntil(done, [] {
             usleep(2000);
             Audio_Tick();
-        }
-        return true;
+        });
     }
 
     // Waits (without rendering) until channel c's source plays or is paused.
