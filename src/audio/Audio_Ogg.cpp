@@ -338,8 +338,11 @@ void COggThread::SeekChannel(SOggChannel* c, int64_t ms)
     }
     int32_t second = c->Fill(c->buffers[1], looping, &log);
     alSourceQueueBuffers(c->source, second > 0 ? 2 : 1, c->buffers);
-    alSourcePlay(c->source);
+    // The offset is set before the source plays: the device mixes on its
+    // own thread, and a reset after the start would throw back what it had
+    // already played (heard twice, the position jumping back).
     alSourcei(c->source, AL_SAMPLE_OFFSET, 0);
+    alSourcePlay(c->source);
     if (paused) alSourcePause(c->source);
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,23 @@
 namespace audio_test {
 
 constexpr int kRate = 44100;
+
+// How long a test waits for an audio worker thread before it fails: far
+// beyond what the workers need, so that a heavily loaded machine fails no
+// test, while every wait ends as soon as its condition holds.
+constexpr std::chrono::seconds kWaitLimit{20};
+
+// Runs `step` (which lets the workers on) until `done` holds or kWaitLimit
+// has passed; whether `done` holds.
+template <typename Done, typename Step>
+bool StepUntil(Done&& done, Step&& step)
+{
+    for (auto end = std::chrono::steady_clock::now() + kWaitLimit; !done();) {
+        if (std::chrono::steady_clock::now() > end) return done();
+        step();
+    }
+    return true;
+}
 
 // The machine has no sound card: OpenAL Soft's null driver gives a real
 // device that plays into nothing. Set here as well as by the test

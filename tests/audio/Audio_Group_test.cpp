@@ -76,11 +76,11 @@ protected:
 
     bool TickUntilLoaded()
     {
-        for (int i = 0; i < 400 && !g_AudioGroups.IsLoaded(1); ++i) {
-            usleep(2000);
-            Audio_Tick();
-        }
-        return g_AudioGroups.IsLoaded(1);
+        return StepUntil([] { return g_AudioGroups.IsLoaded(1); },
+                         [] {
+                             usleep(2000);
+                             Audio_Tick();
+                         });
     }
 
     std::vector<uint8_t> m_GroupFile;

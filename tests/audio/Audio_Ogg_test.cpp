@@ -92,13 +92,14 @@ TEST_F(OggStreaming, ALoopingSoundShorterThanOneBufferKeepsPlaying)
     // and over from its start.
     LoadSounds({{102, Tone(22050, 1, 0.1)}});
     int32_t v = Audio_PlaySimpleSound(0, 1.0f, 1);
-    ASSERT_TRUE(WaitPlaying(Audio_FindVoice(v)->sourceIndex));
+    int32_t channel = Audio_FindVoice(v)->sourceIndex;
+    ASSERT_TRUE(WaitPlaying(channel));
     // About three seconds of frames: far past the sound and past several
     // pieces, every slice still loud.
     float quietest = 1.0f;
     for (int i = 0; i < 130; ++i) {
+        ASSERT_TRUE(WaitRefilled(g_AudioSources[channel])) << i;
         quietest = std::min(quietest, m_Loopback.RenderPeak(1024));
-        usleep(5000);
         Audio_Tick();
     }
     EXPECT_GT(quietest, kLoud - 0.03f);
@@ -116,7 +117,13 @@ TEST_F(OggStreaming, SeekingMovesTheTrackPosition)
     m_Loopback.RenderPeak(4410);  // 0.1 s of output
     EXPECT_NEAR(Audio_GetTrackPos(v), 0.1f, 0.01f);
     Audio_SetTrackPos(v, 1.5f);
-    EXPECT_TRUE(WaitFor([&] { return std::fabs(Audio_GetTrackPos(v) - 1.5f) < 0.001f; }));
+    // The position reads 1.5 as soon as the seek has stopped the source, and
+    // from then until the refilled source plays again, output is silence
+    // that does not move it: wait for the whole seek.
+    EXPECT_TRUE(WaitFor([&] {
+        return CommandTaken(voice->sourceIndex) && SourceState(g_AudioSources[voice->sourceIndex]) == AL_PLAYING &&
+               std::fabs(Audio_GetTrackPos(v) - 1.5f) < 0.001f;
+    }));
     m_Loopback.RenderPeak(8820);
     EXPECT_NEAR(Audio_GetTrackPos(v), 1.7f, 0.05f);
 }
@@ -139,11 +146,9 @@ TEST_F(OggStreaming, CommandsLeftBeforeTheThreadTakesThem)
     Audio_SetTrackPos(v, 0.5f);
     EXPECT_EQ(c->command, OGG_CMD_START | OGG_CMD_PAUSED | OGG_CMD_POSITION);
     t->lock->Unlock();
-    ASSERT_TRUE(WaitPlaying(0));
-    usleep(40000);
-    ALint state = 0;
-    alGetSourcei(g_AudioSources[0], AL_SOURCE_STATE, &state);
-    EXPECT_EQ(state, AL_PAUSED);
+    // The source plays and is paused at once: paused it stays.
+    EXPECT_TRUE(WaitFor([&] { return SourceState(g_AudioSources[0]) == AL_PAUSED; }));
+    EXPECT_TRUE(CommandTaken(0));
     EXPECT_NEAR(Audio_GetTrackPos(v), 0.5f, 0.01f);
     EXPECT_LT(m_Loopback.RenderPeak(), 1e-4f);
 

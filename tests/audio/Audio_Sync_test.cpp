@@ -50,12 +50,7 @@ TEST_F(SyncGroups, MembersPlayMixedOnTheGroupsOwnSource)
     Audio_StartSyncGroup(g);
     EXPECT_TRUE(Audio_SyncGroupIsPlaying(g));
     COggSyncGroup* group = Audio_GetSyncGroup(g);
-    for (int i = 0; i < 200; ++i) {
-        ALint state = 0;
-        alGetSourcei(group->source, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING) break;
-        usleep(5000);
-    }
+    ASSERT_TRUE(WaitFor([&] { return SourceState(group->source) == AL_PLAYING; }));
     // Both tones of amplitude 0.5 add up to more than one alone.
     float peak = m_Loopback.RenderPeak(4096);
     EXPECT_GT(peak, 0.4f);
@@ -63,20 +58,27 @@ TEST_F(SyncGroups, MembersPlayMixedOnTheGroupsOwnSource)
 
     // The short member wraps: looping keeps both in the mix past its end.
     for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(WaitRefilled(group->source)) << i;
         m_Loopback.RenderPeak(1024);
-        usleep(5000);
     }
+    ASSERT_TRUE(WaitRefilled(group->source));
     EXPECT_GT(m_Loopback.RenderPeak(2048), 0.4f);
 
+    // The group's worker carries out each request on its next pass.
     Audio_PauseSyncGroup(g);
-    usleep(60000);
+    EXPECT_TRUE(WaitFor([&] { return SourceState(group->source) == AL_PAUSED; }));
     EXPECT_LT(m_Loopback.RenderPeak(), 1e-4f);
     Audio_ResumeSyncGroup(g);
-    usleep(60000);
+    EXPECT_TRUE(WaitFor([&] { return SourceState(group->source) == AL_PLAYING; }));
     EXPECT_GT(m_Loopback.RenderPeak(), 0.2f);
     Audio_StopSyncGroup(g);
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(g));
-    usleep(60000);
+    // Stopped and emptied: a source that only ran dry keeps its pieces.
+    EXPECT_TRUE(WaitFor([&] {
+        ALint queued = -1;
+        alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
+        return SourceState(group->source) == AL_STOPPED && queued == 0;
+    }));
     EXPECT_LT(m_Loopback.RenderPeak(), 1e-4f);
     Audio_DestroySyncGroup(g);
     EXPECT_EQ(Audio_GetSyncGroup(g), nullptr);

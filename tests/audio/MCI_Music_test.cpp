@@ -59,16 +59,18 @@ protected:
     }
     bool WaitMode(const char* mode)
     {
-        for (int i = 0; i < 200; ++i) {
-            char reply[64];
-            char command[64];
-            snprintf(command, sizeof command, "status MediaFile%d mode", MP3_AliasNumber());
-            MCI_SendString(command, reply, sizeof reply);
-            if (std::string(reply) == mode) return true;
-            m_Loopback.RenderPeak(1024);
-            usleep(5000);
-        }
-        return false;
+        return StepUntil(
+            [&] {
+                char reply[64];
+                char command[64];
+                snprintf(command, sizeof command, "status MediaFile%d mode", MP3_AliasNumber());
+                MCI_SendString(command, reply, sizeof reply);
+                return std::string(reply) == mode;
+            },
+            [&] {
+                m_Loopback.RenderPeak(1024);
+                usleep(5000);
+            });
     }
 
     AudioLoopback m_Loopback;
@@ -93,10 +95,11 @@ TEST_F(MusicAndCD, AnMP3IsHeardAndTheNextOneClosesItFirst)
     EXPECT_TRUE(MP3_IsPlaying());
     // A tone of amplitude 0.49 at half volume.
     float peak = 0;
-    for (int i = 0; i < 40 && peak < 0.05f; ++i) {
-        usleep(5000);
-        peak = std::max(peak, m_Loopback.RenderPeak(2048));
-    }
+    StepUntil([&] { return peak >= 0.05f; },
+              [&] {
+                  usleep(5000);
+                  peak = std::max(peak, m_Loopback.RenderPeak(2048));
+              });
     EXPECT_GT(peak, 0.1f);
     EXPECT_LT(peak, 0.25f);
 

@@ -24,6 +24,13 @@ extern char** environ;
 
 namespace audio_test {
 
+inline ALint SourceState(uint32_t source)
+{
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
 // Encodes a sine tone (amplitude 0.5; the right channel at twice the
 // frequency) into `path`; false when the encoder failed.
 inline bool WriteOggTone(const std::string& path, int rate, int channels, double seconds, double frequency = 440.0)
@@ -128,42 +135,60 @@ protected:
         Audio_Prepare();
     }
 
-    // Renders and ticks until `done` holds or about two seconds of frames
-    // have passed; the streaming thread gets time between the slices.
+    // Renders and ticks until `done` holds; the streaming thread gets time
+    // between the slices. Gives up after kWaitLimit of wall-clock time.
     template <typename F>
-    bool RunUntil(F&& done, int slices = 120)
+    bool RunUntil(F&& done)
     {
-        for (int i = 0; i < slices; ++i) {
-            if (done()) return true;
+        return StepUntil(done, [&] {
             m_Peak = m_Loopback.RenderPeak(1024);
             usleep(10000);
             Audio_Tick();
-        }
-        return done();
+        });
     }
 
-    // Waits, ticking but not rendering, until `done` holds (up to 2 s).
+    // Waits, ticking but not rendering, until `done` holds (up to kWaitLimit).
     template <typename F>
     bool WaitFor(F&& done)
     {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            usleep(5000);
+        return StepUntil(done, [] {
+            usleep(2000);
             Audio_Tick();
-        }
-        return done();
+        });
     }
 
-    // Waits (without rendering) until channel c's source plays.
+    // Waits (without rendering) until channel c's source plays or is paused.
     bool WaitPlaying(int32_t channel)
     {
-        for (int i = 0; i < 200; ++i) {
-            ALint state = 0;
-            alGetSourcei(g_AudioSources[channel], AL_SOURCE_STATE, &state);
-            if (state == AL_PLAYING || state == AL_PAUSED) return true;
-            usleep(5000);
-        }
-        return false;
+        return WaitFor([&] {
+            ALint state = SourceState(g_AudioSources[channel]);
+            return state == AL_PLAYING || state == AL_PAUSED;
+        });
+    }
+
+    // Waits (without rendering) until the streaming thread has put a new
+    // piece on every one the source finished: what a device playing in real
+    // time leaves it time for, and rendering slices as fast as a test can
+    // does not.
+    bool WaitRefilled(uint32_t source)
+    {
+        return WaitFor([&] {
+            ALint processed = 0, queued = 0;
+            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+            alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+            return processed == 0 && queued == 2;
+        });
+    }
+
+    // True once channel c's thread has taken the command left for it.
+    bool CommandTaken(int32_t channel)
+    {
+        COggThread* t = g_OggAudio.ThreadOf(channel);
+        SOggChannel* c = g_OggAudio.Channel(channel);
+        t->lock->Lock();
+        bool taken = c->command == 0;
+        t->lock->Unlock();
+        return taken;
     }
 
     COggThread* StartedThread(int32_t channel)

@@ -100,7 +100,7 @@ protected:
         ASSERT_EQ(peer.Receive(NET_REPLY_SIZE).size(), (size_t)NET_REPLY_SIZE);
     }
 
-    bool TickUntil(const std::function<bool()>& done, int ms = 2000)
+    bool TickUntil(const std::function<bool()>& done, int ms = kNetWaitMs)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -116,7 +116,7 @@ protected:
     {
         peer.Send(packet);
         std::string head;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
         while (head.size() < 8 && std::chrono::steady_clock::now() < end) {
             Debug_Tick();
             head += peer.Receive(8 - head.size(), 5);
@@ -284,10 +284,10 @@ TEST_F(DebugLinkTest, ABreakpointWaitsForTheDebuggerAndThenRunsTheInstruction)
     uint32_t pausedSeen = 99;
     std::thread debugger([&] {
         peer.Send(Request(1, Words({5, 0})));
-        std::string head = peer.Receive(16, 5000);
+        std::string head = peer.Receive(16);
         if (head.size() == 16) pausedSeen = Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 12));
         uint32_t size = head.size() >= 8 ? Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 4)) : 16;
-        peer.Receive(size - 16, 2000);
+        peer.Receive(size - 16);
         peer.Send(Request(4));
     });
     SValue result = SValue_Real(0);

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -93,6 +94,39 @@ inline std::string Framed(const std::string& payload, uint32_t magic = NET_PACKE
     return out + payload;
 }
 
+// How long a test waits for bytes, connections and events before it fails:
+// far beyond what the loopback needs, so that a heavily loaded machine fails
+// no test, while every wait ends as soon as what it waits for has come.
+constexpr int kNetWaitMs = 20000;
+
+// Waits (up to kNetWaitMs) until `done` holds.
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Bytes waiting to be read on a socket (for a datagram socket: the size of
+// the next datagram).
+inline int Pending(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Connections waiting to be accepted on a listening socket (the system
+// reports its accept queue in this field for listening sockets).
+inline int AcceptQueue(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? (int)info.tcpi_unacked : -1;
+}
+
 // A plain POSIX socket: the peer that is not the runner.
 class Peer {
 public:
@@ -119,11 +153,11 @@ public:
         listen(fd, 4);
         return port;
     }
-    // Accepts one connection (waits up to a second); the new peer.
+    // Accepts one connection (waits up to kNetWaitMs); the new peer.
     int AcceptFd()
     {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0) return -1;
+        if (poll(&p, 1, kNetWaitMs) <= 0) return -1;
         return accept(fd, nullptr, nullptr);
     }
     void Send(const std::string& bytes) { ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size()); }
@@ -133,7 +167,7 @@ public:
         ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a)), (ssize_t)bytes.size());
     }
     // Reads until `count` bytes came, the peer closed or `ms` passed.
-    std::string Receive(size_t count, int ms = 2000)
+    std::string Receive(size_t count, int ms = kNetWaitMs)
     {
         std::string out;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -148,7 +182,7 @@ public:
         return out;
     }
     // True when the other side closed the connection (within `ms`).
-    bool SeesClose(int ms = 2000)
+    bool SeesClose(int ms = kNetWaitMs)
     {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return false;
@@ -200,7 +234,7 @@ protected:
     }
 
     // Runs the frame's network work until the condition holds or `ms` passed.
-    bool PumpUntil(const std::function<bool()>& done, int ms = 2000)
+    bool PumpUntil(const std::function<bool()>& done, int ms = kNetWaitMs)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -210,7 +244,26 @@ protected:
         }
         return false;
     }
-    // A few frames of network work (lets bytes in flight arrive).
+    // Runs the frame's network work until `count` bytes came to the peer,
+    // it closed or kNetWaitMs passed; what came. The runner writes to the
+    // peer only during its frames, so a plain wait on the peer could miss it.
+    std::string PumpReceive(Peer& peer, size_t count)
+    {
+        std::string out;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
+        while (out.size() < count && std::chrono::steady_clock::now() < end) {
+            Net_Update();
+            pollfd p{peer.fd, POLLIN, 0};
+            if (poll(&p, 1, 2) <= 0) continue;
+            char buf[4096];
+            ssize_t n = recv(peer.fd, buf, std::min(sizeof(buf), count - out.size()), 0);
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+        }
+        return out;
+    }
+    // A few frames of network work: lets what is already on its way arrive
+    // before a test checks that nothing (more) happened.
     void Pump(int frames = 20)
     {
         for (int i = 0; i < frames; i++) {

@@ -39,10 +39,12 @@ protected:
         int buffer = BufferOf(payload);
         return (int)Real("network_send_udp", {R(from), S("127.0.0.1"), R(toPort), R(buffer), R((double)payload.size())});
     }
-    // Takes every datagram waiting on the slot's socket away unread.
+    // Takes every datagram waiting on the slot's socket away unread, once
+    // the first has come (up to kNetWaitMs).
     int Drop(int slot)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pollfd p{g_NetSlots[slot].socket->m_Descriptor, POLLIN, 0};
+        poll(&p, 1, kNetWaitMs);
         int n = 0;
         char buf[70000];
         while (recv(g_NetSlots[slot].socket->m_Descriptor, buf, sizeof(buf), MSG_DONTWAIT) >= 0) n++;
@@ -71,6 +73,7 @@ protected:
 TEST_F(NetReliableTest, DeliveredOnceAndAcknowledgedInABatch)
 {
     EXPECT_EQ(Send(a, portB, "hello"), 5);
+    ASSERT_TRUE(PumpUntil([&] { return DataEvents().size() >= 1; }));
     Pump(10);
     ASSERT_EQ(DataEvents().size(), 1u);
     EXPECT_EQ(DataEvents()[0].bytes, "hello");
@@ -78,10 +81,14 @@ TEST_F(NetReliableTest, DeliveredOnceAndAcknowledgedInABatch)
     EXPECT_EQ(ResendCount(), 1);
     // The acknowledgement goes out after a second and frees the resend entry.
     Advance(1.1);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (SRelyResend* e = g_RelyResendFirst; e; e = e->next)
+            if (e->sequence == 1u) return false;
+        return true;
+    }));
     Pump(5);
     EXPECT_EQ(DataEvents().size(), 1u);
     EXPECT_EQ(Occurrences("Already received"), 0u);
-    for (SRelyResend* e = g_RelyResendFirst; e; e = e->next) EXPECT_NE(e->sequence, 1u);
 }
 
 TEST_F(NetReliableTest, LostDatagramArrivesByResendAfterThreeSeconds)
@@ -91,7 +98,7 @@ TEST_F(NetReliableTest, LostDatagramArrivesByResendAfterThreeSeconds)
     Advance(2.0);
     EXPECT_EQ(DataEvents().size(), 0u);
     Advance(1.1);
-    Pump(5);
+    ASSERT_TRUE(PumpUntil([&] { return DataEvents().size() >= 1; }));
     ASSERT_EQ(DataEvents().size(), 1u);
     EXPECT_EQ(DataEvents()[0].bytes, "lost once");
 }
@@ -99,12 +106,13 @@ TEST_F(NetReliableTest, LostDatagramArrivesByResendAfterThreeSeconds)
 TEST_F(NetReliableTest, LostAcknowledgementGivesOneDuplicateLogAndNoSecondEvent)
 {
     Send(a, portB, "twice sent");
-    Pump(10);
+    ASSERT_TRUE(PumpUntil([&] { return DataEvents().size() >= 1; }));
     ASSERT_EQ(DataEvents().size(), 1u);
     g_TestNow += 1100000;
     Rely_Update(); // b acknowledges ...
     ASSERT_GE(Drop(a), 1); // ... and the list is lost
     Advance(3.1); // a resends its datagram
+    EXPECT_TRUE(PumpUntil([&] { return Occurrences("Already received") >= 1; }));
     Pump(10);
     EXPECT_EQ(DataEvents().size(), 1u);
     EXPECT_EQ(Occurrences("Already received packet 1 from 127.0.0.1:"), 1u) << m_Log.text;
@@ -116,7 +124,7 @@ TEST_F(NetReliableTest, BothDirectionsSeeEveryDatagramOnce)
         Send(a, portB, "to b " + std::to_string(i));
         Send(b, portA, "to a " + std::to_string(i));
     }
-    Pump(10);
+    ASSERT_TRUE(PumpUntil([&] { return DataEvents().size() >= 10; }));
     for (int round = 0; round < 4; round++) Advance(1.1);
     std::vector<std::string> atA, atB;
     for (const NetEvent& e : DataEvents()) (e.id == a ? atA : atB).push_back(e.bytes);
@@ -156,6 +164,10 @@ TEST_F(NetReliableTest, IncomingDatagramTable)
         events.clear();
         m_Log.text.clear();
         peer.SendTo(portB, c.datagram);
+        // Each case ends with what it shows: an event or a log line.
+        EXPECT_TRUE(PumpUntil([&] {
+            return c.delivered ? !DataEvents().empty() : m_Log.text.find(c.log) != std::string::npos;
+        }));
         Pump(5);
         std::vector<NetEvent> data = DataEvents();
         if (c.delivered) {
@@ -184,9 +196,9 @@ TEST_F(NetReliableTest, AcknowledgementListsAreAcknowledgedOnceAndNeverDelivered
     // The list arrives twice (resent): it acknowledges once, delivers nothing.
     std::string list = RelyDatagram(2, 5000, body);
     peer.SendTo(portA, list);
-    Pump(5);
-    EXPECT_EQ(ResendCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return ResendCount() == 0; }));
     peer.SendTo(portA, list);
+    EXPECT_TRUE(PumpUntil([&] { return Occurrences("Already received packet 5000") >= 1; }));
     Pump(5);
     EXPECT_EQ(DataEvents().size(), 0u);
     EXPECT_EQ(Occurrences("Already received packet 5000"), 1u);
@@ -200,10 +212,10 @@ TEST_F(NetReliableTest, FullRingIsAcknowledgedAtOnce)
         peer.SendTo(portB, RelyDatagram(1, 10000 + s, "d"));
         if (s % 32 == 0) Pump(2);
     }
-    Pump(10);
+    EXPECT_TRUE(PumpUntil([&] { return DataEvents().size() >= 254; }));
     EXPECT_EQ(DataEvents().size(), 254u);
     // Without any time passing, the list of all 254 came back.
-    std::string list = peer.Receive(12 + 254 * 4, 500);
+    std::string list = peer.Receive(12 + 254 * 4);
     ASSERT_EQ(list.size(), 12u + 254 * 4);
     EXPECT_EQ(Net_ReadU32(reinterpret_cast<const uint8_t*>(list.data()) + 4), RELY_TYPE_ACKS);
     EXPECT_EQ(Net_ReadU32(reinterpret_cast<const uint8_t*>(list.data()) + 12), 10001u);
@@ -215,7 +227,7 @@ TEST_F(NetReliableTest, ReceiverWithoutTheFlagSeesTheWholeDatagram)
 {
     Real("network_set_config", {R(3), R(b)});
     Send(a, portB, "payload");
-    Pump(10);
+    ASSERT_TRUE(PumpUntil([&] { return DataEvents().size() >= 1; }));
     ASSERT_EQ(DataEvents().size(), 1u);
     EXPECT_EQ(DataEvents()[0].size, 19);
     EXPECT_EQ(DataEvents()[0].bytes.substr(12), "payload");

@@ -69,8 +69,7 @@ TEST_F(NetServerTest, MaximumOfOneRefusesTheSecondUntilTheFirstLeaves)
     int first = ConnectedClient(server);
     Peer second;
     ASSERT_TRUE(second.Connect(ServerPort(server)));
-    Pump(10);
-    EXPECT_EQ(second.Receive(6), "FW:BYE");
+    EXPECT_EQ(PumpReceive(second, 6), "FW:BYE");
     EXPECT_TRUE(second.SeesClose());
     EXPECT_NE(m_Log.text.find("Client Refused: 127.0.0.1\n"), std::string::npos);
     EXPECT_EQ(CountOf(NET_EVENT_CONNECT), 1u);
@@ -106,14 +105,15 @@ TEST_F(NetServerTest, ClientAnswersTable)
         int server = NewServer();
         Peer peer;
         ASSERT_TRUE(peer.Connect(ServerPort(server)));
-        Pump(10);
-        ASSERT_EQ(peer.Receive(18), kConnectString);
+        ASSERT_EQ(PumpReceive(peer, 18), kConnectString);
         if (!c.answer.empty()) peer.Send(c.answer);
-        Pump(10);
         if (c.connected) {
-            ASSERT_EQ(peer.Receive(12).size(), 12u);
-            EXPECT_EQ(CountOf(NET_EVENT_CONNECT), 1u);
+            ASSERT_EQ(PumpReceive(peer, 12).size(), 12u);
+            EXPECT_TRUE(PumpUntil([&] { return CountOf(NET_EVENT_CONNECT) == 1; }));
         } else {
+            if (!c.answer.empty())
+                EXPECT_TRUE(PumpUntil([&] { return m_Log.text.find("ERROR: login failed\n") != std::string::npos; }));
+            Pump(10);
             EXPECT_EQ(CountOf(NET_EVENT_CONNECT), 0u);
         }
         bool loginFailed = m_Log.text.find("ERROR: login failed\n") != std::string::npos;
@@ -124,6 +124,7 @@ TEST_F(NetServerTest, ClientAnswersTable)
         // Leaving: only a connected client's departure is an event.
         close(peer.fd);
         peer.fd = -1;
+        if (c.connected) EXPECT_TRUE(PumpUntil([&] { return CountOf(NET_EVENT_DISCONNECT) == 1; }));
         Pump(10);
         EXPECT_EQ(CountOf(NET_EVENT_DISCONNECT), c.connected ? 1u : 0u);
         EXPECT_EQ(g_NetSlots[server].server->m_Connected, 0);
@@ -213,8 +214,7 @@ TEST_F(NetServerTest, NonBlockingHandshakeToleratesDataRightBehindTheReply)
     close(server.fd);
     server.fd = listener.AcceptFd();
     server.Send(kConnectString);
-    Pump(5);
-    ASSERT_EQ(server.Receive(16), Answer());
+    ASSERT_EQ(PumpReceive(server, 16), Answer());
     std::string reply(12, '\0');
     Net_WriteU32(reinterpret_cast<uint8_t*>(reply.data()), NET_REPLY_C);
     Net_WriteU32(reinterpret_cast<uint8_t*>(reply.data()) + 4, NET_REPLY_D);
@@ -235,9 +235,10 @@ TEST_F(NetServerTest, NonBlockingHandshakeTimesOutAgainstASilentServer)
     int port = listener.Listen();
     int client = (int)Real("network_create_socket", {R(0)});
     Real("network_connect", {R(client), S("127.0.0.1"), R(port)});
-    Pump(5);
+    // Connected, the handshake starts its clock; only then does time pass.
+    ASSERT_TRUE(PumpUntil([&] { return m_Log.text.find("handshake wait1") != std::string::npos; })) << m_Log.text;
     g_TestNow += 150 * 1000;
-    Pump(3);
+    ASSERT_TRUE(PumpUntil([&] { return CountOf(NET_EVENT_CONNECT_RESULT) >= 1; }));
     ASSERT_EQ(CountOf(NET_EVENT_CONNECT_RESULT), 1u);
     EXPECT_EQ(events[0].succeeded, 0);
     EXPECT_NE(m_Log.text.find("handshake wait1 time_expired"), std::string::npos);
@@ -255,7 +256,8 @@ TEST_F(NetServerTest, DestroyingTheSocketInsideItsDataEventIsSafe)
     int b = BufferOf("xy");
     Real("network_send_packet", {R(client), R(b), R(2)});
     Real("network_send_packet", {R(client), R(b), R(2)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Both are waiting before the runner reads.
+    ASSERT_TRUE(WaitFor([&] { return Pending(g_NetSlots[serverSide].socket->m_Descriptor) >= 2 * 14; }));
     Pump(10);
     EXPECT_EQ(DataEvents().size(), 1u);
     EXPECT_FALSE(g_NetSlots[serverSide].used);
@@ -271,7 +273,8 @@ TEST_F(NetServerTest, DestroyingTheServerInsideItsConnectEventIsSafe)
     Peer a, b;
     ASSERT_TRUE(a.Connect(ServerPort(server)));
     ASSERT_TRUE(b.Connect(ServerPort(server)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Both wait to be accepted before the runner accepts the first.
+    ASSERT_TRUE(WaitFor([&] { return AcceptQueue(g_NetSlots[server].server->m_pSocket->m_Descriptor) == 2; }));
     Pump(10);
     EXPECT_EQ(CountOf(NET_EVENT_CONNECT), 1u);
     EXPECT_FALSE(g_NetSlots[server].used);
