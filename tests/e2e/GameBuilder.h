@@ -72,6 +72,23 @@ public:
         return (int32_t)game.rooms.size() - 1;
     }
 
+    // A 200 x 100 room with views on whose view 0 shows the left half
+    // (100 x 100) in a 200 x 200 port: the half is drawn at twice its size.
+    int32_t HalfViewRoom(const std::string& name)
+    {
+        const int32_t room = Room(name, std::nullopt);
+        fwpack::Room& r = game.rooms[(size_t)room];
+        r.width = 200;
+        r.height = 100;
+        r.flags = 1;  // views on
+        fwpack::RoomView v;
+        v.visible = true;
+        v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 100;
+        v.xport = 0, v.yport = 0, v.wport = 200, v.hport = 200;
+        r.views.push_back(v);
+        return room;
+    }
+
     // Places an instance in a room; ids are handed out from 100001 upward.
     fwpack::RoomInstance& Place(int32_t room, int32_t object, int32_t x = 0, int32_t y = 0,
                                 std::optional<std::string> code = std::nullopt)

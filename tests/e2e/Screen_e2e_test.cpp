@@ -323,17 +323,8 @@ TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
             game_end();
         }
     )");
-    const int room = b.Room("room_fwl_halves", std::nullopt);
-    fwpack::Room& r = b.game.rooms[(size_t)room];
-    r.width = 200;
-    r.height = 100;
-    r.colour = 0;
-    r.flags = 1;  // views on
-    fwpack::RoomView v;
-    v.visible = true;
-    v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 100;
-    v.xport = 0, v.yport = 0, v.wport = 200, v.hport = 200;
-    r.views.push_back(v);
+    const int room = b.HalfViewRoom("room_fwl_halves");
+    b.game.rooms[(size_t)room].colour = 0;
     b.Place(room, a);
 
     Drawn d = RunAndReadShot(b);

@@ -414,17 +414,8 @@ TEST(SourceGameOnScreen, TheMouseIsInRoomCoordinatesThroughAScaledView)
         show_debug_message("pressed at " + string(mouse_x) + " " + string(mouse_y));
         game_end();
     )");
-    const int room = b.Room("room_fwl_mouse", std::nullopt);
-    fwpack::Room& r = b.game.rooms[(size_t)room];
-    r.width = 200;
-    r.height = 100;
-    r.speed = 60;
-    r.flags = 1;  // views on
-    fwpack::RoomView v;
-    v.visible = true;
-    v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 100;
-    v.xport = 0, v.yport = 0, v.wport = 200, v.hport = 200;
-    r.views.push_back(v);
+    const int room = b.HalfViewRoom("room_fwl_mouse");
+    b.game.rooms[(size_t)room].speed = 60;
     b.Place(room, a);
     SourceGameRun run;
     ASSERT_TRUE(StartSourceGame(screen, b, "Mouse through a view", &run));
