@@ -8,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "builtins/BufferTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,10 +35,18 @@ int32_t Around(int32_t raw, int32_t size)
     return (raw >> 4) % (size + 9) - 4;
 }
 
+// Sizes and seek distances the input may ask for: a few turns of the
+// buffer, and never more than kReach. A growing buffer grows to whatever a
+// seek past its end and a write (or a copy into it) ask, doubling, so
+// without an absolute bound a few dozen steps of one input take it toward
+// the largest buffer (2 GB, what a game may ask for too, but more than the
+// fuzzer's memory); with it a buffer stays within some tens of megabytes.
+constexpr int64_t kReach = 1 << 18;
+
 int32_t Turns(int32_t n, int32_t size)
 {
-    int32_t limit = 4 * size + 64;
-    return n > limit ? n % limit : n;
+    int64_t limit = std::min<int64_t>(4 * (int64_t)size + 64, kReach);
+    return n > limit ? (int32_t)(n % limit) : n;
 }
 
 void Drive(IBuffer* b, const uint8_t* data, size_t size)
@@ -54,7 +63,7 @@ void Drive(IBuffer* b, const uint8_t* data, size_t size)
         switch (op % 12) {
         case 0: b->Read(type, &v); break;
         case 1: b->Peek(a, type, &v); break;
-        case 2: b->Seek(type % 3, Turns(a, b->GetSize())); break; // a wild position grows a buffer toward 2 GB
+        case 2: b->Seek(type % 3, Turns(a, b->GetSize())); break;
         case 3: {
             SValue w{};
             SValue_SetReal(&w, (double)n);

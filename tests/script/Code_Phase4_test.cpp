@@ -40,6 +40,9 @@ TEST(Code_Phase4, OperatorTable)
         {"3 * 'ab'", "'ababab'", false},
         {"2.5 * 'ab'", "'abab'", false},           // rounded, halves to even
         {"3.5 * 'a'", "'aaaa'", false},
+        {"1 * 'abc'", "'abc'", false},
+        {"5 * 'abc'", "'abcabcabcabcabc'", false},     // doubled twice, then a part
+        {"7 * 'xy'", "'xyxyxyxyxyxyxy'", false},
         {"0 * 'ab'", "''", false},
         {"-2 * 'ab'", "''", false},
         {"'ab' * 3", "Wrong type of arguments to *.", true},
@@ -98,6 +101,20 @@ TEST(Code_Phase4, OperatorTable)
         {"max(1 + 1, a)", "max(2,a@-6)", false},
     };
     ExpectFolds(cases, std::size(cases), true);
+}
+
+// A long repeat comes out whole: every copy of the text in its place, none
+// missing or cut at the end.
+TEST(Code_Phase4, LongRepeat)
+{
+    const int count = 1000003;
+    std::string expected = "'";
+    for (int i = 0; i < count; i++) expected += "abc";
+    expected += "'";
+    CompilerTestHost host;
+    ParsedCode parsed(host, "1000003 * 'abc'", true, true);
+    ASSERT_TRUE(parsed.folded) << host.errorMessage;
+    EXPECT_EQ(TreeText(host, parsed.root), expected);
 }
 
 // Folding compares exactly and tests truth at 0.5, as this phase always has;

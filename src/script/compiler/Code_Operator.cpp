@@ -5,6 +5,7 @@
 #include "base/MemoryManager.h"
 #include "script/compiler/Code_Phase1.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -89,7 +90,17 @@ bool RepeatString(CCode* code, int32_t position, SValue* left, const SValue* rig
     if (length > 0 && count > CODE_MAX_STRING_RESULT / length) return Fail(code, position, "String result too long.");
     int64_t total = length * count;
     char* out = (char*)MemoryManager_AllocNoClear(total + 1);
-    for (int64_t i = 0; i < count && length > 0; i++) std::memcpy(out + i * length, text, (size_t)length);
+    // The text once, then what is already written doubled in each step: a
+    // short text repeated a few hundred million times is a handful of large
+    // copies rather than one call per repetition.
+    if (total > 0) {
+        std::memcpy(out, text, (size_t)length);
+        for (int64_t done = length; done < total;) {
+            int64_t piece = std::min(done, total - done);
+            std::memcpy(out + done, out, (size_t)piece);
+            done += piece;
+        }
+    }
     out[total] = 0;
     CodeValue_Free(left);
     left->str = out;
