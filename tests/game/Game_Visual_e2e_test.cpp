@@ -232,8 +232,11 @@ void Release(Display* d)
 }
 
 // Starts the runner on a source-text game under the display, with files
-// beside the game; returns once its window is mapped (fails the test if
-// it never is).
+// beside the game; returns once its window is mapped and its first room has
+// started (fails the test if either never happens). An object added to the
+// first room prints kReady when it is created.
+constexpr const char* kReady = "ready\n";
+
 struct SourceGameRun {
     runner_e2e::Folder folder;
     std::unique_ptr<GameProcess> process;
@@ -249,6 +252,9 @@ bool StartSourceGame(VirtualScreen& screen, e2e::GameBuilder& b, const char* tit
                      const std::vector<std::pair<std::string, std::string>>& files = {})
 {
     b.game.general->displayName = std::string(title);
+    const int ready = b.Object("obj_fwl_ready");
+    b.On(ready, e2e::EV_CREATE, 0, "show_debug_message(\"ready\");");
+    b.Place((int32_t)b.game.general->roomOrder.at(0), ready);
     std::vector<uint8_t> bytes;
     std::string error;
     if (!fwpack::BuildDataFile(b.game, &bytes, &error)) {
@@ -263,7 +269,12 @@ bool StartSourceGame(VirtualScreen& screen, e2e::GameBuilder& b, const char* tit
     Display* d = screen.display();
     PollUntil([&] { return (run->window = FindMappedWindow(d, title)) != 0 || run->process->Exited(); });
     if (!run->window) ADD_FAILURE() << "the game's window was never mapped\n" << run->Log();
-    return run->window != 0;
+    // The window is mapped while the game still loads; entering the first
+    // room forgets the input so far, so a click counts only once the room's
+    // instances exist.
+    if (run->window && !PollUntil([&] { return run->Output().rfind(kReady, 0) == 0 || run->process->Exited(); }))
+        ADD_FAILURE() << "the game never entered its room\n" << run->Log();
+    return run->window != 0 && run->Output().rfind(kReady, 0) == 0;
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
@@ -393,7 +404,7 @@ TEST(SourceGameOnScreen, AVirtualButtonFromOptionsIniPressesItsKeyWhenClicked)
                                                                   << run.Log();
     Release(d);
     EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
-    EXPECT_EQ(run.Output(), "space\n");
+    EXPECT_EQ(run.Output(), std::string(kReady) + "space\n");
 }
 
 // The mouse through a view: a view of the room's left half (100 x 100)
@@ -425,7 +436,7 @@ TEST(SourceGameOnScreen, TheMouseIsInRoomCoordinatesThroughAScaledView)
                                                                   << run.Log();
     Release(d);
     EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
-    EXPECT_EQ(run.Output(), "pressed at 60 30\n");
+    EXPECT_EQ(run.Output(), std::string(kReady) + "pressed at 60 30\n");
 }
 
 } // namespace
