@@ -120,6 +120,11 @@ public:
                       bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
     bool LoadFromGIF(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
+    // Decodes with the given decoder (a managed block of 32-bit pixels) and
+    // makes the frames from the pixels.
+    bool LoadDecoded(uint32_t* (*decode)(const void* data, int32_t length, int32_t* width, int32_t* height),
+                     const void* data, int32_t length, int32_t frames, bool precise, bool transparent, bool smooth,
+                     int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
     bool LoadFromPNG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha);
     // 32-bit pixels (0xAARRGGBB, rows top-down) split into `frames` frames

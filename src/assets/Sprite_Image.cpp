@@ -92,11 +92,11 @@ bool CSprite::LoadFromPNG(const void* data, int32_t length, int32_t frames, bool
     return ok;
 }
 
-bool CSprite::LoadFromJPEG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
-                           bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha)
+bool CSprite::LoadDecoded(uint32_t* (*decode)(const void* data, int32_t length, int32_t* width, int32_t* height), const void* data, int32_t length, int32_t frames, bool precise,
+                          bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha)
 {
     int32_t width = 0, height = 0;
-    uint32_t* pixels = JPEG_Decode(data, length, &width, &height);
+    uint32_t* pixels = decode(data, length, &width, &height);
     if (!pixels) return false;
     bool ok = LoadFromPixels(pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
                              keepFileAlpha);
@@ -104,16 +104,18 @@ bool CSprite::LoadFromJPEG(const void* data, int32_t length, int32_t frames, boo
     return ok;
 }
 
+bool CSprite::LoadFromJPEG(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
+                           bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha)
+{
+    return LoadDecoded(JPEG_Decode, data, length, frames, precise, transparent, smooth, xorigin, yorigin,
+                       keepFileAlpha);
+}
+
 bool CSprite::LoadFromGIF(const void* data, int32_t length, int32_t frames, bool precise, bool transparent,
                           bool smooth, int32_t xorigin, int32_t yorigin, bool keepFileAlpha)
 {
-    int32_t width = 0, height = 0;
-    uint32_t* pixels = GIF_Decode(data, length, &width, &height);
-    if (!pixels) return false;
-    bool ok = LoadFromPixels(pixels, width, height, frames, precise, transparent, smooth, xorigin, yorigin,
-                             keepFileAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return LoadDecoded(GIF_Decode, data, length, frames, precise, transparent, smooth, xorigin, yorigin,
+                       keepFileAlpha);
 }
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
