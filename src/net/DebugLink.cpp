@@ -2,6 +2,7 @@
 #include "net/DebugLink.h"
 
 #include <malloc.h>
+#include <netinet/in.h>
 
 #include <cstring>
 
@@ -118,7 +119,13 @@ bool Debug_StartLink(int32_t port)
 {
     Debug_StopLink();
     auto* server = new CNetServer(false);
-    if (server->Start(NET_KIND_TCP, port, 1, true) < 0) {
+    // The link's peer reads and changes the game's state: it is reached
+    // from this machine only, whatever address game servers bind.
+    uint32_t gameAddress = g_NetBindAddress;
+    g_NetBindAddress = INADDR_LOOPBACK;
+    int started = server->Start(NET_KIND_TCP, port, 1, true);
+    g_NetBindAddress = gameAddress;
+    if (started < 0) {
         delete server;
         return false;
     }
@@ -137,6 +144,7 @@ void Debug_StopLink()
     if (g_DebugLink.pollThread) Debug_StopBackgroundPoll();
     if (g_DebugLink.connected) Debug_OnClientDisconnected();
     Debug_ForgetArrays();
+    Debug_FreeWatchInstance();
     // The link's clients belong to no network slot: they go with the server.
     if (CNetServer* server = g_DebugLink.server; server && server->m_pPollTable)
         for (int32_t i = 0; i < server->m_pPollTable->count; i++) {

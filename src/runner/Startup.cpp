@@ -442,6 +442,12 @@ void Main_Start()
     Particle_CreateShapeTextures();
     g_DebugConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
+    if (g_DebugLinkPort >= 0) {
+        if (Debug_StartLink(g_DebugLinkPort))
+            g_DebugConsole->Output("Debugger link listening on port %d\n", Debug_LinkPort());
+        else
+            g_DebugConsole->Output("Debugger link cannot listen on port %d\n", g_DebugLinkPort);
+    }
     g_DebugConsole->Output("VM Init\n");
     VM_Init();
     g_DebugConsole->Output("Create Score Form\n");
@@ -471,6 +477,7 @@ void Main_FreeAll()
 {
     ZuzoFunctions_Shutdown();
     Net_DestroyAll();
+    Debug_StopLink();
     Steam_Shutdown();
     Score_Save();
     Code_Constant_FreeAll();

@@ -1,6 +1,6 @@
 // The debugger link: a plain POSIX peer plays the debugger against a link
 // server on the loopback; the dumps are also checked on their own buffers.
-#include "NetTestSupport.h"
+#include "DebugLinkPeer.h"
 
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
@@ -20,60 +20,7 @@ extern uint8_t g_Paused;
 
 namespace {
 
-// Little-endian words of a reply, read in order.
-struct Reader {
-    std::string bytes;
-    size_t at = 0;
-    uint32_t U32()
-    {
-        if (at + 4 > bytes.size()) {
-            at = bytes.size() + 1;
-            return 0xDEADDEAD;
-        }
-        uint32_t v = Net_ReadU32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
-        at += 4;
-        return v;
-    }
-    uint64_t U64()
-    {
-        uint64_t low = U32();
-        return low | ((uint64_t)U32() << 32);
-    }
-    double F64()
-    {
-        uint64_t b = U64();
-        double d;
-        memcpy(&d, &b, 8);
-        return d;
-    }
-    std::string String()
-    {
-        uint32_t n = U32();
-        if (n == 0 || at + n > bytes.size()) return "<bad>";
-        std::string s = bytes.substr(at, n - 1);
-        at += n;
-        return s;
-    }
-    bool AtEnd() const { return at == bytes.size(); }
-};
-
-std::string Words(std::initializer_list<uint32_t> words)
-{
-    std::string out(words.size() * 4, '\0');
-    size_t i = 0;
-    for (uint32_t w : words) Net_WriteU32(reinterpret_cast<uint8_t*>(&out[4 * i++]), w);
-    return out;
-}
-
-std::string Request(uint32_t command, const std::string& body = "")
-{
-    return Words({DEBUG_PACKET_MAGIC, 44, (uint32_t)(16 + body.size()), command}) + body;
-}
-
-std::string Answer()
-{
-    return Words({NET_ANSWER_A, NET_ANSWER_B, (uint32_t)NET_ANSWER_SIZE, 0});
-}
+using namespace debug_peer;
 
 class DebugLinkTest : public NetTest {
 protected:
@@ -111,22 +58,7 @@ protected:
         return false;
     }
 
-    // Sends a request and reads its whole reply (the size word says how long).
-    Reader Ask(const std::string& packet)
-    {
-        peer.Send(packet);
-        std::string head;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
-        while (head.size() < 8 && std::chrono::steady_clock::now() < end) {
-            Debug_Tick();
-            head += peer.Receive(8 - head.size(), 5);
-        }
-        Reader r;
-        if (head.size() < 8) return r;
-        uint32_t size = Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 4));
-        r.bytes = head + peer.Receive(size - 8);
-        return r;
-    }
+    Reader Ask(const std::string& packet) { return debug_peer::Ask(peer, packet, [] { Debug_Tick(); }); }
 
     Peer peer;
 };

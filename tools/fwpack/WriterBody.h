@@ -93,6 +93,8 @@ Body BuildShaders(const Game& game);
 Body BuildFonts(const Game& game);
 // The SPRT chunk (Writer_Sprites.cpp).
 Body BuildSprites(const Game& game);
+// The SCPT chunk (Writer_Scripts.cpp).
+Body BuildScripts(const Game& game);
 // The TMLN chunk (Writer_TimeLines.cpp).
 Body BuildTimeLines(const Game& game);
 // The SOND and AUDO chunks (Writer_Sounds.cpp).
