@@ -28,6 +28,8 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
 #include "net/DebugLink.h"
+#include "physics/PhysicsObject_Class.h"
+#include "physics/PhysicsWorld_Class.h"
 #include "net/zzSocket.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -296,6 +298,53 @@ void Debug_ForgetArrays()
 
 // ---- instances and globals ----------------------------------------------------------------
 
+namespace {
+
+// The physics block of an instance dump: its body's state as the phy_*
+// variables read it (room pixels, degrees, steps); all zeros without a
+// body, and zeros for the values that need the room's world or speed when
+// there is none.
+void WritePhysics(IBuffer* reply, CInstance* inst)
+{
+    auto* object = static_cast<CPhysicsObject*>(inst->m_pPhysicsBody);
+    const b2Body* body = object ? object->m_pBody : nullptr;
+    if (body == nullptr) {
+        for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
+        for (int i = 0; i < 8; i++) Debug_WriteF32(reply, 0);
+        Debug_WriteU32(reply, 0);
+        for (int i = 0; i < 2; i++) Debug_WriteF32(reply, 0);
+        for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
+        for (int i = 0; i < 2; i++) Debug_WriteF32(reply, 0);
+        Debug_WriteU32(reply, 0);
+        return;
+    }
+    constexpr float kDegrees = 180.0f / 3.14159265358979323846f;
+    const CPhysicsWorld* world = Physics_CurrentWorld();
+    const float scale = world ? world->m_Scale : 0.0f;
+    const float speed = g_CurrentRoom ? (float)g_CurrentRoom->room_speed : 0.0f;
+    auto toRoom = [&](float v) { return scale != 0.0f ? v / scale : 0.0f; };
+    auto perStep = [&](float v) { return speed > 0.0f ? toRoom(v) / speed : 0.0f; };
+    const b2Vec2 velocity = body->GetLinearVelocity(), position = body->GetPosition(), centre = body->GetWorldCenter();
+    Debug_WriteU32(reply, body->IsEnabled() ? 1 : 0);
+    Debug_WriteU32(reply, body->IsFixedRotation() ? 1 : 0);
+    Debug_WriteF32(reply, body->GetAngularVelocity() * kDegrees);
+    for (float v : {toRoom(velocity.x), toRoom(velocity.y), perStep(velocity.x), perStep(velocity.y),
+                    toRoom(position.x), toRoom(position.y), body->GetAngle() * kDegrees})
+        Debug_WriteF32(reply, v);
+    Debug_WriteU32(reply, body->IsBullet() ? 1 : 0);
+    Debug_WriteF32(reply, toRoom(centre.x));
+    Debug_WriteF32(reply, toRoom(centre.y));
+    Debug_WriteU32(reply, body->GetType() == b2_dynamicBody ? 1 : 0);
+    Debug_WriteU32(reply, body->GetType() == b2_kinematicBody ? 1 : 0);
+    // Box2D keeps the rotational inertia about the body's origin already:
+    // about the centre of mass plus mass x squared distance of the centre.
+    Debug_WriteF32(reply, body->GetInertia());
+    Debug_WriteF32(reply, body->GetMass());
+    Debug_WriteU32(reply, body->IsAwake() ? 0 : 1);
+}
+
+} // namespace
+
 void VM_DebugWriteInstance(IBuffer* reply, CInstance* inst)
 {
     Debug_WriteU32(reply, (uint32_t)inst->id);
@@ -340,17 +389,7 @@ void VM_DebugWriteInstance(IBuffer* reply, CInstance* inst)
         size[3] = (float)sprite->m_YOrigin * inst->image_yscale;
     }
     for (float f : size) Debug_WriteF32(reply, f);
-    // The physics block: this dump carries no physics body's state (zeros).
-    for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
-    for (int i = 0; i < 8; i++) Debug_WriteF32(reply, 0);
-    Debug_WriteU32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteU32(reply, 0);
-    Debug_WriteU32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteU32(reply, 0);
+    WritePhysics(reply, inst);
     Debug_WriteU32(reply, (uint32_t)inst->timeline_index);
     Debug_WriteU32(reply, inst->timeline_running);
     Debug_WriteF32(reply, inst->timeline_speed);

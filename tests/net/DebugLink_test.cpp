@@ -1,6 +1,7 @@
 // The debugger link: a plain POSIX peer plays the debugger against a link
 // server on the loopback; the dumps are also checked on their own buffers.
 #include "DebugLinkPeer.h"
+#include "physics/PhysicsTestWorld.h"
 
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
@@ -409,6 +410,63 @@ TEST_F(DebugDumpTest, ArrayHandlesThatNameNothingAreAbsent)
 {
     Reader r = Run(Debug_CmdArray, Words({1, 0x1234, 0, 0}));
     EXPECT_EQ(r.bytes, Words({1, 0x1234, 0, DEBUG_ABSENT}));
+}
+
+} // namespace
+
+// ---- the physics block of an instance dump -------------------------------------------------
+
+namespace {
+
+using DebugPhysicsDump = PhysicsTest;
+
+// The 18 words of the physics block: they follow 56 words of the dump.
+std::vector<std::string> PhysicsBlock(CInstance* inst)
+{
+    Buffer_Standard reply(256, eBuffer_Grow, 1);
+    VM_DebugWriteInstance(&reply, inst);
+    debug_peer::Reader r{std::string((const char*)reply.GetData(), reply.GetPosition())};
+    r.at = 56 * 4;
+    const bool real[18] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 1, 0};
+    std::vector<std::string> words;
+    char text[32];
+    for (bool isReal : real) {
+        if (isReal) std::snprintf(text, sizeof text, "%.3f", r.F32());
+        else std::snprintf(text, sizeof text, "%u", r.U32());
+        words.emplace_back(text);
+    }
+    return words;
+}
+
+TEST_F(DebugPhysicsDump, TheBodysStateInRoomUnits)
+{
+    CInstance* plain = NewInstance(5, 5);
+    EXPECT_EQ(PhysicsBlock(plain),
+              (std::vector<std::string>{"0", "0", "0.000", "0.000", "0.000", "0.000", "0.000", "0.000", "0.000", "0.000",
+                                        "0", "0.000", "0.000", "0", "0", "0.000", "0.000", "0"}));
+
+    // A 20 x 20 pixel box of density 1 at (100, 50): 2 x 2 metres, mass 4,
+    // inertia about its centre (which is its origin) 4 x (4 + 4) / 12.
+    CInstance* inst = NewInstance(100, 50);
+    BindBox(inst, 10, 10, 1);
+    CPhysicsObject* object = Obj(inst);
+    ASSERT_NE(object, nullptr);
+    object->SetLinearVelocity(3, -4);      // metres per second
+    object->SetRotation(30);
+    object->m_pBody->SetBullet(true);
+    std::vector<std::string> expected = {
+        "1", "0",                          // active, fixed rotation
+        "0.000",                           // angular velocity
+        "30.000", "-40.000",               // linear velocity in pixels per second
+        "0.500", "-0.667",                 // per step at room speed 60
+        "100.000", "50.000", "30.000",     // position, angle
+        "1",                               // bullet
+        "100.000", "50.000",               // centre of mass
+        "1", "0",                          // dynamic, kinematic
+        "2.667", "4.000",                  // inertia, mass
+        "0",                               // awake
+    };
+    EXPECT_EQ(PhysicsBlock(inst), expected);
 }
 
 } // namespace
