@@ -33,6 +33,8 @@
 #include "net/zzSocket.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
+#include "runner/IO_Input.h"
+#include "graphics/ViewPort.h"
 #include "runner/Object_Class.h"
 #include "runner/Event_Class.h"
 #include "runner/Room_Class.h"
@@ -1087,6 +1089,16 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
 
 // ---- the mouse ------------------------------------------------------------------------------
 
-bool Debug_MouseLeftDown() { return false; }
+// While the game is paused no step takes the input in: the pick reads the
+// live state the window's events keep.
+bool Debug_MouseLeftDown() { return g_IOPending.mouseDown[0] != 0; }
 
-int32_t Debug_InstanceUnderMouse() { return -1; }
+int32_t Debug_InstanceUnderMouse()
+{
+    if (g_CurrentRoom == nullptr) return -1;
+    int x = g_Win32MouseX, y = g_Win32MouseY;
+    Window_MouseToRoom(g_Win32MouseX, g_Win32MouseY, &x, &y);
+    for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
+        if (!i->m_Deleted && !i->m_Deactivated && Instance_CollisionPoint(i, (float)x, (float)y, true)) return i->id;
+    return -1;
+}

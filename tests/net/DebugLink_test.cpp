@@ -2,6 +2,8 @@
 // server on the loopback; the dumps are also checked on their own buffers.
 #include "DebugLinkPeer.h"
 #include "physics/PhysicsTestWorld.h"
+#include "common/SpriteBoxes.h"
+#include "runner/IO_Input.h"
 
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
@@ -467,6 +469,67 @@ TEST_F(DebugPhysicsDump, TheBodysStateInRoomUnits)
         "0",                               // awake
     };
     EXPECT_EQ(PhysicsBlock(inst), expected);
+}
+
+} // namespace
+
+// ---- picking the instance under the mouse while paused ----------------------------------
+
+namespace {
+
+class DebugPick : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Headless = true;
+        m_Room = TestWorld_Begin();
+        TestSprites_Install({{0, {0, 0, 9, 9}}});
+    }
+    void TearDown() override
+    {
+        g_IOPending.mouseDown[0] = 0;
+        TestWorld_End();
+    }
+    CInstance* Boxed(float x, float y)
+    {
+        CInstance* inst = m_Room->AddInstance(x, y, Object_Add());
+        inst->SetSprite(0);
+        return inst;
+    }
+    CRoom* m_Room = nullptr;
+};
+
+TEST_F(DebugPick, ANewPressPicksTheFirstLiveInstanceUnderTheMouse)
+{
+    CInstance* first = Boxed(0, 0);
+    CInstance* second = Boxed(5, 5);  // overlaps the first from (5, 5) to (9, 9)
+    CInstance* hidden = Boxed(40, 40);
+    hidden->m_Deactivated = 1;
+    struct Step {
+        const char* name;
+        int x, y;
+        bool down;
+        int32_t picked;
+    } steps[] = {
+        {"a press on the first only", 2, 2, true, first->id},
+        {"held and moved: no new pick", 12, 12, true, first->id},
+        {"released", 12, 12, false, first->id},
+        {"a press on the second only", 12, 12, true, second->id},
+        {"released", 7, 7, false, second->id},
+        {"a press where both are: the first in the list", 7, 7, true, first->id},
+        {"released", 41, 41, false, first->id},
+        {"a press on a deactivated instance picks nothing", 41, 41, true, -1},
+        {"released", 100, 100, false, -1},
+        {"a press on nothing", 100, 100, true, -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        g_Win32MouseX = s.x;
+        g_Win32MouseY = s.y;
+        g_IOPending.mouseDown[0] = s.down ? 1 : 0;
+        Debug_PickInstanceUnderMouse();
+        EXPECT_EQ(g_DebugLink.pickedInstance, s.picked);
+    }
 }
 
 } // namespace

@@ -9,11 +9,7 @@ namespace fwpack {
 Body BuildScripts(const Game& game)
 {
     Body b;
-    b.U32((uint32_t)game.scripts.size());
-    for (size_t i = 0; i < game.scripts.size(); i++) {
-        if (game.scripts[i].present) b.Label("SCPT:" + std::to_string(i));
-        else b.U32(0);
-    }
+    EntryList(b, game.scripts, "SCPT");
     const bool byteCode = !game.code.empty() || game.writeCode;
     for (size_t i = 0; i < game.scripts.size(); i++) {
         const Script& s = game.scripts[i];
