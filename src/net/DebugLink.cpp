@@ -42,9 +42,19 @@ void Put(IBuffer* b, int type, double value)
     b->Write(type, &v);
 }
 
+// True while a poll of the link runs: answering a request can run script
+// code (a watch) long enough for the interpreter to ask for a poll again. A
+// poll inside the poll would answer the next request in the middle of this
+// one (in the same reply buffer) and put the breakpoints back while the
+// link works on the code; the next request waits for this one instead.
+bool s_Polling = false;
+
 void PollServer()
 {
-    if (g_DebugLink.server) g_DebugLink.server->Poll();
+    if (!g_DebugLink.server || s_Polling) return;
+    s_Polling = true;
+    g_DebugLink.server->Poll();
+    s_Polling = false;
 }
 
 void ClearStepStart()
@@ -219,7 +229,7 @@ void Debug_StepToLine(int mode)
 
 void Debug_Tick()
 {
-    if (g_DebugLink.server == nullptr) return;
+    if (g_DebugLink.server == nullptr || s_Polling) return;
     g_DebugLastPollTime = Timing_GetMicroseconds();
     VM_DisarmBreakpoints();
     PollServer();
@@ -238,6 +248,8 @@ void Debug_Tick()
 void Debug_WaitWhilePaused()
 {
     g_VMForcedBreak = false;
+    // Code the link runs while it answers a request never waits for it.
+    if (s_Polling) return;
     g_Paused = 1;
     g_Profiler.SetPaused(true);
     while (g_DebugLink.server && g_DebugLink.connected) {

@@ -299,6 +299,8 @@ protected:
         // game once the debugger has written 2.5 into the control list.
         e2e::GameBuilder b;
         b.Script("fwl_helper", "var fwl_inner; fwl_inner = argument0 * 2; return fwl_inner;");
+        // Runs for 700 ms: long enough for the interpreter's periodic poll.
+        b.Script("fwl_spin", "var fwl_t; fwl_t = current_time; while (current_time - fwl_t < 700) {} return 7;");
         int32_t probe = b.Object("fwl_probe");
         b.On(probe, e2e::EV_CREATE, 0,
              "global.fwl_score = 41; fwl_hp = 7; fwl_steps = 0;"
@@ -419,6 +421,32 @@ TEST_F(DebugLinkGame, WatchesRunInTheGameWithItsOwnNamesAndFunctions)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.log.find("ended"), std::string::npos);
     EXPECT_EQ(outcome.log.find("ERROR"), std::string::npos) << outcome.log;
+}
+
+// A watch that runs long enough for the interpreter to poll the link: the
+// requests that came meanwhile wait for the watch's reply, and each gets
+// its own whole reply in turn.
+TEST_F(DebugLinkGame, RequestsSentWhileALongWatchRunsAreAnsweredAfterIt)
+{
+    Watch spin = Compiled("fwl_spin()");
+    peer.Send(Request(9, WatchRequest({{77, spin}})) + Request(1, Words({5, 0})));
+    Reader watch = Ask(peer, "");
+    EXPECT_EQ(watch.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(watch.U32(), watch.bytes.size());
+    EXPECT_EQ(watch.U32(), 9u);
+    EXPECT_EQ(watch.U32(), 1u);
+    EXPECT_EQ(watch.U32(), 77u);
+    EXPECT_EQ(ValueText(watch), "real 7");
+    EXPECT_TRUE(watch.AtEnd());
+    Reader status = Ask(peer, "");
+    EXPECT_EQ(status.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(status.U32(), status.bytes.size());
+    EXPECT_EQ(status.U32(), 1u);
+    EXPECT_EQ(status.U32(), 0u); // running
+    EXPECT_EQ(status.U32(), 5u); // the echo
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
 }
 
 TEST_F(DebugLinkGame, BreakpointsAndStepsShowTheStateTheCallStackAndLocalWatches)

@@ -97,7 +97,7 @@ inline std::string Answer()
 // calling `pump` between reads while the header has not come.
 inline Reader Ask(Peer& peer, const std::string& packet, const std::function<void()>& pump = {})
 {
-    peer.Send(packet);
+    if (!packet.empty()) peer.Send(packet);
     std::string head;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
     while (head.size() < 8 && std::chrono::steady_clock::now() < end) {
