@@ -687,7 +687,7 @@ void Debug_CmdWatches(IBuffer* reply, IBuffer* request)
         uint32_t length = Debug_ReadU32(request);
         int64_t left = std::max<int64_t>(0, (int64_t)request->GetSize() - request->GetPosition());
         std::vector<uint8_t> code((size_t)std::min<int64_t>(length, left));
-        Take(request, code.data(), (int32_t)code.size());
+        if (!code.empty()) Take(request, code.data(), (int32_t)code.size());
         // Variable references: the slot the name has in this game goes into
         // the low 29 bits of the operand word; its top 3 bits stay.
         uint32_t references = Debug_ReadU32(request);
