@@ -408,6 +408,35 @@ TEST_F(DebugDumpTest, InstancesAndBuffersThatDoNotExistAreAnsweredAsAbsent)
     BufferTable_Delete(id);
 }
 
+// Watch requests that claim more than they carry, or name places outside
+// their code, are read no further than the request and patch nothing
+// outside the code; what cannot run answers "Unable to evaluate".
+TEST_F(DebugDumpTest, MalformedWatchesAreReadWithinTheRequest)
+{
+    const std::string unable = Words({VALUE_STRING, 19}) + std::string("Unable to evaluate\0", 19);
+    // ret.v with nothing pushed: code the load-time check refuses.
+    const std::string code = Words({0x9D050000});
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string answer;
+    } cases[] = {
+        {"code longer than the request", Words({1, 3}) + debug_peer::Text("w") + Words({1000}) + code, Words({1, 3}) + unable},
+        {"references outside the code",
+         Words({1, 4}) + debug_peer::Text("w") + Words({4}) + code + Words({1}) + debug_peer::Text("x") + Words({2, 0, 4000}) + Words({1}) +
+             debug_peer::Text("f") + Words({1, 0xFFFFFFF0}) + Words({0, 2, 0, 2}),
+         Words({1, 4}) + unable},
+        {"more watches than the request holds", Words({3, 5}) + debug_peer::Text("w") + Words({0, 0, 0, 0, 0}),
+         Words({3, 5}) + unable},
+        {"a string count past the request", Words({1, 6}) + debug_peer::Text("w") + Words({4}) + code + Words({0, 0, 999999}),
+         Words({1, 6}) + unable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(Debug_CmdWatches, c.body).bytes, c.answer);
+    }
+}
+
 TEST_F(DebugDumpTest, ArrayHandlesThatNameNothingAreAbsent)
 {
     Reader r = Run(Debug_CmdArray, Words({1, 0x1234, 0, 0}));
