@@ -25,6 +25,7 @@
 #include "script/VM_Break.h"
 
 SDebugLink g_DebugLink;
+SDebugLinkHost g_DebugLinkHost = {nullptr, nullptr};
 bool g_DebugLinkHasServer = false;
 int64_t g_DebugLastPollTime = 0;
 bool g_DebugLogCapture = false;
@@ -448,8 +449,9 @@ void Debug_SetBreakpoints(const uint8_t* packet, int32_t size)
 
 void Debug_PickInstanceUnderMouse()
 {
-    bool down = Debug_MouseLeftDown();
-    if (down && !g_DebugLink.lastMouseDown) g_DebugLink.pickedInstance = Debug_InstanceUnderMouse();
+    if (!g_DebugLinkHost.mouseLeftDown || !g_DebugLinkHost.instanceUnderMouse) return;
+    bool down = g_DebugLinkHost.mouseLeftDown();
+    if (down && !g_DebugLink.lastMouseDown) g_DebugLink.pickedInstance = g_DebugLinkHost.instanceUnderMouse();
     g_DebugLink.lastMouseDown = down ? 1 : 0;
 }
 

@@ -33,8 +33,6 @@
 #include "net/zzSocket.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
-#include "runner/IO_Input.h"
-#include "graphics/ViewPort.h"
 #include "runner/Object_Class.h"
 #include "runner/Event_Class.h"
 #include "runner/Room_Class.h"
@@ -54,7 +52,6 @@
 #include "script/VM_Break.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
-#include "script/Code_Constant.h"
 
 extern uint8_t g_Paused;
 
@@ -1085,20 +1082,4 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
     reply->Poke(4, eBuffer_U32, &size);
     g_DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", length);
     Debug_SendBytes(client, reply->GetData(), length);
-}
-
-// ---- the mouse ------------------------------------------------------------------------------
-
-// While the game is paused no step takes the input in: the pick reads the
-// live state the window's events keep.
-bool Debug_MouseLeftDown() { return g_IOPending.mouseDown[0] != 0; }
-
-int32_t Debug_InstanceUnderMouse()
-{
-    if (g_CurrentRoom == nullptr) return -1;
-    int x = g_Win32MouseX, y = g_Win32MouseY;
-    Window_MouseToRoom(g_Win32MouseX, g_Win32MouseY, &x, &y);
-    for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
-        if (!i->m_Deleted && !i->m_Deactivated && Instance_CollisionPoint(i, (float)x, (float)y, true)) return i->id;
-    return -1;
 }

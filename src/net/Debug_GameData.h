@@ -101,6 +101,3 @@ uint64_t Debug_CodeHandle(const uint8_t* code);
 uint64_t Debug_ArrayHandle(const SValue* arrayValue);
 void Debug_ForgetArrays();
 
-bool Debug_MouseLeftDown();
-// The id of the first live instance of the room under the mouse, or -1.
-int32_t Debug_InstanceUnderMouse();

@@ -4,6 +4,7 @@
 #include "physics/PhysicsTestWorld.h"
 #include "common/SpriteBoxes.h"
 #include "runner/IO_Input.h"
+#include "runner/Startup.h"
 
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
@@ -513,6 +514,7 @@ protected:
         g_Headless = true;
         m_Room = TestWorld_Begin();
         TestSprites_Install({{0, {0, 0, 9, 9}}});
+        Main_InstallDebugLinkHost();
     }
     void TearDown() override
     {
