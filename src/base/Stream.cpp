@@ -283,6 +283,31 @@ bool CStream::LoadFile(const char* name, int32_t skip)
 
 // ---- inflate ----------------------------------------------------------------
 
+// A shuffle of the identity driven by a 32-bit linear congruential
+// generator (full period, so seed 0 shuffles as well as any other). Each
+// draw uses the generator's high bits, which are the well-mixed ones.
+void Stream_BuildDescrambleTable(uint32_t seed, uint8_t table[256])
+{
+    for (int i = 0; i < 256; i++) table[i] = (uint8_t)i;
+    uint32_t state = seed;
+    for (int i = 255; i > 0; i--) {
+        state = state * 1664525u + 1013904223u;
+        int j = (int)(((uint64_t)(state >> 8) * (uint32_t)(i + 1)) >> 24);
+        uint8_t t = table[i];
+        table[i] = table[j];
+        table[j] = t;
+    }
+}
+
+void CStream::Descramble(uint32_t seed, int64_t start, int64_t count)
+{
+    if (!m_pData || start < 0 || start >= m_Size) return;
+    int64_t end = count <= 0 || count > m_Size - start ? m_Size : start + count;
+    uint8_t table[256];
+    Stream_BuildDescrambleTable(seed, table);
+    for (int64_t i = start; i < end; i++) m_pData[i] = table[m_pData[i]];
+}
+
 void* Stream_ZAlloc(void* opaque, unsigned int count, unsigned int size)
 {
     (void)opaque;

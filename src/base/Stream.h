@@ -67,6 +67,11 @@ public:
     // its first skip bytes. False when neither has it or it cannot be read.
     bool LoadFile(const char* name, int32_t skip);
 
+    // Replaces each byte of the block from start, for count bytes (count <= 0:
+    // to the end of the block), by its entry in the seed's substitution
+    // table. Bytes outside the block are never touched.
+    void Descramble(uint32_t seed, int64_t start, int64_t count);
+
 private:
     // Makes room for n bytes at the position; false when it cannot.
     bool Reserve(int64_t n);
@@ -74,6 +79,15 @@ private:
 };
 
 void Stream_Delete(CStream* stream);
+
+// Old-format script text is stored scrambled by a byte substitution; this
+// seed's table undoes it.
+constexpr uint32_t STREAM_SCRIPT_SEED = 0x6D2B79F5u;
+
+// Fills table with a permutation of the 256 byte values chosen by the seed
+// (every seed, 0 included, gives a full permutation, so the substitution
+// can always be undone).
+void Stream_BuildDescrambleTable(uint32_t seed, uint8_t table[256]);
 
 // Inflates the zlib stream that starts at the source's position into the
 // destination. 0 when the compressed stream reached its end; -1 when the

@@ -2,6 +2,7 @@
 #include "net/DebugLink.h"
 
 #include <malloc.h>
+#include <netinet/in.h>
 
 #include <cstring>
 
@@ -24,6 +25,7 @@
 #include "script/VM_Break.h"
 
 SDebugLink g_DebugLink;
+SDebugLinkHost g_DebugLinkHost = {nullptr, nullptr};
 bool g_DebugLinkHasServer = false;
 int64_t g_DebugLastPollTime = 0;
 bool g_DebugLogCapture = false;
@@ -41,9 +43,19 @@ void Put(IBuffer* b, int type, double value)
     b->Write(type, &v);
 }
 
+// True while a poll of the link runs: answering a request can run script
+// code (a watch) long enough for the interpreter to ask for a poll again. A
+// poll inside the poll would answer the next request in the middle of this
+// one (in the same reply buffer) and put the breakpoints back while the
+// link works on the code; the next request waits for this one instead.
+bool s_Polling = false;
+
 void PollServer()
 {
-    if (g_DebugLink.server) g_DebugLink.server->Poll();
+    if (!g_DebugLink.server || s_Polling) return;
+    s_Polling = true;
+    g_DebugLink.server->Poll();
+    s_Polling = false;
 }
 
 void ClearStepStart()
@@ -118,7 +130,13 @@ bool Debug_StartLink(int32_t port)
 {
     Debug_StopLink();
     auto* server = new CNetServer(false);
-    if (server->Start(NET_KIND_TCP, port, 1, true) < 0) {
+    // The link's peer reads and changes the game's state: it is reached
+    // from this machine only, whatever address game servers bind.
+    uint32_t gameAddress = g_NetBindAddress;
+    g_NetBindAddress = INADDR_LOOPBACK;
+    int started = server->Start(NET_KIND_TCP, port, 1, true);
+    g_NetBindAddress = gameAddress;
+    if (started < 0) {
         delete server;
         return false;
     }
@@ -137,6 +155,7 @@ void Debug_StopLink()
     if (g_DebugLink.pollThread) Debug_StopBackgroundPoll();
     if (g_DebugLink.connected) Debug_OnClientDisconnected();
     Debug_ForgetArrays();
+    Debug_FreeWatchInstance();
     // The link's clients belong to no network slot: they go with the server.
     if (CNetServer* server = g_DebugLink.server; server && server->m_pPollTable)
         for (int32_t i = 0; i < server->m_pPollTable->count; i++) {
@@ -211,7 +230,7 @@ void Debug_StepToLine(int mode)
 
 void Debug_Tick()
 {
-    if (g_DebugLink.server == nullptr) return;
+    if (g_DebugLink.server == nullptr || s_Polling) return;
     g_DebugLastPollTime = Timing_GetMicroseconds();
     VM_DisarmBreakpoints();
     PollServer();
@@ -230,6 +249,8 @@ void Debug_Tick()
 void Debug_WaitWhilePaused()
 {
     g_VMForcedBreak = false;
+    // Code the link runs while it answers a request never waits for it.
+    if (s_Polling) return;
     g_Paused = 1;
     g_Profiler.SetPaused(true);
     while (g_DebugLink.server && g_DebugLink.connected) {
@@ -428,8 +449,9 @@ void Debug_SetBreakpoints(const uint8_t* packet, int32_t size)
 
 void Debug_PickInstanceUnderMouse()
 {
-    bool down = Debug_MouseLeftDown();
-    if (down && !g_DebugLink.lastMouseDown) g_DebugLink.pickedInstance = Debug_InstanceUnderMouse();
+    if (!g_DebugLinkHost.mouseLeftDown || !g_DebugLinkHost.instanceUnderMouse) return;
+    bool down = g_DebugLinkHost.mouseLeftDown();
+    if (down && !g_DebugLink.lastMouseDown) g_DebugLink.pickedInstance = g_DebugLinkHost.instanceUnderMouse();
     g_DebugLink.lastMouseDown = down ? 1 : 0;
 }
 

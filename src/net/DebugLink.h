@@ -44,6 +44,18 @@ struct SDebugLink {
 };
 extern SDebugLink g_DebugLink;
 
+// What the link needs of the game world to pick an instance with the mouse
+// while the game is paused, filled by the world (Main_InstallDebugLinkHost).
+// Without it nothing is picked.
+struct SDebugLinkHost {
+    // The left mouse button as the window's events left it (no step takes
+    // input in while the game is paused).
+    bool (*mouseLeftDown)();
+    // The id of the first live instance of the room under the mouse, or -1.
+    int32_t (*instanceUnderMouse)();
+};
+extern SDebugLinkHost g_DebugLinkHost;
+
 // True while the link has a debugger server. The interpreter reads it to
 // decide whether its per-instruction hooks (instruction counter, periodic
 // poll, stepping, forced breaks) run at all.

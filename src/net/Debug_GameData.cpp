@@ -19,7 +19,17 @@
 #include "base/MemoryManager.h"
 #include "builtins/BufferTable.h"
 #include "builtins/Function_Data_Structures.h"
+#include "base/Hash.h"
+#include "graphics/Graphics_FunctionsM.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/TexturesM.h"
 #include "net/DebugLink.h"
+#include "physics/PhysicsObject_Class.h"
+#include "physics/PhysicsWorld_Class.h"
 #include "net/zzSocket.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -40,6 +50,8 @@
 #include "script/VMBuffer.h"
 #include "script/VariableList.h"
 #include "script/VM_Break.h"
+#include "script/VM_Error.h"
+#include "script/VM_Verify.h"
 
 extern uint8_t g_Paused;
 
@@ -206,27 +218,62 @@ void VM_DebugWritePageHeader(IBuffer* reply, int32_t size, int32_t start, int32_
 
 uint64_t Debug_CodeHandle(const uint8_t* code) { return (uint64_t)(uintptr_t)code; }
 
+namespace {
+
+// Whether the handle lies in the code's bytes: false when not; else true,
+// with *out the instruction it names, or null when it falls inside one.
+bool InstructionIn(const CCode* c, uint64_t handle, uint8_t** out)
+{
+    if (!c || !c->m_pByteCode || !c->m_pByteCode->m_pBuffer) return false;
+    uint8_t* base = c->m_pByteCode->m_pBuffer;
+    int32_t length = c->m_pByteCode->m_Length;
+    uint64_t start = Debug_CodeHandle(base);
+    if (handle < start || handle >= start + (uint64_t)length) return false;
+    int32_t offset = (int32_t)(handle - start);
+    *out = nullptr;
+    // Walk the instructions: only the start of one is a breakpoint place.
+    for (int32_t o = 0; o + 4 <= length;) {
+        if (o == offset) *out = base + o;
+        if (o >= offset) return true;
+        uint32_t word = VM_ReadWord(base + o);
+        if (word == VM_WORD_BREAKPOINT)
+            for (const SBreakpoint& b : g_Breakpoints)
+                if (b.address == base + o) word = b.savedWord;
+        o += 4 + (VM_HasOperand(word) ? VM_InterpOperandSize(VM_Type1(word)) : 0);
+    }
+    return true;
+}
+
+} // namespace
+
 uint8_t* Debug_InstructionAt(uint64_t handle)
 {
-    for (int32_t i = 0; i < g_CodeTable.count; i++) {
-        CCode* c = g_CodeTable.items[i];
-        if (!c || !c->m_pByteCode || !c->m_pByteCode->m_pBuffer) continue;
-        uint8_t* base = c->m_pByteCode->m_pBuffer;
-        int32_t length = c->m_pByteCode->m_Length;
-        uint64_t start = Debug_CodeHandle(base);
-        if (handle < start || handle >= start + (uint64_t)length) continue;
-        int32_t offset = (int32_t)(handle - start);
-        // Walk the instructions: only the start of one is a breakpoint place.
-        for (int32_t o = 0; o + 4 <= length;) {
-            if (o == offset) return base + o;
-            if (o > offset) return nullptr;
-            uint32_t word = VM_ReadWord(base + o);
-            if (word == VM_WORD_BREAKPOINT)
-                for (const SBreakpoint& b : g_Breakpoints)
-                    if (b.address == base + o) word = b.savedWord;
-            o += 4 + (VM_HasOperand(word) ? VM_InterpOperandSize(VM_Type1(word)) : 0);
+    // Every code unit the game has loaded: those made from the byte-code
+    // chunk, the table of room and instance creation codes, and the code
+    // that scripts, objects' events and timelines' moments own themselves
+    // (compiled from source text).
+    uint8_t* at = nullptr;
+    for (CCode* c = g_ChunkCodes; c; c = c->m_pNext)
+        if (InstructionIn(c, handle, &at)) return at;
+    for (int32_t i = 0; i < g_CodeTable.count; i++)
+        if (InstructionIn(g_CodeTable.items[i], handle, &at)) return at;
+    for (int32_t i = 0; i < g_Scripts.count; i++)
+        if (g_Scripts.scripts[i] && InstructionIn(g_Scripts.scripts[i]->m_pCode, handle, &at)) return at;
+    for (int32_t index = 0; index < g_ObjectCount; index++) {
+        CObjectFW* o = Object_FindByIndex(index);
+        for (int32_t type = 0; o && type < OBJECT_EVENT_TYPES; type++) {
+            const SObjectEventList& list = o->m_Events[type];
+            for (int32_t s = 0; s < list.m_Count; s++)
+                if (list.m_pEvents[s] && InstructionIn(list.m_pEvents[s]->m_pCode, handle, &at)) return at;
         }
-        return nullptr;
+    }
+    for (int32_t t = 0; t < TimeLine_GetCount(); t++) {
+        CTimeLine* line = TimeLine_Get(t);
+        for (int32_t m = 0; line && m < line->GetMomentCount(); m++) {
+            uintptr_t action = line->GetMomentEvent(m);
+            if (action && !(action & 1) && InstructionIn(reinterpret_cast<CEvent*>(action)->m_pCode, handle, &at))
+                return at;
+        }
     }
     return nullptr;
 }
@@ -249,6 +296,53 @@ void Debug_ForgetArrays()
 }
 
 // ---- instances and globals ----------------------------------------------------------------
+
+namespace {
+
+// The physics block of an instance dump: its body's state as the phy_*
+// variables read it (room pixels, degrees, steps); all zeros without a
+// body, and zeros for the values that need the room's world or speed when
+// there is none.
+void WritePhysics(IBuffer* reply, CInstance* inst)
+{
+    auto* object = static_cast<CPhysicsObject*>(inst->m_pPhysicsBody);
+    const b2Body* body = object ? object->m_pBody : nullptr;
+    if (body == nullptr) {
+        for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
+        for (int i = 0; i < 8; i++) Debug_WriteF32(reply, 0);
+        Debug_WriteU32(reply, 0);
+        for (int i = 0; i < 2; i++) Debug_WriteF32(reply, 0);
+        for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
+        for (int i = 0; i < 2; i++) Debug_WriteF32(reply, 0);
+        Debug_WriteU32(reply, 0);
+        return;
+    }
+    constexpr float kDegrees = 180.0f / 3.14159265358979323846f;
+    const CPhysicsWorld* world = Physics_CurrentWorld();
+    const float scale = world ? world->m_Scale : 0.0f;
+    const float speed = g_CurrentRoom ? (float)g_CurrentRoom->room_speed : 0.0f;
+    auto toRoom = [&](float v) { return scale != 0.0f ? v / scale : 0.0f; };
+    auto perStep = [&](float v) { return speed > 0.0f ? toRoom(v) / speed : 0.0f; };
+    const b2Vec2 velocity = body->GetLinearVelocity(), position = body->GetPosition(), centre = body->GetWorldCenter();
+    Debug_WriteU32(reply, body->IsEnabled() ? 1 : 0);
+    Debug_WriteU32(reply, body->IsFixedRotation() ? 1 : 0);
+    Debug_WriteF32(reply, body->GetAngularVelocity() * kDegrees);
+    for (float v : {toRoom(velocity.x), toRoom(velocity.y), perStep(velocity.x), perStep(velocity.y),
+                    toRoom(position.x), toRoom(position.y), body->GetAngle() * kDegrees})
+        Debug_WriteF32(reply, v);
+    Debug_WriteU32(reply, body->IsBullet() ? 1 : 0);
+    Debug_WriteF32(reply, toRoom(centre.x));
+    Debug_WriteF32(reply, toRoom(centre.y));
+    Debug_WriteU32(reply, body->GetType() == b2_dynamicBody ? 1 : 0);
+    Debug_WriteU32(reply, body->GetType() == b2_kinematicBody ? 1 : 0);
+    // Box2D keeps the rotational inertia about the body's origin already:
+    // about the centre of mass plus mass x squared distance of the centre.
+    Debug_WriteF32(reply, body->GetInertia());
+    Debug_WriteF32(reply, body->GetMass());
+    Debug_WriteU32(reply, body->IsAwake() ? 0 : 1);
+}
+
+} // namespace
 
 void VM_DebugWriteInstance(IBuffer* reply, CInstance* inst)
 {
@@ -294,17 +388,7 @@ void VM_DebugWriteInstance(IBuffer* reply, CInstance* inst)
         size[3] = (float)sprite->m_YOrigin * inst->image_yscale;
     }
     for (float f : size) Debug_WriteF32(reply, f);
-    // The physics block: this dump carries no physics body's state (zeros).
-    for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
-    for (int i = 0; i < 8; i++) Debug_WriteF32(reply, 0);
-    Debug_WriteU32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteU32(reply, 0);
-    Debug_WriteU32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteF32(reply, 0);
-    Debug_WriteU32(reply, 0);
+    WritePhysics(reply, inst);
     Debug_WriteU32(reply, (uint32_t)inst->timeline_index);
     Debug_WriteU32(reply, inst->timeline_running);
     Debug_WriteF32(reply, inst->timeline_speed);
@@ -348,6 +432,81 @@ void VM_DebugWriteGlobals(IBuffer* reply, int32_t flags)
     VM_DebugWriteInstanceList(reply, (flags & 1) != 0);
 }
 
+void VM_DebugWriteCallStack(IBuffer* reply, const SVMContext* ctx, int32_t flags)
+{
+    if (!(flags & 64) || ctx == nullptr) {
+        Debug_WriteU32(reply, DEBUG_ABSENT);
+        return;
+    }
+    // The running script's own arguments.
+    int32_t running = std::clamp(g_ArgumentCount, 0, VM_ARGUMENT_SLOTS);
+    Debug_WriteU32(reply, (uint32_t)running);
+    for (int32_t i = 0; i < running; i++) VM_DebugWriteValue(reply, &g_Arguments[i]);
+    // Each script call left a frame on the value stack holding what its
+    // caller had: the innermost frame is the context's, each frame names the
+    // one below it by its distance from the stack's end.
+    int32_t at = reply->GetPosition();
+    Debug_WriteU32(reply, 0);
+    uint32_t frames = 0;
+    const uint8_t* stackEnd = ctx->stackBase + ctx->stackSize;
+    const uint8_t* frame = ctx->framePointer;
+    for (int32_t d = 0; d < ctx->depth; d++) {
+        const SVMCallFrame* f = reinterpret_cast<const SVMCallFrame*>(frame);
+        Debug_WriteU64(reply, f->byteCode ? Debug_CodeHandle(f->byteCode->m_pBuffer) : 0);
+        Debug_WriteU32(reply, (uint32_t)f->returnPc);
+        Debug_WriteU32(reply, f->self ? (uint32_t)f->self->id : 0);
+        Debug_WriteU32(reply, f->other ? (uint32_t)f->other->id : 0);
+        int32_t count = std::clamp(f->argumentCount, 0, VM_ARGUMENT_SLOTS);
+        Debug_WriteU32(reply, (uint32_t)count);
+        // Slots from the caller's bound on were real 0 and are not saved.
+        const SValue zero = SValue_Real(0);
+        for (int32_t i = 0; i < count; i++) VM_DebugWriteValue(reply, i < f->argumentBound ? &f->arguments[i] : &zero);
+        VM_DebugWriteVariableList(reply, f->locals, true);
+        frames++;
+        frame = stackEnd - f->frameDistance;
+    }
+    SValue v = SValue_Real(frames);
+    reply->Poke(at, eBuffer_U32, &v);
+}
+
+void VM_DebugWriteDrawState(IBuffer* reply, bool include)
+{
+    if (!include) {
+        Debug_WriteU32(reply, 0);
+        return;
+    }
+    Debug_WriteU32(reply, RS_COUNT - 1 + 3);
+    g_RenderStates.WriteToBuffer(reply);
+    Debug_WriteU32(reply, g_DrawColour);
+    Debug_WriteU32(reply, (uint32_t)g_DrawAlpha);
+    Debug_WriteU32(reply, g_D3DEnabled);
+}
+
+void Debug_WriteSurfaceIds(IBuffer* reply, bool include)
+{
+    if (!include) {
+        Debug_WriteU32(reply, 0);
+        return;
+    }
+    Debug_WriteS32(reply, g_Textures.count);
+    if (g_Textures.count < 1) return;
+    Debug_WriteS32(reply, g_ApplicationSurface);
+    int32_t at = reply->GetPosition();
+    Debug_WriteU32(reply, 0);
+    uint32_t count = 0;
+    if (g_Surfaces) {
+        HashIterator<SSurface> it;
+        it.m_pHash = g_Surfaces;
+        it.m_Bucket = 0;
+        for (SSurface* surface = it.SeekBucket(); surface; surface = it.Next()) {
+            Debug_WriteU32(reply, (uint32_t)surface->id);
+            count++;
+        }
+    }
+    SValue v = SValue_Real(count);
+    reply->Poke(at, eBuffer_U32, &v);
+}
+
 void VM_DebugWriteState(IBuffer* reply, int32_t flags)
 {
     SVMContext* ctx = g_VMContext;
@@ -363,15 +522,7 @@ void VM_DebugWriteState(IBuffer* reply, int32_t flags)
         } else {
             Debug_WriteU32(reply, 0);
         }
-        if (flags & 64) {
-            // The running script's arguments; the frames above it are not dumped.
-            Debug_WriteU32(reply, (uint32_t)g_ArgumentCount);
-            for (int32_t i = 0; i < g_ArgumentCount && i < VM_ARGUMENT_SLOTS; i++)
-                VM_DebugWriteValue(reply, &g_Arguments[i]);
-            Debug_WriteU32(reply, 0);
-        } else {
-            Debug_WriteU32(reply, DEBUG_ABSENT);
-        }
+        VM_DebugWriteCallStack(reply, ctx, flags);
     } else {
         Debug_WriteU64(reply, ~0ull);
     }
@@ -379,8 +530,8 @@ void VM_DebugWriteState(IBuffer* reply, int32_t flags)
     Debug_WriteLog(reply);
     VM_DebugWriteDSCounts(reply);
     VM_DebugWriteInstanceList(reply, (flags & 1) != 0);
-    Debug_WriteU32(reply, 0); // draw state: not dumped
-    Debug_WriteU32(reply, 0); // surfaces: not dumped
+    VM_DebugWriteDrawState(reply, (flags & 2) != 0);
+    Debug_WriteSurfaceIds(reply, (flags & 4) != 0);
     Debug_WriteStatusText(reply);
 }
 
@@ -456,36 +607,132 @@ void Debug_CmdInstances(IBuffer* reply, IBuffer* request)
     }
 }
 
+namespace {
+
+CInstance* g_WatchInstance = nullptr; // self and other of watches run while no code runs
+
+// The word at `offset` of the watch's code, when the whole word lies inside it.
+uint32_t* WatchWord(std::vector<uint8_t>& code, int64_t offset)
+{
+    if (offset < 0 || offset + 4 > (int64_t)code.size()) return nullptr;
+    return reinterpret_cast<uint32_t*>(code.data() + offset);
+}
+
+// Reads `count` u32 offsets and applies `patch` to each (offsets outside the
+// code are skipped).
+template <typename Patch> void ReadOffsets(IBuffer* request, Patch patch)
+{
+    uint32_t count = Debug_ReadU32(request);
+    for (uint32_t i = 0; i < count && request->GetPosition() + 4 <= request->GetSize(); i++)
+        patch((int64_t)Debug_ReadU32(request));
+}
+
+} // namespace
+
+bool Debug_EvaluateWatch(const char* text, const VMBuffer* code, SValue* out)
+{
+    (void)text;
+    SValue_Free(out);
+    SValue_SetString(out, "Unable to evaluate");
+    // The code came over the link: like any byte code, it runs only once it
+    // has passed the load-time check.
+    char why[256];
+    if (code == nullptr || code->m_Length <= 0 || !VM_VerifyCode(code->m_pBuffer, code->m_Length, why, sizeof why))
+        return false;
+    if (g_WatchInstance == nullptr) g_WatchInstance = new CInstance(0, 0, 0, -1, false);
+    CInstance *self = g_WatchInstance, *other = g_WatchInstance;
+    CVariableList* locals = nullptr;
+    if (SVMContext* running = g_VMContext; running && running->code) {
+        self = running->self;
+        other = running->other;
+        locals = running->locals;
+    }
+    bool savedWatch = g_VMWatchEvaluation, savedDialogs = g_ErrorDialogSwitch;
+    bool savedCodeError = g_CodeErrorFlag, savedRaised = g_RuntimeErrorRaised;
+    g_VMWatchEvaluation = true;
+    g_ErrorDialogSwitch = false;
+    g_CodeErrorFlag = false;
+    SValue result = SValue_Real(0);
+    VM_ExecWatch(self, other, code, locals, &result);
+    bool failed = g_CodeErrorFlag;
+    g_VMWatchEvaluation = savedWatch;
+    g_ErrorDialogSwitch = savedDialogs;
+    g_CodeErrorFlag = savedCodeError;
+    g_RuntimeErrorRaised = savedRaised;
+    if (failed) {
+        SValue_Free(&result);
+        return false;
+    }
+    SValue_Free(out);
+    *out = result;
+    return true;
+}
+
+void Debug_FreeWatchInstance()
+{
+    delete g_WatchInstance;
+    g_WatchInstance = nullptr;
+}
+
 void Debug_CmdWatches(IBuffer* reply, IBuffer* request)
 {
-    // Watches are not evaluated by this runner: each is read whole and
-    // answered with the text a failed evaluation gives.
     uint32_t count = Debug_ReadU32(request);
     Debug_WriteU32(reply, count);
     for (uint32_t w = 0; w < count && request->GetPosition() + 4 <= request->GetSize(); w++) {
         uint32_t id = Debug_ReadU32(request);
-        MemoryManager_Free(Debug_ReadBytes(request));
-        uint32_t codeLength = Debug_ReadU32(request);
-        request->SetPosition(std::min<int64_t>((int64_t)request->GetPosition() + codeLength, request->GetSize()));
-        for (int refs = 0; refs < 2; refs++) {
-            uint32_t n = Debug_ReadU32(request);
-            for (uint32_t r = 0; r < n && request->GetPosition() < request->GetSize(); r++) {
-                MemoryManager_Free(Debug_ReadBytes(request));
-                uint32_t offsets = Debug_ReadU32(request);
-                request->SetPosition(
-                    std::min<int64_t>((int64_t)request->GetPosition() + 4ll * offsets, request->GetSize()));
-            }
+        char* text = Debug_ReadBytes(request);
+        uint32_t length = Debug_ReadU32(request);
+        int64_t left = std::max<int64_t>(0, (int64_t)request->GetSize() - request->GetPosition());
+        std::vector<uint8_t> code((size_t)std::min<int64_t>(length, left));
+        if (!code.empty()) Take(request, code.data(), (int32_t)code.size());
+        // Variable references: the slot the name has in this game goes into
+        // the low 29 bits of the operand word; its top 3 bits stay.
+        uint32_t references = Debug_ReadU32(request);
+        for (uint32_t r = 0; r < references && request->GetPosition() + 4 <= request->GetSize(); r++) {
+            char* name = Debug_ReadBytes(request);
+            uint32_t slot = (uint32_t)Code_Variable_Id(name) & VAR_SLOT_MASK;
+            MemoryManager_Free(name);
+            ReadOffsets(request, [&](int64_t offset) {
+                if (uint32_t* word = WatchWord(code, offset + 4)) *word = (*word & ~VAR_SLOT_MASK) | slot;
+            });
         }
-        uint32_t strings = Debug_ReadU32(request);
-        for (uint32_t s = 0; s < strings && request->GetPosition() < request->GetSize(); s++)
-            MemoryManager_Free(Debug_ReadBytes(request));
-        uint32_t offsets = Debug_ReadU32(request);
-        request->SetPosition(std::min<int64_t>((int64_t)request->GetPosition() + 4ll * offsets, request->GetSize()));
+        // Function references: the operand word becomes the function's id
+        // (-1, which no call accepts, for a name this game does not know).
+        uint32_t functions = Debug_ReadU32(request);
+        for (uint32_t r = 0; r < functions && request->GetPosition() + 4 <= request->GetSize(); r++) {
+            char* name = Debug_ReadBytes(request);
+            int32_t function = -1;
+            if (!Code_Function_Resolve(name, &function)) function = -1;
+            MemoryManager_Free(name);
+            ReadOffsets(request, [&](int64_t offset) {
+                if (uint32_t* word = WatchWord(code, offset + 4)) *word = (uint32_t)function;
+            });
+        }
+        std::vector<char*> strings;
+        uint32_t stringCount = Debug_ReadU32(request);
+        for (uint32_t i = 0; i < stringCount && request->GetPosition() + 4 <= request->GetSize(); i++)
+            strings.push_back(Debug_ReadBytes(request));
+        // Text pushes: the instruction before each operand reads the watch's
+        // own string table.
+        ReadOffsets(request, [&](int64_t offset) {
+            if (uint32_t* word = WatchWord(code, offset - 4)) *word = 0xC0070000u;
+        });
+
+        const char** savedStrings = g_VMWatchStrings;
+        int32_t savedCount = g_VMWatchStringCount;
+        g_VMWatchStrings = const_cast<const char**>(strings.data());
+        g_VMWatchStringCount = (int32_t)strings.size();
+        VMBuffer buffer(code.data(), (int32_t)code.size(), false);
+        SValue result = SValue_Real(0);
+        Debug_EvaluateWatch(text, &buffer, &result);
+        g_VMWatchStrings = savedStrings;
+        g_VMWatchStringCount = savedCount;
+
         Debug_WriteU32(reply, id);
-        SValue text = SValue_Real(0);
-        SValue_SetString(&text, "Unable to evaluate");
-        VM_DebugWriteValue(reply, &text);
-        SValue_Free(&text);
+        VM_DebugWriteValue(reply, &result);
+        SValue_Free(&result);
+        for (char* t : strings) MemoryManager_Free(t);
+        MemoryManager_Free(text);
     }
 }
 
@@ -658,14 +905,32 @@ void Debug_CmdSetValue(IBuffer* reply, IBuffer* request)
 
 void Debug_CmdTexture(IBuffer* reply, IBuffer* request)
 {
-    // Pixels of device textures are not read back for the debugger: every
-    // request is answered as not found.
     int32_t count = Debug_ReadS32(request);
     Debug_WriteU32(reply, (uint32_t)count);
     for (int32_t r = 0; r < count && request->GetPosition() + 4 <= request->GetSize(); r++) {
-        Debug_ReadU32(request);
-        Debug_ReadU32(request);
-        Debug_WriteS32(reply, -1);
+        int32_t id = Debug_ReadS32(request);
+        bool isTexture = Debug_ReadU32(request) != 0;
+        int32_t textureId = id, surfaceId = -1;
+        if (!isTexture) {
+            SSurface* surface = Surface_Get(id);
+            textureId = surface ? surface->texture : -1;
+            surfaceId = id;
+        }
+        SDeviceTexture* texture = textureId >= 0 ? Texture_GetDeviceTexture(textureId) : nullptr;
+        int32_t width = texture ? TexturesM_Width(texture) : 0, height = texture ? TexturesM_Height(texture) : 0;
+        uint32_t* pixels = texture ? Graphics_ReadTextureRect(texture, 0, 0, width, height) : nullptr;
+        if (pixels == nullptr) {
+            Debug_WriteS32(reply, -1);
+            continue;
+        }
+        uint32_t bytes = (uint32_t)width * (uint32_t)height * 4;
+        Debug_WriteS32(reply, textureId);
+        Debug_WriteS32(reply, surfaceId);
+        Debug_WriteU32(reply, (uint32_t)width);
+        Debug_WriteU32(reply, (uint32_t)height);
+        Debug_WriteU32(reply, bytes);
+        reply->WriteBytes(pixels, 1, (int)bytes);
+        MemoryManager_Free(pixels);
     }
 }
 
@@ -683,9 +948,10 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
     Debug_WriteU32(reply, 0); // the system type code os_type gives
 
     Debug_WriteU32(reply, DEBUG_TAG_CODE);
+    // The interpreter's list of the units made from the byte-code chunk.
     std::vector<CCode*> units;
-    for (int32_t i = 0; i < g_CodeTable.count; i++)
-        if (CCode* c = g_CodeTable.items[i]; c && c->m_pByteCode && c->m_CodeIndex >= 0) units.push_back(c);
+    for (CCode* c = g_ChunkCodes; c; c = c->m_pNext)
+        if (c->m_pByteCode) units.push_back(c);
     Debug_WriteU32(reply, (uint32_t)units.size());
     for (CCode* c : units) {
         Debug_WriteU32(reply, (uint32_t)c->m_CodeIndex);
@@ -817,9 +1083,3 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
     g_DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", length);
     Debug_SendBytes(client, reply->GetData(), length);
 }
-
-// ---- the mouse ------------------------------------------------------------------------------
-
-bool Debug_MouseLeftDown() { return false; }
-
-int32_t Debug_InstanceUnderMouse() { return -1; }

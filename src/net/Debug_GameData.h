@@ -13,6 +13,8 @@ class CInstance;
 class CNetSocket;
 class CVariableList;
 class IBuffer;
+class VMBuffer;
+struct SVMContext;
 
 // Section tags of the structure packet.
 constexpr uint32_t DEBUG_TAG_VERSION = 0x5645525F;   // 'VER_'
@@ -56,6 +58,22 @@ void VM_DebugWriteDSCounts(IBuffer* reply);
 void VM_DebugWriteInstanceList(IBuffer* reply, bool include);
 void VM_DebugWriteGlobals(IBuffer* reply, int32_t flags);
 void VM_DebugWriteState(IBuffer* reply, int32_t flags);
+// The running script's arguments, then its callers' frames, innermost
+// first; u32 0xFFFFFFFF without flag bit 6.
+void VM_DebugWriteCallStack(IBuffer* reply, const SVMContext* context, int32_t flags);
+// The render states, draw colour, draw alpha and 3D mode; u32 0 when not included.
+void VM_DebugWriteDrawState(IBuffer* reply, bool include);
+// The texture count, the application surface and every surface's id; u32 0
+// when not included.
+void Debug_WriteSurfaceIds(IBuffer* reply, bool include);
+
+// Runs one watch's code (already patched for this game): self and other
+// are the running code's, else an instance of the link's own. The result is
+// the value the code leaves, or the text "Unable to evaluate" when the code
+// is refused by the load-time check or stops with an error (false).
+bool Debug_EvaluateWatch(const char* text, const VMBuffer* code, SValue* out);
+// Deletes the link's own watch instance.
+void Debug_FreeWatchInstance();
 
 bool VM_DebugSetListValue(int32_t index, int32_t position, const SValue* value);
 bool VM_DebugSetMapValue(int32_t index, int32_t position, const SValue* value);
@@ -83,6 +101,3 @@ uint64_t Debug_CodeHandle(const uint8_t* code);
 uint64_t Debug_ArrayHandle(const SValue* arrayValue);
 void Debug_ForgetArrays();
 
-bool Debug_MouseLeftDown();
-// The id of the first live instance of the room under the mouse, or -1.
-int32_t Debug_InstanceUnderMouse();

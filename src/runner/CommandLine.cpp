@@ -37,6 +37,7 @@ char* g_ProfileDumpName = nullptr;
 int g_ProfileDumpInterval = 0;
 char g_CommandLineError[256] = "";
 int32_t g_FrameCountLimit = 0;
+int32_t g_DebugLinkPort = -1;
 
 namespace {
 
@@ -121,6 +122,7 @@ void Main_ParseCommandLine(const char* text)
     g_NoAudio = false;
     g_InAWindow = false;
     g_DebugOverlayFlags = 0;
+    g_DebugLinkPort = -1;
     g_UseByteCode = true;
     if (!text) return;
     Main_ClearCommandArgs();
@@ -204,6 +206,20 @@ void Main_ParseCommandLine(const char* text)
                 g_FrameCountLimit = 0;
             } else {
                 g_FrameCountLimit = (int32_t)frames;
+            }
+        } else if (token == "-debuglink") {
+            // A port for the debugger link's server: 0 lets the system
+            // choose one (start-up logs it), 1-65535 that port.
+            nextArg();
+            char* end = nullptr;
+            errno = 0;
+            long port = std::strtol(g_CommandToken, &end, 10);
+            if (end == g_CommandToken || *end != 0 || errno != 0 || port < 0 || port > 65535) {
+                std::snprintf(g_CommandLineError, sizeof g_CommandLineError,
+                              "-debuglink needs a port number from 0 to 65535, not \"%.200s\"", g_CommandToken);
+                g_DebugLinkPort = -1;
+            } else {
+                g_DebugLinkPort = (int32_t)port;
             }
         } else if (token == "-profiledump") {
             nextArg();

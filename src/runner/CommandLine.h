@@ -56,6 +56,9 @@ extern int g_ProfileDumpInterval;
 // -frames N: the game ends through its normal end after N frames (0, the
 // default, runs until the game ends itself). For runs without a player.
 extern int32_t g_FrameCountLimit;
+// -debuglink PORT (reset): start-up opens the debugger link on the loopback
+// port (0: one the system chooses); -1, the default, opens no link.
+extern int32_t g_DebugLinkPort;
 // Why the last parse refused the command line (an option whose argument
 // cannot be used), or "" when it was accepted. The run does not start.
 extern char g_CommandLineError[256];

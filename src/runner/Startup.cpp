@@ -15,6 +15,7 @@
 #include "base/Timing.h"
 #include "assets/Font_Class.h"
 #include "builtins/BuiltinServices.h"
+#include "graphics/ViewPort.h"
 #include "graphics/BuiltinImages.h"
 #include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_RenderStates.h"
@@ -30,6 +31,8 @@
 #include "runner/IO_Input.h"
 #include "runner/Input_Services.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
+#include "runner/Room_Class.h"
 #include "runner/LoaderServices.h"
 #include "runner/Main.h"
 #include "runner/Motion_Grid.h"
@@ -391,6 +394,26 @@ void Main_CreateWindow()
     Window_Create(g_Gen8.width, g_Gen8.height);
 }
 
+namespace {
+
+// While the game is paused no step takes the input in: the debugger's pick
+// reads the live state that the window's events keep.
+bool DebugMouseLeftDown() { return g_IOPending.mouseDown[0] != 0; }
+
+int32_t DebugInstanceUnderMouse()
+{
+    if (g_CurrentRoom == nullptr) return -1;
+    int x = g_Win32MouseX, y = g_Win32MouseY;
+    Window_MouseToRoom(g_Win32MouseX, g_Win32MouseY, &x, &y);
+    for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
+        if (!i->m_Deleted && !i->m_Deactivated && Instance_CollisionPoint(i, (float)x, (float)y, true)) return i->id;
+    return -1;
+}
+
+} // namespace
+
+void Main_InstallDebugLinkHost() { g_DebugLinkHost = {DebugMouseLeftDown, DebugInstanceUnderMouse}; }
+
 void Main_Start()
 {
     g_DebugConsole->Output("\n***************************************\n*     Zuzo Games Runner v%d.%d(%d)[r%d]    *\n"
@@ -442,6 +465,13 @@ void Main_Start()
     Particle_CreateShapeTextures();
     g_DebugConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
+    Main_InstallDebugLinkHost();
+    if (g_DebugLinkPort >= 0) {
+        if (Debug_StartLink(g_DebugLinkPort))
+            g_DebugConsole->Output("Debugger link listening on port %d\n", Debug_LinkPort());
+        else
+            g_DebugConsole->Output("Debugger link cannot listen on port %d\n", g_DebugLinkPort);
+    }
     g_DebugConsole->Output("VM Init\n");
     VM_Init();
     g_DebugConsole->Output("Create Score Form\n");
@@ -471,6 +501,7 @@ void Main_FreeAll()
 {
     ZuzoFunctions_Shutdown();
     Net_DestroyAll();
+    Debug_StopLink();
     Steam_Shutdown();
     Score_Save();
     Code_Constant_FreeAll();

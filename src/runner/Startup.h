@@ -17,5 +17,7 @@ void Main_FreeAll();
 // Sets and frees the run globals (score, lives, captions, flags...).
 void Run_InitGlobals();
 void Run_FreeGlobals();
+// Lets the debugger link pick instances with the mouse (g_DebugLinkHost).
+void Main_InstallDebugLinkHost();
 // Binds the checked or the fast handlers of the grid and vertex built-ins.
 void Main_SetErrorChecking(bool checked);

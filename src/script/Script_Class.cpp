@@ -3,6 +3,7 @@
 
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
+#include "base/Stream.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -14,6 +15,7 @@ CScript::CScript(const char* name) : m_pName(name) {}
 
 CScript::~CScript()
 {
+    delete m_pStream;
     delete m_pCode;
     if (m_pText) MemoryManager_Free(m_pText);
 }
@@ -24,6 +26,8 @@ bool CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fi
     std::memcpy(&nameOffset, entry, 4);
     std::memcpy(&second, entry + 4, 4);
     m_pName = nullptr;
+    delete m_pStream;
+    m_pStream = nullptr;
     delete m_pCode;
     m_pCode = nullptr;
     if (m_pText) MemoryManager_Free(m_pText);
@@ -42,7 +46,21 @@ bool CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fi
     return true;
 }
 
-const char* CScript::GetText() const { return m_pText ? m_pText : ""; }
+const char* CScript::GetText()
+{
+    if (m_pText) return m_pText;
+    if (!m_pStream) return "";
+    // The stream holds a length-prefixed text, scrambled. A copy is
+    // descrambled, so the stream itself stays as it was loaded.
+    CStream copy(0);
+    int64_t position = m_pStream->GetPosition();
+    copy.CopyFrom(m_pStream, 0, false);
+    m_pStream->SetPosition(position);
+    copy.Descramble(STREAM_SCRIPT_SEED, 0, 0);
+    copy.SetPosition(0);
+    copy.ReadString(&m_pText);
+    return m_pText ? m_pText : "";
+}
 
 bool CScript::Compile()
 {

@@ -22,9 +22,11 @@ public:
     bool LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fileSize);
     bool Compile();
     CCode* GetCode() const { return m_pCode; }
-    const char* GetText() const;
+    // The source text: the kept copy, else the old-format stream's text
+    // (descrambled once and kept from then on), else "".
+    const char* GetText();
 
-    CStream* m_pStream = nullptr;          // old-format text: never loaded by this runner
+    CStream* m_pStream = nullptr;          // owned old-format text; no loader of this runner makes one
     CCode* m_pCode = nullptr;
     const struct SNativeCodeEntry* m_pNative = nullptr;
     char* m_pText = nullptr;               // own copy of the source text, or null

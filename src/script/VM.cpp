@@ -1620,8 +1620,14 @@ void ExecLoop(SVMContext* ctx, SValue* result)
 
 } // namespace
 
-void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const VMBuffer* byteCode, SValue* result,
-                 const VMBuffer* debugTable, const char* sourceText)
+namespace {
+
+// One run of byte code. `locals` null: the run takes a fresh local list
+// from the pool; otherwise it uses (and leaves) the given one.
+__attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CInstance* self, CInstance* other,
+                                                        const VMBuffer* byteCode, SValue* result,
+                                                        const VMBuffer* debugTable, const char* sourceText,
+                                                        CVariableList* locals)
 {
     if (!byteCode || !byteCode->m_pBuffer || byteCode->m_Length <= 0) return;
     if (g_TraceCalls) g_DebugConsole->Output("script = %s\n", codeName ? codeName : "");
@@ -1657,15 +1663,28 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     ctx.exitOffset = -1;
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
-    ctx.locals = AcquireLocalsFast();
+    ctx.locals = locals ? locals : AcquireLocalsFast();
     // Whoever ran before may have written any argument slot.
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ExecLoop(&ctx, result);
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
-    ReleaseLocalsFast();
+    if (!locals) ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);
     FreeStackBlock(ctx.stackBase, ctx.stackSize);
     g_VMContext = outer;
+}
+
+} // namespace
+
+void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const VMBuffer* byteCode, SValue* result,
+                 const VMBuffer* debugTable, const char* sourceText)
+{
+    ExecCodeWith(codeName, self, other, byteCode, result, debugTable, sourceText, nullptr);
+}
+
+void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, CVariableList* locals, SValue* result)
+{
+    ExecCodeWith("watch", self, other, byteCode, result, nullptr, nullptr, locals);
 }

@@ -105,6 +105,10 @@ constexpr int32_t VM_STACK_LIMIT = 64 * 1024 * 1024;
 void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const VMBuffer* byteCode,
                  SValue* result, const VMBuffer* debugTable, const char* sourceText);
 
+// Runs a debugger's watch expression under the code name "watch": as
+// VM_ExecCode, with the given local variables (null: a fresh list).
+void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, CVariableList* locals, SValue* result);
+
 CVariableList* VM_AcquireLocals();
 void VM_ReleaseLocals();
 int32_t VM_LocalsDepth();

@@ -216,7 +216,15 @@ bool Analyse(SAnalysis& a)
 
         switch (op) {
         case OP_PUSH:
-            if (a.check && !RawType(t1)) return a.Fail("push of type %u at %08x", t1, (unsigned)o);
+            // A text of the debugger's watch table exists only while a watch
+            // runs: anywhere else the table is empty and the push is refused.
+            if (t1 == VT_WATCH && a.check) {
+                int32_t id = VM_ReadInt32(operand);
+                if (id < 0 || id >= g_VMWatchStringCount)
+                    return a.Fail("watch string %d at %08x is not in the watch table", id, (unsigned)o);
+            } else if (a.check && !RawType(t1)) {
+                return a.Fail("push of type %u at %08x", t1, (unsigned)o);
+            }
             if (t1 == VT_VAR) {
                 uint32_t ref = VM_ReadWord(operand);
                 if (a.check && !VariableInRange((int32_t)(ref & VAR_SLOT_MASK)))

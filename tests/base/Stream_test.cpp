@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -482,3 +483,117 @@ TEST(Stream, InflateIntoAFullBorrowedStreamFails)
     dest.SetPosition(0);
     EXPECT_EQ(Stream_Inflate(&src, &dest), -1);
 }
+
+// ---- the descrambler ---------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> Table(uint32_t seed)
+{
+    std::vector<uint8_t> table(256);
+    Stream_BuildDescrambleTable(seed, table.data());
+    return table;
+}
+
+// The substitution a writer of old-format text applies: the inverse of the
+// descrambling table.
+std::string Scrambled(const std::string& plain, uint32_t seed)
+{
+    std::vector<uint8_t> table = Table(seed);
+    uint8_t inverse[256];
+    for (int i = 0; i < 256; ++i) inverse[table[i]] = (uint8_t)i;
+    std::string out = plain;
+    for (char& c : out) c = (char)inverse[(uint8_t)c];
+    return out;
+}
+
+std::unique_ptr<CStream> StreamOf(const std::string& bytes)
+{
+    auto s = std::make_unique<CStream>(0);
+    s->Write(bytes.data(), (int64_t)bytes.size());
+    return s;
+}
+
+TEST(StreamDescramble, EverySeedGivesAPermutation)
+{
+    for (uint32_t seed : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, STREAM_SCRIPT_SEED}) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> table = Table(seed);
+        std::vector<bool> seen(256, false);
+        for (uint8_t v : table) seen[v] = true;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+        // A substitution that leaves most bytes as they are would not hide
+        // the text.
+        int fixed = 0;
+        for (int i = 0; i < 256; ++i) fixed += table[i] == i;
+        EXPECT_LT(fixed, 16);
+    }
+    EXPECT_NE(Table(0), Table(1));
+    EXPECT_NE(Table(0x7FFFFFFFu), Table(0xFFFFFFFFu));
+}
+
+TEST(StreamDescramble, KnownScrambledTextOfTheScriptSeed)
+{
+    // A length-prefixed "fwl_total = 42;" as an old-format script stores it.
+    const uint8_t stored[] = {0xd9, 0x8a, 0x8a, 0x8a, 0xd2, 0xbb, 0x38, 0x24, 0xae, 0xec,
+                              0xae, 0x10, 0x38, 0xc7, 0x52, 0xc7, 0xd1, 0xce, 0x3d};
+    auto s = StreamOf(std::string((const char*)stored, sizeof stored));
+    s->Descramble(STREAM_SCRIPT_SEED, 0, 0);
+    s->SetPosition(0);
+    char* text = nullptr;
+    s->ReadString(&text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "fwl_total = 42;");
+    MemoryManager_Free(text);
+}
+
+TEST(StreamDescramble, RangesOfTheBlock)
+{
+    std::string plain;
+    for (int i = 0; i < 300; ++i) plain += (char)(i * 7);
+    const uint32_t seed = 12345;
+    std::string scrambled = Scrambled(plain, seed);
+    struct Case {
+        const char* name;
+        int64_t start, count;
+        size_t first, end; // the bytes that come back plain
+    } cases[] = {
+        {"whole block, count 0", 0, 0, 0, 300},
+        {"whole block, count -5", 0, -5, 0, 300},
+        {"a middle range", 10, 20, 10, 30},
+        {"a count past the end stops at the end", 290, 1000, 290, 300},
+        {"the last byte", 299, 1, 299, 300},
+        {"a start at the end changes nothing", 300, 0, 0, 0},
+        {"a start past the end changes nothing", 5000, 10, 0, 0},
+        {"a negative start changes nothing", -1, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = StreamOf(scrambled);
+        s->Descramble(seed, c.start, c.count);
+        EXPECT_EQ(s->GetSize(), 300);
+        std::string now = Contents(*s, 300);
+        std::string expected = scrambled;
+        expected.replace(c.first, c.end - c.first, plain, c.first, c.end - c.first);
+        EXPECT_EQ(now, expected);
+    }
+    // An empty stream has no block to touch.
+    CStream empty(0);
+    empty.Descramble(seed, 0, 0);
+    EXPECT_EQ(empty.GetData(), nullptr);
+    EXPECT_EQ(empty.GetSize(), 0);
+}
+
+TEST(StreamDescramble, RoundTripOfEverySeedBound)
+{
+    std::string plain = RandomBytes(4096, 3);
+    for (uint32_t seed : {0u, 0xFFFFFFFFu, STREAM_SCRIPT_SEED}) {
+        SCOPED_TRACE(seed);
+        auto s = StreamOf(Scrambled(plain, seed));
+        EXPECT_NE(Contents(*s, 4096), plain);
+        s->Descramble(seed, 0, 0);
+        EXPECT_EQ(Contents(*s, 4096), plain);
+    }
+}
+
+} // namespace

@@ -121,6 +121,17 @@ public:
         return (int32_t)game.timelines.size() - 1;
     }
 
+    // A new script with source text; its index is the return value (it is
+    // called by name, as function 100000 + index).
+    int32_t Script(const std::string& name, const std::string& source)
+    {
+        fwpack::Script s;
+        s.name = name;
+        s.code.source = source;
+        game.scripts.push_back(s);
+        return (int32_t)game.scripts.size() - 1;
+    }
+
     // Runs the game headless; extra arguments follow the runner's own.
     RunOutcome Run(int limitSeconds = 30, const std::vector<std::string>& extra = {})
     {

@@ -1,6 +1,10 @@
 // The debugger link: a plain POSIX peer plays the debugger against a link
 // server on the loopback; the dumps are also checked on their own buffers.
-#include "NetTestSupport.h"
+#include "DebugLinkPeer.h"
+#include "physics/PhysicsTestWorld.h"
+#include "common/SpriteBoxes.h"
+#include "runner/IO_Input.h"
+#include "runner/Startup.h"
 
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
@@ -20,60 +24,7 @@ extern uint8_t g_Paused;
 
 namespace {
 
-// Little-endian words of a reply, read in order.
-struct Reader {
-    std::string bytes;
-    size_t at = 0;
-    uint32_t U32()
-    {
-        if (at + 4 > bytes.size()) {
-            at = bytes.size() + 1;
-            return 0xDEADDEAD;
-        }
-        uint32_t v = Net_ReadU32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
-        at += 4;
-        return v;
-    }
-    uint64_t U64()
-    {
-        uint64_t low = U32();
-        return low | ((uint64_t)U32() << 32);
-    }
-    double F64()
-    {
-        uint64_t b = U64();
-        double d;
-        memcpy(&d, &b, 8);
-        return d;
-    }
-    std::string String()
-    {
-        uint32_t n = U32();
-        if (n == 0 || at + n > bytes.size()) return "<bad>";
-        std::string s = bytes.substr(at, n - 1);
-        at += n;
-        return s;
-    }
-    bool AtEnd() const { return at == bytes.size(); }
-};
-
-std::string Words(std::initializer_list<uint32_t> words)
-{
-    std::string out(words.size() * 4, '\0');
-    size_t i = 0;
-    for (uint32_t w : words) Net_WriteU32(reinterpret_cast<uint8_t*>(&out[4 * i++]), w);
-    return out;
-}
-
-std::string Request(uint32_t command, const std::string& body = "")
-{
-    return Words({DEBUG_PACKET_MAGIC, 44, (uint32_t)(16 + body.size()), command}) + body;
-}
-
-std::string Answer()
-{
-    return Words({NET_ANSWER_A, NET_ANSWER_B, (uint32_t)NET_ANSWER_SIZE, 0});
-}
+using namespace debug_peer;
 
 class DebugLinkTest : public NetTest {
 protected:
@@ -111,22 +62,7 @@ protected:
         return false;
     }
 
-    // Sends a request and reads its whole reply (the size word says how long).
-    Reader Ask(const std::string& packet)
-    {
-        peer.Send(packet);
-        std::string head;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
-        while (head.size() < 8 && std::chrono::steady_clock::now() < end) {
-            Debug_Tick();
-            head += peer.Receive(8 - head.size(), 5);
-        }
-        Reader r;
-        if (head.size() < 8) return r;
-        uint32_t size = Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 4));
-        r.bytes = head + peer.Receive(size - 8);
-        return r;
-    }
+    Reader Ask(const std::string& packet) { return debug_peer::Ask(peer, packet, [] { Debug_Tick(); }); }
 
     Peer peer;
 };
@@ -473,10 +409,158 @@ TEST_F(DebugDumpTest, InstancesAndBuffersThatDoNotExistAreAnsweredAsAbsent)
     BufferTable_Delete(id);
 }
 
+// Watch requests that claim more than they carry, or name places outside
+// their code, are read no further than the request and patch nothing
+// outside the code; what cannot run answers "Unable to evaluate".
+TEST_F(DebugDumpTest, MalformedWatchesAreReadWithinTheRequest)
+{
+    const std::string unable = Words({VALUE_STRING, 19}) + std::string("Unable to evaluate\0", 19);
+    // ret.v with nothing pushed: code the load-time check refuses.
+    const std::string code = Words({0x9D050000});
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string answer;
+    } cases[] = {
+        {"code longer than the request", Words({1, 3}) + debug_peer::Text("w") + Words({1000}) + code, Words({1, 3}) + unable},
+        {"references outside the code",
+         Words({1, 4}) + debug_peer::Text("w") + Words({4}) + code + Words({1}) + debug_peer::Text("x") + Words({2, 0, 4000}) + Words({1}) +
+             debug_peer::Text("f") + Words({1, 0xFFFFFFF0}) + Words({0, 2, 0, 2}),
+         Words({1, 4}) + unable},
+        {"more watches than the request holds", Words({3, 5}) + debug_peer::Text("w") + Words({0, 0, 0, 0, 0}),
+         Words({3, 5}) + unable},
+        {"a string count past the request", Words({1, 6}) + debug_peer::Text("w") + Words({4}) + code + Words({0, 0, 999999}),
+         Words({1, 6}) + unable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(Debug_CmdWatches, c.body).bytes, c.answer);
+    }
+}
+
 TEST_F(DebugDumpTest, ArrayHandlesThatNameNothingAreAbsent)
 {
     Reader r = Run(Debug_CmdArray, Words({1, 0x1234, 0, 0}));
     EXPECT_EQ(r.bytes, Words({1, 0x1234, 0, DEBUG_ABSENT}));
+}
+
+} // namespace
+
+// ---- the physics block of an instance dump -------------------------------------------------
+
+namespace {
+
+using DebugPhysicsDump = PhysicsTest;
+
+// The 18 words of the physics block: they follow 56 words of the dump.
+std::vector<std::string> PhysicsBlock(CInstance* inst)
+{
+    Buffer_Standard reply(256, eBuffer_Grow, 1);
+    VM_DebugWriteInstance(&reply, inst);
+    debug_peer::Reader r{std::string((const char*)reply.GetData(), reply.GetPosition())};
+    r.at = 56 * 4;
+    const bool real[18] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 1, 0};
+    std::vector<std::string> words;
+    char text[32];
+    for (bool isReal : real) {
+        if (isReal) std::snprintf(text, sizeof text, "%.3f", r.F32());
+        else std::snprintf(text, sizeof text, "%u", r.U32());
+        words.emplace_back(text);
+    }
+    return words;
+}
+
+TEST_F(DebugPhysicsDump, TheBodysStateInRoomUnits)
+{
+    CInstance* plain = NewInstance(5, 5);
+    EXPECT_EQ(PhysicsBlock(plain),
+              (std::vector<std::string>{"0", "0", "0.000", "0.000", "0.000", "0.000", "0.000", "0.000", "0.000", "0.000",
+                                        "0", "0.000", "0.000", "0", "0", "0.000", "0.000", "0"}));
+
+    // A 20 x 20 pixel box of density 1 at (100, 50): 2 x 2 metres, mass 4,
+    // inertia about its centre (which is its origin) 4 x (4 + 4) / 12.
+    CInstance* inst = NewInstance(100, 50);
+    BindBox(inst, 10, 10, 1);
+    CPhysicsObject* object = Obj(inst);
+    ASSERT_NE(object, nullptr);
+    object->SetLinearVelocity(3, -4);      // metres per second
+    object->SetRotation(30);
+    object->m_pBody->SetBullet(true);
+    std::vector<std::string> expected = {
+        "1", "0",                          // active, fixed rotation
+        "0.000",                           // angular velocity
+        "30.000", "-40.000",               // linear velocity in pixels per second
+        "0.500", "-0.667",                 // per step at room speed 60
+        "100.000", "50.000", "30.000",     // position, angle
+        "1",                               // bullet
+        "100.000", "50.000",               // centre of mass
+        "1", "0",                          // dynamic, kinematic
+        "2.667", "4.000",                  // inertia, mass
+        "0",                               // awake
+    };
+    EXPECT_EQ(PhysicsBlock(inst), expected);
+}
+
+} // namespace
+
+// ---- picking the instance under the mouse while paused ----------------------------------
+
+namespace {
+
+class DebugPick : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Headless = true;
+        m_Room = TestWorld_Begin();
+        TestSprites_Install({{0, {0, 0, 9, 9}}});
+        Main_InstallDebugLinkHost();
+    }
+    void TearDown() override
+    {
+        g_IOPending.mouseDown[0] = 0;
+        TestWorld_End();
+    }
+    CInstance* Boxed(float x, float y)
+    {
+        CInstance* inst = m_Room->AddInstance(x, y, Object_Add());
+        inst->SetSprite(0);
+        return inst;
+    }
+    CRoom* m_Room = nullptr;
+};
+
+TEST_F(DebugPick, ANewPressPicksTheFirstLiveInstanceUnderTheMouse)
+{
+    CInstance* first = Boxed(0, 0);
+    CInstance* second = Boxed(5, 5);  // overlaps the first from (5, 5) to (9, 9)
+    CInstance* hidden = Boxed(40, 40);
+    hidden->m_Deactivated = 1;
+    struct Step {
+        const char* name;
+        int x, y;
+        bool down;
+        int32_t picked;
+    } steps[] = {
+        {"a press on the first only", 2, 2, true, first->id},
+        {"held and moved: no new pick", 12, 12, true, first->id},
+        {"released", 12, 12, false, first->id},
+        {"a press on the second only", 12, 12, true, second->id},
+        {"released", 7, 7, false, second->id},
+        {"a press where both are: the first in the list", 7, 7, true, first->id},
+        {"released", 41, 41, false, first->id},
+        {"a press on a deactivated instance picks nothing", 41, 41, true, -1},
+        {"released", 100, 100, false, -1},
+        {"a press on nothing", 100, 100, true, -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        g_Win32MouseX = s.x;
+        g_Win32MouseY = s.y;
+        g_IOPending.mouseDown[0] = s.down ? 1 : 0;
+        Debug_PickInstanceUnderMouse();
+        EXPECT_EQ(g_DebugLink.pickedInstance, s.picked);
+    }
 }
 
 } // namespace

@@ -94,13 +94,21 @@ inline std::string Slurp(const std::string& path)
     return text;
 }
 
-// Runs a program in folder, without a display, with standard output and
-// error collected into the folder; killed after the limit. The debug log and
-// the script output are read from the two files when the arguments name them.
-inline RunOutcome RunProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
-                             int limitSeconds = 30)
+// A program started in a folder, still running or waited for.
+struct RunningProgram {
+    pid_t pid = -1;
+    std::string folder;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Starts a program in folder, without a display, with standard output and
+// error collected into the folder; FinishProgram kills it once the limit has
+// passed.
+inline RunningProgram StartProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
+                                   int limitSeconds = 30)
 {
-    RunOutcome result;
+    RunningProgram running;
+    running.folder = folder;
     std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt", logPath = folder + "/debug.log";
     std::string outputPath = folder + "/output.log";
     std::remove(logPath.c_str());
@@ -129,27 +137,55 @@ inline RunOutcome RunProgram(const std::string& binary, const std::string& folde
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
-    if (pid < 0) return result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    running.pid = pid;
+    running.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    return running;
+}
+
+// Waits for a started program to end (killing it at its limit) and collects
+// what it wrote. The debug log and the script output are read from the two
+// files when the arguments named them.
+inline RunOutcome FinishProgram(const RunningProgram& running)
+{
+    RunOutcome result;
+    if (running.pid < 0) return result;
     int status = 0;
     for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
+        if (waitpid(running.pid, &status, WNOHANG) == running.pid) {
             result.finished = true;
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        if (std::chrono::steady_clock::now() > running.deadline) {
+            kill(running.pid, SIGKILL);
+            waitpid(running.pid, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (result.finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
-    result.log = Slurp(logPath);
-    result.output = Slurp(outputPath);
+    result.out = Slurp(running.folder + "/stdout.txt");
+    result.err = Slurp(running.folder + "/stderr.txt");
+    result.log = Slurp(running.folder + "/debug.log");
+    result.output = Slurp(running.folder + "/output.log");
     return result;
+}
+
+// Runs a program in folder to its end (see StartProgram and FinishProgram).
+inline RunOutcome RunProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
+                             int limitSeconds = 30)
+{
+    return FinishProgram(StartProgram(binary, folder, std::move(args), limitSeconds));
+}
+
+// The arguments of a headless run of fwrunner on a game with its debug log
+// and script output in folder, then the extra ones.
+inline std::vector<std::string> GameArgs(const std::string& folder, const std::string& game,
+                                         const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> args = {"-headless", "-game", game, "-debugoutput", folder + "/debug.log",
+                                     "-output", folder + "/output.log"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
 }
 
 // Runs fwrunner -headless -game GAME -debugoutput LOG -output OUT [extra]
@@ -157,10 +193,7 @@ inline RunOutcome RunProgram(const std::string& binary, const std::string& folde
 inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30,
                           const std::vector<std::string>& extra = {})
 {
-    std::vector<std::string> args = {"-headless", "-game", game, "-debugoutput", folder + "/debug.log",
-                                     "-output", folder + "/output.log"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunProgram(FW_BINARY_DIR "/fwrunner", folder, args, limitSeconds);
+    return RunProgram(FW_BINARY_DIR "/fwrunner", folder, GameArgs(folder, game, extra), limitSeconds);
 }
 
 // The bytes of a game written by the data-file writer (a failure to write

@@ -4,6 +4,7 @@
 #include "VMTestSupport.h"
 
 #include "base/MemoryManager.h"
+#include "base/Stream.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Class.h"
@@ -229,6 +230,57 @@ TEST_F(CompileRunTest, CodeNamesHaveWhiteSpaceReplaced)
     CCode code("x = 1;", false);
     ASSERT_TRUE(code.Compile("two  spaces"));
     EXPECT_STREQ(code.m_pName, "two__spaces");
+}
+
+// Old-format script text: a length-prefixed text, scrambled by the byte
+// substitution whose inverse the script seed's table is.
+CStream* OldFormatStream(const std::string& text, int32_t lengthWord)
+{
+    uint8_t table[256], inverse[256];
+    Stream_BuildDescrambleTable(STREAM_SCRIPT_SEED, table);
+    for (int i = 0; i < 256; i++) inverse[table[i]] = (uint8_t)i;
+    CStream* stream = new CStream(0);
+    stream->WriteInteger(lengthWord);
+    stream->Write(text.data(), (int64_t)text.size());
+    for (int64_t i = 0; i < stream->GetSize(); i++) stream->GetData()[i] = inverse[stream->GetData()[i]];
+    stream->SetPosition(0);
+    return stream;
+}
+
+TEST_F(CompileRunTest, ScriptsWithOldFormatTextCompileFromTheirStream)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t lengthWord;
+        const char* expectedText;
+        const char* expectedRun;
+    } cases[] = {
+        {"a whole text", "return 6 * 7;", 13, "return 6 * 7;", "real 42"},
+        {"a length word past the end keeps what is there", "return 5;", 1000, "return 5;", "real 5"},
+        {"a length word of 0 is no text", "return 5;", 0, "", "real 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScript* script = new CScript(c.name);
+        script->m_pStream = OldFormatStream(c.text, c.lengthWord);
+        std::string stored((const char*)script->m_pStream->GetData(), (size_t)script->m_pStream->GetSize());
+        int32_t index = Script_Add(script, c.name);
+        EXPECT_STREQ(script->GetText(), c.expectedText);
+        // The stream keeps its scrambled bytes: the text is read from a copy.
+        EXPECT_EQ(std::string((const char*)script->m_pStream->GetData(), (size_t)script->m_pStream->GetSize()), stored);
+        ASSERT_TRUE(script->Compile()) << (g_CodeErrorText ? g_CodeErrorText : "");
+        SValue arg = SValue_Real(7), result = SValue_Real(7);
+        EXPECT_TRUE(Script_Run(index, nullptr, nullptr, 1, &result, &arg));
+        EXPECT_EQ(ValueText(&result), c.expectedRun);
+        SValue_Free(&result);
+    }
+    // A stream too short to hold its length word: no text.
+    CScript* shortScript = new CScript("short");
+    shortScript->m_pStream = new CStream(0);
+    shortScript->m_pStream->Write("\x01\x02", 2);
+    Script_Add(shortScript, "short");
+    EXPECT_STREQ(shortScript->GetText(), "");
 }
 
 } // namespace

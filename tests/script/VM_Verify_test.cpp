@@ -4,6 +4,7 @@
 #include "Assembler.h"
 #include "script/Code_Exec.h"
 #include "script/VM_Error.h"
+#include "script/VMBuffer.h"
 #include "script/VM_Verify.h"
 
 #include <cstring>
@@ -142,6 +143,27 @@ TEST_F(VMVerify, AcceptsWellFormedCode)
     EXPECT_EQ(VerifyText("top: push.b 1\nbf top\nb top"), "ok"); // loops, and branches to itself
     EXPECT_EQ(Verify(Words({0xB7000000})), "ok");                // offset 0 jumps to itself
     EXPECT_EQ(Verify(Words({0xFFFF0000, 0xFF0F0000, 0x9E000000})), "ok");
+}
+
+// A push of a text of the debugger's watch table is checked against that
+// table: outside a watch it is empty, so data-file code can never read it.
+TEST_F(VMVerify, WatchTextsExistOnlyWhileAWatchRuns)
+{
+    const std::vector<uint8_t> code = Words({0xC0070000, 1, 0x9F060000});
+    EXPECT_EQ(Verify(code), "watch string 1 at 00000000 is not in the watch table");
+    const char* texts[2] = {"a", "b"};
+    g_VMWatchStrings = texts;
+    struct {
+        int32_t count;
+        const char* expect;
+    } cases[] = {{2, "ok"}, {1, "watch string 1 at 00000000 is not in the watch table"}};
+    for (auto& c : cases) {
+        g_VMWatchStringCount = c.count;
+        EXPECT_EQ(Verify(code), c.expect);
+    }
+    EXPECT_EQ(Verify(Words({0xC0070000, 0xFFFFFFFF, 0x9F060000})), "watch string -1 at 00000000 is not in the watch table");
+    g_VMWatchStrings = nullptr;
+    g_VMWatchStringCount = 0;
 }
 
 TEST_F(VMVerify, DataFileCodeThatFailsIsALoadError)

@@ -225,6 +225,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (!game.objects.empty() || game.writeObjects) add("OBJT", BuildObjects(game));
     if (!game.rooms.empty() || game.writeRooms) add("ROOM", BuildRooms(game));
     if (!game.paths.empty() || game.writePaths) add("PATH", BuildPaths(game));
+    if (!game.scripts.empty() || game.writeScripts) add("SCPT", BuildScripts(game));
     if (!game.timelines.empty() || game.writeTimeLines) add("TMLN", BuildTimeLines(game));
     if (!game.sounds.empty() || game.writeSounds) add("SOND", BuildSounds(game));
     // The groups come before the waves: the AUDO reader asks them.

@@ -91,6 +91,7 @@ struct Texture {
 #include "Writer_World.h"
 #include "Writer_Paths.h"
 #include "Writer_TimeLines.h"
+#include "Writer_Scripts.h"
 #include "Writer_Sprites.h"
 #include "Writer_Sounds.h"
 #include "Writer_Shaders.h"
@@ -132,6 +133,10 @@ struct Game {
     // entries of texturePages.
     std::vector<Sprite> sprites;
     bool writeSprites = false;
+    // Scripts (SCPT), by index (Writer_Scripts.h); script n is called as
+    // function 100000 + n.
+    std::vector<Script> scripts;
+    bool writeScripts = false;
     // Timelines (TMLN), by index (Writer_TimeLines.h).
     std::vector<TimeLine> timelines;
     bool writeTimeLines = false;

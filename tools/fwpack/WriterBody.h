@@ -80,6 +80,18 @@ struct Body {
 
 namespace fwpack {
 
+// The count-and-offsets list that begins a chunk of entries: the count, then
+// per entry a label "TAG:index" naming the entry, or 0 for an empty slot.
+template <typename Entry>
+void EntryList(Body& b, const std::vector<Entry>& entries, const std::string& tag)
+{
+    b.U32((uint32_t)entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (entries[i].present) b.Label(tag + ":" + std::to_string(i));
+        else b.U32(0);
+    }
+}
+
 // The OBJT and ROOM chunks (Writer_World.cpp); the game's data format
 // version decides which fields are written, and whether it has byte code
 // how code is referred to.
@@ -93,6 +105,8 @@ Body BuildShaders(const Game& game);
 Body BuildFonts(const Game& game);
 // The SPRT chunk (Writer_Sprites.cpp).
 Body BuildSprites(const Game& game);
+// The SCPT chunk (Writer_Scripts.cpp).
+Body BuildScripts(const Game& game);
 // The TMLN chunk (Writer_TimeLines.cpp).
 Body BuildTimeLines(const Game& game);
 // The SOND and AUDO chunks (Writer_Sounds.cpp).

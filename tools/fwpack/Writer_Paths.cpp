@@ -11,11 +11,7 @@ namespace fwpack {
 Body BuildPaths(const Game& game)
 {
     Body b;
-    b.U32((uint32_t)game.paths.size());
-    for (size_t i = 0; i < game.paths.size(); i++) {
-        if (game.paths[i].present) b.Label("PATH:" + std::to_string(i));
-        else b.U32(0);
-    }
+    EntryList(b, game.paths, "PATH");
     for (size_t i = 0; i < game.paths.size(); i++) {
         const Path& p = game.paths[i];
         if (!p.present) continue;

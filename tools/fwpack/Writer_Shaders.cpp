@@ -9,11 +9,7 @@ namespace fwpack {
 Body BuildShaders(const Game& game)
 {
     Body b;
-    b.U32((uint32_t)game.shaders.size());
-    for (size_t i = 0; i < game.shaders.size(); i++) {
-        if (game.shaders[i].present) b.Label("SHDR:" + std::to_string(i));
-        else b.U32(0);
-    }
+    EntryList(b, game.shaders, "SHDR");
     for (size_t i = 0; i < game.shaders.size(); i++) {
         const Shader& s = game.shaders[i];
         if (!s.present) continue;

@@ -41,11 +41,7 @@ std::vector<std::vector<uint8_t>> Masks(const Sprite& s)
 Body BuildSprites(const Game& game)
 {
     Body b;
-    b.U32((uint32_t)game.sprites.size());
-    for (size_t i = 0; i < game.sprites.size(); i++) {
-        if (game.sprites[i].present) b.Label("SPRT:" + std::to_string(i));
-        else b.U32(0);
-    }
+    EntryList(b, game.sprites, "SPRT");
     for (size_t i = 0; i < game.sprites.size(); i++) {
         const Sprite& s = game.sprites[i];
         if (!s.present) continue;

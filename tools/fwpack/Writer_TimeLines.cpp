@@ -9,11 +9,7 @@ namespace fwpack {
 Body BuildTimeLines(const Game& game)
 {
     Body b;
-    b.U32((uint32_t)game.timelines.size());
-    for (size_t i = 0; i < game.timelines.size(); i++) {
-        if (game.timelines[i].present) b.Label("TMLN:" + std::to_string(i));
-        else b.U32(0);
-    }
+    EntryList(b, game.timelines, "TMLN");
     for (size_t i = 0; i < game.timelines.size(); i++) {
         const TimeLine& t = game.timelines[i];
         if (!t.present) continue;

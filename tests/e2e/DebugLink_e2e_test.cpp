@@ -1,0 +1,581 @@
+// The debugger link against a running game: fwrunner starts with
+// -debuglink, the test connects over the loopback as the debugger would,
+// reads the game's structure, evaluates watches (compiled here as a
+// debugger compiles them: with its own variable and function numbering,
+// which the runner patches), sets a breakpoint in a script and reads the
+// paused state, the call stack, the draw state, the surfaces and a
+// surface's pixels, and finally ends the game by changing a value in one of
+// its lists.
+#include "GameBuilder.h"
+
+#include "net/DebugLinkPeer.h"
+#include "net/Debug_GameData.h"
+#include "script/Code_Bytecode.h"
+#include "script/Code_Exec.h"
+#include "script/Value.h"
+#include "script/VMBuffer.h"
+#include "script/compiler/Code_CompileEngine.h"
+#include "script/compiler/Code_CompileHost.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace debug_peer;
+
+// ---- the debugger's compiler ------------------------------------------------------------------
+
+// A watch as the debugger sends it: code compiled with the debugger's own
+// numbering of variables and functions, the places that refer to each name,
+// its strings and the places that push them.
+struct Watch {
+    std::string text;
+    std::string code;
+    std::map<std::string, std::vector<uint32_t>> variables, functions;
+    std::vector<std::string> strings;
+    std::vector<uint32_t> stringOffsets;
+};
+
+struct WatchCompiler {
+    std::vector<std::string> names; // variables: 100000 + index; functions: index
+    std::vector<std::string> strings;
+    bool failed = false;
+
+    static inline WatchCompiler* current = nullptr;
+
+    int32_t Number(const char* name)
+    {
+        for (size_t i = 0; i < names.size(); i++)
+            if (names[i] == name) return (int32_t)i;
+        names.emplace_back(name);
+        return (int32_t)names.size() - 1;
+    }
+
+    static const char* GetText(CCode* code) { return code->GetText(); }
+    static void Error(CCode*, int32_t, const char*) { current->failed = true; }
+    static void ClearError() {}
+    static bool ErrorFlag() { return current->failed; }
+    static bool FunctionResolve(const char* name, int32_t* id)
+    {
+        *id = current->Number(name);
+        return true;
+    }
+    static int32_t ArgCount(int32_t) { return -1; }
+    // The instance keywords; any other name is a variable.
+    static bool ResolveName(const char* name, SValue* out)
+    {
+        static const std::map<std::string, int32_t> instances = {
+            {"self", INSTANCE_SELF}, {"other", INSTANCE_OTHER}, {"all", INSTANCE_ALL},
+            {"noone", INSTANCE_NOONE}, {"global", INSTANCE_GLOBAL}};
+        auto it = instances.find(name);
+        if (it == instances.end()) return false;
+        *out = SValue_Real(it->second);
+        return true;
+    }
+    static int32_t VariableId(const char* name) { return 100000 + current->Number(name); }
+    static void DeclareGlobal(int32_t) {}
+    static int32_t StringIndex(const char* text)
+    {
+        current->strings.emplace_back(text);
+        return (int32_t)current->strings.size() - 1;
+    }
+
+    // Compiles an expression (or, with `program`, statements that return
+    // the value) and lists its references.
+    static std::optional<Watch> Compile(const std::string& text, bool program = false)
+    {
+        static const SCompileHost host = {GetText,  Error,      ClearError,    ErrorFlag,    FunctionResolve,
+                                          ArgCount, ResolveName, VariableId, DeclareGlobal, StringIndex};
+        WatchCompiler compiler;
+        current = &compiler;
+        Code_Compile_SetHost(&host);
+        CCode code(text.c_str(), !program);
+        bool compiled = Code_Compile_Code(&code) && !compiler.failed && code.m_pByteCode;
+        Code_Compile_SetHost(nullptr);
+        current = nullptr;
+        if (!compiled) return std::nullopt;
+        Watch w;
+        w.text = text;
+        w.strings = compiler.strings;
+        const uint8_t* bytes = code.m_pByteCode->m_pBuffer;
+        const int32_t length = code.m_pByteCode->m_Length;
+        w.code.assign((const char*)bytes, (size_t)length);
+        for (int32_t at = 0; at + 4 <= length;) {
+            uint32_t word = VM_ReadWord(bytes + at);
+            if (VM_HasOperand(word)) {
+                uint32_t operand = VM_ReadWord(bytes + at + 4);
+                if (VM_Op(word) == OP_CALL) w.functions[compiler.names[operand]].push_back((uint32_t)at);
+                else if (VM_Type1(word) == VT_VAR)
+                    w.variables[compiler.names[(operand & VAR_SLOT_MASK) - 100000]].push_back((uint32_t)at);
+                else if (VM_Op(word) == OP_PUSH && VM_Type1(word) == VT_STRING) w.stringOffsets.push_back(at + 4);
+                at += 4 + VM_InterpOperandSize(VM_Type1(word));
+            } else {
+                at += 4;
+            }
+        }
+        return w;
+    }
+};
+
+std::string Offsets(const std::vector<uint32_t>& offsets)
+{
+    std::string out = Words({(uint32_t)offsets.size()});
+    for (uint32_t o : offsets) out += Words({o});
+    return out;
+}
+
+std::string References(const std::map<std::string, std::vector<uint32_t>>& references)
+{
+    std::string out = Words({(uint32_t)references.size()});
+    for (const auto& [name, offsets] : references) out += Text(name) + Offsets(offsets);
+    return out;
+}
+
+// The body of a watches request (9).
+std::string WatchRequest(const std::vector<std::pair<uint32_t, Watch>>& watches)
+{
+    std::string body = Words({(uint32_t)watches.size()});
+    for (const auto& [id, w] : watches) {
+        body += Words({id}) + Text(w.text) + Words({(uint32_t)w.code.size()}) + w.code;
+        body += References(w.variables) + References(w.functions);
+        body += Words({(uint32_t)w.strings.size()});
+        for (const std::string& s : w.strings) body += Text(s);
+        body += Offsets(w.stringOffsets);
+    }
+    return body;
+}
+
+// A value as the link writes it, as text: "real 42", "string abc", ...
+std::string ValueText(Reader& r)
+{
+    uint32_t kind = r.U32();
+    switch (kind & 0x0FFFFFFF) {
+    case VALUE_REAL: {
+        std::string t = std::to_string(r.F64());
+        t.erase(t.find_last_not_of('0') + 1);
+        if (t.back() == '.') t.pop_back();
+        return "real " + t;
+    }
+    case VALUE_STRING: return "string " + r.String();
+    case VALUE_UNDEFINED: return "undefined";
+    default: return "kind " + std::to_string(kind);
+    }
+}
+
+// name -> value text of a variable list.
+std::vector<std::string> VariableValues(Reader& r)
+{
+    std::vector<std::string> values;
+    uint32_t count = r.U32();
+    for (uint32_t i = 0; i < count && !r.AtEnd(); i++) {
+        r.U32(); // slot
+        values.push_back(ValueText(r));
+    }
+    return values;
+}
+
+// ---- the game structure and the paused state ------------------------------------------------
+
+// The code names of the objects' events and the addresses of their byte code.
+std::map<std::string, uint64_t> ReadEventAddresses(Reader& r)
+{
+    std::map<std::string, uint64_t> events;
+    EXPECT_EQ(r.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(r.U32(), r.bytes.size());
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_VERSION);
+    r.U32();
+    r.U32();
+    EXPECT_EQ(r.U32(), DEBUG_TAG_CODE);
+    uint32_t units = r.U32();
+    for (uint32_t u = 0; u < units && !r.AtEnd(); u++) {
+        r.U32();
+        r.String();
+        uint32_t length = r.U32();
+        r.Bytes(length + (4 - length % 4) % 4);
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_OBJECTS);
+    uint32_t objects = r.U32();
+    for (uint32_t o = 0; o < objects && !r.AtEnd(); o++) {
+        for (int i = 0; i < 6; i++) r.U32();
+        r.String();
+        for (int type = 0; type < 11; type++) {
+            uint32_t n = r.U32();
+            for (uint32_t e = 0; e < n && !r.AtEnd(); e++) {
+                r.U32();
+                r.U32();
+                uint64_t address = r.U64();
+                events[r.String()] = address;
+            }
+        }
+    }
+    return events;
+}
+
+// A state reply (10) asked with every flag but the self instance's dump.
+struct Frame {
+    uint64_t code = 0;
+    uint32_t returnAt = 0, self = 0, other = 0;
+    std::vector<std::string> arguments, locals;
+};
+struct PausedState {
+    uint32_t paused = 0;
+    uint64_t code = 0;
+    uint32_t position = 0, self = 0, other = 0;
+    std::vector<std::string> locals, arguments, globals;
+    std::vector<Frame> frames;
+    uint32_t lists = 0;
+    std::vector<uint32_t> instances; // id, object index, ...
+    std::vector<uint32_t> draw;      // the 35 words
+    int32_t textures = 0, applicationSurface = 0;
+    std::vector<int32_t> surfaces;
+    std::string status;
+    bool whole = false;              // the reply ended where its last field did
+};
+constexpr uint32_t kStateFlags = 0x5F;
+
+PausedState ReadState(Reader r)
+{
+    PausedState s;
+    r.at = 12;
+    s.paused = r.U32();
+    if (s.paused) {
+        r.U32();
+        r.U64();
+        s.code = r.U64();
+        if (s.code != ~0ull) {
+            s.position = r.U32();
+            s.self = r.U32();
+            s.other = r.U32();
+            s.locals = VariableValues(r);
+            EXPECT_EQ(r.U32(), 0u); // no instance dump asked for
+            uint32_t count = r.U32();
+            for (uint32_t i = 0; i < count && !r.AtEnd(); i++) s.arguments.push_back(ValueText(r));
+            s.frames.resize(r.U32());
+            for (Frame& f : s.frames) {
+                f.code = r.U64();
+                f.returnAt = r.U32();
+                f.self = r.U32();
+                f.other = r.U32();
+                uint32_t n = r.U32();
+                for (uint32_t i = 0; i < n && !r.AtEnd(); i++) f.arguments.push_back(ValueText(r));
+                f.locals = VariableValues(r);
+            }
+        }
+        s.globals = VariableValues(r);
+        r.String(); // the log
+    } else {
+        s.globals = VariableValues(r);
+    }
+    s.lists = r.U32();
+    for (int i = 0; i < 5; i++) r.U32();
+    s.instances.resize(2 * r.U32());
+    for (uint32_t& w : s.instances) w = r.U32();
+    if (s.paused) {
+        s.draw.resize(r.U32());
+        for (uint32_t& w : s.draw) w = r.U32();
+        s.textures = r.S32();
+        if (s.textures >= 1) {
+            s.applicationSurface = r.S32();
+            s.surfaces.resize(r.U32());
+            for (int32_t& id : s.surfaces) id = r.S32();
+        }
+        s.status = r.String();
+    }
+    s.whole = r.AtEnd();
+    return s;
+}
+
+// ---- the running game --------------------------------------------------------------------------
+
+class DebugLinkGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One object: its create event makes the state the dumps show; its
+        // step event calls a script (where the breakpoint goes) and ends the
+        // game once the debugger has written 2.5 into the control list.
+        e2e::GameBuilder b;
+        b.Script("fwl_helper", "var fwl_inner; fwl_inner = argument0 * 2; return fwl_inner;");
+        // Runs for 700 ms: long enough for the interpreter's periodic poll.
+        b.Script("fwl_spin", "var fwl_t; fwl_t = current_time; while (current_time - fwl_t < 700) {} return 7;");
+        int32_t probe = b.Object("fwl_probe");
+        b.On(probe, e2e::EV_CREATE, 0,
+             "global.fwl_score = 41; fwl_hp = 7; fwl_steps = 0;"
+             "global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);"
+             "global.fwl_surface = surface_create(8, 4);"
+             "surface_set_target(global.fwl_surface); draw_clear_alpha(c_lime, 1); surface_reset_target();"
+             "draw_set_colour(c_red); draw_set_alpha(0.6);");
+        b.On(probe, e2e::EV_STEP, e2e::STEP_NORMAL,
+             "fwl_steps += 1; var fwl_n; fwl_n = 5; fwl_result = fwl_helper(fwl_n, \"deep\");"
+             "if (ds_list_find_value(global.fwl_control, 0) == 2.5) { show_debug_message(\"ended\"); game_end(); }");
+        int32_t room = b.Room("fwl_room", std::nullopt);
+        b.game.rooms[(size_t)room].speed = 60;
+        b.Place(room, probe, 10, 20);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+        std::string game = folder.Put("game.win", bytes);
+        running = runner_e2e::StartProgram(FW_BINARY_DIR "/fwrunner", folder.dir,
+                                           runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
+        // The runner logs the port it listens on.
+        const std::string marker = "Debugger link listening on port ";
+        ASSERT_TRUE(WaitFor([&] { return runner_e2e::Slurp(folder.dir + "/debug.log").find(marker) != std::string::npos; }))
+            << runner_e2e::Slurp(folder.dir + "/debug.log");
+        std::string log = runner_e2e::Slurp(folder.dir + "/debug.log");
+        int port = std::atoi(log.c_str() + log.find(marker) + marker.size());
+        ASSERT_GT(port, 0);
+        ASSERT_TRUE(peer.Connect(port));
+        ASSERT_EQ(peer.Receive(NET_CONNECT_STRING_SIZE).size(), (size_t)NET_CONNECT_STRING_SIZE)
+            << runner_e2e::Slurp(folder.dir + "/debug.log");
+        peer.Send(Answer());
+        ASSERT_EQ(peer.Receive(NET_REPLY_SIZE).size(), (size_t)NET_REPLY_SIZE);
+    }
+
+    void TearDown() override
+    {
+        if (running.pid > 0 && !finished) {
+            kill(running.pid, SIGKILL);
+            runner_e2e::FinishProgram(running);
+        }
+    }
+
+    // Ends the game the way its step event watches for, and waits for it.
+    runner_e2e::RunOutcome EndGame()
+    {
+        double value = 2.5;
+        uint64_t bits;
+        memcpy(&bits, &value, 8);
+        Reader r = Ask(peer, Request(16, Words({0, controlList, 0, 0, 0, (uint32_t)bits, (uint32_t)(bits >> 32)})));
+        EXPECT_EQ(r.bytes, Words({DEBUG_PACKET_MAGIC, 16, 16, 1}));
+        finished = true;
+        return runner_e2e::FinishProgram(running);
+    }
+
+    // Status replies until the paused flag is `paused`.
+    bool WaitPaused(uint32_t paused)
+    {
+        return WaitFor([&] {
+            Reader r = Ask(peer, Request(1, Words({0, 0})));
+            r.at = 12;
+            return r.U32() == paused;
+        });
+    }
+
+    // The reply body of watches evaluated now.
+    std::vector<std::string> Evaluate(const std::vector<Watch>& watches)
+    {
+        std::vector<std::pair<uint32_t, Watch>> numbered;
+        for (size_t i = 0; i < watches.size(); i++) numbered.emplace_back(500 + (uint32_t)i, watches[i]);
+        Reader r = Ask(peer, Request(9, WatchRequest(numbered)));
+        std::vector<std::string> results;
+        r.at = 12;
+        EXPECT_EQ(r.U32(), (uint32_t)watches.size());
+        for (size_t i = 0; i < watches.size(); i++) {
+            EXPECT_EQ(r.U32(), 500 + (uint32_t)i);
+            results.push_back(ValueText(r));
+        }
+        EXPECT_TRUE(r.AtEnd());
+        return results;
+    }
+
+    runner_e2e::Folder folder;
+    runner_e2e::RunningProgram running;
+    bool finished = false;
+    Peer peer;
+    uint32_t controlList = 0; // the game's first ds_list
+};
+
+Watch Compiled(const std::string& text, bool program = false)
+{
+    std::optional<Watch> w = WatchCompiler::Compile(text, program);
+    EXPECT_TRUE(w.has_value()) << text;
+    return w.value_or(Watch{});
+}
+
+TEST_F(DebugLinkGame, WatchesRunInTheGameWithItsOwnNamesAndFunctions)
+{
+    // Names the debugger numbered in its own way: the runner's numbering
+    // differs (its built-in functions and variables come first).
+    std::vector<Watch> watches = {
+        Compiled("global.fwl_score + 1"),
+        Compiled("string_length(\"abcd\") * 10 + string_length(\"xy\")"),
+        Compiled("string_upper(\"fw\") + \"l\""),
+        // A function this game does not have.
+        Compiled("fwl_no_such_function(1)"),
+    };
+    // Code that would fail the load-time check (a branch out of the code).
+    Watch broken = Compiled("global.fwl_score");
+    uint32_t branch = VM_BranchWord(0xB7, 1000);
+    broken.code = std::string((const char*)&branch, 4) + broken.code;
+    watches.push_back(broken);
+
+    std::vector<std::string> expected = {"real 42", "real 42", "string FWl", "string Unable to evaluate",
+                                         "string Unable to evaluate"};
+    EXPECT_EQ(Evaluate(watches), expected);
+    // A watch's failure is not the game's: it runs on and ends normally.
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.log.find("ended"), std::string::npos);
+    EXPECT_EQ(outcome.log.find("ERROR"), std::string::npos) << outcome.log;
+}
+
+// A watch that runs long enough for the interpreter to poll the link: the
+// requests that came meanwhile wait for the watch's reply, and each gets
+// its own whole reply in turn.
+TEST_F(DebugLinkGame, RequestsSentWhileALongWatchRunsAreAnsweredAfterIt)
+{
+    Watch spin = Compiled("fwl_spin()");
+    peer.Send(Request(9, WatchRequest({{77, spin}})) + Request(1, Words({5, 0})));
+    Reader watch = Ask(peer, "");
+    EXPECT_EQ(watch.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(watch.U32(), watch.bytes.size());
+    EXPECT_EQ(watch.U32(), 9u);
+    EXPECT_EQ(watch.U32(), 1u);
+    EXPECT_EQ(watch.U32(), 77u);
+    EXPECT_EQ(ValueText(watch), "real 7");
+    EXPECT_TRUE(watch.AtEnd());
+    Reader status = Ask(peer, "");
+    EXPECT_EQ(status.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(status.U32(), status.bytes.size());
+    EXPECT_EQ(status.U32(), 1u);
+    EXPECT_EQ(status.U32(), 0u); // running
+    EXPECT_EQ(status.U32(), 5u); // the echo
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
+TEST_F(DebugLinkGame, BreakpointsAndStepsShowTheStateTheCallStackAndLocalWatches)
+{
+    Reader structure = Ask(peer, Request(2));
+    std::map<std::string, uint64_t> events = ReadEventAddresses(structure);
+    uint64_t step = 0;
+    for (const auto& [name, address] : events)
+        if (name.find("fwl_probe") != std::string::npos && name.find("Step") != std::string::npos) step = address;
+    ASSERT_NE(step, 0u) << "no step event in the structure";
+
+    // A breakpoint on the step event's first instruction.
+    auto breakpoint = [&](uint64_t at, uint32_t set) {
+        peer.Send(Request(8, Words({1, (uint32_t)at, (uint32_t)(at >> 32), set})));
+    };
+    auto state = [&] { return ReadState(Ask(peer, Request(10, Words({kStateFlags})))); };
+    breakpoint(step, 1);
+    ASSERT_TRUE(WaitPaused(1));
+    PausedState atBreak = state();
+    EXPECT_TRUE(atBreak.whole);
+    EXPECT_EQ(atBreak.code, step);
+    EXPECT_EQ(atBreak.position, 0u);
+    EXPECT_EQ(atBreak.self, 100001u);
+    EXPECT_TRUE(atBreak.frames.empty());
+    breakpoint(step, 0);
+
+    // Step into the script the event calls: its arguments, and below it the
+    // event's frame with the local the event set before the call.
+    peer.Send(Request(6, Words({0})));
+    ASSERT_TRUE(WaitPaused(1));
+    PausedState inScript = state();
+    EXPECT_TRUE(inScript.whole);
+    EXPECT_NE(inScript.code, step);
+    EXPECT_NE(inScript.code, ~0ull);
+    EXPECT_EQ(inScript.self, 100001u);
+    EXPECT_EQ(inScript.other, 100001u);
+    EXPECT_EQ(inScript.arguments, (std::vector<std::string>{"real 5", "string deep"}));
+    ASSERT_EQ(inScript.frames.size(), 1u);
+    const Frame& caller = inScript.frames[0];
+    EXPECT_EQ(caller.code, step);
+    EXPECT_GT(caller.returnAt, 0u);
+    EXPECT_EQ(caller.self, 100001u);
+    EXPECT_EQ(caller.other, 100001u);
+    EXPECT_TRUE(caller.arguments.empty());
+    EXPECT_EQ(caller.locals, (std::vector<std::string>{"real 5"}));  // fwl_n
+    // The rest of the state: globals, one list, the one instance, the draw
+    // state (c_red at alpha 0.6, not 3D), the application surface and the
+    // game's own, no error waiting.
+    EXPECT_NE(std::find(inScript.globals.begin(), inScript.globals.end(), "real 41"), inScript.globals.end());
+    EXPECT_EQ(inScript.lists, 1u);
+    EXPECT_EQ(inScript.instances, (std::vector<uint32_t>{100001, 0}));
+    ASSERT_EQ(inScript.draw.size(), 35u);
+    EXPECT_EQ(inScript.draw[32] & 0x00FFFFFFu, 0xFF0000u);
+    EXPECT_EQ(inScript.draw[33], (uint32_t)(0.6f * 255.0f));
+    EXPECT_EQ(inScript.draw[34], 0u);
+    EXPECT_GE(inScript.textures, 1);
+    EXPECT_EQ(inScript.surfaces.size(), 2u);
+    EXPECT_NE(std::find(inScript.surfaces.begin(), inScript.surfaces.end(), inScript.applicationSurface),
+              inScript.surfaces.end());
+    EXPECT_EQ(inScript.status, "");
+    // Watches run for the paused code's self.
+    EXPECT_EQ(Evaluate({Compiled("fwl_hp * 2 + fwl_steps * 0")}), (std::vector<std::string>{"real 14"}));
+
+    // Step over the rest of the script: back in the event after the call,
+    // where a watch reads the event's local variable.
+    peer.Send(Request(6, Words({1})));
+    ASSERT_TRUE(WaitPaused(1));
+    PausedState back = state();
+    EXPECT_EQ(back.code, step);
+    EXPECT_EQ(back.position, caller.returnAt);
+    EXPECT_TRUE(back.frames.empty());
+    EXPECT_EQ(Evaluate({Compiled("var fwl_n; return fwl_n * 3;", true)}), (std::vector<std::string>{"real 15"}));
+
+    peer.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(0));
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
+TEST_F(DebugLinkGame, SurfacePixelsAreReadBackByTheirSurfaceOrTexture)
+{
+    // The surfaces are part of the paused state.
+    peer.Send(Request(3));
+    ASSERT_TRUE(WaitPaused(1));
+    PausedState paused = ReadState(Ask(peer, Request(10, Words({kStateFlags}))));
+    EXPECT_TRUE(paused.whole);
+    EXPECT_EQ(paused.code, ~0ull);  // no code runs while the frame loop is paused
+    int32_t own = -1;
+    for (int32_t id : paused.surfaces)
+        if (id != paused.applicationSurface) own = id;
+    ASSERT_GE(own, 0);
+
+    // The game's surface by its id, then its texture by the texture id the
+    // first answer gives, then a surface that does not exist.
+    Reader pixels = Ask(peer, Request(17, Words({1, (uint32_t)own, 0})));
+    pixels.at = 12;
+    EXPECT_EQ(pixels.U32(), 1u);
+    int32_t texture = pixels.S32();
+    EXPECT_GE(texture, 0);
+    EXPECT_EQ(pixels.S32(), own);
+    uint32_t width = pixels.U32(), height = pixels.U32();
+    EXPECT_GE(width, 8u);
+    EXPECT_GE(height, 4u);
+    ASSERT_EQ(pixels.U32(), width * height * 4);
+    std::string block = pixels.Bytes(width * height * 4);
+    EXPECT_TRUE(pixels.AtEnd());
+    // The surface's 8 x 4 pixels are lime (device order B, G, R, A).
+    for (uint32_t y = 0; y < 4; y++)
+        for (uint32_t x = 0; x < 8; x++)
+            EXPECT_EQ(block.substr((y * width + x) * 4, 4), std::string("\x00\xFF\x00\xFF", 4)) << x << "," << y;
+
+    Reader byTexture = Ask(peer, Request(17, Words({2, (uint32_t)texture, 1, 999999, 0})));
+    byTexture.at = 12;
+    EXPECT_EQ(byTexture.U32(), 2u);
+    EXPECT_EQ(byTexture.S32(), texture);
+    EXPECT_EQ(byTexture.S32(), -1);
+    EXPECT_EQ(byTexture.U32(), width);
+    EXPECT_EQ(byTexture.U32(), height);
+    EXPECT_EQ(byTexture.U32(), width * height * 4);
+    EXPECT_EQ(byTexture.Bytes(width * height * 4), block);
+    EXPECT_EQ(byTexture.S32(), -1);  // no surface 999999
+    EXPECT_TRUE(byTexture.AtEnd());
+
+    peer.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(0));
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
+} // namespace

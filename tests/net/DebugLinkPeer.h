@@ -1,0 +1,114 @@
+// The debugger's side of the debugger link for tests: little-endian words
+// of requests and replies, the connect answer, and a request sent on a peer
+// with its whole reply read back.
+#pragma once
+
+#include "net/DebugLink.h"
+#include "net/NetTestSupport.h"
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+namespace debug_peer {
+
+// Little-endian words of a reply, read in order; a read past the end gives
+// 0xDEADDEAD and leaves AtEnd() false for good.
+struct Reader {
+    std::string bytes;
+    size_t at = 0;
+    uint32_t U32()
+    {
+        if (at + 4 > bytes.size()) {
+            at = bytes.size() + 1;
+            return 0xDEADDEAD;
+        }
+        uint32_t v = Net_ReadU32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+        at += 4;
+        return v;
+    }
+    int32_t S32() { return (int32_t)U32(); }
+    uint64_t U64()
+    {
+        uint64_t low = U32();
+        return low | ((uint64_t)U32() << 32);
+    }
+    float F32()
+    {
+        uint32_t b = U32();
+        float f;
+        memcpy(&f, &b, 4);
+        return f;
+    }
+    double F64()
+    {
+        uint64_t b = U64();
+        double d;
+        memcpy(&d, &b, 8);
+        return d;
+    }
+    std::string String()
+    {
+        uint32_t n = U32();
+        if (n == 0 || at + n > bytes.size()) return "<bad>";
+        std::string s = bytes.substr(at, n - 1);
+        at += n;
+        return s;
+    }
+    std::string Bytes(size_t n)
+    {
+        if (at + n > bytes.size()) {
+            at = bytes.size() + 1;
+            return "";
+        }
+        std::string s = bytes.substr(at, n);
+        at += n;
+        return s;
+    }
+    bool AtEnd() const { return at == bytes.size(); }
+};
+
+inline std::string Words(std::initializer_list<uint32_t> words)
+{
+    std::string out(words.size() * 4, '\0');
+    size_t i = 0;
+    for (uint32_t w : words) Net_WriteU32(reinterpret_cast<uint8_t*>(&out[4 * i++]), w);
+    return out;
+}
+
+// A string as the debugger sends it: u32 length counting the NUL, the bytes, the NUL.
+inline std::string Text(const std::string& text)
+{
+    return Words({(uint32_t)text.size() + 1}) + text + std::string(1, '\0');
+}
+
+inline std::string Request(uint32_t command, const std::string& body = "")
+{
+    return Words({DEBUG_PACKET_MAGIC, 44, (uint32_t)(16 + body.size()), command}) + body;
+}
+
+inline std::string Answer()
+{
+    return Words({NET_ANSWER_A, NET_ANSWER_B, (uint32_t)NET_ANSWER_SIZE, 0});
+}
+
+// Sends a request and reads its whole reply (the size word says how long),
+// calling `pump` between reads while the header has not come.
+inline Reader Ask(Peer& peer, const std::string& packet, const std::function<void()>& pump = {})
+{
+    if (!packet.empty()) peer.Send(packet);
+    std::string head;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
+    while (head.size() < 8 && std::chrono::steady_clock::now() < end) {
+        if (pump) pump();
+        head += peer.Receive(8 - head.size(), 5);
+    }
+    Reader r;
+    if (head.size() < 8) return r;
+    uint32_t size = Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 4));
+    r.bytes = head + peer.Receive(size - 8);
+    return r;
+}
+
+} // namespace debug_peer
