@@ -49,6 +49,16 @@ struct SVertex {
 
 } // namespace
 
+void CPhysicsWorld::DestroyParticles()
+{
+    m_Particles.Clear();
+    delete m_pGroupShape;
+    m_pGroupShape = nullptr;
+    MemoryManager_Free(m_pParticleGroups);
+    m_pParticleGroups = nullptr;
+    m_ParticleGroupSlotCount = 0;
+}
+
 // ---- single particles -----------------------------------------------------------------------
 
 int32_t CPhysicsWorld::CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
