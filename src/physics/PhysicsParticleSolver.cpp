@@ -281,7 +281,7 @@ void CPhysicsParticleSystem::FindBodyContacts(b2World* world)
                         const float rpn = b2Cross(p - centre, n);
                         const float invM = invAm + invBm + invBI * rpn * rpn;
                         m_BodyContacts.push_back(
-                            {a, body, fixture, child, 1 - d * inv, -n, invM > 0 ? 1.0f / invM : 0.0f});
+                            {a, body, fixture, child, 1 - d * inv, d, -n, invM > 0 ? 1.0f / invM : 0.0f});
                     }
                 }
             }
@@ -588,8 +588,10 @@ void CPhysicsParticleSystem::SolveRigid(float dt)
     for (auto& owned : m_Groups) {
         SPhysParticleGroup* g = owned.get();
         if (!g->alive || g->count == 0 || !(g->groupFlags & PHYS_GROUP_RIGID)) continue;
-        const b2Vec2 centre = GroupCenter(g), velocity = GroupLinearVelocity(g);
-        const float angular = GroupAngularVelocity(g);
+        const b2Vec2 centre = GroupCenter(g);
+        b2Vec2 velocity = GroupLinearVelocity(g);
+        float angular = GroupAngularVelocity(g);
+        SolveRigidContacts(g, dt, centre, &velocity, &angular);
         const b2Rot rotation(dt * angular);
         const b2Transform motion(centre + dt * velocity - b2Mul(rotation, centre), rotation);
         g->transform = b2Mul(motion, g->transform);
@@ -599,6 +601,49 @@ void CPhysicsParticleSystem::SolveRigid(float dt)
         perSecond.q.c = inv * (motion.q.c - 1);
         for (int32_t i = g->first; i < g->first + g->count; ++i)
             m_Velocity[(size_t)i] = b2Mul(perSecond, m_Position[(size_t)i]);
+    }
+}
+
+void CPhysicsParticleSystem::SolveRigidContacts(SPhysParticleGroup* g, float dt, const b2Vec2& centre,
+                                                b2Vec2* velocity, float* angular)
+{
+    // The group meets fixtures as one body: at each of its particles' fixture
+    // contacts it may approach no faster than it takes to close the gap in
+    // this sub-step; the impulse that holds it back goes to the group's
+    // motion, and the opposite one to the fixture's body.
+    const float mass = GroupMass(g), inertia = GroupInertia(g);
+    if (mass <= 0) return;
+    const float invMass = 1.0f / mass, invInertia = inertia > 0 ? 1.0f / inertia : 0.0f;
+    const float inv = 1.0f / dt;
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        bool changed = false;
+        for (const auto& c : m_BodyContacts) {
+            if (m_Group[(size_t)c.index] != g) continue;
+            const b2Vec2 p = m_Position[(size_t)c.index];
+            const b2Vec2 r = p - centre;
+            const b2Vec2 vp = *velocity + b2Cross(*angular, r);
+            const b2Vec2 vb = c.body->GetLinearVelocityFromWorldPoint(p);
+            // The approaching speed and the speed that just closes the gap.
+            const float approach = b2Dot(vp - vb, c.normal);
+            const float allowed = std::max(c.distance - b2_linearSlop, 0.0f) * inv;
+            if (approach <= allowed) continue;
+            const float rn = b2Cross(r, c.normal);
+            float invBody = 0;
+            if (c.body->GetType() == b2_dynamicBody) {
+                const b2Vec2 rb = p - c.body->GetWorldCenter();
+                const float rbn = b2Cross(rb, c.normal);
+                const float bodyInertia = c.body->GetInertia() -
+                                          c.body->GetMass() * b2Dot(c.body->GetLocalCenter(), c.body->GetLocalCenter());
+                invBody = 1.0f / c.body->GetMass() + (bodyInertia > 0 ? rbn * rbn / bodyInertia : 0.0f);
+            }
+            const float k = invMass + invInertia * rn * rn + invBody;
+            const b2Vec2 impulse = ((approach - allowed) / k) * c.normal;
+            *velocity -= invMass * impulse;
+            *angular -= invInertia * b2Cross(r, impulse);
+            c.body->ApplyLinearImpulse(impulse, p, true);
+            changed = true;
+        }
+        if (!changed) break;
     }
 }
 

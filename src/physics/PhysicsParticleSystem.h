@@ -114,6 +114,7 @@ struct SPhysParticleBodyContact {
     b2Fixture* fixture;
     int32_t child;
     float weight;
+    float distance;  // from the particle's centre to the fixture (negative inside)
     b2Vec2 normal;   // from the particle towards the fixture
     float mass;      // the effective mass of the pair along the normal
 };
@@ -221,6 +222,7 @@ private:
     void SolveTension(float dt);
     void SolveRepulsive(float dt);
     void SolveRigid(float dt);
+    void SolveRigidContacts(SPhysParticleGroup* g, float dt, const b2Vec2& centre, b2Vec2* velocity, float* angular);
     void SolveWall();
     void SolveCollision(float dt);
     void SolveBarrier(float dt);
