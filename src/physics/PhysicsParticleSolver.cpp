@@ -682,6 +682,12 @@ void CPhysicsParticleSystem::SolveBarrier(float dt)
     // No particle crosses the line between two paired barrier particles: one
     // whose path would cross it moves with the line instead.
     const float diameter = Diameter(), inv = 1.0f / diameter;
+    // Barriers that are walls stand still: the forces of this sub-step have
+    // not moved them.
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i)
+        if ((m_Flags[(size_t)i] & (PHYS_PARTICLE_BARRIER | PHYS_PARTICLE_WALL)) == (PHYS_PARTICLE_BARRIER | PHYS_PARTICLE_WALL))
+            m_Velocity[(size_t)i].SetZero();
     for (const auto& pair : m_Pairs) {
         if (!(pair.flags & PHYS_PARTICLE_BARRIER)) continue;
         const size_t a = (size_t)pair.a, b = (size_t)pair.b;
@@ -731,9 +737,11 @@ void CPhysicsParticleSystem::MakeReactiveBonds()
 {
     // A reactive particle binds, once, to the particles it touches as the
     // flags ask: pairs for springs and barriers, triangles for elastic.
+    // Particles of one group were bound when it was made.
     const float strength = 1.0f;
     for (const auto& c : m_Contacts) {
         if (!(c.flags & PHYS_PARTICLE_REACTIVE)) continue;
+        if (m_Group[(size_t)c.a] && m_Group[(size_t)c.a] == m_Group[(size_t)c.b]) continue;
         if (c.flags & (PHYS_PARTICLE_SPRING | PHYS_PARTICLE_BARRIER))
             m_Pairs.push_back({c.a, c.b, c.flags, strength,
                                b2Distance(m_Position[(size_t)c.a], m_Position[(size_t)c.b])});
@@ -756,6 +764,8 @@ void CPhysicsParticleSystem::MakeReactiveBonds()
                     const int32_t b = std::min(adj[(size_t)x], adj[(size_t)y]), c = std::max(adj[(size_t)x], adj[(size_t)y]);
                     const uint32_t f = m_Flags[(size_t)a] | m_Flags[(size_t)b] | m_Flags[(size_t)c];
                     if (!(f & PHYS_PARTICLE_REACTIVE) || !(f & PHYS_PARTICLE_ELASTIC) || !touches(b, c)) continue;
+                    const SPhysParticleGroup* g = m_Group[(size_t)a];
+                    if (g && g == m_Group[(size_t)b] && g == m_Group[(size_t)c]) continue;
                     const b2Vec2 pa = m_Position[(size_t)a], pb = m_Position[(size_t)b], pc = m_Position[(size_t)c];
                     const b2Vec2 mid = (1.0f / 3.0f) * (pa + pb + pc);
                     m_Triads.push_back({a, b, c, f, strength, pa - mid, pb - mid, pc - mid});
