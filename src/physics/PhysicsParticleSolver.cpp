@@ -19,6 +19,7 @@
 // 5. moves every particle by its velocity.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "physics/PhysicsParticleSystem.h"
@@ -205,23 +206,24 @@ void CPhysicsParticleSystem::FindContacts()
 {
     const int32_t n = Count();
     const float diameter = Diameter(), inv = 1.0f / diameter, d2 = diameter * diameter;
-    m_Proxies.resize((size_t)n);
     uint32_t all = 0;
+    for (int32_t i = 0; i < n; ++i) all |= m_Flags[(size_t)i];
+    m_AllFlags = all;
+    m_Proxies.resize((size_t)n);
     for (int32_t i = 0; i < n; ++i) {
         const b2Vec2& p = m_Position[(size_t)i];
-        m_Proxies[(size_t)i] = {CellKey(CellCoord(p.x, inv), CellCoord(p.y, inv)), i};
-        all |= m_Flags[(size_t)i];
+        m_Proxies[(size_t)i].index = i;
+        m_Proxies[(size_t)i].key = CellKey(CellCoord(p.x, inv), CellCoord(p.y, inv));
+        m_Proxies[(size_t)i].position = p;
     }
-    m_AllFlags = all;
-    // Particles move little between steps: the order of the last step is
-    // nearly sorted already.
-    std::sort(m_Proxies.begin(), m_Proxies.end());
+    SortProxies();
 
     m_Contacts.clear();
-    auto tryPair = [&](int32_t a, int32_t b) {
-        const b2Vec2 d = m_Position[(size_t)b] - m_Position[(size_t)a];
+    auto tryPair = [&](const SProxy& pa, const SProxy& pb) {
+        const b2Vec2 d = pb.position - pa.position;
         const float dd = b2Dot(d, d);
         if (dd >= d2) return;
+        const int32_t a = pa.index, b = pb.index;
         const uint32_t fa = m_Flags[(size_t)a], fb = m_Flags[(size_t)b];
         // Two wall particles never act on each other.
         if (fa & fb & PHYS_PARTICLE_WALL) return;
@@ -233,14 +235,53 @@ void CPhysicsParticleSystem::FindContacts()
     for (size_t i = 0; i < (size_t)n; ++i) {
         const uint64_t key = m_Proxies[i].key;
         const uint32_t cx = (uint32_t)key, cy = (uint32_t)(key >> 32);
-        const int32_t a = m_Proxies[i].index;
+        const SProxy& a = m_Proxies[i];
         // The rest of this cell and the cell to the right.
         const uint64_t rightEnd = CellKey(cx + 1, cy);
-        for (size_t j = i + 1; j < (size_t)n && m_Proxies[j].key <= rightEnd; ++j) tryPair(a, m_Proxies[j].index);
+        for (size_t j = i + 1; j < (size_t)n && m_Proxies[j].key <= rightEnd; ++j) tryPair(a, m_Proxies[j]);
         // The three cells of the row below.
         const uint64_t belowStart = CellKey(cx - 1, cy + 1), belowEnd = CellKey(cx + 1, cy + 1);
         while (below < (size_t)n && m_Proxies[below].key < belowStart) ++below;
-        for (size_t j = below; j < (size_t)n && m_Proxies[j].key <= belowEnd; ++j) tryPair(a, m_Proxies[j].index);
+        for (size_t j = below; j < (size_t)n && m_Proxies[j].key <= belowEnd; ++j) tryPair(a, m_Proxies[j]);
+    }
+}
+
+void CPhysicsParticleSystem::SortProxies()
+{
+    // Sorted by cell, row by row: a radix sort of the cells' ranks among the
+    // cells in use, in linear time; a comparison sort when the particles
+    // are spread over more cells than 32 bits can rank.
+    uint32_t minX = UINT32_MAX, maxX = 0, minY = UINT32_MAX, maxY = 0;
+    for (const SProxy& p : m_Proxies) {
+        const uint32_t x = (uint32_t)p.key, y = (uint32_t)(p.key >> 32);
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    const uint64_t spanX = (uint64_t)maxX - minX + 1, spanY = (uint64_t)maxY - minY + 1;
+    if (m_Proxies.empty() || spanX * spanY > UINT32_MAX) {
+        std::sort(m_Proxies.begin(), m_Proxies.end());
+        return;
+    }
+    uint32_t maxRank = 0;
+    for (SProxy& p : m_Proxies) {
+        p.rank = (uint32_t)(((uint64_t)(p.key >> 32) - minY) * spanX + ((uint32_t)p.key - minX));
+        maxRank = std::max(maxRank, p.rank);
+    }
+    constexpr int kBits = 11;
+    constexpr uint32_t kBuckets = 1u << kBits;
+    m_ProxyScratch.resize(m_Proxies.size());
+    uint32_t count[kBuckets];
+    for (int shift = 0; shift < 32 && (maxRank >> shift) != 0; shift += kBits) {
+        std::fill(count, count + kBuckets, 0u);
+        for (const SProxy& p : m_Proxies) ++count[(p.rank >> shift) & (kBuckets - 1)];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const SProxy& p : m_Proxies) m_ProxyScratch[count[(p.rank >> shift) & (kBuckets - 1)]++] = p;
+        m_Proxies.swap(m_ProxyScratch);
     }
 }
 

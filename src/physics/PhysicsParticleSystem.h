@@ -231,6 +231,8 @@ private:
     struct SProxy {
         uint64_t key;
         int32_t index;
+        b2Vec2 position; // a copy, so that the neighbour walk reads memory in order
+        uint32_t rank;   // the cell's place in the row-by-row order of the cells in use
         bool operator<(const SProxy& o) const { return key < o.key || (key == o.key && index < o.index); }
     };
 
@@ -239,6 +241,8 @@ private:
     std::vector<SPhysParticleBodyContact> m_BodyContacts;
     // Scratch of the step, kept to avoid allocating every step.
     std::vector<SProxy> m_Proxies;
+    std::vector<SProxy> m_ProxyScratch;
+    void SortProxies();
     std::vector<float> m_Weight;
     std::vector<float> m_Accumulation;
     std::vector<float> m_StaticPressure;
