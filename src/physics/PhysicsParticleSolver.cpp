@@ -122,6 +122,18 @@ float FixtureDistance(const b2Fixture* fixture, int32_t child, const b2Vec2& p, 
     }
 }
 
+// A body's inverse mass and inverse rotational inertia about its centre of
+// mass; both 0 for a body that particles cannot move.
+void BodyInverseMass(const b2Body* body, float* invMass, float* invInertia)
+{
+    *invMass = *invInertia = 0;
+    if (body->GetType() != b2_dynamicBody) return;
+    *invMass = 1.0f / body->GetMass();
+    const b2Vec2 local = body->GetLocalCenter();
+    const float inertia = body->GetInertia() - body->GetMass() * b2Dot(local, local);
+    if (inertia > 0) *invInertia = 1.0f / inertia;
+}
+
 void MixColour(SPhysParticleColour& a, SPhysParticleColour& b, int32_t strength)
 {
     auto mix = [strength](uint8_t& x, uint8_t& y) {
@@ -295,11 +307,8 @@ void CPhysicsParticleSystem::FindBodyContacts(b2World* world)
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
         if (!body->IsEnabled()) continue;
         const b2Vec2 centre = body->GetWorldCenter();
-        const float invBm = body->GetType() == b2_dynamicBody ? 1.0f / body->GetMass() : 0.0f;
-        const float invBI = body->GetType() == b2_dynamicBody && body->GetInertia() > 0
-                                ? 1.0f / (body->GetInertia() - body->GetMass() * b2Dot(body->GetLocalCenter(),
-                                                                                        body->GetLocalCenter()))
-                                : 0.0f;
+        float invBm, invBI;
+        BodyInverseMass(body, &invBm, &invBI);
         for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
             if (fixture->IsSensor()) continue;
             const int32_t children = fixture->GetShape()->GetChildCount();
@@ -669,15 +678,10 @@ void CPhysicsParticleSystem::SolveRigidContacts(SPhysParticleGroup* g, float dt,
             const float allowed = std::max(c.distance - b2_linearSlop, 0.0f) * inv;
             if (approach <= allowed) continue;
             const float rn = b2Cross(r, c.normal);
-            float invBody = 0;
-            if (c.body->GetType() == b2_dynamicBody) {
-                const b2Vec2 rb = p - c.body->GetWorldCenter();
-                const float rbn = b2Cross(rb, c.normal);
-                const float bodyInertia = c.body->GetInertia() -
-                                          c.body->GetMass() * b2Dot(c.body->GetLocalCenter(), c.body->GetLocalCenter());
-                invBody = 1.0f / c.body->GetMass() + (bodyInertia > 0 ? rbn * rbn / bodyInertia : 0.0f);
-            }
-            const float k = invMass + invInertia * rn * rn + invBody;
+            float invBm, invBI;
+            BodyInverseMass(c.body, &invBm, &invBI);
+            const float rbn = b2Cross(p - c.body->GetWorldCenter(), c.normal);
+            const float k = invMass + invInertia * rn * rn + invBm + invBI * rbn * rbn;
             const b2Vec2 impulse = ((approach - allowed) / k) * c.normal;
             *velocity -= invMass * impulse;
             *angular -= invInertia * b2Cross(r, impulse);
@@ -807,9 +811,7 @@ void CPhysicsParticleSystem::MakeReactiveBonds()
                     if (!(f & PHYS_PARTICLE_REACTIVE) || !(f & PHYS_PARTICLE_ELASTIC) || !touches(b, c)) continue;
                     const SPhysParticleGroup* g = m_Group[(size_t)a];
                     if (g && g == m_Group[(size_t)b] && g == m_Group[(size_t)c]) continue;
-                    const b2Vec2 pa = m_Position[(size_t)a], pb = m_Position[(size_t)b], pc = m_Position[(size_t)c];
-                    const b2Vec2 mid = (1.0f / 3.0f) * (pa + pb + pc);
-                    m_Triads.push_back({a, b, c, f, strength, pa - mid, pb - mid, pc - mid});
+                    AddTriad(a, b, c, f, strength);
                 }
     }
     for (uint32_t& f : m_Flags) f &= ~PHYS_PARTICLE_REACTIVE;

@@ -110,6 +110,13 @@ void CPhysicsParticleSystem::Clear()
     m_Groups.clear();
 }
 
+void CPhysicsParticleSystem::AddTriad(int32_t a, int32_t b, int32_t c, uint32_t flags, float strength)
+{
+    const b2Vec2 pa = m_Position[(size_t)a], pb = m_Position[(size_t)b], pc = m_Position[(size_t)c];
+    const b2Vec2 mid = (1.0f / 3.0f) * (pa + pb + pc);
+    m_Triads.push_back({a, b, c, flags, strength, pa - mid, pb - mid, pc - mid});
+}
+
 void CPhysicsParticleSystem::BindParticles(int32_t first, int32_t end, int32_t seam, float strength)
 {
     uint32_t any = 0;
@@ -156,9 +163,7 @@ void CPhysicsParticleSystem::BindParticles(int32_t first, int32_t end, int32_t s
                 const uint32_t fabc = fab | m_Flags[(size_t)c];
                 if (!(fabc & kTriadFlags) || !acrossSeam(a, c)) continue;
                 if (b2DistanceSquared(m_Position[(size_t)b], m_Position[(size_t)c]) >= reach2) continue;
-                const b2Vec2 pa = m_Position[(size_t)a], pb = m_Position[(size_t)b], pc = m_Position[(size_t)c];
-                const b2Vec2 mid = (1.0f / 3.0f) * (pa + pb + pc);
-                m_Triads.push_back({a, b, c, fabc, strength, pa - mid, pb - mid, pc - mid});
+                AddTriad(a, b, c, fabc, strength);
             }
         }
     }

@@ -200,6 +200,8 @@ private:
     // ask; with `seam`, only those that bind a particle below `seam` to one
     // at or above it.
     void BindParticles(int32_t first, int32_t end, int32_t seam, float strength);
+    // A triangle that holds the three particles in their present shape.
+    void AddTriad(int32_t a, int32_t b, int32_t c, uint32_t flags, float strength);
 
     // The solver (PhysicsParticleSolver.cpp).
     void SubStep(float dt, const b2Vec2& gravity, b2World* world);

@@ -250,6 +250,38 @@ TEST_F(PhysicsParticleFlagsTest, JoinedElasticGroupsAreBoundAlongTheSeam)
     EXPECT_LT(Reach(a), 40);
 }
 
+TEST_F(PhysicsParticleFlagsTest, DenserParticlesPushABodyHarderAndGravityScaleActs)
+{
+    m_World->SetGravity(0, 0);
+    // The same stream of particles against a free box, at density 1 and 3:
+    // the box takes the momentum the particles lose.
+    float speed[2];
+    const double densities[] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        ClearParticles();
+        Call("physics_particle_set_density", {densities[k]});
+        CInstance* box = NewInstance(300, 200);
+        BindBox(box, 20, 20, 50); // heavy: far slower than the particles
+        for (int step = 0; step < 20; ++step) {
+            for (int i = 0; i < 5; ++i) Call("physics_particle_create", {0, 200, 188.0 + 6 * i, 300, 0, 0, 1, 0});
+            Steps(1);
+        }
+        Steps(20);
+        speed[k] = Obj(box)->m_pBody->GetLinearVelocity().x;
+        EXPECT_GT(speed[k], 0);
+        EXPECT_NEAR(Obj(box)->m_pBody->GetLinearVelocity().y, 0, 0.05f * speed[k]);
+        m_World->DestroyBody(Obj(box));
+    }
+    EXPECT_GT(speed[1], 2 * speed[0]);
+    // Gravity scale: a lone particle falls at the scaled rate.
+    ClearParticles();
+    m_World->SetGravity(0, 10);
+    Call("physics_particle_set_gravity_scale", {0.5});
+    Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 0});
+    Steps(60);
+    EXPECT_NEAR(PS().m_Velocity[0].y, 5, 1e-3);
+}
+
 TEST_F(PhysicsParticleFlagsTest, BarrierLinesStopParticlesThatWouldSlipThrough)
 {
     m_World->SetGravity(0, 0);
