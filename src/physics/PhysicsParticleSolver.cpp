@@ -40,9 +40,11 @@ constexpr uint32_t kBias = 0x80000000u;
 
 uint32_t CellCoord(float v, float inverseDiameter)
 {
-    const float c = std::floor(v * inverseDiameter);
+    float c = std::floor(v * inverseDiameter);
     // Far-away particles share the outermost cells; they are still found,
-    // only less selectively.
+    // only less selectively. A position that is not a number has no cell:
+    // it goes with the origin's.
+    if (std::isnan(c)) c = 0;
     const float lo = -2.0e9f, hi = 2.0e9f;
     return (uint32_t)((int64_t)std::clamp(c, lo, hi) + (int64_t)kBias);
 }
@@ -234,7 +236,7 @@ void CPhysicsParticleSystem::FindContacts()
     auto tryPair = [&](const SProxy& pa, const SProxy& pb) {
         const b2Vec2 d = pb.position - pa.position;
         const float dd = b2Dot(d, d);
-        if (dd >= d2) return;
+        if (!(dd < d2)) return; // also drops a position that is not a number
         const int32_t a = pa.index, b = pb.index;
         const uint32_t fa = m_Flags[(size_t)a], fb = m_Flags[(size_t)b];
         // Two wall particles never act on each other.
@@ -326,7 +328,7 @@ void CPhysicsParticleSystem::FindBodyContacts(b2World* world)
                         const b2Vec2& p = m_Position[(size_t)a];
                         b2Vec2 n;
                         const float d = FixtureDistance(fixture, child, p, &n);
-                        if (d >= diameter) continue;
+                        if (!(d < diameter)) continue;
                         const float invAm = (m_Flags[(size_t)a] & PHYS_PARTICLE_WALL) ? 0.0f : invMass;
                         const float rpn = b2Cross(p - centre, n);
                         const float invM = invAm + invBm + invBI * rpn * rpn;

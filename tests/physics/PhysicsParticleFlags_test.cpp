@@ -282,6 +282,29 @@ TEST_F(PhysicsParticleFlagsTest, DenserParticlesPushABodyHarderAndGravityScaleAc
     EXPECT_NEAR(PS().m_Velocity[0].y, 5, 1e-3);
 }
 
+TEST_F(PhysicsParticleFlagsTest, FarAwayAndNotANumberPositionsLeaveTheOthersAlone)
+{
+    // A game's arithmetic can place particles anywhere: far beyond any grid
+    // of 32-bit cells, or at no number at all. The others still fall freely
+    // and still meet each other.
+    m_World->SetGravity(0, 10);
+    Call("physics_particle_create", {0, 1e30, -1e30, 0, 0, 0, 1, 0});
+    Call("physics_particle_create", {0, std::nan(""), 0, 0, 0, 0, 1, 0});
+    Call("physics_particle_create", {0, 0, std::nan(""), 0, 0, 0, 1, 0});
+    Call("physics_particle_create", {0, -1e25, 1e25, 0, 0, 0, 1, 0});
+    // Two near the origin's cell, where positions that are not numbers go.
+    Call("physics_particle_create", {0, 0.5, 0.5, 0, 0, 0, 1, 0});
+    Call("physics_particle_create", {0, 0.5, 1.5, 0, 0, 0, 1, 0});
+    Steps(30);
+    // Half a second at 10 m/s2 in steps of 1/60 s: 1.29 metres.
+    EXPECT_NEAR(Pos(4).y, 13.4, 0.1);
+    EXPECT_NEAR(Pos(4).x, 0.5, 1e-3);
+    const auto& contacts = PS().m_Contacts;
+    EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(), [](const SPhysParticleContact& c) {
+        return std::min(c.a, c.b) == 4 && std::max(c.a, c.b) == 5;
+    }));
+}
+
 TEST_F(PhysicsParticleFlagsTest, BarrierLinesStopParticlesThatWouldSlipThrough)
 {
     m_World->SetGravity(0, 0);
