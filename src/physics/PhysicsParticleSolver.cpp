@@ -182,12 +182,14 @@ void CPhysicsParticleSystem::RemoveZombies()
 void CPhysicsParticleSystem::SubStep(float dt, const b2Vec2& gravity, b2World* world)
 {
     uint32_t groupFlags = 0;
+    bool needsDepth = false;
     for (const auto& g : m_Groups)
-        if (g->alive && g->count > 0) groupFlags |= g->groupFlags;
+        if (g->alive && g->count > 0) groupFlags |= g->groupFlags, needsDepth |= g->needsDepth;
 
     FindContacts();
     FindBodyContacts(world);
     ComputeWeights();
+    if (needsDepth) ComputeDepth();
     if (m_AllFlags & PHYS_PARTICLE_REACTIVE) MakeReactiveBonds();
     if (m_AllFlags & PHYS_PARTICLE_VISCOUS) SolveViscous();
     if (m_AllFlags & PHYS_PARTICLE_REPULSIVE) SolveRepulsive(dt);
@@ -524,17 +526,62 @@ void CPhysicsParticleSystem::LimitVelocity(float dt)
     }
 }
 
+void CPhysicsParticleSystem::ComputeDepth()
+{
+    // Once per solid group (when made, joined or made solid): particles with
+    // few neighbours of their group lie at its surface (depth 0); the others'
+    // depth is the shortest path to the surface through the group's
+    // contacts, relaxed over the contacts until nothing changes.
+    std::vector<const SPhysParticleContact*> inner;
+    for (const auto& c : m_Contacts) {
+        const SPhysParticleGroup* g = m_Group[(size_t)c.a];
+        if (g && g == m_Group[(size_t)c.b] && g->needsDepth) inner.push_back(&c);
+    }
+    std::vector<float> weight((size_t)Count(), 0.0f);
+    for (const SPhysParticleContact* c : inner) {
+        weight[(size_t)c->a] += c->weight;
+        weight[(size_t)c->b] += c->weight;
+    }
+    const float unknown = std::numeric_limits<float>::max();
+    for (auto& g : m_Groups) {
+        if (!g->alive || !g->needsDepth) continue;
+        for (int32_t i = g->first; i < g->first + g->count; ++i)
+            m_Depth[(size_t)i] = weight[(size_t)i] < 0.8f ? 0.0f : unknown;
+    }
+    const int32_t rounds = (int32_t)std::sqrt((float)Count()) + 1;
+    for (int32_t t = 0; t < rounds; ++t) {
+        bool changed = false;
+        for (const SPhysParticleContact* c : inner) {
+            const float r = 1 - c->weight;
+            float& da = m_Depth[(size_t)c->a];
+            float& db = m_Depth[(size_t)c->b];
+            if (db != unknown && da > db + r) da = db + r, changed = true;
+            if (da != unknown && db > da + r) db = da + r, changed = true;
+        }
+        if (!changed) break;
+    }
+    const float diameter = Diameter();
+    for (auto& g : m_Groups) {
+        if (!g->alive || !g->needsDepth) continue;
+        for (int32_t i = g->first; i < g->first + g->count; ++i) {
+            float& d = m_Depth[(size_t)i];
+            d = d == unknown ? 0.0f : d * diameter;
+        }
+        g->needsDepth = false;
+    }
+}
+
 void CPhysicsParticleSystem::SolveSolid(float dt)
 {
-    // Particles of different groups, one of them solid, are pushed apart.
+    // A particle of another group that has gone into a solid group is
+    // pushed out, the harder the deeper it went.
     const float strength = m_Tuning.ejection / dt;
-    const float depth = 0.5f * Diameter();
     for (const auto& c : m_Contacts) {
-        SPhysParticleGroup* ga = m_Group[(size_t)c.a];
-        SPhysParticleGroup* gb = m_Group[(size_t)c.b];
+        const SPhysParticleGroup* ga = m_Group[(size_t)c.a];
+        const SPhysParticleGroup* gb = m_Group[(size_t)c.b];
         if (ga == gb) continue;
-        const float h = ((ga && (ga->groupFlags & PHYS_GROUP_SOLID)) ? depth : 0.0f) +
-                        ((gb && (gb->groupFlags & PHYS_GROUP_SOLID)) ? depth : 0.0f);
+        const float h = (ga && (ga->groupFlags & PHYS_GROUP_SOLID) ? m_Depth[(size_t)c.a] : 0.0f) +
+                        (gb && (gb->groupFlags & PHYS_GROUP_SOLID) ? m_Depth[(size_t)c.b] : 0.0f);
         if (h <= 0) continue;
         const b2Vec2 f = (strength * h * c.weight) * c.normal;
         m_Velocity[(size_t)c.a] -= f;

@@ -22,6 +22,7 @@ void CPhysicsParticleSystem::Append(const SPhysParticleDef& def, SPhysParticleGr
     m_Colour.push_back(def.colour);
     m_UserData.push_back(def.userData);
     m_Group.push_back(group);
+    m_Depth.push_back(0.0f);
 }
 
 int32_t CPhysicsParticleSystem::CreateParticle(const SPhysParticleDef& def)
@@ -64,6 +65,7 @@ void CPhysicsParticleSystem::Compact(const std::vector<uint8_t>& keep)
             m_Colour[kept] = m_Colour[i];
             m_UserData[kept] = m_UserData[i];
             m_Group[kept] = m_Group[i];
+            m_Depth[kept] = m_Depth[i];
         }
         ++kept;
     }
@@ -73,6 +75,7 @@ void CPhysicsParticleSystem::Compact(const std::vector<uint8_t>& keep)
     m_Colour.resize(kept);
     m_UserData.resize(kept);
     m_Group.resize(kept);
+    m_Depth.resize(kept);
     RecountGroups();
     Renumber(newIndex);
 }
@@ -89,6 +92,7 @@ void CPhysicsParticleSystem::Reorder(const std::vector<int32_t>& order)
     permute(m_Colour);
     permute(m_UserData);
     permute(m_Group);
+    permute(m_Depth);
     RecountGroups();
     std::vector<int32_t> newIndex(order.size());
     for (size_t i = 0; i < order.size(); ++i) newIndex[(size_t)order[i]] = (int32_t)i;
@@ -103,6 +107,7 @@ void CPhysicsParticleSystem::Clear()
     m_Colour.clear();
     m_UserData.clear();
     m_Group.clear();
+    m_Depth.clear();
     m_Pairs.clear();
     m_Triads.clear();
     m_Contacts.clear();
@@ -248,6 +253,7 @@ SPhysParticleGroup* CPhysicsParticleSystem::CreateGroup(const SPhysParticleGroup
             }
     }
     g->count = Count() - g->first;
+    g->needsDepth = (g->groupFlags & PHYS_GROUP_SOLID) != 0;
     BindParticles(g->first, Count(), -1, def.strength);
     return g;
 }
@@ -276,6 +282,7 @@ void CPhysicsParticleSystem::JoinGroups(SPhysParticleGroup* a, SPhysParticleGrou
     // Along the seam the particles of both are bound as the flags ask.
     const int32_t seam = a->first + aCount;
     a->groupFlags |= b->groupFlags;
+    a->needsDepth = (a->groupFlags & PHYS_GROUP_SOLID) != 0;
     BindParticles(a->first, a->first + a->count, seam, a->strength);
 }
 

@@ -78,6 +78,7 @@ struct SPhysParticleGroup {
     float strength = 1;
     bool destroyAutomatically = true;
     bool alive = true;   // false once the layer destroyed it (empty at a step)
+    bool needsDepth = false; // a solid group whose particles' depths are to be found
     int32_t userData = 0;
 };
 
@@ -174,6 +175,7 @@ public:
     std::vector<SPhysParticleColour> m_Colour;
     std::vector<int32_t> m_UserData;
     std::vector<SPhysParticleGroup*> m_Group; // null for a particle of no group
+    std::vector<float> m_Depth; // in a solid group: the distance to its surface
 
     std::vector<SPhysParticlePair> m_Pairs;
     std::vector<SPhysParticleTriad> m_Triads;
@@ -217,6 +219,7 @@ private:
     void SolveElastic(float dt);
     void SolveSpring(float dt);
     void LimitVelocity(float dt);
+    void ComputeDepth();
     void SolveSolid(float dt);
     void SolveColourMixing();
     void SolveViscous();

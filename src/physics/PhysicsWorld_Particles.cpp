@@ -233,7 +233,11 @@ void CPhysicsWorld::DeleteParticleGroup(int32_t slot)
 
 void CPhysicsWorld::SetParticleGroupFlags(int32_t slot, uint32_t flags)
 {
-    if (SPhysParticleGroup* g = ParticleGroupAt(slot)) g->groupFlags = flags;
+    SPhysParticleGroup* g = ParticleGroupAt(slot);
+    if (!g) return;
+    // A group that becomes solid has its particles' depths found at the next step.
+    if ((flags & PHYS_GROUP_SOLID) && !(g->groupFlags & PHYS_GROUP_SOLID)) g->needsDepth = true;
+    g->groupFlags = flags;
 }
 
 uint32_t CPhysicsWorld::GetParticleGroupFlags(int32_t slot)

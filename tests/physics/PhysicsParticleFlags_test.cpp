@@ -157,22 +157,29 @@ TEST_F(PhysicsParticleFlagsTest, SurfaceTensionRoundsASquareDroplet)
 TEST_F(PhysicsParticleFlagsTest, RepulsiveAndSolidGroupsPushOtherGroupsOut)
 {
     m_World->SetGravity(0, 0);
-    // Two groups side by side, one grid stride apart: plain water stays where
-    // it is; repulsive particles or a solid group push the other group away.
+    // A 24 x 24 group and a water group whose first column has gone half a
+    // stride past the other's last: water pushes back by its pressure alone;
+    // repulsive particles and a solid group push harder.
     struct Case {
         uint32_t flags, groupFlags;
-        bool pushes;
-    } cases[] = {{0, 0, false}, {PHYS_PARTICLE_REPULSIVE, 0, true}, {0, PHYS_GROUP_SOLID, true}};
-    for (const Case& c : cases) {
+    } cases[] = {{0, 0}, {PHYS_PARTICLE_REPULSIVE, 0}, {0, PHYS_GROUP_SOLID}};
+    float after[3];
+    for (int k = 0; k < 3; ++k) {
         ClearParticles();
-        const int32_t a = Group(c.flags, c.groupFlags, 100, 100, 12, 12);
-        const int32_t b = Group(0, 0, 100 + 24 + 6, 100, 12, 12);
-        const float gap = (PS().GroupCenter(G(b)).x - PS().GroupCenter(G(a)).x) / m_World->m_Scale;
+        const int32_t a = Group(cases[k].flags, cases[k].groupFlags, 100, 100, 12, 12);
+        const int32_t b = Group(0, 0, 100 + 24 - 3, 100, 12, 12);
         Steps(30);
-        const float after = (PS().GroupCenter(G(b)).x - PS().GroupCenter(G(a)).x) / m_World->m_Scale;
-        if (c.pushes) EXPECT_GT(after, gap + 5) << c.flags << " " << c.groupFlags;
-        else EXPECT_LT(after, gap + 5) << c.flags << " " << c.groupFlags;
+        after[k] = (PS().GroupCenter(G(b)).x - PS().GroupCenter(G(a)).x) / m_World->m_Scale;
     }
+    EXPECT_GT(after[1], after[0] + 5);
+    EXPECT_GT(after[2], after[0] + 5);
+    // Touching without going in, a solid group's surface does not push.
+    ClearParticles();
+    const int32_t a = Group(0, PHYS_GROUP_SOLID, 100, 100, 12, 12);
+    const int32_t b = Group(0, 0, 100 + 24 + 6, 100, 12, 12);
+    const float gap = (PS().GroupCenter(G(b)).x - PS().GroupCenter(G(a)).x) / m_World->m_Scale;
+    Steps(30);
+    EXPECT_NEAR((PS().GroupCenter(G(b)).x - PS().GroupCenter(G(a)).x) / m_World->m_Scale, gap, 1);
 }
 
 TEST_F(PhysicsParticleFlagsTest, PowderAndStaticPressureColumnsAreSqueezedLessThanWater)
