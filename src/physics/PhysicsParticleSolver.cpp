@@ -158,6 +158,8 @@ void CPhysicsParticleSystem::Step(float dt, const b2Vec2& gravity, b2World* worl
     for (auto& g : m_Groups)
         if (g->alive && g->count == 0 && g->destroyAutomatically && !(g->groupFlags & PHYS_GROUP_CAN_BE_EMPTY))
             g->alive = false;
+    // A destroyed group that no slot names is gone for good.
+    std::erase_if(m_Groups, [](const std::unique_ptr<SPhysParticleGroup>& g) { return !g->alive && !g->named; });
     if (Count() == 0 || dt <= 0 || m_Radius <= 0) return;
     // Sub-steps: enough that one sub-step's fall stays a small part of the radius.
     const float g = gravity.Length();

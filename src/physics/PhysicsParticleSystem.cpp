@@ -208,6 +208,16 @@ bool CPhysicsParticleSystem::OwnsLiveGroup(const SPhysParticleGroup* group) cons
     return false;
 }
 
+void CPhysicsParticleSystem::ReleaseGroup(SPhysParticleGroup* group)
+{
+    for (auto it = m_Groups.begin(); it != m_Groups.end(); ++it) {
+        if (it->get() != group) continue;
+        group->named = false;
+        if (!group->alive) m_Groups.erase(it);
+        return;
+    }
+}
+
 SPhysParticleGroup* CPhysicsParticleSystem::CreateGroup(const SPhysParticleGroupDef& def)
 {
     if (!def.shape) return nullptr;

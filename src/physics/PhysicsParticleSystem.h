@@ -79,6 +79,7 @@ struct SPhysParticleGroup {
     bool destroyAutomatically = true;
     bool alive = true;   // false once the layer destroyed it (empty at a step)
     bool needsDepth = false; // a solid group whose particles' depths are to be found
+    bool named = true;       // a script's slot still names it: the record stays
     int32_t userData = 0;
 };
 
@@ -152,6 +153,10 @@ public:
     // flags ask; b is no longer alive.
     void JoinGroups(SPhysParticleGroup* a, SPhysParticleGroup* b);
     bool OwnsLiveGroup(const SPhysParticleGroup* group) const;
+    // No slot names the group any more: its record goes once it is destroyed.
+    void ReleaseGroup(SPhysParticleGroup* group);
+    // The group records kept (live ones and destroyed ones still named).
+    int32_t GroupRecordCount() const { return (int32_t)m_Groups.size(); }
     // Drops every particle, group, pair and triangle.
     void Clear();
 

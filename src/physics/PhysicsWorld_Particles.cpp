@@ -220,6 +220,7 @@ void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b)
     // Joining a group with itself leaves it as it is.
     if (!ga || !gb || ga == gb) return;
     m_Particles.JoinGroups(ga, gb);
+    m_Particles.ReleaseGroup(gb);
     m_pParticleGroups[b] = nullptr;
 }
 
@@ -228,6 +229,7 @@ void CPhysicsWorld::DeleteParticleGroup(int32_t slot)
     if (slot < 0 || slot >= m_ParticleGroupSlotCount || !m_pParticleGroups[slot]) return;
     // A group the layer already destroyed has no particles left to delete.
     if (SPhysParticleGroup* g = ParticleGroupAt(slot)) m_Particles.DestroyParticlesInGroup(g);
+    m_Particles.ReleaseGroup(m_pParticleGroups[slot]);
     m_pParticleGroups[slot] = nullptr;
 }
 

@@ -256,6 +256,7 @@ TEST_F(PhysicsParticleTest, JoiningMovesTheParticlesAndFreesTheSecondSlot)
     EXPECT_EQ(Call("physics_particle_group_count", {a}), na + nb);
     EXPECT_EQ(Call("physics_particle_group_count", {b}), 0);
     EXPECT_EQ(m_World->m_pParticleGroups[(int32_t)b], nullptr);
+    EXPECT_EQ(PS().GroupRecordCount(), 1); // the joined group's record is gone
     // The joined particles lie together, the loose particle after them.
     const SPhysParticleGroup* g = m_World->ParticleGroupAt((int32_t)a);
     EXPECT_EQ(g->first, 0);
@@ -277,6 +278,14 @@ TEST_F(PhysicsParticleTest, AnEmptiedGroupIsDestroyedAtTheNextStepAndItsSlotReac
     // Deleting it frees the slot for the next group.
     Call("physics_particle_group_delete", {g});
     EXPECT_EQ(BoxGroup(0, 0, 30, 15), g);
+    // Groups made and deleted again and again leave no records behind.
+    for (int i = 0; i < 50; ++i) {
+        const double made = BoxGroup(0, 0, 6, 6);
+        m_World->Update(60, false);
+        Call("physics_particle_group_delete", {made});
+        m_World->Update(60, false);
+    }
+    EXPECT_EQ(PS().GroupRecordCount(), 1); // the group in slot g
     // A group that may be empty stays.
     Call("physics_particle_set_group_flags", {g, 4});
     Call("physics_particle_delete_region_circle", {0, 0, 1000});
