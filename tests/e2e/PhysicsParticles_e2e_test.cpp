@@ -55,6 +55,12 @@ const char* kExtent = "lo = 100000; hi = -100000; top = 100000; bottom = -100000
                       "}\n"
                       "wide = hi - lo; high = bottom - top;\n";
 
+// A game line that prints "name value".
+std::string Show(const std::string& name, const std::string& expression)
+{
+    return "show_debug_message(\"" + name + " \" + string(" + expression + "));\n";
+}
+
 // A physics room with a controller whose create event runs `setup` (after a
 // buffer `buf` is made) and whose step event runs `step` with `frame`
 // counting from 1; the step code prints its numbers and goes to rm_end.
@@ -128,16 +134,10 @@ TEST(PhysicsParticlesE2E, WaterSpreadsIntoALevelPoolAndViscousParticlesComeToRes
                              "    lo = min(lo, px[i]); hi = max(hi, px[i]);\n"
                              "    if (px[i] < 140) topl = min(topl, py[i]);\n"
                              "    if (px[i] > 180) topr = min(topr, py[i]);\n"
-                             "  }\n"
-                             "  show_debug_message(\"count \" + string(n));\n"
-                             "  show_debug_message(\"outside \" + string(n - inside));\n"
-                             "  show_debug_message(\"left \" + string(lo));\n"
-                             "  show_debug_message(\"right \" + string(hi));\n"
-                             "  show_debug_message(\"level \" + string(abs(topl - topr)));\n"
-                             "  show_debug_message(\"depth \" + string(390 - (topl + topr) / 2));\n"
-                             "  show_debug_message(\"speed \" + string(speed));\n"
-                             "  show_debug_message(\"rest_water \" + string(rest_water));\n"
-                             "  show_debug_message(\"rest_viscous \" + string(rest_viscous));\n"
+                             "  }\n" + Show("count", "n") + Show("outside", "n - inside") + Show("left", "lo") +
+                             Show("right", "hi") + Show("level", "abs(topl - topr)") +
+                             Show("depth", "390 - (topl + topr) / 2") + Show("speed", "speed") +
+                             Show("rest_water", "rest_water") + Show("rest_viscous", "rest_viscous") +
                              "  room_goto(rm_end);\n"
                              "}\n";
     const e2e::RunOutcome r = RunParticleGame(setup, step);
@@ -178,21 +178,17 @@ TEST(PhysicsParticlesE2E, AnElasticGroupDroppedOnTheFloorRegainsItsShape)
                              "squash = min(squash, high);\n"
                              "if (bottom > 380) rise = max(rise, -physics_particle_group_get_vel_y(jelly));\n"
                              "if (frame > 120) { wsum += wide; hsum += high; }\n"
-                             "if (frame == 180) {\n"
-                             "  show_debug_message(\"start \" + string(wide0) + \" \" + string(high0));\n"
-                             "  show_debug_message(\"squash \" + string(squash));\n"
-                             "  show_debug_message(\"rise \" + string(rise));\n"
-                             "  show_debug_message(\"wide \" + string(wsum / 60));\n"
-                             "  show_debug_message(\"high \" + string(hsum / 60));\n" +
-                             ReadGroup("water", false) + kExtent +
-                             "  show_debug_message(\"water_high \" + string(high));\n"
+                             "if (frame == 180) {\n" + Show("start_wide", "wide0") + Show("start_high", "high0") +
+                             Show("squash", "squash") + Show("rise", "rise") + Show("wide", "wsum / 60") + Show("high", "hsum / 60") +
+                             ReadGroup("water", false) + kExtent + Show("water_high", "high") +
                              "  room_goto(rm_end);\n"
                              "}\n";
     const e2e::RunOutcome r = RunParticleGame(setup, step);
     EXPECT_RAN(r);
     std::map<std::string, double> v = Numbers(r);
     // It was squashed by the landing and bounced up again...
-    EXPECT_NEAR(v["start"], 36, 1) << r.output;
+    EXPECT_NEAR(v["start_wide"], 36, 1) << r.output;
+    EXPECT_NEAR(v["start_high"], 36, 1) << r.output;
     EXPECT_LT(v["squash"], 30) << r.output;
     EXPECT_GT(v["rise"], 50) << r.output;
     // ...and stands in its own shape again, where the water has flowed flat.
@@ -219,12 +215,9 @@ TEST(PhysicsParticlesE2E, ARigidGroupKeepsItsParticleDistancesWhileItFallsAndTur
                              "worst = max(worst, abs(d1 - s1), abs(d2 - s2));\n"
                              "turned = max(turned, abs(physics_particle_group_get_angle(g)));\n"
                              "for (i = 0; i < n; i += 1) lowest = max(lowest, py[i]);\n"
-                             "if (frame == 150) {\n"
-                             "  show_debug_message(\"diagonal \" + string(s2));\n"
-                             "  show_debug_message(\"worst \" + string(worst));\n"
-                             "  show_debug_message(\"turned \" + string(turned));\n"
-                             "  show_debug_message(\"lowest \" + string(lowest));\n"
-                             "  show_debug_message(\"centre_y \" + string(physics_particle_group_get_centre_y(g)));\n"
+                             "if (frame == 150) {\n" + Show("diagonal", "s2") + Show("worst", "worst") +
+                             Show("turned", "turned") + Show("lowest", "lowest") +
+                             Show("centre_y", "physics_particle_group_get_centre_y(g)") +
                              "  room_goto(rm_end);\n"
                              "}\n";
     const e2e::RunOutcome r = RunParticleGame(setup, step);
@@ -250,11 +243,8 @@ TEST(PhysicsParticlesE2E, AJetOfParticlesPushesADynamicBox)
     const std::string step = "if (frame <= 60) for (k = -1; k <= 1; k += 1)\n"
                              "  physics_particle_create(0, 150, 200 + 6 * k, 300, 0, c_white, 1, 0);\n"
                              "if (frame == 10) moved10 = box.x - 300;\n"
-                             "if (frame == 90) {\n"
-                             "  show_debug_message(\"early \" + string(moved10));\n"
-                             "  show_debug_message(\"moved \" + string(box.x - 300));\n"
-                             "  show_debug_message(\"drift \" + string(abs(box.y - 200)));\n"
-                             "  show_debug_message(\"speed \" + string(box.phy_speed_x));\n"
+                             "if (frame == 90) {\n" + Show("early", "moved10") + Show("moved", "box.x - 300") +
+                             Show("drift", "abs(box.y - 200)") + Show("speed", "box.phy_speed_x") +
                              "  room_goto(rm_end);\n"
                              "}\n";
     const e2e::RunOutcome r = RunParticleGame(setup, step, 0);
