@@ -4,7 +4,7 @@
 // a group always lie next to each other in the buffers, so a group is a first
 // index and a count.
 //
-// The solver is a position-based particle method (PhysicsParticleSolver.cpp):
+// The solver works on velocities, pair by pair (PhysicsParticleSolver.cpp):
 // every step finds the particles closer than one diameter through a sorted
 // grid of diameter-sized cells, and the contacts with the fixtures of the
 // world's bodies; each contact has a weight 1 - distance / diameter. The sum
