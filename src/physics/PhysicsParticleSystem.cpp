@@ -1,28 +1,16 @@
-// The physics world's particle layer: creation, removal, groups, the step
-// and the group statistics.
+// The physics world's particle layer: creation, removal, groups, the pairs
+// and triangles that bind soft bodies, and the group statistics.
 #include "physics/PhysicsParticleSystem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
-// The nearest fixture a particle's path crosses.
-class CNearestHit : public b2RayCastCallback {
-public:
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
-    {
-        if (fixture->IsSensor()) return -1.0f; // sensors do not stop particles
-        m_Hit = true;
-        m_Point = point;
-        m_Normal = normal;
-        return fraction;
-    }
-    bool m_Hit = false;
-    b2Vec2 m_Point{0, 0};
-    b2Vec2 m_Normal{0, 0};
-};
+constexpr uint32_t kPairFlags = PHYS_PARTICLE_SPRING | PHYS_PARTICLE_BARRIER;
+constexpr uint32_t kTriadFlags = PHYS_PARTICLE_ELASTIC;
 
 } // namespace
 
@@ -34,6 +22,7 @@ void CPhysicsParticleSystem::Append(const SPhysParticleDef& def, SPhysParticleGr
     m_Colour.push_back(def.colour);
     m_UserData.push_back(def.userData);
     m_Group.push_back(group);
+    m_Depth.push_back(0.0f);
 }
 
 int32_t CPhysicsParticleSystem::CreateParticle(const SPhysParticleDef& def)
@@ -54,11 +43,21 @@ void CPhysicsParticleSystem::RecountGroups()
     }
 }
 
+void CPhysicsParticleSystem::Renumber(const std::vector<int32_t>& newIndex)
+{
+    if (m_Pairs.empty() && m_Triads.empty()) return;
+    auto to = [&](int32_t& i) { return (i = newIndex[(size_t)i]) >= 0; };
+    std::erase_if(m_Pairs, [&](SPhysParticlePair& p) { return !(to(p.a) & to(p.b)); });
+    std::erase_if(m_Triads, [&](SPhysParticleTriad& t) { return !(to(t.a) & to(t.b) & to(t.c)); });
+}
+
 void CPhysicsParticleSystem::Compact(const std::vector<uint8_t>& keep)
 {
+    std::vector<int32_t> newIndex(keep.size(), -1);
     size_t kept = 0;
     for (size_t i = 0; i < keep.size(); ++i) {
         if (!keep[i]) continue;
+        newIndex[i] = (int32_t)kept;
         if (kept != i) {
             m_Flags[kept] = m_Flags[i];
             m_Position[kept] = m_Position[i];
@@ -66,6 +65,7 @@ void CPhysicsParticleSystem::Compact(const std::vector<uint8_t>& keep)
             m_Colour[kept] = m_Colour[i];
             m_UserData[kept] = m_UserData[i];
             m_Group[kept] = m_Group[i];
+            m_Depth[kept] = m_Depth[i];
         }
         ++kept;
     }
@@ -75,7 +75,9 @@ void CPhysicsParticleSystem::Compact(const std::vector<uint8_t>& keep)
     m_Colour.resize(kept);
     m_UserData.resize(kept);
     m_Group.resize(kept);
+    m_Depth.resize(kept);
     RecountGroups();
+    Renumber(newIndex);
 }
 
 void CPhysicsParticleSystem::Reorder(const std::vector<int32_t>& order)
@@ -90,7 +92,86 @@ void CPhysicsParticleSystem::Reorder(const std::vector<int32_t>& order)
     permute(m_Colour);
     permute(m_UserData);
     permute(m_Group);
+    permute(m_Depth);
     RecountGroups();
+    std::vector<int32_t> newIndex(order.size());
+    for (size_t i = 0; i < order.size(); ++i) newIndex[(size_t)order[i]] = (int32_t)i;
+    Renumber(newIndex);
+}
+
+void CPhysicsParticleSystem::Clear()
+{
+    m_Flags.clear();
+    m_Position.clear();
+    m_Velocity.clear();
+    m_Colour.clear();
+    m_UserData.clear();
+    m_Group.clear();
+    m_Depth.clear();
+    m_Pairs.clear();
+    m_Triads.clear();
+    m_Contacts.clear();
+    m_BodyContacts.clear();
+    m_Groups.clear();
+}
+
+void CPhysicsParticleSystem::AddTriad(int32_t a, int32_t b, int32_t c, uint32_t flags, float strength)
+{
+    const b2Vec2 pa = m_Position[(size_t)a], pb = m_Position[(size_t)b], pc = m_Position[(size_t)c];
+    const b2Vec2 mid = (1.0f / 3.0f) * (pa + pb + pc);
+    m_Triads.push_back({a, b, c, flags, strength, pa - mid, pb - mid, pc - mid});
+}
+
+void CPhysicsParticleSystem::BindParticles(int32_t first, int32_t end, int32_t seam, float strength)
+{
+    uint32_t any = 0;
+    for (int32_t i = first; i < end; ++i) any |= m_Flags[(size_t)i];
+    if (!(any & (kPairFlags | kTriadFlags)) || end - first < 2) return;
+    // Neighbours closer than one and a half grid strides: the sides and the
+    // diagonals of a filled grid's cells.
+    const float diameter = Diameter();
+    const float reach = 1.5f * PHYS_PARTICLE_STRIDE * diameter;
+    const float reach2 = reach * reach;
+    std::unordered_map<int64_t, std::vector<int32_t>> cells;
+    auto cellOf = [&](const b2Vec2& p) {
+        return std::pair<int64_t, int64_t>((int64_t)std::floor(p.x / reach), (int64_t)std::floor(p.y / reach));
+    };
+    auto key = [](int64_t x, int64_t y) { return x * 73856093 ^ y * 19349663; };
+    for (int32_t i = first; i < end; ++i) {
+        auto [cx, cy] = cellOf(m_Position[(size_t)i]);
+        cells[key(cx, cy)].push_back(i);
+    }
+    std::vector<std::vector<int32_t>> near((size_t)(end - first));
+    for (int32_t i = first; i < end; ++i) {
+        auto [cx, cy] = cellOf(m_Position[(size_t)i]);
+        for (int64_t oy = -1; oy <= 1; ++oy)
+            for (int64_t ox = -1; ox <= 1; ++ox) {
+                auto it = cells.find(key(cx + ox, cy + oy));
+                if (it == cells.end()) continue;
+                for (int32_t j : it->second)
+                    if (j > i && b2DistanceSquared(m_Position[(size_t)i], m_Position[(size_t)j]) < reach2)
+                        near[(size_t)(i - first)].push_back(j);
+            }
+        std::sort(near[(size_t)(i - first)].begin(), near[(size_t)(i - first)].end());
+    }
+    auto acrossSeam = [&](int32_t lo, int32_t hi) { return seam < 0 || (lo < seam && hi >= seam); };
+    for (int32_t a = first; a < end; ++a) {
+        const auto& na = near[(size_t)(a - first)];
+        for (size_t x = 0; x < na.size(); ++x) {
+            const int32_t b = na[x];
+            const uint32_t fab = m_Flags[(size_t)a] | m_Flags[(size_t)b];
+            const float dab = b2Distance(m_Position[(size_t)a], m_Position[(size_t)b]);
+            if ((fab & kPairFlags) && dab < diameter && acrossSeam(a, b))
+                m_Pairs.push_back({a, b, fab, strength, dab});
+            for (size_t y = x + 1; y < na.size(); ++y) {
+                const int32_t c = na[y];
+                const uint32_t fabc = fab | m_Flags[(size_t)c];
+                if (!(fabc & kTriadFlags) || !acrossSeam(a, c)) continue;
+                if (b2DistanceSquared(m_Position[(size_t)b], m_Position[(size_t)c]) >= reach2) continue;
+                AddTriad(a, b, c, fabc, strength);
+            }
+        }
+    }
 }
 
 void CPhysicsParticleSystem::DestroyParticle(int32_t index)
@@ -125,6 +206,16 @@ bool CPhysicsParticleSystem::OwnsLiveGroup(const SPhysParticleGroup* group) cons
     for (const auto& g : m_Groups)
         if (g.get() == group) return true;
     return false;
+}
+
+void CPhysicsParticleSystem::ReleaseGroup(SPhysParticleGroup* group)
+{
+    for (auto it = m_Groups.begin(); it != m_Groups.end(); ++it) {
+        if (it->get() != group) continue;
+        group->named = false;
+        if (!group->alive) m_Groups.erase(it);
+        return;
+    }
 }
 
 SPhysParticleGroup* CPhysicsParticleSystem::CreateGroup(const SPhysParticleGroupDef& def)
@@ -172,12 +263,15 @@ SPhysParticleGroup* CPhysicsParticleSystem::CreateGroup(const SPhysParticleGroup
             }
     }
     g->count = Count() - g->first;
+    g->needsDepth = (g->groupFlags & PHYS_GROUP_SOLID) != 0;
+    BindParticles(g->first, Count(), -1, def.strength);
     return g;
 }
 
 void CPhysicsParticleSystem::JoinGroups(SPhysParticleGroup* a, SPhysParticleGroup* b)
 {
     if (a == b || !OwnsLiveGroup(a) || !OwnsLiveGroup(b)) return;
+    const int32_t aCount = a->count;
     // b's particles move to just after a's, keeping every other order.
     std::vector<int32_t> order;
     order.reserve((size_t)Count());
@@ -195,85 +289,11 @@ void CPhysicsParticleSystem::JoinGroups(SPhysParticleGroup* a, SPhysParticleGrou
     Reorder(order);
     b->alive = false;
     b->count = 0;
-}
-
-void CPhysicsParticleSystem::Step(float dt, const b2Vec2& gravity, b2World* world)
-{
-    // Empty groups that may not stay empty go now.
-    for (auto& g : m_Groups)
-        if (g->alive && g->count == 0 && g->destroyAutomatically && !(g->groupFlags & PHYS_GROUP_CAN_BE_EMPTY))
-            g->alive = false;
-    const int32_t n = Count();
-    if (n == 0 || dt <= 0) return;
-
-    const b2Vec2 dv = dt * m_GravityScale * gravity;
-    const float keep = 1.0f / (1.0f + dt * m_Damping);
-    for (int32_t i = 0; i < n; ++i) {
-        if (m_Flags[(size_t)i] & PHYS_PARTICLE_WALL) {
-            m_Velocity[(size_t)i].SetZero();
-            continue;
-        }
-        m_Velocity[(size_t)i] = keep * (m_Velocity[(size_t)i] + dv);
-    }
-
-    // Particles closer than a diameter push each other apart; neighbours
-    // are found through a grid of diameter-sized cells.
-    const float diameter = 2 * m_Radius;
-    if (diameter > 0) {
-        std::unordered_map<int64_t, std::vector<int32_t>> cells;
-        auto key = [&](int32_t cx, int32_t cy) { return (int64_t)cx << 32 ^ (int64_t)(uint32_t)cy; };
-        auto cellOf = [&](const b2Vec2& p, int32_t* cx, int32_t* cy) {
-            *cx = (int32_t)std::floor(p.x / diameter);
-            *cy = (int32_t)std::floor(p.y / diameter);
-        };
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t cx, cy;
-            cellOf(m_Position[(size_t)i], &cx, &cy);
-            cells[key(cx, cy)].push_back(i);
-        }
-        const float push = 0.5f * diameter / dt * 0.1f;
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t cx, cy;
-            cellOf(m_Position[(size_t)i], &cx, &cy);
-            for (int32_t oy = -1; oy <= 1; ++oy)
-                for (int32_t ox = -1; ox <= 1; ++ox) {
-                    auto it = cells.find(key(cx + ox, cy + oy));
-                    if (it == cells.end()) continue;
-                    for (int32_t j : it->second) {
-                        if (j <= i) continue;
-                        b2Vec2 d = m_Position[(size_t)j] - m_Position[(size_t)i];
-                        const float dist = d.Length();
-                        if (dist >= diameter) continue;
-                        if (dist < b2_epsilon) d.Set(0, 1);
-                        else d *= 1.0f / dist;
-                        const b2Vec2 impulse = (push * (1 - dist / diameter)) * d;
-                        const bool wallI = m_Flags[(size_t)i] & PHYS_PARTICLE_WALL;
-                        const bool wallJ = m_Flags[(size_t)j] & PHYS_PARTICLE_WALL;
-                        if (!wallI) m_Velocity[(size_t)i] -= wallJ ? 2 * impulse : impulse;
-                        if (!wallJ) m_Velocity[(size_t)j] += wallI ? 2 * impulse : impulse;
-                    }
-                }
-        }
-    }
-
-    // Move, stopping at the first fixture on the way.
-    for (int32_t i = 0; i < n; ++i) {
-        if (m_Flags[(size_t)i] & PHYS_PARTICLE_WALL) continue;
-        b2Vec2& p = m_Position[(size_t)i];
-        b2Vec2& v = m_Velocity[(size_t)i];
-        const b2Vec2 target = p + dt * v;
-        if (world && (target - p).LengthSquared() > 0) {
-            CNearestHit hit;
-            world->RayCast(&hit, p, target);
-            if (hit.m_Hit) {
-                p = hit.m_Point + b2_linearSlop * hit.m_Normal;
-                const float vn = b2Dot(v, hit.m_Normal);
-                if (vn < 0) v -= vn * hit.m_Normal;
-                continue;
-            }
-        }
-        p = target;
-    }
+    // Along the seam the particles of both are bound as the flags ask.
+    const int32_t seam = a->first + aCount;
+    a->groupFlags |= b->groupFlags;
+    a->needsDepth = (a->groupFlags & PHYS_GROUP_SOLID) != 0;
+    BindParticles(a->first, a->first + a->count, seam, a->strength);
 }
 
 float CPhysicsParticleSystem::ParticleMass() const

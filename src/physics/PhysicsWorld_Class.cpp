@@ -157,8 +157,7 @@ CPhysicsWorld::~CPhysicsWorld()
     delete m_pDebugRender;
     delete m_pFilter;
     delete m_pDestruction;
-    delete m_pGroupShape;
-    MemoryManager_Free(m_pParticleGroups);
+    DestroyParticles();
 }
 
 // ---- the step -----------------------------------------------------------------------------------
@@ -176,8 +175,10 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool anyPath)
     if (m_UpdateSpeed > 0) {
         while (n > 0.0f) {
             float step = n > 1.0f ? dt : (float)((double)n * (double)dt);
-            m_pWorld->Step(step, m_Iterations, m_Iterations);
+            // The particles first, so that the impulses they give the bodies
+            // act in this step.
             m_Particles.Step(step, m_pWorld->GetGravity(), m_pWorld);
+            m_pWorld->Step(step, m_Iterations, m_Iterations);
             n = (float)((double)n - 1.0);
         }
     }

@@ -125,6 +125,10 @@ public:
     void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t image, float xScale,
                           float yScale, float angle, uint32_t colour, float alpha);
 
+    // Drops the particles, the groups, their slots and the group shape; the
+    // world's destruction calls it.
+    void DestroyParticles();
+
     CPhysicsParticleSystem m_Particles;
     SPhysParticleGroupDef m_GroupDef;
     b2Shape* m_pGroupShape = nullptr; // the group shape under construction, owned

@@ -49,6 +49,16 @@ struct SVertex {
 
 } // namespace
 
+void CPhysicsWorld::DestroyParticles()
+{
+    m_Particles.Clear();
+    delete m_pGroupShape;
+    m_pGroupShape = nullptr;
+    MemoryManager_Free(m_pParticleGroups);
+    m_pParticleGroups = nullptr;
+    m_ParticleGroupSlotCount = 0;
+}
+
 // ---- single particles -----------------------------------------------------------------------
 
 int32_t CPhysicsWorld::CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
@@ -210,6 +220,7 @@ void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b)
     // Joining a group with itself leaves it as it is.
     if (!ga || !gb || ga == gb) return;
     m_Particles.JoinGroups(ga, gb);
+    m_Particles.ReleaseGroup(gb);
     m_pParticleGroups[b] = nullptr;
 }
 
@@ -218,12 +229,17 @@ void CPhysicsWorld::DeleteParticleGroup(int32_t slot)
     if (slot < 0 || slot >= m_ParticleGroupSlotCount || !m_pParticleGroups[slot]) return;
     // A group the layer already destroyed has no particles left to delete.
     if (SPhysParticleGroup* g = ParticleGroupAt(slot)) m_Particles.DestroyParticlesInGroup(g);
+    m_Particles.ReleaseGroup(m_pParticleGroups[slot]);
     m_pParticleGroups[slot] = nullptr;
 }
 
 void CPhysicsWorld::SetParticleGroupFlags(int32_t slot, uint32_t flags)
 {
-    if (SPhysParticleGroup* g = ParticleGroupAt(slot)) g->groupFlags = flags;
+    SPhysParticleGroup* g = ParticleGroupAt(slot);
+    if (!g) return;
+    // A group that becomes solid has its particles' depths found at the next step.
+    if ((flags & PHYS_GROUP_SOLID) && !(g->groupFlags & PHYS_GROUP_SOLID)) g->needsDepth = true;
+    g->groupFlags = flags;
 }
 
 uint32_t CPhysicsWorld::GetParticleGroupFlags(int32_t slot)

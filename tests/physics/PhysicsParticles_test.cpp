@@ -1,6 +1,7 @@
 // The physics world's particle layer through the physics particle built-ins:
 // single particles, colours and data copied into buffers, region deletes,
 // groups and their slots, statistics, and particles stepped with a world.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -255,6 +256,7 @@ TEST_F(PhysicsParticleTest, JoiningMovesTheParticlesAndFreesTheSecondSlot)
     EXPECT_EQ(Call("physics_particle_group_count", {a}), na + nb);
     EXPECT_EQ(Call("physics_particle_group_count", {b}), 0);
     EXPECT_EQ(m_World->m_pParticleGroups[(int32_t)b], nullptr);
+    EXPECT_EQ(PS().GroupRecordCount(), 1); // the joined group's record is gone
     // The joined particles lie together, the loose particle after them.
     const SPhysParticleGroup* g = m_World->ParticleGroupAt((int32_t)a);
     EXPECT_EQ(g->first, 0);
@@ -276,6 +278,14 @@ TEST_F(PhysicsParticleTest, AnEmptiedGroupIsDestroyedAtTheNextStepAndItsSlotReac
     // Deleting it frees the slot for the next group.
     Call("physics_particle_group_delete", {g});
     EXPECT_EQ(BoxGroup(0, 0, 30, 15), g);
+    // Groups made and deleted again and again leave no records behind.
+    for (int i = 0; i < 50; ++i) {
+        const double made = BoxGroup(0, 0, 6, 6);
+        m_World->Update(60, false);
+        Call("physics_particle_group_delete", {made});
+        m_World->Update(60, false);
+    }
+    EXPECT_EQ(PS().GroupRecordCount(), 1); // the group in slot g
     // A group that may be empty stays.
     Call("physics_particle_set_group_flags", {g, 4});
     Call("physics_particle_delete_region_circle", {0, 0, 1000});
@@ -293,29 +303,58 @@ TEST_F(PhysicsParticleTest, ParticlesFallWithTheWorldAndStopOnAFloor)
     Particle(200, 100, 0, PHYS_PARTICLE_WALL); // a wall particle stays put
     for (int i = 0; i < 120; ++i) m_World->Update(60, false);
     const float scale = m_World->m_Scale;
-    EXPECT_NEAR(PS().m_Position[0].y / scale, 142, 1.0);
+    // At rest on the floor: within one diameter (20 pixels) above its top.
+    EXPECT_LE(PS().m_Position[0].y / scale, 142);
+    EXPECT_GT(PS().m_Position[0].y / scale, 142 - 20);
+    EXPECT_NEAR(PS().m_Velocity[0].y / scale, 0, 5);
     EXPECT_NEAR(PS().m_Position[0].x / scale, 100, 1e-3);
     // Two seconds of free fall at 10 m/s2: 20 metres, 200 pixels.
     EXPECT_NEAR(PS().m_Position[1].y / scale, 300, 5);
     EXPECT_EQ(PS().m_Position[2].y / scale, 100);
-    // Gravity scale 0 and damping: a moving particle slows and stays level.
-    Call("physics_particle_set_gravity_scale", {0});
-    Call("physics_particle_set_damping", {5});
-    const double p = Call("physics_particle_create", {0, 500, 0, 100, 0, 0, 1, 0});
-    for (int i = 0; i < 60; ++i) m_World->Update(60, false);
-    EXPECT_EQ(PS().m_Position[(size_t)p].y, 0);
-    EXPECT_LT(PS().m_Velocity[(size_t)p].x / scale, 10);
 }
 
-TEST_F(PhysicsParticleTest, NeighboursPushEachOtherApart)
+TEST_F(PhysicsParticleTest, DampingActsOnlyBetweenTouchingParticles)
+{
+    EXPECT_EQ(Call("physics_particle_get_damping", {}), 1);
+    Call("physics_particle_set_gravity_scale", {0});
+    const float scale = m_World->m_Scale;
+    // A lone particle keeps its speed; two that run into each other lose
+    // more of their closing speed the stronger the damping.
+    float closing[2];
+    const double dampings[] = {0, 1};
+    for (int k = 0; k < 2; ++k) {
+        Call("physics_particle_delete_region_circle", {0, 0, 100000});
+        Call("physics_particle_set_damping", {dampings[k]});
+        Call("physics_particle_create", {0, 500, 0, 100, 0, 0, 1, 0});
+        Call("physics_particle_create", {0, 0, 0, 100, 0, 0, 1, 0});
+        Call("physics_particle_create", {0, 15, 0, -100, 0, 0, 1, 0});
+        m_World->Update(60, false);
+        EXPECT_NEAR(PS().m_Velocity[0].x / scale, 100, 1e-3);
+        EXPECT_EQ(PS().m_Velocity[0].y, 0);
+        closing[k] = (PS().m_Velocity[1].x - PS().m_Velocity[2].x) / scale;
+        EXPECT_LT(closing[k], 200);
+        EXPECT_NEAR(PS().m_Velocity[1].x + PS().m_Velocity[2].x, 0, 1e-4); // momentum kept
+    }
+    EXPECT_LT(closing[1], closing[0] - 20);
+}
+
+TEST_F(PhysicsParticleTest, ACrowdedClusterSpreadsEvenly)
 {
     Call("physics_particle_set_gravity_scale", {0});
-    Particle(100, 100);
-    Particle(102, 100); // well inside one diameter (20 pixels)
+    // Nine particles 2 pixels apart, well inside one diameter (20 pixels).
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) Particle(100 + 2 * x, 100 + 2 * y);
     for (int i = 0; i < 30; ++i) m_World->Update(60, false);
-    const float gap = (PS().m_Position[1].x - PS().m_Position[0].x) / m_World->m_Scale;
-    EXPECT_GT(gap, 10);
-    EXPECT_NEAR(PS().m_Position[0].x + PS().m_Position[1].x, 2 * 10.1f, 1e-3); // symmetric
+    float lo = 1e9f, hi = -1e9f;
+    b2Vec2 sum(0, 0);
+    for (int32_t i = 0; i < PS().Count(); ++i) {
+        lo = std::min(lo, PS().m_Position[(size_t)i].x / m_World->m_Scale);
+        hi = std::max(hi, PS().m_Position[(size_t)i].x / m_World->m_Scale);
+        sum += PS().m_Position[(size_t)i];
+    }
+    EXPECT_GT(hi - lo, 15);
+    EXPECT_NEAR(sum.x / 9 / m_World->m_Scale, 100, 1e-2); // pushed apart evenly about the middle
+    EXPECT_NEAR(sum.y / 9 / m_World->m_Scale, 100, 1e-2);
 }
 
 TEST_F(PhysicsParticleTest, SettingsAndTheMaximumCount)
