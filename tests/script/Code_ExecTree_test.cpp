@@ -152,6 +152,9 @@ TEST_F(TreeExecTest, BothExecutorsGiveTheSameValues)
         {"for (i = 0; i < 3; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i * 10 + j; return g[2, 1] + g[1, 0];",
          "real 31"},
         {"var t; t = 4; var u; u = t * 2; return u;", "real 8"},
+        {"var a, i, s; i = 0; while (i < 4) { a[i] = i; i += 1; } s = 0; i = 0; while (i < 4) { s += a[i]; i += 1; } "
+         "return s;",
+         "real 6"},
         {"var x; x += 1; return x;", "real 1"},
         {"b[0] = \"p\"; c = b; c[0] = \"q\"; return b[0] + c[0];", "string pq"},
         {"global.score = 12; global.score += 3; return global.score;", "real 15"},
@@ -193,6 +196,8 @@ TEST_F(TreeExecTest, WhereTheTreeExecutorDiffers)
         {"n = 0; do { n += 1; c = 0.4999999999; if (n >= 3) c = 1; } until (c); return n;", "real 3", "real 1"},
         // globalvar takes effect when it runs, not when it is compiled.
         {"if (false) { globalvar gq; } gq = 5; return global.gq;", "real 5", "real 0"},
+        // One index reaches 32000 and more on the interpreter only.
+        {"a[32000] = 1; return a[32000];", "real 1", "error Array index >= 32000"},
         // A code's value is that of its last statement that made one.
         {"x = 3;", "undefined", "real 3"},
     };
