@@ -6,6 +6,7 @@
 // executor's own messages, and code that recurses without end.
 #include "VMTestSupport.h"
 
+#include "Assembler.h"
 #include "base/MemoryManager.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
@@ -319,6 +320,14 @@ TEST_F(TreeExecTest, RunsNeedInstancesAndCompiledCode)
     ASSERT_TRUE(failing.Compile("failing"));
     EXPECT_FALSE(Code_Exec_RunOrError(self, self, &failing, &result));
     EXPECT_EQ(ValueText(&result), "string ERROR");
+    SValue_Free(&result);
+    // Byte code that came with the data file still runs on the interpreter.
+    std::string error;
+    CCode loaded((const char*)nullptr, false);
+    loaded.SetByteCode(Assembler_Assemble("push.d 5\nconv.d.v\nret.v", &error), nullptr);
+    ASSERT_TRUE(loaded.m_pByteCode) << error;
+    EXPECT_TRUE(Code_Exec_Run(self, self, &loaded, &result));
+    EXPECT_EQ(ValueText(&result), "real 5");
     SValue_Free(&result);
     // An expression code object gives the expression's value.
     CCode expression("self_id() + 1", true);
