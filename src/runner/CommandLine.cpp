@@ -5,6 +5,7 @@
 #include "physics/PhysicsServices.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
+#include "script/Code_Exec.h"
 #include "script/VM_Error.h"
 
 #include <cerrno>
@@ -23,7 +24,6 @@ uint32_t g_DebugOverlayFlags = 0;
 bool g_TraceCalls = false;
 bool g_ExtCallsSkipped = false;
 bool g_NoErrorDialogs = false;
-bool g_UseByteCode = true;
 bool g_NoAudio = false;
 bool g_InAWindow = false;
 char* g_ExitGameName = nullptr;

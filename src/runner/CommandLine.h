@@ -39,7 +39,7 @@ extern uint32_t g_DebugOverlayFlags;
 extern bool g_TraceCalls;            // -trace: log every script and built-in call
 extern bool g_ExtCallsSkipped;       // -ext (reset): external library calls return at once
 extern bool g_NoErrorDialogs;        // -noerrors: run-time errors are only logged
-extern bool g_UseByteCode;           // (reset to true) -oldexec clears it: run the syntax tree
+// g_UseByteCode (script/Code_Exec.h) is reset to true; -oldexec clears it.
 extern bool g_NoAudio;               // -noaudio (reset): the audio engine does nothing
 extern bool g_InAWindow;             // -inawindow (reset): the options' full-screen bit is cleared
 extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends

@@ -27,6 +27,7 @@
 #include "platform/ErrorDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "runner/Command_Instance.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/Input_Services.h"
@@ -50,6 +51,7 @@
 #include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Constant.h"
+#include "script/Code_ExecTree.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
@@ -99,6 +101,32 @@ void ResetApplicationSurface()
     g_ApplicationSurfaceResizeWidth = -1;
     g_ApplicationSurfaceResizeHeight = -1;
 }
+
+// The instances a with-block of the tree executor visits, in list order:
+// those of the room's active list for -3, else those of the object and its
+// descendants, then the ones changed into it or activated in this stage
+// (which its list does not hold yet, so each comes once).
+void CollectWithInOrder(int32_t target, std::vector<CInstance*>* out)
+{
+    if (target == -3) {
+        if (g_CurrentRoom)
+            for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
+                if (Instance_IsLive(i)) out->push_back(i);
+        return;
+    }
+    if (CObjectFW* o = Object_FindByIndex(target))
+        for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
+            if (Instance_IsLive(n->m_pInstance)) out->push_back(n->m_pInstance);
+    Command_PendingOfObject(target, [out](CInstance* i) {
+        out->push_back(i);
+        return false;
+    });
+}
+
+// The tree executor's view of the world: instances by id, the instances of
+// with-blocks, variables through a target.
+const SExecWorld kExecWorld = {Instance_FindById, Instance_IsLive, CollectWithInOrder, Variable_GetFromTarget,
+                               Variable_SetOnTarget};
 
 } // namespace
 
@@ -474,6 +502,7 @@ void Main_Start()
     }
     g_DebugConsole->Output("VM Init\n");
     VM_Init();
+    Code_Exec_SetWorld(&kExecWorld);
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();
     g_DebugConsole->Output("Create Load Form\n");

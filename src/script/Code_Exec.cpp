@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
+#include "script/Code_ExecTree.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
@@ -18,6 +19,7 @@ const SNativeCodeEntry* g_NativeCodeTable = nullptr;
 int32_t g_NativeCodeCount = 0;
 SCodeChunk g_CodeChunk = {};
 bool g_CodeChunkPresent = false;
+bool g_UseByteCode = true;
 SCodeTable g_CodeTable = {nullptr, 0, 0};
 CCode* g_ChunkCodes = nullptr;
 int32_t g_ChunkCodeCount = 0;
@@ -196,6 +198,7 @@ void Code_FreeAll()
     for (int32_t i = 0; i < g_CodeTable.count; i++) delete g_CodeTable.items[i];
     if (g_CodeTable.items) MemoryManager_Free(g_CodeTable.items);
     g_CodeTable = {nullptr, 0, 0};
+    Code_Exec_FreeLocals();
 }
 
 // ---- running ---------------------------------------------------------------------------------
@@ -204,6 +207,24 @@ bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* resul
 {
     g_CodeErrorFlag = false;
     if (!code) return false;
+    // With the tree executor, code compiled from text runs its tree; byte
+    // code that came with the data file and native code run as always.
+    if (!g_UseByteCode && !code->m_pNative && !code->m_pByteCode) {
+        if (!code->m_Compiled) {
+            Code_Error_Compile(code, 0, "Internal Error: Executing non-compiled code->");
+            return false;
+        }
+        if (code->m_Kind == CODE_CONSTANT) {
+            if (result) SValue_Assign(result, &code->m_Constant);
+            return true;
+        }
+        if (!self || !other) {
+            Code_Error_Compile(code, 0, "Internal Error: Executing code for nil instance.");
+            return false;
+        }
+        if (!code->m_pRoot) return true;
+        return Code_Exec_Tree(self, other, code, result);
+    }
     if (code->m_Kind == CODE_CONSTANT) {
         if (result) SValue_Assign(result, &code->m_Constant);
         return true;

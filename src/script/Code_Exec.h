@@ -45,6 +45,10 @@ struct SCodeChunk {
 extern SCodeChunk g_CodeChunk;
 // True when the data file carries byte code (it has a code chunk).
 extern bool g_CodeChunkPresent;
+// Code compiled from text becomes byte code for the interpreter (the
+// default); -oldexec clears it, and such code keeps only its syntax tree,
+// which the tree executor runs.
+extern bool g_UseByteCode;
 
 class CCode {
 public:

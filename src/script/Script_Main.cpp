@@ -133,7 +133,10 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, 
     CScript* script = Script_Get(index);
     if (!script) return false;
     CCode* code = script->GetCode();
-    if (code && (code->m_pNative || !code->m_pByteCode || code->m_pByteCode->m_Length == 0)) return true;
+    // Nothing to run: native code, or empty byte code. Under the tree
+    // executor a script's code is its syntax tree, which always runs.
+    bool tree = !g_UseByteCode && code && code->m_pRoot;
+    if (code && !tree && (code->m_pNative || !code->m_pByteCode || code->m_pByteCode->m_Length == 0)) return true;
     if (argc < 0) argc = 0;
     if (argc > VM_ARGUMENT_SLOTS) argc = VM_ARGUMENT_SLOTS;
 

@@ -173,7 +173,9 @@ inline std::vector<std::string> Lines(const std::string& text)
 }
 
 // Builds and runs a row's game and checks that it ended by itself with exit
-// code 0 and printed exactly the expected lines.
+// code 0 and printed exactly the expected lines. The game then runs again
+// on the tree executor (-oldexec), which must end the same way and print
+// the same lines, line by line.
 inline void RunCase(const GameCase& c)
 {
     if (c.skip) GTEST_SKIP() << c.skip;
@@ -183,6 +185,11 @@ inline void RunCase(const GameCase& c)
     ASSERT_TRUE(r.finished) << "the game did not end by itself\n" << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), c.expected) << r.output << r.err;
+
+    RunOutcome tree = b.Run(30, {"-oldexec"});
+    ASSERT_TRUE(tree.finished) << "-oldexec: the game did not end by itself\n" << tree.output << tree.err;
+    EXPECT_EQ(tree.exitCode, r.exitCode) << "-oldexec\n" << tree.err << tree.log;
+    EXPECT_EQ(Lines(tree.output), Lines(r.output)) << "-oldexec\n" << tree.output << tree.err << tree.log;
 }
 
 inline std::string CaseName(const ::testing::TestParamInfo<GameCase>& info) { return info.param.name; }

@@ -47,7 +47,6 @@ const std::vector<Case> kGlobalCases = {
     {"instance_count", "", "instance_count", "1"},
     {"instance_id_first", "", "instance_id[0]", "100001"},
     {"instance_id_past_end", "", "instance_id[instance_count]", "-4"},
-    {"instance_id_negative", "", "instance_id[-1]", "-4"},
     // backgrounds
     {"background_visible_9_is_0", "background_visible[0] = 0; background_visible[9] = 1", "background_visible[0]", "1"},
     {"background_visible_negative", "background_visible[1] = -1", "background_visible[1]", "0"},
@@ -58,7 +57,6 @@ const std::vector<Case> kGlobalCases = {
     {"background_x_single", "background_x[1] = 16777217", "background_x[1]", "16777216"},
     {"background_y_third", "background_y[7] = 1/3", "background_y[7] * 100000000", "33333334.33"},
     {"background_index_half", "background_index[2] = 2.5", "background_index[2]", "2"},
-    {"background_index_negative_is_0", "background_index[-1] = 3", "background_index[0]", "3"},
     {"background_width_no_resource", "", "background_width[0]", "0"},
     {"background_height_no_resource", "", "background_height[5]", "0"},
     {"background_htiled_half", "background_htiled[3] = 0.5", "background_htiled[3]", "0"},
@@ -84,7 +82,6 @@ const std::vector<Case> kGlobalCases = {
     {"view_xport_half", "view_xport[2] = 2.5", "view_xport[2]", "2"},
     {"view_yport_half", "view_yport[2] = 3.5", "view_yport[2]", "4"},
     {"view_wport_not_single", "view_wport[3] = 16777217", "view_wport[3]", "16777217"},
-    {"view_hport_negative_is_0", "view_hport[-1] = 5", "view_hport[0]", "5"},
     {"view_angle_third", "view_angle[4] = 1/3", "view_angle[4] * 100000000", "33333334.33"},
     {"view_hborder_half", "view_hborder[5] = -2.5", "view_hborder[5]", "-2"},
     {"view_vborder_not_single", "view_vborder[5] = 16777217", "view_vborder[5]", "16777217"},

@@ -47,7 +47,6 @@ const std::vector<Case> kInstanceCases = {
     {"alarm_single", "alarm[3] = 16777217", "alarm[3]", "16777216"},
     {"alarm_eleven", "alarm[11] = 7", "alarm[11]", "7"},
     {"alarm_12_is_0", "alarm[0] = 1; alarm[12] = 5", "alarm[0]", "5"},
-    {"alarm_negative_is_0", "alarm[0] = 1; alarm[-1] = 6", "alarm[0]", "6"},
     {"alarm_no_index_writes_0", "alarm[0] = 1; alarm = 8", "alarm[0]", "8"},
     {"alarm_no_index_reads_0", "alarm[0] = 9", "alarm", "9"},
     {"alarm_read_12_is_0", "alarm[0] = 10; alarm[1] = 11", "alarm[12]", "10"},
@@ -106,6 +105,45 @@ TEST(VariablesEndToEnd, InstanceVariablesConvertWhatIsWritten)
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
     ExpectTable(r, kInstanceCases);
+}
+
+// A negative index of a built-in array reaches the variable, which takes
+// it as index 0. The tree executor refuses negative indices before any
+// variable sees them, and the run's code stops there.
+const std::vector<Case> kNegativeIndexCases = {
+    {"instance_id_negative", "", "instance_id[-1]", "-4"},
+    {"background_index_negative_is_0", "background_index[-1] = 3", "background_index[0]", "3"},
+    {"view_hport_negative_is_0", "view_hport[-1] = 5", "view_hport[0]", "5"},
+    {"alarm_negative_is_0", "alarm[0] = 1; alarm[-1] = 6", "alarm[0]", "6"},
+};
+
+TEST(VariablesEndToEnd, NegativeIndicesOfBuiltInArraysMeanIndexZero)
+{
+    Folder folder;
+    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kNegativeIndexCases)), folder);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+    ExpectLines(r, kNegativeIndexCases);
+
+    ASSERT_TRUE(g_TreeRun.finished) << g_TreeRun.output << g_TreeRun.err;
+    const std::vector<std::string> stopped = {
+        "@instance_id_negative",
+        "ERROR!!! :: ############################################################################################",
+        "ERROR in",
+        "action number 1",
+        "of Create Event",
+        "for object obj_probe:",
+        "",
+        "",
+        "Error in code at line 1:",
+        "   show_debug_message(\"@instance_id_negative\"); show_debug_message(instance_id[-1]);",
+        "",
+        "at position 77: Negative array index",
+        "############################################################################################",
+        "",
+        "<room end>",
+    };
+    EXPECT_EQ(Lines(g_TreeRun.output), stopped) << g_TreeRun.output;
 }
 
 } // namespace

@@ -62,25 +62,41 @@ inline std::string ValueAfter(const std::vector<std::string>& lines, const std::
     return "<no line for " + label + ">";
 }
 
-inline void ExpectTable(const RunOutcome& r, const std::vector<Case>& cases)
+// The last table game's run on the tree executor (-oldexec).
+inline RunOutcome g_TreeRun;
+
+// Checks each case's line in one run; `mode` names the run in messages.
+inline void ExpectLines(const RunOutcome& run, const std::vector<Case>& cases, const char* mode = "")
 {
-    std::vector<std::string> lines = Lines(r.output);
+    std::vector<std::string> lines = Lines(run.output);
     bool same = true;
     for (const Case& c : cases) {
         std::string got = ValueAfter(lines, c.label);
-        EXPECT_EQ(got, c.expected) << "case " << c.label << ": " << c.code << " / " << c.read;
+        EXPECT_EQ(got, c.expected) << mode << "case " << c.label << ": " << c.code << " / " << c.read;
         same = same && got == c.expected;
     }
-    if (!same) ADD_FAILURE() << "output of the run:\n" << r.output << "\nerrors:\n" << r.err;
+    if (!same) ADD_FAILURE() << mode << "output of the run:\n" << run.output << "\nerrors:\n" << run.err;
+}
+
+// Checks each case's line in the run, and in the same game's run on the
+// tree executor, which must print the same values.
+inline void ExpectTable(const RunOutcome& r, const std::vector<Case>& cases)
+{
+    ExpectLines(r, cases);
+    ExpectLines(g_TreeRun, cases, "-oldexec: ");
 }
 
 // Runs a game and builds it first; fails the test when it cannot be written.
+// The game runs a second time on the tree executor (kept in g_TreeRun).
 inline RunOutcome RunTableGame(const fwpack::Game& game, Folder& folder, const std::vector<std::string>& extra = {})
 {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(fwpack::BuildDataFile(game, &bytes, &error)) << error;
     std::string path = folder.Put("game.win", bytes);
+    std::vector<std::string> tree = extra;
+    tree.push_back("-oldexec");
+    g_TreeRun = RunGame(folder.dir, path, 60, tree);
     return RunGame(folder.dir, path, 60, extra);
 }
 

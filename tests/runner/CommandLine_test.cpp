@@ -4,6 +4,7 @@
 #include "base/MemoryManager.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
+#include "script/Code_Exec.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

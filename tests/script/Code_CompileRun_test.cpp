@@ -54,15 +54,6 @@ protected:
         return out;
     }
 
-    int32_t AddTextScript(const char* name, const char* text)
-    {
-        CScript* script = new CScript(name);
-        script->m_pText = MemStrDup(text);
-        int32_t index = Script_Add(script, name);
-        EXPECT_TRUE(script->Compile()) << (g_CodeErrorText ? g_CodeErrorText : "");
-        return index;
-    }
-
     struct Case {
         const char* text;
         const char* expected;

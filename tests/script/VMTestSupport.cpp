@@ -192,6 +192,15 @@ void VMTest::ResetErrors()
     if (s_Capture) s_Capture->text.clear();
 }
 
+int32_t VMTest::AddTextScript(const char* name, const char* text)
+{
+    CScript* script = new CScript(name);
+    script->m_pText = MemStrDup(text);
+    int32_t index = Script_Add(script, name);
+    EXPECT_TRUE(script->Compile()) << (g_CodeErrorText ? g_CodeErrorText : "");
+    return index;
+}
+
 std::string VMTest::Output() const { return s_Capture ? s_Capture->text : ""; }
 
 std::string VMTest::Run(const char* code, CInstance* self, CInstance* other)

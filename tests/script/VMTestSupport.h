@@ -43,6 +43,9 @@ protected:
     std::string Run(const char* code, CInstance* self = nullptr, CInstance* other = nullptr);
     // Adds a script made from code; returns its index.
     int32_t AddScript(const char* name, const char* code);
+    // Adds a script from source text and compiles it (for the executor
+    // g_UseByteCode chooses); returns its index.
+    int32_t AddTextScript(const char* name, const char* text);
     TestInstance* AddInstance(int32_t id, int32_t objectIndex);
     // Captured output-console text.
     std::string Output() const;

@@ -84,7 +84,7 @@ bool Code_Compile_Code(CCode* code)
         root->value = SValue_Real(0.0);
     }
     code->m_Compiled = 1;
-    if (code->m_Kind == CODE_CONSTANT) return true;
+    if (code->m_Kind == CODE_CONSTANT || !g_UseByteCode) return true;
     code->m_pLineSource = code->GetText();
     CCodeGen gen;
     gen.Init();
