@@ -348,7 +348,8 @@ bool ItemToValue(uint32_t type, uint8_t* p, SValue* out)
 
 // Leaves the running script: with-blocks end, the locals go back to the
 // pool, the caller's state and argument slots come back, and `value` takes
-// the last 16 bytes of the frame's place. Returns the caller's top.
+// the place of the last argument the call passed (see SVMCallFrame).
+// Returns the caller's top.
 __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
 {
     SValue ret;
@@ -365,7 +366,6 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     ctx->debugTable = f->debugTable;
     ctx->sourceText = f->sourceText;
     ctx->codeName = f->codeName;
-    ctx->spare = f->spare;
     ctx->locals = f->locals;
     ctx->withBase = f->withBase;
     ctx->framePointer = StackEnd(ctx) - f->frameDistance;
@@ -383,8 +383,7 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     CopySlots(g_Arguments, f->arguments, saved);
     for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
     g_ArgumentBound = saved;
-    uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
-    uint8_t* top = frameEnd - sizeof(SValue);
+    uint8_t* top = (uint8_t*)f + sizeof(SVMCallFrame) + sizeof(SValue) * (size_t)f->passed - sizeof(SValue);
     MoveValue(top, &ret);
     return top;
 }
@@ -1486,10 +1485,11 @@ grow:
     // Calls and returns go to their handlers directly (a second dispatch
     // through the general switch would cost another indirect jump).
 L_CALL:
-    SyncContext(ctx, pc, current, word);
     if constexpr (!kDebug) {
         // A script with byte code: straight into it (what Op_Call does
         // after its checks, without the checks of the other kinds of call).
+        // Nothing reads the context's position before the callee's first
+        // instruction: the frame keeps where the caller goes on.
         uint32_t index = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
         int32_t argc = (int32_t)VM_Count16(word);
         if (VM_Type1(word) == VT_INT && index < (uint32_t)g_Scripts.count && argc <= VM_ARGUMENT_SLOTS &&
@@ -1497,15 +1497,16 @@ L_CALL:
             const CScript* script = g_Scripts.scripts[index];
             CCode* callee = script ? script->GetCode() : nullptr;
             if (callee && callee->m_pByteCode && callee->m_pByteCode->m_Length > 0) {
-                top = EnterScript(ctx, top, argc, callee);
+                ctx->currentInstruction = current;
+                top = EnterScript(ctx, top, argc, callee, pc);
                 goto resume_script;
             }
         }
     }
+    SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
 L_RET:
-    SyncContext(ctx, pc, current, word);
     if constexpr (!kDebug) {
         // A script returning a variable with nothing else left above its
         // frame (what Op_Ret does, without releasing leftovers).
@@ -1516,6 +1517,7 @@ L_RET:
             goto resume_script;
         }
     }
+    SyncContext(ctx, pc, current, word);
     top = Op_Ret(word, top, ctx);
     goto resume;
 
@@ -1631,7 +1633,6 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     // store on x86) costs more than the rest of starting a short event.
     SVMContext ctx;
     ctx.locals = nullptr;
-    ctx.spare = 0;
     ctx.operandSize = 0;
     ctx.pc = 0;
     ctx.depth = 0;

@@ -856,22 +856,22 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- calls -------------------------------------------------------------------------------
 
-__attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
+// Enters a script with byte code: the frame goes below the `argc` arguments
+// on top (which move into the argument slots, so that nothing is copied
+// twice), `returnPc` is where the caller goes on. Returns the callee's top.
+__attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code,
+                                                           int32_t returnPc)
 {
-    // The arguments move aside first: the frame is written over them.
-    SValue moved[VM_ARGUMENT_SLOTS];
-    CopySlots(moved, AsV(top), argc);
-    uint8_t* argsEnd = top + 16 * (size_t)argc;
-    SVMCallFrame* f = (SVMCallFrame*)(argsEnd - sizeof(SVMCallFrame));
+    SVMCallFrame* f = (SVMCallFrame*)(top - sizeof(SVMCallFrame));
     // Only the caller's slots below the bound can hold anything but real 0.
     int32_t used = g_ArgumentBound;
     f->argumentBound = used;
     CopySlots(f->arguments, g_Arguments, used);
-    CopySlots(g_Arguments, moved, argc);
+    CopySlots(g_Arguments, AsV(top), argc);
     for (int32_t i = argc; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
     g_ArgumentBound = argc;
-    f->returnPc = ctx->pc;
-    f->spare = ctx->spare;
+    f->returnPc = returnPc;
+    f->passed = argc;
     f->argumentCount = g_ArgumentCount;
     f->withBase = ctx->withBase;
     f->frameDistance = StackEnd(ctx) - ctx->framePointer;
@@ -883,14 +883,14 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     f->codeName = ctx->codeName;
     f->locals = ctx->locals;
 
+    const VMBuffer* bytes = code->m_pByteCode;
     ctx->pc = 0;
-    ctx->byteCode = code->m_pByteCode;
-    ctx->code = code->m_pByteCode->m_pBuffer;
-    ctx->codeLength = code->m_pByteCode->m_Length;
+    ctx->byteCode = bytes;
+    ctx->code = bytes->m_pBuffer;
+    ctx->codeLength = bytes->m_Length;
     ctx->debugTable = code->m_pDebugTable;
     ctx->sourceText = code->m_pLineSource;
     ctx->codeName = code->m_pName;
-    ctx->spare = 0;
     ctx->framePointer = (uint8_t*)f;
     ctx->withBase = ctx->withCount;
     g_ArgumentCount = argc;
@@ -977,7 +977,7 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
         return p;
     }
     if (g_TraceCalls) g_DebugConsole->Output("script call = %s\n", script->m_pName ? script->m_pName : "");
-    return EnterScript(ctx, top, argc, code);
+    return EnterScript(ctx, top, argc, code, ctx->pc);
 }
 
 uint8_t* Op_Ret(uint32_t word, uint8_t* top, SVMContext* ctx)
