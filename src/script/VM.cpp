@@ -546,26 +546,36 @@ namespace {
 // cost every other step of it a few per cent (register pressure), more than
 // the call costs the two element steps.
 //
-// The array a local holds and the row and column of `index` in it, when
-// the local exists, holds an array, the index is not negative and its row
-// exists; else null.
-__attribute__((noinline)) SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* row, int32_t* column)
+// The number element at `index` of the array a local holds, when the local
+// exists, holds an array, the index is not negative and the element exists
+// and holds a number; else null.
+__attribute__((noinline)) const SValue* LocalNumberElement(const SVariableNode* node, int32_t index)
 {
     if (!node || index < 0) return nullptr;
-    SValue* holder = &node->value;
+    const SValue* holder = &node->value;
     if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return nullptr;
-    SplitIndex(index, row, column);
-    return *row < holder->arr->rowCount ? holder->arr : nullptr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    const SValueArray* arr = holder->arr;
+    if (row >= arr->rowCount || column >= arr->rows[row].length) return nullptr;
+    const SValue* element = &arr->rows[row].values[column];
+    return PlainNumber(element->kind) ? element : nullptr;
 }
 
-// Writes a number into an element of the array `holder` holds, in place,
-// when the holder may write it so (its owner or only holder) and the
+// Writes a number into the element at `index` of the array a local holds,
+// in place, when the local exists and holds an array it may write so (its
+// owner or only holder), the index is not negative, its row exists, and the
 // element holds a number or nothing, or lies at or past the row's end.
 // False (nothing changed) otherwise: the general path decides.
-__attribute__((noinline)) bool WriteNumberInPlace(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
-                               int32_t index)
+__attribute__((noinline)) bool WriteLocalElement(SVariableNode* node, int32_t index, const SValue* value)
 {
-    if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) return false;
+    if (!node || index < 0 || !PlainNumber(value->kind)) return false;
+    SValue* holder = &node->value;
+    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return false;
+    SValueArray* arr = holder->arr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    if (row >= arr->rowCount || (arr->owner != holder && arr->refCount != 1)) return false;
     if (column < arr->rows[row].length) {
         SValue* element = &arr->rows[row].values[column];
         if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) return false;
@@ -586,7 +596,7 @@ __attribute__((noinline)) bool WriteNumberInPlace(SValue* holder, SValueArray* a
 // The short sequences the generator emits for loops on local variables,
 // decoded once per code buffer so that the loop does not decode their words
 // on every pass (c: push.d, push.i or push.e, see NumberPush):
-//   push.v local.a; push c; op [; pop.v.v local.d]     (op: add, sub, mul)
+//   push.v local.a; push c; op [; pop.v.v local.d [; b target]]   (op: add, sub, mul)
 //   push.v local.a; push c; compare [; bt/bf target]
 //   push.v local.a; push.v local.b; op.v.v; pop.v.v local.d
 //   push.v local.i; conv.v.i; push.v local.a[] / pop.v.v local.a[]
@@ -618,7 +628,7 @@ struct SVMFusedStep {
     uint8_t kind;
     uint8_t op;      // the arithmetic or comparison operation
     uint8_t store;   // arithmetic with a constant: a store into a whole local follows
-    uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
+    uint8_t branch;  // comparison: OP_BT or OP_BF follows; a store: OP_B follows; else 0
     uint8_t argument; // not 0: the first value is argument slot (argument - 1), read as argumentN of self
     uint8_t size;    // with a constant: bytes from the first push to the end of the operator
     int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
@@ -777,6 +787,16 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                 if (IsPopLocalWhole(w4, ref4)) {
                     s->store = 1;
                     s->dest = (int32_t)(ref4 & VAR_SLOT_MASK);
+                    // The jump back to a loop's test ("i += 1" ends the
+                    // body) is taken in the same step.
+                    int32_t at5 = at4 + 8;
+                    if (at5 + 4 <= length) {
+                        uint32_t w5 = VM_ReadWord(code + at5);
+                        if (VM_Op(w5) == OP_B && NextPc(code, at5) == at5 + 4) {
+                            s->branch = OP_B;
+                            s->target = at5 + 4 * VM_BranchWords(w5);
+                        }
+                    }
                 }
             }
             return true;
@@ -1084,6 +1104,11 @@ grow:
             SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);                     \
             if (dest && PlainNumber(dest->value.kind)) {                                           \
                 dest->value = r;                                                                   \
+                if (s->branch) {                                                                   \
+                    CountBranch();                                                                 \
+                    pc = s->target;                                                                \
+                    VM_NEXT();                                                                     \
+                }                                                                                  \
                 pc = current + s->size + 8;                                                        \
                 VM_NEXT();                                                                         \
             }                                                                                      \
@@ -1146,19 +1171,15 @@ grow:
             VM_FUSED_FIRST(false);
             int32_t index = Real_ToInt32(first->val);
             SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
-            int32_t row, column;
-            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
-            if (!arr) goto L_PUSH;
             if (s->kind == FUSE_INDEX_READ) {
-                if (column >= arr->rows[row].length) goto L_PUSH;
-                const SValue* element = &arr->rows[row].values[column];
-                if (!PlainNumber(element->kind)) goto L_PUSH;
+                const SValue* element = LocalNumberElement(an, index);
+                if (!element) goto L_PUSH;
                 top -= 16;
                 std::memcpy(top, element, sizeof(SValue));
                 pc = current + FUSED_INDEX_SIZE;
                 VM_NEXT();
             }
-            if (!WriteNumberInPlace(&an->value, arr, row, column, AsV(top), index)) goto L_PUSH;
+            if (!WriteLocalElement(an, index, AsV(top))) goto L_PUSH;
             top += 16;
             pc = current + FUSED_INDEX_SIZE;
             VM_NEXT();
@@ -1174,14 +1195,10 @@ grow:
             if (!in || in->value.kind != VALUE_REAL) goto L_PUSH;
             int32_t index = Real_ToInt32(in->value.val);
             SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
-            int32_t row, column;
-            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
-            if (!arr) goto L_PUSH;
             if (s->kind == FUSE_INDEX_ARITH) {
                 // d = x op a[i]
-                if (column >= arr->rows[row].length) goto L_PUSH;
-                const SValue* element = &arr->rows[row].values[column];
-                if (element->kind != VALUE_REAL) goto L_PUSH;
+                const SValue* element = LocalNumberElement(an, index);
+                if (!element || element->kind != VALUE_REAL) goto L_PUSH;
                 SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
                 if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
                 SValue r = *first;
@@ -1191,7 +1208,7 @@ grow:
                 VM_NEXT();
             }
             // a[i] = x
-            if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) goto L_PUSH;
+            if (!WriteLocalElement(an, index, first)) goto L_PUSH;
             pc = current + s->size;
             VM_NEXT();
         }
@@ -1280,15 +1297,8 @@ grow:
                 if (!node) goto general;
                 if (!(ref & VAR_NO_INDEX)) {
                     // local[index]: a number element of an array read in place.
-                    const SValue* holder = &node->value;
-                    int32_t index = RdI(top);
-                    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr || index < 0) goto general;
-                    int32_t row, column;
-                    SplitIndex(index, &row, &column);
-                    SValueArray* arr = holder->arr;
-                    if (row >= arr->rowCount || column >= arr->rows[row].length) goto general;
-                    const SValue* element = &arr->rows[row].values[column];
-                    if (!PlainNumber(element->kind)) goto general;
+                    const SValue* element = LocalNumberElement(node, RdI(top));
+                    if (!element) goto general;
                     top -= 8;
                     std::memcpy(top, element, sizeof(SValue));
                     VM_NEXT();
@@ -1350,26 +1360,7 @@ grow:
                 }
                 // local[index] := number, in an array this variable may
                 // write in place (its owner, or the only holder).
-                int32_t index = RdI(top);
-                SValue* holder = &node->value;
-                const SValue* value = AsV(top + 8);
-                if (!PlainNumber(value->kind) || (holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr ||
-                    index < 0)
-                    goto general;
-                SValueArray* arr = holder->arr;
-                if (arr->owner != holder && arr->refCount != 1) goto general;
-                int32_t row, column;
-                SplitIndex(index, &row, &column);
-                if (row >= arr->rowCount) goto general;
-                if (!arr->owner) arr->owner = holder;
-                if (column < arr->rows[row].length) {
-                    SValue* element = &arr->rows[row].values[column];
-                    if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) goto general;
-                    std::memcpy(element, value, sizeof(SValue));
-                } else {
-                    AppendElement(holder, arr, row, column, value, index);
-                }
-                g_VariableIndexError = false;
+                if (!WriteLocalElement(node, RdI(top), AsV(top + 8))) goto general;
                 top += 24;
                 VM_NEXT();
             }
@@ -1546,6 +1537,7 @@ resume:
     }
 
 resume_script:
+    __attribute__((unused));
     // The inline script call or return: only the code and its locals
     // changed (nothing outside the interpreter ran, so the run cannot have
     // stopped, the stack not moved and no debugger appeared).
