@@ -358,7 +358,7 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     SVMCallFrame* f = (SVMCallFrame*)ctx->framePointer;
     ctx->depth--;
     if (f->profiled) g_Profiler.EndBlock();
-    ReleaseLocalsFast();
+    if (ctx->locals) ReleaseLocalsFast();
     ctx->self = f->self;
     ctx->other = f->other;
     ctx->pc = f->returnPc;
@@ -672,6 +672,10 @@ struct SVMFusedTable {
     uint32_t* decoded;
     int32_t directCount;   // locals numbered so far
     int32_t directSlot[VARIABLE_DIRECT_SLOTS];
+    // Some instruction names a local variable (or the local instance): the
+    // run takes its locals list as it starts this code instead of on the
+    // first use through the general path.
+    bool usesLocals;
 };
 
 void VM_FreeFusedTable(SVMFusedTable* table)
@@ -875,8 +879,10 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     for (int32_t i = 0; i < words; i++) index[i] = -1;
     // Every word decoded as if an instruction started there (a jump into
     // the middle of one behaves as the word decoder would have it).
+    t->usesLocals = false;
     for (int32_t i = 0; i < words; i++) {
         uint32_t w = i * 4 + 4 <= length ? VM_ReadWord(code + i * 4) : 0;
+        if ((w & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu)) t->usesLocals = true;
         uint32_t size = 4 + ((w & VM_FLAG_OPERAND) ? (uint32_t)VM_InterpOperandSize(VM_Type1(w)) : 0);
         decoded[i] = VM_Op(w) | (size << 8);
     }
@@ -1012,6 +1018,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         fusedSteps = t ? t->steps : nullptr;                                                       \
         decoded = t ? t->decoded : nullptr;                                                        \
         if (!t) length = 0;                                                                        \
+        if (!locals && t && t->usesLocals) locals = ctx->locals = AcquireLocalsFast();             \
         UseNumbering(locals, t);                                                                   \
     } while (0)
     if constexpr (!kDebug) VM_LOAD_TABLES();
@@ -1082,9 +1089,10 @@ grow:
     {
         // ---- decoded sequences (see BuildFusedTable); each falls back to the
         // plain push when a condition on the values does not hold ----
-        // The first value of a sequence: a local, or an argument slot.
+        // The first value of a sequence: a local, or an argument slot. A
+        // sequence that names a local runs with a locals list: code that
+        // names one takes it as its tables are loaded.
 #define VM_FUSED_FIRST(withArgument)                                                               \
-    if (!locals) goto L_PUSH;                                                                      \
     s = &fusedSteps[entry >> 16];                                                                  \
     if (withArgument && s->argument) {                                                             \
         first = &g_Arguments[s->argument - 1];                                                     \
@@ -1650,14 +1658,13 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     ctx.exitOffset = -1;
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
-    ctx.locals = AcquireLocalsFast();
     // Whoever ran before may have written any argument slot.
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ExecLoop(&ctx, result);
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
-    ReleaseLocalsFast();
+    if (ctx.locals) ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);
     FreeStackBlock(ctx.stackBase, ctx.stackSize);
     g_VMContext = outer;

@@ -568,6 +568,14 @@ uint8_t* Op_Conv(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- variables ---------------------------------------------------------------------------
 
+// The running script's locals list, taken from the pool on first use (a
+// script or event whose code names no local takes none).
+inline CVariableList* RunLocals(SVMContext* ctx)
+{
+    if (!ctx->locals) ctx->locals = AcquireLocalsFast();
+    return ctx->locals;
+}
+
 struct SVarRef {
     int32_t slot;
     int32_t index;
@@ -606,7 +614,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
     bool ok;
     switch (r.instance) {
     case INSTANCE_LOCAL:
-        ok = ctx->locals && ctx->locals->Get(r.slot, r.index, &v);
+        ok = RunLocals(ctx)->Get(r.slot, r.index, &v);
         break;
     case INSTANCE_SELF:
         ok = Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
@@ -622,7 +630,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
                                                : Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
         break;
     case INSTANCE_LOCAL_THEN_SELF:
-        ok = ctx->locals && ctx->locals->Contains(r.slot) && ctx->locals->Get(r.slot, r.index, &v);
+        ok = RunLocals(ctx)->Contains(r.slot) && ctx->locals->Get(r.slot, r.index, &v);
         if (!ok) ok = ctx->self && Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
         break;
     case INSTANCE_NOONE:
@@ -736,8 +744,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
     bool ok = true;
     switch (r.instance) {
     case INSTANCE_LOCAL:
-        if (ctx->locals) ok = ctx->locals->Set(r.slot, r.index, &value);
-        else ok = false;
+        ok = RunLocals(ctx)->Set(r.slot, r.index, &value);
         break;
     case INSTANCE_SELF:
         ok = Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
@@ -753,7 +760,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
                                                : Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
         break;
     case INSTANCE_LOCAL_THEN_SELF:
-        if (ctx->locals && ctx->locals->Contains(r.slot)) ok = ctx->locals->Set(r.slot, r.index, &value);
+        if (RunLocals(ctx)->Contains(r.slot)) ok = ctx->locals->Set(r.slot, r.index, &value);
         else if (ctx->self) ok = Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
         break;
     default:
@@ -894,7 +901,9 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     ctx->framePointer = (uint8_t*)f;
     ctx->withBase = ctx->withCount;
     g_ArgumentCount = argc;
-    ctx->locals = AcquireLocalsFast();
+    // Taken when the callee first needs them (RunLocals, or as its code
+    // starts when the code names a local).
+    ctx->locals = nullptr;
     ctx->depth++;
     // A profiler block per script call while the profiler records; the
     // frame remembers it, so the return closes exactly the blocks opened.
