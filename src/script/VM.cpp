@@ -348,7 +348,8 @@ bool ItemToValue(uint32_t type, uint8_t* p, SValue* out)
 
 // Leaves the running script: with-blocks end, the locals go back to the
 // pool, the caller's state and argument slots come back, and `value` takes
-// the last 16 bytes of the frame's place. Returns the caller's top.
+// the place of the last argument the call passed (see SVMCallFrame).
+// Returns the caller's top.
 __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, const SValue* value)
 {
     SValue ret;
@@ -357,7 +358,7 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     SVMCallFrame* f = (SVMCallFrame*)ctx->framePointer;
     ctx->depth--;
     if (f->profiled) g_Profiler.EndBlock();
-    ReleaseLocalsFast();
+    if (ctx->locals) ReleaseLocalsFast();
     ctx->self = f->self;
     ctx->other = f->other;
     ctx->pc = f->returnPc;
@@ -365,7 +366,6 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     ctx->debugTable = f->debugTable;
     ctx->sourceText = f->sourceText;
     ctx->codeName = f->codeName;
-    ctx->spare = f->spare;
     ctx->locals = f->locals;
     ctx->withBase = f->withBase;
     ctx->framePointer = StackEnd(ctx) - f->frameDistance;
@@ -383,8 +383,7 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     CopySlots(g_Arguments, f->arguments, saved);
     for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
     g_ArgumentBound = saved;
-    uint8_t* frameEnd = (uint8_t*)f + sizeof(SVMCallFrame);
-    uint8_t* top = frameEnd - sizeof(SValue);
+    uint8_t* top = (uint8_t*)f + sizeof(SVMCallFrame) + sizeof(SValue) * (size_t)f->passed - sizeof(SValue);
     MoveValue(top, &ret);
     return top;
 }
@@ -547,26 +546,36 @@ namespace {
 // cost every other step of it a few per cent (register pressure), more than
 // the call costs the two element steps.
 //
-// The array a local holds and the row and column of `index` in it, when
-// the local exists, holds an array, the index is not negative and its row
-// exists; else null.
-__attribute__((noinline)) SValueArray* LocalArrayAt(SVariableNode* node, int32_t index, int32_t* row, int32_t* column)
+// The number element at `index` of the array a local holds, when the local
+// exists, holds an array, the index is not negative and the element exists
+// and holds a number; else null.
+__attribute__((noinline)) const SValue* LocalNumberElement(const SVariableNode* node, int32_t index)
 {
     if (!node || index < 0) return nullptr;
-    SValue* holder = &node->value;
+    const SValue* holder = &node->value;
     if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return nullptr;
-    SplitIndex(index, row, column);
-    return *row < holder->arr->rowCount ? holder->arr : nullptr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    const SValueArray* arr = holder->arr;
+    if (row >= arr->rowCount || column >= arr->rows[row].length) return nullptr;
+    const SValue* element = &arr->rows[row].values[column];
+    return PlainNumber(element->kind) ? element : nullptr;
 }
 
-// Writes a number into an element of the array `holder` holds, in place,
-// when the holder may write it so (its owner or only holder) and the
+// Writes a number into the element at `index` of the array a local holds,
+// in place, when the local exists and holds an array it may write so (its
+// owner or only holder), the index is not negative, its row exists, and the
 // element holds a number or nothing, or lies at or past the row's end.
 // False (nothing changed) otherwise: the general path decides.
-__attribute__((noinline)) bool WriteNumberInPlace(SValue* holder, SValueArray* arr, int32_t row, int32_t column, const SValue* value,
-                               int32_t index)
+__attribute__((noinline)) bool WriteLocalElement(SVariableNode* node, int32_t index, const SValue* value)
 {
-    if (!PlainNumber(value->kind) || (arr->owner != holder && arr->refCount != 1)) return false;
+    if (!node || index < 0 || !PlainNumber(value->kind)) return false;
+    SValue* holder = &node->value;
+    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return false;
+    SValueArray* arr = holder->arr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    if (row >= arr->rowCount || (arr->owner != holder && arr->refCount != 1)) return false;
     if (column < arr->rows[row].length) {
         SValue* element = &arr->rows[row].values[column];
         if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) return false;
@@ -587,7 +596,7 @@ __attribute__((noinline)) bool WriteNumberInPlace(SValue* holder, SValueArray* a
 // The short sequences the generator emits for loops on local variables,
 // decoded once per code buffer so that the loop does not decode their words
 // on every pass (c: push.d, push.i or push.e, see NumberPush):
-//   push.v local.a; push c; op [; pop.v.v local.d]     (op: add, sub, mul)
+//   push.v local.a; push c; op [; pop.v.v local.d [; b target]]   (op: add, sub, mul)
 //   push.v local.a; push c; compare [; bt/bf target]
 //   push.v local.a; push.v local.b; op.v.v; pop.v.v local.d
 //   push.v local.i; conv.v.i; push.v local.a[] / pop.v.v local.a[]
@@ -619,7 +628,7 @@ struct SVMFusedStep {
     uint8_t kind;
     uint8_t op;      // the arithmetic or comparison operation
     uint8_t store;   // arithmetic with a constant: a store into a whole local follows
-    uint8_t branch;  // comparison: OP_BT or OP_BF follows, else 0
+    uint8_t branch;  // comparison: OP_BT or OP_BF follows; a store: OP_B follows; else 0
     uint8_t argument; // not 0: the first value is argument slot (argument - 1), read as argumentN of self
     uint8_t size;    // with a constant: bytes from the first push to the end of the operator
     int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
@@ -663,6 +672,10 @@ struct SVMFusedTable {
     uint32_t* decoded;
     int32_t directCount;   // locals numbered so far
     int32_t directSlot[VARIABLE_DIRECT_SLOTS];
+    // Some instruction names a local variable (or the local instance): the
+    // run takes its locals list as it starts this code instead of on the
+    // first use through the general path.
+    bool usesLocals;
 };
 
 void VM_FreeFusedTable(SVMFusedTable* table)
@@ -778,6 +791,16 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                 if (IsPopLocalWhole(w4, ref4)) {
                     s->store = 1;
                     s->dest = (int32_t)(ref4 & VAR_SLOT_MASK);
+                    // The jump back to a loop's test ("i += 1" ends the
+                    // body) is taken in the same step.
+                    int32_t at5 = at4 + 8;
+                    if (at5 + 4 <= length) {
+                        uint32_t w5 = VM_ReadWord(code + at5);
+                        if (VM_Op(w5) == OP_B && NextPc(code, at5) == at5 + 4) {
+                            s->branch = OP_B;
+                            s->target = at5 + 4 * VM_BranchWords(w5);
+                        }
+                    }
                 }
             }
             return true;
@@ -856,8 +879,10 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     for (int32_t i = 0; i < words; i++) index[i] = -1;
     // Every word decoded as if an instruction started there (a jump into
     // the middle of one behaves as the word decoder would have it).
+    t->usesLocals = false;
     for (int32_t i = 0; i < words; i++) {
         uint32_t w = i * 4 + 4 <= length ? VM_ReadWord(code + i * 4) : 0;
+        if ((w & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu)) t->usesLocals = true;
         uint32_t size = 4 + ((w & VM_FLAG_OPERAND) ? (uint32_t)VM_InterpOperandSize(VM_Type1(w)) : 0);
         decoded[i] = VM_Op(w) | (size << 8);
     }
@@ -993,6 +1018,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         fusedSteps = t ? t->steps : nullptr;                                                       \
         decoded = t ? t->decoded : nullptr;                                                        \
         if (!t) length = 0;                                                                        \
+        if (!locals && t && t->usesLocals) locals = ctx->locals = AcquireLocalsFast();             \
         UseNumbering(locals, t);                                                                   \
     } while (0)
     if constexpr (!kDebug) VM_LOAD_TABLES();
@@ -1063,9 +1089,10 @@ grow:
     {
         // ---- decoded sequences (see BuildFusedTable); each falls back to the
         // plain push when a condition on the values does not hold ----
-        // The first value of a sequence: a local, or an argument slot.
+        // The first value of a sequence: a local, or an argument slot. A
+        // sequence that names a local runs with a locals list: code that
+        // names one takes it as its tables are loaded.
 #define VM_FUSED_FIRST(withArgument)                                                               \
-    if (!locals) goto L_PUSH;                                                                      \
     s = &fusedSteps[entry >> 16];                                                                  \
     if (withArgument && s->argument) {                                                             \
         first = &g_Arguments[s->argument - 1];                                                     \
@@ -1085,6 +1112,11 @@ grow:
             SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);                     \
             if (dest && PlainNumber(dest->value.kind)) {                                           \
                 dest->value = r;                                                                   \
+                if (s->branch) {                                                                   \
+                    CountBranch();                                                                 \
+                    pc = s->target;                                                                \
+                    VM_NEXT();                                                                     \
+                }                                                                                  \
                 pc = current + s->size + 8;                                                        \
                 VM_NEXT();                                                                         \
             }                                                                                      \
@@ -1147,19 +1179,15 @@ grow:
             VM_FUSED_FIRST(false);
             int32_t index = Real_ToInt32(first->val);
             SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
-            int32_t row, column;
-            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
-            if (!arr) goto L_PUSH;
             if (s->kind == FUSE_INDEX_READ) {
-                if (column >= arr->rows[row].length) goto L_PUSH;
-                const SValue* element = &arr->rows[row].values[column];
-                if (!PlainNumber(element->kind)) goto L_PUSH;
+                const SValue* element = LocalNumberElement(an, index);
+                if (!element) goto L_PUSH;
                 top -= 16;
                 std::memcpy(top, element, sizeof(SValue));
                 pc = current + FUSED_INDEX_SIZE;
                 VM_NEXT();
             }
-            if (!WriteNumberInPlace(&an->value, arr, row, column, AsV(top), index)) goto L_PUSH;
+            if (!WriteLocalElement(an, index, AsV(top))) goto L_PUSH;
             top += 16;
             pc = current + FUSED_INDEX_SIZE;
             VM_NEXT();
@@ -1175,14 +1203,10 @@ grow:
             if (!in || in->value.kind != VALUE_REAL) goto L_PUSH;
             int32_t index = Real_ToInt32(in->value.val);
             SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
-            int32_t row, column;
-            SValueArray* arr = LocalArrayAt(an, index, &row, &column);
-            if (!arr) goto L_PUSH;
             if (s->kind == FUSE_INDEX_ARITH) {
                 // d = x op a[i]
-                if (column >= arr->rows[row].length) goto L_PUSH;
-                const SValue* element = &arr->rows[row].values[column];
-                if (element->kind != VALUE_REAL) goto L_PUSH;
+                const SValue* element = LocalNumberElement(an, index);
+                if (!element || element->kind != VALUE_REAL) goto L_PUSH;
                 SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
                 if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
                 SValue r = *first;
@@ -1192,7 +1216,7 @@ grow:
                 VM_NEXT();
             }
             // a[i] = x
-            if (!WriteNumberInPlace(&an->value, arr, row, column, first, index)) goto L_PUSH;
+            if (!WriteLocalElement(an, index, first)) goto L_PUSH;
             pc = current + s->size;
             VM_NEXT();
         }
@@ -1281,15 +1305,8 @@ grow:
                 if (!node) goto general;
                 if (!(ref & VAR_NO_INDEX)) {
                     // local[index]: a number element of an array read in place.
-                    const SValue* holder = &node->value;
-                    int32_t index = RdI(top);
-                    if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr || index < 0) goto general;
-                    int32_t row, column;
-                    SplitIndex(index, &row, &column);
-                    SValueArray* arr = holder->arr;
-                    if (row >= arr->rowCount || column >= arr->rows[row].length) goto general;
-                    const SValue* element = &arr->rows[row].values[column];
-                    if (!PlainNumber(element->kind)) goto general;
+                    const SValue* element = LocalNumberElement(node, RdI(top));
+                    if (!element) goto general;
                     top -= 8;
                     std::memcpy(top, element, sizeof(SValue));
                     VM_NEXT();
@@ -1351,26 +1368,7 @@ grow:
                 }
                 // local[index] := number, in an array this variable may
                 // write in place (its owner, or the only holder).
-                int32_t index = RdI(top);
-                SValue* holder = &node->value;
-                const SValue* value = AsV(top + 8);
-                if (!PlainNumber(value->kind) || (holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr ||
-                    index < 0)
-                    goto general;
-                SValueArray* arr = holder->arr;
-                if (arr->owner != holder && arr->refCount != 1) goto general;
-                int32_t row, column;
-                SplitIndex(index, &row, &column);
-                if (row >= arr->rowCount) goto general;
-                if (!arr->owner) arr->owner = holder;
-                if (column < arr->rows[row].length) {
-                    SValue* element = &arr->rows[row].values[column];
-                    if (!PlainNumber(element->kind) && element->kind != VALUE_UNDEFINED) goto general;
-                    std::memcpy(element, value, sizeof(SValue));
-                } else {
-                    AppendElement(holder, arr, row, column, value, index);
-                }
-                g_VariableIndexError = false;
+                if (!WriteLocalElement(node, RdI(top), AsV(top + 8))) goto general;
                 top += 24;
                 VM_NEXT();
             }
@@ -1486,10 +1484,11 @@ grow:
     // Calls and returns go to their handlers directly (a second dispatch
     // through the general switch would cost another indirect jump).
 L_CALL:
-    SyncContext(ctx, pc, current, word);
     if constexpr (!kDebug) {
         // A script with byte code: straight into it (what Op_Call does
         // after its checks, without the checks of the other kinds of call).
+        // Nothing reads the context's position before the callee's first
+        // instruction: the frame keeps where the caller goes on.
         uint32_t index = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
         int32_t argc = (int32_t)VM_Count16(word);
         if (VM_Type1(word) == VT_INT && index < (uint32_t)g_Scripts.count && argc <= VM_ARGUMENT_SLOTS &&
@@ -1497,15 +1496,16 @@ L_CALL:
             const CScript* script = g_Scripts.scripts[index];
             CCode* callee = script ? script->GetCode() : nullptr;
             if (callee && callee->m_pByteCode && callee->m_pByteCode->m_Length > 0) {
-                top = EnterScript(ctx, top, argc, callee);
+                ctx->currentInstruction = current;
+                top = EnterScript(ctx, top, argc, callee, pc);
                 goto resume_script;
             }
         }
     }
+    SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
 L_RET:
-    SyncContext(ctx, pc, current, word);
     if constexpr (!kDebug) {
         // A script returning a variable with nothing else left above its
         // frame (what Op_Ret does, without releasing leftovers).
@@ -1516,6 +1516,7 @@ L_RET:
             goto resume_script;
         }
     }
+    SyncContext(ctx, pc, current, word);
     top = Op_Ret(word, top, ctx);
     goto resume;
 
@@ -1544,6 +1545,7 @@ resume:
     }
 
 resume_script:
+    __attribute__((unused));
     // The inline script call or return: only the code and its locals
     // changed (nothing outside the interpreter ran, so the run cannot have
     // stopped, the stack not moved and no debugger appeared).
@@ -1637,7 +1639,6 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     // store on x86) costs more than the rest of starting a short event.
     SVMContext ctx;
     ctx.locals = nullptr;
-    ctx.spare = 0;
     ctx.operandSize = 0;
     ctx.pc = 0;
     ctx.depth = 0;
@@ -1663,14 +1664,16 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     ctx.exitOffset = -1;
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
-    ctx.locals = locals ? locals : AcquireLocalsFast();
+    // A watch runs on the paused code's locals; any other run takes a list
+    // from the pool only when its code first needs one.
+    ctx.locals = locals;
     // Whoever ran before may have written any argument slot.
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
     ExecLoop(&ctx, result);
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
-    if (!locals) ReleaseLocalsFast();
+    if (ctx.locals && ctx.locals != locals) ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);
     FreeStackBlock(ctx.stackBase, ctx.stackSize);
     g_VMContext = outer;

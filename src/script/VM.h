@@ -32,7 +32,6 @@ struct SVMContext {
     const uint8_t* code;       // the running code's bytes
     uint8_t* framePointer;     // the running script's call frame, or the initial top
     const VMBuffer* byteCode;
-    int32_t spare;
     const char* codeName;
     const VMBuffer* debugTable;
     const char* sourceText;
@@ -54,10 +53,12 @@ struct SVMContext {
     bool relaunch;             // the loop left to continue with or without the debugger hooks
 };
 
-// A script call's frame, written on the value stack over the arguments.
+// A script call's frame, written on the value stack below the arguments the
+// call passed (they move into the argument slots; the result takes the place
+// of the last of them, or the frame's last 16 bytes when none was passed).
 struct SVMCallFrame {
     int32_t returnPc;
-    int32_t spare;
+    int32_t passed;            // the arguments the call took off the stack
     int32_t argumentCount;
     int32_t withBase;
     int32_t profiled;          // the call opened a profiler block

@@ -568,6 +568,14 @@ uint8_t* Op_Conv(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- variables ---------------------------------------------------------------------------
 
+// The running script's locals list, taken from the pool on first use (a
+// script or event whose code names no local takes none).
+inline CVariableList* RunLocals(SVMContext* ctx)
+{
+    if (!ctx->locals) ctx->locals = AcquireLocalsFast();
+    return ctx->locals;
+}
+
 struct SVarRef {
     int32_t slot;
     int32_t index;
@@ -606,7 +614,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
     bool ok;
     switch (r.instance) {
     case INSTANCE_LOCAL:
-        ok = ctx->locals && ctx->locals->Get(r.slot, r.index, &v);
+        ok = RunLocals(ctx)->Get(r.slot, r.index, &v);
         break;
     case INSTANCE_SELF:
         ok = Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
@@ -622,7 +630,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
                                                : Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
         break;
     case INSTANCE_LOCAL_THEN_SELF:
-        ok = ctx->locals && ctx->locals->Contains(r.slot) && ctx->locals->Get(r.slot, r.index, &v);
+        ok = RunLocals(ctx)->Contains(r.slot) && ctx->locals->Get(r.slot, r.index, &v);
         if (!ok) ok = ctx->self && Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
         break;
     case INSTANCE_NOONE:
@@ -736,8 +744,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
     bool ok = true;
     switch (r.instance) {
     case INSTANCE_LOCAL:
-        if (ctx->locals) ok = ctx->locals->Set(r.slot, r.index, &value);
-        else ok = false;
+        ok = RunLocals(ctx)->Set(r.slot, r.index, &value);
         break;
     case INSTANCE_SELF:
         ok = Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
@@ -753,7 +760,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
                                                : Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
         break;
     case INSTANCE_LOCAL_THEN_SELF:
-        if (ctx->locals && ctx->locals->Contains(r.slot)) ok = ctx->locals->Set(r.slot, r.index, &value);
+        if (RunLocals(ctx)->Contains(r.slot)) ok = ctx->locals->Set(r.slot, r.index, &value);
         else if (ctx->self) ok = Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
         break;
     default:
@@ -856,22 +863,22 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- calls -------------------------------------------------------------------------------
 
-__attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code)
+// Enters a script with byte code: the frame goes below the `argc` arguments
+// on top (which move into the argument slots, so that nothing is copied
+// twice), `returnPc` is where the caller goes on. Returns the callee's top.
+__attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code,
+                                                           int32_t returnPc)
 {
-    // The arguments move aside first: the frame is written over them.
-    SValue moved[VM_ARGUMENT_SLOTS];
-    CopySlots(moved, AsV(top), argc);
-    uint8_t* argsEnd = top + 16 * (size_t)argc;
-    SVMCallFrame* f = (SVMCallFrame*)(argsEnd - sizeof(SVMCallFrame));
+    SVMCallFrame* f = (SVMCallFrame*)(top - sizeof(SVMCallFrame));
     // Only the caller's slots below the bound can hold anything but real 0.
     int32_t used = g_ArgumentBound;
     f->argumentBound = used;
     CopySlots(f->arguments, g_Arguments, used);
-    CopySlots(g_Arguments, moved, argc);
+    CopySlots(g_Arguments, AsV(top), argc);
     for (int32_t i = argc; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
     g_ArgumentBound = argc;
-    f->returnPc = ctx->pc;
-    f->spare = ctx->spare;
+    f->returnPc = returnPc;
+    f->passed = argc;
     f->argumentCount = g_ArgumentCount;
     f->withBase = ctx->withBase;
     f->frameDistance = StackEnd(ctx) - ctx->framePointer;
@@ -883,18 +890,20 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     f->codeName = ctx->codeName;
     f->locals = ctx->locals;
 
+    const VMBuffer* bytes = code->m_pByteCode;
     ctx->pc = 0;
-    ctx->byteCode = code->m_pByteCode;
-    ctx->code = code->m_pByteCode->m_pBuffer;
-    ctx->codeLength = code->m_pByteCode->m_Length;
+    ctx->byteCode = bytes;
+    ctx->code = bytes->m_pBuffer;
+    ctx->codeLength = bytes->m_Length;
     ctx->debugTable = code->m_pDebugTable;
     ctx->sourceText = code->m_pLineSource;
     ctx->codeName = code->m_pName;
-    ctx->spare = 0;
     ctx->framePointer = (uint8_t*)f;
     ctx->withBase = ctx->withCount;
     g_ArgumentCount = argc;
-    ctx->locals = AcquireLocalsFast();
+    // Taken when the callee first needs them (RunLocals, or as its code
+    // starts when the code names a local).
+    ctx->locals = nullptr;
     ctx->depth++;
     // A profiler block per script call while the profiler records; the
     // frame remembers it, so the return closes exactly the blocks opened.
@@ -977,7 +986,7 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
         return p;
     }
     if (g_TraceCalls) g_DebugConsole->Output("script call = %s\n", script->m_pName ? script->m_pName : "");
-    return EnterScript(ctx, top, argc, code);
+    return EnterScript(ctx, top, argc, code, ctx->pc);
 }
 
 uint8_t* Op_Ret(uint32_t word, uint8_t* top, SVMContext* ctx)

@@ -380,6 +380,126 @@ TEST_F(VMFast, ArgumentSlotsAcrossCallsWhoeverWroteThem)
     }
 }
 
+// A call's frame lies below the arguments it passed, which move into the
+// argument slots: every count up to sixteen, strings among them, nested
+// calls and a callee that fails leave every value released and the caller's
+// slots as they were.
+TEST_F(VMFast, ScriptCallsMoveTheirArgumentsIntoTheSlots)
+{
+    AddScript("count", "call arg_count 0\nret.v");
+    // the last argument: arg(arg_count() - 1)
+    AddScript("last", "call arg_count 0\npush.d 1\nsub.d.v\ncall arg 1\nret.v");
+    // passes three values on to last, then returns its own argument1
+    AddScript("outer", "push.s \"c\"\nconv.s.v\npush.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall last 3\n"
+                       "popz.v\npush.d 1\nconv.d.v\ncall arg 1\nret.v");
+    AddScript("failing", "push.d 1\nconv.d.v\ncall arg 1\npush.d 1\npush.d 0\ndiv.d.d\nret.d");
+    // n values pushed as a call passes them (the last one first): "s0".."s<n-1>"
+    auto strings = [](int n) {
+        std::string code;
+        for (int i = n - 1; i >= 0; i--) code += "push.s \"s" + std::to_string(i) + "\"\nconv.s.v\n";
+        return code;
+    };
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"call count 0\nret.v", "real 0"},
+        {strings(1) + "call count 1\nret.v", "real 1"},
+        {strings(16) + "call count 16\nret.v", "real 16"},
+        {strings(1) + "call last 1\nret.v", "string s0"},
+        {strings(16) + "call last 16\nret.v", "string s15"},
+        // the result takes the place of the arguments under the caller's own values
+        {"push.s \"under\"\nconv.s.v\n" + strings(5) + "call last 5\npopz.v\nret.v", "string under"},
+        {strings(2) + "call outer 2\nret.v", "string s1"},
+        {strings(3) + "call failing 3\nret.v", "error DoDiv :: Divide by zero"},
+    };
+    // A first run fills the interpreter's pools; then no case leaves a block.
+    EXPECT_EQ(Run(cases[1].code.c_str()), cases[1].expect);
+    Code_FreeArguments();
+    int32_t blocks = g_MemLiveBlocks.load();
+    for (const Case& c : cases) {
+        ExpectBothLoops(c.code, c.expect);
+        Code_FreeArguments();
+        EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << c.code;
+        EXPECT_EQ(VM_LocalsDepth(), 0) << c.code;
+        EXPECT_EQ(g_ArgumentCount, 0) << c.code;
+    }
+}
+
+// Code that names no local variable runs without a locals list; a local
+// reached through an instance on the stack takes one on first use, in any
+// order with the lists of the scripts it calls, and every list goes back to
+// the pool however the script ends.
+TEST_F(VMFast, LocalsListTakenOnFirstUse)
+{
+    // argument0 + 1, no locals
+    AddScript("nolocals", "push.d 0\nconv.d.v\ncall arg 1\npush.d 1\nadd.d.v\nret.v");
+    // x = argument0 through the local instance on the stack; returns x * 2
+    AddScript("stacklocal", "push.d 0\nconv.d.v\ncall arg 1\npush.i -7\npop.v.v [].x\npush.i -7\npush.v [].x\n"
+                            "push.d 2\nmul.d.v\nret.v");
+    // a = 3; returns stacklocal(4) + a
+    AddScript("withlocal", "push.d 3\npop.v.d local.a\npush.d 4\nconv.d.v\ncall stacklocal 1\npush.v local.a\nadd.v.v\n"
+                           "ret.v");
+    AddScript("stackfails", "push.d 1\nconv.d.v\npush.i -7\npop.v.v [].x\npush.d 1\npush.d 0\ndiv.d.d\nret.d");
+    const std::string setY = "push.d 6\nconv.d.v\npush.i -7\npop.v.v [].y\n";
+    const std::string getY = "push.i -7\npush.v [].y\n";
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"push.d 4\nconv.d.v\ncall nolocals 1\nret.v", "real 5"},
+        {"push.d 4\nconv.d.v\ncall stacklocal 1\nret.v", "real 8"},
+        {"call withlocal 0\nret.v", "real 11"},
+        // the top level takes its list before the calls, or after them
+        {setY + "call withlocal 0\n" + getY + "add.v.v\nret.v", "real 17"},
+        {"call withlocal 0\n" + setY + getY + "add.v.v\nret.v", "real 17"},
+        // a local never set reads as real 0 from a list taken for the read
+        {getY + "ret.v", "real 0"},
+        {setY + "call stackfails 0\nret.v", "error DoDiv :: Divide by zero"},
+    };
+    for (const Case& c : cases) {
+        ExpectBothLoops(c.code, c.expect);
+        EXPECT_EQ(VM_LocalsDepth(), 0) << c.code;
+    }
+}
+
+// "i += 1" and the jump back to the loop's test run as one step: the jump
+// counts as a branch (every 4096th pumps the window messages) as the plain
+// jump does, and a counter that holds no real runs the instructions.
+TEST_F(VMFast, CounterStepTakesTheJumpBack)
+{
+    auto loop = [](const std::string& init) {
+        return init + "\ntop:\npush.v local.i\npush.e 5000\nslt.i.v\nbf end\npush.v local.i\npush.e 1\nadd.i.v\n"
+                      "pop.v.v local.i\nb top\nend:\npush.v local.i\nret.v\n";
+    };
+    struct Case {
+        std::string code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {loop("push.e 0\npop.v.i local.i"), "real 5000"},
+        {loop("push.d 0.5\npop.v.d local.i"), "real 5000.5"},
+        {loop("push.e 0\nconv.i.v\ncall mk_i32 1\npop.v.v local.i"), "int32 5000"},
+        {loop("push.s \"a\"\npop.v.s local.i"), "error"},
+    };
+    for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
+
+    // 5,000 passes: 5,001 tests and 5,000 jumps back.
+    const std::string counted = cases[0].code;
+    uint32_t before = g_BranchCounter;
+    EXPECT_EQ(Run(counted.c_str()), "real 5000");
+    EXPECT_EQ(g_BranchCounter - before, 10001u);
+    g_DebugLinkHasServer = true;
+    g_StepState.mode = -1;
+    g_DebugLastPollTime = INT64_MAX / 2;
+    before = g_BranchCounter;
+    EXPECT_EQ(Run(counted.c_str()), "real 5000");
+    g_DebugLinkHasServer = false;
+    EXPECT_EQ(g_BranchCounter - before, 10001u);
+}
+
 // A breakpoint armed inside a decoded sequence after the code ran once is
 // still met on every pass (the loop sees it through the break handler,
 // which pauses the profiler), and the result is unchanged.
