@@ -16,9 +16,34 @@
 #include "graphics/device/D3DX_Shader.h"
 #include "graphics/device/GL_Functions.h"
 
+#ifdef FW_SANITIZE
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 int64_t g_D3D9_DrawCalls = 0;
 
 namespace {
+
+#ifdef FW_SANITIZE
+// Sanitizer builds only: the OpenGL driver keeps blocks for the life of the
+// process and is unloaded when the window goes, before the leak check at
+// exit. Kept loaded, its frames are named and the leak check can tell them
+// from ours (tests/lsan.supp lists them).
+void KeepGLDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* n = info->dlpi_name;
+            if (n && n[0] && (std::strstr(n, "EGL") || std::strstr(n, "GL") || std::strstr(n, "dri") ||
+                              std::strstr(n, "gallium") || std::strstr(n, "LLVM")))
+                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
+
 
 bool s_SimulateLostOnce = false;
 int s_ProgramCount = 0;
@@ -2166,6 +2191,9 @@ HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, SDL_Window* 
         g_DebugConsole->Output("OpenGL 3.3 context could not be created: %s\n", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
+#ifdef FW_SANITIZE
+    KeepGLDriverLoaded();
+#endif
     if (!GL_LoadFunctions()) {
         SDL_GL_DeleteContext(context);
         return D3DERR_NOTAVAILABLE;
