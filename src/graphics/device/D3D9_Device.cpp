@@ -16,33 +16,9 @@
 #include "graphics/device/D3DX_Shader.h"
 #include "graphics/device/GL_Functions.h"
 
-#ifdef FW_SANITIZE
-#include <dlfcn.h>
-#include <link.h>
-#endif
-
 int64_t g_D3D9_DrawCalls = 0;
 
 namespace {
-
-#ifdef FW_SANITIZE
-// Sanitizer builds only: the OpenGL driver keeps blocks for the life of the
-// process and is unloaded when the window goes, before the leak check at
-// exit. Kept loaded, its frames are named and the leak check can tell them
-// from ours (tests/lsan.supp lists them).
-void KeepGLDriverLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* n = info->dlpi_name;
-            if (n && n[0] && (std::strstr(n, "EGL") || std::strstr(n, "GL") || std::strstr(n, "dri") ||
-                              std::strstr(n, "gallium") || std::strstr(n, "LLVM")))
-                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-#endif
 
 
 bool s_SimulateLostOnce = false;
@@ -2192,7 +2168,8 @@ HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, SDL_Window* 
         return D3DERR_NOTAVAILABLE;
     }
 #ifdef FW_SANITIZE
-    KeepGLDriverLoaded();
+    // The leak check at exit can then tell the driver's blocks from ours.
+    GL_KeepDriverLoaded();
 #endif
     if (!GL_LoadFunctions()) {
         SDL_GL_DeleteContext(context);
