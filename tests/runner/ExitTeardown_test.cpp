@@ -33,6 +33,21 @@ TEST(ExitTeardown, NothingWasMadeAndItRunsTwice)
     ExpectEveryTableGone();
 }
 
+// Nothing initialises the id table before the first insert: it is made
+// then, with its 512 buckets, and the teardown deletes what it still holds.
+TEST(ExitTeardown, AnInstanceInsertedBeforeAnyInitialisationLandsIn512Buckets)
+{
+    Object_Add();
+    ASSERT_EQ(g_InstanceIds, nullptr);
+    Instance_IdInsert(new CInstance(0, 0, 100001, 0, false));
+    ASSERT_NE(g_InstanceIds, nullptr);
+    EXPECT_EQ(g_InstanceIds->m_HashMask, 511);
+    EXPECT_EQ(&g_InstanceIds->BucketOf(100001), &g_InstanceIds->BucketOf(100001 + 512));
+    Main_ExitTeardown();
+    ExpectEveryTableGone();
+    Object_Free();
+}
+
 TEST(ExitTeardown, FreesWhatARunLeftAndDeletesAKeptInstanceOnce)
 {
     TestWorld_Begin();
