@@ -56,6 +56,9 @@ void ZuzoM_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeF
 // Data structures.
 // The first free ds_map slot (the table grows when full); -1 when none could be had.
 int DS_AllocMapSlot();
+// Destroys every data structure of every table and frees the tables: ids
+// start again from 0 (the end of a run).
+void DS_FreeAll();
 bool DS_MapAddRealUnchecked(int map, const char* key, double value);
 bool DS_MapAddStringUnchecked(int map, const char* key, const char* value);
 // The ds_grid slots and their number; empty slots hold null.

@@ -77,7 +77,31 @@ void Release(SDSTable<T>& table, int32_t id, bool quietWhenEmpty)
     delete p;
 }
 
+template <typename T>
+void FreeTable(SDSTable<T>& table)
+{
+    // Each structure leaves its slot before it goes, as a single release
+    // does: a nested mark that leads back finds the slot empty.
+    for (int32_t i = 0; i < table.count; ++i) {
+        T* p = table.slots[i];
+        table.slots[i] = nullptr;
+        delete p;
+    }
+    MemoryManager_Free(table.slots);
+    table = {0, nullptr, 0};
+}
+
 } // namespace
+
+void DS_FreeAll()
+{
+    FreeTable(g_DSStacks);
+    FreeTable(g_DSQueues);
+    FreeTable(g_DSLists);
+    FreeTable(g_DSMaps);
+    FreeTable(g_DSPriorities);
+    FreeTable(g_DSGrids);
+}
 
 int32_t DS_NewStack()
 {

@@ -591,7 +591,7 @@ void File_CloseAllBinary()
         FreeText(slot.path);
         g_BinaryInUse[i] = 0;
     }
-    Async_ForgetAll();
+    Async_FreeAll();
 }
 
 void File_RegisterHandleFunctions()

@@ -147,6 +147,14 @@ void Surface_FreeAll()
     g_ApplicationSurface = APPLICATION_SURFACE_NO_ID;
 }
 
+void Surface_FreeTable()
+{
+    if (g_Surfaces) g_Surfaces->DeleteAll(HASH_FREE_VALUE);
+    delete g_Surfaces;  // the bucket array
+    g_Surfaces = nullptr;
+    g_NextSurfaceId = 0;
+}
+
 bool Surface_SetTarget(int slot, int id)
 {
     if (slot < 0 || slot > 3 || g_Device == nullptr) return false;

@@ -36,6 +36,10 @@ void Surface_InstallBufferHost();
 SSurface* Surface_Get(int id);
 SSurface* Surface_Release(int id);
 void Surface_FreeAll();
+// Deletes every surface record and the table itself, leaving the textures
+// alone (the device has gone by then), and hands out ids from 0 again: the
+// end of a run and the exit teardown.
+void Surface_FreeTable();
 // Lets byte buffers read and write surfaces' pixels (g_BufferSurfaceHost).
 void Surface_InstallBufferHost();
 

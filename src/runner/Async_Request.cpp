@@ -204,7 +204,15 @@ void Event_DispatchAsync()
     }
 }
 
-void Async_ForgetAll()
+void Async_FreeAll()
 {
+    // The list is taken first: a clean-up never sees a half-freed list.
+    HTTP_REQ_CONTEXT* p = g_AsyncRequests;
     g_AsyncRequests = nullptr;
+    while (p) {
+        HTTP_REQ_CONTEXT* next = p->m_pNext;
+        if (p->m_pCleanup) p->m_pCleanup(p);
+        delete p;
+        p = next;
+    }
 }

@@ -72,5 +72,6 @@ void Event_FireAsync(int32_t subtype);
 // it, skipping deleted and deactivated instances and those created while
 // the event runs.
 void Event_PerformForAll(int32_t subtype);
-// Empties the list head without deleting the requests (shutdown).
-void Async_ForgetAll();
+// Shutdown: deletes every request still on the list (after the HTTP
+// workers have been joined), each through its own clean-up; no event fires.
+void Async_FreeAll();

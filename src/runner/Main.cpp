@@ -441,6 +441,10 @@ void Main_SplashPlacement(int imageW, int imageH, int targetW, int targetH, floa
 
 int Main_Entry(int argc, char** argv)
 {
+    // Registered once every static object is built, the teardown of the
+    // global tables runs at exit before their destructors.
+    static bool s_TeardownRegistered = false;
+    if (!s_TeardownRegistered && std::atexit(Main_ExitTeardown) == 0) s_TeardownRegistered = true;
     SetText(g_CommandLine, nullptr);
     g_CommandLine = Main_BuildCommandLine(argc, argv);
     Main_UnflattenFiles();
@@ -499,8 +503,14 @@ int Main_Entry(int argc, char** argv)
         g_FirstRun = 0;
     } while (g_Restart && !s_Ending);
 
-    // The registry store lasts for the whole process, across restarts.
-    File_FreeRegistry();
+    // What lasted across the runs: the command line and its tokens, the
+    // launch text, the first game's name and the cached paths.
+    FreeText(g_CommandLine);
+    Main_ClearCommandArgs();
+    FreeText(g_LaunchArgs);
+    FreeText(g_FirstGameFileName);
+    FreeText(g_SavePrePend);
+    FreeText(s_ExePath);
     if (endedByError && g_ExitCode == 0) g_ExitCode = VM_ERROR_EXIT_CODE;
     return g_ExitCode;
 }

@@ -9,6 +9,7 @@
 
 #include "audio/AudioServices.h"
 #include "base/Checksum.h"
+#include "base/Common.h"
 #include "base/Console.h"
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
@@ -20,6 +21,7 @@
 #include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Surface.h"
+#include "graphics/Shader.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
 #include "net/Profiler.h"
@@ -192,6 +194,9 @@ bool Main_InitRunner()
 {
     TexturesM_SetBuiltinTable(BuiltinImages_Table(g_DefaultFontGlyphs, 105));
     Surface_InstallBufferHost();
+    // Every run draws the sequence of seed 0 until its game seeds it, the
+    // one a new process starts with.
+    Common_SeedRandom(0);
     Timing_Init();
     CRC32_InitTable();
     Main_InitPlatform();
@@ -526,6 +531,29 @@ void Run_EndGame()
     VertexFormat_Reset();
 }
 
+void Main_ExitTeardown()
+{
+    PhysicsJoint_DeleteAll();
+    File_FreeRegistry();
+    Sound_Shutdown();
+    PhysicsFixture_DeleteAll();
+    Surface_FreeTable();
+    Room_Free();
+    Run_FreeRoomsInPlay();
+    // The kept instances are in the id table too, which deletes them below:
+    // only the array goes here.
+    MemoryManager_Free(g_KeptInstances);
+    g_KeptInstances = nullptr;
+    g_KeptCount = 0;
+    g_KeptCapacity = 0;
+    Run_ClearActivationRequests();
+    Instance_FreeDeferred();
+    ExtDLL_FreeAll();
+    Instance_DeleteAll();
+    Instance_FreeIds();
+    Variable_FreeAll();
+}
+
 void Main_FreeAll()
 {
     ZuzoFunctions_Shutdown();
@@ -561,10 +589,18 @@ void Main_FreeAll()
     ExtDLL_FreeAll();
     File_CloseAllBinary();
     TimeLine_FreeAll();
+    // The shaders name texts inside the data file and hold device objects:
+    // they go before both.
+    Shader_FreeAll();
     Runner_FreeGameData();
     Sound_Shutdown();
+    // The game's data structures and buffers: the next game in this process
+    // starts without them, as a new process would.
+    DS_FreeAll();
+    BufferTable_FreeAll();
     g_Profiler.Free();
     GR_D3D_Shutdown();
+    Surface_FreeTable();
     Window_Destroy();
     Main_ShutdownGdiPlus();
     VM_FreeWithList();

@@ -14,6 +14,12 @@ void Main_CreateWindow();
 void Run_EndGame();
 // Frees every subsystem's tables, the window and the interpreter.
 void Main_FreeAll();
+// The process-exit teardown of the global tables, the last safety net after
+// the runs' own shutdown: each table is emptied and its memory freed, in the
+// reverse of the order in which the tables are set up (the physics joints
+// first, the declared globals last). Copes with tables that are empty or
+// were never made, and may run more than once.
+void Main_ExitTeardown();
 // Sets and frees the run globals (score, lives, captions, flags...).
 void Run_InitGlobals();
 void Run_FreeGlobals();

@@ -180,7 +180,13 @@ bool GV_GameDisplayName(CInstance*, int32_t, SValue* out) { return Text(out, g_G
 bool GV_GameProjectName(CInstance*, int32_t, SValue* out) { return Text(out, g_GameProjectName); }
 bool GV_GameSaveId(CInstance*, int32_t, SValue* out) { return Text(out, Main_GetSavePrePend()); }
 bool GV_WorkingDirectory(CInstance*, int32_t, SValue* out) { return Text(out, LoadSave_GetWorkingDirectory()); }
-bool GV_TempDirectory(CInstance*, int32_t, SValue* out) { return Text(out, FileM_GetTempDirectory()); }
+bool GV_TempDirectory(CInstance*, int32_t, SValue* out)
+{
+    char* folder = FileM_GetTempDirectory();
+    bool done = Text(out, folder);
+    if (folder) MemoryManager_Free(folder);
+    return done;
+}
 bool GV_ProgramDirectory(CInstance*, int32_t, SValue* out)
 {
     const char* exe = Main_GetExePath();

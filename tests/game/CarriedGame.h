@@ -6,9 +6,7 @@
 // is recorded with its arguments, then goes to the real handler, if any.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <array>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "runner/GameLink.h"
 #include "Game_Scripts.h"
 #include "base/Console.h"
+#include "graphics/device/GL_Functions.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
@@ -121,12 +120,7 @@ protected:
         g_FrameLimiter = false;
         // The GL driver the window opened stays loaded to the leak check of
         // sanitizer builds, so that its own blocks are named and suppressed.
-        dl_iterate_phdr([](dl_phdr_info* info, size_t, void*) {
-            const char* n = info->dlpi_name;
-            if (n && (std::strstr(n, "GL") || std::strstr(n, "dri") || std::strstr(n, "gallium") || std::strstr(n, "LLVM")))
-                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        }, nullptr);
+        GL_KeepDriverLoaded();
         self = g_CurrentRoom->m_Active.m_pFirst;
         ASSERT_NE(self, nullptr);
         started = true;

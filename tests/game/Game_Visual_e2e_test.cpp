@@ -135,7 +135,9 @@ public:
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");
             setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            // Sanitizer builds check the game for leaks at its exit; a leak
+            // ends it with a failure code, which the tests look at.
+            setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
             args.insert(args.begin(), {binary, "-debugoutput", folder + "/debug.log"});
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());

@@ -2,9 +2,9 @@
 // render tests (SDL_VIDEODRIVER=offscreen gives one on Mesa's llvmpipe).
 #pragma once
 
+#include "graphics/device/GL_Functions.h"
+
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 
@@ -37,15 +37,7 @@ private:
         SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (probe == nullptr) return;
         if (SDL_GLContext c = SDL_GL_CreateContext(probe)) {
-            dl_iterate_phdr(
-                [](dl_phdr_info* info, size_t, void*) {
-                    const char* n = info->dlpi_name;
-                    if (n && n[0] && (std::strstr(n, "dri") || std::strstr(n, "LLVM") || std::strstr(n, "GL") ||
-                                      std::strstr(n, "gallium") || std::strstr(n, "glapi")))
-                        dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                    return 0;
-                },
-                nullptr);
+            GL_KeepDriverLoaded();
             SDL_GL_DeleteContext(c);
         }
         SDL_DestroyWindow(probe);

@@ -129,11 +129,10 @@ inline RunningProgram StartProgram(const std::string& binary, const std::string&
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        // The runner started here opens the system's OpenGL driver, which
-        // keeps allocations for the life of the process and is unloaded
-        // before the leak check could name it; leaks of our own code are
-        // checked by the in-process tests.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // Sanitizer builds check the runner for leaks at its exit: a game
+        // that ends frees what it made. The system libraries' own blocks are
+        // named in the suppressions the test environment passes on.
+        setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
@@ -167,6 +166,8 @@ inline RunOutcome FinishProgram(const RunningProgram& running)
     result.err = Slurp(running.folder + "/stderr.txt");
     result.log = Slurp(running.folder + "/debug.log");
     result.output = Slurp(running.folder + "/output.log");
+    // A leak is a fault of the run whatever the test looks at.
+    EXPECT_EQ(result.err.find("ERROR: LeakSanitizer"), std::string::npos) << result.err;
     return result;
 }
 

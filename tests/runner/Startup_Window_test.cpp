@@ -1,36 +1,19 @@
 // The start-up's "Create Window" step: the window opens (hidden, on the
 // offscreen driver) at the size, with the caption and the frame style the
 // game's general settings give.
+#include "graphics/device/GL_Functions.h"
 #include "platform/Window.h"
 #include "runner/Input_Services.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Startup.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The GL libraries SDL loads for an OpenGL window keep a block for the life
-// of the process and are unloaded before the leak check of sanitizer builds;
-// kept loaded, their frames are named and suppressed (tests/lsan.supp).
-void PinGLLibraries()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* n = info->dlpi_name;
-            if (n && n[0] && (std::strstr(n, "EGL") || std::strstr(n, "GL") || std::strstr(n, "dri") ||
-                              std::strstr(n, "gallium") || std::strstr(n, "LLVM")))
-                dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 TEST(StartupWindow, OpensWithTheGamesSizeCaptionAndStyle)
 {
@@ -54,7 +37,8 @@ TEST(StartupWindow, OpensWithTheGamesSizeCaptionAndStyle)
         g_Gen8.height = c.height;
         Main_CreateWindow();
         ASSERT_NE(g_MainWindow, nullptr);
-        PinGLLibraries();
+        // The GL libraries SDL loads for the window stay to the leak check.
+        GL_KeepDriverLoaded();
         int w = 0, h = 0;
         SDL_GetWindowSize(g_MainWindow, &w, &h);
         EXPECT_EQ(w, c.width);

@@ -20,6 +20,7 @@ int64_t g_D3D9_DrawCalls = 0;
 
 namespace {
 
+
 bool s_SimulateLostOnce = false;
 int s_ProgramCount = 0;
 int s_MaxSamples = 4;          // known once a context exists
@@ -2166,6 +2167,10 @@ HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, SDL_Window* 
         g_DebugConsole->Output("OpenGL 3.3 context could not be created: %s\n", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
+#ifdef FW_SANITIZE
+    // The leak check at exit can then tell the driver's blocks from ours.
+    GL_KeepDriverLoaded();
+#endif
     if (!GL_LoadFunctions()) {
         SDL_GL_DeleteContext(context);
         return D3DERR_NOTAVAILABLE;

@@ -129,3 +129,9 @@ FW_GL_FUNCTIONS(FW_GL_DECLARE)
 // Loads every entry point through SDL_GL_GetProcAddress for the current
 // context. False (and the missing name logged) when one is absent.
 bool GL_LoadFunctions();
+// Keeps the OpenGL driver's libraries that are loaded now (EGL, GLX, the
+// Mesa driver, LLVM) loaded for the life of the process. The driver keeps
+// blocks until the process ends but is unloaded when the last window goes,
+// before the leak check of sanitizer builds runs; kept loaded, its frames
+// are named and the check tells them from ours (tests/lsan.supp).
+void GL_KeepDriverLoaded();
