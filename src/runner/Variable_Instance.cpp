@@ -11,6 +11,7 @@
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -237,4 +238,27 @@ void Variable_RegisterInstanceVarsOwn()
         {"iap_data", GV_IapData, nullptr},
     };
     for (const auto& v : kVars) Variable_RegisterBuiltIn(v.name, v.get, v.set);
+    // The variables whose getter gives a float field of the instance as a
+    // real: the interpreter reads those fields itself.
+    static const struct {
+        const char* name;
+        size_t offset;
+    } kFloatFields[] = {
+        {"x", offsetof(CInstance, x)},
+        {"y", offsetof(CInstance, y)},
+        {"xprevious", offsetof(CInstance, xprevious)},
+        {"yprevious", offsetof(CInstance, yprevious)},
+        {"xstart", offsetof(CInstance, xstart)},
+        {"ystart", offsetof(CInstance, ystart)},
+        {"hspeed", offsetof(CInstance, hspeed)},
+        {"vspeed", offsetof(CInstance, vspeed)},
+        {"direction", offsetof(CInstance, direction)},
+        {"speed", offsetof(CInstance, speed)},
+        {"friction", offsetof(CInstance, friction)},
+        {"gravity", offsetof(CInstance, gravity)},
+        {"gravity_direction", offsetof(CInstance, gravity_direction)},
+        {"image_index", offsetof(CInstance, image_index)},
+        {"depth", offsetof(CInstance, depth)},
+    };
+    for (const auto& f : kFloatFields) Variable_SetBuiltInFloatField(f.name, (int32_t)f.offset);
 }

@@ -1242,21 +1242,30 @@ grow:
                             VM_NEXT();
                         }
                     }
-                    SyncContext(ctx, pc, current, word);
                     top -= 16;
                     SValue* v = AsV(top);
-                    *v = SValue_Real(0.0);
-                    g_VariableNoInstance = false;
-                    g_VariableIndexError = false;
-                    bool ok = g_BuiltinVariables[slot].getter(ctx->self, ARRAY_INDEX_NONE, v);
-                    g_VMContext = ctx;
-                    if (__builtin_expect(!ok, 0)) {
-                        SValue_Free(v);
-                        top += 16;
-                        SVarRef r = {slot, ARRAY_INDEX_NONE, VM_Imm16(word), top};
-                        PushVarError(ctx, r);
+                    const int32_t field = kDebug ? -1 : g_BuiltinVariables[slot].floatOffset;
+                    if (field >= 0 && ctx->self) {
+                        // A float field of self (x, y...): the real its
+                        // getter gives, without the call.
+                        float f;
+                        std::memcpy(&f, reinterpret_cast<const uint8_t*>(ctx->self) + field, sizeof f);
+                        *v = SValue_Real((double)f);
+                    } else {
+                        SyncContext(ctx, pc, current, word);
+                        *v = SValue_Real(0.0);
+                        g_VariableNoInstance = false;
+                        g_VariableIndexError = false;
+                        bool ok = g_BuiltinVariables[slot].getter(ctx->self, ARRAY_INDEX_NONE, v);
+                        g_VMContext = ctx;
+                        if (__builtin_expect(!ok, 0)) {
+                            SValue_Free(v);
+                            top += 16;
+                            SVarRef r = {slot, ARRAY_INDEX_NONE, VM_Imm16(word), top};
+                            PushVarError(ctx, r);
+                        }
+                        if (__builtin_expect(ctx->stopped, 0)) goto done;
                     }
-                    if (__builtin_expect(ctx->stopped, 0)) goto done;
                     if constexpr (!kDebug) {
                         // "self.v = self.v op constant" (x += 1 in an event):
                         // the arithmetic and the setter of the store follow
@@ -1279,8 +1288,7 @@ grow:
                                     slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
                                     v->val = Arith(VM_Op(w3), v->val, c);
                                     pc = at4 + 8;
-                                    ctx->pc = pc;
-                                    ctx->currentInstruction = at4;
+                                    SyncContext(ctx, pc, at4, w4);
                                     g_VariableIndexError = false;
                                     g_ArgumentBound = VM_ARGUMENT_SLOTS;
                                     bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
