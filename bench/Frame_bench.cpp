@@ -18,12 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "Assembler.h"
+#include "BenchListing.h"
 #include "base/Console.h"
 #include "base/Timing.h"
 #include "runner/Event_Class.h"
@@ -115,17 +115,6 @@ void BM_FramePacing(benchmark::State& state)
 }
 BENCHMARK(BM_FramePacing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints listings to stderr (FW_BENCH_LISTING=1 shows what the compiler made).
-struct ListingConsole : tagIConsole {
-    void Output(const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(stderr, format, args);
-        va_end(args);
-    }
-};
-
 // The step of the bouncing game (bench/BounceGame_bench.cpp), and the code
 // that gives each ball its speeds.
 constexpr const char* kBounceStep = "x += hs; y += vs;\n"
@@ -170,10 +159,7 @@ void Step(benchmark::State& state, bool builtIns, bool assembled, const char* so
         FreeWorld();
         return;
     }
-    if (std::getenv("FW_BENCH_LISTING")) {
-        ListingConsole listing;
-        VM_Disassemble(event->m_pCode->m_pByteCode, &listing);
-    }
+    BenchListing_Show(source, event->m_pCode->m_pByteCode);
     Object_FindByIndex(object)->SetEvent(EVENT_STEP, 0, event);
     ObjectLists_Build();
     for (int32_t i = 0; i < instances; i++) room->AddInstance(0, 0, object);
