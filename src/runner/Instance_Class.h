@@ -58,9 +58,9 @@ public:
 
     // The fields every walk of a frame reads (the list link, the flags, the
     // pass stamp, the object, the position and speed, the sprite) share the
-    // first 64 bytes, and those of the animation and motion passes the next
-    // 64: a frame over a large room then touches two cache lines of most
-    // instances instead of one or more per walk.
+    // first 64 bytes, and those of the animation, motion and drawing walks
+    // the next 64: a frame over a large room then touches two cache lines of
+    // most instances instead of one or more per walk.
     // Links in the room's active or deactivated list.
     CInstance* m_pNext = nullptr;
     SValue* m_pVariableSlots = nullptr;
@@ -91,7 +91,7 @@ public:
     uint8_t timeline_loop = 0;
     uint8_t m_WasOutside = 0;
     uint8_t m_Created = 0;
-    int32_t id = 0;
+    float depth = 0;
     int32_t m_VariableSlotCount = 0;
     CVariableList* m_pVariables = nullptr;
     CInstance* m_pPrev = nullptr;
@@ -122,7 +122,7 @@ public:
     CCode* m_pCreationCode = nullptr;
     CObjectFW* m_pPreviousObject = nullptr;
     uint32_t m_MouseOver = 2;
-    float depth = 0;
+    int32_t id = 0;
     float m_SortedDepth = 0;
     // The object-list nodes this instance holds, one membership per
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
