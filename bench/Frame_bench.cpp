@@ -8,7 +8,8 @@
 //                       instance-event. bench/step-vs-lua.sh puts it beside
 //                       Lua 5.4 calling 10,000 table methods.
 //   BM_StepBuiltinXPlusOne  the same with the built-in variables registered,
-//                       so that x is the instance's built-in position.
+//                       so that x is the instance's built-in position; also
+//                       with 1,000 instances, whose records stay in the cache.
 //   BM_Step*_asm        the same with hand-assembled byte code (a double
 //                       constant), kept as a second row.
 //   BM_StepBounce       10,000 instances running the step of the bouncing
@@ -186,7 +187,7 @@ void BM_StepBuiltinXPlusOne(benchmark::State& state) { Step(state, true, false, 
 void BM_StepXPlusOne_asm(benchmark::State& state) { Step(state, false, true, "", nullptr); }
 void BM_StepBuiltinXPlusOne_asm(benchmark::State& state) { Step(state, true, true, "", nullptr); }
 void BM_StepBounce(benchmark::State& state) { Step(state, true, false, kBounceStep, kBounceSpeeds); }
-BENCHMARK(BM_StepBuiltinXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBuiltinXPlusOne)->Arg(10000)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepBuiltinXPlusOne_asm)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepXPlusOne_asm)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -50,7 +50,7 @@ lua_bounce=$(awk -v a="$(lua_total "$here/lua/bounce.lua" $instances $frames)" \
   -v n=$((frames * instances)) 'BEGIN { printf "%.0f", (b - a) / n }')
 
 printf "%-8s %12s %12s %10s %8s\n" case "frame Ir" "step Ir" "lua5.4 Ir" ratio
-for row in "step BM_StepBuiltinXPlusOne/ $lua_step" "bounce BM_StepBounce/ $lua_bounce"; do
+for row in "step BM_StepBuiltinXPlusOne/10000/ $lua_step" "bounce BM_StepBounce/ $lua_bounce"; do
   set -- $row
   counts=$(ours "$2")
   whole=${counts% *}
