@@ -15,6 +15,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
@@ -43,6 +44,10 @@ protected:
     }
     void TearDown() override
     {
+        // A fatal error raised by a case (an argument read past the count)
+        // must not hold back the reports of the next one.
+        Code_Error_ResetState();
+        g_PendingRoom = -1;
         g_CurrentRoom = nullptr;
         delete m_Instance;
         g_OutputConsole = m_SavedOut;
