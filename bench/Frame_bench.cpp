@@ -8,18 +8,23 @@
 //                       instance-event. bench/step-vs-lua.sh puts it beside
 //                       Lua 5.4 calling 10,000 table methods.
 //   BM_StepBuiltinXPlusOne  the same with the built-in variables registered,
-//                       so that x is the instance's built-in position.
+//                       so that x is the instance's built-in position; also
+//                       with 1,000 instances, whose records stay in the cache.
 //   BM_Step*_asm        the same with hand-assembled byte code (a double
 //                       constant), kept as a second row.
+//   BM_StepBounce       10,000 instances running the step of the bouncing
+//                       game (bench/BounceGame_bench.cpp) without its drawing:
+//                       the interpreter's and the frame's share of that game.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Assembler.h"
+#include "BenchListing.h"
 #include "base/Console.h"
 #include "base/Timing.h"
 #include "runner/Event_Class.h"
@@ -111,7 +116,17 @@ void BM_FramePacing(benchmark::State& state)
 }
 BENCHMARK(BM_FramePacing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void StepXPlusOne(benchmark::State& state, bool builtIns, bool assembled)
+// The step of the bouncing game (bench/BounceGame_bench.cpp), and the code
+// that gives each ball its speeds.
+constexpr const char* kBounceStep = "x += hs; y += vs;\n"
+                                    "if (x < 0 || x > 640) hs = -hs;\n"
+                                    "if (y < 0 || y > 480) vs = -vs;\n";
+constexpr const char* kBounceSpeeds = "hs = (id mod 7) - 2.5; vs = (id mod 5) - 1.75;";
+
+// `instances` instances of one object whose step event is `source`
+// (compiled), or "x += 1" assembled by hand; `setup` (compiled) runs once
+// for each instance before the frames.
+void Step(benchmark::State& state, bool builtIns, bool assembled, const char* source, const char* setup)
 {
     const int32_t instances = (int32_t)state.range(0);
     // FW_BENCH_FRAMES=n runs fewer frames (under callgrind).
@@ -123,7 +138,7 @@ void StepXPlusOne(benchmark::State& state, bool builtIns, bool assembled)
     int32_t object = Object_Add();
     auto* event = new CEvent();
     event->m_pText = "";
-    event->m_pCode = new CCode("x += 1", false);
+    event->m_pCode = new CCode(source, false);
     if (assembled) {
         // "x += 1" assembled by hand, with a double constant.
         std::string error;
@@ -141,13 +156,24 @@ void StepXPlusOne(benchmark::State& state, bool builtIns, bool assembled)
         event->m_pCode->SetName("fwl_Object_bench_Step_0");
         event->m_pCode->SetByteCode(code, nullptr);
     } else if (!event->m_pCode->Compile("fwl_Object_bench_Step_0") || !event->m_pCode->m_pByteCode) {
-        state.SkipWithError("x += 1 does not compile");
+        state.SkipWithError("the step does not compile");
         FreeWorld();
         return;
     }
+    BenchListing_Show(source, event->m_pCode->m_pByteCode);
     Object_FindByIndex(object)->SetEvent(EVENT_STEP, 0, event);
     ObjectLists_Build();
     for (int32_t i = 0; i < instances; i++) room->AddInstance(0, 0, object);
+    if (setup) {
+        CCode code(setup, false);
+        if (!code.Compile("fwl_bench_setup")) {
+            state.SkipWithError("the set-up does not compile");
+            FreeWorld();
+            return;
+        }
+        for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = inst->m_pNext)
+            Code_Exec_Run(inst, inst, &code, nullptr);
+    }
     Run_EnterMainLoop();
     for (auto _ : state) {
         for (int f = 0; f < kFrames; f++) Run_Frame();
@@ -156,14 +182,16 @@ void StepXPlusOne(benchmark::State& state, bool builtIns, bool assembled)
         (double)state.iterations() * kFrames * instances, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     FreeWorld();
 }
-void BM_StepXPlusOne(benchmark::State& state) { StepXPlusOne(state, false, false); }
-void BM_StepBuiltinXPlusOne(benchmark::State& state) { StepXPlusOne(state, true, false); }
-void BM_StepXPlusOne_asm(benchmark::State& state) { StepXPlusOne(state, false, true); }
-void BM_StepBuiltinXPlusOne_asm(benchmark::State& state) { StepXPlusOne(state, true, true); }
-BENCHMARK(BM_StepBuiltinXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_StepXPlusOne(benchmark::State& state) { Step(state, false, false, "x += 1", nullptr); }
+void BM_StepBuiltinXPlusOne(benchmark::State& state) { Step(state, true, false, "x += 1", nullptr); }
+void BM_StepXPlusOne_asm(benchmark::State& state) { Step(state, false, true, "", nullptr); }
+void BM_StepBuiltinXPlusOne_asm(benchmark::State& state) { Step(state, true, true, "", nullptr); }
+void BM_StepBounce(benchmark::State& state) { Step(state, true, false, kBounceStep, kBounceSpeeds); }
+BENCHMARK(BM_StepBuiltinXPlusOne)->Arg(10000)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepXPlusOne)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepBuiltinXPlusOne_asm)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepXPlusOne_asm)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBounce)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 // game's code is; BM_<case>_asm runs hand-assembled byte code of the same
 // loop (double constants), kept as a second row.
 #include "Assembler.h"
+#include "BenchListing.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Constant.h"
@@ -47,17 +48,6 @@ VMBuffer* Assemble(const char* text)
     return code;
 }
 
-// Prints listings to stderr (FW_BENCH_LISTING=1 shows what the compiler made).
-struct ListingConsole : tagIConsole {
-    void Output(const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(stderr, format, args);
-        va_end(args);
-    }
-};
-
 void Setup()
 {
     static bool done = false;
@@ -85,11 +75,7 @@ void Setup()
         std::fprintf(stderr, "fib does not compile: %s\n", g_CodeErrorText ? g_CodeErrorText : "");
         std::abort();
     }
-    if (std::getenv("FW_BENCH_LISTING")) {
-        ListingConsole listing;
-        std::fprintf(stderr, "---- script fib\n");
-        VM_Disassemble(text->m_pCode->m_pByteCode, &listing);
-    }
+    BenchListing_Show("script fib", text->m_pCode->m_pByteCode);
 }
 
 double RunCode(VMBuffer* code)
@@ -125,11 +111,7 @@ void BenchText(benchmark::State& state, const char* text, double expect)
         state.SkipWithError((std::string("compile error ") + (g_CodeErrorText ? g_CodeErrorText : "")).c_str());
         return;
     }
-    if (std::getenv("FW_BENCH_LISTING")) {
-        ListingConsole listing;
-        std::fprintf(stderr, "---- %s\n", text);
-        VM_Disassemble(code.m_pByteCode, &listing);
-    }
+    BenchListing_Show(text, code.m_pByteCode);
     double got = 0;
     for (auto _ : state) got = RunCode(code.m_pByteCode);
     Check(state, got, expect);

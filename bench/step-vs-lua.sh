@@ -10,7 +10,7 @@ bin="$build/bench/Frame_bench"
 if [ ! -x "$bin" ]; then echo "step-vs-lua: $bin not found (build with FW_BENCH=ON)" >&2; exit 1; fi
 if ! command -v lua5.4 >/dev/null; then echo "step-vs-lua: lua5.4 not installed (scripts/install-deps)" >&2; exit 1; fi
 "$bin" --benchmark_filter="${FRAME_BENCH_FILTER:-.}" 2>/dev/null | tee /tmp/step-vs-lua.$$
-ours=$(grep "BM_StepBuiltinXPlusOne/" /tmp/step-vs-lua.$$ | sed -n 's/.*ns_per_instance_event=\([0-9.]*\)\([a-z]*\).*/\1 \2/p')
+ours=$(grep "BM_StepBuiltinXPlusOne/10000/" /tmp/step-vs-lua.$$ | sed -n 's/.*ns_per_instance_event=\([0-9.]*\)\([a-z]*\).*/\1 \2/p')
 value=${ours% *}; unit=${ours#* }
 case "$unit" in u) value=$(awk -v v="$value" 'BEGIN { print v * 1000 }');; m) value=$(awk -v v="$value" 'BEGIN { print v * 1e6 }');; esac
 lua=$(lua5.4 "$here/lua/step_methods.lua")

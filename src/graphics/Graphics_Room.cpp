@@ -90,7 +90,7 @@ void DrawInstance(CInstance* instance, bool anyDrawEvent)
 {
     if (anyDrawEvent && instance->m_pObject != nullptr && instance->m_pObject->HasEvent(EV_DRAW, EV_DRAW_NORMAL))
         Event_Perform(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
-    else
+    else if (instance->sprite_index >= 0) // no sprite: nothing to draw, no call
         Sprite_DrawForInstance(instance);
 }
 

@@ -53,7 +53,9 @@ void Pass(int32_t type, int32_t subtype)
     int32_t holder = -1;
     CEvent* event = nullptr;
     Walk(type, subtype, TakeStamp(), [&](CInstance* inst) {
-        if (!Event_GateOpen(inst, type)) return;
+        // The gate is open whenever no room change is pending (asked here
+        // without the call, once per instance).
+        if (g_PendingRoom != -1 && !Event_GateOpen(inst, type)) return;
         if (inst->object_index != objectIndex || event == nullptr) {
             objectIndex = inst->object_index;
             holder = objectIndex;

@@ -8,6 +8,7 @@
 // and the room's sweep takes it out of the table and its list and frees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/Hash.h"
@@ -55,8 +56,23 @@ public:
     bool SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 
-    SValue* m_pVariableSlots = nullptr;
-    int32_t m_VariableSlotCount = 0;
+    // The fields the frame's walks read come first: the step passes and the
+    // motion walk read only the first 64 bytes (list link, pass stamp,
+    // object, position, speeds, friction, gravity, path, sprite, depth,
+    // flags), the animation and drawing walks the next 64 as well. A frame
+    // over a large room waits for each record it reaches, so the fewer lines
+    // a walk touches the better.
+    // Links in the room's active or deactivated list.
+    CInstance* m_pNext = nullptr;
+    uint64_t m_EventStamp = 0;
+    int32_t object_index = 0;
+    float x = 0, y = 0;
+    float hspeed = 0, vspeed = 0;
+    float friction = 0;
+    float gravity = 0;
+    int32_t path_index = -1;
+    int32_t sprite_index = -1;
+    float depth = 0;
     uint8_t m_BBoxDirty = 1;
     uint8_t visible = 0;
     uint8_t solid = 0;
@@ -65,37 +81,37 @@ public:
     uint8_t m_Deactivated = 0;
     uint8_t m_DestroyBegun = 0;
     uint8_t m_CarriedOver = 0;
-    uint8_t m_Created = 0;
-    uint64_t m_EventStamp = 0;
-    int32_t id = 0;
-    int32_t object_index = 0;
+    // (64 bytes)
     CObjectFW* m_pObject = nullptr;
-    void* m_pPhysicsBody = nullptr;
-    void* m_pSkeleton = nullptr;
-    int32_t sprite_index = -1;
+    CVariableList* m_pVariables = nullptr;
+    CInstance* m_pPrev = nullptr;
     float image_index = 0;
     float image_speed = 1;
+    float xprevious = 0, yprevious = 0;
+    float path_position = 0;
+    float path_positionprevious = 0;
+    uint8_t timeline_running = 0;
+    uint8_t timeline_loop = 0;
+    uint8_t m_WasOutside = 0;
+    uint8_t m_Created = 0;
+    int32_t m_VariableSlotCount = 0;
+    int32_t id = 0;
+    int32_t mask_index = -1;
+    // (128 bytes)
+    SValue* m_pVariableSlots = nullptr;
+    void* m_pPhysicsBody = nullptr;
+    void* m_pSkeleton = nullptr;
     float image_xscale = 1, image_yscale = 1;
     float image_angle = 0;
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
-    int32_t mask_index = -1;
     uint8_t m_Precise = 0;
-    float x = 0, y = 0;
     float xstart = 0, ystart = 0;
-    float xprevious = 0, yprevious = 0;
     float direction = 0;
     float speed = 0;
-    float friction = 0;
     float gravity_direction = 270;
-    float gravity = 0;
-    float hspeed = 0, vspeed = 0;
     int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
     int32_t alarm[INSTANCE_ALARM_COUNT];
-    CVariableList* m_pVariables = nullptr;
-    int32_t path_index = -1;
-    float path_position = 0;
-    float path_positionprevious = 0;
     float path_speed = 0;
     float path_scale = 1;
     float path_orientation = 0;
@@ -105,16 +121,9 @@ public:
     float m_TimelinePrevious = 0;
     float timeline_position = 0;
     float timeline_speed = 1;
-    uint8_t timeline_running = 0;
-    uint8_t timeline_loop = 0;
-    uint8_t m_WasOutside = 0;
     CCode* m_pCreationCode = nullptr;
     CObjectFW* m_pPreviousObject = nullptr;
     uint32_t m_MouseOver = 2;
-    // Links in the room's active or deactivated list.
-    CInstance* m_pNext = nullptr;
-    CInstance* m_pPrev = nullptr;
-    float depth = 0;
     float m_SortedDepth = 0;
     // The object-list nodes this instance holds, one membership per
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
@@ -124,6 +133,8 @@ public:
     // needs no walk of the bucket.
     HashNode<CInstance>* m_pIdNode = nullptr;
 };
+static_assert(offsetof(CInstance, m_CarriedOver) == 63 && offsetof(CInstance, m_pVariableSlots) == 128,
+              "the fields the frame's walks read fill the first 128 bytes");
 
 // The instance-id table: the instances of the current room (active and
 // deactivated), 512 buckets keyed by id & 511.

@@ -131,14 +131,6 @@ void Instance_SetVSpeed(CInstance* inst, float value)
     Instance_ComputeDirectionAndSpeed(inst);
 }
 
-void Instance_SetPosition(CInstance* inst, float x, float y)
-{
-    if (inst->x == x && inst->y == y) return;
-    inst->x = x;
-    inst->y = y;
-    inst->m_BBoxDirty = 1;
-}
-
 void Instance_AddMotion(CInstance* inst, float direction, float length)
 {
     double r = Radians(direction);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class CInstance;
+#include "runner/Instance_Class.h"
 
 void Instance_ComputeHVSpeed(CInstance* inst);
 void Instance_ComputeDirectionAndSpeed(CInstance* inst);
@@ -16,7 +16,15 @@ void Instance_SetDirection(CInstance* inst, float degrees);
 void Instance_SetSpeed(CInstance* inst, float speed);
 void Instance_SetHSpeed(CInstance* inst, float value);
 void Instance_SetVSpeed(CInstance* inst, float value);
-void Instance_SetPosition(CInstance* inst, float x, float y);
+// Moves the instance; its box is computed again when next asked for (inline:
+// the setters of x and y and the motion pass call it for every instance).
+inline void Instance_SetPosition(CInstance* inst, float x, float y)
+{
+    if (inst->x == x && inst->y == y) return;
+    inst->x = x;
+    inst->y = y;
+    inst->m_BBoxDirty = 1;
+}
 void Instance_AddMotion(CInstance* inst, float direction, float length);
 void Instance_ApplyFrictionAndGravity(CInstance* inst);
 // Starts following a path (a negative index stops following one); a missing

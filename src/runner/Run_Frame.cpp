@@ -198,6 +198,12 @@ bool Run_Motion(bool anyOnPath)
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;
+        // Without speed, friction, gravity or path the three steps below
+        // change nothing (x + 0 is x): most instances of a game stand still
+        // or move by their own code.
+        if (inst->hspeed == 0 && inst->vspeed == 0 && inst->friction == 0 && inst->gravity == 0 &&
+            inst->path_index < 0)
+            continue;
         Instance_ApplyFrictionAndGravity(inst);
         if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, 8);
         Instance_SetPosition(inst, (float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
@@ -232,7 +238,9 @@ void Run_Step()
         inst->yprevious = inst->y;
         inst->path_positionprevious = inst->path_position;
         inst->image_index = (float)((double)inst->image_index + inst->image_speed);
-        int32_t n = inst->GetImageNumber();
+        // No sprite, no images (asked without the call: most instances of a
+        // large room are drawn by their own code or not at all).
+        int32_t n = inst->sprite_index >= 0 ? inst->GetImageNumber() : 0;
         // Without images there is no animation to end (an instance without a
         // sprite would otherwise get the event every step).
         if (n > 0) {

@@ -2,32 +2,31 @@
 // depth, bounding box, sprite and image, mask, path and time line. Each
 // getter and setter acts on the instance the access is made for; without an
 // instance a read or write fails.
+#include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "runner/Async_Request.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 
+#include <cstddef>
 #include <cstdlib>
-
-// Motion and bounding box of instances.
-void Instance_SetPosition(CInstance* inst, float x, float y);
-void Instance_SetDirection(CInstance* inst, float degrees);
-void Instance_SetSpeed(CInstance* inst, float speed);
-void Instance_SetHSpeed(CInstance* inst, float value);
-void Instance_SetVSpeed(CInstance* inst, float value);
-void Instance_ComputeBoundingBox(CInstance* inst);
-bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin);
 
 namespace {
 
+// The getters and setters run for every read and write of an instance's
+// variables (x += 1 in a step event is one of each): the common real value
+// is handled here without a call.
 bool Real(SValue* out, double d)
 {
-    SValue_SetReal(out, d);
+    SValue_Free(out);
+    out->val = d;
+    out->kind = VALUE_REAL;
     return true;
 }
-float Float(const SValue* v) { return (float)Variable_Real(v); }
+float Float(const SValue* v) { return (float)(SValue_IsReal(v) ? v->val : Variable_Real(v)); }
 // flag: single-rounded, true when not 0.
 bool Flag(const SValue* v) { return Variable_SingleRounded(v) != 0; }
 
@@ -239,4 +238,27 @@ void Variable_RegisterInstanceVarsOwn()
         {"iap_data", GV_IapData, nullptr},
     };
     for (const auto& v : kVars) Variable_RegisterBuiltIn(v.name, v.get, v.set);
+    // The variables whose getter gives a float field of the instance as a
+    // real: the interpreter reads those fields itself.
+    static const struct {
+        const char* name;
+        size_t offset;
+    } kFloatFields[] = {
+        {"x", offsetof(CInstance, x)},
+        {"y", offsetof(CInstance, y)},
+        {"xprevious", offsetof(CInstance, xprevious)},
+        {"yprevious", offsetof(CInstance, yprevious)},
+        {"xstart", offsetof(CInstance, xstart)},
+        {"ystart", offsetof(CInstance, ystart)},
+        {"hspeed", offsetof(CInstance, hspeed)},
+        {"vspeed", offsetof(CInstance, vspeed)},
+        {"direction", offsetof(CInstance, direction)},
+        {"speed", offsetof(CInstance, speed)},
+        {"friction", offsetof(CInstance, friction)},
+        {"gravity", offsetof(CInstance, gravity)},
+        {"gravity_direction", offsetof(CInstance, gravity_direction)},
+        {"image_index", offsetof(CInstance, image_index)},
+        {"depth", offsetof(CInstance, depth)},
+    };
+    for (const auto& f : kFloatFields) Variable_SetBuiltInFloatField(f.name, (int32_t)f.offset);
 }

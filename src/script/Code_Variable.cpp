@@ -96,6 +96,7 @@ void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, Builtin
     rec->setter = setter;
     rec->canSet = setter != nullptr;
     rec->argumentSlot = -1;
+    rec->floatOffset = -1;
     for (int32_t n = 0; n < VM_ARGUMENT_SLOTS; n++)
         if (getter && getter == kArgumentGetters[n]) rec->argumentSlot = (int8_t)n;
     g_BuiltinVariableCount++;
@@ -106,6 +107,13 @@ void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, Builtin
 }
 
 int32_t Variable_FindBuiltIn(const char* name) { return s_BuiltInIndex.Find(name); }
+
+void Variable_SetBuiltInFloatField(const char* name, int32_t offset)
+{
+    int32_t slot = Variable_FindBuiltIn(name);
+    if (slot < 0 || offset < 0 || offset > INT16_MAX) return;
+    g_BuiltinVariables[slot].floatOffset = (int16_t)offset;
+}
 
 const char* Variable_BuiltInName(int32_t slot)
 {

@@ -28,6 +28,10 @@ struct SBuiltinVariable {
     // Variable_ArgumentGetter), else -1: the interpreter reads such a
     // variable straight from the slot.
     int8_t argumentSlot;
+    // An instance variable the instance keeps as a float at this byte offset
+    // of its record, whose getter gives that float as a real (else -1): the
+    // interpreter reads it straight from self. Writes go through the setter.
+    int16_t floatOffset;
 };
 
 constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
@@ -52,6 +56,10 @@ extern bool g_VariableNoInstance;
 // ---- names and slots ------------------------------------------------------
 
 void Variable_RegisterBuiltIn(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter);
+// Marks registered instance variable `name` as the float at `offset` of the
+// instance record (see SBuiltinVariable::floatOffset); the owner of the
+// record gives the offset.
+void Variable_SetBuiltInFloatField(const char* name, int32_t offset);
 // The getter of argumentN (n = 0..15; null otherwise): the value of argument
 // slot n, an element of it when indexed.
 BuiltinVarGetter Variable_ArgumentGetter(int32_t n);

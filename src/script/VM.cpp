@@ -997,6 +997,19 @@ inline void SyncContext(SVMContext* ctx, int32_t pc, int32_t current, uint32_t w
     g_VMContext = ctx;
 }
 
+// The node of user variable `slot` of self, for a whole read or write the
+// word names, when it exists and holds a number; null leaves the access to
+// the general path (a variable declared global, no instance or variable
+// list, a variable not set yet, any other kind of value).
+inline SVariableNode* SelfUserNumber(const SVMContext* ctx, uint32_t word, int32_t slot)
+{
+    if ((word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF_OR_GLOBAL & 0xFFFFu) && Variable_IsDeclaredGlobal(slot))
+        return nullptr;
+    CVariableList* list = ctx->self ? Instance_GetVariableList(ctx->self) : nullptr;
+    SVariableNode* node = list ? list->Find(slot) : nullptr;
+    return node && PlainNumber(node->value.kind) ? node : nullptr;
+}
+
 template <bool kDebug>
 void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 {
@@ -1031,7 +1044,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     // kind); the debugging loop uses only the first 32.
     static const void* const kLabels[HANDLER_COUNT] = {
         &&L_PUSH, &&L_POP, &&L_OTHER, &&L_CONV, &&L_MUL, &&L_OTHER, &&L_OTHER, &&L_OTHER,
-        &&L_ADD, &&L_SUB, &&L_OTHER, &&L_OTHER, &&L_OTHER, &&L_NEG, &&L_OTHER, &&L_OTHER,
+        &&L_ADD, &&L_SUB, &&L_LOGIC, &&L_LOGIC, &&L_LOGIC, &&L_NEG, &&L_OTHER, &&L_OTHER,
         &&L_OTHER, &&L_SLT, &&L_SLE, &&L_SEQ, &&L_SNE, &&L_SGE, &&L_SGT, &&L_B,
         &&L_BT, &&L_BF, &&L_CALL, &&L_OTHER, &&L_OTHER, &&L_RET, &&L_OTHER, &&L_POPZ,
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
@@ -1232,6 +1245,17 @@ grow:
                     // A built-in variable of self, read through its getter
                     // straight into the new stack slot.
                     int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                    if constexpr (!kDebug) {
+                        if (slot >= BUILTIN_SLOT_LIMIT) {
+                            // A user variable of self holding a number: the
+                            // copy the general read makes.
+                            const SVariableNode* held = SelfUserNumber(ctx, word, slot);
+                            if (!held) goto general;
+                            top -= 16;
+                            std::memcpy(top, &held->value, sizeof(SValue));
+                            VM_NEXT();
+                        }
+                    }
                     if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) goto general;
                     if constexpr (!kDebug) {
                         // argumentN holding a number: what its getter would copy.
@@ -1242,21 +1266,30 @@ grow:
                             VM_NEXT();
                         }
                     }
-                    SyncContext(ctx, pc, current, word);
                     top -= 16;
                     SValue* v = AsV(top);
-                    *v = SValue_Real(0.0);
-                    g_VariableNoInstance = false;
-                    g_VariableIndexError = false;
-                    bool ok = g_BuiltinVariables[slot].getter(ctx->self, ARRAY_INDEX_NONE, v);
-                    g_VMContext = ctx;
-                    if (__builtin_expect(!ok, 0)) {
-                        SValue_Free(v);
-                        top += 16;
-                        SVarRef r = {slot, ARRAY_INDEX_NONE, VM_Imm16(word), top};
-                        PushVarError(ctx, r);
+                    const int32_t field = kDebug ? -1 : g_BuiltinVariables[slot].floatOffset;
+                    if (field >= 0 && ctx->self) {
+                        // A float field of self (x, y...): the real its
+                        // getter gives, without the call.
+                        float f;
+                        std::memcpy(&f, reinterpret_cast<const uint8_t*>(ctx->self) + field, sizeof f);
+                        *v = SValue_Real((double)f);
+                    } else {
+                        SyncContext(ctx, pc, current, word);
+                        *v = SValue_Real(0.0);
+                        g_VariableNoInstance = false;
+                        g_VariableIndexError = false;
+                        bool ok = g_BuiltinVariables[slot].getter(ctx->self, ARRAY_INDEX_NONE, v);
+                        g_VMContext = ctx;
+                        if (__builtin_expect(!ok, 0)) {
+                            SValue_Free(v);
+                            top += 16;
+                            SVarRef r = {slot, ARRAY_INDEX_NONE, VM_Imm16(word), top};
+                            PushVarError(ctx, r);
+                        }
+                        if (__builtin_expect(ctx->stopped, 0)) goto done;
                     }
-                    if (__builtin_expect(ctx->stopped, 0)) goto done;
                     if constexpr (!kDebug) {
                         // "self.v = self.v op constant" (x += 1 in an event):
                         // the arithmetic and the setter of the store follow
@@ -1279,8 +1312,7 @@ grow:
                                     slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
                                     v->val = Arith(VM_Op(w3), v->val, c);
                                     pc = at4 + 8;
-                                    ctx->pc = pc;
-                                    ctx->currentInstruction = at4;
+                                    SyncContext(ctx, pc, at4, w4);
                                     g_VariableIndexError = false;
                                     g_ArgumentBound = VM_ARGUMENT_SLOTS;
                                     bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
@@ -1326,6 +1358,17 @@ grow:
                 if ((ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) != (VAR_INSTANCE_IMM | VAR_NO_INDEX))
                     goto general;
                 int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                if constexpr (!kDebug) {
+                    if (slot >= BUILTIN_SLOT_LIMIT) {
+                        // A number into a user variable of self that holds
+                        // a number: what the general write leaves.
+                        SVariableNode* held = SelfUserNumber(ctx, word, slot);
+                        if (!held || !PlainNumber(AsV(top)->kind)) goto general;
+                        std::memcpy(&held->value, top, sizeof(SValue));
+                        top += 16;
+                        VM_NEXT();
+                    }
+                }
                 if (slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) goto general;
                 SyncContext(ctx, pc, current, word);
                 g_VariableIndexError = false;
@@ -1475,6 +1518,18 @@ grow:
             if (VM_TopOf(word) != 0xFF) {
                 uint32_t t = VM_Type1(word);
                 if (t <= VT_BOOL || t == VT_ERROR) { top += 8; VM_NEXT(); }
+            }
+            goto general;
+        L_LOGIC:
+            // and, or, xor of two booleans (comparison results): what the
+            // general operation gives, without leaving the loop.
+            if ((word & 0x00FF0000u) == ((uint32_t)VT_BOOL << 16 | (uint32_t)VT_BOOL << 20)) {
+                int32_t r = RdI(top), l = RdI(top + 8);
+                uint32_t op = VM_Op(word);
+                int32_t v = op == OP_AND ? (l == 1 && r == 1) : op == OP_OR ? (l == 1 || r == 1) : ((l != 0) != (r != 0));
+                top += 8;
+                WrI(top, v);
+                VM_NEXT();
             }
             goto general;
         L_OTHER:

@@ -208,6 +208,40 @@ const GameCase kVisitOrder[] = {
          b.Place(r, ctl);
      },
      {"list 100003 100002 100001 100004", "done"}},
+    // Instances that change object, are made during the step, gain a speed
+    // or are deactivated: the step stage follows the object an instance has
+    // after the flush (the changed instance gains a step event), and motion
+    // moves exactly the active instances that have a speed, whenever it was
+    // given.
+    {"StagesAndMotionFollowObjectChangesCreationAndDeactivation",
+     [](GameBuilder& b) {
+         int plain = b.Object("obj_plain");
+         int stepper = b.Object("obj_stepper");
+         int ctl = b.Object("obj_ctl", -100, 100);
+         b.On(stepper, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(id) + " " + string(x));)");
+         b.On(ctl, EV_CREATE, 0, "t = 0;");
+         b.On(ctl, EV_STEP, STEP_BEGIN, R"(
+             t += 1;
+             if (t == 1) {
+                 with (obj_plain) instance_change(obj_stepper, false);
+                 n = instance_create(50, 0, obj_plain);
+                 n.hspeed = 2;
+             }
+             if (t == 2) { with (obj_stepper) hspeed = 10; instance_deactivate_object(obj_plain); }
+             if (t == 3) instance_activate_object(obj_plain);)");
+         b.On(ctl, EV_STEP, STEP_END, R"(
+             var s;
+             s = "t" + string(t);
+             with (obj_plain) s += " p" + string(x);
+             with (obj_stepper) s += " s" + string(x);
+             show_debug_message(s);
+             if (t == 3) room = rm_end;)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, plain, 10, 0);
+         b.Place(r, ctl);
+     },
+     {"step 100001 10", "t1 p52 s10", "step 100001 10", "t2 s20", "step 100001 20", "t3 p54 s30", "done"}},
 };
 
 class VisitOrder : public ::testing::TestWithParam<GameCase> {};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/Console.h"
@@ -14,6 +15,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
@@ -42,6 +44,10 @@ protected:
     }
     void TearDown() override
     {
+        // A fatal error raised by a case (an argument read past the count)
+        // must not hold back the reports of the next one.
+        Code_Error_ResetState();
+        g_PendingRoom = -1;
         g_CurrentRoom = nullptr;
         delete m_Instance;
         g_OutputConsole = m_SavedOut;
@@ -140,6 +146,26 @@ TEST_F(BuiltinVariableTest, InstanceWriteConversions)
     for (const Case& c : cases) {
         EXPECT_TRUE(Set(c.name, c.index, c.value)) << c.name;
         EXPECT_EQ(Get(c.readName, c.readIndex), c.want) << c.name << " := " << c.value;
+    }
+}
+
+// The interpreter reads the variables marked as float fields straight from
+// the instance: each mark must name the field the variable's getter reads.
+// Every marked field gets a value of its own; each getter must give it.
+TEST_F(BuiltinVariableTest, FloatFieldsReadByTheInterpreterAreWhatTheGettersGive)
+{
+    EXPECT_GE(g_BuiltinVariables[Slot("x")].floatOffset, 0);
+    EXPECT_GE(g_BuiltinVariables[Slot("y")].floatOffset, 0);
+    for (int32_t slot = 0; slot < g_BuiltinVariableCount; slot++) {
+        int32_t offset = g_BuiltinVariables[slot].floatOffset;
+        if (offset < 0) continue;
+        ASSERT_LE((size_t)offset + sizeof(float), sizeof(CInstance)) << g_BuiltinVariables[slot].name;
+        float value = 0.5f + (float)slot;
+        std::memcpy(reinterpret_cast<uint8_t*>(m_Instance) + offset, &value, sizeof value);
+    }
+    for (int32_t slot = 0; slot < g_BuiltinVariableCount; slot++) {
+        if (g_BuiltinVariables[slot].floatOffset < 0) continue;
+        EXPECT_EQ(Get(g_BuiltinVariables[slot].name), 0.5 + slot) << g_BuiltinVariables[slot].name;
     }
 }
 

@@ -82,18 +82,18 @@ protected:
     // Runs code in the plain loop, checks that the result starts with
     // `expect`, and that the loop with the debugger hooks, which runs every
     // instruction on its own, gives exactly the same.
-    void ExpectBothLoops(const std::string& code, const char* expect)
+    void ExpectBothLoops(const std::string& code, const char* expect, CInstance* self = nullptr)
     {
         ResetErrors();
         Code_FreeArguments();
-        std::string got = Run(code.c_str());
+        std::string got = Run(code.c_str(), self);
         EXPECT_EQ(got.substr(0, std::string(expect).size()), expect) << code;
         ResetErrors();
         Code_FreeArguments();
         g_DebugLinkHasServer = true;
         g_StepState.mode = -1;
         g_DebugLastPollTime = INT64_MAX / 2;
-        EXPECT_EQ(Run(code.c_str()), got) << code;
+        EXPECT_EQ(Run(code.c_str(), self), got) << code;
         g_DebugLinkHasServer = false;
     }
 };
@@ -702,6 +702,67 @@ TEST_F(VMFast, BuiltInVariablesOfSelf)
     std::string expect = "error Push :: Execution Error - Variable Get -1.tv_fail(" +
                          std::to_string(Variable_FindBuiltIn("tv_fail")) + ", -2147483648)";
     EXPECT_EQ(Run("push.v self.tv_fail\nret.v"), expect);
+}
+
+// A user variable of self holding a number is read and written in the loop;
+// everything else (no such variable yet, a string, a variable declared
+// global, no instance) takes the general path. Each case runs on a fresh
+// instance in both loops and must give the same.
+TEST_F(VMFast, UserVariablesOfSelf)
+{
+    Variable_DeclareGlobal(Code_Variable_Add("fwl_shared"));
+    struct Case {
+        const char* code;
+        const char* expect;
+    } cases[] = {
+        // Made by the first write (general), then read and written in place.
+        {"push.d 3\nconv.d.v\npop.v.v selfglobal.hs\npush.v selfglobal.hs\npush.v selfglobal.hs\nadd.v.v\n"
+         "pop.v.v selfglobal.hs\npush.v self.hs\nret.v",
+         "real 6"},
+        // Never set: real 0, as the general read gives.
+        {"push.v selfglobal.unset\nret.v", "real 0"},
+        // A whole number (held as an int32).
+        {"push.i 5\nconv.i.v\npop.v.v selfglobal.n\npush.v selfglobal.n\nret.v", "real 5"},
+        // A string over a number, and a number over a string.
+        {"push.d 1\nconv.d.v\npop.v.v selfglobal.s\npush.s \"ab\"\nconv.s.v\npop.v.v selfglobal.s\n"
+         "push.v selfglobal.s\nret.v",
+         "string ab"},
+        {"push.s \"ab\"\nconv.s.v\npop.v.v selfglobal.s\npush.d 2\nconv.d.v\npop.v.v selfglobal.s\n"
+         "push.v selfglobal.s\nret.v",
+         "real 2"},
+        // Declared global: self-or-global names the global, self the
+        // instance's own (7 - 4).
+        {"push.d 7\nconv.d.v\npop.v.v self.fwl_shared\npush.d 4\nconv.d.v\npop.v.v selfglobal.fwl_shared\n"
+         "push.d 9\nconv.d.v\npop.v.v self.fwl_shared\npush.v self.fwl_shared\npush.v selfglobal.fwl_shared\n"
+         "sub.v.v\nret.v",
+         "real 5"},
+    };
+    for (const Case& c : cases) {
+        for (TestInstance* t : g_TestRoom) delete t;
+        g_TestRoom.clear();
+        ExpectBothLoops(c.code, c.expect, AsInstance(AddInstance(100001, 1)));
+    }
+    // Without an instance the read fails as the general read does.
+    ExpectBothLoops("push.v selfglobal.hs\nret.v", "error Push :: Execution Error - Variable Get");
+}
+
+// and, or and xor of two comparison results, and of two integers (general).
+TEST_F(VMFast, LogicOfBooleansGivesWhatTheOperationGives)
+{
+    const std::string yes = "push.d 1\npush.d 2\nslt.d.d\n", no = "push.d 2\npush.d 1\nslt.d.d\n";
+    struct Case {
+        std::string left, right;
+        const char* op;
+        const char* expect;
+    } cases[] = {
+        {yes, yes, "and", "real 1"}, {yes, no, "and", "real 0"}, {no, yes, "and", "real 0"}, {no, no, "and", "real 0"},
+        {yes, yes, "or", "real 1"},  {yes, no, "or", "real 1"},  {no, yes, "or", "real 1"},  {no, no, "or", "real 0"},
+        {yes, yes, "xor", "real 0"}, {yes, no, "xor", "real 1"}, {no, yes, "xor", "real 1"}, {no, no, "xor", "real 0"},
+    };
+    for (const Case& c : cases)
+        ExpectBothLoops(c.left + c.right + c.op + ".b.b\nconv.b.v\nret.v", c.expect);
+    ExpectBothLoops("push.i 6\npush.i 3\nor.i.i\nconv.i.v\nret.v", "real 7");
+    ExpectBothLoops("push.i 6\npush.i 3\nand.i.i\nconv.i.v\nret.v", "real 2");
 }
 
 bool SetArg0(CInstance*, int32_t index, const SValue* v)
