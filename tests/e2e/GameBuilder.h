@@ -157,6 +157,10 @@ struct GameCase {
     void (*build)(GameBuilder&);
     std::vector<std::string> expected;
     const char* skip = nullptr;  // a reason to skip the row, or null
+    // The error the tree executor stops with where it refuses what the row
+    // does (e.g. array indices of 32000 and more), or null when it must print
+    // the same lines as the interpreter.
+    const char* treeRefuses = nullptr;
 };
 
 inline std::vector<std::string> Lines(const std::string& text)
@@ -188,6 +192,10 @@ inline void RunCase(const GameCase& c)
 
     RunOutcome tree = b.Run(30, {"-oldexec"});
     ASSERT_TRUE(tree.finished) << "-oldexec: the game did not end by itself\n" << tree.output << tree.err;
+    if (c.treeRefuses) {
+        EXPECT_NE(tree.output.find(c.treeRefuses), std::string::npos) << "-oldexec\n" << tree.output << tree.err;
+        return;
+    }
     EXPECT_EQ(tree.exitCode, r.exitCode) << "-oldexec\n" << tree.err << tree.log;
     EXPECT_EQ(Lines(tree.output), Lines(r.output)) << "-oldexec\n" << tree.output << tree.err << tree.log;
 }

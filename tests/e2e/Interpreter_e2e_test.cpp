@@ -25,7 +25,9 @@ const GameCase kRuns[] = {
              while (i < 3) { i += 1; }
              show_debug_message(string(i));)");
      },
-     {"799980000 40000 31999 32000", "3.50"}},
+     {"799980000 40000 31999 32000", "3.50"},
+     nullptr,
+     "at position 36: Array index >= 32000"},
     {"NestedEventsKeepTheirOwnLocals",
      [](GameBuilder& b) {
          int inner = b.Object("obj_inner");
