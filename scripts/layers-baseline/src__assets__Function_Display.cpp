@@ -1,0 +1,2 @@
+src/assets/Function_Display.cpp -> src/builtins/Function_Math.h
+src/assets/Function_Display.cpp -> src/runner/Run_Frame.h

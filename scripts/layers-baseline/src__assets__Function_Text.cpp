@@ -1,0 +1,2 @@
+src/assets/Function_Text.cpp -> src/builtins/Function_Math.h
+src/assets/Function_Text.cpp -> src/runner/Instance_Class.h

@@ -1,0 +1,1 @@
+src/assets/Sprite_Draw.cpp -> src/runner/Instance_Class.h

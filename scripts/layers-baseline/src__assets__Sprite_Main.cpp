@@ -1,0 +1,3 @@
+src/assets/Sprite_Main.cpp -> src/net/Http_Client.h
+src/assets/Sprite_Main.cpp -> src/runner/Async_Request.h
+src/assets/Sprite_Main.cpp -> src/runner/Instance_Motion.h

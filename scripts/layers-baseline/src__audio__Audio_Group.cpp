@@ -1,0 +1,1 @@
+src/audio/Audio_Group.cpp -> src/runner/Async_Request.h

@@ -1,0 +1,1 @@
+src/audio/MCI_Music.cpp -> src/runner/Main.h

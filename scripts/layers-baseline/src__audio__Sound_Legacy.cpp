@@ -1,0 +1,1 @@
+src/audio/Sound_Legacy.cpp -> src/builtins/ResourceServices.h

@@ -1,0 +1,1 @@
+src/base/Buffer.h -> src/script/Value.h

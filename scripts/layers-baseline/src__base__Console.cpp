@@ -1,0 +1,1 @@
+src/base/Console.cpp -> src/net/DebugLink.h

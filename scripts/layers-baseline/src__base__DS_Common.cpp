@@ -1,0 +1,1 @@
+src/base/DS_Common.cpp -> src/builtins/Function_Data_Structures.h

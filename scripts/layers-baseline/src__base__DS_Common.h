@@ -1,0 +1,1 @@
+src/base/DS_Common.h -> src/script/Value.h

@@ -1,0 +1,1 @@
+src/base/DS_Grid.h -> src/script/Value.h

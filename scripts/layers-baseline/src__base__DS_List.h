@@ -1,0 +1,1 @@
+src/base/DS_List.h -> src/script/Value.h

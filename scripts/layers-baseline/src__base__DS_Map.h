@@ -1,0 +1,1 @@
+src/base/DS_Map.h -> src/script/Value.h

@@ -1,0 +1,1 @@
+src/base/DS_Priority.h -> src/script/Value.h

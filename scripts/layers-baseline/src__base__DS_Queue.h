@@ -1,0 +1,1 @@
+src/base/DS_Queue.h -> src/script/Value.h

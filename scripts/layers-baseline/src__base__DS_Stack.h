@@ -1,0 +1,1 @@
+src/base/DS_Stack.h -> src/script/Value.h

@@ -1,0 +1,1 @@
+src/base/DS_TextForm.h -> src/script/Value.h

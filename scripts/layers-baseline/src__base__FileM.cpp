@@ -1,0 +1,1 @@
+src/base/FileM.cpp -> src/runner/Main.h

@@ -1,0 +1,1 @@
+src/base/LoadSave.cpp -> src/runner/Main.h

@@ -1,0 +1,1 @@
+src/base/MemoryManager.cpp -> src/platform/MessageBox.h

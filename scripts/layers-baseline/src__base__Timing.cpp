@@ -1,0 +1,1 @@
+src/base/Timing.cpp -> src/runner/Main.h

@@ -1,0 +1,1 @@
+src/graphics/Buffer_Vertex.cpp -> src/builtins/BufferTable.h

@@ -1,0 +1,1 @@
+src/graphics/Function_3D.cpp -> src/builtins/BuiltinServices.h

@@ -1,0 +1,1 @@
+src/graphics/Graphics_Profile.h -> src/net/Profiler.h

@@ -1,0 +1,1 @@
+src/graphics/Graphics_Seams.h -> src/runner/CommandLine.h

@@ -1,0 +1,1 @@
+src/graphics/Graphics_Texture.cpp -> src/runner/Runner_Load.h

@@ -1,0 +1,1 @@
+src/graphics/ShaderM.cpp -> src/runner/Event_Class.h

@@ -1,0 +1,1 @@
+src/graphics/ViewPort.cpp -> src/runner/IO_Input.h

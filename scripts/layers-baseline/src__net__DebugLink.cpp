@@ -1,0 +1,3 @@
+src/net/DebugLink.cpp -> src/builtins/BufferTable.h
+src/net/DebugLink.cpp -> src/runner/Run_Frame.h
+src/net/DebugLink.cpp -> src/runner/VM_RunnerSeams.h

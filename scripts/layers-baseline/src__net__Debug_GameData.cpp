@@ -1,0 +1,13 @@
+src/net/Debug_GameData.cpp -> src/builtins/BufferTable.h
+src/net/Debug_GameData.cpp -> src/builtins/Function_Data_Structures.h
+src/net/Debug_GameData.cpp -> src/physics/PhysicsObject_Class.h
+src/net/Debug_GameData.cpp -> src/physics/PhysicsWorld_Class.h
+src/net/Debug_GameData.cpp -> src/runner/Event_Class.h
+src/net/Debug_GameData.cpp -> src/runner/Instance_Class.h
+src/net/Debug_GameData.cpp -> src/runner/Instance_Motion.h
+src/net/Debug_GameData.cpp -> src/runner/Object_Class.h
+src/net/Debug_GameData.cpp -> src/runner/Room_Class.h
+src/net/Debug_GameData.cpp -> src/runner/Room_Main.h
+src/net/Debug_GameData.cpp -> src/runner/Run_Room.h
+src/net/Debug_GameData.cpp -> src/runner/TimeLine.h
+src/net/Debug_GameData.cpp -> src/runner/VM_RunnerSeams.h

@@ -1,0 +1,1 @@
+src/net/Http_Client.h -> src/runner/Async_Request.h

@@ -1,0 +1,1 @@
+src/net/Networking_Reliable.cpp -> src/builtins/BuiltinServices.h

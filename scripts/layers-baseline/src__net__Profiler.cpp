@@ -1,0 +1,1 @@
+src/net/Profiler.cpp -> src/runner/Main.h

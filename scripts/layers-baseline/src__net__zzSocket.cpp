@@ -1,0 +1,2 @@
+src/net/zzSocket.cpp -> src/builtins/BuiltinServices.h
+src/net/zzSocket.cpp -> src/runner/CommandLine.h

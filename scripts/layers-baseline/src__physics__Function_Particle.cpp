@@ -1,0 +1,1 @@
+src/physics/Function_Particle.cpp -> src/builtins/Function_Misc.h

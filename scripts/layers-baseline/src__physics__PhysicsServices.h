@@ -1,0 +1,1 @@
+src/physics/PhysicsServices.h -> src/runner/Instance_Fwd.h

@@ -1,0 +1,1 @@
+src/runner/Async_Request.cpp -> src/builtins/BuiltinServices.h

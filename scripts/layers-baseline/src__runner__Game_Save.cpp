@@ -1,0 +1,1 @@
+src/runner/Game_Save.cpp -> src/builtins/BuiltinServices.h

@@ -1,0 +1,1 @@
+src/runner/Main.cpp -> src/builtins/BuiltinServices.h

@@ -1,0 +1,1 @@
+src/runner/Motion_Grid.cpp -> src/builtins/BuiltinServices.h

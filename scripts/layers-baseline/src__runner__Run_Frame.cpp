@@ -1,0 +1,1 @@
+src/runner/Run_Frame.cpp -> src/builtins/BuiltinServices.h

@@ -1,0 +1,1 @@
+src/runner/Runner_Load.cpp -> src/builtins/BuiltinServices.h

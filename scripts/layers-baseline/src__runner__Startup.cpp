@@ -1,0 +1,1 @@
+src/runner/Startup.cpp -> src/builtins/BuiltinServices.h

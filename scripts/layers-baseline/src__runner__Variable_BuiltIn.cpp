@@ -1,0 +1,1 @@
+src/runner/Variable_BuiltIn.cpp -> src/builtins/BuiltinServices.h

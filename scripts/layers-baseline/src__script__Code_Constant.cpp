@@ -1,0 +1,1 @@
+src/script/Code_Constant.cpp -> src/builtins/BuiltinServices.h

@@ -1,0 +1,1 @@
+src/script/Code_ExecTree.h -> src/runner/Instance_Fwd.h

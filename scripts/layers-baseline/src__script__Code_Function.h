@@ -1,0 +1,1 @@
+src/script/Code_Function.h -> src/runner/Instance_Fwd.h

@@ -1,0 +1,1 @@
+src/script/Code_Variable.h -> src/runner/Instance_Fwd.h

@@ -1,0 +1,3 @@
+src/script/ExtDLL.cpp -> src/builtins/BuiltinServices.h
+src/script/ExtDLL.cpp -> src/runner/CommandLine.h
+src/script/ExtDLL.cpp -> src/runner/Main.h

@@ -1,0 +1,1 @@
+src/script/Extension_Class.h -> src/runner/Instance_Fwd.h

@@ -1,0 +1,1 @@
+src/script/Extension_Main.cpp -> src/runner/VM_RunnerSeams.h

@@ -1,0 +1,1 @@
+src/script/Library_Init.cpp -> src/runner/VM_RunnerSeams.h

@@ -1,0 +1,1 @@
+src/script/Script_Main.h -> src/runner/Instance_Fwd.h

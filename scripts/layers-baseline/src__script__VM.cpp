@@ -1,0 +1,3 @@
+src/script/VM.cpp -> src/net/DebugLink.h
+src/script/VM.cpp -> src/net/Profiler.h
+src/script/VM.cpp -> src/runner/VM_RunnerSeams.h

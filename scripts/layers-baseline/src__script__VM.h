@@ -1,0 +1,1 @@
+src/script/VM.h -> src/runner/Instance_Fwd.h

@@ -1,0 +1,1 @@
+src/script/VM_Break.cpp -> src/net/DebugLink.h

@@ -1,0 +1,1 @@
+src/script/VM_Error.cpp -> src/runner/VM_RunnerSeams.h
