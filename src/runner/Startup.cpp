@@ -583,6 +583,8 @@ void Main_FreeAll()
     Texture_Shutdown();
     Script_Free();
     Variable_FreeAll();
+    // No code runs after this point: the tree executor's locals lists go.
+    Code_Exec_FreeLocals();
     Font_Shutdown();
     Text_Shutdown();
     Library_FreeInitCode();

@@ -420,7 +420,7 @@ TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
         RunOutcome r = runner_e2e::RunProgram(FW_BINARY_DIR "/fwrunner", folder.dir, args, 60);
         unsetenv("XDG_DATA_HOME");
         ASSERT_TRUE(r.finished) << r.log;
-        EXPECT_EQ(r.exitCode, 0) << r.log;
+        EXPECT_EQ(r.exitCode, 0) << r.log << r.err;
         Picture p = ReadPng(folder.dir + "/data/game/shot.png");
         ASSERT_EQ(p.width, 160) << r.log;
         ASSERT_EQ(p.height, 120) << r.log;

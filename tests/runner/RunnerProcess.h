@@ -131,8 +131,13 @@ inline RunningProgram StartProgram(const std::string& binary, const std::string&
         argv.push_back(nullptr);
         // Sanitizer builds check the runner for leaks at its exit: a game
         // that ends frees what it made. The system libraries' own blocks are
-        // named in the suppressions the test environment passes on.
-        setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+        // named in the suppressions the test environment passes on. The leak
+        // check does not follow the dynamic thread-local blocks of loaded
+        // libraries: with the window's drivers loaded its record of them
+        // held a stale entry and the check itself crashed (the runner's own
+        // thread-locals are static and still scanned; a block only such a
+        // library held would show as a leak, not hide one).
+        setenv("ASAN_OPTIONS", "detect_leaks=1:intercept_tls_get_addr=0", 1);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
