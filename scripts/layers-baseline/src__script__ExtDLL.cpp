@@ -1,3 +1,2 @@
 src/script/ExtDLL.cpp -> src/builtins/BuiltinServices.h
-src/script/ExtDLL.cpp -> src/runner/CommandLine.h
 src/script/ExtDLL.cpp -> src/runner/Main.h

@@ -21,14 +21,11 @@ SCommandArgs g_CommandArgs = {};
 char* g_LaunchArgs = nullptr;
 uint32_t g_DebugOverlayFlags = 0;
 
-bool g_TraceCalls = false;
-bool g_ExtCallsSkipped = false;
 bool g_NoErrorDialogs = false;
 bool g_NoAudio = false;
 bool g_InAWindow = false;
 char* g_ExitGameName = nullptr;
 char* g_DirOption = nullptr;
-bool g_ExternalCallsDisabled = false;
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelWorkarounds = false;
 bool g_NetworkDebug = false;

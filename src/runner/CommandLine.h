@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// The flags the command line sets for the interpreter and for external calls
+// live with the code that reads them.
+#include "script/ExtDLL.h"
+#include "script/VM.h"
+
 // Longest token kept (with its terminator); longer tokens are cut.
 constexpr int COMMAND_TOKEN_SIZE = 4096;
 // At most this many tokens are kept in g_CommandArgs; later ones are still
@@ -36,8 +41,8 @@ extern uint32_t g_DebugOverlayFlags;
 
 // Option flags. Those marked "reset" go back to their default at every parse;
 // the others keep the value of an earlier parse in the same process.
-extern bool g_TraceCalls;            // -trace: log every script and built-in call
-extern bool g_ExtCallsSkipped;       // -ext (reset): external library calls return at once
+// g_TraceCalls (script/VM.h) is set by -trace.
+// g_ExtCallsSkipped (script/ExtDLL.h) is reset to false; -ext sets it.
 extern bool g_NoErrorDialogs;        // -noerrors: run-time errors are only logged
 // g_UseByteCode (script/Code_Exec.h) is reset to true; -oldexec clears it.
 extern bool g_NoAudio;               // -noaudio (reset): the audio engine does nothing
@@ -46,7 +51,7 @@ extern char* g_ExitGameName;         // -exit FILE: the game started when this o
 extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
 // -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
 // and g_IORecordFileName of the input state (runner/IO_Input.h).
-extern bool g_ExternalCallsDisabled; // -steam: external calls off for the rest of the process
+// g_ExternalCallsDisabled (script/ExtDLL.h) is set by -steam and kept.
 extern bool g_SoftwareVertexProcessing; // -software
 extern bool g_IntelWorkarounds;      // -intel: the two driver work-arounds of the graphics engine
 extern bool g_NetworkDebug;          // -networkdebug: hex dumps of network traffic

@@ -3,10 +3,10 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
-#include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "runner/LoaderServices.h"
 #include "runner/Main.h"
+#include "script/ExtDLL.h"
 
 #include <cstring>
 

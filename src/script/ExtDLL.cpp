@@ -13,7 +13,6 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "runner/CommandLine.h"
 #include "runner/Main.h"
 #include "script/VM_Error.h"
 
@@ -34,6 +33,9 @@
 
 // The asynchronous event a library posts (runner core).
 void Async_PostMapEvent(int32_t map, int32_t subtype);
+
+bool g_ExternalCallsDisabled = false;
+bool g_ExtCallsSkipped = false;
 
 namespace {
 

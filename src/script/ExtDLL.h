@@ -12,6 +12,13 @@ constexpr int32_t EXTDLL_MAX_ARGS = 16;
 constexpr int32_t EXTDLL_KIND_REAL = 0;
 constexpr int32_t EXTDLL_KIND_STRING = 1;
 
+// External calls are off for the rest of the process: ExtDLL_Define refuses
+// every function (-steam on the command line, or a game that asks for it).
+extern bool g_ExternalCallsDisabled;
+// Calls of defined functions return at once with real 0 (-ext on the command
+// line; every parse of the command line resets it).
+extern bool g_ExtCallsSkipped;
+
 // Defines the export `name` of the library `path` (a name inside the game's
 // folder; ".dll" is read as ".so"; a file the game shipped with, see
 // ExtDLL_NoteGameStart). Returns the function id, or -1.

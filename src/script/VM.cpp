@@ -33,6 +33,7 @@ SValue g_Arguments[VM_ARGUMENT_SLOTS];
 int32_t g_ArgumentCount = 0;
 int32_t g_ArgumentBound = VM_ARGUMENT_SLOTS;
 uint32_t g_BranchCounter = 0;
+bool g_TraceCalls = false;
 
 void Code_FreeArguments()
 {

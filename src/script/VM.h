@@ -93,6 +93,10 @@ void Code_FreeArguments();
 // Counts executed branches; every 4096th pumps the window messages.
 extern uint32_t g_BranchCounter;
 
+// Logs every script and built-in call to the debug console (-trace on the
+// command line, or Trace in the game's options file).
+extern bool g_TraceCalls;
+
 // Initial and step size of the value stack.
 constexpr int32_t VM_STACK_BLOCK = 16 * 1024;
 // The stack grows when less than this is free below the top.

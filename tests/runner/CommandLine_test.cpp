@@ -5,6 +5,8 @@
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
 #include "script/Code_Exec.h"
+#include "script/ExtDLL.h"
+#include "script/VM.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

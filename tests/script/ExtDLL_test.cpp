@@ -4,7 +4,6 @@
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "builtins/BuiltinServices.h"
-#include "runner/CommandLine.h"
 #include "script/ExtDLL.h"
 #include "script/VM_Error.h"
 
