@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runner/Async_Request.h"
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class IBuffer;

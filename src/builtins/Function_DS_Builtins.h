@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "builtins/Function_Data_Structures.h"
-#include "runner/Instance_Fwd.h"
 #include "script/Code_Function.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 // One registration record.

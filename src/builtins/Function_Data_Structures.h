@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "base/RealConvert.h"
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class CDS_Stack;

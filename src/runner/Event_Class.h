@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 
 class CCode;
 struct SValue;

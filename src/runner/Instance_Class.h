@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "base/Hash.h"
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class CObjectFW;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <map>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 
 class CCode;
 class IBuffer;

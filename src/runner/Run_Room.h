@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 
 class CRoom;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 // ---- instances and objects ----------------------------------------------------------

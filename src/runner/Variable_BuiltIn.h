@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 // Clears the table, then registers the instance variables (slots 0..83) and

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class CCode;

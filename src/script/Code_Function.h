@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 typedef void (*BuiltinHandler)(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);

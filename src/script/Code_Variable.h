@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class CVariableList;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class CScript;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "runner/Instance_Fwd.h"
 #include "script/Code_Bytecode.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 
 class VMBuffer;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/Instance_Fwd.h"
+#include "script/Instance_Fwd.h"
 #include "script/Value.h"
 #include "script/VariableList.h"
 

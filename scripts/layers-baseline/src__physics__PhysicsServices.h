@@ -1,1 +1,0 @@
-src/physics/PhysicsServices.h -> src/runner/Instance_Fwd.h

@@ -1,1 +1,0 @@
-src/script/Code_Exec.h -> src/runner/Instance_Fwd.h

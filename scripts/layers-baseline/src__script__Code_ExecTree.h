@@ -1,1 +1,0 @@
-src/script/Code_ExecTree.h -> src/runner/Instance_Fwd.h

@@ -1,1 +1,0 @@
-src/script/Code_Function.h -> src/runner/Instance_Fwd.h

@@ -1,1 +1,0 @@
-src/script/Extension_Class.h -> src/runner/Instance_Fwd.h

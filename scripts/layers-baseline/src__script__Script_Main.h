@@ -1,1 +1,0 @@
-src/script/Script_Main.h -> src/runner/Instance_Fwd.h

@@ -1,1 +1,0 @@
-src/script/VM.h -> src/runner/Instance_Fwd.h
