@@ -1,7 +1,5 @@
 #include "base/Console.h"
 
-#include "net/DebugLink.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -23,10 +21,18 @@ std::recursive_mutex& ConsoleLock()
 TConsole g_DebugConsoleObject __attribute__((init_priority(102))) (1);
 TConsole g_OutputConsoleObject __attribute__((init_priority(102))) (0);
 
+ConsoleSink s_Sink = nullptr;
+
 } // namespace
 
 tagIConsole* g_DebugConsole = &g_DebugConsoleObject;
 tagIConsole* g_OutputConsole = &g_OutputConsoleObject;
+
+void Console_SetSink(ConsoleSink sink)
+{
+    std::lock_guard<std::recursive_mutex> guard(ConsoleLock());
+    s_Sink = sink;
+}
 
 void TConsole::Output(const char* format, ...)
 {
@@ -45,7 +51,7 @@ void TConsole::Output(const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
 
-    if (g_DebugLogCapture) Debug_AppendLog(buffer);
+    if (s_Sink) s_Sink(buffer);
 
     const char* file = nullptr;
     if (m_LogChoice == 1 && g_DebugLogEnabled) file = g_DebugLogName;

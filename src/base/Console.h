@@ -1,5 +1,6 @@
 // The debug and output consoles: one printf-style operation that echoes to
-// standard output and appends to the log file named on the command line.
+// standard output, appends to the log file named on the command line and hands
+// the line to the sink a higher layer registers (the debugger's log).
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,12 @@ extern char* g_OutputLogName;
 extern bool g_DebugLogEnabled;       // -debugoutput FILE
 extern char* g_DebugLogName;
 
-// Size of the formatted text that reaches the log files and the debugger.
+// Size of the formatted text that reaches the log files and the sink.
 constexpr int CONSOLE_BUFFER_SIZE = 4096;
+
+// Receives every formatted line of both consoles (cut to CONSOLE_BUFFER_SIZE - 1
+// bytes, as in the logs), also when headless. Called under the console's lock,
+// so lines from many threads reach it one at a time.
+using ConsoleSink = void (*)(const char* line);
+// Sets the one sink; null: none (the default).
+void Console_SetSink(ConsoleSink sink);

@@ -28,7 +28,6 @@ SDebugLink g_DebugLink;
 SDebugLinkHost g_DebugLinkHost = {nullptr, nullptr};
 bool g_DebugLinkHasServer = false;
 int64_t g_DebugLastPollTime = 0;
-bool g_DebugLogCapture = false;
 
 extern uint8_t g_Paused;
 void Window_BringToFront();
@@ -91,6 +90,8 @@ void Debug_AppendLog(const char* text)
     g_DebugLink.logLength += (int32_t)length;
     g_DebugLink.log[g_DebugLink.logLength] = '\0';
 }
+
+void Debug_CaptureConsole(bool on) { Console_SetSink(on ? Debug_AppendLog : nullptr); }
 
 void Debug_WriteLog(IBuffer* reply)
 {

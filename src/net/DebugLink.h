@@ -63,9 +63,11 @@ extern bool g_DebugLinkHasServer;
 // When the link last polled the debugger (microseconds, monotonic clock).
 extern int64_t g_DebugLastPollTime;
 
-// When set, every console line is also copied into the link's log buffer.
-extern bool g_DebugLogCapture;
+// Appends text to the link's log buffer; what does not fit is dropped.
 void Debug_AppendLog(const char* text);
+// On: every console line is also copied into the link's log buffer (the
+// console's sink). Off by default.
+void Debug_CaptureConsole(bool on);
 // Writes the captured log as a string (length + 1, text, NUL) and empties it.
 void Debug_WriteLog(IBuffer* reply);
 // Writes the waiting status text (an error report) and forgets it.

@@ -23,6 +23,10 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+// What the recording sink has received; appended under the console's lock.
+std::string s_Sunk;
+void RecordLine(const char* line) { s_Sunk += line; }
+
 bool Exists(const std::string& path)
 {
     struct stat st;
@@ -43,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        Console_SetSink(nullptr);
+        s_Sunk.clear();
         g_Headless = false;
         g_OutputLogEnabled = g_DebugLogEnabled = false;
         std::free(g_OutputLogName);
@@ -162,10 +168,30 @@ TEST_F(ConsoleTest, LogThatCannotBeOpenedIsSkippedAndTriedAgain)
     EXPECT_EQ(ReadFile(log), "kept\n");
 }
 
+TEST_F(ConsoleTest, SinkReceivesEveryLineOfBothConsolesAsLogged)
+{
+    SetLogs(m_OutputLog, m_DebugLog);
+    g_Headless = true; // the sink is fed also when nothing is echoed
+    Console_SetSink(RecordLine);
+    std::string message(5000, 'x');
+    g_DebugConsole->Output("step %d%%\n", 7);
+    g_OutputConsole->Output("%s", message.c_str());
+    EXPECT_EQ(s_Sunk, "step 7%\n" + message.substr(0, CONSOLE_BUFFER_SIZE - 1));
+    EXPECT_EQ(s_Sunk, ReadFile(m_DebugLog) + ReadFile(m_OutputLog));
+
+    // Without a sink the lines still reach the logs, and nothing else.
+    Console_SetSink(nullptr);
+    s_Sunk.clear();
+    g_DebugConsole->Output("after\n");
+    EXPECT_EQ(s_Sunk, "");
+    EXPECT_EQ(ReadFile(m_DebugLog), "step 7%\nafter\n");
+}
+
 TEST_F(ConsoleTest, LinesFromManyThreadsAreNeverInterleaved)
 {
     SetLogs("", m_DebugLog);
     g_Headless = true;
+    Console_SetSink(RecordLine);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
@@ -173,13 +199,16 @@ TEST_F(ConsoleTest, LinesFromManyThreadsAreNeverInterleaved)
             for (int i = 0; i < 200; ++i) g_DebugConsole->Output("%s\n", line.c_str());
         });
     for (std::thread& t : threads) t.join();
-    std::istringstream in(ReadFile(m_DebugLog));
-    std::string line;
-    int lines = 0;
-    while (std::getline(in, line)) {
-        ASSERT_EQ(line.size(), 300u);
-        ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos);
-        ++lines;
+    // Both the log and the sink hold 800 whole lines.
+    for (const std::string& text : {ReadFile(m_DebugLog), s_Sunk}) {
+        std::istringstream in(text);
+        std::string line;
+        int lines = 0;
+        while (std::getline(in, line)) {
+            ASSERT_EQ(line.size(), 300u);
+            ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos);
+            ++lines;
+        }
+        EXPECT_EQ(lines, 800);
     }
-    EXPECT_EQ(lines, 800);
 }

@@ -6,6 +6,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Startup.h"
 
+#include "base/Console.h"
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
 #include "base/DS_List.h"
@@ -255,6 +256,26 @@ TEST(DebugLinkLog, ALogLongerThanTheBufferKeepsTheEarlierLines)
     Buffer_Standard again(64, eBuffer_Grow, 1);
     Debug_WriteLog(&again);
     EXPECT_EQ(Reader{std::string((const char*)again.GetData(), again.GetPosition())}.String(), "");
+    Debug_StopLink();
+}
+
+TEST(DebugLinkLog, CapturedConsoleLinesReachTheLogUntilCaptureStops)
+{
+    auto takeLog = [] {
+        Buffer_Standard reply(64, eBuffer_Grow, 1);
+        Debug_WriteLog(&reply);
+        return Reader{std::string((const char*)reply.GetData(), reply.GetPosition())}.String();
+    };
+    takeLog(); // whatever an earlier test left
+    testing::internal::CaptureStdout();
+    g_DebugConsole->Output("before %d\n", 0); // capture is off by default
+    Debug_CaptureConsole(true);
+    g_DebugConsole->Output("debug %d\n", 1);
+    g_OutputConsole->Output("output %s\n", "two");
+    Debug_CaptureConsole(false);
+    g_DebugConsole->Output("after %d\n", 3);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(takeLog(), "debug 1\noutput two\n");
     Debug_StopLink();
 }
 

@@ -1,1 +1,0 @@
-src/base/Console.cpp -> src/net/DebugLink.h
