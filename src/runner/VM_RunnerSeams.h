@@ -67,8 +67,6 @@ extern int32_t g_PendingRoom;
 // The runner was started with a game to return to: errors end the game
 // instead of the process.
 extern uint8_t g_LaunchedWithReturn;
-// -trace: log every script and built-in call.
-extern bool g_TraceCalls;
 void Game_RequestEnd();
 // Ends the process with this exit code through the normal shutdown.
 void Main_EndProcess(int exitCode);
