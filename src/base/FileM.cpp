@@ -1,7 +1,7 @@
 #include "base/FileM.h"
 
 #include "base/MemoryManager.h"
-#include "runner/Main.h"
+#include "base/Timing.h"
 
 #include <cctype>
 #include <cerrno>
@@ -444,7 +444,7 @@ bool FileM_RunProcess(const char* program, const char* arguments, const char* fo
         int status;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) break;
-        Main_PumpMessages();
+        Timing_PumpMessages();
         usleep(50 * 1000);
     }
     return true;

@@ -1,7 +1,7 @@
 #include "base/MemoryManager.h"
 
+#include "base/BaseHost.h"
 #include "base/Console.h"
-#include "platform/MessageBox.h"
 
 #include <malloc.h>
 #include <sys/uio.h>
@@ -440,6 +440,6 @@ void Memory_InstallNewHandler()
 void Memory_OnOutOfMemory()
 {
     // Nothing here may allocate: the heap is exhausted.
-    Platform_FatalMessageBox("Out of Memory!", "Fatal Memory Error");
+    Base_FatalMessage("Out of Memory!", "Fatal Memory Error");
     std::_Exit(-1);
 }

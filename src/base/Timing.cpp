@@ -1,7 +1,5 @@
 #include "base/Timing.h"
 
-#include "runner/Main.h"
-
 #include <cerrno>
 #include <ctime>
 
@@ -13,7 +11,7 @@ namespace {
 constexpr int64_t NANOS_PER_SECOND = 1000000000;
 constexpr int64_t MAX_WAIT_US = 3000000;
 
-void (*g_MessagePump)() = &Main_PumpMessages;
+void (*g_MessagePump)() = nullptr;
 
 int64_t ClockNanos()
 {
@@ -66,7 +64,7 @@ void Timing_Wait(int64_t us)
     // The fine part pumps the window's messages between short absolute
     // sleeps, so the window stays responsive without keeping a core busy.
     for (;;) {
-        if (g_MessagePump) g_MessagePump();
+        Timing_PumpMessages();
         int64_t now = Timing_GetMicroseconds();
         if (now >= target || now < t0) break;
         int64_t next = now + 1000;
@@ -81,5 +79,10 @@ void Common_Sleep(int64_t us)
 
 void Timing_SetMessagePump(void (*pump)())
 {
-    g_MessagePump = pump ? pump : &Main_PumpMessages;
+    g_MessagePump = pump;
+}
+
+void Timing_PumpMessages()
+{
+    if (g_MessagePump) g_MessagePump();
 }

@@ -19,6 +19,9 @@ void Timing_Wait(int64_t microseconds);
 // The frame limiter's wait: Timing_Wait.
 void Common_Sleep(int64_t microseconds);
 
-// The function Timing_Wait calls to keep the window responsive while it
-// waits (Main_PumpMessages unless replaced; null restores it).
+// The function that takes the window's waiting messages, which Timing_Wait
+// and other long waits call to keep the window responsive; the runner's
+// start-up installs it. Null (the default) pumps nothing.
 void Timing_SetMessagePump(void (*pump)());
+// Calls the installed message pump, if any.
+void Timing_PumpMessages();

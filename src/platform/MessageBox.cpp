@@ -1,10 +1,10 @@
 #include "platform/MessageBox.h"
 
+#include "base/BaseHost.h"
 #include "base/Console.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -27,29 +27,6 @@ std::deque<int>& Answers()
     return answers;
 }
 
-void WriteAll(int fd, const char* text)
-{
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = write(fd, text, left);
-        if (n <= 0) return;
-        text += n;
-        left -= (size_t)n;
-    }
-}
-
-// The text of a box that is answered without being shown goes to standard
-// error, so that it is still seen in a log.
-void WriteToStderr(const char* caption, const char* text)
-{
-    if (caption && *caption) {
-        WriteAll(2, caption);
-        WriteAll(2, ": ");
-    }
-    WriteAll(2, text);
-    WriteAll(2, "\n");
-}
-
 bool VideoDriverCanShowDialogs()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
@@ -67,7 +44,7 @@ bool Platform_CanShowDialogs()
 
 void Platform_LogUnshownDialog(const char* caption, const char* text)
 {
-    WriteToStderr(caption, text ? text : "");
+    Base_WriteToStderr(caption, text);
 }
 
 void Platform_PushDialogAnswer(int answer)
@@ -94,9 +71,14 @@ void Platform_ClearDialogAnswers()
 void Platform_FatalMessageBox(const char* text, const char* caption)
 {
     // Standard error first: it needs no memory and always works.
-    WriteToStderr(caption, text);
+    Base_WriteToStderr(caption, text);
     if (!Platform_CanShowDialogs()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+}
+
+void MessageBox_InstallOutOfMemoryNotice()
+{
+    g_BaseHost.fatalMessage = Platform_FatalMessageBox;
 }
 
 int Platform_ShowMessageBox(const char* message)
@@ -107,7 +89,7 @@ int Platform_ShowMessageBox(const char* message)
     if (!caption) caption = "";
 
     if (!Platform_CanShowDialogs()) {
-        WriteToStderr(caption, message);
+        Base_WriteToStderr(caption, message);
         return Platform_PopDialogAnswer(MB_ANSWER_OK);
     }
 
@@ -125,7 +107,7 @@ int Platform_ShowMessageBox(const char* message)
     int pressed = 0;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
         // The display could not show it after all: answer as if headless.
-        WriteToStderr(caption, message);
+        Base_WriteToStderr(caption, message);
         return Platform_PopDialogAnswer(MB_ANSWER_OK);
     }
     // A box closed without a button press counts as OK, its only button.

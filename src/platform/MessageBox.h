@@ -8,6 +8,9 @@ constexpr int MB_ANSWER_OK = 1;
 
 // Shows a fatal error; must not allocate much, it runs when memory is gone.
 void Platform_FatalMessageBox(const char* text, const char* caption);
+// Makes the memory manager's out-of-memory notice this fatal box (the base
+// layer alone can only write it to standard error).
+void MessageBox_InstallOutOfMemoryNotice();
 
 // Set by the graphics start-up: shows the main window and leaves full screen
 // so that a box can be seen. Null while there is no display (nothing to do).

@@ -3,6 +3,7 @@
 #include "audio/AudioServices.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/Timing.h"
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
@@ -248,7 +249,12 @@ void Main_PumpMessages()
 void Main_InitPlatform()
 {
     // Nothing to start on Linux: no common controls, no GDI+. The window's
-    // pointer records are cleared by the input start-up.
+    // pointer records are cleared by the input start-up. What the base layer
+    // reports upwards is connected here: its run-time errors, the notice
+    // when memory runs out, and the pump its long waits call.
+    VM_InstallBaseHost();
+    MessageBox_InstallOutOfMemoryNotice();
+    Timing_SetMessagePump(Main_PumpMessages);
 }
 
 void Main_ShutdownGdiPlus()

@@ -2,10 +2,12 @@
 // ending the game or the process.
 #include "script/VM_Error.h"
 
+#include "base/BaseHost.h"
 #include "base/MemoryManager.h"
 #include "platform/ErrorDialog.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
@@ -63,6 +65,12 @@ bool ActionFromFileName(const char* name, int32_t* action)
     if (i == len) return false;
     *action = std::atoi(name + i);
     return true;
+}
+
+// The base layer's run-time errors arrive as finished text.
+void RuntimeErrorOfBase(const char* message)
+{
+    VM_RuntimeError("%s", message);
 }
 
 } // namespace
@@ -138,6 +146,12 @@ void VM_RuntimeError(const char* format, ...)
     std::memcpy(message, g_RuntimeErrorText, sizeof(message));
     Code_Error_Runtime(message, true);
     EndAfterFatal();
+}
+
+void VM_InstallBaseHost()
+{
+    g_BaseHost.runtimeError = RuntimeErrorOfBase;
+    g_BaseHost.currentFunctionName = Code_Function_CurrentName;
 }
 
 // ---- recording ------------------------------------------------------------------------------------

@@ -19,6 +19,9 @@ void VM_ExecError(SVMContext* context, const char* format, ...) __attribute__((f
 // compiled code: a fatal report; the caller completes its operation with its
 // fallback result.
 void VM_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Routes the base layer's run-time errors to VM_RuntimeError and gives it the
+// name of the built-in being called.
+void VM_InstallBaseHost();
 
 // The message of the last VM_ExecError / VM_RuntimeError (cut to 1024
 // bytes), whether or not a report was made for it.

@@ -1,6 +1,7 @@
 #include "base/FileM.h"
 
 #include "base/MemoryManager.h"
+#include "base/Timing.h"
 #include "FileTestSupport.h"
 
 #include <cstring>
@@ -219,6 +220,23 @@ TEST(FileMProcess, RelativeProgramIsFoundFromTheCallersFolder)
     EXPECT_TRUE(FileM_RunProcess("bin/touch", "made", root.path.c_str(), true));
     EXPECT_TRUE(Exists(root / "made"));
     chdir("/");
+}
+
+// While it waits for a program the runner keeps taking the window's messages:
+// the program here can only finish once the installed pump has run.
+TEST(FileMProcess, WaitingForAProgramPumpsMessages)
+{
+    ScratchFolder root;
+    static std::string s_Go;
+    s_Go = root / "go";
+    Timing_SetMessagePump([] {
+        if (FILE* f = std::fopen(s_Go.c_str(), "w")) std::fclose(f);
+    });
+    EXPECT_TRUE(FileM_RunProcess(
+        "sh", "-c \"n=0; while [ ! -e go ]; do n=$((n+1)); [ $n -gt 500 ] && exit; sleep 0.01; done; touch seen\"",
+        root.path.c_str(), true));
+    Timing_SetMessagePump(nullptr);
+    EXPECT_TRUE(Exists(root / "seen"));
 }
 
 TEST(FileMProcess, StartFailuresAreReported)

@@ -1,5 +1,7 @@
 #include "base/MemoryManager.h"
 
+#include "base/BaseHost.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -388,6 +390,21 @@ TEST(MemoryManagerDeathTest, SizesBeyondThirtyOneBitsEndInTheMemoryHandler)
     EXPECT_EXIT(MemoryManager_Realloc(p, wide), testing::ExitedWithCode(255), "Out of Memory!");
     EXPECT_EXIT(MemoryManager_Alloc((int64_t)-16), testing::ExitedWithCode(255), "Out of Memory!");
     MemoryManager_Free(p);
+}
+
+// Out of memory, the layer above shows its notice (without allocating) before
+// the process ends with -1; with no notice installed the text still reaches
+// standard error (the cases above).
+TEST(MemoryManagerDeathTest, OutOfMemoryShowsTheInstalledNotice)
+{
+    g_BaseHost.fatalMessage = [](const char* text, const char* caption) {
+        Base_WriteToStderr("notice", caption);
+        Base_WriteToStderr("notice", text);
+    };
+    const size_t wide = sizeof(void*) * (size_t)0x20000002;
+    EXPECT_EXIT(MemoryManager_Alloc(wide), testing::ExitedWithCode(255),
+                "^notice: Fatal Memory Error\nnotice: Out of Memory!\n");
+    g_BaseHost.fatalMessage = nullptr;
 }
 
 #if !defined(FW_SANITIZE)

@@ -67,6 +67,19 @@ TEST_F(TimingTest, WaitsLastAtLeastTheirTimeAndPumpMessages)
     }
 }
 
+// Without a window nothing is pumped; a pump installed later is what waits
+// and explicit pumps call.
+TEST_F(TimingTest, OnlyTheInstalledPumpIsCalled)
+{
+    Timing_SetMessagePump(nullptr);
+    Timing_Wait(1500);
+    Timing_PumpMessages();
+    EXPECT_EQ(g_Pumps, 0);
+    Timing_SetMessagePump(&CountPump);
+    Timing_PumpMessages();
+    EXPECT_EQ(g_Pumps, 1);
+}
+
 // The wait sleeps instead of spinning: a long wait costs next to no CPU time.
 TEST_F(TimingTest, WaitingDoesNotKeepACoreBusy)
 {

@@ -1,8 +1,11 @@
 #include "runner/Main.h"
 
+#include "base/BaseHost.h"
 #include "base/MemoryManager.h"
+#include "base/Timing.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
+#include "script/VM_Error.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -226,6 +229,26 @@ TEST(MainMessages, PostedQuitEndsTheLoopOnce)
     g_Running = true;
     Main_PumpMessages();
     EXPECT_TRUE(g_Running);
+}
+
+// The platform start-up connects the base layer: its waits take the
+// window's messages (a quit posted meanwhile ends the loop) and its errors
+// are the interpreter's.
+TEST(MainMessages, PlatformStartUpConnectsTheBaseLayer)
+{
+    g_Running = true;
+    Main_PostQuit();
+    Timing_Wait(1);
+    EXPECT_TRUE(g_Running);
+    Main_InitPlatform();
+    Timing_Wait(1);
+    EXPECT_FALSE(g_Running);
+
+    g_VMWatchEvaluation = true;
+    Base_RuntimeError("%s argument incorrect type", Base_CurrentFunctionName());
+    g_VMWatchEvaluation = false;
+    EXPECT_TRUE(g_RuntimeErrorRaised);
+    EXPECT_STREQ(g_RuntimeErrorText, "<unknown> argument incorrect type");
 }
 
 TEST(MainMessages, SdlQuitEndsThePumpAndOtherEventsReachTheWindow)

@@ -2,10 +2,12 @@
 #include "VMTestSupport.h"
 
 #include "Assembler.h"
+#include "base/BaseHost.h"
 #include "base/Console.h"
 #include "platform/ErrorDialog.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
@@ -66,6 +68,23 @@ TEST_F(VMError, PercentSignsAndAbortedGames)
     VM_RuntimeError("second");
     EXPECT_EQ(Output(), before); // dropped: the game is already ending
     EXPECT_STREQ(g_RuntimeErrorText, "second");
+}
+
+// The base layer's errors, once the interpreter is its host, are run-time
+// errors of the game that name the built-in being called; their finished text
+// is never read as a format again.
+TEST_F(VMError, BaseLayerErrorsBecomeRunTimeErrors)
+{
+    VM_InstallBaseHost();
+    Code_Function_Register("base_fail", [](SValue*, CInstance*, CInstance*, int32_t, SValue*) {
+        Base_RuntimeError("%s argument incorrect type", Base_CurrentFunctionName());
+    }, 0, 0);
+    EXPECT_EQ(Run("call base_fail 0\nret.v"), "error base_fail argument incorrect type");
+
+    Base_RuntimeError("%s", "100%s sure");
+    EXPECT_STREQ(g_RuntimeErrorText, "100%s sure");
+    EXPECT_NE(Output().find("100%s sure"), std::string::npos);
+    EXPECT_TRUE(g_ErrorAbort);
 }
 
 TEST_F(VMError, GameToReturnToEndsTheGameInsteadOfTheProcess)

@@ -1,1 +1,0 @@
-src/base/FileM.cpp -> src/runner/Main.h

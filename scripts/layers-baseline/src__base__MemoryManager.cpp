@@ -1,1 +1,0 @@
-src/base/MemoryManager.cpp -> src/platform/MessageBox.h

@@ -1,1 +1,0 @@
-src/base/Timing.cpp -> src/runner/Main.h
