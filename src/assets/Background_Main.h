@@ -51,3 +51,11 @@ int32_t Background_Duplicate(int32_t index);
 bool Background_Assign(int32_t destination, int32_t source);
 bool Background_Delete(int32_t index);
 void Background_Shutdown();
+
+// What the room drawing uses: a room background layer, tiled over the area;
+// a tile's part of its background.
+bool Background_DrawRoomLayer(int32_t index, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                              float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t blend,
+                              float alpha);
+bool Background_DrawTile(int32_t index, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t blend, float alpha);

@@ -17,7 +17,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Data_Structures.h"
-#include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"

@@ -56,6 +56,16 @@ void Sprite_ClassShutdown();
 void Sprite_Shutdown();
 void Sprite_DeleteAll();
 
+// What the room drawing uses of the sprites.
+class CInstance;
+// The instance whose own drawing is under way (draw_self, the default draw).
+extern CInstance* g_DrawInstance;
+// The instance's sprite as the room draws an instance without a draw event;
+// false when its sprite does not exist.
+bool Sprite_DrawForInstance(CInstance* instance);
+// A sprite's frame at a position, unscaled (the cursor sprite).
+bool Sprite_DrawCursor(int32_t sprite, int32_t frame, float x, float y);
+
 // The look-ups the game runner makes (declared again beside their callers).
 int32_t Sprite_GetFrameCount(int32_t index);
 int32_t Sprite_GetWidth(int32_t index);

@@ -2,7 +2,7 @@
 
 #include "assets/AssetServices.h"
 #include "audio/AudioServices.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Shader.h"
 #include "runner/Object_Class.h"
 #include "runner/Path_Main.h"
 #include "runner/Room_Main.h"
