@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/AssetServices.h"
 #include "assets/Background_Class.h"
 
 struct HTTP_REQ_CONTEXT;
@@ -19,8 +18,13 @@ struct SBackgroundTable {
 };
 extern SBackgroundTable g_Backgrounds;
 
-// Background_Reset, Background_Load, Background_LoadError and Background_Find
-// are declared in AssetServices.h.
+// Empties the table before the data file's chunks are read.
+void Background_Reset();
+// False for a malformed BGND chunk, with the reason in Background_LoadError().
+bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Background_LoadError();
+// Index of the background with this name; -1 when none.
+int32_t Background_Find(const char* name);
 void Background_InitTextures();
 bool Background_Exists(int32_t index);
 CBackground* Background_Get(int32_t index);

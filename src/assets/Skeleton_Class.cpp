@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/AssetServices.h"
 #include "assets/Sprite_Main.h"
 #include "base/Console.h"
 #include "base/DS_List.h"

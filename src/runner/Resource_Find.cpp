@@ -1,7 +1,10 @@
 #include "runner/Resource_Find.h"
 
-#include "assets/AssetServices.h"
-#include "audio/AudioServices.h"
+#include "assets/Background_Main.h"
+#include "assets/Font_Main.h"
+#include "assets/Sprite_Main.h"
+#include "audio/Audio_Main.h"
+#include "audio/Sound_Legacy.h"
 #include "graphics/Shader.h"
 #include "runner/Object_Class.h"
 #include "runner/Path_Main.h"

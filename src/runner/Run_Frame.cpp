@@ -1,7 +1,7 @@
 // The frame and the step (see Run_Frame.h).
 #include "runner/Run_Frame.h"
 
-#include "audio/AudioServices.h"
+#include "audio/SoundHardware.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"

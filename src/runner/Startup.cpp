@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 
-#include "audio/AudioServices.h"
+#include "audio/Audio_Main.h"
+#include "audio/Audio_Voice.h"
+#include "audio/Function_Sound.h"
+#include "audio/SoundHardware.h"
+#include "audio/Sound_Legacy.h"
 #include "base/Checksum.h"
 #include "base/Common.h"
 #include "base/Console.h"
