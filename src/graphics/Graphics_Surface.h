@@ -49,6 +49,9 @@ int32_t Surface_GetHeight(int surface);
 int Surface_GetTexture(int id);
 bool Surface_SetTarget(int slot, int id);
 bool Surface_ResetTarget();
+// The whole surface stretched over a rectangle: draw_surface_stretched, and
+// the application surface put on the back buffer.
+void Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha);
 SSurface* Surface_Get(int id);
 SSurface* Surface_Release(int id);
 void Surface_FreeAll();
@@ -61,7 +64,6 @@ void Surface_FreeTable();
 void Surface_InstallBufferHost();
 
 // Drawing (angles in degrees, script colours); false when nothing was drawn.
-void Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha);
 bool Surface_Draw(int id, float x, float y);
 bool Surface_DrawExt(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
 bool Surface_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xscale,
