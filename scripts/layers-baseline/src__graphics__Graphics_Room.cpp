@@ -1,3 +1,6 @@
+src/graphics/Graphics_Room.cpp -> src/assets/Background_Main.h
+src/graphics/Graphics_Room.cpp -> src/assets/Sprite_Main.h
+src/graphics/Graphics_Room.cpp -> src/physics/Particle_Main.h
 src/graphics/Graphics_Room.cpp -> src/runner/Event_Class.h
 src/graphics/Graphics_Room.cpp -> src/runner/IO_Input.h
 src/graphics/Graphics_Room.cpp -> src/runner/Instance_Class.h

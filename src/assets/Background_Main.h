@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/AssetServices.h"
 #include "assets/Background_Class.h"
 
 struct HTTP_REQ_CONTEXT;
@@ -19,8 +18,13 @@ struct SBackgroundTable {
 };
 extern SBackgroundTable g_Backgrounds;
 
-// Background_Reset, Background_Load, Background_LoadError and Background_Find
-// are declared in AssetServices.h.
+// Empties the table before the data file's chunks are read.
+void Background_Reset();
+// False for a malformed BGND chunk, with the reason in Background_LoadError().
+bool Background_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Background_LoadError();
+// Index of the background with this name; -1 when none.
+int32_t Background_Find(const char* name);
 void Background_InitTextures();
 bool Background_Exists(int32_t index);
 CBackground* Background_Get(int32_t index);
@@ -51,3 +55,11 @@ int32_t Background_Duplicate(int32_t index);
 bool Background_Assign(int32_t destination, int32_t source);
 bool Background_Delete(int32_t index);
 void Background_Shutdown();
+
+// What the room drawing uses: a room background layer, tiled over the area;
+// a tile's part of its background.
+bool Background_DrawRoomLayer(int32_t index, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                              float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t blend,
+                              float alpha);
+bool Background_DrawTile(int32_t index, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t blend, float alpha);

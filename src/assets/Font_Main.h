@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/AssetServices.h"
 #include "assets/Font_Class.h"
 
 struct SFontTable {
@@ -22,8 +21,13 @@ extern SFontTable g_Fonts;
 // for: the FONT chunk's last 512 bytes (256 codes).
 extern uint16_t g_FontCharTable[256];
 
-// Font_Init, Font_Load, Font_LoadError and Font_Find are declared in
-// AssetServices.h.
+// Empties the table before the data file's chunks are read.
+void Font_Init();
+// False for a malformed FONT chunk, with the reason in Font_LoadError().
+bool Font_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Font_LoadError();
+// Index of the font with this name; -1 when none.
+int32_t Font_Find(const char* name);
 void Font_InitTextures();
 void Font_FreeTextures();
 void Font_Shutdown();

@@ -18,7 +18,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
-#include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Primitive.h"

@@ -15,7 +15,6 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/GraphicsServices.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "script/Code_Function.h"

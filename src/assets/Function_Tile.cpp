@@ -12,7 +12,7 @@
 #include "assets/Function_Graphics.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
-#include "graphics/GraphicsServices.h"
+#include "assets/Background_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "script/Code_Function.h"

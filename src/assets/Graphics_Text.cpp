@@ -7,7 +7,7 @@
 #include "assets/Font_Main.h"
 #include "base/Common.h"
 #include "base/MemoryManager.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Overlay.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/AssetServices.h"
 #include "assets/Sprite_Main.h"
 #include "base/Console.h"
 #include "base/DS_List.h"
@@ -17,7 +16,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Data_Structures.h"
-#include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"

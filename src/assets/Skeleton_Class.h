@@ -144,5 +144,8 @@ private:
 CSkeletonInstance* Skeleton_GetForInstance(CInstance* instance);
 // Frees an instance's skeleton (instance destruction).
 void Skeleton_FreeInstance(CInstance* instance);
+// Makes the instance's skeleton a copy of the source instance's (none when
+// the source has none).
+void Skeleton_CopyInstance(CInstance* instance, const CInstance* source);
 // The frames an animation of d seconds spans at the current room speed.
 int32_t Skeleton_FramesFor(float duration);

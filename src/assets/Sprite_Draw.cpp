@@ -8,7 +8,6 @@
 #include "assets/Sprite_Main.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
-#include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Profile.h"
 #include "graphics/Graphics_Texture.h"

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/AssetServices.h"
 #include "assets/Sprite_Class.h"
 
 struct HTTP_REQ_CONTEXT;
@@ -29,8 +28,16 @@ struct SSpriteUrlRequest {
     int32_t options;  // bit 0 precise, 1 transparent, 2 smooth, 3 preload
 };
 
-// Sprite_Reset, Sprite_Load, Sprite_LoadError and Sprite_Find are declared
-// in AssetServices.h.
+// Empties the table before the data file's chunks are read.
+void Sprite_Reset();
+// False for a malformed SPRT chunk (an offset or count that does not fit the
+// file), with the reason in Sprite_LoadError(); the load then ends. A reader
+// gets the chunk body, its length and the whole data file (start and size)
+// so that every offset it follows can be checked against the file.
+bool Sprite_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
+const char* Sprite_LoadError();
+// Index of the sprite with this name; -1 when none.
+int32_t Sprite_Find(const char* name);
 void Sprite_InitTextures();
 bool Sprite_Exists(int32_t index);
 CSprite* Sprite_Get(int32_t index);
@@ -55,6 +62,16 @@ void Sprite_AddCleanup(HTTP_REQ_CONTEXT* request);
 void Sprite_ClassShutdown();
 void Sprite_Shutdown();
 void Sprite_DeleteAll();
+
+// What the room drawing uses of the sprites.
+class CInstance;
+// The instance whose own drawing is under way (draw_self, the default draw).
+extern CInstance* g_DrawInstance;
+// The instance's sprite as the room draws an instance without a draw event;
+// false when its sprite does not exist.
+bool Sprite_DrawForInstance(CInstance* instance);
+// A sprite's frame at a position, unscaled (the cursor sprite).
+bool Sprite_DrawCursor(int32_t sprite, int32_t frame, float x, float y);
 
 // The look-ups the game runner makes (declared again beside their callers).
 int32_t Sprite_GetFrameCount(int32_t index);

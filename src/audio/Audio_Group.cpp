@@ -1,6 +1,5 @@
 #include "audio/Audio_Group.h"
 
-#include "audio/AudioServices.h"
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"

@@ -2,7 +2,6 @@
 
 #include "audio/MCI_Device.h"
 
-#include "audio/AudioServices.h"
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"

@@ -49,7 +49,10 @@ extern int32_t g_SoundSlotCount;
 extern float g_MusicVolume;
 
 // The device layer the rest of the runner calls.
+class CIniFile;
+
 void SoundHW_StartUp();
+void SoundHW_LoadSettings(CIniFile* ini);
 int SoundHW_Create();
 void SoundHW_Tick();
 bool SoundHW_Quit();

@@ -1,7 +1,6 @@
 #include "audio/Sound_Legacy.h"
 #include "builtins/ResourceServices.h"
 
-#include "audio/AudioServices.h"
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
 #include "base/DataReader.h"

@@ -15,7 +15,8 @@
 #include "base/Buffer.h"
 #include "base/RealConvert.h"
 #include "builtins/BufferTable.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Buffer_Vertex.h"
+#include "graphics/Graphics_Surface.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

@@ -8,8 +8,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "assets/AssetServices.h"
-#include "audio/AudioServices.h"
+#include "assets/Background_Main.h"
+#include "assets/Font_Main.h"
+#include "assets/Sprite_Main.h"
+#include "audio/Audio_Main.h"
+#include "audio/Sound_Legacy.h"
 #include "base/RealConvert.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Misc.h"

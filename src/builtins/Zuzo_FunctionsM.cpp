@@ -23,7 +23,6 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Zuzo_Functions.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/GraphicsServices.h"
 #include "script/VM_Error.h"
 
 namespace {

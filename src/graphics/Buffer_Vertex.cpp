@@ -6,7 +6,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/BufferTable.h"
-#include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Model_3D.h"

@@ -45,4 +45,15 @@ void VertexBuffer_ReleaseDeviceBuffers();
 // Deletes every buffer and frees the table.
 void VertexBuffer_FreeAll();
 void VertexBuffer_BindWriters(bool checked);
+// The bytes of a vertex buffer as the buffer built-ins copy them: false when
+// the id names no vertex buffer. `stride` is the byte size of one vertex of
+// its format (0 without a format); `frozen` is set once a device buffer
+// holds the vertices.
+struct SVertexBufferBytes {
+    const uint8_t* data;
+    int32_t vertexCount;
+    int32_t stride;
+    bool frozen;
+};
+bool VertexBuffer_GetBytes(int id, SVertexBufferBytes* out);
 void InitVertexBufferFunctions();

@@ -2,12 +2,13 @@
 // writing uniform values. Every result is a real; the result is -1 unless a
 // built-in says otherwise. Errors are reported through the run-time error
 // report and leave the preset result.
+#include "graphics/Function_Shader.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/GraphicsServices.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_VertexBatch.h"

@@ -52,6 +52,9 @@ extern int32_t g_PendingSwapEffect;
 extern uint8_t g_VSync;
 extern D3DCAPS9 g_DeviceCaps;
 extern uint32_t g_MultiSampleCaps;
+// The multisample counts the display supports, each count its own bit
+// (2, 4, 8, 16): the value of display_aa.
+extern uint32_t g_DisplayAASupport;
 extern int32_t g_MaxRenderTargets;
 extern int32_t g_SceneDepth;
 extern uint8_t g_ManualClears;

@@ -4,7 +4,10 @@
 
 #include <cmath>
 
-#include "graphics/GraphicsServices.h"
+#include "assets/Background_Main.h"
+#include "assets/Sprite_Main.h"
+#include "graphics/Graphics_Surface.h"
+#include "physics/Particle_Main.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Profile.h"

@@ -24,15 +24,34 @@ extern Hash<SSurface>* g_Surfaces;
 extern int32_t g_NextSurfaceId;
 extern int32_t g_RenderTargets[4];
 extern int32_t g_SurfaceStack[SURFACE_STACK_ENTRIES * SURFACE_STACK_ENTRY_SIZE];
-// Fills the buffers' surface table (g_BufferSurfaceHost): buffer_get_surface
-// and buffer_set_surface read and write the surfaces' device textures.
-void Surface_InstallBufferHost();
+extern int32_t g_SurfaceStackTop;
 
-// The application-surface state, g_SurfaceStackTop, and Surface_Create,
-// _Free, _Resize, _Exists, _GetWidth, _GetHeight, _GetTexture, _SetTarget,
-// _ResetTarget and _DrawStretched as the rest of the engine sees them.
-#include "graphics/GraphicsServices.h"
+// Id of the application surface; APPLICATION_SURFACE_NO_ID when none.
+extern int32_t g_ApplicationSurface;
+extern uint8_t g_ApplicationSurfaceEnabled;
+extern uint8_t g_ApplicationSurfaceActive;
+extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
+extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
+// Kept by the runner core with its run globals: whether the room drawing
+// puts the application surface on the back buffer itself, and a resize a
+// script asked for, carried out by the next frame.
+extern bool g_ApplicationSurfaceDrawEnable;
+extern bool g_ApplicationSurfaceResizePending;
+extern int32_t g_ApplicationSurfaceResizeWidth, g_ApplicationSurfaceResizeHeight;
 
+int Surface_Create(int width, int height, int id);
+void Surface_Free(int id, bool force);
+bool Surface_Resize(int id, int width, int height);
+bool Surface_Exists(int surface);
+int32_t Surface_GetWidth(int surface);
+int32_t Surface_GetHeight(int surface);
+// The surface's texture id, -1 for none.
+int Surface_GetTexture(int id);
+bool Surface_SetTarget(int slot, int id);
+bool Surface_ResetTarget();
+// The whole surface stretched over a rectangle: draw_surface_stretched, and
+// the application surface put on the back buffer.
+void Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha);
 SSurface* Surface_Get(int id);
 SSurface* Surface_Release(int id);
 void Surface_FreeAll();
@@ -40,7 +59,8 @@ void Surface_FreeAll();
 // alone (the device has gone by then), and hands out ids from 0 again: the
 // end of a run and the exit teardown.
 void Surface_FreeTable();
-// Lets byte buffers read and write surfaces' pixels (g_BufferSurfaceHost).
+// Fills the buffers' surface table (g_BufferSurfaceHost): buffer_get_surface
+// and buffer_set_surface read and write the surfaces' device textures.
 void Surface_InstallBufferHost();
 
 // Drawing (angles in degrees, script colours); false when nothing was drawn.

@@ -15,4 +15,4 @@
 // Room in the vertex batch.
 #include "graphics/Graphics_VertexBatch.h"
 // Application surface: its active byte and size.
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Surface.h"

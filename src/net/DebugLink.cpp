@@ -12,7 +12,7 @@
 #include "base/Thread.h"
 #include "base/Timing.h"
 #include "builtins/BufferTable.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Overlay.h"
 #include "net/Debug_GameData.h"
 #include "net/Networking_Manager.h"
 #include "net/Profiler.h"

@@ -19,7 +19,10 @@
 #include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/VM_Error.h"
-#include "graphics/GraphicsServices.h"
+#include "assets/Sprite_Main.h"
+#include "graphics/Graphics_FunctionsM.h"
+#include "graphics/Graphics_PNG.h"
+#include "platform/Window.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 

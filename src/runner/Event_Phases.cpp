@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "graphics/GraphicsServices.h"
+#include "assets/Sprite_Main.h"
+#include "graphics/ViewPort.h"
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"

@@ -11,7 +11,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/BuiltinServices.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Room.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

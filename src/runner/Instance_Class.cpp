@@ -5,7 +5,6 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "assets/AssetServices.h"
 #include "assets/Skeleton_Class.h"
 #include "assets/Sprite_Main.h"
 #include "physics/PhysicsServices.h"

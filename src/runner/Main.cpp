@@ -1,6 +1,6 @@
 #include "runner/Main.h"
 
-#include "audio/AudioServices.h"
+#include "audio/SoundHardware.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"

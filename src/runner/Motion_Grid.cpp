@@ -6,7 +6,7 @@
 #include "base/DS_Grid.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Primitive.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Path_Class.h"

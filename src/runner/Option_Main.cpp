@@ -3,7 +3,7 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
-#include "graphics/GraphicsServices.h"
+#include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/Runner_Gen8.h"
 #include "script/VM_Error.h"

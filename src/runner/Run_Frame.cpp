@@ -1,12 +1,14 @@
 // The frame and the step (see Run_Frame.h).
 #include "runner/Run_Frame.h"
 
-#include "audio/AudioServices.h"
+#include "audio/SoundHardware.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "builtins/BuiltinServices.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Overlay.h"
+#include "graphics/Graphics_Room.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
 #include "net/Profiler.h"

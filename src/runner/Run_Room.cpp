@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Room.h"
 #include "physics/PhysicsServices.h"
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"

@@ -15,7 +15,7 @@
 #include "base/LoadSave.h"
 #include "builtins/Function_Data_Structures.h"
 #include "common/CaptureConsole.h"
-#include "graphics/GraphicsServices.h"
+#include "assets/Sprite_Main.h"
 #include "graphics/TextureFixture.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"

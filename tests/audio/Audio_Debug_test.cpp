@@ -3,7 +3,7 @@
 // built-ins that switch them.
 #include "OggFiles.h"
 
-#include "audio/AudioServices.h"
+#include "audio/Function_Sound.h"
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Sync.h"
 #include "base/MemoryManager.h"

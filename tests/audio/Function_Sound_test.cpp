@@ -3,7 +3,8 @@
 // check some of them use.
 #include "AudioLoopback.h"
 
-#include "audio/AudioServices.h"
+#include "audio/Audio_Main.h"
+#include "audio/Function_Sound.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Function_CheckArgs.h"
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
-#include "graphics/GraphicsServices.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "platform/Window.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "base/Buffer.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "graphics/GraphicsServices.h"
 #include "runner/GameLink.h"
 #include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
