@@ -11,6 +11,7 @@
 #include "Assembler.h"
 #include "BenchListing.h"
 #include "base/Console.h"
+#include "BenchPrograms.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
@@ -117,32 +118,18 @@ void BenchText(benchmark::State& state, const char* text, double expect)
     Check(state, got, expect);
 }
 
-void BM_fib(benchmark::State& state) { BenchText(state, "return fib(27);", 196418); }
+void BM_fib(benchmark::State& state) { BenchText(state, bench_programs::kFib, bench_programs::kFibResult); }
 
-void BM_loop(benchmark::State& state)
-{
-    BenchText(state, "var s, i; s = 0; i = 0; while (i < 10000000) { s += i; i += 1; } return s;", 49999995000000.0);
-}
+void BM_loop(benchmark::State& state) { BenchText(state, bench_programs::kLoop, bench_programs::kLoopResult); }
 
-void BM_concat(benchmark::State& state)
-{
-    BenchText(state, "var s, i; s = \"\"; i = 0; while (i < 20000) { s += \"x\"; i += 1; } return string_length(s);",
-              20000);
-}
+void BM_concat(benchmark::State& state) { BenchText(state, bench_programs::kConcat, bench_programs::kConcatResult); }
 
 void BM_array(benchmark::State& state)
 {
-    BenchText(state,
-              "var a, i, s; i = 0; while (i < 100000) { a[i] = i; i += 1; } "
-              "s = 0; i = 0; while (i < 100000) { s += a[i]; i += 1; } return s;",
-              4999950000.0);
+    BenchText(state, bench_programs::Array(100000).c_str(), bench_programs::ArrayResult(100000));
 }
 
-void BM_builtin(benchmark::State& state)
-{
-    BenchText(state, "var s, i; s = 0; i = 0; while (i < 1000000) { s += abs(-i); i += 1; } return s;",
-              499999500000.0);
-}
+void BM_builtin(benchmark::State& state) { BenchText(state, bench_programs::kBuiltin, bench_programs::kBuiltinResult); }
 
 void BM_fib_asm(benchmark::State& state)
 {

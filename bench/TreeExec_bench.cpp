@@ -8,6 +8,7 @@
 //            refuses an index of 32000 or more, so not 100,000 here)
 //   builtin  a 1,000,000-step loop calling a built-in function
 // BM_<case>/0 runs the byte code, BM_<case>/1 the syntax tree.
+#include "BenchPrograms.h"
 #include "base/MemoryManager.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
@@ -96,32 +97,18 @@ void BenchText(benchmark::State& state, std::string text, double expect)
     state.SetLabel(tree ? "tree" : "byte code");
 }
 
-void BM_fib(benchmark::State& state) { BenchText(state, "return fib(27);", 196418); }
+void BM_fib(benchmark::State& state) { BenchText(state, bench_programs::kFib, bench_programs::kFibResult); }
 
-void BM_loop(benchmark::State& state)
-{
-    BenchText(state, "var s, i; s = 0; i = 0; while (i < 10000000) { s += i; i += 1; } return s;", 49999995000000.0);
-}
+void BM_loop(benchmark::State& state) { BenchText(state, bench_programs::kLoop, bench_programs::kLoopResult); }
 
-void BM_concat(benchmark::State& state)
-{
-    BenchText(state, "var s, i; s = \"\"; i = 0; while (i < 20000) { s += \"x\"; i += 1; } return string_length(s);",
-              20000);
-}
+void BM_concat(benchmark::State& state) { BenchText(state, bench_programs::kConcat, bench_programs::kConcatResult); }
 
 void BM_array(benchmark::State& state)
 {
-    BenchText(state,
-              "var a, i, s; i = 0; while (i < 30000) { a[i] = i; i += 1; } "
-              "s = 0; i = 0; while (i < 30000) { s += a[i]; i += 1; } return s;",
-              449985000.0);
+    BenchText(state, bench_programs::Array(30000).c_str(), bench_programs::ArrayResult(30000));
 }
 
-void BM_builtin(benchmark::State& state)
-{
-    BenchText(state, "var s, i; s = 0; i = 0; while (i < 1000000) { s += abs(-i); i += 1; } return s;",
-              499999500000.0);
-}
+void BM_builtin(benchmark::State& state) { BenchText(state, bench_programs::kBuiltin, bench_programs::kBuiltinResult); }
 
 } // namespace
 

@@ -1,0 +1,34 @@
+// The interpreter benchmarks' programs as source text, shared by the
+// byte-code and tree-executor benchmarks so both run the same code, with
+// the value each must return.
+#pragma once
+
+#include <string>
+
+namespace bench_programs {
+
+// fib is a script of the benchmark's game: fib(27).
+inline const char* const kFib = "return fib(27);";
+inline constexpr double kFibResult = 196418;
+
+inline const char* const kLoop = "var s, i; s = 0; i = 0; while (i < 10000000) { s += i; i += 1; } return s;";
+inline constexpr double kLoopResult = 49999995000000.0;
+
+inline const char* const kConcat =
+    "var s, i; s = \"\"; i = 0; while (i < 20000) { s += \"x\"; i += 1; } return string_length(s);";
+inline constexpr double kConcatResult = 20000;
+
+// Fills a local array of n elements and sums it: n * (n - 1) / 2.
+inline std::string Array(int n)
+{
+    const std::string count = std::to_string(n);
+    return "var a, i, s; i = 0; while (i < " + count + ") { a[i] = i; i += 1; } s = 0; i = 0; while (i < " + count +
+           ") { s += a[i]; i += 1; } return s;";
+}
+inline double ArrayResult(int n) { return (double)n * (double)(n - 1) / 2; }
+
+inline const char* const kBuiltin =
+    "var s, i; s = 0; i = 0; while (i < 1000000) { s += abs(-i); i += 1; } return s;";
+inline constexpr double kBuiltinResult = 499999500000.0;
+
+} // namespace bench_programs
