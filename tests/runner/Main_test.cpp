@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <string>
 
 namespace {
