@@ -1,2 +1,1 @@
 src/script/ExtDLL.cpp -> src/builtins/BuiltinServices.h
-src/script/ExtDLL.cpp -> src/runner/Main.h

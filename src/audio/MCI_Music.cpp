@@ -3,7 +3,7 @@
 #include "audio/MCI_Device.h"
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
-#include "runner/Main.h"
+#include "base/GamePaths.h"
 
 #include <strings.h>
 
@@ -60,7 +60,7 @@ int32_t MP3_AliasNumber() { return s_Alias; }
 void MP3_Play(const char* name, bool loop)
 {
     if (!name) return;
-    std::string path = (name[0] == '/' || name[0] == '\\') ? name : std::string(Main_GetDataFolder()) + name;
+    std::string path = (name[0] == '/' || name[0] == '\\') ? name : std::string(GamePaths_DataFolder()) + name;
     char command[1024];
     // The commands are built in 1024-byte buffers: a path that cannot fit
     // is not played rather than cut to another file's name.

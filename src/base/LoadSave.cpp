@@ -2,8 +2,8 @@
 
 #include "base/Console.h"
 #include "base/FileM.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
-#include "runner/Main.h"
 
 #include <atomic>
 #include <cerrno>
@@ -41,13 +41,13 @@ std::string Native(const char* s)
 std::string GameFolder()
 {
     if (g_FoldersOverridden) return g_TestGameFolder;
-    return Native(Main_GetDataFolder());
+    return Native(GamePaths_DataFolder());
 }
 
 std::string SaveArea()
 {
     if (g_FoldersOverridden) return g_TestSaveArea;
-    return Native(Main_GetSavePrePend());
+    return Native(GamePaths_SavePrefix());
 }
 
 std::string CurrentDirectory()

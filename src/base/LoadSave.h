@@ -65,6 +65,6 @@ void LoadSave_Init();
 void LoadSave_SetWorkingDirectory(const char* dir);
 const char* LoadSave_GetWorkingDirectory();
 
-// Test seam: use these folders instead of Main_GetDataFolder and
-// Main_GetSavePrePend (null returns to them).
+// Test seam: use these folders instead of GamePaths_DataFolder and
+// GamePaths_SavePrefix (null returns to them).
 void LoadSave_SetFoldersForTest(const char* gameFolder, const char* saveArea);

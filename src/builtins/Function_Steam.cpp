@@ -8,6 +8,7 @@
 // 64-bit integers. The Steam layer reaches the game world through the host
 // table filled here.
 #include "base/Buffer.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/BufferTable.h"
@@ -16,7 +17,6 @@
 #include "builtins/Function_Data_Structures.h"
 #include "net/Steam.h"
 #include "runner/Async_Request.h"
-#include "runner/Main.h"
 #include "runner/Runner_Gen8.h"
 #include "script/Code_Function.h"
 
@@ -43,8 +43,8 @@ void HostListAddMap(int32_t list, int32_t map) { DS_ListAddMap(list, map); }
 void FillHost()
 {
     g_SteamHost.appId = HostAppId;
-    g_SteamHost.exePath = Main_GetExePath;
-    g_SteamHost.savePrefix = Main_GetSavePrePend;
+    g_SteamHost.exePath = GamePaths_ExePath;
+    g_SteamHost.savePrefix = GamePaths_SavePrefix;
     g_SteamHost.postMapEvent = Async_PostMapEvent;
     g_SteamHost.takeRequestId = HostTakeRequestId;
     g_SteamHost.bufferBytes = HostBufferBytes;

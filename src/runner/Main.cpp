@@ -2,6 +2,7 @@
 
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "builtins/BuiltinServices.h"
@@ -28,7 +29,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +39,10 @@ uint8_t g_Restart = 0;
 uint8_t g_FirstRun = 1;
 uint8_t g_LaunchedWithReturn = 0;
 
-char* g_GameFileName = nullptr;
 char* g_FirstGameFileName = nullptr;
 char* g_PlayerRunGame = nullptr;
 char* g_PlayerReturnGame = nullptr;
 char* g_PlayerRunSaveFolder = nullptr;
-char* g_SavePrePend = nullptr;
 int g_ExitCode = 0;
 
 namespace {
@@ -61,8 +59,6 @@ bool (*g_MainDialogEventFilter)(const SDL_Event* event) = nullptr;
 
 namespace {
 
-char* s_DataFolder = nullptr;
-char* s_ExePath = nullptr;
 bool s_QuitPosted = false;
 bool s_Ending = false;
 
@@ -98,39 +94,6 @@ std::string FullPath(const char* name)
     return std::string(cwd.data()) + "/" + name;
 }
 
-// The user's base folder for saves: the XDG variable when it holds an
-// absolute path, else the fallback under the home folder; empty when no
-// home folder is known.
-std::string UserDataFolder(bool roaming)
-{
-    const char* variable = roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
-    const char* fallback = roaming ? "/.config" : "/.local/share";
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/') return value;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        struct passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return std::string();
-    std::string folder = home;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder == "/") folder.clear();
-    return folder + fallback;
-}
-
-// The project name as one folder name: a separator in it, or a name made
-// only of dots, would place the save area elsewhere.
-std::string SaveFolderName(const char* projectName)
-{
-    std::string name = projectName;
-    for (char& c : name)
-        if (c == '/') c = '_';
-    if (name.find_first_not_of('.') == std::string::npos)
-        for (char& c : name) c = '_';
-    return name;
-}
-
 bool IsPlainWritableVisibleFile(const char* name)
 {
     if (name[0] == '.') return false; // hidden
@@ -157,44 +120,10 @@ bool MoveNoReplace(const char* from, const char* to)
 // ---------------------------------------------------------------------------
 // Folders and paths
 
-const char* Main_GetDataFolder()
-{
-    if (s_DataFolder) return s_DataFolder;
-    std::string folder = "/";
-    if (g_GameFileName) {
-        const char* slash = std::strrchr(g_GameFileName, '/');
-        if (slash) folder = std::string(g_GameFileName, slash - g_GameFileName) + "/";
-    }
-    s_DataFolder = MemStrDup(folder.c_str());
-    return s_DataFolder;
-}
-
 void Main_FreeDataFolder()
 {
-    FreeText(s_DataFolder);
-}
-
-const char* Main_GetSavePrePend()
-{
-    if (g_SavePrePend && *g_SavePrePend) return g_SavePrePend;
-    if (!g_GameProjectName || !*g_GameProjectName) return "";
-    bool roaming = g_GameHeaderLoaded && (g_GameInfoFlags & GAME_INFO_ROAMING_SAVES);
-    std::string folder = UserDataFolder(roaming);
-    if (folder.empty()) return "";
-    std::string prefix = folder + "/" + SaveFolderName(g_GameProjectName) + "/";
-    SetText(g_SavePrePend, prefix.c_str());
-    g_DebugConsole->Output("SavePrePend = %s\n", g_SavePrePend);
-    return g_SavePrePend;
-}
-
-const char* Main_GetExePath()
-{
-    if (s_ExePath) return s_ExePath;
-    std::vector<char> buffer(PATH_MAX + 1);
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    buffer[n > 0 ? n : 0] = 0;
-    s_ExePath = MemStrDup(buffer.data());
-    return s_ExePath;
+    // The run's teardown forgets the game file and with it its folder.
+    GamePaths_Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -293,7 +222,7 @@ void Main_PrepareRestart()
                 g_LaunchedWithReturn = 1;
             }
             g_Restart = 1;
-            SetText(g_SavePrePend, g_PlayerRunSaveFolder);
+            GamePaths_SetSavePrefix(g_PlayerRunSaveFolder);
         }
         FreeText(g_PlayerRunGame);
         FreeText(g_PlayerReturnGame);
@@ -310,8 +239,9 @@ void Main_PrepareRestart()
             g_LaunchedWithReturn = 0;
             g_Restart = 1;
             // The next game computes its own save-area prefix.
-            FreeText(g_SavePrePend);
+            GamePaths_SetSavePrefix(nullptr);
             FreeText(g_GameProjectName);
+            GamePaths_SetProject(nullptr, false);
         }
         FreeText(g_ExitGameName);
     }
@@ -375,7 +305,7 @@ void Main_UnflattenFiles()
 
 bool Main_SplashExists()
 {
-    std::string path = std::string(Main_GetDataFolder()) + "splash.png";
+    std::string path = std::string(GamePaths_DataFolder()) + "splash.png";
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -398,7 +328,7 @@ void Main_DrawSplash(int frame)
     }
     if (!s_SplashTried) {
         s_SplashTried = true;
-        std::string path = std::string(Main_GetDataFolder()) + "splash.png";
+        std::string path = std::string(GamePaths_DataFolder()) + "splash.png";
         std::vector<uint8_t> bytes;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
             uint8_t buffer[65536];
@@ -463,10 +393,10 @@ int Main_Entry(int argc, char** argv)
         // A quit posted while the last run shut down is not meant for this one.
         s_QuitPosted = false;
         FreeText(g_GameFileName);
-        Main_FreeDataFolder();
+        GamePaths_Free();
 
         // "data.win" beside the executable, when it can be read.
-        std::string exe = Main_GetExePath();
+        std::string exe = GamePaths_ExePath();
         size_t slash = exe.rfind('/');
         if (slash != std::string::npos) {
             std::string besideExe = exe.substr(0, slash + 1) + "data.win";
@@ -505,7 +435,7 @@ int Main_Entry(int argc, char** argv)
         // A run that ends the process starts nothing after it.
         if (!s_Ending) Main_PrepareRestart();
         Run_FreeGlobals();
-        Main_FreeDataFolder();
+        GamePaths_Free();
         g_FirstRun = 0;
     } while (g_Restart && !s_Ending);
 
@@ -515,8 +445,7 @@ int Main_Entry(int argc, char** argv)
     Main_ClearCommandArgs();
     FreeText(g_LaunchArgs);
     FreeText(g_FirstGameFileName);
-    FreeText(g_SavePrePend);
-    FreeText(s_ExePath);
+    GamePaths_FreeAll();
     if (endedByError && g_ExitCode == 0) g_ExitCode = VM_ERROR_EXIT_CODE;
     return g_ExitCode;
 }

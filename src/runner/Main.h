@@ -1,9 +1,11 @@
 // Entry point of the runner: parses the command line, starts the game and
 // runs the main loop until the game ends; starts over when another game was
-// asked for. Also the entry module's small platform helpers: data folder,
-// save-area prefix, executable path, message pump, quit request, splash and
-// the unflattening of "@" file names.
+// asked for. Also the entry module's small platform helpers: message pump,
+// quit request, splash and the unflattening of "@" file names. The game's
+// folders are in base/GamePaths.h.
 #pragma once
+
+#include "base/GamePaths.h"
 
 #include <cstdint>
 
@@ -21,8 +23,6 @@ extern uint8_t g_FirstRun;  // 1 until the first run has ended
 // the process.
 extern uint8_t g_LaunchedWithReturn;
 
-// Full path of the game data file, or null when none is known yet.
-extern char* g_GameFileName;
 // The data file name of the first game loaded in this process, or null.
 extern char* g_FirstGameFileName;
 // Set by zzg_player_run: the game to run next, the game to come back to and
@@ -30,21 +30,10 @@ extern char* g_FirstGameFileName;
 extern char* g_PlayerRunGame;
 extern char* g_PlayerReturnGame;
 extern char* g_PlayerRunSaveFolder;
-// The save-area prefix once computed (or given by a player run); null or
-// empty until then.
-extern char* g_SavePrePend;
 
-// Folder of the game data file, with a trailing "/"; cached until
-// Main_FreeDataFolder. "/" when no game file is named.
-const char* Main_GetDataFolder();
+// Forgets the cached data folder of the game (GamePaths_Free), at the end
+// of a run.
 void Main_FreeDataFolder();
-// The save-area prefix, with a trailing "/": $XDG_DATA_HOME (default
-// ~/.local/share), or $XDG_CONFIG_HOME (default ~/.config) when the game
-// asks for roaming saves, then the project name. Empty when the game has no
-// project name or no folder could be found.
-const char* Main_GetSavePrePend();
-// The executable's full path; cached. Empty when it cannot be read.
-const char* Main_GetExePath();
 
 // Ends the process with this exit code once the current run has shut down
 // (no restart follows). Start-up steps stop when Main_IsEnding is true.

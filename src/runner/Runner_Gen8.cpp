@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/DataReader.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "runner/GameSettings.h"
 #include "runner/LoaderServices.h"
@@ -120,6 +121,13 @@ void ReadWindow(const CDataReader& file, size_t body)
     g_GameInfoFlags = g_Gen8.infoFlags;
 }
 
+// The save area is named after the project, under the roaming folder when
+// the info flags ask for it.
+void TellProject()
+{
+    GamePaths_SetProject(g_GameProjectName, (g_GameInfoFlags & GAME_INFO_ROAMING_SAVES) != 0);
+}
+
 } // namespace
 
 bool GEN8_PreScan(const CDataReader& file, size_t body, uint32_t length, const char** error)
@@ -160,6 +168,7 @@ bool GEN8_PreScan(const CDataReader& file, size_t body, uint32_t length, const c
     g_Gen8.roomOrderCount = Word(file, body + orderAt);
     g_Gen8.roomOrderAt = body + orderAt + 4;
     g_GameHeaderLoaded = true;
+    TellProject();
     return true;
 }
 
@@ -186,6 +195,7 @@ bool GEN8_Load(const CDataReader& file, size_t body, uint32_t length, const char
     g_Gen8.roomOrderCount = Word(file, body + orderAt);
     g_Gen8.roomOrderAt = body + orderAt + 4;
     g_GameHeaderLoaded = true;
+    TellProject();
     Room_LoadOrder(g_Gen8.body, length, version);
     return true;
 }
@@ -199,4 +209,5 @@ void GEN8_Free()
     g_Gen8 = SGen8Header{};
     g_GameHeaderLoaded = false;
     g_GameInfoFlags = 0;
+    GamePaths_SetProject(nullptr, false);
 }

@@ -9,6 +9,7 @@
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
 #include "base/FileM.h"
+#include "base/GamePaths.h"
 #include "base/IniFile.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
@@ -508,9 +509,9 @@ void RunnerLoadGame()
     enum { FROM_EMBEDDED, FROM_GAME_FOLDER, FROM_SAVE_AREA, FROM_CHOSEN } source;
     if (link.data) {
         source = FROM_EMBEDDED;
-        path = MemStrDup(Main_GetExePath());
+        path = MemStrDup(GamePaths_ExePath());
     } else if (g_GameFileName && *g_GameFileName) {
-        const char* folder = Main_GetDataFolder();
+        const char* folder = GamePaths_DataFolder();
         SetWorkingDirectory(g_GameFileName);
         size_t capacity = std::strlen(g_GameFileName) + std::strlen(folder) + 1;
         path = (char*)MemoryManager_Alloc(capacity);

@@ -6,6 +6,7 @@
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/FileM.h"
+#include "base/GamePaths.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
@@ -182,7 +183,7 @@ bool GV_GameId(CInstance*, int32_t, SValue* out) { return Real(out, g_Gen8.gameI
 bool GV_GameGuid(CInstance*, int32_t, SValue* out) { return Text(out, nullptr); }
 bool GV_GameDisplayName(CInstance*, int32_t, SValue* out) { return Text(out, g_Gen8.displayName); }
 bool GV_GameProjectName(CInstance*, int32_t, SValue* out) { return Text(out, g_GameProjectName); }
-bool GV_GameSaveId(CInstance*, int32_t, SValue* out) { return Text(out, Main_GetSavePrePend()); }
+bool GV_GameSaveId(CInstance*, int32_t, SValue* out) { return Text(out, GamePaths_SavePrefix()); }
 bool GV_WorkingDirectory(CInstance*, int32_t, SValue* out) { return Text(out, LoadSave_GetWorkingDirectory()); }
 bool GV_TempDirectory(CInstance*, int32_t, SValue* out)
 {
@@ -193,7 +194,7 @@ bool GV_TempDirectory(CInstance*, int32_t, SValue* out)
 }
 bool GV_ProgramDirectory(CInstance*, int32_t, SValue* out)
 {
-    const char* exe = Main_GetExePath();
+    const char* exe = GamePaths_ExePath();
     const char* cut = exe ? strrchr(exe, '\\') : nullptr;
     if (!cut && exe) cut = strrchr(exe, '/');
     if (!cut) return Text(out, "");

@@ -11,9 +11,9 @@
 
 #include "base/Console.h"
 #include "base/DS_Map.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "runner/Main.h"
 #include "script/VM_Error.h"
 
 #include <dlfcn.h>
@@ -127,7 +127,7 @@ bool MapLibraryPath(const char* path, std::string* out)
         start = end + 1;
     }
     if (p.size() >= 4 && strcasecmp(p.c_str() + p.size() - 4, ".dll") == 0) p.replace(p.size() - 4, 4, ".so");
-    std::string folder = g_LibraryFolder.empty() ? std::string(Main_GetDataFolder()) : g_LibraryFolder;
+    std::string folder = g_LibraryFolder.empty() ? std::string(GamePaths_DataFolder()) : g_LibraryFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     *out = folder + p;
     return true;

@@ -20,6 +20,7 @@
 #include "runner/GameLink.h"
 #include "Game_Scripts.h"
 #include "base/Console.h"
+#include "base/GamePaths.h"
 #include "graphics/device/GL_Functions.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
@@ -132,7 +133,7 @@ protected:
         Main_AfterLoop();
         Main_FreeAll();
         Run_FreeGlobals();
-        Main_FreeDataFolder();
+        GamePaths_Free();
     }
 
     // One frame of the main loop.

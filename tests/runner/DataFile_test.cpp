@@ -4,6 +4,7 @@
 // of malformed file ending start-up with a message and exit code 1.
 #include "DataFileTestSupport.h"
 
+#include "base/GamePaths.h"
 #include "base/IniFile.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <unistd.h>
@@ -377,6 +379,13 @@ TEST_F(DataFileTest, GeneralChunkSettingsReachTheirReaders)
     EXPECT_TRUE(g_GameHeaderLoaded);
     EXPECT_EQ(g_GameInfoFlags, 0x3000u);
     EXPECT_TRUE(g_ExternalCallsDisabled);
+    // The save area is named after the project, under the roaming folder
+    // that flag 0x2000 asks for.
+    setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
+    GamePaths_SetSavePrefix(nullptr);
+    EXPECT_STREQ(GamePaths_SavePrefix(), "/xdg/config/fwproj/");
+    GamePaths_SetSavePrefix(nullptr);
 }
 
 TEST_F(DataFileTest, OlderGeneralTagsSetTheDataFormatLevel)

@@ -1,6 +1,7 @@
 #include "runner/Main.h"
 
 #include "base/BaseHost.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "runner/CommandLine.h"
@@ -9,7 +10,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -40,14 +40,14 @@ TEST(MainPrepareRestart, BuildsTheNextCommandLine)
         bool restart;
         const char* commandLine; // null: unchanged
         bool launchedWithReturn;
-        const char* savePrePend;
+        const char* savePrefix;
     } cases[] = {
         {"player run with a game to return to", "/g/B.win", "/g/A.win", "/save/B/", nullptr, false, true,
          "-game \"/g/B.win\" -exit \"/g/A.win\"", true, "/save/B/"},
         {"player run without a return game", "/g/B.win", nullptr, "/save/B/", nullptr, false, true,
          "-game \"/g/B.win\"", false, "/save/B/"},
         {"back from the run game to the exit game", nullptr, nullptr, nullptr, "/g/A.win", true, true,
-         "-game \"/g/A.win\"", false, "<null>"},
+         "-game \"/g/A.win\"", false, ""},
         {"a player run goes before the exit game", "/g/C.win", "/g/B.win", "/save/C/", "/g/A.win", true, true,
          "-game \"/g/C.win\" -exit \"/g/B.win\"", true, "/save/C/"},
         {"nothing asked: the process ends", nullptr, nullptr, nullptr, nullptr, false, false, nullptr, false,
@@ -64,8 +64,9 @@ TEST(MainPrepareRestart, BuildsTheNextCommandLine)
         Set(g_PlayerReturnGame, c.returnGame);
         Set(g_PlayerRunSaveFolder, c.saveFolder);
         Set(g_ExitGameName, c.exitGame);
-        Set(g_SavePrePend, "/old/prefix/");
+        GamePaths_SetSavePrefix("/old/prefix/");
         Set(g_GameProjectName, "Old");
+        GamePaths_SetProject("Old", false);
         g_LaunchedWithReturn = c.launchedBefore;
         g_Restart = false;
 
@@ -76,7 +77,7 @@ TEST(MainPrepareRestart, BuildsTheNextCommandLine)
         EXPECT_EQ(g_Restart, c.restart);
         EXPECT_EQ(Text(g_CommandLine), c.commandLine ? c.commandLine : "original");
         EXPECT_EQ(g_LaunchedWithReturn, c.launchedWithReturn);
-        EXPECT_EQ(Text(g_SavePrePend), c.savePrePend);
+        EXPECT_STREQ(GamePaths_SavePrefix(), c.savePrefix);
         // The names are used up either way.
         EXPECT_EQ(g_PlayerRunGame, nullptr);
         EXPECT_EQ(g_PlayerReturnGame, nullptr);
@@ -92,7 +93,8 @@ TEST(MainPrepareRestart, BuildsTheNextCommandLine)
                             ": its name cannot be passed on\n";
         EXPECT_EQ(printed, expectedPrint);
         // Going back to the exit game forgets the project name, so that the
-        // next game computes its own save prefix.
+        // next game computes its own save prefix (empty until its header is
+        // read).
         if (c.exitGame && !c.playerRun && c.restart) {
             EXPECT_EQ(g_GameProjectName, nullptr);
         }
@@ -110,91 +112,6 @@ TEST(MainPrepareRestart, ParsingTheBuiltLineNamesBothGames)
     Main_ParseCommandLine(g_CommandLine);
     EXPECT_EQ(Text(g_GameFileName), "/My Games/B.win");
     EXPECT_EQ(Text(g_ExitGameName), "/My Games/A.win");
-}
-
-TEST(MainSavePrePend, FollowsTheUserFoldersAndTheProjectName)
-{
-    struct Case {
-        const char* name;
-        const char* project;
-        bool headerLoaded;
-        uint32_t infoFlags;
-        const char* dataHome;   // null: unset
-        const char* configHome; // null: unset
-        const char* home;
-        const char* expected;
-    } cases[] = {
-        {"local data folder", "MyGame", true, 0, "/xdg/data", "/xdg/config", "/home/p", "/xdg/data/MyGame/"},
-        {"roaming flag: configuration folder", "MyGame", true, GAME_INFO_ROAMING_SAVES, "/xdg/data", "/xdg/config",
-         "/home/p", "/xdg/config/MyGame/"},
-        {"roaming flag before the header is loaded", "MyGame", false, GAME_INFO_ROAMING_SAVES, "/xdg/data",
-         "/xdg/config", "/home/p", "/xdg/data/MyGame/"},
-        {"default data folder", "MyGame", true, 0, nullptr, nullptr, "/home/p", "/home/p/.local/share/MyGame/"},
-        {"default configuration folder", "MyGame", true, GAME_INFO_ROAMING_SAVES, nullptr, nullptr, "/home/p",
-         "/home/p/.config/MyGame/"},
-        {"a relative XDG folder is ignored", "MyGame", true, 0, "rel/data", nullptr, "/home/p",
-         "/home/p/.local/share/MyGame/"},
-        {"no project name: no prefix", "", true, 0, "/xdg/data", nullptr, "/home/p", ""},
-        {"a project name cannot leave the folder", "../../etc", true, 0, "/xdg/data", nullptr, "/home/p",
-         "/xdg/data/.._.._etc/"},
-        {"a project name of dots only", "..", true, 0, "/xdg/data", nullptr, "/home/p", "/xdg/data/__/"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Set(g_SavePrePend, nullptr);
-        Set(g_GameProjectName, c.project);
-        g_GameHeaderLoaded = c.headerLoaded;
-        g_GameInfoFlags = c.infoFlags;
-        auto env = [](const char* name, const char* value) {
-            if (value) setenv(name, value, 1);
-            else unsetenv(name);
-        };
-        env("XDG_DATA_HOME", c.dataHome);
-        env("XDG_CONFIG_HOME", c.configHome);
-        env("HOME", c.home);
-        EXPECT_STREQ(Main_GetSavePrePend(), c.expected);
-    }
-}
-
-TEST(MainSavePrePend, IsComputedOnceAndAGivenPrefixWins)
-{
-    setenv("XDG_DATA_HOME", "/first", 1);
-    Set(g_GameProjectName, "P");
-    EXPECT_STREQ(Main_GetSavePrePend(), "/first/P/");
-    setenv("XDG_DATA_HOME", "/second", 1);
-    EXPECT_STREQ(Main_GetSavePrePend(), "/first/P/");
-    Set(g_SavePrePend, "/from/player/run/");
-    EXPECT_STREQ(Main_GetSavePrePend(), "/from/player/run/");
-}
-
-TEST(MainDataFolder, IsTheFolderOfTheGameFile)
-{
-    struct Case {
-        const char* game;
-        const char* folder;
-    } cases[] = {
-        {"/home/p/games/a.win", "/home/p/games/"},
-        {"/a.win", "/"},
-        {"/My Games/x/data.win", "/My Games/x/"},
-        {"bare.win", "/"},
-        {nullptr, "/"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Text(c.game));
-        Set(g_GameFileName, c.game);
-        Main_FreeDataFolder();
-        EXPECT_STREQ(Main_GetDataFolder(), c.folder);
-    }
-}
-
-TEST(MainDataFolder, IsCachedUntilFreed)
-{
-    Set(g_GameFileName, "/one/a.win");
-    EXPECT_STREQ(Main_GetDataFolder(), "/one/");
-    Set(g_GameFileName, "/two/a.win");
-    EXPECT_STREQ(Main_GetDataFolder(), "/one/");
-    Main_FreeDataFolder();
-    EXPECT_STREQ(Main_GetDataFolder(), "/two/");
 }
 
 TEST(MainSplash, PlacementKeepsTheImageAspect)

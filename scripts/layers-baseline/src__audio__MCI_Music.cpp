@@ -1,1 +1,0 @@
-src/audio/MCI_Music.cpp -> src/runner/Main.h

@@ -1,1 +1,0 @@
-src/base/LoadSave.cpp -> src/runner/Main.h
