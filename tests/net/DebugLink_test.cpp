@@ -2,6 +2,7 @@
 // server on the loopback; the dumps are also checked on their own buffers.
 #include "DebugLinkPeer.h"
 #include "physics/PhysicsTestWorld.h"
+#include "common/ArmedBreakProgram.h"
 #include "common/SpriteBoxes.h"
 #include "runner/IO_Input.h"
 #include "runner/Startup.h"
@@ -212,12 +213,8 @@ TEST_F(DebugLinkTest, ABreakpointWaitsForTheDebuggerAndThenRunsTheInstruction)
 {
     Connect();
     VM_Init();
-    std::string error;
-    VMBuffer* code = Assembler_Assemble("push.d 2\npush.d 40\nadd.d.d\nconv.d.v\nret.v", &error);
-    ASSERT_NE(code, nullptr) << error;
-    VM_ClearBreakpoints();
-    VM_AddBreakpoint(code->m_pBuffer + 12); // push.d 40
-    VM_ArmBreakpoints();
+    ArmedBreakProgram program;
+    ASSERT_NE(program.code, nullptr);
     // The debugger, while the game waits at the break: a status request
     // (which shows the game paused), then resume.
     uint32_t pausedSeen = 99;
@@ -229,17 +226,12 @@ TEST_F(DebugLinkTest, ABreakpointWaitsForTheDebuggerAndThenRunsTheInstruction)
         peer.Receive(size - 16);
         peer.Send(Request(4));
     });
-    SValue result = SValue_Real(0);
-    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    double got = program.Run();
     debugger.join();
-    EXPECT_EQ(result.val, 42.0);
+    EXPECT_EQ(got, 42.0);
     EXPECT_EQ(pausedSeen, 1u);
     EXPECT_EQ(g_Paused, 0);
-    EXPECT_EQ(VM_ReadWord(code->m_pBuffer + 12), VM_WORD_BREAKPOINT); // armed again
-    VM_DisarmBreakpoints();
-    VM_ClearBreakpoints();
-    SValue_Free(&result);
-    delete code;
+    EXPECT_TRUE(program.BreakArmed());
 }
 
 // The link hooks itself into the interpreter while it has a server: byte code

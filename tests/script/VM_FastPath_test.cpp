@@ -6,6 +6,7 @@
 #include "VM_LoopPrograms.h"
 
 #include "Assembler.h"
+#include "common/ArmedBreakProgram.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "net/Profiler.h"
@@ -946,12 +947,6 @@ TEST_F(VMFast, HooksRunOnlyWithADebuggerLink)
 // the hook, and only while a debugger is served.
 TEST_F(VMFast, BreaksAndPollsReachTheDebuggerThroughItsHook)
 {
-    std::string error;
-    VMBuffer* code = Assembler_Assemble("push.d 2\npush.d 40\nadd.d.d\nconv.d.v\nret.v", &error);
-    ASSERT_NE(code, nullptr) << error;
-    VM_ClearBreakpoints();
-    VM_AddBreakpoint(code->m_pBuffer + 12); // push.d 40
-    VM_ArmBreakpoints();
     struct BreakCase {
         bool active;
         bool connected;
@@ -965,21 +960,19 @@ TEST_F(VMFast, BreaksAndPollsReachTheDebuggerThroughItsHook)
     };
     g_StepState.mode = -1;
     g_VMDebugLastPoll = INT64_MAX / 2;
-    for (const BreakCase& c : breaks) {
-        s_Debugger = FakeDebugger{};
-        s_Debugger.connected = c.connected;
-        g_VMDebugActive = c.active;
-        SValue result = SValue_Real(0);
-        VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
-        EXPECT_EQ(ValueText(&result), "real 42") << c.active << c.connected;
-        SValue_Free(&result);
-        EXPECT_EQ(s_Debugger.askedConnected, c.asked) << c.active << c.connected;
-        EXPECT_EQ(s_Debugger.waits, c.waits) << c.active << c.connected;
-        EXPECT_EQ(VM_ReadWord(code->m_pBuffer + 12), VM_WORD_BREAKPOINT); // armed again
+    {
+        ArmedBreakProgram program;
+        ASSERT_NE(program.code, nullptr);
+        for (const BreakCase& c : breaks) {
+            s_Debugger = FakeDebugger{};
+            s_Debugger.connected = c.connected;
+            g_VMDebugActive = c.active;
+            EXPECT_EQ(program.Run(), 42.0) << c.active << c.connected;
+            EXPECT_EQ(s_Debugger.askedConnected, c.asked) << c.active << c.connected;
+            EXPECT_EQ(s_Debugger.waits, c.waits) << c.active << c.connected;
+            EXPECT_TRUE(program.BreakArmed());
+        }
     }
-    VM_DisarmBreakpoints();
-    VM_ClearBreakpoints();
-    delete code;
 
     // Long-running code looks at the poll clock once its instruction count
     // is used up, and polls when the last poll is half a second old.
