@@ -1,3 +1,2 @@
-src/script/VM.cpp -> src/net/DebugLink.h
 src/script/VM.cpp -> src/net/Profiler.h
 src/script/VM.cpp -> src/runner/VM_RunnerSeams.h

@@ -23,11 +23,10 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_DebugHook.h"
 
 SDebugLink g_DebugLink;
 SDebugLinkHost g_DebugLinkHost = {nullptr, nullptr};
-bool g_DebugLinkHasServer = false;
-int64_t g_DebugLastPollTime = 0;
 
 extern uint8_t g_Paused;
 void Window_BringToFront();
@@ -142,7 +141,11 @@ bool Debug_StartLink(int32_t port)
         return false;
     }
     g_DebugLink.server = server;
-    g_DebugLinkHasServer = true;
+    // The interpreter's hooks stay installed after the link stops: each of
+    // them does nothing without a server, and a run that was inside the
+    // hooks may still call them once before it sees the flag drop.
+    g_VMDebugHook = SVMDebugHook{Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick};
+    g_VMDebugActive = true;
     return true;
 }
 
@@ -168,7 +171,7 @@ void Debug_StopLink()
     if (g_DebugLink.log) MemoryManager_Free(g_DebugLink.log);
     if (g_DebugLink.statusText) MemoryManager_Free(g_DebugLink.statusText);
     g_DebugLink = SDebugLink{};
-    g_DebugLinkHasServer = false;
+    g_VMDebugActive = false;
 }
 
 // ---- state ----------------------------------------------------------------------------------
@@ -232,7 +235,7 @@ void Debug_StepToLine(int mode)
 void Debug_Tick()
 {
     if (g_DebugLink.server == nullptr || s_Polling) return;
-    g_DebugLastPollTime = Timing_GetMicroseconds();
+    g_VMDebugLastPoll = Timing_GetMicroseconds();
     VM_DisarmBreakpoints();
     PollServer();
     VM_ArmBreakpoints();
@@ -256,7 +259,7 @@ void Debug_WaitWhilePaused()
     g_Profiler.SetPaused(true);
     while (g_DebugLink.server && g_DebugLink.connected) {
         Debug_PickInstanceUnderMouse();
-        g_DebugLastPollTime = Timing_GetMicroseconds();
+        g_VMDebugLastPoll = Timing_GetMicroseconds();
         Main_PumpMessages();
         PollServer();
         if (g_StepState.mode >= 0) return;

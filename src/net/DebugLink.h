@@ -56,13 +56,6 @@ struct SDebugLinkHost {
 };
 extern SDebugLinkHost g_DebugLinkHost;
 
-// True while the link has a debugger server. The interpreter reads it to
-// decide whether its per-instruction hooks (instruction counter, periodic
-// poll, stepping, forced breaks) run at all.
-extern bool g_DebugLinkHasServer;
-// When the link last polled the debugger (microseconds, monotonic clock).
-extern int64_t g_DebugLastPollTime;
-
 // Appends text to the link's log buffer; what does not fit is dropped.
 void Debug_AppendLog(const char* text);
 // On: every console line is also copied into the link's log buffer (the
@@ -80,11 +73,13 @@ uint32_t Debug_GetHeapUsage();
 // The start hook, called once at start-up: does nothing.
 void Debug_InitRemoteInterface();
 // Starts a debugger server on the port (0: the system chooses; the port is
-// then read from the server's socket). False when it cannot listen.
+// then read from the server's socket) and hooks the link into the
+// interpreter (script/VM_DebugHook.h). False when it cannot listen.
 bool Debug_StartLink(int32_t port);
 // The port the link's server listens on, -1 without one.
 int32_t Debug_LinkPort();
-// Closes the server and forgets the link's state.
+// Closes the server, forgets the link's state and takes the interpreter out
+// of its debugger hooks.
 void Debug_StopLink();
 
 // Polls the debugger once (per frame, and from long-running byte code).

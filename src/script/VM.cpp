@@ -7,7 +7,6 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "net/DebugLink.h"
 #include "net/Profiler.h"
 #include "platform/MessageBox.h"
 #include "runner/VM_RunnerSeams.h"
@@ -18,6 +17,7 @@
 #include "script/Script_Main.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_DebugHook.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 #include "script/VariableList.h"
@@ -451,7 +451,7 @@ uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx)
     if (g_ProfilerActive) g_Profiler.SetPaused(true);
     ctx->pc = ctx->currentInstruction;
     VM_DisarmBreakpoints();
-    if (g_DebugLinkHasServer && Debug_IsConnected()) Debug_WaitWhilePaused();
+    if (g_VMDebugActive && g_VMDebugHook.isConnected()) g_VMDebugHook.waitWhilePaused();
     int32_t at = ctx->pc;
     if (at < 0 || at + 4 > ctx->codeLength) {
         VM_ArmBreakpoints();
@@ -1080,7 +1080,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
             g_ArgumentBound = VM_ARGUMENT_SLOTS;                                                   \
             if (VM_DebugHooks(ctx)) word = VM_WORD_FORCED_BREAK;                                   \
             if (ctx->stopped || g_VMHaltAll) goto done;                                            \
-            if (!g_DebugLinkHasServer) {                                                           \
+            if (!g_VMDebugActive) {                                                                \
                 /* The link went away: the plain loop takes over here. */                         \
                 pc = current;                                                                      \
                 ctx->relaunch = true;                                                              \
@@ -1592,7 +1592,7 @@ resume:
         limit = ctx->stackBase + VM_STACK_MARGIN;
         if constexpr (!kDebug) {
             VM_LOAD_TABLES();
-            if (__builtin_expect(g_DebugLinkHasServer, 0)) {
+            if (__builtin_expect(g_VMDebugActive, 0)) {
                 ctx->relaunch = true;
                 goto done;
             }
@@ -1629,7 +1629,7 @@ void ExecLoop(SVMContext* ctx, SValue* result)
     int32_t endLayout = -1; // offset whose layout describes the stack at the end
 
     for (;;) {
-        if (g_DebugLinkHasServer) RunInstructions<true>(ctx, top);
+        if (g_VMDebugActive) RunInstructions<true>(ctx, top);
         else RunInstructions<false>(ctx, top);
         if (ctx->relaunch && !ctx->stopped) {
             ctx->relaunch = false;

@@ -4,10 +4,10 @@
 #include "script/VM_Break.h"
 
 #include "base/Timing.h"
-#include "net/DebugLink.h"
 #include "script/Code_Bytecode.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
+#include "script/VM_DebugHook.h"
 
 #include <cstring>
 
@@ -16,6 +16,9 @@ SVMStepState g_StepState = {-1, nullptr, -1, 0};
 bool g_VMForcedBreak = false;
 int32_t g_VMInstructionCounter = 0;
 uint32_t g_VMCodeGeneration = 0;
+SVMDebugHook g_VMDebugHook = {};
+bool g_VMDebugActive = false;
+int64_t g_VMDebugLastPoll = 0;
 
 namespace {
 
@@ -82,7 +85,7 @@ bool VM_DebugHooks(SVMContext* ctx)
 {
     if (++g_VMInstructionCounter > POLL_INSTRUCTIONS) {
         g_VMInstructionCounter = 0;
-        if (Timing_GetMicroseconds() - g_DebugLastPollTime > POLL_PERIOD_US) Debug_Tick();
+        if (Timing_GetMicroseconds() - g_VMDebugLastPoll > POLL_PERIOD_US) g_VMDebugHook.tick();
     }
     if (g_StepState.mode >= 0 && ctx->sourceText) {
         const SVMDebugEntry* entry = VM_FindDebugEntry(ctx->debugTable, ctx->currentInstruction + 4);

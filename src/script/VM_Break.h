@@ -1,7 +1,7 @@
 // Breakpoints and forced breaks: the interpreter's side of the debugger
 // link. Breakpoints are written straight into the code bytes as break words;
 // the dispatch loop turns a step request into a forced break. All of it acts
-// only while the debugger link has a server (g_DebugLinkHasServer).
+// only while a debugger is served (g_VMDebugActive, VM_DebugHook.h).
 #pragma once
 
 #include <cstdint>

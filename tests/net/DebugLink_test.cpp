@@ -2,11 +2,13 @@
 // server on the loopback; the dumps are also checked on their own buffers.
 #include "DebugLinkPeer.h"
 #include "physics/PhysicsTestWorld.h"
+#include "common/ArmedBreakProgram.h"
 #include "common/SpriteBoxes.h"
 #include "runner/IO_Input.h"
 #include "runner/Startup.h"
 
 #include "base/Console.h"
+#include "base/Timing.h"
 #include "base/DS_Grid.h"
 #include "builtins/Function_Data_Structures.h"
 #include "base/DS_List.h"
@@ -17,6 +19,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_DebugHook.h"
 #include "script/Code_Function.h"
 #include "script/Code_Bytecode.h"
 #include "Assembler.h"
@@ -210,12 +213,8 @@ TEST_F(DebugLinkTest, ABreakpointWaitsForTheDebuggerAndThenRunsTheInstruction)
 {
     Connect();
     VM_Init();
-    std::string error;
-    VMBuffer* code = Assembler_Assemble("push.d 2\npush.d 40\nadd.d.d\nconv.d.v\nret.v", &error);
-    ASSERT_NE(code, nullptr) << error;
-    VM_ClearBreakpoints();
-    VM_AddBreakpoint(code->m_pBuffer + 12); // push.d 40
-    VM_ArmBreakpoints();
+    ArmedBreakProgram program;
+    ASSERT_NE(program.code, nullptr);
     // The debugger, while the game waits at the break: a status request
     // (which shows the game paused), then resume.
     uint32_t pausedSeen = 99;
@@ -227,16 +226,40 @@ TEST_F(DebugLinkTest, ABreakpointWaitsForTheDebuggerAndThenRunsTheInstruction)
         peer.Receive(size - 16);
         peer.Send(Request(4));
     });
-    SValue result = SValue_Real(0);
-    VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
+    double got = program.Run();
     debugger.join();
-    EXPECT_EQ(result.val, 42.0);
+    EXPECT_EQ(got, 42.0);
     EXPECT_EQ(pausedSeen, 1u);
     EXPECT_EQ(g_Paused, 0);
-    EXPECT_EQ(VM_ReadWord(code->m_pBuffer + 12), VM_WORD_BREAKPOINT); // armed again
-    VM_DisarmBreakpoints();
-    VM_ClearBreakpoints();
-    SValue_Free(&result);
+    EXPECT_TRUE(program.BreakArmed());
+}
+
+// The link hooks itself into the interpreter while it has a server: byte code
+// that runs long polls it, so a pause asked for during the run is taken then.
+TEST_F(DebugLinkTest, LongRunningCodePollsTheLinkUntilItStops)
+{
+    EXPECT_TRUE(g_VMDebugActive);
+    Connect();
+    VM_Init();
+    std::string error;
+    VMBuffer* code = Assembler_Assemble("push.d 2\npush.d 40\nadd.d.d\nconv.d.v\nret.v", &error);
+    ASSERT_NE(code, nullptr) << error;
+    peer.Send(Request(3));
+    // Each run starts with its instruction count used up and the last poll
+    // a second old: its first instruction polls the link.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
+    while (g_Paused == 0 && std::chrono::steady_clock::now() < end) {
+        g_VMInstructionCounter = 20000;
+        g_VMDebugLastPoll = Timing_GetMicroseconds() - 1000000;
+        SValue result = SValue_Real(0);
+        VM_ExecCode("poll", nullptr, nullptr, code, &result, nullptr, nullptr);
+        EXPECT_EQ(result.val, 42.0);
+        SValue_Free(&result);
+    }
+    EXPECT_EQ(g_Paused, 1);
+    EXPECT_GE(g_VMDebugLastPoll, Timing_GetMicroseconds() - 1000000); // the poll restarted the clock
+    Debug_StopLink();
+    EXPECT_FALSE(g_VMDebugActive);
     delete code;
 }
 

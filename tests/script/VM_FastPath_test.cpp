@@ -6,8 +6,9 @@
 #include "VM_LoopPrograms.h"
 
 #include "Assembler.h"
+#include "common/ArmedBreakProgram.h"
 #include "base/MemoryManager.h"
-#include "net/DebugLink.h"
+#include "base/Timing.h"
 #include "net/Profiler.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
@@ -16,6 +17,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_DebugHook.h"
 
 #include <algorithm>
 #include <regex>
@@ -55,9 +57,30 @@ bool SetArg14(CInstance*, int32_t, const SValue* v)
     SValue_Assign(&g_Arguments[14], v);
     return true;
 }
-// Built-ins that connect and drop the debugger link in the middle of a run.
-void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = true; }
-void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_DebugLinkHasServer = false; }
+// Built-ins that connect and drop the debugger in the middle of a run.
+void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_VMDebugActive = true; }
+void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_VMDebugActive = false; }
+
+// A debugger as the interpreter sees it through its hook: it counts what the
+// interpreter asks of it, and a poll restarts the poll clock as a real one does.
+struct FakeDebugger {
+    bool connected = false;
+    int askedConnected = 0;
+    int waits = 0;
+    int ticks = 0;
+};
+FakeDebugger s_Debugger;
+const SVMDebugHook kFakeDebugHook = {
+    [] {
+        s_Debugger.askedConnected++;
+        return s_Debugger.connected;
+    },
+    [] { s_Debugger.waits++; },
+    [] {
+        s_Debugger.ticks++;
+        g_VMDebugLastPoll = Timing_GetMicroseconds();
+    },
+};
 
 class VMFast : public VMTest {
 protected:
@@ -77,6 +100,8 @@ protected:
         }
         s_TestVar = 0;
         s_ProfilerLog.clear();
+        s_Debugger = FakeDebugger{};
+        g_VMDebugHook = kFakeDebugHook;
     }
 
     // Runs code in the plain loop, checks that the result starts with
@@ -90,11 +115,11 @@ protected:
         EXPECT_EQ(got.substr(0, std::string(expect).size()), expect) << code;
         ResetErrors();
         Code_FreeArguments();
-        g_DebugLinkHasServer = true;
+        g_VMDebugActive = true;
         g_StepState.mode = -1;
-        g_DebugLastPollTime = INT64_MAX / 2;
+        g_VMDebugLastPoll = INT64_MAX / 2;
         EXPECT_EQ(Run(code.c_str(), self), got) << code;
-        g_DebugLinkHasServer = false;
+        g_VMDebugActive = false;
     }
 };
 
@@ -491,12 +516,12 @@ TEST_F(VMFast, CounterStepTakesTheJumpBack)
     uint32_t before = g_BranchCounter;
     EXPECT_EQ(Run(counted.c_str()), "real 5000");
     EXPECT_EQ(g_BranchCounter - before, 10001u);
-    g_DebugLinkHasServer = true;
+    g_VMDebugActive = true;
     g_StepState.mode = -1;
-    g_DebugLastPollTime = INT64_MAX / 2;
+    g_VMDebugLastPoll = INT64_MAX / 2;
     before = g_BranchCounter;
     EXPECT_EQ(Run(counted.c_str()), "real 5000");
-    g_DebugLinkHasServer = false;
+    g_VMDebugActive = false;
     EXPECT_EQ(g_BranchCounter - before, 10001u);
 }
 
@@ -892,15 +917,15 @@ TEST_F(VMFast, HooksRunOnlyWithADebuggerLink)
     EXPECT_EQ(g_StepState.mode, 0); // no forced break without a link
 
     // With a link every instruction is counted and the same result comes out.
-    g_DebugLinkHasServer = true;
+    g_VMDebugActive = true;
     g_StepState.mode = -1;
-    g_DebugLastPollTime = INT64_MAX / 2; // no poll falls due
+    g_VMDebugLastPoll = INT64_MAX / 2; // no poll falls due
     EXPECT_EQ(Run(text.c_str()), "real 4950");
     EXPECT_GT(g_VMInstructionCounter, 1000);
 
     // A link that appears during a run (from a call) takes the rest of the
     // run into the hooks; one that goes away hands it back.
-    g_DebugLinkHasServer = false;
+    g_VMDebugActive = false;
     g_VMInstructionCounter = 0;
     std::string switching = "call link_on 0\npopz.v\n" + Loop("push.d 0\npop.v.d local.s", "add.v.v");
     EXPECT_EQ(Run(switching.c_str()), "real 4950");
@@ -909,13 +934,64 @@ TEST_F(VMFast, HooksRunOnlyWithADebuggerLink)
     switching = "call link_off 0\npopz.v\n" + Loop("push.d 0\npop.v.d local.s", "add.v.v");
     EXPECT_EQ(Run(switching.c_str()), "real 4950");
     EXPECT_LT(g_VMInstructionCounter, 5);
-    g_DebugLinkHasServer = true;
+    g_VMDebugActive = true;
 
     // A forced break requested by the link runs the covered instruction.
     g_VMForcedBreak = true;
     EXPECT_EQ(Run("push.d 5\nconv.d.v\nret.v"), "real 5");
     EXPECT_FALSE(g_VMForcedBreak);
-    g_DebugLinkHasServer = false;
+    g_VMDebugActive = false;
+}
+
+// The break handler and the periodic poll reach the debugger only through
+// the hook, and only while a debugger is served.
+TEST_F(VMFast, BreaksAndPollsReachTheDebuggerThroughItsHook)
+{
+    struct BreakCase {
+        bool active;
+        bool connected;
+        int asked; // times the hook was asked whether a debugger is connected
+        int waits;
+    };
+    const BreakCase breaks[] = {
+        {false, true, 0, 0}, // no debugger served: the hook is never asked
+        {true, false, 1, 0}, // served, none connected: the game runs on
+        {true, true, 1, 1},  // connected: the game waits at the break
+    };
+    g_StepState.mode = -1;
+    g_VMDebugLastPoll = INT64_MAX / 2;
+    {
+        ArmedBreakProgram program;
+        ASSERT_NE(program.code, nullptr);
+        for (const BreakCase& c : breaks) {
+            s_Debugger = FakeDebugger{};
+            s_Debugger.connected = c.connected;
+            g_VMDebugActive = c.active;
+            EXPECT_EQ(program.Run(), 42.0) << c.active << c.connected;
+            EXPECT_EQ(s_Debugger.askedConnected, c.asked) << c.active << c.connected;
+            EXPECT_EQ(s_Debugger.waits, c.waits) << c.active << c.connected;
+            EXPECT_TRUE(program.BreakArmed());
+        }
+    }
+
+    // Long-running code looks at the poll clock once its instruction count
+    // is used up, and polls when the last poll is half a second old.
+    struct PollCase {
+        bool active;
+        int64_t sinceLastPoll; // microseconds
+        int ticks;
+    };
+    const PollCase polls[] = {{true, 1000000, 1}, {true, 0, 0}, {false, 1000000, 0}};
+    const std::string text = Loop("push.d 0\npop.v.d local.s", "add.v.v");
+    for (const PollCase& c : polls) {
+        s_Debugger = FakeDebugger{};
+        g_VMDebugActive = c.active;
+        g_VMInstructionCounter = 20000;
+        g_VMDebugLastPoll = Timing_GetMicroseconds() - c.sinceLastPoll;
+        EXPECT_EQ(Run(text.c_str()), "real 4950");
+        EXPECT_EQ(s_Debugger.ticks, c.ticks) << c.active << " " << c.sinceLastPoll;
+    }
+    g_VMDebugActive = false;
 }
 
 TEST_F(VMFast, ProfilerBlocksAroundCallsWhileRecording)

@@ -1,1 +1,0 @@
-src/script/VM_Break.cpp -> src/net/DebugLink.h
