@@ -1,7 +1,7 @@
 // Costs of the operations every variable access goes through: copying
 // values, reading and writing user variables in a list, and array element
 // writes through the owner.
-#include "script/Value.h"
+#include "base/Value.h"
 #include "script/VariableList.h"
 
 #include <benchmark/benchmark.h>

@@ -18,7 +18,7 @@
 #include "script/VM_Error.h"
 #include "script/VM_Strings.h"
 #include "script/VM_Verify.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 #include <cstdint>
 #include <cstring>

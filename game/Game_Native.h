@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "runner/GameLink.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Built-in functions, by their position in the built-in reference table.
 enum eGameBuiltin : int32_t {

@@ -2,7 +2,7 @@
 // executable; the link record's script table names them by code index.
 #pragma once
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CInstance;
 

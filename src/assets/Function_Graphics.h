@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CSprite;
 class CInstance;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 enum eBufferKind : int32_t {
     eBuffer_Fixed = 0,

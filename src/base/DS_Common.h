@@ -4,7 +4,7 @@
 // that a marked real in a list or map owns.
 //
 // Containers store values with SValue_Assign and release them with
-// SValue_Free (script/Value.h). A real whose kind word carries
+// SValue_Free (base/Value.h). A real whose kind word carries
 // VALUE_FLAG_DSMAP (bit 31) or VALUE_FLAG_DSLIST (bit 30) names a nested map
 // or list that the holding list or map owns: clearing or destroying the
 // holder destroys it. Nothing else ever destroys a nested structure.
@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Tolerance under which two reals compare equal in every container search,
 // sort and priority scan. 1e-08 at start; ds_set_precision changes it.

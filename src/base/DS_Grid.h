@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Operations of DS_ApplyCellOp and the region operations.
 enum {

@@ -13,7 +13,7 @@
 
 #include "base/DS_Common.h"
 #include "base/Hash.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 4096;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CDS_Priority {
 public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CDS_Queue {
 public:

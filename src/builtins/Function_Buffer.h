@@ -7,7 +7,7 @@
 
 #include "runner/Async_Request.h"
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 class IBuffer;
 

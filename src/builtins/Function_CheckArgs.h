@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 // expected: the argument count, followed by the expected kind word of each
 // argument (VALUE_REAL, VALUE_STRING, ...). The whole kind word is compared,

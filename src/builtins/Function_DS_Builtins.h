@@ -12,7 +12,7 @@
 #include "builtins/Function_Data_Structures.h"
 #include "script/Code_Function.h"
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 // One registration record.
 struct SDSBuiltin {

@@ -15,7 +15,7 @@
 
 #include "base/RealConvert.h"
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CDS_Stack;
 class CDS_Queue;

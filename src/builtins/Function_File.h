@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 // The text of string argument i; null when it is missing or not a string.
 inline const char* File_StringArg(const SValue* args, int32_t argc, int32_t i)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 struct HTTP_REQ_CONTEXT;
 class CInstance;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "builtins/BuiltinServices.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 struct json_object;
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Registers the 106 math and string built-ins, in their fixed order.
 void InitMathFunctions();

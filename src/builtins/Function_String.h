@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Registers the string built-ins in their fixed order (called by
 // InitMathFunctions between the math and the geometry built-ins).

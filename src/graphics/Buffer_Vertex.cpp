@@ -12,7 +12,7 @@
 #include "graphics/VertexFormat.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 SVertexBuffer** g_VertexBuffers = nullptr;
 int32_t g_VertexBufferSlots = 0;

@@ -16,7 +16,7 @@
 #include "graphics/device/D3D9_Device.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Every light off, a white ambient colour.
 SShaderLights g_ShaderLights = {};

@@ -18,7 +18,7 @@
 #include "graphics/TexturesM.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "graphics/VertexFormat.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CInstance;
 class CNetSocket;

@@ -9,7 +9,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 
 class IBuffer;
 class CRoom;

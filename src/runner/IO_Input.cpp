@@ -9,7 +9,7 @@
 #include "platform/Window.h"
 #include "runner/Input_Services.h"
 #include "script/Code_Constant.h"
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 
 #include <bit>
 #include <cstdio>

@@ -13,7 +13,7 @@
 
 #include "base/Hash.h"
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CObjectFW;
 class CCode;

@@ -34,7 +34,7 @@
 #include "script/ScriptServices.h"
 #include "script/Script_Main.h"
 #include "script/VM_Strings.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 #include <cerrno>
 #include <cstdarg>

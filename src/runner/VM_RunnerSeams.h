@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 // ---- instances and objects ----------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 // Clears the table, then registers the instance variables (slots 0..83) and
 // the game variables (from slot 84), the platform's six last.

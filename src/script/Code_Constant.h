@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 struct SConstantTable {
     char** names;    // owned copies (an entry may have no name)

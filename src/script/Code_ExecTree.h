@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CCode;
 struct SParseNode;

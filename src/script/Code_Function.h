@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 typedef void (*BuiltinHandler)(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
 

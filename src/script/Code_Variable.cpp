@@ -5,7 +5,7 @@
 #include "base/RealConvert.h"
 #include "script/NameIndex.h"
 #include "platform/MessageBox.h"
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 #include "script/VM.h"
 #include "script/VM_Break.h"
 #include "script/VariableList.h"

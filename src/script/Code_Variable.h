@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CVariableList;
 class IValueStream;

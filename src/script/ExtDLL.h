@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 constexpr int32_t EXTDLL_MAX_ARGS = 16;
 constexpr int32_t EXTDLL_KIND_REAL = 0;

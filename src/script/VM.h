@@ -7,7 +7,7 @@
 
 #include "script/Code_Bytecode.h"
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 class VMBuffer;
 class CVariableList;

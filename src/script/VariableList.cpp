@@ -5,7 +5,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "script/Code_Variable.h"
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 
 #include <cstring>
 

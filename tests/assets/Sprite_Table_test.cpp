@@ -12,7 +12,7 @@
 #include "base/MemoryManager.h"
 #include "common/CaptureConsole.h"
 #include "runner/Async_Request.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 namespace {
 

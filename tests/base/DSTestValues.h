@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 namespace dstest {
 

@@ -12,7 +12,7 @@
 #include "net/Debug_GameData.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
-#include "script/Value.h"
+#include "base/Value.h"
 #include "script/VMBuffer.h"
 #include "script/compiler/Code_CompileEngine.h"
 #include "script/compiler/Code_CompileHost.h"

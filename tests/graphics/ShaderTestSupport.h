@@ -17,7 +17,7 @@
 #include "graphics/Shader.h"
 #include "graphics/ShaderM.h"
 #include "script/Code_Function.h"
-#include "script/Value.h"
+#include "base/Value.h"
 
 // A vertex shader that passes position (through the world-view-projection
 // matrix), colour and texture coordinates on.

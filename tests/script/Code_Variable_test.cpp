@@ -1,6 +1,6 @@
 #include "script/Code_Variable.h"
 
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 #include "script/VariableList.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "VMTestSupport.h"
 
 #include "Assembler.h"
+#include "base/BaseHost.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "runner/VM_RunnerSeams.h"
@@ -172,6 +173,9 @@ void VMTest::SetUp()
         Code_Function_Register("sum", Sum, -1, 0);
     }
     VM_Init();
+    // Errors of the value layer (conversions, indexing) reach the interpreter
+    // as they do in the runner.
+    VM_InstallBaseHost();
     ResetErrors();
 }
 
@@ -181,6 +185,7 @@ void VMTest::TearDown()
     for (TestInstance* t : g_TestRoom) delete t;
     g_TestRoom.clear();
     g_TestVisits.clear();
+    g_BaseHost = {};
     g_OutputConsole = s_SavedOutput;
     delete s_Capture;
     s_Capture = nullptr;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "script/Instance_Fwd.h"
-#include "script/Value.h"
+#include "base/Value.h"
 #include "script/VariableList.h"
 
 struct TestInstance {

@@ -80,6 +80,13 @@ TEST_F(VMError, BaseLayerErrorsBecomeRunTimeErrors)
         Base_RuntimeError("%s argument incorrect type", Base_CurrentFunctionName());
     }, 0, 0);
     EXPECT_EQ(Run("call base_fail 0\nret.v"), "error base_fail argument incorrect type");
+    // A value's own conversion check takes the same road.
+    Code_Function_Register("base_convert", [](SValue*, CInstance*, CInstance*, int32_t, SValue*) {
+        SValue undefined = {};
+        SValue_SetUndefined(&undefined);
+        SValue_ToReal(&undefined);
+    }, 0, 0);
+    EXPECT_EQ(Run("call base_convert 0\nret.v"), "error base_convert argument incorrect type");
 
     Base_RuntimeError("%s", "100%s sure");
     EXPECT_STREQ(g_RuntimeErrorText, "100%s sure");

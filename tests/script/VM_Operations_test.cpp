@@ -2,7 +2,7 @@
 // with the exact error texts.
 #include "VMTestSupport.h"
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Variable.h"
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 
 #include <gtest/gtest.h>
 #include <cstdarg>

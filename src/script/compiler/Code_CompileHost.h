@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class CCode;
 

@@ -1,14 +1,14 @@
-#include "script/Value.h"
+#include "base/Value.h"
 
+#include "base/BaseHost.h"
 #include "base/MemoryManager.h"
-#include "script/Code_Function.h"
-#include "script/VM_Error.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,16 +37,30 @@ std::string Text(const SValue& v)
 
 int32_t Idx(int32_t row, int32_t column) { return row * ARRAY_ROW_STRIDE + column; }
 
+// What a base host in the interpreter's place sees: the run-time errors Value
+// reports, and the built-in name it asks for.
+std::vector<std::string> g_Errors;
+const char* g_FunctionName = "";
+using Errors = std::vector<std::string>;
+
 // Live blocks and bytes before and after: every test frees what it made.
 class ValueTest : public testing::Test {
 protected:
     void SetUp() override
     {
         blocks_ = g_MemLiveBlocks;
-        g_RuntimeErrorRaised = false;
         g_VariableIndexError = false;
+        g_Errors.clear();
+        g_FunctionName = "";
+        g_BaseHost = {};
+        g_BaseHost.runtimeError = [](const char* message) { g_Errors.push_back(message); };
+        g_BaseHost.currentFunctionName = [] { return g_FunctionName; };
     }
-    void TearDown() override { EXPECT_EQ(g_MemLiveBlocks, blocks_) << "a block leaked"; }
+    void TearDown() override
+    {
+        g_BaseHost = {};
+        EXPECT_EQ(g_MemLiveBlocks, blocks_) << "a block leaked";
+    }
     int32_t blocks_ = 0;
 };
 
@@ -257,12 +271,11 @@ TEST_F(ValueTest, IndexingANonArrayRaisesAndCopiesTheWholeValue)
 {
     SValue s = Str("abc"), out = Fresh();
     EXPECT_TRUE(SValue_GetIndexed(&out, &s, 2));
-    EXPECT_TRUE(g_RuntimeErrorRaised);
-    EXPECT_STREQ(g_RuntimeErrorText, "trying to index a variable which is not an array");
+    EXPECT_EQ(g_Errors, Errors{"trying to index a variable which is not an array"});
     EXPECT_STREQ(out.str, "abc");
-    g_RuntimeErrorRaised = false;
+    g_Errors.clear();
     EXPECT_TRUE(SValue_GetIndexed(&out, &s, ARRAY_INDEX_NONE));
-    EXPECT_FALSE(g_RuntimeErrorRaised);
+    EXPECT_EQ(g_Errors, Errors{});
     SValue_Free(&out);
     SValue_Free(&s);
 }
@@ -438,37 +451,33 @@ TEST_F(ValueTest, ConversionsByKind)
     SValue_SetInt32(&v, -9);
     EXPECT_EQ(SValue_ToInt64(&v), -9);
     EXPECT_EQ(SValue_ToReal(&v), -9.0);
-    EXPECT_FALSE(g_RuntimeErrorRaised);
+    EXPECT_EQ(g_Errors, Errors{});
     SValue_Free(&v);
 }
 
 TEST_F(ValueTest, ConversionsReportLossOfDataAndWrongKinds)
 {
-    SBuiltinFunction rec = {};
-    std::strcpy(rec.name, "real");
-    g_CurrentBuiltin = &rec;
+    g_FunctionName = "real";
     SValue v = Fresh();
     SValue_SetInt64(&v, (1LL << 53) + 1);
     EXPECT_EQ(SValue_ToReal(&v), 9007199254740992.0);
-    EXPECT_STREQ(g_RuntimeErrorText, "real conversion results in loss of data");
+    EXPECT_EQ(g_Errors, Errors{"real conversion results in loss of data"});
 
-    g_RuntimeErrorRaised = false;
+    g_Errors.clear();
     SValue_SetInt64(&v, INT64_MAX); // converts to 2^63, which does not convert back
     SValue_ToReal(&v);
-    EXPECT_TRUE(g_RuntimeErrorRaised);
+    EXPECT_EQ(g_Errors, Errors{"real conversion results in loss of data"});
 
-    g_RuntimeErrorRaised = false;
+    g_Errors.clear();
     SValue_SetInt64(&v, 1LL << 62);
     SValue_ToReal(&v);
-    EXPECT_FALSE(g_RuntimeErrorRaised);
+    EXPECT_EQ(g_Errors, Errors{});
 
     SValue_SetUndefined(&v);
     EXPECT_EQ(SValue_ToReal(&v), 0.0);
-    EXPECT_STREQ(g_RuntimeErrorText, "real argument incorrect type");
-    g_RuntimeErrorRaised = false;
+    EXPECT_EQ(SValue_ToInt64(&v), 0);
     EXPECT_EQ(SValue_ToPointer(&v), 0);
-    EXPECT_TRUE(g_RuntimeErrorRaised);
-    g_CurrentBuiltin = nullptr;
+    EXPECT_EQ(g_Errors, Errors(3, "real argument incorrect type"));
 }
 
 // ---- equality ------------------------------------------------------------------

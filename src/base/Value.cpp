@@ -1,11 +1,10 @@
 // Script values and arrays: release, copy, indexed access, text forms,
 // conversions and equality.
-#include "script/Value.h"
+#include "base/Value.h"
 
+#include "base/BaseHost.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "script/Code_Function.h"
-#include "script/VM_Error.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -229,7 +228,7 @@ bool SValue_GetIndexed(SValue* out, SValue* source, int32_t index)
         SValue_Assign(out, source);
         return true;
     }
-    if (index != ARRAY_INDEX_NONE) VM_RuntimeError("trying to index a variable which is not an array");
+    if (index != ARRAY_INDEX_NONE) Base_RuntimeError("trying to index a variable which is not an array");
     SValue_Assign(out, source);
     return true;
 }
@@ -417,18 +416,18 @@ double SValue_ToReal(const SValue* v)
         return v->str ? std::atof(v->str) : 0.0;
     case VALUE_INT64: {
         double d = (double)v->v64;
-        if (Real_ToInt64(d) != v->v64) VM_RuntimeError("%s conversion results in loss of data", Code_Function_CurrentName());
+        if (Real_ToInt64(d) != v->v64) Base_RuntimeError("%s conversion results in loss of data", Base_CurrentFunctionName());
         return d;
     }
     case VALUE_INT32:
         return (double)v->v32;
     case VALUE_PTR: {
         double d = (double)v->ptr;
-        if (Real_ToIntPtr(d) != v->ptr) VM_RuntimeError("%s conversion results in loss of data", Code_Function_CurrentName());
+        if (Real_ToIntPtr(d) != v->ptr) Base_RuntimeError("%s conversion results in loss of data", Base_CurrentFunctionName());
         return d;
     }
     default:
-        VM_RuntimeError("%s argument incorrect type", Code_Function_CurrentName());
+        Base_RuntimeError("%s argument incorrect type", Base_CurrentFunctionName());
         return 0.0;
     }
 }
@@ -447,7 +446,7 @@ int64_t SValue_ToInt64(const SValue* v)
     case VALUE_PTR:
         return (int64_t)v->ptr;
     default:
-        VM_RuntimeError("%s argument incorrect type", Code_Function_CurrentName());
+        Base_RuntimeError("%s argument incorrect type", Base_CurrentFunctionName());
         return 0;
     }
 }
@@ -466,7 +465,7 @@ intptr_t SValue_ToPointer(const SValue* v)
     case VALUE_PTR:
         return v->ptr;
     default:
-        VM_RuntimeError("%s argument incorrect type", Code_Function_CurrentName());
+        Base_RuntimeError("%s argument incorrect type", Base_CurrentFunctionName());
         return 0;
     }
 }

@@ -1,4 +1,4 @@
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 
 #include "base/MemoryManager.h"
 

@@ -1,5 +1,5 @@
 // The byte form of script values (see ValueStream.h for the layout).
-#include "script/ValueStream.h"
+#include "base/ValueStream.h"
 
 #include "base/Buffer.h"
 #include "base/MemoryManager.h"

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/Value.h"
+#include "base/Value.h"
 
 class IValueStream {
 public:

@@ -1,1 +1,0 @@
-src/base/Buffer.h -> src/script/Value.h

@@ -1,1 +1,0 @@
-src/base/DS_Common.h -> src/script/Value.h

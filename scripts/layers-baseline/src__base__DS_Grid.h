@@ -1,1 +1,0 @@
-src/base/DS_Grid.h -> src/script/Value.h

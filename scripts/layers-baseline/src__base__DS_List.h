@@ -1,1 +1,0 @@
-src/base/DS_List.h -> src/script/Value.h

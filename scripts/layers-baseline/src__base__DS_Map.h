@@ -1,1 +1,0 @@
-src/base/DS_Map.h -> src/script/Value.h

@@ -1,1 +1,0 @@
-src/base/DS_Priority.h -> src/script/Value.h

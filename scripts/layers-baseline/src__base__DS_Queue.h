@@ -1,1 +1,0 @@
-src/base/DS_Queue.h -> src/script/Value.h

@@ -1,1 +1,0 @@
-src/base/DS_Stack.h -> src/script/Value.h

@@ -1,1 +1,0 @@
-src/base/DS_TextForm.h -> src/script/Value.h
