@@ -21,6 +21,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/ViewPort.h"
 #include "platform/Window.h"
+#include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -179,8 +180,8 @@ HANDLER(F_WindowGetVisibleRects)
     F_MakeRealArray(result, count > 0 ? 8 * count : 0, block);
     MemoryManager_Free(block);
 }
-HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, Window_MouseGetX()); }
-HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, Window_MouseGetY()); }
+HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, IO_MouseGetX()); }
+HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, IO_MouseGetY()); }
 HANDLER(F_WindowMouseSet) { Window_MouseSet(I(args, 0), I(args, 1)); }
 HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, Window_ViewMouseGetX(I(args, 0))); }
 HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, Window_ViewMouseGetY(I(args, 0))); }

@@ -37,12 +37,13 @@ void InitZuzoVariables();
 void DS_SelectGridAccessors(bool checked);
 
 // Run-time services.
-// Asks the game to end at the end of the current frame (stand-in in
-// runner/Input_Services.cpp until the game-control built-ins exist).
+// Asks the game to end at the end of the current frame (runner/Game_End.cpp).
 void Game_RequestEnd();
 // The current time, local or UTC as date_set_timezone chose.
 std::tm Date_GetCurrentTime();
 void ZuzoFunctions_Tick();
+// A pause event for this frame: the window lost the focus to another program.
+void ZuzoFunctions_RegisterPauseEvent();
 // Reports a registered deactivation for one frame (os_is_paused); run by the tick.
 void ZuzoFunctions_UpdatePauseEvent();
 void ZuzoFunctions_DispatchScriptCallbacks();

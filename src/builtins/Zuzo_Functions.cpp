@@ -31,7 +31,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/ViewPort.h"
-#include "runner/Input_Services.h"
+#include "runner/GameSettings.h"
 #include "runner/Startup.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"

@@ -43,7 +43,6 @@ int32_t g_WhiteTexture = -1;
 SDeviceTexture* g_WhiteDeviceTexture = nullptr;
 int64_t g_PresentTime = 0;
 uint8_t g_KeepAspectRatio = 0;
-int32_t g_BackBufferWidth = 640, g_BackBufferHeight = 480;
 uint8_t g_TextureInterpolationOption = 0;
 
 namespace {

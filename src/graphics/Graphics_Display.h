@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "graphics/device/D3D9_Device.h"
+// The back-buffer size lives with the window (g_BackBufferWidth/Height).
+#include "platform/Window.h"
 
 struct SDL_Window;
 class TBitmap;
@@ -65,7 +67,6 @@ extern int32_t g_WhiteTexture;
 extern struct SDeviceTexture* g_WhiteDeviceTexture;
 extern int64_t g_PresentTime;
 extern uint8_t g_KeepAspectRatio;
-extern int32_t g_BackBufferWidth, g_BackBufferHeight;
 extern uint8_t g_TextureInterpolationOption; // start-up flag 0x8
 
 // Test switch: Display_BeginScene finds the device in need of a reset once.

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-// Graphics device: back-buffer size (640 x 480 before the device exists),
-// keep-aspect switch.
+// Graphics device: the keep-aspect switch.
 #include "graphics/Graphics_Display.h"
 // Room drawing: the port scale, the GUI size and the GUI's inverse matrix.
 #include "graphics/Graphics_Room.h"

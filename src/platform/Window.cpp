@@ -2,14 +2,13 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/ViewPort_Services.h"
 #include "platform/KeyMap.h"
-#include "runner/IO_Input.h"
-#include "runner/Input_Services.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+SWindowHost g_WindowHost = {};
 
 SDL_Window* g_MainWindow = nullptr;
 uint32_t g_WindowedStyle = WINDOW_STYLE_FIXED;
@@ -41,7 +40,29 @@ uint8_t g_WindowShowPending = 0;
 // tells the cursors apart.
 int32_t g_CurrentCursorSlot = -1;
 
+int32_t g_Win32MouseX = 0;
+int32_t g_Win32MouseY = 0;
+int32_t g_BackBufferWidth = 640, g_BackBufferHeight = 480;
+
 namespace {
+
+bool s_AltEnterToggles = true;
+bool s_CursorShown = true;
+
+void PostKeyDown(int vk, bool repeat)
+{
+    if (g_WindowHost.keyDown) g_WindowHost.keyDown(vk, repeat);
+}
+
+void PostKeyUp(int vk)
+{
+    if (g_WindowHost.keyUp) g_WindowHost.keyUp(vk);
+}
+
+void PostChar(uint16_t unit)
+{
+    if (g_WindowHost.charTyped) g_WindowHost.charTyped(unit);
+}
 
 // The SDL cursor behind each slot; -1 for the slot that shows no cursor.
 // SDL has no up-arrow or help cursor: both show the arrow.
@@ -125,18 +146,18 @@ void OnKeyDown(const SDL_KeyboardEvent& key)
     const int vk = KeyMap_ScancodeToVK(sc, (key.keysym.mod & KMOD_NUM) != 0);
     const int generic = KeyMap_GenericModifier(vk);
     if (generic != 0) {
-        IO_PostKeyDown(generic, repeat);
+        PostKeyDown(generic, repeat);
         if (vk == VK_RSHIFT_CODE) g_RightShiftScan = (uint32_t)sc;
-        IO_PostKeyDown(vk, repeat);
+        PostKeyDown(vk, repeat);
     } else if (vk != 0) {
         const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-        if (alt && vk == VK_F4_CODE && g_LaunchedWithReturn) Game_RequestEnd();
-        if (alt && vk == VK_RETURN_CODE && !repeat && g_OptionAltEnter) Window_SetFullscreen(!g_Fullscreen);
-        IO_PostKeyDown(vk, repeat);
+        if (alt && vk == VK_F4_CODE && g_WindowHost.closeRequested) g_WindowHost.closeRequested();
+        if (alt && vk == VK_RETURN_CODE && !repeat && s_AltEnterToggles) Window_SetFullscreen(!g_Fullscreen);
+        PostKeyDown(vk, repeat);
     }
     // SDL reports typed control characters only as keys.
     const int ch = KeyMap_ControlChar(sc, key.keysym.mod);
-    if (ch != 0) IO_PostChar((uint16_t)ch);
+    if (ch != 0) PostChar((uint16_t)ch);
 }
 
 void OnKeyUp(const SDL_KeyboardEvent& key)
@@ -146,13 +167,13 @@ void OnKeyUp(const SDL_KeyboardEvent& key)
     const int generic = KeyMap_GenericModifier(vk);
     if (generic == VK_SHIFT_CODE) {
         // The right key is told by the scan code remembered at its press.
-        IO_PostKeyUp(VK_SHIFT_CODE);
-        IO_PostKeyUp((uint32_t)sc == g_RightShiftScan ? VK_RSHIFT_CODE : VK_LSHIFT_CODE);
+        PostKeyUp(VK_SHIFT_CODE);
+        PostKeyUp((uint32_t)sc == g_RightShiftScan ? VK_RSHIFT_CODE : VK_LSHIFT_CODE);
     } else if (generic != 0) {
-        IO_PostKeyUp(generic);
-        IO_PostKeyUp(vk);
+        PostKeyUp(generic);
+        PostKeyUp(vk);
     } else if (vk != 0) {
-        IO_PostKeyUp(vk);
+        PostKeyUp(vk);
     }
 }
 
@@ -169,7 +190,7 @@ int MouseButtonNumber(uint8_t sdlButton)
 void MouseButtonDown(int button, int x, int y)
 {
     if (++g_CaptureCount == 1 && SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_TRUE);
-    IO_PostMouseDown(button, (int16_t)x, (int16_t)y);
+    if (g_WindowHost.mouseDown) g_WindowHost.mouseDown(button, (int16_t)x, (int16_t)y);
 }
 
 void MouseButtonUp(int button, int x, int y)
@@ -178,12 +199,12 @@ void MouseButtonUp(int button, int x, int y)
         g_CaptureCount = 0;
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_FALSE);
     }
-    IO_PostMouseUp(button, (int16_t)x, (int16_t)y);
+    if (g_WindowHost.mouseUp) g_WindowHost.mouseUp(button, (int16_t)x, (int16_t)y);
 }
 
 } // namespace
 
-void Window_Create(int width, int height)
+void Window_Create(int width, int height, const SWindowSettings& settings)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         g_OutputConsole->Output("Failed to create mainwindow\n");
@@ -193,7 +214,9 @@ void Window_Create(int width, int height)
     // main loop to end; SDL must not end it on its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
-    const uint32_t flags = g_GameInfoFlags;
+    const uint32_t flags = settings.infoFlags;
+    s_AltEnterToggles = settings.altEnterToggles;
+    s_CursorShown = settings.showCursor;
     const bool borderless = (flags & STARTUP_BORDERLESS) != 0;
 
     // The desktop, less what the desktop keeps for itself when the window
@@ -233,14 +256,14 @@ void Window_Create(int width, int height)
     }
     g_MainWindow = window;
     g_WindowShowPending = 1;
-    Window_SetCaption(g_GameDisplayName);
+    Window_SetCaption(settings.caption);
     if (g_BigIcon) SDL_SetWindowIcon(window, g_BigIcon);
     ApplySizeLimits();
     SDL_StartTextInput();
 
     for (int i = 0; i < WINDOW_CURSOR_SLOTS; ++i)
         g_SystemCursors[i] = kSlotCursor[i] >= 0 ? SDL_CreateSystemCursor((SDL_SystemCursor)kSlotCursor[i]) : nullptr;
-    if ((flags & STARTUP_SHOW_CURSOR) && g_OptionShowCursor) {
+    if ((flags & STARTUP_SHOW_CURSOR) && s_CursorShown) {
         ShowCursorSlot(0);
         g_CursorType = 0;
     } else {
@@ -288,7 +311,7 @@ void Window_HandleEvent(const SDL_Event& e)
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             g_WindowHasFocus = 0;
-            ZuzoFunctions_RegisterPauseEvent();
+            if (g_WindowHost.focusLost) g_WindowHost.focusLost();
             break;
         default:
             break;
@@ -303,7 +326,7 @@ void Window_HandleEvent(const SDL_Event& e)
     case SDL_TEXTINPUT: {
         uint16_t units[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         const int n = KeyMap_Utf8ToUtf16(e.text.text, units, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-        for (int i = 0; i < n; ++i) IO_PostChar(units[i]);
+        for (int i = 0; i < n; ++i) PostChar(units[i]);
         break;
     }
     case SDL_MOUSEMOTION:
@@ -324,15 +347,14 @@ void Window_HandleEvent(const SDL_Event& e)
         int delta = e.wheel.y;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
         bool handled = false;
-        if (delta > 0) IO_PostWheelUp(&handled);
-        else if (delta < 0) IO_PostWheelDown(&handled);
+        if (delta != 0 && g_WindowHost.wheel) g_WindowHost.wheel(delta, &handled);
         break;
     }
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
-        Gamepad_Discover();
+        if (g_WindowHost.gamepadsChanged) g_WindowHost.gamepadsChanged();
         break;
     default:
         break;
@@ -484,7 +506,7 @@ void Window_SetCursor(int type)
 {
     g_CursorType = type;
     if (type < -22 || type > 0) return;
-    if (!g_OptionShowCursor) return;
+    if (!s_CursorShown) return;
     ShowCursorSlot(kCursorTypeSlot[-type]);
 }
 
@@ -499,14 +521,9 @@ void Window_MouseSet(int x, int y)
     SDL_WarpMouseInWindow(g_MainWindow, x, y);
 }
 
-int Window_MouseGetX()
+void Window_SetCursorShown(bool shown)
 {
-    return g_MouseX[0];
-}
-
-int Window_MouseGetY()
-{
-    return g_MouseY[0];
+    s_CursorShown = shown;
 }
 
 int Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** block)

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <cstdint>
 
+#include "platform/WindowHost.h"
+
 // Window styles, kept for the device reset that switches between them.
 constexpr uint32_t WINDOW_STYLE_POPUP = 0x80000000u;
 constexpr uint32_t WINDOW_STYLE_SIZEABLE = 0xCF0000u;
@@ -47,9 +49,15 @@ extern uint32_t g_RightShiftScan;
 extern uint8_t g_WindowShowPending;
 // The cursor slot shown over the client area, -1 for none.
 extern int32_t g_CurrentCursorSlot;
+// The mouse position in the client area, as the last motion event gave it.
+extern int32_t g_Win32MouseX;
+extern int32_t g_Win32MouseY;
+// The back-buffer size (640 x 480 before the device exists); the graphics
+// device sets it, the window keeps it across a full-screen switch.
+extern int32_t g_BackBufferWidth, g_BackBufferHeight;
 
 // Creation and lifetime.
-void Window_Create(int width, int height);
+void Window_Create(int width, int height, const SWindowSettings& settings);
 void Window_Destroy();
 void Window_BringToFront();
 
@@ -80,8 +88,9 @@ uint32_t Window_GetColour();
 void Window_SetCursor(int type);
 int Window_GetCursor();
 void Window_MouseSet(int x, int y);
-int Window_MouseGetX();
-int Window_MouseGetY();
+// Whether the cursor shows over the window (the game's option); the cursor
+// type set afterwards takes effect only when it does.
+void Window_SetCursorShown(bool shown);
 // Eight reals per display: the part of the rectangle the display shows
 // (left, top, right, bottom; 0 when it misses) and the display's rectangle.
 // Returns the display count; *block is a memory-manager block the caller

@@ -1,7 +1,6 @@
 // Asking the game to end: the frame ends the main loop when it finds this
 // pending code after the step (the game-control built-ins, the window's
 // close request and fatal errors come here).
-#include "runner/Input_Services.h"
 #include "runner/VM_RunnerSeams.h"
 
 void Game_RequestEnd()

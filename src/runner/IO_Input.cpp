@@ -7,7 +7,9 @@
 #include "graphics/ViewPort_Services.h"
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
-#include "runner/Input_Services.h"
+#include "runner/Gamepad.h"
+#include "runner/Main.h"
+#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
 #include "base/ValueStream.h"
 
@@ -25,8 +27,6 @@ int32_t g_IOStringLength = 0;
 
 int32_t g_MouseX[IO_MOUSE_DEVICES];
 int32_t g_MouseY[IO_MOUSE_DEVICES];
-int32_t g_Win32MouseX = 0;
-int32_t g_Win32MouseY = 0;
 
 SPointerState g_PointerStates[IO_POINTER_COUNT];
 SPointerState g_PointerSnapshot[IO_POINTER_COUNT];
@@ -851,4 +851,41 @@ int32_t IO_GetKeyMap(int key)
 void IO_SetKeyMap(int key, int32_t value)
 {
     if (key >= 0 && key < IO_KEY_COUNT) g_KeyMap[key] = value;
+}
+
+namespace {
+
+void WindowWheel(int32_t delta, bool* handled)
+{
+    if (delta > 0) IO_PostWheelUp(handled);
+    else if (delta < 0) IO_PostWheelDown(handled);
+}
+
+void WindowCloseRequested()
+{
+    if (g_LaunchedWithReturn) Game_RequestEnd();
+}
+
+} // namespace
+
+void IO_InstallWindowHost()
+{
+    g_WindowHost.keyDown = [](int32_t vk, bool repeat) { IO_PostKeyDown(vk, repeat); };
+    g_WindowHost.keyUp = [](int32_t vk) { IO_PostKeyUp(vk); };
+    g_WindowHost.charTyped = IO_PostChar;
+    g_WindowHost.mouseDown = [](int32_t button, int16_t x, int16_t y) { IO_PostMouseDown(button, x, y); };
+    g_WindowHost.mouseUp = [](int32_t button, int16_t x, int16_t y) { IO_PostMouseUp(button, x, y); };
+    g_WindowHost.wheel = WindowWheel;
+    g_WindowHost.gamepadsChanged = Gamepad_Discover;
+    g_WindowHost.closeRequested = WindowCloseRequested;
+}
+
+int IO_MouseGetX()
+{
+    return g_MouseX[0];
+}
+
+int IO_MouseGetY()
+{
+    return g_MouseY[0];
 }

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <string>
 
+// The window keeps the raw mouse position (g_Win32MouseX/Y).
+#include "platform/Window.h"
+
 constexpr int IO_KEY_COUNT = 256;
 constexpr int IO_MOUSE_DEVICES = 10;
 constexpr int IO_MOUSE_BUTTONS = 3;
@@ -88,9 +91,8 @@ extern int32_t g_IOStringLength;          // length of the pending typed string
 // mouse at every step).
 extern int32_t g_MouseX[IO_MOUSE_DEVICES];
 extern int32_t g_MouseY[IO_MOUSE_DEVICES];
-// The mouse position as the window last reported it; taken over at the step.
-extern int32_t g_Win32MouseX;
-extern int32_t g_Win32MouseY;
+// The mouse position the window last reported (g_Win32MouseX/Y, platform/
+// Window.h) is taken over at the step.
 
 // The window's pointer records (record 0 fed by the left button) and the
 // per-frame copy the virtual keys read.
@@ -144,6 +146,13 @@ void IO_PostMouseDown(int button, int x, int y);
 void IO_PostMouseUp(int button, int x, int y);
 void IO_PostWheelUp(bool* handled);
 void IO_PostWheelDown(bool* handled);
+// Points the window's event table at the posts above, the gamepad discovery
+// and the game end on Alt+F4 (when launched with a return); start-up calls it
+// before the window is created.
+void IO_InstallWindowHost();
+// The mouse position over the window at the current step (device 0).
+int IO_MouseGetX();
+int IO_MouseGetY();
 
 // Queries and setters of the built-ins.
 bool IO_KeyDown(int key);

@@ -70,6 +70,7 @@ void Publish()
     // data file's defaults are set.
     g_ErrorDialogSwitch = g_Options.errorDialogs && !g_NoErrorDialogs;
     g_OptionShowCursor = Option_Has(OPTION_SHOW_CURSOR) ? 1 : 0;
+    Window_SetCursorShown(g_OptionShowCursor != 0);
     g_OptionAltEnter = Option_Has(OPTION_ALT_ENTER) ? 1 : 0;
 }
 

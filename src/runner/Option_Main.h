@@ -44,14 +44,10 @@ struct SOptions {
     bool errorDialogs;       // the error report's dialog switch
 };
 extern SOptions g_Options;
-// The window's copies of two switches: show the cursor over the window;
-// Alt+Enter toggles full screen. Both on by default.
-extern uint8_t g_OptionShowCursor;
-extern uint8_t g_OptionAltEnter;
-
 inline bool Option_Has(uint64_t bit) { return (g_Options.flags & bit) != 0; }
 
-// The switches the window reads, copied from the flags at every load: show
+// The switches the window is created with, copied from the flags at every
+// load (the cursor one is also handed to the window at once): show
 // the cursor over the window (OPTION_SHOW_CURSOR), Alt+Enter toggles full
 // screen (OPTION_ALT_ENTER). Both on by default.
 extern uint8_t g_OptionShowCursor;

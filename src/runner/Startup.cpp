@@ -45,7 +45,7 @@
 #include "runner/Command_Instance.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
-#include "runner/Input_Services.h"
+#include "runner/GameSettings.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
@@ -437,7 +437,10 @@ void Main_CreateWindow()
     // a display name keeps the default caption.
     if (g_Gen8.displayName) g_GameDisplayName = g_Gen8.displayName;
     g_GameInfoFlags = g_Gen8.infoFlags;
-    Window_Create(g_Gen8.width, g_Gen8.height);
+    IO_InstallWindowHost();
+    g_WindowHost.focusLost = ZuzoFunctions_RegisterPauseEvent;
+    const SWindowSettings settings{g_GameInfoFlags, g_GameDisplayName, g_OptionAltEnter != 0, g_OptionShowCursor != 0};
+    Window_Create(g_Gen8.width, g_Gen8.height, settings);
 }
 
 namespace {

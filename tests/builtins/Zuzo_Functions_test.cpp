@@ -4,7 +4,6 @@
 #include "FileBuiltinTest.h"
 
 #include "builtins/BuiltinServices.h"
-#include "runner/Input_Services.h"
 #include "script/VM_Error.h"
 
 namespace {

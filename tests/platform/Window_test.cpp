@@ -4,7 +4,6 @@
 #include "graphics/ViewPort_Services.h"
 #include "platform/KeyMap.h"
 #include "runner/IO_Input.h"
-#include "runner/Input_Services.h"
 #include "runner/VM_RunnerSeams.h"
 
 #include <gtest/gtest.h>
@@ -39,19 +38,20 @@ protected:
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         IO_Init();
+        IO_InstallWindowHost();
     }
     void TearDown() override
     {
         Window_Destroy();
         IO_Shutdown();
+        g_WindowHost = {};
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    static void Open(uint32_t flags, const char* name = "Test Game", int w = 800, int h = 600)
+    static void Open(uint32_t flags, const char* name = "Test Game", int w = 800, int h = 600,
+                     bool altEnterToggles = true, bool showCursor = true)
     {
-        g_GameInfoFlags = flags;
-        g_GameDisplayName = name;
-        Window_Create(w, h);
+        Window_Create(w, h, SWindowSettings{flags, name, altEnterToggles, showCursor});
         ASSERT_NE(g_MainWindow, nullptr);
         Pump(); // whatever SDL reports about the new window
     }
@@ -185,8 +185,7 @@ TEST_F(WindowTest, StartupFlagsChooseTheStyle)
         {STARTUP_FULLSCREEN | STARTUP_SHOW_CURSOR, 0, WINDOW_STYLE_FIXED, false, true, -1},
     };
     for (const Case& c : cases) {
-        g_OptionShowCursor = c.showCursorOption;
-        Open(c.flags);
+        Open(c.flags, "Test Game", 800, 600, true, c.showCursorOption != 0);
         const uint32_t f = SDL_GetWindowFlags(g_MainWindow);
         EXPECT_EQ(g_WindowedStyle, c.style) << c.flags;
         EXPECT_EQ(g_FullscreenStyle, WINDOW_STYLE_POPUP);
@@ -195,7 +194,6 @@ TEST_F(WindowTest, StartupFlagsChooseTheStyle)
         EXPECT_EQ(g_CursorType, c.cursor) << c.flags;
         Window_Destroy();
     }
-    g_OptionShowCursor = 1;
 }
 
 TEST_F(WindowTest, OversizedWindowIsClampedToTheDesktop)
@@ -324,7 +322,7 @@ TEST_F(WindowTest, MouseEventsBecomeButtonsWheelAndPosition)
     IO_StartStep();
     EXPECT_EQ(g_MouseX[0], 300);
     EXPECT_EQ(g_MouseY[0], 200);
-    EXPECT_EQ(Window_MouseGetX(), 300);
+    EXPECT_EQ(IO_MouseGetX(), 300);
     EXPECT_TRUE(IO_MouseButtonPressed(1, 0));
     EXPECT_TRUE(IO_MouseButtonDown(2, 0));
     EXPECT_EQ(IO_GetMouseButton(0), 2);
@@ -395,9 +393,8 @@ TEST_F(WindowTest, AltF4EndsAGameWithAReturnTargetOnly)
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenWhenAllowed)
 {
-    Open(0);
     for (uint8_t allowed : {1, 0}) {
-        g_OptionAltEnter = allowed;
+        Open(0, "Test Game", 800, 600, allowed != 0);
         g_Fullscreen = 0;
         g_ResetCountdown = 0;
         Push(Key(true, SDL_SCANCODE_RETURN, KMOD_RALT));
@@ -406,8 +403,9 @@ TEST_F(WindowTest, AltEnterTogglesFullScreenWhenAllowed)
         Pump();
         EXPECT_EQ(g_Fullscreen, allowed);
         EXPECT_EQ(g_ResetCountdown, allowed ? 1 : 0);
+        Window_Destroy();
     }
-    g_OptionAltEnter = 1;
+    g_Fullscreen = 0;
 }
 
 TEST_F(WindowTest, SizeChangesScheduleAResetAfterTheFirst)
@@ -450,15 +448,41 @@ TEST_F(WindowTest, SizeChangesScheduleAResetAfterTheFirst)
     }
 }
 
+int g_FocusLostCalls = 0;
+
 TEST_F(WindowTest, FocusFollowsTheWindowEvents)
 {
+    g_FocusLostCalls = 0;
+    g_WindowHost.focusLost = [] { ++g_FocusLostCalls; };
     Open(0);
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     Pump();
     EXPECT_EQ(g_WindowHasFocus, 1);
+    EXPECT_EQ(g_FocusLostCalls, 0);
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     Pump();
     EXPECT_EQ(g_WindowHasFocus, 0);
+    EXPECT_EQ(g_FocusLostCalls, 1); // the pause event of the frame
+}
+
+// With nothing installed the window still keeps its own state and hands
+// no event on.
+TEST_F(WindowTest, AnEmptyHostDropsTheEvents)
+{
+    g_WindowHost = {};
+    Open(0);
+    Push(Key(true, SDL_SCANCODE_A));
+    Push(Text("a"));
+    Push(Button(true, SDL_BUTTON_LEFT, 10, 20));
+    Push(Motion(30, 40));
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Pump();
+    IO_StartStep();
+    EXPECT_FALSE(IO_KeyDown('A'));
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    EXPECT_FALSE(IO_MouseButtonDown(1, 0));
+    EXPECT_EQ(g_Win32MouseX, 30);
+    EXPECT_EQ(g_Win32MouseY, 40);
 }
 
 TEST_F(WindowTest, SetSizeArmsTheResetCountdown)
@@ -535,11 +559,11 @@ TEST_F(WindowTest, CursorConstantsChooseTheirSlots)
         EXPECT_EQ(g_CurrentCursorSlot, 13);
     }
     // With the options' cursor switch off only the type changes.
-    g_OptionShowCursor = 0;
+    Window_SetCursorShown(false);
     Window_SetCursor(-3);
     EXPECT_EQ(Window_GetCursor(), -3);
     EXPECT_EQ(g_CurrentCursorSlot, 13);
-    g_OptionShowCursor = 1;
+    Window_SetCursorShown(true);
 }
 
 TEST_F(WindowTest, ColourCaptionAndLimits)

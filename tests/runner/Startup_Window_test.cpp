@@ -3,7 +3,7 @@
 // game's general settings give.
 #include "graphics/device/GL_Functions.h"
 #include "platform/Window.h"
-#include "runner/Input_Services.h"
+#include "runner/GameSettings.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Startup.h"
 
