@@ -118,15 +118,6 @@ bool MoveNoReplace(const char* from, const char* to)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Folders and paths
-
-void Main_FreeDataFolder()
-{
-    // The run's teardown forgets the game file and with it its folder.
-    GamePaths_Free();
-}
-
-// ---------------------------------------------------------------------------
 // Ending the process
 
 void Main_EndProcess(int exitCode)

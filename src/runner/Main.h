@@ -31,9 +31,6 @@ extern char* g_PlayerRunGame;
 extern char* g_PlayerReturnGame;
 extern char* g_PlayerRunSaveFolder;
 
-// Forgets the cached data folder of the game (GamePaths_Free), at the end
-// of a run.
-void Main_FreeDataFolder();
 
 // Ends the process with this exit code once the current run has shut down
 // (no restart follows). Start-up steps stop when Main_IsEnding is true.

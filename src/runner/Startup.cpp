@@ -16,6 +16,7 @@
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/FileM.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "assets/Font_Class.h"
@@ -178,7 +179,8 @@ void Run_FreeGlobals()
         MemoryManager_Free(g_GameFileName);
         g_GameFileName = nullptr;
     }
-    Main_FreeDataFolder();
+    // The run's teardown forgets the game file and with it its folder.
+    GamePaths_Free();
     g_GameId = 0;
     for (uint32_t& word : g_Gen8.guid) word = 0;
     ResetApplicationSurface();
