@@ -6,6 +6,7 @@
 #include "net/zzSocket.h"
 
 #include "base/Buffer.h"
+#include "base/BufferTable.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
