@@ -1,3 +1,2 @@
-src/assets/Function_Skeleton.cpp -> src/builtins/Function_Data_Structures.h
 src/assets/Function_Skeleton.cpp -> src/builtins/Function_Math.h
 src/assets/Function_Skeleton.cpp -> src/runner/Instance_Class.h

@@ -1,4 +1,3 @@
-src/assets/Skeleton_Class.cpp -> src/builtins/Function_Data_Structures.h
 src/assets/Skeleton_Class.cpp -> src/runner/Event_Class.h
 src/assets/Skeleton_Class.cpp -> src/runner/Instance_Class.h
 src/assets/Skeleton_Class.cpp -> src/runner/Instance_Motion.h

@@ -1,3 +1,2 @@
-src/net/DebugLink.cpp -> src/builtins/BufferTable.h
 src/net/DebugLink.cpp -> src/runner/Run_Frame.h
 src/net/DebugLink.cpp -> src/runner/VM_RunnerSeams.h

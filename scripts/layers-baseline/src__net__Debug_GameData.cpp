@@ -1,5 +1,3 @@
-src/net/Debug_GameData.cpp -> src/builtins/BufferTable.h
-src/net/Debug_GameData.cpp -> src/builtins/Function_Data_Structures.h
 src/net/Debug_GameData.cpp -> src/physics/PhysicsObject_Class.h
 src/net/Debug_GameData.cpp -> src/physics/PhysicsWorld_Class.h
 src/net/Debug_GameData.cpp -> src/runner/Event_Class.h

@@ -13,7 +13,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/DS_List.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "builtins/Function_Math.h"
 #include "runner/Instance_Class.h"
 #include "script/Code_Function.h"

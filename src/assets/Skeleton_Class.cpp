@@ -15,7 +15,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"

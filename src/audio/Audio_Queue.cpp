@@ -11,7 +11,7 @@
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "runner/Async_Request.h"
 #include "script/VM_Error.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-SBaseHost g_BaseHost = {nullptr, nullptr, nullptr};
+SBaseHost g_BaseHost = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -45,6 +45,15 @@ void Base_RuntimeError(const char* format, ...)
     va_end(args);
     if (g_BaseHost.runtimeError) {
         g_BaseHost.runtimeError(message);
+        return;
+    }
+    Base_WriteToStderr(nullptr, message);
+}
+
+void Base_RuntimeNotice(const char* message)
+{
+    if (g_BaseHost.runtimeNotice) {
+        g_BaseHost.runtimeNotice(message);
         return;
     }
     Base_WriteToStderr(nullptr, message);

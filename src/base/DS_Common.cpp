@@ -8,7 +8,7 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 
 double g_DSEpsilon = 1e-08;
 

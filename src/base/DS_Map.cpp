@@ -4,7 +4,7 @@
 
 #include "base/Checksum.h"
 #include "base/MemoryManager.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 
 uint32_t DS_MapKeyHash(const SValue* key)
 {

@@ -6,7 +6,7 @@
 //
 // A map also carries the results of asynchronous work to scripts, and JSON
 // decoding and the online services build maps; DS_MapCreateFromPairs and the
-// helpers in builtins/Function_Data_Structures.h serve native callers.
+// helpers in base/DS_Tables.h serve native callers.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "base/DS_Common.h"
 #include "base/MemoryManager.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 
 CDS_Queue::CDS_Queue() : m_Tail(0), m_Head(0), m_Capacity(0), m_pValues(nullptr) {}
 
@@ -72,9 +72,7 @@ void CDS_Queue::Assign(const CDS_Queue* source)
 
 int32_t DS_QueueCreate()
 {
-    SValue result = SValue_Real(0.0);
-    F_DsQueueCreate(&result, nullptr, nullptr, 0, nullptr);
-    return DS_RoundIndex(result.val);
+    return DS_NewQueue();
 }
 
 void DS_QueueEnqueuePairs(int32_t queue, int32_t count, const SQueuePair* pairs)

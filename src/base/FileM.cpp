@@ -284,6 +284,19 @@ bool FileM_CreateDirectoryTree(const char* path)
     return ok;
 }
 
+void File_EnsureDirectory(const char* filePath)
+{
+    if (!filePath) return;
+    size_t length = std::strlen(filePath);
+    if (length >= 2048) return; // longer than any path the file mappings give
+    const char* back = std::strrchr(filePath, '\\');
+    const char* slash = std::strrchr(filePath, '/');
+    const char* last = back > slash ? back : slash;
+    if (!last || last == filePath) return;
+    std::string folder(filePath, (size_t)(last - filePath));
+    FileM_CreateDirectoryTree(folder.c_str());
+}
+
 bool FileM_DeleteTree(const char* path)
 {
     if (!path || !*path) return false;

@@ -23,6 +23,8 @@ char* FileM_GetCurrentDirectory();
 bool FileM_CreateDirectory(const char* path);
 bool FileM_CreateDirectoryTree(const char* path);
 bool FileM_DeleteTree(const char* path);
+// Makes the folders of a file path (the text before its last '/' or '\\').
+void File_EnsureDirectory(const char* filePath);
 
 // The runner's temporary folder, made at start-up and deleted at shutdown.
 bool FileM_Init();

@@ -1,13 +1,10 @@
 // What the runner core and the foundation need of the general built-in
 // function library: the registration of its families, a few run-time
-// services, data-structure and buffer tables and file helpers.
+// services and file helpers.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
-
-class IBuffer;
-class CDS_Grid;
 
 // Registration of the built-in families, in the order start-up calls them.
 // InitZuzoConstants is defined with the platform built-ins' constants.
@@ -54,19 +51,6 @@ void Push_Update();
 void IAP_ProcessEvents();
 void ZuzoM_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 
-// Data structures.
-// The first free ds_map slot (the table grows when full); -1 when none could be had.
-int DS_AllocMapSlot();
-// Destroys every data structure of every table and frees the tables: ids
-// start again from 0 (the end of a run).
-void DS_FreeAll();
-bool DS_MapAddRealUnchecked(int map, const char* key, double value);
-bool DS_MapAddStringUnchecked(int map, const char* key, const char* value);
-// The ds_grid slots and their number; empty slots hold null.
-CDS_Grid** DS_GetGridTable(int* count);
-
-// Buffers (the table's helpers) and files.
-#include "builtins/BufferTable.h"
-void File_EnsureDirectory(const char* filePath);
+// Files.
 void File_CloseAllBinary();
 void File_FreeRegistry();

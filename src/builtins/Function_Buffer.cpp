@@ -14,7 +14,7 @@
 
 #include "base/Buffer.h"
 #include "base/RealConvert.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/Graphics_Surface.h"
 #include "script/Code_Function.h"

@@ -20,7 +20,7 @@
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

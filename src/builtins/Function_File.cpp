@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int MAP_PATH_SIZE = 1024;
-constexpr int ENSURE_PATH_SIZE = 2048;
 
 struct SBinaryFile {
     char* path;
@@ -567,19 +566,6 @@ void File_ResetTextFileSlots()
         g_TextFiles[i] = STextFile{};
         g_TextInUse[i] = TEXT_CLOSED;
     }
-}
-
-void File_EnsureDirectory(const char* filePath)
-{
-    if (!filePath) return;
-    size_t length = std::strlen(filePath);
-    if (length >= ENSURE_PATH_SIZE) return; // longer than any path the mappings give
-    const char* back = std::strrchr(filePath, '\\');
-    const char* slash = std::strrchr(filePath, '/');
-    const char* last = back > slash ? back : slash;
-    if (!last || last == filePath) return;
-    std::string folder(filePath, (size_t)(last - filePath));
-    FileM_CreateDirectoryTree(folder.c_str());
 }
 
 void File_CloseAllBinary()

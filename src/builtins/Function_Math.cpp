@@ -12,10 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-// The non-fatal form of the run-time error report (the fatal form is
-// VM_RuntimeError).
-void Code_Error_Runtime(const char* message, bool fatal);
-
 namespace {
 
 // pi rounded to single precision and widened back: every conversion between

@@ -11,7 +11,7 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_CheckArgs.h"
 #include "builtins/Function_Data_Structures.h"

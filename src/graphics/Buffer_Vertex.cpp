@@ -5,7 +5,7 @@
 #include "base/Buffer.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Model_3D.h"

@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/RealConvert.h"
+#include "base/FileM.h"
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_Display.h"

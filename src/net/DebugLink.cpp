@@ -11,7 +11,7 @@
 #include "base/MemoryManager.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "graphics/Graphics_Overlay.h"
 #include "net/Debug_GameData.h"
 #include "net/Networking_Manager.h"

@@ -1,5 +1,6 @@
 // The network manager: network slots, the network built-ins, the frame's
 // socket work and the Networking event.
+#include "base/BufferTable.h"
 #include "net/Networking_Manager.h"
 #include "net/Http_Client.h"
 
@@ -9,7 +10,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "net/Networking_Reliable.h"
 #include "net/NetServices.h"
 #include "net/zzServer.h"

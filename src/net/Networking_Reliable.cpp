@@ -2,6 +2,7 @@
 #include "net/Networking_Reliable.h"
 
 #include "base/Buffer.h"
+#include "base/BufferTable.h"
 #include "base/Checksum.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"

@@ -6,9 +6,9 @@
 #include "net/zzSocket.h"
 
 #include "base/Buffer.h"
+#include "base/BufferTable.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "net/Networking_Manager.h"
 #include "net/Networking_Reliable.h"
 #include "net/zzServer.h"

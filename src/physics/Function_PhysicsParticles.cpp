@@ -9,8 +9,8 @@
 
 #include "base/DS_List.h"
 #include "base/RealConvert.h"
-#include "builtins/BufferTable.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/BufferTable.h"
+#include "base/DS_Tables.h"
 #include "builtins/Function_Misc.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "script/Code_Function.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/BufferTable.h"
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/Buffer.h"
+#include "base/BufferTable.h"
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/DS_Grid.h"
+#include "base/DS_Tables.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Primitive.h"

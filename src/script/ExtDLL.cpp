@@ -11,6 +11,7 @@
 
 #include "base/Console.h"
 #include "base/DS_Map.h"
+#include "base/DS_Tables.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"

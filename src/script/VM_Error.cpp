@@ -73,6 +73,11 @@ void RuntimeErrorOfBase(const char* message)
     VM_RuntimeError("%s", message);
 }
 
+void RuntimeNoticeOfBase(const char* message)
+{
+    Code_Error_Runtime(message, false);
+}
+
 } // namespace
 
 // ---- the error-text console -----------------------------------------------------------------
@@ -151,6 +156,7 @@ void VM_RuntimeError(const char* format, ...)
 void VM_InstallBaseHost()
 {
     g_BaseHost.runtimeError = RuntimeErrorOfBase;
+    g_BaseHost.runtimeNotice = RuntimeNoticeOfBase;
     g_BaseHost.currentFunctionName = Code_Function_CurrentName;
 }
 

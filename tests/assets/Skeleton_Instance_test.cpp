@@ -10,16 +10,18 @@
 #include "DrawTestSupport.h"
 #include "SkeletonTestSupport.h"
 #include "assets/Function_Graphics.h"
+#include "base/BaseHost.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "common/CaptureConsole.h"
 #include "assets/Sprite_Main.h"
 #include "graphics/TextureFixture.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "script/Code_Function.h"
+#include "script/VM_Error.h"
 
 namespace {
 
@@ -177,9 +179,11 @@ protected:
         g_DebugConsole = &m_Log;
         g_OutputConsole = &m_Log;
         InitSkeletonFunctions();
+        VM_InstallBaseHost();
     }
     void TearDown() override
     {
+        g_BaseHost = {};
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;
         Sprite_DeleteAll();

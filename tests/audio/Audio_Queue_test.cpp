@@ -10,7 +10,7 @@
 #include "audio/Audio_Voice.h"
 #include "base/Buffer.h"
 #include "base/DS_Map.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/BuiltinServices.h"
 

@@ -9,7 +9,7 @@
 
 #include "DSTestValues.h"
 #include "base/DS_Map.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 
 using dstest::Show;
 using dstest::Val;

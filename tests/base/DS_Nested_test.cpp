@@ -7,7 +7,7 @@
 #include "DSTestValues.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 
 using dstest::Val;
 

@@ -4,7 +4,7 @@
 
 #include "DSTestValues.h"
 #include "base/DS_Queue.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 
 using dstest::Show;
 using dstest::Val;

@@ -1,9 +1,10 @@
 // The buffer table: slot allocation and growth, creation by kind, buffers
 // laid over outside bytes, deletion.
+#include "base/BaseHost.h"
 #include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "common/CaptureConsole.h"
 #include "script/VM_Error.h"
 
@@ -22,9 +23,11 @@ protected:
         m_SavedOutput = g_OutputConsole;
         g_DebugConsole = &m_Log;
         g_OutputConsole = &m_Log;
+        VM_InstallBaseHost();
     }
     void TearDown() override
     {
+        g_BaseHost = {};
         BufferTable_FreeAll();
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;

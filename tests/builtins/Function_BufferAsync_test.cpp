@@ -5,7 +5,7 @@
 
 #include "base/Buffer.h"
 #include "base/DS_Map.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "builtins/Function_Buffer.h"
 #include "runner/Async_Request.h"
 #include "script/VM_Error.h"

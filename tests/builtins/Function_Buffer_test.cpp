@@ -4,8 +4,9 @@
 // Base64 against published vectors.
 #include "FileBuiltinTest.h"
 
+#include "base/BaseHost.h"
 #include "base/Buffer.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "script/VM_Error.h"
 
 #include <cmath>
@@ -20,9 +21,11 @@ protected:
         FileBuiltinTest::SetUp();
         Code_Error_ResetState();
         InitBufferFunctions();
+        VM_InstallBaseHost();
     }
     void TearDown() override
     {
+        g_BaseHost = {};
         BufferTable_FreeAll();
         FileBuiltinTest::TearDown();
     }

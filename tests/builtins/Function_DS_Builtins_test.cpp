@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/BaseHost.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_DS_Builtins.h"
 #include "builtins/Function_Data_Structures.h"
+#include "script/VM_Error.h"
 
 namespace {
 
@@ -21,6 +23,12 @@ protected:
     {
         BuiltinTest::SetUp();
         InitDSFunctions();
+        VM_InstallBaseHost();
+    }
+    void TearDown() override
+    {
+        g_BaseHost = {};
+        BuiltinTest::TearDown();
     }
     bool IsUndefined(const TestValue& v) { return SValue_Kind(&v.v) == VALUE_UNDEFINED; }
 };

@@ -7,6 +7,7 @@
 
 #include <json-c/json.h>
 
+#include "base/BaseHost.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/DS_Queue.h"
@@ -140,10 +141,12 @@ protected:
         g_ZuzoM_LaunchUrl = RecordLaunch;
         m_FirstRecord = g_BuiltinFunctions.count;
         InitZuzoFunctions();
+        VM_InstallBaseHost();
         m_Log.text.clear();
     }
     void TearDown() override
     {
+        g_BaseHost = {};
         ZuzoFunctions_FreeAchievementQueue();
         FileBuiltinTest::TearDown();
     }

@@ -6,7 +6,7 @@
 
 #include "Graphics3DFixture.h"
 #include "base/Buffer.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The debugger link: a plain POSIX peer plays the debugger against a link
 // server on the loopback; the dumps are also checked on their own buffers.
 #include "DebugLinkPeer.h"
+#include "base/BufferTable.h"
 #include "physics/PhysicsTestWorld.h"
 #include "common/ArmedBreakProgram.h"
 #include "common/SpriteBoxes.h"
@@ -10,7 +11,7 @@
 #include "base/Console.h"
 #include "base/Timing.h"
 #include "base/DS_Grid.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "base/DS_List.h"
 #include "net/DebugLink.h"
 #include "net/Debug_GameData.h"

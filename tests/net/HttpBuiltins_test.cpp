@@ -7,9 +7,9 @@
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "builtins/Function_Http.h"
 #include "net/Http_Client.h"
 

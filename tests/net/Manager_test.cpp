@@ -2,6 +2,7 @@
 // slot table.
 #include "NetTestSupport.h"
 
+#include "base/BufferTable.h"
 #include "runner/Async_Request.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Buffer.h"
+#include "base/BufferTable.h"
 #include "base/DS_Map.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/BuiltinServices.h"

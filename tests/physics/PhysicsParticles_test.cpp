@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "base/BaseHost.h"
 #include "base/Buffer.h"
 #include "base/DS_List.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
-#include "builtins/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "script/Code_Function.h"
+#include "script/VM_Error.h"
 
 namespace {
 
@@ -25,9 +27,11 @@ protected:
         m_Saved[1] = g_OutputConsole;
         g_DebugConsole = g_OutputConsole = &m_Log;
         InitPhysicsFunctions();
+        VM_InstallBaseHost();
     }
     void TearDown() override
     {
+        g_BaseHost = {};
         BufferTable_FreeAll();
         Code_Function_FreeAll();
         g_DebugConsole = m_Saved[0];

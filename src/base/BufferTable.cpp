@@ -1,8 +1,8 @@
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 
+#include "base/BaseHost.h"
 #include "base/Buffer.h"
 #include "base/MemoryManager.h"
-#include "script/VM_Error.h"
 
 SBufferTable g_Buffers = {0, nullptr};
 
@@ -56,8 +56,8 @@ int BufferTable_Create(int size, int kind, int alignment)
     default:
         // Fatal; when the game goes on (it was started by another game and
         // its end is pending) the caller gets an id that names no buffer.
-        VM_RuntimeError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
-                        "buffer_fast, buffer_vbuffer");
+        Base_RuntimeError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
+                          "buffer_fast, buffer_vbuffer");
         break;
     }
     return slot;

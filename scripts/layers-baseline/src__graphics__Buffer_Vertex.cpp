@@ -1,1 +1,0 @@
-src/graphics/Buffer_Vertex.cpp -> src/builtins/BufferTable.h
