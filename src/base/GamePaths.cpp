@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 
 #include <climits>
 #include <cstdlib>
@@ -20,19 +21,6 @@ char* s_SavePrefix = nullptr;
 char* s_ExePath = nullptr;
 char* s_ProjectName = nullptr;
 bool s_RoamingSaves = false;
-
-void FreeText(char*& text)
-{
-    if (text) MemoryManager_Free(text);
-    text = nullptr;
-}
-
-void SetText(char*& slot, const char* value)
-{
-    char* copy = value ? MemStrDup(value) : nullptr;
-    FreeText(slot);
-    slot = copy;
-}
 
 // The user's base folder for saves: the XDG variable when it holds an
 // absolute path, else the fallback under the home folder; empty when no
@@ -83,12 +71,12 @@ const char* GamePaths_DataFolder()
 
 void GamePaths_Free()
 {
-    FreeText(s_DataFolder);
+    TextSlot_Free(s_DataFolder);
 }
 
 void GamePaths_SetProject(const char* name, bool roaming)
 {
-    if (name != s_ProjectName) SetText(s_ProjectName, name);
+    if (name != s_ProjectName) TextSlot_Set(s_ProjectName, name);
     s_RoamingSaves = roaming;
 }
 
@@ -99,14 +87,14 @@ const char* GamePaths_SavePrefix()
     std::string folder = UserDataFolder(s_RoamingSaves);
     if (folder.empty()) return "";
     std::string prefix = folder + "/" + SaveFolderName(s_ProjectName) + "/";
-    SetText(s_SavePrefix, prefix.c_str());
+    TextSlot_Set(s_SavePrefix, prefix.c_str());
     g_DebugConsole->Output("SavePrePend = %s\n", s_SavePrefix);
     return s_SavePrefix;
 }
 
 void GamePaths_SetSavePrefix(const char* prefix)
 {
-    SetText(s_SavePrefix, prefix);
+    TextSlot_Set(s_SavePrefix, prefix);
 }
 
 const char* GamePaths_ExePath()
@@ -121,9 +109,9 @@ const char* GamePaths_ExePath()
 
 void GamePaths_FreeAll()
 {
-    FreeText(s_DataFolder);
-    FreeText(s_SavePrefix);
-    FreeText(s_ExePath);
-    FreeText(s_ProjectName);
+    TextSlot_Free(s_DataFolder);
+    TextSlot_Free(s_SavePrefix);
+    TextSlot_Free(s_ExePath);
+    TextSlot_Free(s_ProjectName);
     s_RoamingSaves = false;
 }

@@ -21,6 +21,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
+#include "base/TextSlot.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -44,12 +45,6 @@ struct SGroupOptions {
     int32_t padIndex = 0;
     int32_t slotSize = 0;
 } g_GroupOptions;
-
-void FreeText(char*& text)
-{
-    MemoryManager_Free(text);
-    text = nullptr;
-}
 
 void FreeItems(SAsyncSaveLoadItem* item)
 {
@@ -145,7 +140,7 @@ ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT()
 {
     FreeItems(m_pItems);
     m_pItems = nullptr;
-    FreeText(m_pGroupName);
+    TextSlot_Free(m_pGroupName);
 }
 
 int32_t AsyncSaveLoad_Submit(bool save, SAsyncSaveLoadItem* items, const char* groupName)
@@ -188,9 +183,9 @@ void AsyncSaveLoad_FreeAll()
     FreeItems(g_AsyncLoadItems);
     g_AsyncSaveItems = nullptr;
     g_AsyncLoadItems = nullptr;
-    FreeText(g_AsyncGroupName);
-    FreeText(g_GroupOptions.subtitle);
-    FreeText(g_GroupOptions.slotTitle);
+    TextSlot_Free(g_AsyncGroupName);
+    TextSlot_Free(g_GroupOptions.subtitle);
+    TextSlot_Free(g_GroupOptions.slotTitle);
     g_GroupOptions = SGroupOptions{};
 }
 
@@ -276,7 +271,7 @@ void F_BufferAsyncGroupOption(SValue* result, CInstance*, CInstance*, int32_t, S
         const char* value = Arg_GetString(args, 1);
         if (!value) return;
         char*& stored = option[1] == 'u' ? g_GroupOptions.subtitle : g_GroupOptions.slotTitle;
-        FreeText(stored);
+        TextSlot_Free(stored);
         stored = MemStrDup(value);
         SValue_SetReal(result, 1.0);
     } else if (std::strcmp(option, "showdialog") == 0) {

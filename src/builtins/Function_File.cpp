@@ -18,6 +18,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "base/TextSlot.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Math.h"
 #include "runner/Async_Request.h"
@@ -53,12 +54,6 @@ int32_t g_TextInUse[FILE_MAX_HANDLES];
 void Report(const char* message) { Function_Error(false, "%s", message); }
 
 int32_t ArgRound(const SValue* args, int32_t i) { return Real_RoundToInt32(Function_ArgReal(args, i)); }
-
-void FreeText(char*& text)
-{
-    MemoryManager_Free(text);
-    text = nullptr;
-}
 
 bool ValidBinary(int32_t h) { return h >= 1 && h < FILE_MAX_HANDLES && g_BinaryInUse[h] == 1; }
 
@@ -98,7 +93,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SBinaryFile& slot = g_BinaryFiles[h];
     if (slot.file) FOpen_Close(slot.file);
     slot.file = nullptr;
-    FreeText(slot.path);
+    TextSlot_Free(slot.path);
 
     char path[MAP_PATH_SIZE];
     File_ChooseReadPath(path, sizeof path, name, true);
@@ -142,7 +137,7 @@ void F_FileBinClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
     SBinaryFile& slot = g_BinaryFiles[h];
     FOpen_Close(slot.file);
     slot.file = nullptr;
-    FreeText(slot.path);
+    TextSlot_Free(slot.path);
     g_BinaryInUse[h] = 0;
 }
 
@@ -208,7 +203,7 @@ int32_t TakeTextSlot()
         Report("Cannot open another file (maximum exceeded).");
         return -1;
     }
-    FreeText(g_TextFiles[h].path);
+    TextSlot_Free(g_TextFiles[h].path);
     return h;
 }
 
@@ -295,7 +290,7 @@ void F_FileTextClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
         return;
     }
     if (g_TextInUse[h] != TEXT_CLOSED) {
-        FreeText(g_TextFiles[h].path);
+        TextSlot_Free(g_TextFiles[h].path);
         FOpen_Close(g_TextFiles[h].file);
         g_TextFiles[h].file = nullptr;
     }
@@ -408,7 +403,7 @@ void CloseSingle()
 {
     if (Single().single) std::fclose(Single().single);
     Single().single = nullptr;
-    FreeText(Single().path);
+    TextSlot_Free(Single().path);
     g_TextInUse[0] = TEXT_CLOSED;
 }
 
@@ -574,7 +569,7 @@ void File_CloseAllBinary()
         SBinaryFile& slot = g_BinaryFiles[i];
         if (slot.file) FOpen_Close(slot.file);
         slot.file = nullptr;
-        FreeText(slot.path);
+        TextSlot_Free(slot.path);
         g_BinaryInUse[i] = 0;
     }
     Async_FreeAll();

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/Timing.h"
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Display.h"
@@ -66,19 +67,6 @@ bool s_Ending = false;
 constexpr size_t UNFLATTEN_MAX_NAME = 2047;
 // Longest command line built for a restart, without its terminator.
 constexpr size_t RESTART_LINE_MAX = 4095;
-
-void FreeText(char*& text)
-{
-    if (text) MemoryManager_Free(text);
-    text = nullptr;
-}
-
-void SetText(char*& slot, const char* value)
-{
-    char* copy = value ? MemStrDup(value) : nullptr;
-    FreeText(slot);
-    slot = copy;
-}
 
 // The absolute form of a path; the file need not exist.
 std::string FullPath(const char* name)
@@ -206,7 +194,7 @@ void Main_PrepareRestart()
         if (quoted || line.size() > RESTART_LINE_MAX) {
             g_DebugConsole->Output("Cannot start game %s: its name cannot be passed on\n", g_PlayerRunGame);
         } else {
-            SetText(g_CommandLine, line.c_str());
+            TextSlot_Set(g_CommandLine, line.c_str());
             if (g_PlayerReturnGame) {
                 std::printf("%s\n", g_CommandLine);
                 std::fflush(stdout);
@@ -215,9 +203,9 @@ void Main_PrepareRestart()
             g_Restart = 1;
             GamePaths_SetSavePrefix(g_PlayerRunSaveFolder);
         }
-        FreeText(g_PlayerRunGame);
-        FreeText(g_PlayerReturnGame);
-        FreeText(g_PlayerRunSaveFolder);
+        TextSlot_Free(g_PlayerRunGame);
+        TextSlot_Free(g_PlayerReturnGame);
+        TextSlot_Free(g_PlayerRunSaveFolder);
         return;
     }
     if (g_ExitGameName) {
@@ -225,16 +213,16 @@ void Main_PrepareRestart()
         if (std::strchr(g_ExitGameName, '"') || line.size() > RESTART_LINE_MAX) {
             g_DebugConsole->Output("Cannot start game %s: its name cannot be passed on\n", g_ExitGameName);
         } else {
-            SetText(g_CommandLine, line.c_str());
+            TextSlot_Set(g_CommandLine, line.c_str());
             g_ErrorAbort = false;
             g_LaunchedWithReturn = 0;
             g_Restart = 1;
             // The next game computes its own save-area prefix.
             GamePaths_SetSavePrefix(nullptr);
-            FreeText(g_GameProjectName);
+            TextSlot_Free(g_GameProjectName);
             GamePaths_SetProject(nullptr, false);
         }
-        FreeText(g_ExitGameName);
+        TextSlot_Free(g_ExitGameName);
     }
 }
 
@@ -372,7 +360,7 @@ int Main_Entry(int argc, char** argv)
     // global tables runs at exit before their destructors.
     static bool s_TeardownRegistered = false;
     if (!s_TeardownRegistered && std::atexit(Main_ExitTeardown) == 0) s_TeardownRegistered = true;
-    SetText(g_CommandLine, nullptr);
+    TextSlot_Set(g_CommandLine, nullptr);
     g_CommandLine = Main_BuildCommandLine(argc, argv);
     Main_UnflattenFiles();
 
@@ -383,7 +371,7 @@ int Main_Entry(int argc, char** argv)
         g_Restart = 0;
         // A quit posted while the last run shut down is not meant for this one.
         s_QuitPosted = false;
-        FreeText(g_GameFileName);
+        TextSlot_Free(g_GameFileName);
         GamePaths_Free();
 
         // "data.win" beside the executable, when it can be read.
@@ -404,7 +392,7 @@ int Main_Entry(int argc, char** argv)
             g_ExitCode = 2;
             break;
         }
-        if (g_GameFileName && *g_GameFileName) SetText(g_GameFileName, FullPath(g_GameFileName).c_str());
+        if (g_GameFileName && *g_GameFileName) TextSlot_Set(g_GameFileName, FullPath(g_GameFileName).c_str());
 
         if (!Main_InitRunner()) return 1;
         Main_Start();
@@ -432,10 +420,10 @@ int Main_Entry(int argc, char** argv)
 
     // What lasted across the runs: the command line and its tokens, the
     // launch text, the first game's name and the cached paths.
-    FreeText(g_CommandLine);
+    TextSlot_Free(g_CommandLine);
     Main_ClearCommandArgs();
-    FreeText(g_LaunchArgs);
-    FreeText(g_FirstGameFileName);
+    TextSlot_Free(g_LaunchArgs);
+    TextSlot_Free(g_FirstGameFileName);
     GamePaths_FreeAll();
     if (endedByError && g_ExitCode == 0) g_ExitCode = VM_ERROR_EXIT_CODE;
     return g_ExitCode;

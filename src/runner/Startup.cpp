@@ -20,6 +20,7 @@
 #include "base/FileM.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/Timing.h"
 #include "assets/Font_Class.h"
 #include "builtins/BuiltinServices.h"
@@ -103,12 +104,6 @@ namespace {
 
 constexpr int32_t APPLICATION_SURFACE_NONE = (int32_t)0xFEEEDEAD;
 
-void FreeText(char*& text)
-{
-    if (text) MemoryManager_Free(text);
-    text = nullptr;
-}
-
 void ResetApplicationSurface()
 {
     g_ApplicationSurface = APPLICATION_SURFACE_NONE;
@@ -159,9 +154,9 @@ void Run_InitGlobals()
     g_ShowLives = false;
     g_ShowHealth = false;
     g_ScoreCaptionFlag = 0;
-    FreeText(g_CaptionScore);
-    FreeText(g_CaptionLives);
-    FreeText(g_CaptionHealth);
+    TextSlot_Free(g_CaptionScore);
+    TextSlot_Free(g_CaptionLives);
+    TextSlot_Free(g_CaptionHealth);
     g_CaptionHealth = MemStrDup("Health: ");
     g_CursorSprite = -1;
     g_TransitionKind = 0;
@@ -174,9 +169,9 @@ void Run_InitGlobals()
 
 void Run_FreeGlobals()
 {
-    FreeText(g_CaptionScore);
-    FreeText(g_CaptionLives);
-    FreeText(g_CaptionHealth);
+    TextSlot_Free(g_CaptionScore);
+    TextSlot_Free(g_CaptionLives);
+    TextSlot_Free(g_CaptionHealth);
     if (g_GameFileName) {
         MemoryManager_Free(g_GameFileName);
         g_GameFileName = nullptr;
