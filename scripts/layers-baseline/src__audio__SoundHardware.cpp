@@ -1,3 +1,2 @@
-src/audio/SoundHardware.cpp -> src/net/Profiler.h
 src/audio/SoundHardware.cpp -> src/runner/Room_Class.h
 src/audio/SoundHardware.cpp -> src/runner/Run_Room.h

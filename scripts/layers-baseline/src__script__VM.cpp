@@ -1,2 +1,1 @@
-src/script/VM.cpp -> src/net/Profiler.h
 src/script/VM.cpp -> src/runner/VM_RunnerSeams.h

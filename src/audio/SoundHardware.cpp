@@ -10,7 +10,7 @@
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "net/Profiler.h"
+#include "base/Profiler.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 

@@ -3,7 +3,7 @@
 // frame, and the guard closes it on every way out of the scope.
 #pragma once
 
-#include "net/Profiler.h"
+#include "base/Profiler.h"
 
 constexpr int PROFILE_KIND_GRAPHICS = 6;
 

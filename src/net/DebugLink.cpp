@@ -15,7 +15,7 @@
 #include "graphics/Graphics_Overlay.h"
 #include "net/Debug_GameData.h"
 #include "net/Networking_Manager.h"
-#include "net/Profiler.h"
+#include "base/Profiler.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
 #include "runner/Run_Frame.h"

@@ -1,7 +1,7 @@
 // What the runner core needs of networking and the online services:
 // registration of their built-ins, the per-step polling
 // and shutdown. The debugger link is in net/DebugLink.h, the profiler in
-// net/Profiler.h.
+// base/Profiler.h (its report in net/Profiler_Report.h).
 #pragma once
 
 struct HTTP_REQ_CONTEXT;

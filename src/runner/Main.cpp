@@ -11,7 +11,7 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
-#include "net/Profiler.h"
+#include "net/Profiler_Report.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "runner/CommandLine.h"
@@ -175,7 +175,7 @@ void Main_AfterLoop()
     IO_Shutdown();
     SoundHW_Quit();
     std::string error;
-    if (g_ProfileDumpName && *g_ProfileDumpName && !g_Profiler.Dump(&error)) {
+    if (g_ProfileDumpName && *g_ProfileDumpName && !Profiler_Dump(&error)) {
         // The run was asked for a profile it could not give.
         Platform_ShowMessageBox(error.c_str());
         if (g_ExitCode == 0) g_ExitCode = 1;

@@ -20,6 +20,7 @@
 #include "base/FileM.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
+#include "base/Profiler.h"
 #include "base/TextSlot.h"
 #include "base/Timing.h"
 #include "assets/Font_Class.h"
@@ -41,7 +42,7 @@
 #include "graphics/Shader.h"
 #include "net/DebugLink.h"
 #include "net/NetServices.h"
-#include "net/Profiler.h"
+#include "net/Profiler_Report.h"
 #include "physics/PhysicsServices.h"
 #include "platform/ErrorDialog.h"
 #include "platform/MessageBox.h"
@@ -404,7 +405,7 @@ void Run_Start()
     g_Running = 1;
     g_Paused = 0;
     Run_EnterMainLoop();
-    if (g_ProfileDumpName && *g_ProfileDumpName) g_Profiler.Init(g_ProfileDumpName, g_ProfileDumpInterval);
+    if (g_ProfileDumpName && *g_ProfileDumpName) Profiler_Init(g_ProfileDumpName, g_ProfileDumpInterval);
 }
 
 bool DoTheWork()

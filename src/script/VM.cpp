@@ -7,7 +7,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "net/Profiler.h"
+#include "base/Profiler.h"
 #include "platform/MessageBox.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"

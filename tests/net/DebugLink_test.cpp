@@ -15,7 +15,6 @@
 #include "base/DS_List.h"
 #include "net/DebugLink.h"
 #include "net/Debug_GameData.h"
-#include "net/Profiler.h"
 #include "runner/Run_Frame.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"

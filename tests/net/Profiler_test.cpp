@@ -3,8 +3,9 @@
 #include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/LoadSave.h"
+#include "base/Profiler.h"
 #include "common/CaptureConsole.h"
-#include "net/Profiler.h"
+#include "net/Profiler_Report.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(ProfilerTest, TheReportMergesSamplesOfOneKeyAndCountsEmptyFrames)
     g_Profiler.EndFrame();
     g_Profiler.BeginFrame(); // a frame without blocks
     g_Profiler.EndFrame();
-    g_Profiler.Dump();
+    Profiler_Dump();
 
     std::string text = Read(path);
     EXPECT_NE(m_Log.text.find("Dumping profile data to " + path + "\n"), std::string::npos);
@@ -168,22 +169,43 @@ TEST_F(ProfilerTest, ABareNameGoesToTheSaveAreaMissingFoldersAreMadeAndAnUnopena
     std::string save = std::string(tmpl) + "/";
     LoadSave_SetFoldersForTest(save.c_str(), save.c_str());
     g_Profiler.Init("bare.txt", 5);
-    g_Profiler.Dump();
+    Profiler_Dump();
     struct stat st;
     EXPECT_EQ(stat((save + "bare.txt").c_str(), &st), 0);
     std::remove((save + "bare.txt").c_str());
 
     g_Profiler.Init((save + "missing/folder/x.txt").c_str(), 0);
     std::string error;
-    EXPECT_TRUE(g_Profiler.Dump(&error)) << error;
+    EXPECT_TRUE(Profiler_Dump(&error)) << error;
     EXPECT_EQ(stat((save + "missing/folder/x.txt").c_str(), &st), 0);
     std::system(("rm -rf '" + save + "missing'").c_str());
 
     g_Profiler.Init("/proc/fwl_none/x.txt", 0);
-    EXPECT_FALSE(g_Profiler.Dump(&error));
+    EXPECT_FALSE(Profiler_Dump(&error));
     EXPECT_NE(m_Log.text.find("...FAILED to open file\n"), std::string::npos);
     EXPECT_EQ(error.rfind("Cannot write the profile to \"/proc/fwl_none/x.txt\": ", 0), 0u) << error;
     LoadSave_SetFoldersForTest(nullptr, nullptr);
+    rmdir(tmpl);
+}
+
+// Started for a dump file with an interval, the recorder writes the report
+// itself at the end of a frame once the interval has passed.
+TEST_F(ProfilerTest, AnIntervalDumpIsWrittenAtTheEndOfAFrameOnceItIsDue)
+{
+    char tmpl[] = "/tmp/fw_profile_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string path = std::string(tmpl) + "/report.txt";
+    Profiler_Init(path.c_str(), 1);
+    g_Profiler.BeginFrame();
+    g_Profiler.EndFrame(); // the first frame starts the interval
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+    g_Profiler.m_LastDumpTime = 1; // long past
+    g_Profiler.BeginFrame();
+    g_Profiler.EndFrame();
+    EXPECT_NE(Read(path).find("Frame Count:                   2\n"), std::string::npos);
+    EXPECT_NE(m_Log.text.find("Dumping profile data to " + path + "\n"), std::string::npos);
+    std::remove(path.c_str());
     rmdir(tmpl);
 }
 

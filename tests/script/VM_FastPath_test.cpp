@@ -8,8 +8,8 @@
 #include "Assembler.h"
 #include "common/ArmedBreakProgram.h"
 #include "base/MemoryManager.h"
+#include "base/Profiler.h"
 #include "base/Timing.h"
-#include "net/Profiler.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -24,16 +24,27 @@
 #include <string>
 #include <vector>
 
-// A recording profiler for these tests: the runner's own profiler is not
-// part of this executable, and nothing else here turns profiling on.
 namespace {
-std::vector<std::string> s_ProfilerLog;
-}
-void CProfiler::BeginBlock(int kind, int id) { s_ProfilerLog.push_back("begin " + std::to_string(kind) + " " + std::to_string(id)); }
-void CProfiler::EndBlock() { s_ProfilerLog.push_back("end"); }
-void CProfiler::SetPaused(bool paused) { s_ProfilerLog.push_back(paused ? "pause" : "resume"); }
 
-namespace {
+// Starts the profiler's recorder as a debugger does, inside a frame.
+void StartRecording()
+{
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.BeginFrame();
+}
+
+// The recorder's call tree below sample `at`: "[kind:id xcalls children]".
+std::string SampleTree(int32_t at = 0)
+{
+    std::string out;
+    for (int32_t i = g_Profiler.m_pSamples[at].firstChild; i >= 0; i = g_Profiler.m_pSamples[i].nextSibling) {
+        const SProfileSample& s = g_Profiler.m_pSamples[i];
+        out += "[" + std::to_string(s.key >> 28) + ":" + std::to_string((int32_t)(s.key << 4) >> 4) + " x" +
+               std::to_string(s.calls) + SampleTree(i) + "]";
+    }
+    return out;
+}
 
 double s_TestVar = 0;
 
@@ -99,7 +110,6 @@ protected:
             Code_Function_Register("link_off", LinkOff, 0, 0);
         }
         s_TestVar = 0;
-        s_ProfilerLog.clear();
         s_Debugger = FakeDebugger{};
         g_VMDebugHook = kFakeDebugHook;
     }
@@ -548,12 +558,16 @@ TEST_F(VMFast, BreakpointInsideADecodedSequenceIsMet)
     VM_ClearBreakpoints();
     VM_AddBreakpoint(pop);
     VM_ArmBreakpoints();
-    g_ProfilerActive = 1;
-    s_ProfilerLog.clear();
+    StartRecording();
+    const uint32_t generation = g_VMCodeGeneration;
     VM_ExecCode("bp", nullptr, nullptr, code, &result, nullptr, nullptr);
-    g_ProfilerActive = 0;
     EXPECT_EQ(ValueText(&result), "real 4950");
-    EXPECT_EQ(std::count(s_ProfilerLog.begin(), s_ProfilerLog.end(), "pause"), 100);
+    // Each break disarms the breakpoints and arms them again: met 100 times.
+    EXPECT_EQ(g_VMCodeGeneration - generation, 200u);
+    // The first break paused the recording.
+    EXPECT_TRUE(g_Profiler.m_Paused);
+    EXPECT_EQ(g_ProfilerActive, 0);
+    g_Profiler.Free();
     VM_DisarmBreakpoints();
     VM_ClearBreakpoints();
     // Disarmed, the sequences are decoded again.
@@ -998,15 +1012,17 @@ TEST_F(VMFast, ProfilerBlocksAroundCallsWhileRecording)
 {
     AddScript("twice", "push.d 0\nconv.d.v\ncall arg 1\npush.d 2\nmul.d.v\nret.v");
     const std::string argId = std::to_string(Code_Function_Find("arg"));
-    g_ProfilerActive = 1;
+    StartRecording();
     EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall twice 1\nret.v"), "real 6");
-    g_ProfilerActive = 0;
-    const std::vector<std::string> expect = {"begin 1 -1", "begin 0 " + argId, "end", "end"};
-    EXPECT_EQ(s_ProfilerLog, expect);
+    // The script's block (its code index, -1 here) holds the built-in's.
+    EXPECT_EQ(SampleTree(), "[1:-1 x1[0:" + argId + " x1]]");
+    EXPECT_EQ(g_Profiler.m_BlockCount, 0);
     // Not recording: no block at all.
-    s_ProfilerLog.clear();
+    g_Profiler.SetEnabled(false);
     EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall twice 1\nret.v"), "real 6");
-    EXPECT_TRUE(s_ProfilerLog.empty());
+    EXPECT_EQ(SampleTree(), "[1:-1 x1[0:" + argId + " x1]]");
+    EXPECT_EQ(g_Profiler.m_BlockCount, 0);
+    g_Profiler.Free();
 }
 
 } // namespace

@@ -1,23 +1,13 @@
-// The profiler (see Profiler.h).
-#include "net/Profiler.h"
+// The profiler's recorder (see Profiler.h): frames, steps, the block stack
+// and the call tree of samples.
+#include "base/Profiler.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <vector>
 
 #include "base/Buffer.h"
-#include "base/Console.h"
-#include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
-#include "runner/Main.h"
-#include "script/Code_Exec.h"
-#include "script/Code_Function.h"
 
 CProfiler g_Profiler;
 uint8_t g_ProfilerActive = 0;
@@ -37,31 +27,14 @@ namespace {
 constexpr int32_t kFirstBlocks = 10;
 constexpr int32_t kFirstSamples = 128;
 constexpr int32_t kFirstFrameWords = 32768;
-constexpr int kLineSize = 1023; // 1022 characters and the terminator
+constexpr int32_t kBlockStep = 10;
 
 int64_t Now() { return Timing_GetMicroseconds(); }
 
+uint32_t KeyOf(int kind, int id) { return ((uint32_t)kind << 28) | ((uint32_t)id & 0x0FFFFFFFu); }
+
+// A key as the debugger reads it: kind * 100000 + id.
 uint32_t KeyCode(uint32_t key) { return (key >> 28) * 100000u + (key & 0x0FFFFFFFu); }
-
-const char* OsName(int code)
-{
-    static const char* const names[] = {"Win32",        "MacOSX", "PSP",  "iOS",  "Android", "Symbian",
-                                        "Linux",        "WindowsPhone", "Tizen", "Windows8Native", "WiiU",
-                                        "3DS",          "PSVita", "BB10", "PS4",  "XboxOne"};
-    return code >= 0 && code < 16 ? names[code] : "?";
-}
-
-void Line(FILE* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Line(FILE* f, const char* format, ...)
-{
-    char text[kLineSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    std::fputs(text, f);
-    std::fputc('\n', f);
-}
 
 void PutWord(IBuffer* buffer, int type, double value)
 {
@@ -200,99 +173,69 @@ void CProfiler::EndFrame()
         uint64_t now = (uint64_t)Now();
         if (m_LastDumpTime == 0) m_LastDumpTime = now;
         if (now - m_LastDumpTime > (uint64_t)m_DumpInterval * 1000000u) {
-            Dump();
+            if (m_pDump) m_pDump(nullptr);
             m_LastDumpTime = now;
         }
     }
 }
 
-const char* CProfiler::RowName(uint32_t key) const
+void CProfiler::SetPaused(bool paused)
 {
-    uint32_t kind = key >> 28;
-    int32_t id = (int32_t)(key & 0x0FFFFFFFu);
-    if (kind == PROFILE_KIND_PHASE) return id < PROFILE_PHASE_COUNT ? g_ProfilePhaseNames[id] : "<?>";
-    if (kind == PROFILE_KIND_CODE) {
-        if (id < m_CodeNameCount && m_pCodeNames[id]) return m_pCodeNames[id];
-        return "<?>";
-    }
-    if (kind == PROFILE_KIND_BUILTIN) {
-        if (id < g_BuiltinFunctions.count) return g_BuiltinFunctions.records[id].name;
-        return "<?>";
-    }
-    return "<?>";
+    m_Paused = paused;
+    if (paused) Deactivate();
 }
 
-bool CProfiler::Dump(std::string* error)
+int32_t CProfiler::ChildSample(uint32_t key)
 {
-    if (!m_pDumpFile) return true;
-    // The save area (where a bare file name goes) may not exist yet.
-    if (const char* slash = std::strrchr(m_pDumpFile, '/'); slash && slash != m_pDumpFile)
-        FileM_CreateDirectoryTree(std::string(m_pDumpFile, (size_t)(slash - m_pDumpFile)).c_str());
-    FILE* f = std::fopen(m_pDumpFile, "w");
-    g_DebugConsole->Output("Dumping profile data to %s\n", m_pDumpFile);
-    if (!f) {
-        const char* reason = std::strerror(errno);
-        g_DebugConsole->Output("...FAILED to open file\n");
-        if (error) *error = std::string("Cannot write the profile to \"") + m_pDumpFile + "\": " + reason;
-        return false;
+    SProfileSample& parent = m_pSamples[m_CurrentSample];
+    int32_t last = -1;
+    for (int32_t i = parent.firstChild; i >= 0; i = m_pSamples[i].nextSibling) {
+        if (m_pSamples[i].key == key) return i;
+        last = i;
     }
-    if (!m_pCodeNames) {
-        int32_t count = 0;
-        for (int32_t i = 0; i < g_CodeTable.count; i++)
-            if (CCode* c = g_CodeTable.items[i]; c && c->m_CodeIndex >= count) count = c->m_CodeIndex + 1;
-        m_CodeNameCount = count;
-        m_pCodeNames = (char**)MemoryManager_Alloc(sizeof(char*) * (size_t)(count > 0 ? count : 1));
-        for (int32_t i = 0; i < g_CodeTable.count; i++) {
-            CCode* c = g_CodeTable.items[i];
-            if (c && c->m_CodeIndex >= 0 && c->m_pName && !m_pCodeNames[c->m_CodeIndex])
-                m_pCodeNames[c->m_CodeIndex] = MemStrDup(c->m_pName);
-        }
+    if (m_SampleCount >= m_SampleCapacity - 1) {
+        int32_t capacity = m_SampleCapacity * 2;
+        m_pSamples = (SProfileSample*)MemoryManager_Realloc(m_pSamples, sizeof(SProfileSample) * (size_t)capacity);
+        m_SampleCapacity = capacity;
     }
-    double frames = m_FrameCount;
-    double frameMs = (double)m_FrameTotal / 1000.0;
-    double averageFrame = m_FrameCount > 0 ? frameMs / frames : 0.0;
-    double averageStep = m_FrameCount > 0 ? (double)m_StepTotal / 1000.0 / frames : 0.0;
+    int32_t index = m_SampleCount++;
+    m_pSamples[index] = {key, 0, 0, -1, -1, 0};
+    if (last < 0) m_pSamples[m_CurrentSample].firstChild = index;
+    else m_pSamples[last].nextSibling = index;
+    return index;
+}
 
-    struct Row {
-        uint32_t key;
-        uint64_t calls;
-        uint64_t total;
-    };
-    std::map<uint32_t, Row> merged;
-    for (int32_t i = 1; i < m_SampleCount; i++) {
-        Row& row = merged[m_pSamples[i].key];
-        row.key = m_pSamples[i].key;
-        row.calls += m_pSamples[i].calls;
-        row.total += m_pSamples[i].totalTime;
+void CProfiler::BeginBlock(int kind, int id)
+{
+    if (!m_pSamples) return;
+    int64_t t0 = Timing_GetMicroseconds();
+    int32_t sample = ChildSample(KeyOf(kind, id));
+    m_CurrentSample = sample;
+    if (m_BlockCount >= m_BlockCapacity) {
+        int32_t capacity = m_BlockCapacity + kBlockStep;
+        m_pBlocks = (SProfileBlock*)MemoryManager_Realloc(m_pBlocks, sizeof(SProfileBlock) * (size_t)capacity);
+        m_BlockCapacity = capacity;
     }
-    std::vector<Row> rows;
-    for (const auto& [key, row] : merged) rows.push_back(row);
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.total > b.total; });
+    SProfileBlock& block = m_pBlocks[m_BlockCount++];
+    block.kind = kind;
+    block.id = id;
+    block.sample = sample;
+    int64_t t1 = Timing_GetMicroseconds();
+    m_OwnTime += (uint64_t)(t1 - t0);
+    block.start = t1 - (int64_t)m_OwnTime;
+}
 
-    Line(f, "%s (%s)", g_GameFileName ? g_GameFileName : "", OsName(0));
-    Line(f, "%-30s %d", "Frame Count:", m_FrameCount);
-    Line(f, "%-30s %d", "Frame total ms:", (int)frameMs);
-    Line(f, "%-30s %.2f", "Average frame time(ms):", averageFrame);
-    Line(f, "%-30s %.2f", "Average step time(ms):", averageStep);
-    Line(f, "%s", "");
-    Line(f, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
-    for (const Row& row : rows) {
-        char name[kLineSize];
-        uint32_t kind = row.key >> 28;
-        if (kind == PROFILE_KIND_PHASE) std::snprintf(name, sizeof name, "[%s]", RowName(row.key));
-        else std::snprintf(name, sizeof name, "%s", RowName(row.key));
-        double perFrame = frames > 0 ? (double)row.total / frames / 1000.0 : 0.0;
-        double perCall = row.calls > 0 ? (double)row.total / (double)row.calls / 1000.0 : 0.0;
-        double callsPerFrame = frames > 0 ? (double)row.calls / frames : 0.0;
-        Line(f, "%-50s %-12.3f %-12.3f %.3f", name, perFrame, perCall, callsPerFrame);
-    }
-    const bool written = !std::ferror(f);
-    const int savedErrno = errno;
-    if (std::fclose(f) == 0 && written) return true;
-    const char* reason = std::strerror(written ? errno : savedErrno);
-    g_DebugConsole->Output("...FAILED to write the file: %s\n", reason);
-    if (error) *error = std::string("Cannot write the profile to \"") + m_pDumpFile + "\": " + reason;
-    return false;
+void CProfiler::EndBlock()
+{
+    if (m_BlockCount <= 0) return;
+    SProfileBlock& block = m_pBlocks[--m_BlockCount];
+    int64_t elapsed = Corrected() - block.start;
+    if (elapsed < 0) elapsed = 0;
+    SProfileSample& sample = m_pSamples[block.sample];
+    sample.calls += 1;
+    sample.totalTime += (uint64_t)elapsed;
+    sample.frameTime += (uint32_t)elapsed;
+    m_CurrentSample = m_BlockCount > 0 ? m_pBlocks[m_BlockCount - 1].sample : 0;
 }
 
 void CProfiler::WriteToBuffer(IBuffer* buffer)
@@ -347,5 +290,6 @@ void CProfiler::Free()
     m_Initialised = m_Enabled = false;
     m_FrameStart = -1;
     m_LastDumpTime = 0;
+    m_pDump = nullptr;
     Deactivate();
 }

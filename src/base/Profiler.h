@@ -1,9 +1,10 @@
-// The profiler: where the runner spends its time, per runner phase, script
-// and built-in function, as a call tree of samples. Started at the run start
-// with -profiledump (a text report every few seconds and at the end) or for
-// a debugger (which switches it on and off and takes its data). Every call
-// site tests g_ProfilerActive before opening or closing a block, so an idle
-// profiler costs one byte test.
+// The profiler's recorder: where the runner spends its time, per runner
+// phase, script and built-in function, as a call tree of samples. Started at
+// the run start with -profiledump (a text report every few seconds and at
+// the end, written by net/Profiler_Report.h) or for a debugger (which
+// switches it on and off and takes its data). Every call site tests
+// g_ProfilerActive before opening or closing a block, so an idle profiler
+// costs one byte test.
 #pragma once
 
 #include <string>
@@ -40,6 +41,9 @@ struct SProfileBlock {
 
 class CProfiler {
 public:
+    // Starts over, recording once enabled. With a dump file (a bare name goes
+    // into the save area) it is enabled at once and keeps no frame records;
+    // without one it keeps them for the debugger.
     void Init(const char* dumpFileName, int intervalSeconds);
     void SetEnabled(bool enabled);
     void SetPaused(bool paused);
@@ -49,10 +53,8 @@ public:
     void EndStep();
     void BeginBlock(int kind, int id);
     void EndBlock();
-    // Writes the report to the dump file, making its missing folders. False,
-    // with the reason in *error when it is given, when the file could not be
-    // written; true when it was, or when there is no dump file.
-    bool Dump(std::string* error = nullptr);
+    // The debugger's form of the data: the frames recorded since the last
+    // call, their samples and (when frames are kept) the per-frame records.
     void WriteToBuffer(IBuffer* buffer);
     void ResetFrame();
     void Free();
@@ -86,12 +88,15 @@ public:
     uint32_t* m_pFrameRecords = nullptr;
     int32_t m_FrameRecordCount = 0;
     int32_t m_FrameRecordCapacity = 0;
+    // Writes the report to the dump file (the same contract as
+    // Profiler_Dump); EndFrame calls it every m_DumpInterval seconds. Null
+    // until the report side sets it.
+    bool (*m_pDump)(std::string* error) = nullptr;
 
 private:
     void Deactivate();
     int32_t ChildSample(uint32_t key);
     int64_t Corrected() const;
-    const char* RowName(uint32_t key) const;
 };
 
 extern CProfiler g_Profiler;

@@ -1,1 +1,0 @@
-src/graphics/Graphics_Profile.h -> src/net/Profiler.h

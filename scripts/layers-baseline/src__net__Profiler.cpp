@@ -1,1 +1,0 @@
-src/net/Profiler.cpp -> src/runner/Main.h
