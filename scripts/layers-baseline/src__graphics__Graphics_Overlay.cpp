@@ -1,4 +1,3 @@
-src/graphics/Graphics_Overlay.cpp -> src/runner/CommandLine.h
 src/graphics/Graphics_Overlay.cpp -> src/runner/IO_Input.h
 src/graphics/Graphics_Overlay.cpp -> src/runner/Option_Main.h
 src/graphics/Graphics_Overlay.cpp -> src/runner/Room_Class.h

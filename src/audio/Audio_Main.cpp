@@ -13,8 +13,6 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
-#include "runner/CommandLine.h"
-#include "runner/Option_Main.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -23,6 +21,7 @@
 #include <cstring>
 
 bool g_UseNewAudio = false;
+bool g_NoAudio = false;
 SAudioSoundTable g_AudioSounds;
 char** g_AudioSoundNames = nullptr;
 SAudioSoundTable g_AudioBufferSounds;
@@ -36,6 +35,7 @@ void* g_AudioSoundDevice = nullptr;
 namespace {
 
 const char* s_LoadError = "";
+bool s_NewAudioSelected = false;
 
 // The SOND entry: name, kind, extension, file name, effects, volume, pan,
 // audio group, AUDO index.
@@ -108,6 +108,8 @@ void SAudioSoundTable::SetLength(int32_t n)
 }
 
 bool Audio_SoundOff() { return g_NoAudio; }
+void Audio_SelectSystem(bool newAudio) { s_NewAudioSelected = newAudio; }
+bool Audio_SystemSelected() { return s_NewAudioSelected; }
 bool Audio_Active() { return !g_NoAudio && g_UseNewAudio; }
 int32_t Audio_AssetCount() { return g_AudioSounds.count; }
 const char* Audio_LoadError() { return s_LoadError; }
@@ -294,7 +296,7 @@ void Audio_CreateSources(int32_t n)
 void Audio_Init(void* soundDevice)
 {
     g_AudioSoundDevice = soundDevice;
-    g_UseNewAudio = Option_Has(OPTION_NEW_AUDIO);
+    g_UseNewAudio = s_NewAudioSelected;
     if (Audio_SoundOff()) {
         g_UseNewAudio = false;
         return;

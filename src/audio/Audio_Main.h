@@ -67,9 +67,12 @@ struct SAudioSoundTable {
     SAudioSound* Get(int32_t index) const { return index >= 0 && index < count ? items[index] : nullptr; }
 };
 
-// Engine switch: set when the game selects this engine (options bit 0x4);
-// cleared by start-up when sound is off (-noaudio).
+// Engine switch: set by Audio_Init when the game selects this engine and
+// sound is on.
 extern bool g_UseNewAudio;
+// Sound off (-noaudio, reset at every parse of the command line): the audio
+// engine does nothing.
+extern bool g_NoAudio;
 
 extern SAudioSoundTable g_AudioSounds;        // asset sounds
 extern char** g_AudioSoundNames;              // parallel to g_AudioSounds, owned
@@ -88,6 +91,11 @@ extern void* g_AudioSoundDevice;    // the legacy device the engine was started 
 bool Audio_Active();
 // True when sound is off (-noaudio).
 bool Audio_SoundOff();
+// The game's choice of sound system (its options' bit 0x4), handed over by the
+// options every time they change: this engine (true) or the legacy sounds.
+// Audio_Init starts this engine when it is selected and sound is on.
+void Audio_SelectSystem(bool newAudio);
+bool Audio_SystemSelected();
 
 // The SOND reader; false for a chunk whose counts, offsets or strings lie
 // outside the file (Audio_LoadError says what).

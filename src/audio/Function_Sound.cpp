@@ -24,8 +24,7 @@
 #include "base/Console.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_CheckArgs.h"
-#include "runner/CommandLine.h"
-#include "runner/Option_Main.h"
+#include "graphics/Graphics_Overlay.h"
 #include "script/VM_Error.h"
 #include "script/Code_Function.h"
 
@@ -149,7 +148,7 @@ HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecat
 // While the audio engine is selected, or sound is off, these do nothing
 // (except the three 3D setters, which look the sound up regardless).
 
-bool LegacyOff() { return Option_Has(OPTION_NEW_AUDIO) || Audio_SoundOff(); }
+bool LegacyOff() { return Audio_SystemSelected() || Audio_SoundOff(); }
 
 // The legacy sound named by argument 0, or null after reporting that there
 // is none.

@@ -3,8 +3,9 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "runner/CommandLine.h"
+#include "graphics/Graphics_Overlay.h"
 #include "script/Code_Function.h"
+#include "script/ExtDLL.h"
 
 #include <cstring>
 
@@ -44,9 +45,9 @@ void F_ShowDebugOverlay(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 {
     if (argc != 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_REAL) return;
     if (args[0].val > 0.5)
-        g_DebugOverlayFlags |= DEBUG_OVERLAY_TIMING;
+        g_DebugOverlayFlags |= OVERLAY_FPS;
     else
-        g_DebugOverlayFlags &= ~DEBUG_OVERLAY_TIMING;
+        g_DebugOverlayFlags &= ~OVERLAY_FPS;
 }
 
 struct SMiscEntry {

@@ -69,6 +69,15 @@ extern int64_t g_PresentTime;
 extern uint8_t g_KeepAspectRatio;
 extern uint8_t g_TextureInterpolationOption; // start-up flag 0x8
 
+// Switches of the command line, read when the device is created:
+// -software: vertices are processed in software;
+// -intel: the manual clears and one draw per buffer (g_ManualClears,
+// g_OneDrawPerBuffer) are on from the start;
+// -vanillaGFX: the engine chooses no adapter work-arounds itself.
+extern bool g_SoftwareVertexProcessing;
+extern bool g_IntelWorkarounds;
+extern bool g_VanillaGFX;
+
 // Test switch: Display_BeginScene finds the device in need of a reset once.
 void Display_TestSimulateReset();
 

@@ -12,12 +12,13 @@
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/TexturesM.h"
 #include "platform/Window.h"
-#include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
+
+uint32_t g_DebugOverlayFlags = 0;
 
 SOverlayMarker g_OverlayMarkers[OVERLAY_MAX_MARKERS];
 int32_t g_OverlayMarkerCount = 0;

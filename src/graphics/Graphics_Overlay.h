@@ -10,12 +10,17 @@
 
 struct SDeviceTexture;
 
-// Bits of the overlay's switch word (g_DebugOverlayFlags of the command line).
+// Bits of the overlay's switch word.
 constexpr uint32_t OVERLAY_MENU = 0x1;
 constexpr uint32_t OVERLAY_FPS = 0x2;
 constexpr uint32_t OVERLAY_MENU_EXPANDED = 0x8;
 constexpr uint32_t OVERLAY_AUDIO_CHANNELS = 0x10;
 constexpr uint32_t OVERLAY_AUDIO_SYNC = 0x20;
+
+// The switch word: what the overlay shows. Set by the command line (-debug,
+// -audiodebug), the game's debug setting, the built-ins that show the
+// overlay or an audio debug view, and the taps of the menu.
+extern uint32_t g_DebugOverlayFlags;
 
 struct SOverlayMarker {
     int64_t start;      // microseconds

@@ -12,7 +12,6 @@
 #include "net/Networking_Manager.h"
 #include "net/Networking_Reliable.h"
 #include "net/zzServer.h"
-#include "runner/CommandLine.h"
 
 #include <cctype>
 #include <cstdio>
@@ -20,6 +19,8 @@
 #include <poll.h>
 #include <arpa/inet.h>
 #include <sys/socket.h>
+
+bool g_NetworkDebug = false;
 
 namespace {
 

@@ -65,6 +65,9 @@ extern uint32_t g_NetBindAddress;
 // The clock of the network layer (microseconds): the timer unless a test
 // drives time itself.
 extern int64_t (*g_NetClock)();
+// Hex dumps of the data sockets receive and send, in the debug console
+// (-networkdebug).
+extern bool g_NetworkDebug;
 
 // Starts the socket layer once (every creator of sockets calls it).
 void Net_Startup();

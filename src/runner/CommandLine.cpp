@@ -1,7 +1,11 @@
 #include "runner/CommandLine.h"
 
+#include "audio/Audio_Main.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Overlay.h"
+#include "net/zzSocket.h"
 #include "physics/PhysicsServices.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
@@ -19,17 +23,11 @@ char* g_CommandLine = nullptr;
 char g_CommandToken[COMMAND_TOKEN_SIZE];
 SCommandArgs g_CommandArgs = {};
 char* g_LaunchArgs = nullptr;
-uint32_t g_DebugOverlayFlags = 0;
 
 bool g_NoErrorDialogs = false;
-bool g_NoAudio = false;
 bool g_InAWindow = false;
 char* g_ExitGameName = nullptr;
 char* g_DirOption = nullptr;
-bool g_SoftwareVertexProcessing = false;
-bool g_IntelWorkarounds = false;
-bool g_NetworkDebug = false;
-bool g_VanillaGFX = false;
 char* g_ProfileDumpName = nullptr;
 int g_ProfileDumpInterval = 0;
 char g_CommandLineError[256] = "";
@@ -135,7 +133,7 @@ void Main_ParseCommandLine(const char* text)
         if (token == "-debug") {
             // Only for a game that is not named yet (no data.win, no -game).
             if (!g_GameFileName) {
-                g_DebugOverlayFlags = DEBUG_OVERLAY_TIMING;
+                g_DebugOverlayFlags = OVERLAY_FPS;
                 Physics_InstallErrorHandler();
             }
         } else if (token == "-trace") {
@@ -171,7 +169,7 @@ void Main_ParseCommandLine(const char* text)
         } else if (token == "-intel") {
             g_IntelWorkarounds = true;
         } else if (token == "-audiodebug") {
-            g_DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
+            g_DebugOverlayFlags |= OVERLAY_AUDIO_CHANNELS;
         } else if (token == "-networkdebug") {
             g_NetworkDebug = true;
         } else if (token == "-vanillaGFX") {

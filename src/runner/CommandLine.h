@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-// The flags the command line sets for the interpreter and for external calls
-// live with the code that reads them.
+// The flags the command line sets live with the code that reads them: the
+// interpreter's and the external calls' here, the engines' in their own
+// headers (graphics/Graphics_Display.h, graphics/Graphics_Overlay.h,
+// audio/Audio_Main.h, net/zzSocket.h), which CommandLine.cpp includes.
 #include "script/ExtDLL.h"
 #include "script/VM.h"
 
@@ -33,29 +35,24 @@ extern SCommandArgs g_CommandArgs;
 // The text behind "fwplayer:" or "fwplayer://" on the command line, or null.
 extern char* g_LaunchArgs;
 
-// Overlays the graphics engine draws: bit value 2 the timing overlay
-// (-debug), bit value 16 the audio overlay (-audiodebug).
-constexpr uint32_t DEBUG_OVERLAY_TIMING = 0x2;
-constexpr uint32_t DEBUG_OVERLAY_AUDIO = 0x10;
-extern uint32_t g_DebugOverlayFlags;
-
 // Option flags. Those marked "reset" go back to their default at every parse;
 // the others keep the value of an earlier parse in the same process.
 // g_TraceCalls (script/VM.h) is set by -trace.
 // g_ExtCallsSkipped (script/ExtDLL.h) is reset to false; -ext sets it.
 extern bool g_NoErrorDialogs;        // -noerrors: run-time errors are only logged
 // g_UseByteCode (script/Code_Exec.h) is reset to true; -oldexec clears it.
-extern bool g_NoAudio;               // -noaudio (reset): the audio engine does nothing
+// g_NoAudio (audio/Audio_Main.h) is reset to false; -noaudio sets it.
+// g_DebugOverlayFlags (graphics/Graphics_Overlay.h) is reset to 0; -debug
+// sets the frame-rate bit, -audiodebug adds the audio channel bit.
 extern bool g_InAWindow;             // -inawindow (reset): the options' full-screen bit is cleared
 extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends
 extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
 // -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
 // and g_IORecordFileName of the input state (runner/IO_Input.h).
 // g_ExternalCallsDisabled (script/ExtDLL.h) is set by -steam and kept.
-extern bool g_SoftwareVertexProcessing; // -software
-extern bool g_IntelWorkarounds;      // -intel: the two driver work-arounds of the graphics engine
-extern bool g_NetworkDebug;          // -networkdebug: hex dumps of network traffic
-extern bool g_VanillaGFX;            // -vanillaGFX: no adapter work-arounds chosen by the engine
+// -software, -intel and -vanillaGFX set g_SoftwareVertexProcessing,
+// g_IntelWorkarounds and g_VanillaGFX (graphics/Graphics_Display.h), kept.
+// -networkdebug sets g_NetworkDebug (net/zzSocket.h), kept.
 extern char* g_ProfileDumpName;      // -profiledump FILE N
 extern int g_ProfileDumpInterval;
 // -frames N: the game ends through its normal end after N frames (0, the

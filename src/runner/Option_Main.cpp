@@ -1,5 +1,6 @@
 #include "runner/Option_Main.h"
 
+#include "audio/Audio_Main.h"
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
@@ -72,6 +73,7 @@ void Publish()
     g_OptionShowCursor = Option_Has(OPTION_SHOW_CURSOR) ? 1 : 0;
     Window_SetCursorShown(g_OptionShowCursor != 0);
     g_OptionAltEnter = Option_Has(OPTION_ALT_ENTER) ? 1 : 0;
+    Audio_SelectSystem(Option_Has(OPTION_NEW_AUDIO));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
+#include "graphics/Graphics_Overlay.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Shader.h"
 #include "physics/PhysicsServices.h"

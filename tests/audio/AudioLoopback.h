@@ -9,8 +9,6 @@
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "common/CaptureConsole.h"
-#include "runner/CommandLine.h"
-#include "runner/Option_Main.h"
 #include "DataFileWriter.h"
 
 #include <AL/al.h>
@@ -68,7 +66,7 @@ public:
         m_Context = alcCreateContext(m_Device, attributes);
         if (!m_Context || !alcMakeContextCurrent(m_Context)) return false;
         alutInitWithoutContext(nullptr, nullptr);
-        g_Options.flags |= OPTION_NEW_AUDIO;
+        Audio_SelectSystem(true);
         Audio_Init(nullptr);
         return g_UseNewAudio && g_AudioSourceCount == 128;
     }

@@ -236,7 +236,7 @@ TEST_F(OggStreaming, MalformedOggDataIsRefusedWithAMessage)
         SCOPED_TRACE(c.what);
         Audio_Shutdown();
         m_Log.text.clear();
-        g_Options.flags |= OPTION_NEW_AUDIO;
+        Audio_SelectSystem(true);
         Audio_Init(nullptr);
         LoadSounds({{103, c.bytes}, {102, c.bytes}});
         EXPECT_TRUE(Logged("opening ogg stream for")) << m_Log.text;

@@ -307,7 +307,7 @@ TEST(AudioSwitches, WithoutSoundEveryOperationGivesItsNeutralResult)
     tagIConsole* saved = g_DebugConsole;
     g_DebugConsole = &log;
     g_NoAudio = true;
-    g_Options.flags |= OPTION_NEW_AUDIO;
+    Audio_SelectSystem(true);
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(fwpack::BuildDataFile(ToneGame(1), &file, &error));

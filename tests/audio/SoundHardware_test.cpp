@@ -18,7 +18,7 @@ protected:
     {
         m_Saved = g_DebugConsole;
         g_DebugConsole = &m_Log;
-        g_Options.flags &= ~OPTION_NEW_AUDIO;
+        Audio_SelectSystem(false);
         UseNullAudioDriver();
         SoundHW_Create();
         m_Wave = fwpack::MakeToneWav(22050, 30.0, 440.0, 0.5);

@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         BuiltinTest::SetUp();
-        g_Options.flags &= ~OPTION_NEW_AUDIO;
+        Audio_SelectSystem(false);
         UseNullAudioDriver();
         SoundHW_Create();
         InitSoundFunctions();
@@ -193,7 +193,7 @@ TEST_F(LegacySounds, BuiltinsPlayStopAndFadeTheirSounds)
 
 TEST_F(LegacySounds, WhileTheEngineIsSelectedOnlyTheThreeSettersLookUp)
 {
-    g_Options.flags |= OPTION_NEW_AUDIO;
+    Audio_SelectSystem(true);
     Real("sound_play", {R(0)});
     Real("sound_pan", {R(40), R(0)});
     EXPECT_EQ(m_Log.text, "");

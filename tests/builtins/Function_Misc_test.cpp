@@ -4,8 +4,9 @@
 #include "BuiltinCall.h"
 
 #include "builtins/BuiltinServices.h"
-#include "runner/CommandLine.h"
+#include "graphics/Graphics_Overlay.h"
 #include "script/Code_Variable.h"
+#include "script/ExtDLL.h"
 
 namespace {
 
@@ -64,11 +65,11 @@ TEST_F(MiscTest, ShowDebugOverlaySwitchesTheTimingBit)
         TestValue arg;
         uint32_t before, after;
     } cases[] = {
-        {R(0.6), 0, DEBUG_OVERLAY_TIMING},
-        {R(0.5), DEBUG_OVERLAY_TIMING, 0},
-        {R(-1), DEBUG_OVERLAY_TIMING | DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_AUDIO},
+        {R(0.6), 0, OVERLAY_FPS},
+        {R(0.5), OVERLAY_FPS, 0},
+        {R(-1), OVERLAY_FPS | OVERLAY_AUDIO_CHANNELS, OVERLAY_AUDIO_CHANNELS},
         {S("1"), 0, 0},
-        {S("1"), DEBUG_OVERLAY_TIMING, DEBUG_OVERLAY_TIMING},
+        {S("1"), OVERLAY_FPS, OVERLAY_FPS},
     };
     for (const Case& c : cases) {
         g_DebugOverlayFlags = c.before;

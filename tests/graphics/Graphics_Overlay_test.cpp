@@ -12,7 +12,6 @@
 #include "GraphicsFixture.h"
 #include "base/Timing.h"
 #include "graphics/TexturesM.h"
-#include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 
 namespace {

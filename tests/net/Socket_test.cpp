@@ -3,8 +3,6 @@
 // delivery, the hex trace and name resolution.
 #include "NetTestSupport.h"
 
-#include "runner/CommandLine.h"
-
 namespace {
 
 TEST(NetHeader, SizeDecisionTable)

@@ -1,7 +1,11 @@
 #include "runner/CommandLine.h"
 
+#include "audio/Audio_Main.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Overlay.h"
+#include "net/zzSocket.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
 #include "script/Code_Exec.h"
@@ -137,9 +141,9 @@ TEST(CommandLine, OptionsOfTheTable)
              EXPECT_EQ(Text(g_GameFileName), "/My Games/a b.win");
              EXPECT_EQ(g_DebugOverlayFlags, 0u);
          }},
-        {"-debug before any game", "fwrunner -debug", [] { EXPECT_EQ(g_DebugOverlayFlags, DEBUG_OVERLAY_TIMING); }},
+        {"-debug before any game", "fwrunner -debug", [] { EXPECT_EQ(g_DebugOverlayFlags, OVERLAY_FPS); }},
         {"-debug then -audiodebug", "-debug -audiodebug",
-         [] { EXPECT_EQ(g_DebugOverlayFlags, DEBUG_OVERLAY_TIMING | DEBUG_OVERLAY_AUDIO); }},
+         [] { EXPECT_EQ(g_DebugOverlayFlags, OVERLAY_FPS | OVERLAY_AUDIO_CHANNELS); }},
         {"-game at the end gives an empty name", "fwrunner -game",
          [] {
              ASSERT_NE(g_GameFileName, nullptr);

@@ -4,8 +4,10 @@
 // of malformed file ending start-up with a message and exit code 1.
 #include "DataFileTestSupport.h"
 
+#include "audio/Audio_Main.h"
 #include "base/GamePaths.h"
 #include "base/IniFile.h"
+#include "graphics/Graphics_Overlay.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "runner/Main.h"
@@ -511,6 +513,8 @@ TEST_F(DataFileTest, AudioEngineFlagChoosesTheSoundReaders)
         Runner_FreeGameData();
         console.text.clear();
         ASSERT_TRUE(LoadBytes(Build(g)));
+        // The loaded options hand the choice to the audio engine, which Audio_Init reads.
+        EXPECT_EQ(Audio_SystemSelected(), newAudio);
         if (newAudio) {
             EXPECT_TRUE(console.Has("Audio_Load()\n"));
             EXPECT_TRUE(console.Has("AudioGroup_Load()\n"));

@@ -1,1 +1,0 @@
-src/net/zzSocket.cpp -> src/runner/CommandLine.h
