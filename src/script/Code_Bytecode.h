@@ -118,6 +118,27 @@ inline uint32_t VM_Op(uint32_t word) { return (word >> 24) & 0x1F; }
 inline uint32_t VM_TopOf(uint32_t word) { return word >> 24; }
 inline uint32_t VM_Type1(uint32_t word) { return (word >> 16) & 0xF; }
 inline uint32_t VM_Type2(uint32_t word) { return (word >> 20) & 0xF; }
+
+// Both type nibbles in place, as VM_Word encodes them (type2 << 20 | type1 << 16),
+// so that a pair of types is tested with one compare: (word & VM_TYPES_MASK) == VM_TYPES_V_V.
+// The interpreter writes the mask out rather than calling a helper: the extra
+// inlining step moves the optimiser's choices in the dispatch loop.
+constexpr uint32_t VM_TYPE_MASK = 0xFu; // one type nibble
+constexpr uint32_t VM_TYPES_MASK = 0x00FF0000u;
+constexpr uint32_t VM_Types(uint32_t type1, uint32_t type2)
+{
+    return ((type2 & VM_TYPE_MASK) << 20) | ((type1 & VM_TYPE_MASK) << 16);
+}
+// Named type1_type2:
+constexpr uint32_t VM_TYPES_V_V = VM_Types(VT_VAR, VT_VAR);       // 0x00550000  pop.v.v, arithmetic v,v
+constexpr uint32_t VM_TYPES_D_V = VM_Types(VT_DOUBLE, VT_VAR);    // 0x00500000  d to v; a real variable and a double
+constexpr uint32_t VM_TYPES_I_V = VM_Types(VT_INT, VT_VAR);       // 0x00520000  a real variable and an int
+constexpr uint32_t VM_TYPES_V_I = VM_Types(VT_VAR, VT_INT);       // 0x00250000  v to i; an int and a real variable
+constexpr uint32_t VM_TYPES_I_I = VM_Types(VT_INT, VT_INT);       // 0x00220000
+constexpr uint32_t VM_TYPES_D_D = VM_Types(VT_DOUBLE, VT_DOUBLE); // 0x00000000
+constexpr uint32_t VM_TYPES_B_B = VM_Types(VT_BOOL, VT_BOOL);     // 0x00440000  logic of two comparison results
+// The whole byte of both types (bits 16-23): dup's type, popenv's leave marker.
+inline uint32_t VM_Byte2(uint32_t word) { return (word >> 16) & 0xFF; }
 inline int32_t VM_Imm16(uint32_t word) { return (int16_t)(uint16_t)(word & 0xFFFF); }
 inline uint32_t VM_Count16(uint32_t word) { return word & 0xFFFF; }
 // Branch offset in words, sign-extended from 24 bits.
@@ -129,7 +150,7 @@ inline bool VM_HasOperand(uint32_t word) { return (word & VM_FLAG_OPERAND) != 0;
 inline int32_t VM_InterpOperandSize(uint32_t type)
 {
     static constexpr int8_t sizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-    return sizes[type & 0xF];
+    return sizes[type & VM_TYPE_MASK];
 }
 
 // Bytes an item of this type takes on the value stack (0 for types that
@@ -137,7 +158,7 @@ inline int32_t VM_InterpOperandSize(uint32_t type)
 inline int32_t VM_StackSize(uint32_t type)
 {
     static constexpr int8_t sizes[16] = {8, 8, 8, 8, 8, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 8};
-    return sizes[type & 0xF];
+    return sizes[type & VM_TYPE_MASK];
 }
 
 // ---- encoding (generator and assembler) ------------------------------------------------
@@ -147,6 +168,7 @@ inline constexpr uint32_t VM_Word(uint32_t topByte, uint32_t type1, uint32_t typ
 {
     return (topByte << 24) | ((type2 & 0xF) << 20) | ((type1 & 0xF) << 16) | ((uint32_t)imm16 & 0xFFFF);
 }
+static_assert(VM_Types(VT_INT, VT_VAR) == VM_Word(0, VT_INT, VT_VAR, 0), "VM_Types places the types as VM_Word does");
 
 // A branch-form word: top byte and offset in words from this word.
 inline constexpr uint32_t VM_BranchWord(uint32_t topByte, int32_t offsetWords)

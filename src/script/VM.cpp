@@ -500,16 +500,16 @@ inline int32_t NumberPush(const uint8_t* code, int32_t length, int32_t at, doubl
     case VT_DOUBLE:
         if (!(w & VM_FLAG_OPERAND)) return 0;
         *c = RdD(code + at + 4);
-        *types = 0x00500000u;
+        *types = VM_TYPES_D_V;
         return size;
     case VT_INT:
         if (!(w & VM_FLAG_OPERAND)) return 0;
         *c = (double)VM_ReadInt32(code + at + 4);
-        *types = 0x00520000u;
+        *types = VM_TYPES_I_V;
         return size;
     case VT_ERROR:
         *c = (double)VM_Imm16(w);
-        *types = 0x00520000u;
+        *types = VM_TYPES_I_V;
         return size;
     default: return 0;
     }
@@ -518,7 +518,7 @@ inline int32_t NumberPush(const uint8_t* code, int32_t length, int32_t at, doubl
 // A "pop.v.v" into a whole local variable, with its reference operand.
 inline bool IsPopLocalWhole(uint32_t w, uint32_t ref)
 {
-    return VM_Op(w) == OP_POP && (w & VM_FLAG_OPERAND) && (w & 0x00FF0000u) == 0x00550000u && IsLocalWhole(w, ref);
+    return VM_Op(w) == OP_POP && (w & VM_FLAG_OPERAND) && (w & VM_TYPES_MASK) == VM_TYPES_V_V && IsLocalWhole(w, ref);
 }
 
 inline double Arith(uint32_t op, double a, double b) { return op == OP_ADD ? a + b : op == OP_SUB ? a - b : a * b; }
@@ -725,14 +725,14 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         uint32_t w4 = VM_ReadWord(code + pc + 12);
         uint32_t ref4 = VM_ReadWord(code + pc + 16);
         if (VM_Op(w2) == OP_PUSH && (w2 & VM_FLAG_OPERAND) && VM_Type1(w2) == VT_VAR && IsLocalWhole(w2, ref2) &&
-            VM_Op(w3) == OP_CONV && (w3 & 0x00FF0000u) == 0x00250000u && !(w3 & VM_FLAG_OPERAND) &&
+            VM_Op(w3) == OP_CONV && (w3 & VM_TYPES_MASK) == VM_TYPES_V_I && !(w3 & VM_FLAG_OPERAND) &&
             (w4 & VM_FLAG_OPERAND) &&
             (stackInstance ? (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == 0
                            : (w4 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
                                  (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM)) {
             s->slotB = (int32_t)(ref2 & VAR_SLOT_MASK);
             s->slotC = (int32_t)(ref4 & VAR_SLOT_MASK);
-            if (VM_Op(w4) == OP_POP && (w4 & 0x00FF0000u) == 0x00550000u) {
+            if (VM_Op(w4) == OP_POP && (w4 & VM_TYPES_MASK) == VM_TYPES_V_V) {
                 s->kind = FUSE_INDEX_STORE;
                 s->size = (uint8_t)(pc + 20 - at);
                 return true;
@@ -742,7 +742,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                 uint32_t w5 = VM_ReadWord(code + at5);
                 uint32_t w6 = VM_ReadWord(code + at5 + 4);
                 uint32_t ref6 = VM_ReadWord(code + at5 + 8);
-                if ((w5 & 0x00FF0000u) == 0x00550000u && IsArith(VM_Op(w5)) && !(w5 & VM_FLAG_OPERAND) &&
+                if ((w5 & VM_TYPES_MASK) == VM_TYPES_V_V && IsArith(VM_Op(w5)) && !(w5 & VM_FLAG_OPERAND) &&
                     IsPopLocalWhole(w6, ref6)) {
                     s->kind = FUSE_INDEX_ARITH;
                     s->op = (uint8_t)VM_Op(w5);
@@ -759,11 +759,11 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         uint32_t w2 = VM_ReadWord(code + pc);
         uint32_t w3 = VM_ReadWord(code + pc + 4);
         uint32_t ref3 = VM_ReadWord(code + pc + 8);
-        if (VM_Op(w2) == OP_CONV && (w2 & 0x00FF0000u) == 0x00250000u && !(w2 & VM_FLAG_OPERAND) &&
+        if (VM_Op(w2) == OP_CONV && (w2 & VM_TYPES_MASK) == VM_TYPES_V_I && !(w2 & VM_FLAG_OPERAND) &&
             (w3 & VM_FLAG_OPERAND) && (w3 & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) &&
             (ref3 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == VAR_INSTANCE_IMM) {
             bool read = VM_Op(w3) == OP_PUSH && VM_Type1(w3) == VT_VAR;
-            bool write = VM_Op(w3) == OP_POP && (w3 & 0x00FF0000u) == 0x00550000u;
+            bool write = VM_Op(w3) == OP_POP && (w3 & VM_TYPES_MASK) == VM_TYPES_V_V;
             if (read || write) {
                 s->kind = read ? FUSE_INDEX_READ : FUSE_INDEX_WRITE;
                 s->slotB = (int32_t)(ref3 & VAR_SLOT_MASK);
@@ -778,7 +778,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         if (at3 + 4 > length) return false;
         uint32_t w3 = VM_ReadWord(code + at3);
         uint32_t op3 = VM_Op(w3);
-        if ((w3 & 0x00FF0000u) != types || !(IsArith(op3) || IsCompare(op3)) || (w3 & VM_FLAG_OPERAND))
+        if ((w3 & VM_TYPES_MASK) != types || !(IsArith(op3) || IsCompare(op3)) || (w3 & VM_FLAG_OPERAND))
             return false;
         s->c = c;
         s->op = (uint8_t)op3;
@@ -823,7 +823,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         uint32_t ref2 = VM_ReadWord(code + pc + 4);
         int32_t at3 = pc + 8;
         uint32_t w3 = VM_ReadWord(code + at3);
-        if (!IsLocalWhole(w2, ref2) || (w3 & 0x00FF0000u) != 0x00550000u || !IsArith(VM_Op(w3)) ||
+        if (!IsLocalWhole(w2, ref2) || (w3 & VM_TYPES_MASK) != VM_TYPES_V_V || !IsArith(VM_Op(w3)) ||
             (w3 & VM_FLAG_OPERAND) || at3 + 12 > length)
             return false;
         uint32_t w4 = VM_ReadWord(code + at3 + 4);
@@ -900,7 +900,7 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             if (at + 8 > length || !(w & VM_FLAG_OPERAND) || (w & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu))
                 continue;
             bool push = VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_VAR;
-            bool pop = VM_Op(w) == OP_POP && (w & 0x00FF0000u) == 0x00550000u;
+            bool pop = VM_Op(w) == OP_POP && (w & VM_TYPES_MASK) == VM_TYPES_V_V;
             uint32_t ref = VM_ReadWord(code + at + 4);
             if (!(push || pop) || (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM) continue;
             int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
@@ -1302,11 +1302,11 @@ grow:
                             int32_t at3 = pc + constSize;
                             uint32_t w3 = VM_ReadWord(code + at3);
                             int32_t at4 = NextPc(code, at3);
-                            if ((w3 & 0x00FF0000u) == types && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
+                            if ((w3 & VM_TYPES_MASK) == types && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
                                 uint32_t w4 = VM_ReadWord(code + at4);
                                 uint32_t ref4 = VM_ReadWord(code + at4 + 4);
                                 int32_t slot4 = (int32_t)(ref4 & VAR_SLOT_MASK);
-                                if (VM_Op(w4) == OP_POP && (w4 & VM_FLAG_OPERAND) && (w4 & 0x00FF0000u) == 0x00550000u &&
+                                if (VM_Op(w4) == OP_POP && (w4 & VM_FLAG_OPERAND) && (w4 & VM_TYPES_MASK) == VM_TYPES_V_V &&
                                     IsSelfWord(w4) &&
                                     (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) ==
                                         (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
@@ -1353,7 +1353,7 @@ grow:
             }
             goto general;
         L_POP:
-            if ((word & 0x00FF0000u) == 0x00550000u && IsSelfWord(word)) {
+            if ((word & VM_TYPES_MASK) == VM_TYPES_V_V && IsSelfWord(word)) {
                 // A built-in variable of self, written through its setter.
                 uint32_t ref = VM_ReadWord(operand);
                 if ((ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) != (VAR_INSTANCE_IMM | VAR_NO_INDEX))
@@ -1386,7 +1386,7 @@ grow:
                 if (__builtin_expect(ctx->stopped, 0)) goto done;
                 VM_NEXT();
             }
-            if ((word & 0x00FF0000u) == 0x00550000u && locals) {
+            if ((word & VM_TYPES_MASK) == VM_TYPES_V_V && locals) {
                 uint32_t ref = VM_ReadWord(operand);
                 if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
@@ -1418,9 +1418,9 @@ grow:
             }
             goto general;
         L_ADD: L_SUB: L_MUL: {
-            uint32_t types = word & 0x00FF0000u;
+            uint32_t types = (word & VM_TYPES_MASK);
             uint32_t op = VM_Op(word);
-            if (types == 0x00550000u) {
+            if (types == VM_TYPES_V_V) {
                 SValue* r = AsV(top);
                 SValue* l = AsV(top + 16);
                 if (r->kind == VALUE_REAL && l->kind == VALUE_REAL) {
@@ -1428,16 +1428,16 @@ grow:
                     top += 16;
                     VM_NEXT();
                 }
-            } else if (types == 0x00500000u || types == 0x00520000u) {
+            } else if (types == VM_TYPES_D_V || types == VM_TYPES_I_V) {
                 // A real variable and a double or a whole number (which
                 // converts exactly): a real, as the general rules give.
                 SValue* l = AsV(top + 8);
                 if (l->kind == VALUE_REAL) {
-                    l->val = Arith(op, l->val, types == 0x00500000u ? RdD(top) : (double)RdI(top));
+                    l->val = Arith(op, l->val, types == VM_TYPES_D_V ? RdD(top) : (double)RdI(top));
                     top += 8;
                     VM_NEXT();
                 }
-            } else if (types == 0x00250000u) {
+            } else if (types == VM_TYPES_V_I) {
                 // A whole number and a real variable.
                 SValue* r = AsV(top);
                 if (r->kind == VALUE_REAL) {
@@ -1446,11 +1446,11 @@ grow:
                     *AsV(top) = SValue_Real(v);
                     VM_NEXT();
                 }
-            } else if (types == 0) {
+            } else if (types == VM_TYPES_D_D) {
                 WrD(top + 8, Arith(op, RdD(top + 8), RdD(top)));
                 top += 8;
                 VM_NEXT();
-            } else if (types == 0x00220000u) {
+            } else if (types == VM_TYPES_I_I) {
                 int32_t a = RdI(top + 8), b = RdI(top);
                 WrI(top + 8, op == OP_ADD ? Add32(a, b) : op == OP_SUB ? Sub32(a, b) : Mul32(a, b));
                 top += 8;
@@ -1465,22 +1465,22 @@ grow:
             }
             goto general;
         L_SLT: L_SLE: L_SEQ: L_SNE: L_SGE: L_SGT: {
-            uint32_t types = word & 0x00FF0000u;
+            uint32_t types = (word & VM_TYPES_MASK);
             double diff;
             int32_t consumed;
-            if (types == 0x00500000u && AsV(top + 8)->kind == VALUE_REAL) {
+            if (types == VM_TYPES_D_V && AsV(top + 8)->kind == VALUE_REAL) {
                 diff = AsV(top + 8)->val - RdD(top);
                 consumed = 16;
-            } else if (types == 0x00520000u && AsV(top + 8)->kind == VALUE_REAL) {
+            } else if (types == VM_TYPES_I_V && AsV(top + 8)->kind == VALUE_REAL) {
                 diff = AsV(top + 8)->val - (double)RdI(top);
                 consumed = 16;
-            } else if (types == 0x00250000u && AsV(top)->kind == VALUE_REAL) {
+            } else if (types == VM_TYPES_V_I && AsV(top)->kind == VALUE_REAL) {
                 diff = (double)RdI(top + 16) - AsV(top)->val;
                 consumed = 16;
-            } else if (types == 0x00550000u && AsV(top + 16)->kind == VALUE_REAL && AsV(top)->kind == VALUE_REAL) {
+            } else if (types == VM_TYPES_V_V && AsV(top + 16)->kind == VALUE_REAL && AsV(top)->kind == VALUE_REAL) {
                 diff = AsV(top + 16)->val - AsV(top)->val;
                 consumed = 24;
-            } else if (types == 0) {
+            } else if (types == VM_TYPES_D_D) {
                 diff = RdD(top + 8) - RdD(top);
                 consumed = 8;
             } else {
@@ -1502,13 +1502,13 @@ grow:
             VM_NEXT();
         }
         L_CONV:
-            if ((word & 0x00FF0000u) == 0x00500000u) { // d to v
+            if ((word & VM_TYPES_MASK) == VM_TYPES_D_V) { // d to v
                 double d = RdD(top);
                 top -= 8;
                 *AsV(top) = SValue_Real(d);
                 VM_NEXT();
             }
-            if ((word & 0x00FF0000u) == 0x00250000u && AsV(top)->kind == VALUE_REAL) { // v to i
+            if ((word & VM_TYPES_MASK) == VM_TYPES_V_I && AsV(top)->kind == VALUE_REAL) { // v to i
                 int32_t i = Real_ToInt32(AsV(top)->val);
                 top += 8;
                 WrI(top, i);
@@ -1524,7 +1524,7 @@ grow:
         L_LOGIC:
             // and, or, xor of two booleans (comparison results): what the
             // general operation gives, without leaving the loop.
-            if ((word & 0x00FF0000u) == ((uint32_t)VT_BOOL << 16 | (uint32_t)VT_BOOL << 20)) {
+            if ((word & VM_TYPES_MASK) == VM_TYPES_B_B) {
                 int32_t r = RdI(top), l = RdI(top + 8);
                 uint32_t op = VM_Op(word);
                 int32_t v = op == OP_AND ? (l == 1 && r == 1) : op == OP_OR ? (l == 1 || r == 1) : ((l != 0) != (r != 0));

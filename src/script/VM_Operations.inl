@@ -798,7 +798,7 @@ void PopVarError(SVMContext* ctx, const SVarRef& r)
 uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
 {
     int32_t n = (int32_t)VM_Count16(word) + 1;
-    uint32_t type = (word >> 16) & 0xFF;
+    uint32_t type = VM_Byte2(word);
     if (type > VT_STRING) return top;
     int32_t size = VM_StackSize(type);
     top = EnsureRoom(ctx, top, n * size);
@@ -1098,7 +1098,7 @@ uint8_t* Op_PopEnv(uint32_t word, uint8_t* top, SVMContext* ctx)
         return top;
     }
     SVMWithFrame* f = &ctx->withFrames[ctx->withCount - 1];
-    bool leave = ((word >> 16) & 0xFF) == VM_POPENV_LEAVE;
+    bool leave = VM_Byte2(word) == VM_POPENV_LEAVE;
     if (!leave) {
         if (f->pending) {
             ctx->self = f->pending;
@@ -1185,7 +1185,7 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
         }
         return Op_Push(word, top, operand, ctx);
     case OP_POP:
-        if ((word & 0x00FF0000u) == 0x00550000u && ctx->locals) { // pop.v.v
+        if ((word & VM_TYPES_MASK) == VM_TYPES_V_V && ctx->locals) { // pop.v.v
             uint32_t ref = VM_ReadWord(operand);
             if (IsLocalWhole(word, ref) && PlainNumber(AsV(top)->kind)) {
                 SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
@@ -1202,19 +1202,19 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
         return Op_Conv(word, top, ctx);
     case OP_ADD: case OP_SUB: case OP_MUL:
         // The common numeric pairs without the general resolution.
-        if ((word & 0x00FF0000u) == 0x00000000u) { // d,d
+        if ((word & VM_TYPES_MASK) == VM_TYPES_D_D) { // d,d
             double a = RdD(top + 8), b = RdD(top);
             uint32_t op = VM_Op(word);
             WrD(top + 8, op == OP_ADD ? a + b : op == OP_SUB ? a - b : a * b);
             return top + 8;
         }
-        if ((word & 0x00FF0000u) == 0x00220000u) { // i,i
+        if ((word & VM_TYPES_MASK) == VM_TYPES_I_I) { // i,i
             int32_t a = RdI(top + 8), b = RdI(top);
             uint32_t op = VM_Op(word);
             WrI(top + 8, op == OP_ADD ? Add32(a, b) : op == OP_SUB ? Sub32(a, b) : Mul32(a, b));
             return top + 8;
         }
-        if ((word & 0x00FF0000u) == 0x00550000u) { // v,v holding reals
+        if ((word & VM_TYPES_MASK) == VM_TYPES_V_V) { // v,v holding reals
             SValue* r = AsV(top);
             SValue* l = AsV(top + 16);
             if (r->kind == VALUE_REAL && l->kind == VALUE_REAL) {
@@ -1223,7 +1223,7 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
                 return top + 16;
             }
         }
-        if ((word & 0x00FF0000u) == 0x00500000u) { // a real variable and a double
+        if ((word & VM_TYPES_MASK) == VM_TYPES_D_V) { // a real variable and a double
             SValue* l = AsV(top + 8);
             if (l->kind == VALUE_REAL) {
                 double b = RdD(top);
@@ -1240,7 +1240,7 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
     case OP_NOT:
         return Op_Not(word, top, ctx);
     case OP_SLT: case OP_SLE: case OP_SEQ: case OP_SNE: case OP_SGE: case OP_SGT:
-        if ((word & 0x00FF0000u) == 0x00500000u && AsV(top + 8)->kind == VALUE_REAL) {
+        if ((word & VM_TYPES_MASK) == VM_TYPES_D_V && AsV(top + 8)->kind == VALUE_REAL) {
             // A real variable against a double: the difference and the epsilon.
             double diff = AsV(top + 8)->val - RdD(top);
             double eps = g_MathEpsilon;

@@ -80,8 +80,8 @@ bool PopRaw(std::vector<uint8_t>& items)
 // What an item of a type holds: a variable value, a text, or plain bits.
 int Holds(uint32_t type)
 {
-    if ((type & 0xF) == VT_VAR) return 2;
-    if ((type & 0xF) == VT_STRING || (type & 0xF) == VT_WATCH) return 1;
+    if ((type & VM_TYPE_MASK) == VT_VAR) return 2;
+    if ((type & VM_TYPE_MASK) == VT_STRING || (type & VM_TYPE_MASK) == VT_WATCH) return 1;
     return 0;
 }
 
@@ -281,7 +281,7 @@ bool Analyse(SAnalysis& a)
             }
             break;
         case OP_DUP: {
-            uint32_t type = (word >> 16) & 0xFF;
+            uint32_t type = VM_Byte2(word);
             if (type > VT_STRING) break;
             int32_t n = (int32_t)VM_Count16(word) + 1;
             if (type == VT_VAR || type == VT_STRING) {
@@ -385,7 +385,7 @@ bool Analyse(SAnalysis& a)
             break;
         }
         case OP_POPENV: {
-            if (((word >> 16) & 0xFF) == VM_POPENV_LEAVE) break; // leaves early: no branch
+            if (VM_Byte2(word) == VM_POPENV_LEAVE) break; // leaves early: no branch
             int32_t t = 0;
             if (!target(o, word, &t) || !flowTo(t, items, o)) return false;
             break;
