@@ -13,6 +13,7 @@
 #include "net/NetServices.h"
 #include "net/Profiler.h"
 #include "physics/PhysicsServices.h"
+#include "physics/Physics_Main.h"
 #include "platform/Window.h"
 #include "runner/Async_Request.h"
 #include "runner/Event_Class.h"
@@ -26,7 +27,6 @@
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/Startup.h"
-#include "runner/Startup_Services.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/ExtDLL.h"
 

@@ -6,6 +6,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "platform/Window.h"
+#include "runner/CommandLine.h"
 
 namespace {
 

@@ -1,0 +1,1 @@
+src/graphics/Graphics_Display.cpp -> src/runner/CommandLine.h
