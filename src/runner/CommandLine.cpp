@@ -2,7 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "physics/PhysicsServices.h"
+#include "physics/PhysicsWorld_Class.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
 #include "script/Code_Exec.h"

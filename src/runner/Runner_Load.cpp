@@ -16,7 +16,7 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Shader.h"
-#include "physics/PhysicsServices.h"
+#include "physics/PhysicsWorld_Class.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "runner/CommandLine.h"
