@@ -10,8 +10,8 @@
 
 #include "GraphicsBench.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
+#include "graphics/TexturesM.h"
 
 namespace {
 

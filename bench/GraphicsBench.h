@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Seams.h"
 
 // False when there is no OpenGL device to be had.
 inline bool GraphicsBench_Open(SDL_Window** window)

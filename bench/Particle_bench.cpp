@@ -5,7 +5,6 @@
 
 #include "GraphicsBench.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "physics/Particle_Main.h"
 

@@ -12,7 +12,6 @@
 #include "GraphicsBench.h"
 #include "assets/DrawTestSupport.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
 
 namespace {

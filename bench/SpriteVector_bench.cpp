@@ -18,7 +18,6 @@
 #include "base/Image_TestEncode.h"
 #include "common/VectorData.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
 
 namespace {

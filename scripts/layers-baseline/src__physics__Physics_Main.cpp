@@ -1,4 +1,3 @@
 src/physics/Physics_Main.cpp -> src/runner/Instance_Class.h
 src/physics/Physics_Main.cpp -> src/runner/Object_Class.h
 src/physics/Physics_Main.cpp -> src/runner/Room_Class.h
-src/physics/Physics_Main.cpp -> src/runner/Startup_Services.h

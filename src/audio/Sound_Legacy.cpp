@@ -1,5 +1,4 @@
 #include "audio/Sound_Legacy.h"
-#include "builtins/ResourceServices.h"
 
 #include "audio/SoundHardware.h"
 #include "base/Console.h"

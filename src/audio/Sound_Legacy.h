@@ -62,4 +62,13 @@ int32_t Sound_Find(const char* name);
 int32_t Sound_Add(const char* path, int32_t kind, bool preload);
 bool Sound_Replace(int32_t index, const char* path, int32_t kind, bool preload);
 bool Sound_Delete(int32_t index);
+struct SSoundInfo {
+    int32_t kind;
+    bool preload;
+};
+// False (info untouched) when the index names no sound.
+bool Sound_GetInfo(int32_t index, SSoundInfo* info);
+// Loads the sound into a playback slot (loaded) or forgets its slot; nothing
+// for an empty index.
+void Sound_SetLoaded(int32_t index, bool loaded);
 void Sound_Shutdown();

@@ -4,10 +4,11 @@
 // to the font table.
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Voice.h"
+#include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "builtins/Function_Resource.h"
-#include "builtins/ResourceServices.h"
+#include "audio/Sound_Legacy.h"
 #include "script/VM_Error.h"
 
 namespace {

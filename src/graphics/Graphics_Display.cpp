@@ -11,11 +11,16 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
+#include "graphics/Buffer_Vertex.h"
+#include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_Overlay.h"
 #include "graphics/Graphics_Profile.h"
 #include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Seams.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
+#include "graphics/TexturesM.h"
 #include "platform/MessageBox.h"
 
 SAdapterInfo* g_Adapters = nullptr;
@@ -486,7 +491,7 @@ void Display_ShowWindowIfPending()
         if (s_StartupFlags & 0x4000) SDL_SetWindowBordered(w, SDL_FALSE);
         for (int i = 0; i < 10; ++i) {
             SDL_ShowWindow(w);
-            Main_PumpMessages();
+            Timing_PumpMessages();
         }
     }
     g_WindowShowPending = 0;

@@ -5,8 +5,8 @@
 
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
+#include "graphics/TexturesM.h"
 #include "graphics/device/D3D9_Device.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderM.h"

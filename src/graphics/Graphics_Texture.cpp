@@ -11,6 +11,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "runner/Runner_Load.h"
 
@@ -305,8 +306,6 @@ void Texture_ClearTable()
     MemoryManager_Free(g_Textures.items);
     g_Textures = STextureTable{nullptr, 0, 0};
 }
-
-void Surface_FreeAll();
 
 void Texture_Shutdown()
 {

@@ -7,9 +7,10 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Profile.h"
 #include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Seams.h"
+#include "graphics/TexturesM.h"
 #include "graphics/VertexFormat.h"
 #include "graphics/device/D3D9_Device.h"
+#include "script/VM_Error.h"
 
 int32_t g_BatchPrimKind = -1;
 SDeviceTexture* g_BatchTexture = nullptr;

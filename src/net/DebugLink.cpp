@@ -18,6 +18,7 @@
 #include "base/Profiler.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
+#include "platform/Window.h"
 #include "runner/Run_Frame.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/VM.h"
@@ -29,7 +30,6 @@ SDebugLink g_DebugLink;
 SDebugLinkHost g_DebugLinkHost = {nullptr, nullptr};
 
 extern uint8_t g_Paused;
-void Window_BringToFront();
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "builtins/BuiltinServices.h"
 #include "base/DS_Tables.h"
 #include "net/Networking_Reliable.h"
-#include "net/NetServices.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
 #include "runner/Async_Request.h"

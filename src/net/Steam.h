@@ -46,7 +46,9 @@ bool Steam_LoadEntryPoints();
 bool Steam_Start();
 void Steam_FreeLibrary();
 void Steam_WarningHook(int severity, const char* text);
-// Steam_Update and Steam_Shutdown are declared in net/NetServices.h.
+// The once-a-frame poll of callbacks and results, and the shutdown.
+void Steam_Update();
+void Steam_Shutdown();
 
 // The file name of the client library, looked for beside the executable.
 constexpr const char* STEAM_LIBRARY_FILE = "libsteam_api.so";

@@ -12,7 +12,6 @@
 
 #include "base/Console.h"
 #include "base/DS_Map.h"
-#include "net/NetServices.h"
 
 SSteamHost g_SteamHost = {};
 SSteamEntryPoints g_SteamApi = {};

@@ -14,7 +14,7 @@
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsObject_Class.h"
-#include "physics/PhysicsServices.h"
+#include "physics/Function_Physics.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "physics/Function_Physics.h"
+
 #include "base/DS_List.h"
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/MemoryManager.h"
-#include "physics/PhysicsServices.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "script/VM_Error.h"

@@ -73,8 +73,10 @@ extern Hash<CPhysicsFixture>* g_PhysicsFixtures;
 
 CPhysicsFixture* PhysicsFixture_Create();
 CPhysicsFixture* PhysicsFixture_Find(int32_t id);
-// PhysicsFixture_Delete and PhysicsFixture_DeleteAll are declared with the
-// physics services.
+// Deletes one fixture record (false when the id names none), or every record
+// and the table itself (shutdown).
+bool PhysicsFixture_Delete(int32_t id);
+void PhysicsFixture_DeleteAll();
 
 // True when Box2D can build a convex polygon from the points: 3 to 8 of
 // them, far enough apart, enclosing an area. Box2D would stop the process

@@ -55,3 +55,5 @@ CPhysicsJoint* PhysicsJoint_FindByB2Joint(const b2Joint* joint);
 // that went with its world; the Box2D joint is not touched.
 void PhysicsJoint_Forget(const b2Joint* joint);
 void PhysicsJoint_ForgetWorld(const CPhysicsWorld* world);
+// Deletes every joint record and the table itself (shutdown).
+void PhysicsJoint_DeleteAll();

@@ -11,7 +11,6 @@
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsObject_Class.h"
-#include "physics/PhysicsServices.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"

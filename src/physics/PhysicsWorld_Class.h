@@ -170,5 +170,7 @@ void Physics_RotateOffset(float angle, float ox, float oy, float* rx, float* ry)
 // Forgets a fixture in the waiting contact records and the one being
 // dispatched (the fixture is being destroyed).
 void Physics_ForgetFixture(CPhysicsWorld* world, const b2Fixture* fixture);
+// Turns on the reports of Physics_ErrorCallback (start-up).
+void Physics_InstallErrorHandler();
 // Reports a physics error as a non-fatal run-time error; nothing when ok.
 void Physics_ErrorCallback(bool ok, const wchar_t* expression);

@@ -1,17 +1,17 @@
 // The physics services the runner core calls: the worlds of rooms, the
 // bodies of instances whose objects use physics, and the world's update in
 // place of the ordinary motion.
+#include "physics/Physics_Main.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsObject_Class.h"
-#include "physics/PhysicsServices.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
-#include "runner/Startup_Services.h"
 #include "script/VM_Error.h"
 
 void* Physics_CreateRoomWorld(float pixelsToMetres, int32_t roomSpeed, float gravityX, float gravityY)

@@ -7,7 +7,7 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "net/NetServices.h"
+#include "net/Http_Client.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

@@ -6,7 +6,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "net/zzSocket.h"
-#include "physics/PhysicsServices.h"
+#include "physics/PhysicsWorld_Class.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
 #include "script/Code_Exec.h"

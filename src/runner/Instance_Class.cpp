@@ -7,7 +7,7 @@
 #include "base/MemoryManager.h"
 #include "assets/Skeleton_Class.h"
 #include "assets/Sprite_Main.h"
-#include "physics/PhysicsServices.h"
+#include "physics/Physics_Main.h"
 #include "runner/Event_Class.h"
 #include "runner/GameLink.h"
 #include "runner/Game_Save.h"

@@ -7,7 +7,7 @@
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "physics/PhysicsServices.h"
+#include "physics/Physics_Main.h"
 #include "runner/Game_Save.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

@@ -5,8 +5,8 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "runner/GameSettings.h"
-#include "runner/LoaderServices.h"
 #include "runner/Main.h"
+#include "runner/Room_Main.h"
 #include "script/ExtDLL.h"
 
 #include <cstring>

@@ -20,6 +20,8 @@ void Main_FreeAll();
 // first, the declared globals last). Copes with tables that are empty or
 // were never made, and may run more than once.
 void Main_ExitTeardown();
+// Registers every group of built-in functions (start-up).
+void InitFWLFunctions();
 // Sets and frees the run globals (score, lives, captions, flags...).
 void Run_InitGlobals();
 void Run_FreeGlobals();

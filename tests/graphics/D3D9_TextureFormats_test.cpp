@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
+#include "graphics/TexturesM.h"
 
 namespace {
 

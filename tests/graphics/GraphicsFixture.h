@@ -13,7 +13,6 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_Seams.h"
 #include "graphics/Graphics_VertexBatch.h"
 
 struct V16 {

@@ -8,6 +8,7 @@
 #include "base/Bitmap.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_FunctionsM.h"
+#include "graphics/TexturesM.h"
 
 namespace {
 

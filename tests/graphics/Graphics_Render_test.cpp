@@ -6,6 +6,7 @@
 
 #include "GraphicsFixture.h"
 #include "RasterRules.h"
+#include "graphics/TexturesM.h"
 
 namespace {
 

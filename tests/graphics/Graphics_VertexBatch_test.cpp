@@ -2,6 +2,7 @@
 // and the pool's buffer sizes and reuse.
 #include "GraphicsFixture.h"
 #include "RasterRules.h"
+#include "graphics/TexturesM.h"
 
 namespace {
 

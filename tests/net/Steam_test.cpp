@@ -1,7 +1,6 @@
 // Start-up of the Steam layer when the client library cannot be used: the
 // lines it logs, steam_appid.txt, and that start-up is tried only once.
 #include "common/CaptureConsole.h"
-#include "net/NetServices.h"
 #include "net/Steam.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include "PhysicsTestWorld.h"
 #include "builtins/BuiltinCall.h"
+#include "physics/Function_Physics.h"
 #include "physics/PhysicsDebugRender.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

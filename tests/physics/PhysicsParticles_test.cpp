@@ -12,6 +12,7 @@
 #include "base/DS_List.h"
 #include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
+#include "physics/Function_Physics.h"
 #include "base/DS_Tables.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -7,9 +7,8 @@
 #include "base/Console.h"
 #include "common/CaptureConsole.h"
 #include "physics/PhysicsFixture_Class.h"
-#include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsObject_Class.h"
-#include "physics/PhysicsServices.h"
+#include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/TestWorld.h"
 

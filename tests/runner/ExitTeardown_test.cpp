@@ -5,7 +5,6 @@
 #include "TestWorld.h"
 
 #include "graphics/Graphics_Surface.h"
-#include "physics/PhysicsServices.h"
 #include "runner/Startup.h"
 #include "script/Code_Variable.h"
 

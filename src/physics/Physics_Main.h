@@ -1,7 +1,6 @@
-// What the runner core and the foundation need of the physics and particle
-// subsystem, apart from the physics classes themselves (world, objects,
-// fixtures), which come with that subsystem. The particle services are
-// declared with the rest of the particle module in physics/Particle_Main.h.
+// The physics services the runner core calls: the worlds of rooms, the
+// bodies of instances whose objects use physics, and the world's update in
+// place of the ordinary motion.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +8,6 @@
 #include "script/Instance_Fwd.h"
 
 class CRoom;
-
-void Physics_InstallErrorHandler();
-bool PhysicsFixture_Delete(int32_t id);
-void PhysicsFixture_DeleteAll();
-void PhysicsJoint_DeleteAll();
 
 // The room's physics world, held by the room as an opaque pointer.
 // A world with the room's scale and speed and its gravity (room load).
@@ -28,12 +22,6 @@ void Physics_CreateInstanceBody(CInstance* instance, CRoom* room);
 void Physics_FreeInstanceBody(CInstance* instance);
 void Physics_RebuildInstanceBody(CInstance* instance, CRoom* room);
 
-void Particle_Reset();
-int Particle_CreateShapeTextures();
-void Particle_UpdateAll();
-void Effect_Clear();
-void Particle_Shutdown();
-void InitParticleFunctions();
-void InitPhysicsFunctions();
-// The particle built-ins of the physics group (registered by InitPhysicsFunctions).
-void InitPhysicsParticleFunctions();
+// One update of a room's world (held by the room as an opaque pointer) at
+// the room speed; anyOnPath tells whether an instance follows a path.
+void Physics_UpdateWorld(void* world, int32_t roomSpeed, bool anyOnPath);

@@ -1,1 +1,0 @@
-src/audio/Sound_Legacy.cpp -> src/builtins/ResourceServices.h

@@ -1,1 +1,0 @@
-src/graphics/Graphics_Seams.h -> src/runner/CommandLine.h
