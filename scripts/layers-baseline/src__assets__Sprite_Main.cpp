@@ -1,3 +1,2 @@
 src/assets/Sprite_Main.cpp -> src/net/Http_Client.h
-src/assets/Sprite_Main.cpp -> src/runner/Async_Request.h
 src/assets/Sprite_Main.cpp -> src/runner/Instance_Motion.h

@@ -10,7 +10,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "net/Http_Client.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 
 SBackgroundTable g_Backgrounds = {nullptr, nullptr, 0, 0};
 

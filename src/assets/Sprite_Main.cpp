@@ -15,7 +15,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "net/Http_Client.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 #include "runner/Instance_Motion.h"
 
 SSpriteTable g_Sprites = {nullptr, nullptr, 0, 0};

@@ -11,7 +11,7 @@
 #include "base/DataReader.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 
 #include <AL/al.h>
 

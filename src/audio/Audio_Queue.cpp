@@ -12,7 +12,7 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 #include "script/VM_Error.h"
 
 #include <AL/al.h>

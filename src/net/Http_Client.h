@@ -1,7 +1,7 @@
 // The HTTP client: GET, form POST and general requests over libcurl (http
 // and https only, certificates verified), one worker thread per running
-// request and at most 8 at once. Each request is an asynchronous request of
-// the runner core (HTTP_REQ_CONTEXT): the worker fills its status, response
+// request and at most 8 at once. Each request is an asynchronous request
+// (HTTP_REQ_CONTEXT, base/Async_Queue.h): the worker fills its status, response
 // headers and body; the main thread, once a frame (Http_PollThreads), sees
 // finished workers and marks their requests done, after which the
 // asynchronous stage performs the request's event and deletes it.
@@ -12,10 +12,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 
-// States of a request beyond the runner core's 1 (made), 3 (receiving) and
-// 7 (done).
+// States of a request beyond the list's 1 (made), 3 (receiving) and 7
+// (done).
 constexpr int32_t HTTP_STATE_GET_SENT = 5;
 constexpr int32_t HTTP_STATE_POST_SENT = 6;
 constexpr int32_t HTTP_STATE_WAIT_POST = 8;

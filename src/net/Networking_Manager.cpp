@@ -14,7 +14,7 @@
 #include "net/Networking_Reliable.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

@@ -1,70 +1,15 @@
-// Asynchronous requests: work that ends after the call that started it (an
+// The asynchronous stage: work that ends after the call that started it (an
 // HTTP transfer, a dialog, a grouped save, an audio buffer played...) is a
-// request on one list; once per step the asynchronous stage polls the list,
-// completes the finished requests and performs the asynchronous events
-// (other-event subtypes 60 to 75) with async_load naming a ds_map of the
-// results, destroyed right after the event.
+// request on one list (base/Async_Queue.h); once per step this stage polls
+// the list, completes the finished requests and performs the asynchronous
+// events (other-event subtypes 60 to 75) with async_load naming a ds_map of
+// the results, destroyed right after the event.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
-struct HTTP_REQ_CONTEXT;
+#include "base/Async_Queue.h"
 
-typedef int32_t (*AsyncProcessCallback)(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
-typedef void (*AsyncCleanupCallback)(HTTP_REQ_CONTEXT* request);
-typedef void (*AsyncPollCallback)(HTTP_REQ_CONTEXT* request);
-
-constexpr int32_t ASYNC_STATE_MADE = 1;
-constexpr int32_t ASYNC_STATE_RECEIVING = 3;
-constexpr int32_t ASYNC_STATE_DONE = 7;
-
-struct HTTP_REQ_CONTEXT {
-    // Makes the request and links it at the head of the list.
-    HTTP_REQ_CONTEXT(const char* url, int32_t bufferSize, AsyncProcessCallback process, AsyncCleanupCallback cleanup,
-                     void* user);
-    // Frees the data, the url and the header map. Does not unlink.
-    virtual ~HTTP_REQ_CONTEXT();
-    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
-    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
-
-    // Splits the raw response headers into name/value pairs. Safe on a
-    // worker thread: it only fills plain data owned by the request; the
-    // main thread makes the ds_map from them (BuildHeaderMap).
-    void ParseHeaders(const char* text);
-    // Main thread: turns the parsed pairs into the header map (once).
-    void BuildHeaderMap();
-
-    HTTP_REQ_CONTEXT* m_pNext = nullptr;
-    uint8_t m_Active = 1;
-    // Read by the main thread while a worker writes them: whole-word atomics.
-    std::atomic<int32_t> m_State{ASYNC_STATE_MADE};
-    AsyncProcessCallback m_pProcess = nullptr;
-    AsyncCleanupCallback m_pCleanup = nullptr;
-    AsyncPollCallback m_pPoll = nullptr;
-    void* m_pUser = nullptr;
-    char* m_pUrl = nullptr;
-    int32_t m_Id = 0;
-    int32_t m_Status = 200;
-    int32_t m_HeaderMap = -1;
-    int32_t m_Flag = 0;
-    uint8_t* m_pData = nullptr;
-    int32_t m_BufferSize = 0;
-    std::atomic<int32_t> m_Received{0};
-    std::atomic<int32_t> m_ContentLength{-1};
-    std::vector<std::pair<std::string, std::string>> m_HeaderPairs;
-    bool m_HeadersParsed = false;
-};
-
-extern HTTP_REQ_CONTEXT* g_AsyncRequests;
-extern int32_t g_AsyncRequestCounter;
-extern int32_t async_load;
-
-void Async_PostMapEvent(int32_t map, int32_t subtype);
-void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype);
 void Event_DispatchAsync();
 int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
 void Event_FireAsync(int32_t subtype);
@@ -72,6 +17,3 @@ void Event_FireAsync(int32_t subtype);
 // it, skipping deleted and deactivated instances and those created while
 // the event runs.
 void Event_PerformForAll(int32_t subtype);
-// Shutdown: deletes every request still on the list (after the HTTP
-// workers have been joined), each through its own clean-up; no event fires.
-void Async_FreeAll();

@@ -29,7 +29,7 @@ extern int32_t g_TransitionKind;
 extern int32_t g_Fps;
 extern int64_t g_DeltaTime;
 // The ds_map id of the in-app purchase event being performed (-1 when none);
-// the asynchronous events' map is async_load (runner/Async_Request.h).
+// the asynchronous events' map is async_load (base/Async_Queue.h).
 extern int32_t g_IapDataMap;
 
 // The conversions the setters share.

@@ -9,12 +9,12 @@
 // another kind refuses the call instead of handing the library raw bits.
 #include "script/ExtDLL.h"
 
+#include "base/Async_Queue.h"
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/DS_Tables.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "script/VM_Error.h"
 
 #include <dlfcn.h>
@@ -31,9 +31,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The asynchronous event a library posts (runner core).
-void Async_PostMapEvent(int32_t map, int32_t subtype);
 
 bool g_ExternalCallsDisabled = false;
 bool g_ExtCallsSkipped = false;

@@ -11,7 +11,7 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "common/CaptureConsole.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 #include "base/Value.h"
 
 namespace {

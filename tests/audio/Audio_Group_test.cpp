@@ -8,7 +8,7 @@
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Queue.h"
 #include "audio/MCI_Music.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 
 #include <cstring>
 

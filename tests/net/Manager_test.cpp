@@ -3,7 +3,7 @@
 #include "NetTestSupport.h"
 
 #include "base/BufferTable.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 
 namespace {
 

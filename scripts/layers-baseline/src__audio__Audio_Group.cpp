@@ -1,1 +1,0 @@
-src/audio/Audio_Group.cpp -> src/runner/Async_Request.h

@@ -1,1 +1,0 @@
-src/audio/Audio_Queue.cpp -> src/runner/Async_Request.h

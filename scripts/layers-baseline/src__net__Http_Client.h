@@ -1,1 +1,0 @@
-src/net/Http_Client.h -> src/runner/Async_Request.h

@@ -1,1 +1,0 @@
-src/script/ExtDLL.cpp -> src/builtins/BuiltinServices.h
