@@ -111,16 +111,20 @@ void DrawTile(const STile& tile, const SIntRect& b)
 
 void SetItemDepth(float depth) { GR_SetDepth(depth < 11000.0f ? depth : 11000.0f); }
 
-CInstance* NextDrawable(CInstance* i)
+CInstance* NextDrawable(CInstance* i, CInstanceReadAhead& ahead)
 {
-    while (i != nullptr && !Drawable(i)) i = i->m_pPrev;
+    for (; i != nullptr; i = i->m_pPrev) {
+        ahead.Pass();
+        if (Drawable(i)) break;
+    }
     return i;
 }
 
 // Instances, tiles and particle systems merged, deepest first.
 void DrawDepthOrdered(CRoom* room)
 {
-    CInstance* inst = NextDrawable(room->m_Active.m_pLast);
+    CInstanceReadAhead ahead(room->m_Active, true);
+    CInstance* inst = NextDrawable(room->m_Active.m_pLast, ahead);
     const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
     int tile = 0;
     const int tiles = room->m_TileCount;
@@ -145,7 +149,7 @@ void DrawDepthOrdered(CRoom* room)
             SetItemDepth(inst->depth);
             CInstance* next = inst->m_pPrev;
             DrawInstance(inst, anyDrawEvent);
-            inst = NextDrawable(next);
+            inst = NextDrawable(next, ahead);
             continue;
         }
         SetItemDepth(tileDepth);
@@ -160,7 +164,8 @@ void DrawInstances(CRoom* room, bool particles)
 {
     float system = particles ? Particle_GetTopDepth() : PARTICLES_NONE;
     const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
-    for (CInstance* inst = NextDrawable(room->m_Active.m_pLast); inst != nullptr;) {
+    CInstanceReadAhead ahead(room->m_Active, true);
+    for (CInstance* inst = NextDrawable(room->m_Active.m_pLast, ahead); inst != nullptr;) {
         while (system > PARTICLES_NONE && system > inst->depth) {
             if (g_D3DEnabled) SetItemDepth(system);
             Particle_DrawAtDepth(system);
@@ -169,7 +174,7 @@ void DrawInstances(CRoom* room, bool particles)
         if (g_D3DEnabled) SetItemDepth(inst->depth);
         CInstance* next = inst->m_pPrev;
         DrawInstance(inst, anyDrawEvent);
-        inst = NextDrawable(next);
+        inst = NextDrawable(next, ahead);
     }
     while (system > PARTICLES_NONE) {
         if (g_D3DEnabled) SetItemDepth(system);

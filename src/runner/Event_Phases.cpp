@@ -37,6 +37,15 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
         SObjectInstanceNode* next = nullptr;
         for (SObjectInstanceNode* node = object->m_Instances.m_pFirst; node; node = next) {
             next = node->m_pNext;
+            // While this instance's event runs, the next visit's record and
+            // the node after it come into the cache (the list's links alone
+            // make each visit wait for memory in a large room).
+            if (next) {
+                const char* soon = (const char*)next->m_pInstance;
+                __builtin_prefetch(soon);
+                __builtin_prefetch(soon + 64);
+                __builtin_prefetch(next->m_pNext);
+            }
             CInstance* inst = node->m_pInstance;
             if (!inst) break;
             if (inst->m_Deleted || inst->m_Deactivated || inst->m_EventStamp > stamp) continue;

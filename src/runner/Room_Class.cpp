@@ -37,6 +37,7 @@ static void LinkBefore(SInstanceList* list, CInstance* instance, CInstance* befo
     if (before) before->m_pPrev = instance;
     else list->m_pLast = instance;
     list->m_Count++;
+    list->m_Version++;
 }
 
 void SInstanceList::InsertByDepth(CInstance* instance)
@@ -86,6 +87,7 @@ void SInstanceList::Unlink(CInstance* instance)
     else m_pLast = instance->m_pPrev;
     instance->m_pNext = instance->m_pPrev = nullptr;
     m_Count--;
+    m_Version++;
 }
 
 void SInstanceList::Clear()
@@ -93,6 +95,17 @@ void SInstanceList::Clear()
     m_pFirst = m_pLast = nullptr;
     m_Count = 0;
     m_Runs.clear();
+    m_Version++;
+}
+
+CInstance* const* SInstanceList::InOrder()
+{
+    if (m_InOrderVersion != m_Version) {
+        m_InOrder.clear();
+        for (CInstance* i = m_pFirst; i; i = i->m_pNext) m_InOrder.push_back(i);
+        m_InOrderVersion = m_Version;
+    }
+    return m_InOrder.data();
 }
 
 // ---- entry lists ------------------------------------------------------------------------------

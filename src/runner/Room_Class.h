@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "script/Instance_Fwd.h"
 
@@ -108,6 +109,13 @@ struct SInstanceList {
     void Unlink(CInstance* instance);
     void Clear();
 
+    // Counts every insertion and removal.
+    uint64_t m_Version = 0;
+    // The instances in list order as the list stands now (rebuilt here when
+    // the list changed since the last call; valid until the next change).
+    CInstance* const* InOrder();
+    int32_t InOrderCount() const { return (int32_t)m_InOrder.size(); }
+
 private:
     struct DepthLess {
         bool operator()(float a, float b) const;
@@ -120,6 +128,44 @@ private:
     // Only the active list is ordered; the deactivated list leaves it empty.
     std::map<float, Run, DepthLess> m_Runs;
     bool m_Ordered = false;
+    std::vector<CInstance*> m_InOrder;
+    uint64_t m_InOrderVersion = UINT64_MAX;
+};
+
+// Reads ahead of a walk over an instance list. A walk of a large room
+// touches every record once, and following the links alone makes each visit
+// wait for the record before it to arrive from memory; this asks for the
+// record a few places ahead while the walk works on the current one. Only
+// the cache is touched: while the list stays as it was when the walk began,
+// the order array names the instances ahead; once an event changes the list
+// the reading ahead stops and the walk goes on along the links as before.
+class CInstanceReadAhead {
+public:
+    // `backwards`: the walk goes from the last instance to the first.
+    CInstanceReadAhead(SInstanceList& list, bool backwards)
+        : m_pList(&list), m_Version(list.m_Version), m_pOrder(list.InOrder()), m_Count(list.InOrderCount()),
+          m_Backwards(backwards)
+    {
+    }
+    // Called once per instance the walk passes, in the walk's order.
+    void Pass()
+    {
+        if (m_pList->m_Version != m_Version) return;
+        const int32_t k = m_Position++ + kDistance;
+        if (k >= m_Count) return;
+        const char* record = (const char*)m_pOrder[m_Backwards ? m_Count - 1 - k : k];
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+
+private:
+    static constexpr int32_t kDistance = 6;
+    SInstanceList* m_pList;
+    uint64_t m_Version;
+    CInstance* const* m_pOrder;
+    int32_t m_Count;
+    int32_t m_Position = 0;
+    bool m_Backwards;
 };
 
 class CRoom {

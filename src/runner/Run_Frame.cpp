@@ -198,9 +198,11 @@ bool Run_Motion(bool anyOnPath)
         return true;
     }
     uint64_t stamp = g_EventStamp++;
+    CInstanceReadAhead ahead(room->m_Active, false);
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;
+        ahead.Pass();
         // Without speed, friction, gravity or path the three steps below
         // change nothing (x + 0 is x): most instances of a game stand still
         // or move by their own code.
@@ -234,9 +236,11 @@ void Run_Step()
 
     Overlay_PushMarker(0xFF0000FF, "Update");
     bool anyTimeline = false, anyPath = false;
+    CInstanceReadAhead ahead(room->m_Active, false);
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;
+        ahead.Pass();
         inst->xprevious = inst->x;
         inst->yprevious = inst->y;
         inst->path_positionprevious = inst->path_position;
