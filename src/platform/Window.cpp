@@ -213,6 +213,11 @@ void Window_Create(int width, int height, const SWindowSettings& settings)
     // Closing the window is reported to the window procedure, which asks the
     // main loop to end; SDL must not end it on its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The click that gives the window the focus is the player's first click
+    // in the game, not a click on the desktop: it reaches the game. Without
+    // this a press that came within moments of the pointer entering (and so
+    // focusing) the window was dropped.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
     const uint32_t flags = settings.infoFlags;
     s_AltEnterToggles = settings.altEnterToggles;
