@@ -16,6 +16,10 @@ std::string g_LastFailure;
 
 void CatchFailures()
 {
+    // Each test starts with the plain runner's empty record and no failure,
+    // whatever the test before it left.
+    g_TestLink = {};
+    g_LastFailure.clear();
     g_GameLinkFill = FillTestLink;
     g_RunnerLoadFailReport = [](const char* message) {
         if (g_LastFailure.empty()) g_LastFailure = message;

@@ -74,6 +74,9 @@ class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A refused file leaves the loader failed (start-up is ending), as it
+        // should; each case starts from a fresh loader, whatever ran before.
+        Runner_FreeGameData();
         CatchFailures();
         RegisterTestFunctions();
     }
