@@ -10,6 +10,7 @@
 #include "physics/Physics_Main.h"
 #include "runner/Game_Save.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Physics.h"
 #include "runner/Object_Class.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
