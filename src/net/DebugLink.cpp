@@ -13,23 +13,21 @@
 #include "base/Timing.h"
 #include "base/BufferTable.h"
 #include "graphics/Graphics_Overlay.h"
-#include "net/Debug_GameData.h"
+#include "net/Debug_Wire.h"
 #include "net/Networking_Manager.h"
 #include "base/Profiler.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
 #include "platform/Window.h"
-#include "runner/Run_Frame.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
 #include "script/VM_DebugHook.h"
 
 SDebugLink g_DebugLink;
-SDebugLinkHost g_DebugLinkHost = {nullptr, nullptr};
-
-extern uint8_t g_Paused;
+SDebugLinkHost g_DebugLinkHost = {};
+uint8_t g_Paused = 0;
+bool g_FrameLimiter = true;
 
 namespace {
 
@@ -60,6 +58,12 @@ void ClearStepStart()
 {
     g_StepState.line = -1;
     g_StepState.source = nullptr;
+}
+
+// Lets go of the arrays the world's dumps showed the debugger.
+void ForgetArrays()
+{
+    if (g_DebugLinkHost.forgetArrays) g_DebugLinkHost.forgetArrays();
 }
 
 int32_t PollThreadBody(CThread* thread)
@@ -158,8 +162,8 @@ void Debug_StopLink()
 {
     if (g_DebugLink.pollThread) Debug_StopBackgroundPoll();
     if (g_DebugLink.connected) Debug_OnClientDisconnected();
-    Debug_ForgetArrays();
-    Debug_FreeWatchInstance();
+    ForgetArrays();
+    if (g_DebugLinkHost.freeWatchInstance) g_DebugLinkHost.freeWatchInstance();
     // The link's clients belong to no network slot: they go with the server.
     if (CNetServer* server = g_DebugLink.server; server && server->m_pPollTable)
         for (int32_t i = 0; i < server->m_pPollTable->count; i++) {
@@ -207,7 +211,7 @@ void Debug_OnClientConnected()
 void Debug_OnClientDisconnected()
 {
     VM_ClearBreakpoints();
-    Debug_ForgetArrays();
+    ForgetArrays();
     Debug_SetPaused(false);
     Debug_SetConnected(false);
 }
@@ -260,7 +264,7 @@ void Debug_WaitWhilePaused()
     while (g_DebugLink.server && g_DebugLink.connected) {
         Debug_PickInstanceUnderMouse();
         g_VMDebugLastPoll = Timing_GetMicroseconds();
-        Main_PumpMessages();
+        Timing_PumpMessages();
         PollServer();
         if (g_StepState.mode >= 0) return;
         if (!g_Paused) return;
@@ -339,7 +343,10 @@ void ProcessDebugPacket(CNetSocket* client, IBuffer* reply, const uint8_t* packe
     case 16:
     case 17:
     case 18: Debug_ReplyCommands(command, client, packet, size); break;
-    case 2: Debug_SendGameStructure(client, client ? client->m_pReplyBuffer : nullptr); break;
+    case 2:
+        if (g_DebugLinkHost.sendGameStructure)
+            g_DebugLinkHost.sendGameStructure(client, client ? client->m_pReplyBuffer : nullptr);
+        break;
     case 3:
         g_Profiler.SetPaused(true);
         ClearStepStart();
@@ -355,7 +362,9 @@ void ProcessDebugPacket(CNetSocket* client, IBuffer* reply, const uint8_t* packe
         if (size >= DEBUG_REQUEST_HEADER_SIZE + 4) Debug_StepToLine((int)Net_ReadU32(packet + 16));
         break;
     case 8: Debug_SetBreakpoints(packet, size); break;
-    case 13: g_PendingRoom = -200; break;
+    case 13:
+        if (g_DebugLinkHost.restartGame) g_DebugLinkHost.restartGame();
+        break;
     case 14: Debug_SendInstanceUnderMouse(client); break;
     default: g_OutputConsole->Output("ProcessDebugPacket called with unknown command %d\n", (int)command); break;
     }
@@ -421,15 +430,12 @@ void Debug_ReadCommand(int32_t command, IBuffer* reply, IBuffer* request)
         g_Profiler.WriteToBuffer(reply);
         break;
     }
-    case 7: Debug_CmdInstances(reply, request); break;
-    case 9: Debug_CmdWatches(reply, request); break;
-    case 10: Debug_CmdGlobals(reply, request); break;
-    case 11: Debug_CmdArray(reply, request); break;
-    case 12: Debug_CmdDataStructure(reply, request); break;
-    case 15: Debug_CmdBuffer(reply, request); break;
-    case 16: Debug_CmdSetValue(reply, request); break;
-    case 17: Debug_CmdTexture(reply, request); break;
-    default: g_DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command); break;
+    default:
+        if (command > 0 && command < DEBUG_CMD_COUNT && g_DebugLinkHost.command[command])
+            g_DebugLinkHost.command[command](reply, request);
+        else
+            g_DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
+        break;
     }
 }
 
@@ -444,7 +450,7 @@ void Debug_SetBreakpoints(const uint8_t* packet, int32_t size)
         uint32_t set = Net_ReadU32(p + 8);
         // Only addresses on an instruction of loaded code: anything else
         // would have the link write into arbitrary memory.
-        uint8_t* at = Debug_InstructionAt(address);
+        uint8_t* at = g_DebugLinkHost.instructionAt ? g_DebugLinkHost.instructionAt(address) : nullptr;
         if (at == nullptr) continue;
         if (set) VM_AddBreakpoint(at);
         else VM_RemoveBreakpoint(at);

@@ -44,15 +44,51 @@ struct SDebugLink {
 };
 extern SDebugLink g_DebugLink;
 
-// What the link needs of the game world to pick an instance with the mouse
-// while the game is paused, filled by the world (Main_InstallDebugLinkHost).
-// Without it nothing is picked.
+// 1 while the game is paused by the debugger (or waits at a breakpoint); the
+// frame runs no step then.
+extern uint8_t g_Paused;
+// The frame limiter (on from start; the debugger can turn it off).
+extern bool g_FrameLimiter;
+
+// The requests whose replies read the game world: their numbers on the wire
+// index the host's command table.
+enum EDebugCommand : int32_t {
+    DEBUG_CMD_INSTANCES = 7,
+    DEBUG_CMD_WATCHES = 9,
+    DEBUG_CMD_GLOBALS = 10,
+    DEBUG_CMD_ARRAY = 11,
+    DEBUG_CMD_DATA_STRUCTURE = 12,
+    DEBUG_CMD_BUFFER = 15,
+    DEBUG_CMD_SET_VALUE = 16,
+    DEBUG_CMD_TEXTURE = 17,
+    DEBUG_CMD_COUNT = 18,
+};
+
+// What the link needs of the game world, filled by the world
+// (Main_InstallDebugLinkHost). A member left null is a part the link does
+// without: nothing is picked, a world command is answered as unknown, no
+// breakpoint address is accepted, the structure request and the restart do
+// nothing.
 struct SDebugLinkHost {
     // The left mouse button as the window's events left it (no step takes
     // input in while the game is paused).
     bool (*mouseLeftDown)();
     // The id of the first live instance of the room under the mouse, or -1.
     int32_t (*instanceUnderMouse)();
+    // Writes the game's structure into the reply and sends it to the client.
+    void (*sendGameStructure)(CNetSocket* client, IBuffer* reply);
+    // The replies of the world's commands, by command number (EDebugCommand):
+    // each reads its arguments from the request and writes its body.
+    void (*command[DEBUG_CMD_COUNT])(IBuffer* reply, IBuffer* request);
+    // The address of the instruction of loaded code the debugger names by
+    // this handle, or null when it names none.
+    uint8_t* (*instructionAt)(uint64_t handle);
+    // Lets go of the arrays the dumps handed out handles for.
+    void (*forgetArrays)();
+    // Deletes the instance that watches run on while no code runs.
+    void (*freeWatchInstance)();
+    // Restarts the game at the end of the frame.
+    void (*restartGame)();
 };
 extern SDebugLinkHost g_DebugLinkHost;
 

@@ -31,11 +31,9 @@
 #include "runner/VM_RunnerSeams.h"
 #include "script/ExtDLL.h"
 
-uint8_t g_Paused = 0;
 int32_t g_PendingRoom = -1;
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
-bool g_FrameLimiter = true;
 
 namespace {
 

@@ -7,13 +7,10 @@
 
 class CInstance;
 
-extern uint8_t g_Paused;
 // Frames of the last completed second.
 extern int32_t g_Fps;
 // Microseconds between the last two steps.
 extern int64_t g_DeltaTime;
-// The frame limiter (on from start).
-extern bool g_FrameLimiter;
 // Steps completed in this run.
 extern int64_t g_StepCounter;
 extern bool g_DrawEventsEnabled;

@@ -57,6 +57,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "runner/Command_Instance.h"
+#include "runner/Debug_GameData.h"
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/GameSettings.h"
@@ -470,9 +471,30 @@ int32_t DebugInstanceUnderMouse()
     return -1;
 }
 
+// The debugger's restart: the frame starts the game again at its end.
+void DebugRestartGame() { g_PendingRoom = -200; }
+
 } // namespace
 
-void Main_InstallDebugLinkHost() { g_DebugLinkHost = {DebugMouseLeftDown, DebugInstanceUnderMouse}; }
+void Main_InstallDebugLinkHost()
+{
+    g_DebugLinkHost = {};
+    g_DebugLinkHost.mouseLeftDown = DebugMouseLeftDown;
+    g_DebugLinkHost.instanceUnderMouse = DebugInstanceUnderMouse;
+    g_DebugLinkHost.sendGameStructure = Debug_SendGameStructure;
+    g_DebugLinkHost.command[DEBUG_CMD_INSTANCES] = Debug_CmdInstances;
+    g_DebugLinkHost.command[DEBUG_CMD_WATCHES] = Debug_CmdWatches;
+    g_DebugLinkHost.command[DEBUG_CMD_GLOBALS] = Debug_CmdGlobals;
+    g_DebugLinkHost.command[DEBUG_CMD_ARRAY] = Debug_CmdArray;
+    g_DebugLinkHost.command[DEBUG_CMD_DATA_STRUCTURE] = Debug_CmdDataStructure;
+    g_DebugLinkHost.command[DEBUG_CMD_BUFFER] = Debug_CmdBuffer;
+    g_DebugLinkHost.command[DEBUG_CMD_SET_VALUE] = Debug_CmdSetValue;
+    g_DebugLinkHost.command[DEBUG_CMD_TEXTURE] = Debug_CmdTexture;
+    g_DebugLinkHost.instructionAt = Debug_InstructionAt;
+    g_DebugLinkHost.forgetArrays = Debug_ForgetArrays;
+    g_DebugLinkHost.freeWatchInstance = Debug_FreeWatchInstance;
+    g_DebugLinkHost.restartGame = DebugRestartGame;
+}
 
 void Main_Start()
 {

@@ -25,7 +25,8 @@ void InitFWLFunctions();
 // Sets and frees the run globals (score, lives, captions, flags...).
 void Run_InitGlobals();
 void Run_FreeGlobals();
-// Lets the debugger link pick instances with the mouse (g_DebugLinkHost).
+// Fills the debugger link's host table (g_DebugLinkHost): picking instances
+// with the mouse, the game structure, the dumps, breakpoint places, restart.
 void Main_InstallDebugLinkHost();
 // Binds the checked or the fast handlers of the grid and vertex built-ins.
 void Main_SetErrorChecking(bool checked);

@@ -27,6 +27,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Main.h"
 #include "runner/Room_Class.h"
+#include "net/DebugLink.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Startup.h"

@@ -1,6 +1,6 @@
 // The debugger's side of the debugger link for tests: little-endian words
-// of requests and replies, the connect answer, and a request sent on a peer
-// with its whole reply read back.
+// of requests and replies, the connect answer, a request sent on a peer
+// with its whole reply read back, and a fixture with a link to connect to.
 #pragma once
 
 #include "net/DebugLink.h"
@@ -110,5 +110,49 @@ inline Reader Ask(Peer& peer, const std::string& packet, const std::function<voi
     r.bytes = head + peer.Receive(size - 8);
     return r;
 }
+
+// A link server on the loopback for each test, and a peer that plays the
+// debugger against it; the test polls the link as the frame would.
+class LinkTest : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        ASSERT_TRUE(Debug_StartLink(0));
+        ASSERT_GT(Debug_LinkPort(), 0);
+    }
+    void TearDown() override
+    {
+        Debug_StopLink();
+        NetTest::TearDown();
+    }
+
+    // Connects the peer and answers the greeting: the link is connected.
+    void Connect()
+    {
+        ASSERT_TRUE(peer.Connect(Debug_LinkPort()));
+        ASSERT_TRUE(TickUntil([] { return g_DebugLink.server->m_Connected > 0; }));
+        ASSERT_EQ(peer.Receive(NET_CONNECT_STRING_SIZE).size(), (size_t)NET_CONNECT_STRING_SIZE);
+        peer.Send(Answer());
+        ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+        ASSERT_EQ(peer.Receive(NET_REPLY_SIZE).size(), (size_t)NET_REPLY_SIZE);
+    }
+
+    bool TickUntil(const std::function<bool()>& done, int ms = kNetWaitMs)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Debug_Tick();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    Reader Ask(const std::string& packet) { return debug_peer::Ask(peer, packet, [] { Debug_Tick(); }); }
+
+    Peer peer;
+};
+
 
 } // namespace debug_peer

@@ -1,5 +1,5 @@
 // The debugger link's dumps and the game structure (see Debug_GameData.h).
-#include "net/Debug_GameData.h"
+#include "runner/Debug_GameData.h"
 
 #include <cstring>
 #include <vector>
@@ -28,9 +28,9 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
 #include "net/DebugLink.h"
+#include "net/Debug_Wire.h"
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsWorld_Class.h"
-#include "net/zzSocket.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Object_Class.h"
@@ -53,32 +53,9 @@
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 
-extern uint8_t g_Paused;
-
 namespace {
 
 std::vector<SValue> g_DebugArrays; // copies that keep the shown arrays alive
-
-void Put(IBuffer* b, int type, double value)
-{
-    SValue v = SValue_Real(value);
-    b->Write(type, &v);
-}
-
-// Reads n bytes at the request's position; false (position at the end) when
-// fewer are left.
-bool Take(IBuffer* request, void* out, int32_t n)
-{
-    int32_t at = request->GetPosition();
-    if (at < 0 || n < 0 || (int64_t)at + n > request->GetSize()) {
-        request->SetPosition(request->GetSize());
-        std::memset(out, 0, (size_t)(n > 0 ? n : 0));
-        return false;
-    }
-    std::memcpy(out, request->GetData() + at, (size_t)n);
-    request->SetPosition(at + n);
-    return true;
-}
 
 int32_t Page(int32_t size, int32_t start, int32_t* first)
 {
@@ -113,72 +90,6 @@ void Replace(SValue* cell, const SValue* value)
 }
 
 } // namespace
-
-// ---- encodings ----------------------------------------------------------------------------
-
-uint32_t Debug_ReadU32(IBuffer* request)
-{
-    uint8_t b[4];
-    Take(request, b, 4);
-    return Net_ReadU32(b);
-}
-
-int32_t Debug_ReadS32(IBuffer* request) { return (int32_t)Debug_ReadU32(request); }
-
-uint64_t Debug_ReadU64(IBuffer* request)
-{
-    uint64_t low = Debug_ReadU32(request);
-    uint64_t high = Debug_ReadU32(request);
-    return low | (high << 32);
-}
-
-double Debug_ReadF64(IBuffer* request)
-{
-    uint64_t bits = Debug_ReadU64(request);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-char* Debug_ReadBytes(IBuffer* request)
-{
-    uint32_t length = Debug_ReadU32(request);
-    int32_t left = request->GetSize() - request->GetPosition();
-    if (left < 0) left = 0;
-    if (length > (uint32_t)left) length = (uint32_t)left; // never past the request
-    char* text = (char*)MemoryManager_Alloc(length + 1);
-    Take(request, text, (int32_t)length);
-    text[length] = '\0';
-    return text;
-}
-
-void Debug_WriteU32(IBuffer* reply, uint32_t value) { Put(reply, eBuffer_U32, value); }
-void Debug_WriteS32(IBuffer* reply, int32_t value) { Put(reply, eBuffer_S32, value); }
-void Debug_WriteF32(IBuffer* reply, double value) { Put(reply, eBuffer_F32, value); }
-void Debug_WriteF64(IBuffer* reply, double value) { Put(reply, eBuffer_F64, value); }
-void Debug_WriteU64(IBuffer* reply, uint64_t value)
-{
-    Debug_WriteU32(reply, (uint32_t)value);
-    Debug_WriteU32(reply, (uint32_t)(value >> 32));
-}
-
-void Debug_WriteString(IBuffer* reply, const char* text)
-{
-    if (text == nullptr) text = "<null>";
-    uint32_t length = (uint32_t)std::strlen(text);
-    Debug_WriteU32(reply, length + 1);
-    reply->WriteBytes(text, 1, (int)length + 1);
-}
-
-void Debug_WriteBytesPadded(IBuffer* reply, const uint8_t* bytes, int32_t length)
-{
-    if (length < 0) length = 0;
-    Debug_WriteU32(reply, (uint32_t)length);
-    if (length > 0) reply->WriteBytes(bytes, 1, length);
-    static const uint8_t zeros[4] = {};
-    int32_t pad = (4 - (length & 3)) & 3;
-    if (pad) reply->WriteBytes(zeros, 1, pad);
-}
 
 void VM_DebugWriteValue(IBuffer* reply, const SValue* value)
 {
@@ -684,7 +595,7 @@ void Debug_CmdWatches(IBuffer* reply, IBuffer* request)
         uint32_t length = Debug_ReadU32(request);
         int64_t left = std::max<int64_t>(0, (int64_t)request->GetSize() - request->GetPosition());
         std::vector<uint8_t> code((size_t)std::min<int64_t>(length, left));
-        if (!code.empty()) Take(request, code.data(), (int32_t)code.size());
+        if (!code.empty()) Debug_ReadRaw(request, code.data(), (int32_t)code.size());
         // Variable references: the slot the name has in this game goes into
         // the low 29 bits of the operand word; its top 3 bits stay.
         uint32_t references = Debug_ReadU32(request);

@@ -2,7 +2,9 @@
 // units, objects, scripts, built-ins and timelines the game has and where
 // their byte code lives), dumps of values, variable lists, instances and data
 // structures, buffers, and the command that sets a value in a data structure.
-// Every number is little-endian, written with the buffer's typed writes.
+// Every number is written with the link's encodings (net/Debug_Wire.h). The
+// link reaches these through its host table (SDebugLinkHost), which start-up
+// fills.
 #pragma once
 
 #include <cstdint>
@@ -27,26 +29,6 @@ constexpr uint32_t DEBUG_TAG_TIMELINES = 0x544D4C4E; // 'TMLN'
 
 constexpr uint32_t DEBUG_ABSENT = 0xFFFFFFFFu;
 constexpr int32_t DEBUG_PAGE_ITEMS = 50;
-
-// Typed reads from a request; past its end they give the buffer's
-// past-the-end value (0).
-uint32_t Debug_ReadU32(IBuffer* request);
-int32_t Debug_ReadS32(IBuffer* request);
-uint64_t Debug_ReadU64(IBuffer* request);
-double Debug_ReadF64(IBuffer* request);
-// A string the debugger sends: u32 length (counting its NUL), the bytes. The
-// result is a new memory-manager text (never more than the request holds).
-char* Debug_ReadBytes(IBuffer* request);
-
-void Debug_WriteU32(IBuffer* reply, uint32_t value);
-void Debug_WriteS32(IBuffer* reply, int32_t value);
-void Debug_WriteF32(IBuffer* reply, double value);
-void Debug_WriteF64(IBuffer* reply, double value);
-void Debug_WriteU64(IBuffer* reply, uint64_t value);
-// u32 length + 1, the bytes, a NUL; null is written as "<null>".
-void Debug_WriteString(IBuffer* reply, const char* text);
-// u32 length, the bytes, zeros up to the next multiple of 4.
-void Debug_WriteBytesPadded(IBuffer* reply, const uint8_t* bytes, int32_t length);
 
 void VM_DebugWriteValue(IBuffer* reply, const SValue* value);
 void VM_DebugWriteVariableList(IBuffer* reply, CVariableList* list, bool include);
