@@ -128,8 +128,9 @@ void Audio_DrawDebugViews(uint32_t flags, const SAudioDebugDraw& draw)
 }
 
 // ---- the debug overlay's views ---------------------------------------------------------------
-// The overlay asks for the two views by name each frame its flag word
-// selects them; they draw with the overlay's own font and rectangles.
+// The overlay's game page asks for the two views by name each frame its
+// flag word selects them; they draw with the overlay's own font and
+// rectangles.
 
 namespace {
 

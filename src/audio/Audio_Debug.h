@@ -25,3 +25,6 @@ void Audio_DrawChannelDebug(const SAudioDebugDraw& draw);
 void Audio_DrawSyncGroupDebug(const SAudioDebugDraw& draw);
 // Draws whichever views the flag word selects.
 void Audio_DrawDebugViews(uint32_t overlayFlags, const SAudioDebugDraw& draw);
+// The two views in the debug overlay's font and rectangles, for its page.
+void Audio_DrawChannelDebug();
+void Audio_DrawSyncGroupDebug();

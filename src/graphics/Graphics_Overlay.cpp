@@ -12,13 +12,10 @@
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/TexturesM.h"
 #include "platform/Window.h"
-#include "runner/IO_Input.h"
-#include "runner/Option_Main.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
-#include "runner/Runner_Gen8.h"
 
 uint32_t g_DebugOverlayFlags = 0;
+
+SOverlayHost g_OverlayHost{};
 
 SOverlayMarker g_OverlayMarkers[OVERLAY_MAX_MARKERS];
 int32_t g_OverlayMarkerCount = 0;
@@ -251,7 +248,7 @@ void Overlay_EndFrame()
     }
     ++g_OverlayFrameCount;
 
-    Overlay_HandleInput();
+    if (g_OverlayHost.handleInput) g_OverlayHost.handleInput();
     g_FPSReal = rate;
     // Without a device nothing is drawn; the figures and the taps above are
     // kept all the same.
@@ -263,9 +260,7 @@ void Overlay_EndFrame()
             Overlay_PrintOutlined(0, 0, 0xFF000000u, WHITE, "%dfps\t\t(%d)(%d)", fps, g_TextureChanges,
                                   g_DrawCallCount);
         }
-        if (flags & OVERLAY_MENU) Overlay_DrawMenu();
-        if (flags & OVERLAY_AUDIO_CHANNELS) Audio_DrawChannelDebug();
-        if (flags & OVERLAY_AUDIO_SYNC) Audio_DrawSyncGroupDebug();
+        if (g_OverlayHost.drawPage) g_OverlayHost.drawPage(flags);
         Overlay_EndDraw();
     }
     g_OverlayInFrame = 0;
@@ -428,58 +423,7 @@ void Overlay_DrawRect(float x, float y, float width, float height, uint32_t colo
     Strip(x, y, x + width, y + height, colour);
 }
 
-void Overlay_DrawMenu()
-{
-    const float w = (float)Window_GetWindowedWidth();
-    Strip(0, 0, w, 100, 0xC0000000u);
-    Overlay_PrintCentred(40, w, WHITE, "Zuzo Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997, "r99996", ' ');
-    if (g_Gen8.body != nullptr)
-        Overlay_PrintCentred(54, w, WHITE, "Game : %s v%d.%d", g_Gen8.gameName ? g_Gen8.gameName : "",
-                             g_Options.versionMajor, g_Options.versionMinor);
-    Overlay_Printf(w - 80, 80, WHITE, "CLOSE");
-    const uint32_t flags = g_DebugOverlayFlags;
-    if (flags & OVERLAY_MENU_EXPANDED) {
-        Overlay_Printf(10, 10, WHITE, (flags & OVERLAY_FPS) ? "FPS : ON" : "FPS : OFF");
-        Overlay_Printf(10, 30, WHITE, (flags & OVERLAY_AUDIO_CHANNELS) ? "AUDIO : ON" : "AUDIO : OFF");
-    }
-}
-
 // ---- taps -----------------------------------------------------------------------------------------
-
-void Overlay_HandleInput()
-{
-    int32_t rw = g_BackBufferWidth, rh = g_BackBufferHeight;
-    if (const CRoom* room = g_CurrentRoom) {
-        rw = room->room_width;
-        rh = room->room_height;
-        if (room->view_enabled && room->m_Views[0].view_visible) {
-            rw = room->m_Views[0].view_wport;
-            rh = room->m_Views[0].view_hport;
-        }
-    }
-    const int32_t bw = g_BackBufferWidth, bh = g_BackBufferHeight;
-    // In 64 bits: a large mouse position times a large room cannot overflow.
-    g_OverlayPointerX = bw != 0 ? (int32_t)((int64_t)g_MouseX[0] * rw / bw) : 0;
-    g_OverlayPointerY = bh != 0 ? (int32_t)((int64_t)g_MouseY[0] * rh / bh) : 0;
-
-    if (!IO_MouseButtonReleased(1, 0)) return;
-    uint32_t& flags = g_DebugOverlayFlags;
-    if (!(flags & OVERLAY_MENU)) {
-        if (Overlay_MatchTapSequence(g_OverlayTapsOpen, OVERLAY_TAPS_OPEN)) flags |= OVERLAY_MENU;
-        return;
-    }
-    const float ww = (float)Window_GetWindowedWidth();
-    const float px = (float)g_OverlayPointerX, py = (float)g_OverlayPointerY;
-    if (px > ww - 80 && px < ww - 16 && py >= 81 && py <= 95) flags &= ~(OVERLAY_MENU | OVERLAY_MENU_EXPANDED);
-    if (!(flags & OVERLAY_MENU_EXPANDED)) {
-        if (Overlay_MatchTapSequence(g_OverlayTapsExpand, OVERLAY_TAPS_EXPAND)) flags |= OVERLAY_MENU_EXPANDED;
-        return;
-    }
-    if (px >= 11 && px <= 73 && py >= 11 && py <= 25)
-        flags ^= OVERLAY_FPS;
-    else if (px > 10 && px < 74 && py > 30 && py < 46)
-        flags ^= OVERLAY_AUDIO_CHANNELS;
-}
 
 bool Overlay_MatchTapSequence(const uint32_t* sequence, int length)
 {

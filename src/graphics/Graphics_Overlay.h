@@ -1,9 +1,10 @@
 // The debug overlay: a small immediate-mode layer drawn last in every frame
 // in back-buffer pixels with the built-in bitmap font. It shows the frame
-// rate with the frame's texture-change and draw-call counts, a timing bar of
-// named nested markers, and a corner menu opened by a hidden sequence of
-// taps. It keeps the runner's frame-rate figures and hosts the audio debug
-// views. Everything runs on the main thread.
+// rate with the frame's texture-change and draw-call counts and a timing bar
+// of named nested markers; the game draws its own page (a corner menu opened
+// by a hidden sequence of taps, the audio debug views) through the overlay's
+// host table. It keeps the runner's frame-rate figures. Everything runs on
+// the main thread.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,20 @@ constexpr uint32_t OVERLAY_AUDIO_SYNC = 0x20;
 // -audiodebug), the game's debug setting, the built-ins that show the
 // overlay or an audio debug view, and the taps of the menu.
 extern uint32_t g_DebugOverlayFlags;
+
+// What the overlay asks of the game at the end of every frame: the game
+// fills the table at start-up; a null member is skipped.
+struct SOverlayHost {
+    // Maps the mouse to the overlay's pointer and takes the menu's taps.
+    // Called every frame, with or without a device, before the figures are
+    // drawn.
+    void (*handleInput)();
+    // Draws what the switch word selects besides the frame-rate line (the
+    // corner menu, the audio views), inside the overlay's drawing set-up and
+    // on top of the frame-rate line.
+    void (*drawPage)(uint32_t flags);
+};
+extern SOverlayHost g_OverlayHost;
 
 struct SOverlayMarker {
     int64_t start;      // microseconds
@@ -90,8 +105,6 @@ void Overlay_DrawRect(float x, float y, float width, float height, uint32_t colo
 void Overlay_BeginDraw();
 void Overlay_EndDraw();
 void Overlay_DrawTimingBar();
-void Overlay_DrawMenu();
-void Overlay_HandleInput();
 bool Overlay_MatchTapSequence(const uint32_t* sequence, int length);
 
 // Drawing in back-buffer pixels (x right, y down from the top-left corner):
@@ -99,7 +112,3 @@ bool Overlay_MatchTapSequence(const uint32_t* sequence, int length);
 // restored by the end, which draws what is pending first.
 void GR_BeginPixelSpace();
 void GR_EndPixelSpace();
-
-// The audio engine's debug views, drawn inside the overlay's drawing set-up.
-void Audio_DrawChannelDebug();
-void Audio_DrawSyncGroupDebug();

@@ -59,6 +59,7 @@
 #include "runner/Command_Instance.h"
 #include "runner/Debug_GameData.h"
 #include "runner/CommandLine.h"
+#include "runner/Debug_Overlay.h"
 #include "runner/IO_Input.h"
 #include "runner/GameSettings.h"
 #include "runner/Gamepad.h"
@@ -219,6 +220,7 @@ bool Main_InitRunner()
 {
     TexturesM_SetBuiltinTable(BuiltinImages_Table(g_DefaultFontGlyphs, 105));
     Surface_InstallBufferHost();
+    DebugOverlay_InstallHost();
     // Every run draws the sequence of seed 0 until its game seeds it, the
     // one a new process starts with.
     Common_SeedRandom(0);

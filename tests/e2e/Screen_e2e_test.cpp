@@ -468,4 +468,47 @@ TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
     EXPECT_GT(dark, 2 * white);
 }
 
+// The audio channel view is the game's page of the overlay: with a looping
+// sound playing and audio_debug on, each playing voice gets a line from
+// y 100 with a white 100-pixel block per queued buffer.
+TEST(ScreenE2E, TheAudioDebugViewDrawsAPlayingVoicesBuffer)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    GameBuilder b;
+    b.game.general->width = 640;
+    b.game.general->height = 160;
+    fwpack::Sound snd;
+    snd.name = "snd_fwl_tone";
+    snd.audio = 0;
+    b.game.sounds.push_back(snd);
+    fwpack::AudioEntry tone;
+    tone.bytes = fwpack::MakeToneWav(11025, 2.0, 440.0, 0.3);
+    b.game.audio.push_back(tone);
+    b.game.options->flags |= 0x4; // the new audio engine
+    const int a = b.Object("obj_fwl_audio_view");
+    b.On(a, EV_CREATE, 0, "steps = 0; audio_play_sound(snd_fwl_tone, 0, true); audio_debug(true);");
+    b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
+    const int room = b.Room("room_fwl_audio_view", std::nullopt);
+    b.game.rooms[(size_t)room].width = 640;
+    b.game.rooms[(size_t)room].height = 160;
+    b.game.rooms[(size_t)room].colour = 0;
+    b.Place(room, a);
+    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+    Drawn d = RunAndReadShot(b);
+    ASSERT_TRUE(d.run.finished) << d.run.log;
+    ASSERT_EQ(d.shot.width, 640) << d.run.log;
+    // The longest white run of the line's rows: the buffer's block (its
+    // number and the play marker cut into it), which no text of the line
+    // comes near.
+    int longest = 0;
+    for (int y = 100; y < 114; ++y)
+        for (int x = 0, run = 0; x < 640; ++x) {
+            run = d.shot.At(x, y) == 0xFFFFFF ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    EXPECT_GE(longest, 60) << d.run.log;
+    // Above the line the room stays dark.
+    for (int x = 0; x < 640; x += 7) EXPECT_EQ(d.shot.At(x, 60), 0x000000u) << x;
+}
+
 } // namespace

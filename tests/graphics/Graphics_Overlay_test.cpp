@@ -1,8 +1,8 @@
 // The debug overlay: timing markers and their limits, the frame-rate figures
-// over many frames (on a clock the test sets), the tap sequences and the
-// corner menu's buttons, text advances with tabs, and on llvmpipe the text
-// quads, the timing bar and the pixel space handing back the matrices it
-// found.
+// over many frames (on a clock the test sets), the tap sequences, the host's
+// page called every frame, text advances with tabs, and on llvmpipe the text
+// quads, the timing bar, the page drawn on top of it and the pixel space
+// handing back the matrices it found.
 #include "graphics/Graphics_Overlay.h"
 
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "GraphicsFixture.h"
 #include "base/Timing.h"
 #include "graphics/TexturesM.h"
-#include "runner/IO_Input.h"
 
 namespace {
 
@@ -30,7 +29,11 @@ protected:
         g_WindowedWidth = 100;
         g_WindowedHeight = 100;
     }
-    void TearDown() override { g_OverlayClock = Timing_GetMicroseconds; }
+    void TearDown() override
+    {
+        g_OverlayClock = Timing_GetMicroseconds;
+        g_OverlayHost = {};
+    }
 
     // One frame of `micros` microseconds.
     void Frame(int64_t micros)
@@ -152,67 +155,34 @@ TEST_F(OverlayTest, TapSequencesAdvanceResetAndIgnoreTapsOffTheGrid)
     EXPECT_EQ(g_OverlayTapIndex, 0);
 }
 
-// Taps through the input state: a click between two steps at a window position.
-class OverlayInputTest : public OverlayTest {
-protected:
-    void SetUp() override
-    {
-        OverlayTest::SetUp();
-        IO_Init();
-        g_BackBufferWidth = g_BackBufferHeight = 100;
-    }
-    void Tap(int x, int y)
-    {
-        // The window's mouse position, as its mouse-move messages leave it.
-        g_Win32MouseX = x;
-        g_Win32MouseY = y;
-        IO_PostMouseDown(1, x, y);
-        IO_PostMouseUp(1, x, y);
-        IO_StartStep();
-        Overlay_HandleInput();
-        IO_StartStep();
-    }
-    void TapSequence(const uint32_t* sequence, int length)
-    {
-        for (int i = 0; i < length; ++i) Tap((int)(sequence[i] & 0xFF) * 10 + 5, (int)((sequence[i] >> 8) & 0xFF) * 10 + 5);
-    }
+// A host that counts its calls; its page draws a green block at (0, 12),
+// 16 x 4, over where the timing bar lies.
+struct SHostCalls {
+    int input = 0, pages = 0;
+    uint32_t flags = 0;
 };
+SHostCalls s_Host;
 
-TEST_F(OverlayInputTest, MenuOpensExpandsTogglesAndCloses)
+void CountInput() { ++s_Host.input; }
+void CountPage(uint32_t flags)
 {
-    TapSequence(g_OverlayTapsOpen, OVERLAY_TAPS_OPEN);
-    EXPECT_EQ(g_DebugOverlayFlags, OVERLAY_MENU);
-    TapSequence(g_OverlayTapsExpand, OVERLAY_TAPS_EXPAND);
-    EXPECT_EQ(g_DebugOverlayFlags, OVERLAY_MENU | OVERLAY_MENU_EXPANDED);
-    struct Case {
-        int x, y;
-        uint32_t flags;
-    };
-    const Case cases[] = {
-        {11, 11, OVERLAY_MENU | OVERLAY_MENU_EXPANDED | OVERLAY_FPS},  // the FPS line's corner
-        {73, 25, OVERLAY_MENU | OVERLAY_MENU_EXPANDED},                 // and its other corner
-        {11, 31, OVERLAY_MENU | OVERLAY_MENU_EXPANDED | OVERLAY_AUDIO_CHANNELS},
-        {10, 31, OVERLAY_MENU | OVERLAY_MENU_EXPANDED | OVERLAY_AUDIO_CHANNELS}, // on the edge: no toggle
-        {50, 60, OVERLAY_MENU | OVERLAY_MENU_EXPANDED | OVERLAY_AUDIO_CHANNELS},
-        {21, 81, OVERLAY_AUDIO_CHANNELS}, // CLOSE (windowed width 100: x from 21 to 83)
-    };
-    for (const Case& c : cases) {
-        Tap(c.x, c.y);
-        EXPECT_EQ(g_DebugOverlayFlags, c.flags) << c.x << "," << c.y;
-    }
+    ++s_Host.pages;
+    s_Host.flags = flags;
+    Overlay_DrawRect(0, 12, 16, 4, 0xFF00FF00u);
 }
 
-TEST_F(OverlayInputTest, CloseWhileNotExpandedAlsoFeedsTheExpandSequence)
+TEST_F(OverlayTest, TheHostTakesInputEveryFrameAndDrawsItsPageOnlyOnADevice)
 {
-    // One tap of the expand sequence matched already.
-    g_DebugOverlayFlags = OVERLAY_MENU;
-    g_OverlayTapIndex = 1;
-    // CLOSE (x 21..83, y 81..95 with a windowed width of 100) is cell (2, 8),
-    // which is not the sequence's next entry: the tap closes the menu and
-    // resets the sequence.
-    Tap(25, 85);
-    EXPECT_EQ(g_DebugOverlayFlags, 0u);
-    EXPECT_EQ(g_OverlayTapIndex, 0);
+    // No host: the frame ends all the same.
+    const int32_t before = g_OverlayFrameCount;
+    Frame(1000);
+    EXPECT_EQ(g_OverlayFrameCount, before + 1);
+    s_Host = {};
+    g_OverlayHost = {CountInput, CountPage};
+    g_DebugOverlayFlags = OVERLAY_MENU | OVERLAY_FPS;
+    for (int i = 0; i < 3; ++i) Frame(1000);
+    EXPECT_EQ(s_Host.input, 3);
+    EXPECT_EQ(s_Host.pages, 0); // no device here
 }
 
 TEST(OverlayText, AdvancesFollowTheGlyphWidthsAndTabsStopAtMultiplesOf64)
@@ -316,6 +286,28 @@ TEST_F(OverlayDrawTest, TimingBarShowsTheFrameShareOfTheSpan)
     EXPECT_EQ(px[5 * W + 10], 0xFF000000u);
     EXPECT_EQ(px[22 * W + 10], 0xFF000000u);
     g_OverlayFontTexture = keep;
+}
+
+TEST_F(OverlayDrawTest, TheHostsPageGetsTheSwitchWordAndDrawsOnTopOfTheTimingBar)
+{
+    g_DebugOverlayFlags = OVERLAY_FPS | OVERLAY_AUDIO_SYNC;
+    SDeviceTexture* keep = g_OverlayFontTexture;
+    g_OverlayFontTexture = nullptr;
+    s_Host = {};
+    g_OverlayHost = {CountInput, CountPage};
+    Overlay_BeginFrame();
+    s_Now = (int64_t)(g_OverlayBarSpan / 2);
+    Overlay_EndFrame();
+    g_OverlayHost = {};
+    g_OverlayFontTexture = keep;
+    EXPECT_EQ(s_Host.input, 1);
+    EXPECT_EQ(s_Host.pages, 1);
+    EXPECT_EQ(s_Host.flags, OVERLAY_FPS | OVERLAY_AUDIO_SYNC);
+    const auto px = Read();
+    const uint32_t bar = 0xFF800000u, green = 0xFF00FF00u;
+    EXPECT_EQ(px[13 * W + 5], green); // the page covers the bar
+    EXPECT_EQ(px[13 * W + 20], bar);  // beside the page's block
+    EXPECT_EQ(px[18 * W + 5], bar);   // below it
 }
 
 TEST_F(OverlayDrawTest, PixelSpaceHandsBackTheMatricesAndStatesItFound)
