@@ -17,7 +17,7 @@
 #include "builtins/Function_Math.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"
-#include "graphics/Graphics_Room.h"
+#include "graphics/Graphics_View.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/ViewPort.h"
 #include "platform/Window.h"
@@ -183,11 +183,11 @@ HANDLER(F_WindowGetVisibleRects)
 HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, IO_MouseGetX()); }
 HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, IO_MouseGetY()); }
 HANDLER(F_WindowMouseSet) { Window_MouseSet(I(args, 0), I(args, 1)); }
-HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, Window_ViewMouseGetX(I(args, 0))); }
-HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, Window_ViewMouseGetY(I(args, 0))); }
+HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, IO_ViewMouseGetX(I(args, 0))); }
+HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, IO_ViewMouseGetY(I(args, 0))); }
 NOTHING(F_WindowViewMouseSet)
-HANDLER(F_WindowViewsMouseGetX) { SValue_SetReal(result, Window_ViewsMouseGetX(0)); }
-HANDLER(F_WindowViewsMouseGetY) { SValue_SetReal(result, Window_ViewsMouseGetY(0)); }
+HANDLER(F_WindowViewsMouseGetX) { SValue_SetReal(result, IO_ViewsMouseGetX(0)); }
+HANDLER(F_WindowViewsMouseGetY) { SValue_SetReal(result, IO_ViewsMouseGetY(0)); }
 NOTHING(F_WindowViewsMouseSet)
 
 // ---- screen -------------------------------------------------------------------------------------

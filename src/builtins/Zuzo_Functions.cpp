@@ -19,7 +19,7 @@
 #include "builtins/Function_IAP.h"
 #include "builtins/Function_Interaction.h"
 #include "builtins/Zuzo_FunctionsM.h"
-#include "graphics/Graphics_Room.h"
+#include "graphics/Graphics_View.h"
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"
 #include "runner/Runner_Gen8.h"
@@ -845,8 +845,8 @@ FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonReleased)
     SValue_SetReal(result,
                    Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonReleased));
 }
-FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, Window_ViewsMouseGetX(RoundedArg(&args[0]))); }
-FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, Window_ViewsMouseGetY(RoundedArg(&args[0]))); }
+FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(RoundedArg(&args[0]))); }
+FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(RoundedArg(&args[0]))); }
 
 // A device number 0..9 of the argument (truncated), or -1.
 int32_t MouseDevice(const SValue* arg)

@@ -32,9 +32,8 @@ extern uint8_t g_ApplicationSurfaceEnabled;
 extern uint8_t g_ApplicationSurfaceActive;
 extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
 extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
-// Kept by the runner core with its run globals: whether the room drawing
-// puts the application surface on the back buffer itself, and a resize a
-// script asked for, carried out by the next frame.
+// Whether the room drawing puts the application surface on the back buffer
+// itself, and a resize a script asked for, carried out by the next frame.
 extern bool g_ApplicationSurfaceDrawEnable;
 extern bool g_ApplicationSurfaceResizePending;
 extern int32_t g_ApplicationSurfaceResizeWidth, g_ApplicationSurfaceResizeHeight;

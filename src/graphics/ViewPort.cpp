@@ -1,8 +1,9 @@
 #include "graphics/ViewPort.h"
 
-#include "graphics/ViewPort_Services.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_View.h"
 #include "platform/Window.h"
-#include "runner/IO_Input.h"
 
 #include <cmath>
 #include <cstring>
@@ -207,57 +208,24 @@ void Window_MouseToRoom(int x, int y, int* roomX, int* roomY)
     *roomY = ry;
 }
 
-void Window_ViewsMouse(int device, int* roomX, int* roomY)
+void Window_ViewsMouse(int mouseX, int mouseY, int* roomX, int* roomY)
 {
-    if (device < 0 || device >= IO_MOUSE_DEVICES) {
-        *roomX = 0;
-        *roomY = 0;
-        return;
-    }
     int32_t w, h;
     if (!g_RoomViewQuery.roomSize || !g_RoomViewQuery.roomSize(&w, &h)) {
-        *roomX = g_MouseX[device];
-        *roomY = g_MouseY[device];
+        *roomX = mouseX;
+        *roomY = mouseY;
         return;
     }
-    Window_MouseToRoom(g_MouseX[device], g_MouseY[device], roomX, roomY);
-}
-
-int32_t Window_ViewsMouseGetX(int device)
-{
-    int x, y;
-    Window_ViewsMouse(device, &x, &y);
-    return x;
-}
-
-int32_t Window_ViewsMouseGetY(int device)
-{
-    int x, y;
-    Window_ViewsMouse(device, &x, &y);
-    return y;
+    Window_MouseToRoom(mouseX, mouseY, roomX, roomY);
 }
 
 // A view whose record does not map leaves the outputs as they were before
 // the mapping: the draw rectangle's left offset, for both.
-static void ViewMouse(int view, int* x, int* y)
+void Window_ViewMouse(int view, int mouseX, int mouseY, int* x, int* y)
 {
     int l, t, r, b;
     Window_GetDrawRect(&l, &t, &r, &b);
     *x = l;
     *y = l;
-    Window_WindowToRoom(view, g_MouseX[0] - l, g_MouseY[0] - t, x, y);
-}
-
-int32_t Window_ViewMouseGetX(int view)
-{
-    int x, y;
-    ViewMouse(view, &x, &y);
-    return x;
-}
-
-int32_t Window_ViewMouseGetY(int view)
-{
-    int x, y;
-    ViewMouse(view, &x, &y);
-    return y;
+    Window_WindowToRoom(view, mouseX - l, mouseY - t, x, y);
 }

@@ -52,11 +52,8 @@ void Window_WindowToRoom(int n, int x, int y, int* roomX, int* roomY);
 void Window_RoomToWindow(int n, float x, float y, int* windowX, int* windowY);
 // A window position through the views of the room in play.
 void Window_MouseToRoom(int x, int y, int* roomX, int* roomY);
-// A mouse device's position in room coordinates; (0, 0) for a device outside
-// 0..9.
-void Window_ViewsMouse(int device, int* roomX, int* roomY);
-int32_t Window_ViewsMouseGetX(int device);
-int32_t Window_ViewsMouseGetY(int device);
-// Mouse device 0 in the room coordinates of one view.
-int32_t Window_ViewMouseGetX(int view);
-int32_t Window_ViewMouseGetY(int view);
+// A mouse position in window pixels through the views of the room in play;
+// the position itself when there is no room.
+void Window_ViewsMouse(int mouseX, int mouseY, int* roomX, int* roomY);
+// A mouse position in window pixels in the room coordinates of one view.
+void Window_ViewMouse(int view, int mouseX, int mouseY, int* roomX, int* roomY);

@@ -366,8 +366,8 @@ void EnterLeavePass()
 
 void Event_DispatchMouse()
 {
-    s_MouseX = (float)Window_ViewsMouseGetX(0);
-    s_MouseY = (float)Window_ViewsMouseGetY(0);
+    s_MouseX = (float)IO_ViewsMouseGetX(0);
+    s_MouseY = (float)IO_ViewsMouseGetY(0);
     bool matched = false;
     for (int32_t i = 1; i <= 3; i++) {
         if (IO_MouseButtonDown(i, 0) || IO_MouseButtonPressed(i, 0)) {

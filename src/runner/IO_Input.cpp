@@ -4,7 +4,10 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/ViewPort.h"
-#include "graphics/ViewPort_Services.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Overlay.h"
+#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/Graphics_View.h"
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
 #include "runner/Gamepad.h"
@@ -888,4 +891,46 @@ int IO_MouseGetX()
 int IO_MouseGetY()
 {
     return g_MouseY[0];
+}
+
+namespace {
+
+void ViewsMouse(int device, int* roomX, int* roomY)
+{
+    if (device < 0 || device >= IO_MOUSE_DEVICES) {
+        *roomX = 0;
+        *roomY = 0;
+        return;
+    }
+    Window_ViewsMouse(g_MouseX[device], g_MouseY[device], roomX, roomY);
+}
+
+} // namespace
+
+int32_t IO_ViewsMouseGetX(int device)
+{
+    int x, y;
+    ViewsMouse(device, &x, &y);
+    return x;
+}
+
+int32_t IO_ViewsMouseGetY(int device)
+{
+    int x, y;
+    ViewsMouse(device, &x, &y);
+    return y;
+}
+
+int32_t IO_ViewMouseGetX(int view)
+{
+    int x, y;
+    Window_ViewMouse(view, g_MouseX[0], g_MouseY[0], &x, &y);
+    return x;
+}
+
+int32_t IO_ViewMouseGetY(int view)
+{
+    int x, y;
+    Window_ViewMouse(view, g_MouseX[0], g_MouseY[0], &x, &y);
+    return y;
 }

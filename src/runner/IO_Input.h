@@ -153,6 +153,13 @@ void IO_InstallWindowHost();
 // The mouse position over the window at the current step (device 0).
 int IO_MouseGetX();
 int IO_MouseGetY();
+// A mouse device's position in room coordinates, through the views of the
+// room in play; (0, 0) for a device outside 0..9.
+int32_t IO_ViewsMouseGetX(int device);
+int32_t IO_ViewsMouseGetY(int device);
+// Mouse device 0 in the room coordinates of one view.
+int32_t IO_ViewMouseGetX(int view);
+int32_t IO_ViewMouseGetY(int view);
 
 // Queries and setters of the built-ins.
 bool IO_KeyDown(int key);

@@ -9,7 +9,7 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
-#include "graphics/Graphics_Room.h"
+#include "runner/Room_Draw.h"
 #include "net/DebugLink.h"
 #include "net/Networking_Manager.h"
 #include "net/Steam.h"

@@ -2,7 +2,6 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Room.h"
 #include "physics/Particle_Main.h"
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"
@@ -11,6 +10,7 @@
 #include "runner/Main.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Room_Draw.h"
 #include "runner/Room_Main.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"

@@ -38,7 +38,7 @@
 #include "graphics/Function_VertexFormat.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_Room.h"
+#include "runner/Room_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
 #include "graphics/VertexFormat.h"
@@ -106,12 +106,6 @@ int32_t g_TransitionKind = 0;
 int32_t g_GameId = 0;
 int64_t g_StepCounter = 0;
 bool g_DrawEventsEnabled = true;
-bool g_ApplicationSurfaceDrawEnable = true;
-int32_t g_ApplicationSurfaceWidth = -1;
-int32_t g_ApplicationSurfaceHeight = -1;
-bool g_ApplicationSurfaceResizePending = false;
-int32_t g_ApplicationSurfaceResizeWidth = -1;
-int32_t g_ApplicationSurfaceResizeHeight = -1;
 bool g_ErrorChecking = true;
 
 namespace {

@@ -15,7 +15,7 @@
 #include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
-#include "graphics/Graphics_Room.h"
+#include "runner/Room_Draw.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/ViewPort.h"
 #include "runner/Event_Class.h"
@@ -337,8 +337,8 @@ FW_VIEW(ViewSurfaceId, view_surface_id, Variable_Rounded)
 
 // ---- input ----------------------------------------------------------------------------------
 
-bool GV_MouseX(CInstance*, int32_t, SValue* out) { return Real(out, Window_ViewsMouseGetX(0)); }
-bool GV_MouseY(CInstance*, int32_t, SValue* out) { return Real(out, Window_ViewsMouseGetY(0)); }
+bool GV_MouseX(CInstance*, int32_t, SValue* out) { return Real(out, IO_ViewsMouseGetX(0)); }
+bool GV_MouseY(CInstance*, int32_t, SValue* out) { return Real(out, IO_ViewsMouseGetY(0)); }
 bool GV_MouseButton(CInstance*, int32_t, SValue* out) { return Real(out, IO_GetMouseButton(0)); }
 bool SV_MouseButton(CInstance*, int32_t, const SValue* v)
 {

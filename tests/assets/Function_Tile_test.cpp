@@ -6,9 +6,9 @@
 #include "assets/Background_Main.h"
 #include "assets/Function_Graphics.h"
 #include "builtins/BuiltinCall.h"
-#include "graphics/Graphics_Room.h"
 #include "graphics/TextureFixture.h"
-#include "graphics/ViewPort_Services.h"
+#include "graphics/Graphics_Surface.h"
+#include "runner/Room_Draw.h"
 #include "runner/TestWorld.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "builtins/Function_IAP.h"
 #include "builtins/Zuzo_Functions.h"
 #include "builtins/Zuzo_FunctionsM.h"
-#include "graphics/Graphics_Room.h"
+#include "graphics/Graphics_View.h"
 #include "graphics/Graphics_Display.h"
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"

@@ -1,6 +1,8 @@
 #include "graphics/ViewPort.h"
 
-#include "graphics/ViewPort_Services.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_View.h"
 #include "platform/Window.h"
 #include "runner/IO_Input.h"
 
@@ -245,15 +247,36 @@ TEST_F(ViewPortTest, DeviceMouseInTheRoom)
     g_MouseY[0] = 20;
     g_MouseX[9] = 30;
     g_MouseY[9] = 40;
-    EXPECT_EQ(Window_ViewsMouseGetX(0), 110);
-    EXPECT_EQ(Window_ViewsMouseGetY(0), 120);
-    EXPECT_EQ(Window_ViewsMouseGetX(9), 130);
-    EXPECT_EQ(Window_ViewsMouseGetX(10), 0);
-    EXPECT_EQ(Window_ViewsMouseGetY(-1), 0);
-    EXPECT_EQ(Window_ViewMouseGetX(0), 110);
-    EXPECT_EQ(Window_ViewMouseGetY(0), 120);
+    EXPECT_EQ(IO_ViewsMouseGetX(0), 110);
+    EXPECT_EQ(IO_ViewsMouseGetY(0), 120);
+    EXPECT_EQ(IO_ViewsMouseGetX(9), 130);
+    EXPECT_EQ(IO_ViewsMouseGetX(10), 0);
+    EXPECT_EQ(IO_ViewsMouseGetY(-1), 0);
+    EXPECT_EQ(IO_ViewMouseGetX(0), 110);
+    EXPECT_EQ(IO_ViewMouseGetY(0), 120);
     g_TestRoom.exists = false;
-    EXPECT_EQ(Window_ViewsMouseGetX(9), 30);
+    EXPECT_EQ(IO_ViewsMouseGetX(9), 30);
+    g_TestRoom.exists = true;
+}
+
+// The mapping takes the window position it is given, whatever the input
+// module holds for its devices.
+TEST_F(ViewPortTest, MouseMappingUsesTheGivenPosition)
+{
+    AddView(0, 100, 100, 640, 480, 0, 0, 640, 480);
+    g_MouseX[0] = 999;
+    g_MouseY[0] = 999;
+    int x = -1, y = -1;
+    Window_ViewsMouse(10, 20, &x, &y);
+    EXPECT_EQ(x, 110);
+    EXPECT_EQ(y, 120);
+    Window_ViewMouse(0, 30, 40, &x, &y);
+    EXPECT_EQ(x, 130);
+    EXPECT_EQ(y, 140);
+    g_TestRoom.exists = false;
+    Window_ViewsMouse(10, 20, &x, &y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
     g_TestRoom.exists = true;
 }
 
@@ -263,8 +286,8 @@ TEST_F(ViewPortTest, ViewMouseOfAnUnmappedViewIsTheLetterboxOffset)
     g_BackBufferWidth = 1280;
     g_BackBufferHeight = 720;
     g_MouseX[0] = 500;
-    EXPECT_EQ(Window_ViewMouseGetX(3), 160);
-    EXPECT_EQ(Window_ViewMouseGetY(3), 160);
+    EXPECT_EQ(IO_ViewMouseGetX(3), 160);
+    EXPECT_EQ(IO_ViewMouseGetY(3), 160);
     g_KeepAspectRatio = 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include "base/Buffer.h"
 
-#include "graphics/ViewPort_Services.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_View.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,13 @@
 // update (following, clamping, the port scale) and the GUI space.
 #include <cmath>
 
-#include "DrawTestSupport.h"
+#include "assets/DrawTestSupport.h"
 #include "assets/Background_Main.h"
-#include "graphics/Graphics_Room.h"
 #include "graphics/TextureFixture.h"
-#include "graphics/ViewPort_Services.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/Graphics_View.h"
+#include "runner/Room_Draw.h"
 #include "runner/TestWorld.h"
 
 namespace {

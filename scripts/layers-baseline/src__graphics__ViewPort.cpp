@@ -1,1 +1,0 @@
-src/graphics/ViewPort.cpp -> src/runner/IO_Input.h
