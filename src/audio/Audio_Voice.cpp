@@ -1,5 +1,6 @@
 #include "audio/Audio_Voice.h"
 
+#include "audio/AudioHost.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Main.h"
@@ -11,14 +12,13 @@
 #include "audio/MCI_Music.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
 
 #include <AL/al.h>
 
 SAudioVoice** g_AudioVoices = nullptr;
 int32_t g_AudioVoiceCount = 0;
 uint32_t g_AudioNextVoiceId = AUDIO_FIRST_VOICE_ID;
+SAudioHost g_AudioHost = {};
 
 namespace {
 
@@ -470,7 +470,7 @@ void Audio_DeleteVoices()
 
 int32_t Audio_FadeFrames(int32_t ms)
 {
-    int32_t speed = g_CurrentRoom ? g_CurrentRoom->room_speed : 30;
+    int32_t speed = g_AudioHost.roomSpeed ? g_AudioHost.roomSpeed() : 30;
     if (speed < 1) speed = 1;
     int32_t msPerFrame = 1000 / speed;
     if (msPerFrame < 1) msPerFrame = 1;

@@ -11,8 +11,6 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

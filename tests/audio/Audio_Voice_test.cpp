@@ -3,8 +3,7 @@
 // track position and the sound length.
 #include "AudioLoopback.h"
 
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
+#include "audio/AudioHost.h"
 
 namespace {
 
@@ -108,15 +107,25 @@ const FadeCase kFades[] = {
     {"Room30Zero", 30, 0, 1},       {"Fast2000", 2000, 5, 5},    {"SpeedZero", -1, 1000, 1},
 };
 
-class AudioFades : public AudioEngineTest, public testing::WithParamInterface<FadeCase> {};
+// The speed the fake host reports as the room's.
+int32_t s_RoomSpeed = 0;
+
+class AudioFades : public AudioEngineTest, public testing::WithParamInterface<FadeCase> {
+protected:
+    void TearDown() override
+    {
+        g_AudioHost = {};
+        AudioEngineTest::TearDown();
+    }
+};
 
 TEST_P(AudioFades, SoundAndVoiceFadesRunTheirFramesThenStop)
 {
     const FadeCase& c = GetParam();
-    CRoom room;
+    // Without a room the table stays empty, as before the game fills it.
     if (c.roomSpeed != 0) {
-        room.room_speed = c.roomSpeed == -1 ? 0 : c.roomSpeed;
-        g_CurrentRoom = &room;
+        s_RoomSpeed = c.roomSpeed == -1 ? 0 : c.roomSpeed;
+        g_AudioHost.roomSpeed = [] { return s_RoomSpeed; };
     }
     EXPECT_EQ(Audio_FadeFrames(c.ms), c.frames);
     LoadTones(1);
@@ -143,7 +152,6 @@ TEST_P(AudioFades, SoundAndVoiceFadesRunTheirFramesThenStop)
         Audio_Tick();  // stays put
         EXPECT_NEAR(s->gain, 0.5f, 1e-5f);
     }
-    g_CurrentRoom = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioFades, testing::ValuesIn(kFades),

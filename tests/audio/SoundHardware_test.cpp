@@ -5,8 +5,7 @@
 
 #include "AudioLoopback.h"
 
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
+#include "audio/AudioHost.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ protected:
     void TearDown() override
     {
         SoundHW_Quit();
-        g_CurrentRoom = nullptr;
+        g_AudioHost = {};
         g_DebugConsole = m_Saved;
     }
 
@@ -85,15 +84,18 @@ const LegacyFadeCase kLegacyFades[] = {
     {"AboveOneStopsAtOne", 30, 66, 3.0, 2, 1.0f},
 };
 
+// The speed the fake host reports as the room's.
+int32_t s_RoomSpeed = 0;
+
 class LegacyFades : public LegacySound, public testing::WithParamInterface<LegacyFadeCase> {};
 
 TEST_P(LegacyFades, AFadeRunsItsFramesAndReachesPlayingSources)
 {
     const LegacyFadeCase& c = GetParam();
-    CRoom room;
+    // Without a room the table stays empty, as before the game fills it.
     if (c.roomSpeed) {
-        room.room_speed = c.roomSpeed;
-        g_CurrentRoom = &room;
+        s_RoomSpeed = c.roomSpeed;
+        g_AudioHost.roomSpeed = [] { return s_RoomSpeed; };
     }
     SLoadedSound* s = g_SoundSlots[m_Slot].pSound;
     SoundHW_Play(nullptr, m_Slot, true);

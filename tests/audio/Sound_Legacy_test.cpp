@@ -10,8 +10,6 @@
 
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinCall.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
 
 #include <cstring>
 
@@ -74,7 +72,6 @@ protected:
     {
         Sound_Shutdown();
         SoundHW_Quit();
-        g_CurrentRoom = nullptr;
         BuiltinTest::TearDown();
     }
     bool Playing(int index)
