@@ -180,13 +180,14 @@ protected:
         });
     }
 
-    // True once channel c's thread has taken the command left for it.
+    // True once channel c's thread has taken the command left for it and
+    // carried out the start or seek it held.
     bool CommandTaken(int32_t channel)
     {
         COggThread* t = g_OggAudio.ThreadOf(channel);
         SOggChannel* c = g_OggAudio.Channel(channel);
         t->lock->Lock();
-        bool taken = c->command == 0;
+        bool taken = c->command == 0 && !c->applying;
         t->lock->Unlock();
         return taken;
     }
