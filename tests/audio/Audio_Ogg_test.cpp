@@ -142,8 +142,9 @@ TEST_F(OggStreaming, SeekingMovesTheTrackPosition)
 
 TEST_F(OggStreaming, ASeekInTheFrameOfAStopLeavesTheSoundStopped)
 {
+    // Looping: the sound never ends by itself.
     LoadSounds({{102, Tone(22050, 1, 2.0)}});
-    int32_t v = Audio_PlaySimpleSound(0, 1.0f, 0);
+    int32_t v = Audio_PlaySimpleSound(0, 1.0f, 1);
     int32_t channel = Audio_FindVoice(v)->sourceIndex;
     ASSERT_TRUE(WaitPlaying(channel));
     // The streaming thread takes neither before both are left.
@@ -175,8 +176,8 @@ TEST_F(OggStreaming, CommandsLeftBeforeTheThreadTakesThem)
     EXPECT_EQ(c->command, OGG_CMD_START | OGG_CMD_PAUSED | OGG_CMD_POSITION);
     t->lock->Unlock();
     // The source plays and is paused at once: paused it stays.
-    EXPECT_TRUE(WaitFor([&] { return SourceState(g_AudioSources[0]) == AL_PAUSED; }));
-    EXPECT_TRUE(CommandTaken(0));
+    EXPECT_TRUE(WaitFor([&] { return CommandTaken(0); }));
+    EXPECT_EQ(SourceState(g_AudioSources[0]), AL_PAUSED);
     EXPECT_NEAR(Audio_GetTrackPos(v), 0.5f, 0.01f);
     EXPECT_LT(m_Loopback.RenderPeak(), 1e-4f);
 
