@@ -172,12 +172,16 @@ protected:
     // does not.
     bool WaitRefilled(uint32_t source)
     {
-        return WaitFor([&] {
-            ALint processed = 0, queued = 0;
-            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-            alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-            return processed == 0 && queued == 2;
-        });
+        return WaitFor([&] { return Refilled(source); });
+    }
+
+    // Whether the source has two pieces queued and none finished.
+    static bool Refilled(uint32_t source)
+    {
+        ALint processed = 0, queued = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+        return processed == 0 && queued == 2;
     }
 
     // True once channel c's thread has taken the command left for it and
