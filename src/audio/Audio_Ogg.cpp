@@ -284,13 +284,15 @@ void COggThread::ClearActive(SOggChannel* c)
 
 void COggThread::StopChannel(SOggChannel* c)
 {
+    lock->Lock();
     if (c->source) {
         alSourceStop(c->source);
         Audio_UnqueueAll(c->source);
     }
+    c->buffersFinished = 0;
+    lock->Unlock();
     c->CloseDecoder();
     c->state = 0;
-    c->buffersFinished = 0;
 }
 
 void COggThread::StartChannel(SOggChannel* c, bool loop, int64_t startMs, bool paused)
@@ -325,9 +327,11 @@ void COggThread::SeekChannel(SOggChannel* c, int64_t ms)
 {
     if (c->state == 0) return;
     bool paused = SourceState(c->source) == AL_PAUSED;
+    lock->Lock();
     alSourceStop(c->source);
     Audio_UnqueueAll(c->source);
     c->buffersFinished = 0;
+    lock->Unlock();
     ov_time_seek(&c->decoder, ms);
     c->nextHalf = 0;
     bool looping = c->state == 2;
@@ -352,9 +356,13 @@ void COggThread::ServiceChannel(SOggChannel* c)
     ALint processed = 0;
     alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0) {
+        // The track position adds the source's offset into its queue to the
+        // pieces taken off it: the two change together.
         ALuint b = 0;
+        lock->Lock();
         alSourceUnqueueBuffers(c->source, 1, &b);
         c->buffersFinished++;
+        lock->Unlock();
         // After the end nothing more is decoded; the queue plays out.
         if (c->state == 3 || c->Fill(b, looping, &log) == 0) c->state = 3;
         else alSourceQueueBuffers(c->source, 1, &b);
@@ -380,6 +388,7 @@ int32_t COggThread::Run(CThread* thread)
             SOggChannel& c = self->channels[i];
             self->commandCopies[8 * i] = c.command;
             if (c.command != 0) c.current = c.pending;
+            if (c.command & (OGG_CMD_START | OGG_CMD_POSITION)) c.applying = true;
             c.startMs = (int64_t)(c.startSeconds * 1000.0f);
             c.command = 0;
         }
@@ -404,6 +413,11 @@ int32_t COggThread::Run(CThread* thread)
                                    (command & OGG_CMD_PAUSED) != 0);
             } else if (command & OGG_CMD_POSITION) {
                 self->SeekChannel(&c, c.startMs);
+            }
+            if (c.applying) {
+                self->lock->Lock();
+                c.applying = false;
+                self->lock->Unlock();
             }
             if (c.state != 0) self->ServiceChannel(&c);
         }
@@ -475,7 +489,6 @@ int32_t COggAudio::PlaySound(int32_t channel, SAudioSound* sound, bool loop, flo
     c->command = command;
     c->pending = sound;
     c->active = 1;
-    c->buffersFinished = 0;
     t->lock->Unlock();
     return channel / m_ThreadCount;
 }
@@ -496,8 +509,11 @@ void COggAudio::Seek(int32_t channel, float seconds)
     if (!c) return;
     COggThread* t = ThreadOf(channel);
     t->lock->Lock();
-    c->command |= OGG_CMD_POSITION;
-    c->startSeconds = seconds;
+    // A stop left this frame stands: the stopped sound is not sought.
+    if (c->command != OGG_CMD_STOP) {
+        c->command |= OGG_CMD_POSITION;
+        c->startSeconds = seconds;
+    }
     t->lock->Unlock();
 }
 
@@ -671,14 +687,24 @@ float Audio_OggTrackPosition(SAudioVoice* voice, SAudioSound* sound)
 {
     if (voice->stopped) return 0.0f;
     if (sound->sampleRate <= 0) g_OggAudio.ReadInfo(sound);
-    ALint offset = 0;
-    alGetSourcei(Audio_VoiceSource(voice), AL_SAMPLE_OFFSET, &offset);
-    Audio_CheckALError("Audio_GetTrackPos");
     SOggChannel* c = g_OggAudio.Channel(voice->sourceIndex);
     if (!c || sound->sampleRate <= 0) return 0.0f;
+    // Read under the thread's lock: the thread changes the queue, the pieces
+    // it counts and the start position together under it. Until the thread
+    // has carried out a start or seek, the source still holds what it
+    // played before: the position is the one asked for.
+    COggThread* t = g_OggAudio.ThreadOf(voice->sourceIndex);
+    t->lock->Lock();
+    float start = c->startSeconds;
+    bool settled = !(c->command & (OGG_CMD_START | OGG_CMD_POSITION)) && !c->applying;
+    int32_t finished = settled ? c->buffersFinished : 0;
+    ALint offset = 0;
+    if (settled) alGetSourcei(Audio_VoiceSource(voice), AL_SAMPLE_OFFSET, &offset);
+    t->lock->Unlock();
+    Audio_CheckALError("Audio_GetTrackPos");
     int32_t channels = sound->channels > 0 ? sound->channels : 1;
-    double frames = (double)c->buffersFinished * (double)(OGG_PIECE_BYTES / (channels * 2)) + (double)offset;
-    float position = (float)(frames / (double)sound->sampleRate) + c->startSeconds;
+    double frames = (double)finished * (double)(OGG_PIECE_BYTES / (channels * 2)) + (double)offset;
+    float position = (float)(frames / (double)sound->sampleRate) + start;
     if (position > sound->length) {
         if (voice->loop && sound->length > 0.0f) return std::fmod(position, sound->length);
         return sound->length;

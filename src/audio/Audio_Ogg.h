@@ -59,9 +59,14 @@ struct SOggChannel {
     uint8_t active = 0;                // under the thread's lock
     uint8_t command = 0;               // under the thread's lock
     SAudioSound* pending = nullptr;    // under the thread's lock
+    // Pieces taken off the source since the start or the last seek;
+    // changed with the queue under the thread's lock while the channel plays.
     int32_t buffersFinished = 0;
     int64_t startMs = 0;
     float startSeconds = 0.0f;         // under the thread's lock
+    // Under the thread's lock: a start or seek taken from the command and
+    // not yet playing (the source is being stopped, emptied and refilled).
+    bool applying = false;
     float mixGain = 1.0f;
     int64_t pcmTotal = INT64_MAX;
 
@@ -153,7 +158,9 @@ int32_t Audio_CreateStream(const char* fileName);
 int32_t Audio_DestroyStream(int32_t id);
 
 struct SAudioVoice;
-// The track position of an Ogg-played voice, in seconds.
+// The track position of an Ogg-played voice, in seconds. A start or seek
+// the streaming thread has not carried out yet reads as the position it
+// asked for.
 float Audio_OggTrackPosition(SAudioVoice* voice, SAudioSound* sound);
 
 struct SAudioSound;

@@ -127,25 +127,29 @@ int32_t COggSyncGroup::Run(CThread* thread)
             int32_t channels = first->decoderOpen ? first->info->channels : SoundChannels(first->current);
             g->runFormat = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
             g->runRate = first->decoderOpen ? (int32_t)first->info->rate : 44100;
-            g->runFrames = OGG_PIECE_BYTES / (2 * channels);
+            int32_t frames = OGG_PIECE_BYTES / (2 * channels);
             g->MixMembers(members);
             alBufferData(g->buffers[0], g->runFormat, g->mixHalf[0], OGG_PIECE_BYTES, g->runRate);
             g->nextHalf = 1;
-            g->syncPosition += g->runFrames;
-            g->queuedEnd = g->syncPosition;
+            g->syncPosition += frames;
             g->MixMembers(members);
             alBufferData(g->buffers[1], g->runFormat, g->mixHalf[1], OGG_PIECE_BYTES, g->runRate);
-            g->syncPosition += g->runFrames;
+            g->syncPosition += frames;
+            g->lock->Lock();
+            g->runFrames = frames;
             alSourceQueueBuffers(g->source, 2, g->buffers);
             g->queuedEnd = g->syncPosition;
+            g->lock->Unlock();
             alSourcePlay(g->source);
             alSourcef(g->source, AL_GAIN, 1.0f);
             g->nextHalf = 0;
             alGetSourcei(g->source, AL_SOURCE_STATE, &state);
         }
         if (stop) {
+            g->lock->Lock();
             alSourceStop(g->source);
             Audio_UnqueueAll(g->source);
+            g->lock->Unlock();
             g->runMembers = 0;
             state = AL_STOPPED;
         }
@@ -153,16 +157,23 @@ int32_t COggSyncGroup::Run(CThread* thread)
         if (state == AL_PLAYING || dry) {
             ALint processed = 0;
             alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
+            // The track position counts back from the end of the queued
+            // data: the queue and its end change together under the lock,
+            // the mixing in between runs outside it.
             while (processed-- > 0) {
                 ALuint b = 0;
+                g->lock->Lock();
                 alSourceUnqueueBuffers(g->source, 1, &b);
-                g->queuedEnd = g->syncPosition + g->runFrames;
+                g->lock->Unlock();
                 std::memset(g->mixHalf[g->nextHalf], 0, OGG_PIECE_BYTES);
                 g->MixMembers(g->runMembers);
                 alBufferData(b, g->runFormat, g->mixHalf[g->nextHalf], OGG_PIECE_BYTES, g->runRate);
                 g->nextHalf ^= 1;
-                g->syncPosition = g->queuedEnd;
+                g->syncPosition += g->runFrames;
+                g->lock->Lock();
                 alSourceQueueBuffers(g->source, 1, &b);
+                g->queuedEnd = g->syncPosition;
+                g->lock->Unlock();
             }
             if (dry) {
                 alSourcePlay(g->source);
@@ -318,12 +329,15 @@ float Audio_SyncGroupTrackPosition(int32_t group)
         if (first->sampleRate <= 0) g_OggAudio.ReadInfo(first);
         if (first->sampleRate > 0) rate = first->sampleRate;
     }
+    // The sample offset counts from the start of the first queued piece,
+    // which lies the queued pieces before the end of the queued data. All
+    // three are read together under the worker's lock.
     ALint offset = 0, queued = 0;
+    g->lock->Lock();
     alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
     alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
-    // The sample offset counts from the start of the first queued piece,
-    // which lies the queued pieces before the end of the queued data.
     int64_t start = g->queuedEnd - (int64_t)queued * g->runFrames;
+    g->lock->Unlock();
     if (start < 0) start = 0;
     return (float)(((double)offset + (double)start) / (double)rate);
 }

@@ -6,6 +6,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -112,20 +113,48 @@ TEST_F(OggStreaming, SeekingMovesTheTrackPosition)
 {
     LoadSounds({{102, Tone(22050, 1, 2.0)}});
     int32_t v = Audio_PlaySimpleSound(0, 1.0f, 0);
-    SAudioVoice* voice = Audio_FindVoice(v);
-    ASSERT_TRUE(WaitPlaying(voice->sourceIndex));
+    int32_t channel = Audio_FindVoice(v)->sourceIndex;
+    ASSERT_TRUE(WaitPlaying(channel));
     m_Loopback.RenderPeak(4410);  // 0.1 s of output
     EXPECT_NEAR(Audio_GetTrackPos(v), 0.1f, 0.01f);
+    // The position reads 1.5 from the seek on: while the streaming thread
+    // has not taken it (held off here), while it stops, empties and refills
+    // the source, and once the source plays again. Nothing is rendered
+    // meanwhile, so no read may move.
+    COggThread* t = g_OggAudio.ThreadOf(channel);
+    t->lock->Lock();
     Audio_SetTrackPos(v, 1.5f);
-    // The position reads 1.5 as soon as the seek has stopped the source, and
-    // from then until the refilled source plays again, output is silence
-    // that does not move it: wait for the whole seek.
+    float lowest = Audio_GetTrackPos(v), highest = lowest;
+    t->lock->Unlock();
     EXPECT_TRUE(WaitFor([&] {
-        return CommandTaken(voice->sourceIndex) && SourceState(g_AudioSources[voice->sourceIndex]) == AL_PLAYING &&
-               std::fabs(Audio_GetTrackPos(v) - 1.5f) < 0.001f;
+        float p = Audio_GetTrackPos(v);
+        lowest = std::min(lowest, p);
+        highest = std::max(highest, p);
+        return CommandTaken(channel);
     }));
+    EXPECT_NEAR(lowest, 1.5f, 0.001f);
+    EXPECT_NEAR(highest, 1.5f, 0.001f);
+    EXPECT_EQ(SourceState(g_AudioSources[channel]), AL_PLAYING);
+    EXPECT_NEAR(Audio_GetTrackPos(v), 1.5f, 0.001f);
     m_Loopback.RenderPeak(8820);
     EXPECT_NEAR(Audio_GetTrackPos(v), 1.7f, 0.05f);
+}
+
+TEST_F(OggStreaming, ASeekInTheFrameOfAStopLeavesTheSoundStopped)
+{
+    // Looping: the sound never ends by itself.
+    LoadSounds({{102, Tone(22050, 1, 2.0)}});
+    int32_t v = Audio_PlaySimpleSound(0, 1.0f, 1);
+    int32_t channel = Audio_FindVoice(v)->sourceIndex;
+    ASSERT_TRUE(WaitPlaying(channel));
+    // The streaming thread takes neither before both are left.
+    COggThread* t = g_OggAudio.ThreadOf(channel);
+    t->lock->Lock();
+    Audio_StopAll(true);
+    Audio_SetTrackPos(v, 0.5f);
+    t->lock->Unlock();
+    EXPECT_TRUE(RunUntil([&] { return !Audio_IsPlaying(v); }));
+    EXPECT_LT(m_Loopback.RenderPeak(4096), 1e-4f);
 }
 
 // Commands left while the streaming thread is held off combine as the
@@ -147,8 +176,8 @@ TEST_F(OggStreaming, CommandsLeftBeforeTheThreadTakesThem)
     EXPECT_EQ(c->command, OGG_CMD_START | OGG_CMD_PAUSED | OGG_CMD_POSITION);
     t->lock->Unlock();
     // The source plays and is paused at once: paused it stays.
-    EXPECT_TRUE(WaitFor([&] { return SourceState(g_AudioSources[0]) == AL_PAUSED; }));
-    EXPECT_TRUE(CommandTaken(0));
+    EXPECT_TRUE(WaitFor([&] { return CommandTaken(0); }));
+    EXPECT_EQ(SourceState(g_AudioSources[0]), AL_PAUSED);
     EXPECT_NEAR(Audio_GetTrackPos(v), 0.5f, 0.01f);
     EXPECT_LT(m_Loopback.RenderPeak(), 1e-4f);
 

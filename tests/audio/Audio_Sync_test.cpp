@@ -85,6 +85,32 @@ TEST_F(SyncGroups, MembersPlayMixedOnTheGroupsOwnSource)
     EXPECT_EQ(Audio_CreateSyncGroup(false), 0);  // the slot is taken again
 }
 
+TEST_F(SyncGroups, TheTrackPositionFollowsTheMixAcrossPieces)
+{
+    // Eight members make the mixing of each piece take a while; the
+    // position is read all through it, while nothing is rendered.
+    std::vector<uint8_t> tone = Tone(44100, 1, 1.0);
+    LoadSounds(std::vector<OggSound>(8, OggSound(102, tone)));
+    int32_t g = Audio_CreateSyncGroup(true);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(Audio_PlayInSyncGroup(g, i), i);
+    Audio_StartSyncGroup(g);
+    COggSyncGroup* group = Audio_GetSyncGroup(g);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(group->source) == AL_PLAYING; }));
+    // Twelve slices of 8192 frames: three pieces of 32768 frames finish.
+    int rendered = 0;
+    float worst = 0.0f;
+    for (int i = 0; i < 12; ++i) {
+        m_Loopback.RenderPeak(8192);
+        rendered += 8192;
+        ASSERT_TRUE(WaitFor([&] {
+            float error = std::fabs(Audio_SyncGroupTrackPosition(g) - (float)rendered / 44100.0f);
+            worst = std::max(worst, error);
+            return Refilled(group->source);
+        })) << i;
+    }
+    EXPECT_LT(worst, 0.01f);
+}
+
 TEST_F(SyncGroups, TheThirtyThirdMemberIsRefused)
 {
     LoadSounds({{102, Tone(22050, 1, 0.2)}});

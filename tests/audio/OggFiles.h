@@ -172,21 +172,26 @@ protected:
     // does not.
     bool WaitRefilled(uint32_t source)
     {
-        return WaitFor([&] {
-            ALint processed = 0, queued = 0;
-            alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-            alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-            return processed == 0 && queued == 2;
-        });
+        return WaitFor([&] { return Refilled(source); });
     }
 
-    // True once channel c's thread has taken the command left for it.
+    // Whether the source has two pieces queued and none finished.
+    static bool Refilled(uint32_t source)
+    {
+        ALint processed = 0, queued = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+        return processed == 0 && queued == 2;
+    }
+
+    // True once channel c's thread has taken the command left for it and
+    // carried out the start or seek it held.
     bool CommandTaken(int32_t channel)
     {
         COggThread* t = g_OggAudio.ThreadOf(channel);
         SOggChannel* c = g_OggAudio.Channel(channel);
         t->lock->Lock();
-        bool taken = c->command == 0;
+        bool taken = c->command == 0 && !c->applying;
         t->lock->Unlock();
         return taken;
     }

@@ -2,6 +2,7 @@
 // engine selected by the options, scripts that play, query and stop sounds
 // through the built-ins; the runner opens the OpenAL device (null driver).
 #include "GameBuilder.h"
+#include "audio/OggFiles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,44 @@ TEST(AudioGameQueue, APieceQueuedAfterTheQueueRanDryIsNotHandedBackUnheard)
     ASSERT_TRUE(out.finished) << out.output << out.err;
     EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
     EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"back 1", "pieces back 1", "done"})) << out.log;
+}
+
+// A compressed sound streamed by the Ogg threads plays for a while; a seek
+// and a read of the position in the same step read the new position, not
+// the new start plus what was played before it (the streaming thread takes
+// the seek later).
+TEST(AudioGameOgg, TheTrackPositionReadsASeekAtOnce)
+{
+    GameBuilder b;
+    AddTones(b, 0);
+    audio_test::TempFolder scratch;
+    std::string path = scratch.File("tone.ogg");
+    ASSERT_TRUE(audio_test::WriteOggTone(path, 22050, 1, 4.0));
+    fwpack::Sound s;
+    s.name = "fwl_music";
+    s.kind = 102;  // compressed, streamed from memory
+    s.extension = std::string(".ogg");
+    s.audio = 0;
+    b.game.sounds.push_back(s);
+    fwpack::AudioEntry a;
+    a.bytes = audio_test::ReadBytes(path);
+    b.game.audio.push_back(a);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EV_CREATE, 0, "v = audio_play_sound(fwl_music, 0, false); done = false;");
+    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+        if (!done && audio_sound_get_track_position(v) > 0.3) {
+            audio_sound_set_track_position(v, 1.5);
+            show_debug_message(abs(audio_sound_get_track_position(v) - 1.5) < 0.05);
+            done = true;
+            room = rm_end;
+        })");
+    int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Place(r, ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"1", "done"})) << out.log;
 }
 
 TEST(AudioGameLog, AMissingSoundAndAWrongArgumentAreReported)
