@@ -35,6 +35,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+#include "runner/Script_Host.h"
 #include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
@@ -63,6 +64,7 @@ CRoom* MakeWorld(int32_t speed)
     Room_Init();
     Instance_InitIds();
     VM_Init();
+    Runner_InstallScriptHost();
     Run_InitRoomsInPlay(1);
     auto* room = new CRoom();
     room->room_speed = speed;

@@ -13,6 +13,7 @@
 #include "base/Console.h"
 #include "BenchPrograms.h"
 #include "base/MemoryManager.h"
+#include "runner/Script_Host.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -60,6 +61,7 @@ void Setup()
     Code_Function_Register("string_length", StringLength, 1, 0);
     Code_Constant_InitBuiltIn(false);
     VM_Init();
+    Runner_InstallScriptHost();
     CScript* fib = new CScript(nullptr);
     Script_Add(fib, "fib_asm");
     CCode* code = new CCode((const char*)nullptr, false);

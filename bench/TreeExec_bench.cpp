@@ -10,6 +10,7 @@
 // BM_<case>/0 runs the byte code, BM_<case>/1 the syntax tree.
 #include "BenchPrograms.h"
 #include "base/MemoryManager.h"
+#include "runner/Script_Host.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
@@ -64,6 +65,7 @@ void Setup()
     Code_Function_Register("string_length", StringLength, 1, 0);
     Code_Constant_InitBuiltIn(false);
     VM_Init();
+    Runner_InstallScriptHost();
     Variable_InitGlobals();
     AddFib("fib", false);
     AddFib("fib_tree", true);

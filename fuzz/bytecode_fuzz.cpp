@@ -10,6 +10,7 @@
 // texts it makes stay small (see Bounded).
 #include "FuzzQuiet.h"
 #include "base/MemoryManager.h"
+#include "runner/Script_Host.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz_SilenceConsoles();
     VM_Init();
+    Runner_InstallScriptHost();
     Code_Function_Register("fwl_string", MakeString, 1, 0);
     Code_Function_Register("fwl_array", MakeArray, 2, 0);
     Code_Function_Register("fwl_undefined", MakeUndefined, 0, 0);

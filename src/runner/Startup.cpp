@@ -77,6 +77,7 @@
 #include "runner/Game_Save.h"
 #include "runner/Run_Room.h"
 #include "runner/Score.h"
+#include "runner/Script_Host.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
 #include "runner/TimeLine.h"
@@ -123,32 +124,6 @@ void ResetApplicationSurface()
     g_ApplicationSurfaceResizeWidth = -1;
     g_ApplicationSurfaceResizeHeight = -1;
 }
-
-// The instances a with-block of the tree executor visits, in list order:
-// those of the room's active list for -3, else those of the object and its
-// descendants, then the ones changed into it or activated in this stage
-// (which its list does not hold yet, so each comes once).
-void CollectWithInOrder(int32_t target, std::vector<CInstance*>* out)
-{
-    if (target == -3) {
-        if (g_CurrentRoom)
-            for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
-                if (Instance_IsLive(i)) out->push_back(i);
-        return;
-    }
-    if (CObjectFW* o = Object_FindByIndex(target))
-        for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
-            if (Instance_IsLive(n->m_pInstance)) out->push_back(n->m_pInstance);
-    Command_PendingOfObject(target, [out](CInstance* i) {
-        out->push_back(i);
-        return false;
-    });
-}
-
-// The tree executor's view of the world: instances by id, the instances of
-// with-blocks, variables through a target.
-const SExecWorld kExecWorld = {Instance_FindById, Instance_IsLive, CollectWithInOrder, Variable_GetFromTarget,
-                               Variable_SetOnTarget};
 
 } // namespace
 
@@ -225,6 +200,7 @@ bool Main_InitRunner()
     FileM_Init();
     GR_InitCircleTable();
     Code_Constant_InitBuiltIn(g_ExternalCallsDisabled);
+    InitZuzoConstants();
     Resource_InstallFinder();
     Window_ClearViewPorts();
     Particle_Reset();
@@ -553,7 +529,7 @@ void Main_Start()
     }
     g_DebugConsole->Output("VM Init\n");
     VM_Init();
-    Code_Exec_SetWorld(&kExecWorld);
+    Runner_InstallScriptHost();
     Runner_InstallAudioHost();
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();

@@ -18,14 +18,6 @@ int32_t Instance_GetId(CInstance* instance);
 // Neither marked deleted nor deactivated.
 bool Instance_IsLive(CInstance* instance);
 
-// Collecting the instances of a with-block. Each live instance is offered
-// to VM_WithListHas (which adds it when it is new), in the order the block
-// visits them from: the object's instance list (descendants included), then
-// the changed-object list and the activation list; for the room, its active
-// instance list.
-void Object_CollectWithInstances(int32_t objectIndex);
-void Room_CollectWithInstances();
-
 // Name of an object, "<undefined>" when there is none.
 const char* Object_GetName(int32_t objectIndex);
 

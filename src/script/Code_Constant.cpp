@@ -2,7 +2,6 @@
 #include "script/Code_Constant.h"
 
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "script/NameIndex.h"
 #include "platform/MessageBox.h"
 
@@ -312,5 +311,4 @@ void Code_Constant_InitBuiltIn(bool externalCallsDisabled)
                "ugc_match_ControllerBindings"},
               0);
     DefineRun({"timezone_local", "timezone_utc"}, 0);
-    InitZuzoConstants();
 }

@@ -6,6 +6,7 @@
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/Extension_Class.h"
+#include "script/ScriptHost.h"
 #include "script/Script_Main.h"
 #include "script/VM_Error.h"
 #include "script/VariableList.h"
@@ -30,8 +31,6 @@ enum : int32_t {
     TARGET_LOCAL = -7,
     TARGET_ID_BASE = 100000,
 };
-
-SExecWorld s_World = {};
 
 // Local-variable lists of the runs in progress, innermost last; lists above
 // the depth wait empty for the next run.
@@ -120,7 +119,7 @@ bool ReadFrom(SExecContext* ctx, int32_t instance, int32_t slot, int32_t index, 
     case TARGET_NOONE: return false;
     case TARGET_OTHER: return Variable_GetOnInstance(ctx->other, slot, index, out);
     case TARGET_SELF: return Variable_GetOnInstance(ctx->self, slot, index, out);
-    default: return s_World.getFromTarget && s_World.getFromTarget(instance, slot, index, out);
+    default: return g_ScriptHost.getFromTarget && g_ScriptHost.getFromTarget(instance, slot, index, out);
     }
 }
 
@@ -137,7 +136,7 @@ bool StoreTo(SExecContext* ctx, int32_t instance, int32_t slot, int32_t index, c
     case TARGET_NOONE: return false;
     case TARGET_OTHER: return Variable_SetOnInstance(ctx->other, slot, index, value);
     case TARGET_SELF: return Variable_SetOnInstance(ctx->self, slot, index, value);
-    default: return s_World.setOnTarget && s_World.setOnTarget(instance, slot, index, value);
+    default: return g_ScriptHost.setOnTarget && g_ScriptHost.setOnTarget(instance, slot, index, value);
     }
 }
 
@@ -174,11 +173,6 @@ inline bool IsLabel(const SParseNode& n)
 }
 
 } // namespace
-
-void Code_Exec_SetWorld(const SExecWorld* world)
-{
-    s_World = world ? *world : SExecWorld{};
-}
 
 void Code_Exec_FreeLocals()
 {
@@ -340,10 +334,10 @@ int32_t Code_Exec_With(SExecContext* ctx, SParseNode* node, SValue* result)
     if (target == TARGET_OTHER) instances.push_back(ctx->other);
     else if (target == TARGET_SELF || target == TARGET_SELF_OR_GLOBAL) instances.push_back(ctx->self);
     else if (target >= TARGET_ID_BASE) {
-        CInstance* found = s_World.findById ? s_World.findById(target) : nullptr;
+        CInstance* found = g_ScriptHost.findById ? g_ScriptHost.findById(target) : nullptr;
         if (found) instances.push_back(found);
     } else if (target == TARGET_ALL || target >= 0) {
-        if (s_World.collectWith) s_World.collectWith(target, &instances);
+        if (g_ScriptHost.collectWith) g_ScriptHost.collectWith(target, &instances);
         // Visited in the order the interpreter visits them, so that both
         // executors agree: two instances first to last, more from the last
         // one collected back to the first.
@@ -354,7 +348,7 @@ int32_t Code_Exec_With(SExecContext* ctx, SParseNode* node, SValue* result)
     CInstance* savedOther = ctx->other;
     int32_t status = EXEC_OK;
     for (CInstance* instance : instances) {
-        if (s_World.isLive && !s_World.isLive(instance)) continue;
+        if (g_ScriptHost.isLive && !g_ScriptHost.isLive(instance)) continue;
         ctx->self = instance;
         ctx->other = savedSelf;
         status = Code_Exec_WithBody(ctx, &node->children[1], result);

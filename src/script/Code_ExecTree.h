@@ -36,27 +36,6 @@ struct SExecContext {
     CCode* code;
 };
 
-// What the executor needs of the game world. The runner fills it when it
-// starts (Code_Exec_SetWorld); without one, with-blocks over instance ids,
-// objects or the room visit nothing and reads and writes through a target
-// fail.
-struct SExecWorld {
-    // The instance with this id in the current room (deleted and
-    // deactivated ones included), or null.
-    CInstance* (*findById)(int32_t id);
-    // Neither marked deleted nor deactivated.
-    bool (*isLive)(CInstance* instance);
-    // Appends the live instances a with-block over -3 (the room's active
-    // list) or an object index (its own and its descendants' instances, in
-    // list order) visits, each once.
-    void (*collectWith)(int32_t target, std::vector<CInstance*>* out);
-    // A variable of the first live instance of a target (-3, an object
-    // index or an instance id), and a write to every instance it names.
-    bool (*getFromTarget)(int32_t target, int32_t slot, int32_t index, SValue* out);
-    bool (*setOnTarget)(int32_t target, int32_t slot, int32_t index, const SValue* value);
-};
-void Code_Exec_SetWorld(const SExecWorld* world);
-
 // How far the executor's recursion (nested statements and expressions,
 // script calls) may take the machine stack below the outermost run before
 // code is refused with "Code nested too deeply to run.".

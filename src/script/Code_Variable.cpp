@@ -4,6 +4,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "script/NameIndex.h"
+#include "script/ScriptHost.h"
 #include "platform/MessageBox.h"
 #include "base/ValueStream.h"
 #include "script/VM.h"
@@ -166,7 +167,7 @@ bool Variable_GetOnInstance(CInstance* instance, int32_t slot, int32_t index, SV
         if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) return false;
         return g_BuiltinVariables[slot].getter(instance, index, out);
     }
-    CVariableList* list = Instance_GetVariableList(instance);
+    CVariableList* list = g_ScriptHost.variableList(instance);
     if (!list) return false;
     return list->Get(slot, index, out);
 }
@@ -177,7 +178,7 @@ bool Variable_SetOnInstance(CInstance* instance, int32_t slot, int32_t index, co
         if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) return false;
         return g_BuiltinVariables[slot].setter(instance, index, value);
     }
-    CVariableList* list = Instance_GetVariableList(instance);
+    CVariableList* list = g_ScriptHost.variableList(instance);
     if (list) list->Set(slot, index, value);
     return true;
 }

@@ -124,3 +124,8 @@ bool Extension_RunInit();
 bool Extension_RunFinal();
 // Deletes every package and the id tables (process exit and tests).
 void Extension_FreeAll();
+
+// The interpreter calls extension functions through this hook (defined
+// with the interpreter, set while packages are prepared); without one a
+// call gives real 0.
+extern bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result);

@@ -3,19 +3,17 @@
 #include "script/Extension_Class.h"
 
 #include "base/MemoryManager.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/ExtDLL.h"
+#include "script/ScriptHost.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"
 
 #include <cstdio>
 #include <cstring>
-
-extern bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result);
 
 namespace {
 
@@ -79,7 +77,7 @@ void ShowFatal(const char* format, const char* a, const char* b)
 // Runs one init or final function of a file; false after a fatal report.
 bool RunNamed(CExtensionPackage* package, const char* name, const char* missingFormat, SValue* result)
 {
-    CInstance* scratch = Instance_CreateScratch();
+    CInstance* scratch = g_ScriptHost.createScratch();
     bool ok = true;
     int32_t script = Script_IndexOf(name);
     if (script >= 0) {
@@ -106,7 +104,7 @@ bool RunNamed(CExtensionPackage* package, const char* name, const char* missingF
             Extension_CallFunction(id, 0, nullptr, result);
         }
     }
-    Instance_DeleteScratch(scratch);
+    g_ScriptHost.deleteScratch(scratch);
     return ok;
 }
 

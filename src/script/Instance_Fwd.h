@@ -4,7 +4,3 @@
 
 class CInstance;
 class CVariableList;
-
-// The user-variable list of an instance, or null when the instance keeps its
-// variables elsewhere (or the instance is null). The game world defines it.
-CVariableList* Instance_GetVariableList(CInstance* instance);

@@ -5,8 +5,8 @@
 #include "script/Library_Init.h"
 
 #include "base/MemoryManager.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
+#include "script/ScriptHost.h"
 #include "script/VM_Error.h"
 
 #include <cstdio>
@@ -34,11 +34,11 @@ bool Library_RunInitCode()
         char name[256];
         std::snprintf(name, sizeof name, "Library.%d", i);
         if (code->Compile(name)) {
-            CInstance* scratch = Instance_CreateScratch();
+            CInstance* scratch = g_ScriptHost.createScratch();
             SValue result = SValue_Real(0.0);
             Code_Exec_RunReport(scratch, scratch, code, &result);
             SValue_Free(&result);
-            Instance_DeleteScratch(scratch);
+            g_ScriptHost.deleteScratch(scratch);
         } else {
             char message[1024];
             std::snprintf(message, sizeof message, "COMPILATION ERROR in library initialization code\n%s",

@@ -8,11 +8,13 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/Profiler.h"
+#include "base/Timing.h"
 #include "platform/MessageBox.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/Extension_Class.h"
+#include "script/ScriptHost.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
 #include "script/VMBuffer.h"
@@ -1006,7 +1008,7 @@ inline SVariableNode* SelfUserNumber(const SVMContext* ctx, uint32_t word, int32
 {
     if ((word & 0xFFFFu) == ((uint32_t)INSTANCE_SELF_OR_GLOBAL & 0xFFFFu) && Variable_IsDeclaredGlobal(slot))
         return nullptr;
-    CVariableList* list = ctx->self ? Instance_GetVariableList(ctx->self) : nullptr;
+    CVariableList* list = ctx->self ? g_ScriptHost.variableList(ctx->self) : nullptr;
     SVariableNode* node = list ? list->Find(slot) : nullptr;
     return node && PlainNumber(node->value.kind) ? node : nullptr;
 }

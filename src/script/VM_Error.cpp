@@ -9,6 +9,7 @@
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/ScriptHost.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VariableList.h"
@@ -34,6 +35,13 @@ bool g_VMHaltAll = false;
 int g_VMErrorExitCode = 0;
 
 namespace {
+
+// The name of the object whose event raised the error; "<undefined>" while
+// no game world is attached (built-ins called outside a game).
+const char* ObjectName(int32_t objectIndex)
+{
+    return g_ScriptHost.objectName ? g_ScriptHost.objectName(objectIndex) : "<undefined>";
+}
 
 constexpr int MESSAGE_SIZE = 1024;
 constexpr int MAIN_TEXT_SIZE = 32768;
@@ -266,7 +274,7 @@ void Code_Error_Runtime(const char* message, bool fatal)
                  action, event_number, TimeLine_GetName(event_object), message);
     } else {
         snprintf(mainText, MAIN_TEXT_SIZE, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
-                 Event_GetDescription(event_type, event_number), Object_GetName(event_object), message);
+                 Event_GetDescription(event_type, event_number), ObjectName(event_object), message);
     }
 
     TErrStreamConsole report;
@@ -292,7 +300,7 @@ void Code_Error_Runtime(const char* message, bool fatal)
             g_OutputConsole->Output("Local Variables : \n");
             ctx->locals->Print(g_OutputConsole);
         }
-        CVariableList* selfVars = ctx && ctx->self ? Instance_GetVariableList(ctx->self) : nullptr;
+        CVariableList* selfVars = ctx && ctx->self && g_ScriptHost.variableList ? g_ScriptHost.variableList(ctx->self) : nullptr;
         if (selfVars && selfVars->Count() > 0) {
             g_OutputConsole->Output("%s", Line('-').c_str());
             g_OutputConsole->Output("Self Variables : \n");

@@ -637,7 +637,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
         ok = false;
         break;
     default:
-        ok = Variable_GetFromTarget(r.instance, r.slot, r.index, &v);
+        ok = g_ScriptHost.getFromTarget(r.instance, r.slot, r.index, &v);
         break;
     }
     if (!ok) {
@@ -660,9 +660,9 @@ void PushVarError(SVMContext* ctx, const SVarRef& r)
                          g_VariableIndexErrorInfo[3], r.instance, name, r.slot, r.index);
         } else if (g_VariableNoInstance || r.instance == INSTANCE_NOONE) {
             VM_ExecError(ctx, "Unable to find any instance for object index '%d' name '%s'", r.instance,
-                         Object_GetName(r.instance));
+                         g_ScriptHost.objectName(r.instance));
         } else {
-            int32_t shown = r.instance == INSTANCE_SELF && ctx->self ? Instance_GetId(ctx->self) : r.instance;
+            int32_t shown = r.instance == INSTANCE_SELF && ctx->self ? g_ScriptHost.instanceId(ctx->self) : r.instance;
             VM_ExecError(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, name, r.slot, r.index);
         }
     }
@@ -769,7 +769,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
                          Code_Variable_Name(r.slot));
             return top;
         }
-        ok = Variable_SetOnTarget(r.instance, r.slot, r.index, &value);
+        ok = g_ScriptHost.setOnTarget(r.instance, r.slot, r.index, &value);
         break;
     }
     if (!ok || g_VariableIndexError) {
@@ -834,7 +834,7 @@ inline void CountBranch()
 {
     if (((++g_BranchCounter) & 0xFFF) == 0) {
         g_ArgumentBound = VM_ARGUMENT_SLOTS;
-        Main_PumpMessages();
+        Timing_PumpMessages();
     }
 }
 
@@ -1051,8 +1051,8 @@ uint8_t* Op_PushEnv(uint32_t word, uint8_t* top, SVMContext* ctx)
         return top;
     }
     if (target >= INSTANCE_ID_BASE) {
-        CInstance* inst = Instance_FindById(target);
-        if (inst && Instance_IsLive(inst)) {
+        CInstance* inst = g_ScriptHost.findById(target);
+        if (inst && g_ScriptHost.isLive(inst)) {
             ctx->self = inst;
             ctx->other = savedSelf;
         } else {
@@ -1065,8 +1065,7 @@ uint8_t* Op_PushEnv(uint32_t word, uint8_t* top, SVMContext* ctx)
         return top;
     }
     s_WithCount = 0;
-    if (target == INSTANCE_ALL) Room_CollectWithInstances();
-    else Object_CollectWithInstances(target);
+    g_ScriptHost.offerWithInstances(target);
     int32_t k = s_WithCount;
     // The collectors may have nested nothing, but keep the frame pointer fresh.
     f = &ctx->withFrames[ctx->withCount - 1];

@@ -9,12 +9,14 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+#include "runner/Script_Host.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 
 inline CRoom* TestWorld_Begin()
 {
     g_PendingRoom = -1;
+    Runner_InstallScriptHost();
     Object_Init();
     Room_Init();
     Instance_InitIds();

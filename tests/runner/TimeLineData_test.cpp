@@ -15,6 +15,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
+#include "runner/Script_Host.h"
 #include "runner/TimeLine.h"
 #include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
@@ -180,6 +181,7 @@ TEST_F(TimeLineData, SourceTextMomentsCompileAndRunWithTheirTime)
     ASSERT_TRUE(TimeLine_Prepare()) << (g_CodeErrorText ? g_CodeErrorText : "");
 
     g_PendingRoom = -1;
+    Runner_InstallScriptHost();
     Instance_InitIds();
     g_LastInstanceId = 100000;
     Run_InitRoomsInPlay(1);

@@ -5,6 +5,7 @@
 #include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
+#include "script/ScriptHost.h"
 #include "script/VM_Error.h"
 
 namespace {
@@ -235,3 +237,41 @@ TEST_F(VariableTarget, BuiltInVariablesGoThroughTheirAccessors)
 }
 
 } // namespace
+
+// The world's script host: every member is filled, and the tree executor's
+// with-block collects each live instance of an object and its descendants
+// (or of the whole room for -3) once.
+TEST_F(VariableTarget, ScriptHostCollectsTheInstancesOfAWithBlock)
+{
+    const void* members[] = {
+        (void*)g_ScriptHost.findById, (void*)g_ScriptHost.instanceId, (void*)g_ScriptHost.isLive,
+        (void*)g_ScriptHost.variableList, (void*)g_ScriptHost.offerWithInstances, (void*)g_ScriptHost.collectWith,
+        (void*)g_ScriptHost.getFromTarget, (void*)g_ScriptHost.setOnTarget, (void*)g_ScriptHost.objectName,
+        (void*)g_ScriptHost.createScratch, (void*)g_ScriptHost.deleteScratch,
+    };
+    for (const void* m : members) EXPECT_NE(m, nullptr);
+
+    CInstance* a1 = Make(0, 1);
+    CInstance* b1 = Make(1, 2);
+    CInstance* gone = Make(0, 3);
+    CInstance* d1 = Make(3, 4);
+    gone->m_Deleted = true;
+    EXPECT_EQ(g_ScriptHost.findById(a1->id), a1);
+    EXPECT_EQ(g_ScriptHost.instanceId(d1), d1->id);
+    EXPECT_FALSE(g_ScriptHost.isLive(gone));
+
+    struct Case {
+        int32_t target;
+        std::vector<CInstance*> expected;
+    } cases[] = {{0, {a1, b1}}, {1, {b1}}, {2, {}}, {3, {d1}}, {-3, {a1, b1, d1}}, {99, {}}};
+    for (const Case& c : cases) {
+        std::vector<CInstance*> got;
+        g_ScriptHost.collectWith(c.target, &got);
+        std::vector<CInstance*> want = c.expected;
+        // The order is the lists' own; compare the instances.
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << "target " << c.target;
+    }
+    EXPECT_STREQ(g_ScriptHost.objectName(99), "<undefined>");
+}

@@ -1,3 +1,4 @@
+#include "builtins/BuiltinServices.h"
 #include "script/Code_Constant.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,10 @@ TEST_F(ConstantTest, DefineSharesArraysAndCopiesStrings)
 
 TEST_F(ConstantTest, BuiltInTable)
 {
+    // The script's own constants, then the platform's as start-up adds them.
     Code_Constant_InitBuiltIn(false);
+    EXPECT_EQ(g_Constants.count, 414);
+    InitZuzoConstants();
     EXPECT_EQ(g_Constants.count, 414 + 82);
     struct { const char* name; double value; } cases[] = {
         {"self", -1}, {"local", -7}, {"true", 1}, {"pi", 3.1415927410125732},
@@ -138,6 +142,7 @@ TEST_F(ConstantTest, BuiltInTable)
 TEST_F(ConstantTest, ExternalCallSwitchLeavesOutTheCallingConventions)
 {
     Code_Constant_InitBuiltIn(true);
+    InitZuzoConstants();
     EXPECT_EQ(g_Constants.count, 412 + 82);
     SValue out = SValue_Real(0);
     EXPECT_FALSE(Code_ResolveName("dll_cdecl", &out));

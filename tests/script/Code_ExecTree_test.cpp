@@ -8,11 +8,11 @@
 
 #include "Assembler.h"
 #include "base/MemoryManager.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_ExecTree.h"
 #include "script/Code_Variable.h"
+#include "script/ScriptHost.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
 #include "script/VM_Error.h"
@@ -47,23 +47,22 @@ bool GetFromTestTarget(int32_t target, int32_t slot, int32_t index, SValue* out)
     return false;
 }
 
-const SExecWorld kTestWorld = {Instance_FindById, Instance_IsLive, CollectTestRoom, GetFromTestTarget,
-                               SetOnTestTarget};
-
 class TreeExecTest : public VMTest {
 protected:
     void SetUp() override
     {
         VMTest::SetUp();
         Code_Constant_InitBuiltIn(false);
-        Code_Exec_SetWorld(&kTestWorld);
+        // The tree executor's view of the test room.
+        g_ScriptHost.collectWith = CollectTestRoom;
+        g_ScriptHost.getFromTarget = GetFromTestTarget;
+        g_ScriptHost.setOnTarget = SetOnTestTarget;
         self = AsInstance(AddInstance(100001, 0));
     }
     void TearDown() override
     {
         g_UseByteCode = true;
         g_VariableUnsetIsError = false;
-        Code_Exec_SetWorld(nullptr);
         Code_Exec_FreeLocals();
         VMTest::TearDown();
     }

@@ -4,10 +4,10 @@
 #include "base/BaseHost.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/ScriptHost.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
@@ -21,35 +21,32 @@
 std::vector<TestInstance*> g_TestRoom;
 std::vector<int32_t> g_TestVisits;
 
-// ---- the runner seams, served by the test room ---------------------------------------------------
+// ---- the script host, served by the test room ----------------------------------------------------
 
-CInstance* Instance_FindById(int32_t id)
+namespace {
+
+CInstance* FindById(int32_t id)
 {
     for (TestInstance* t : g_TestRoom)
         if (t->id == id) return AsInstance(t);
     return nullptr;
 }
 
-int32_t Instance_GetId(CInstance* instance) { return instance ? AsTest(instance)->id : -1; }
+int32_t InstanceId(CInstance* instance) { return instance ? AsTest(instance)->id : -1; }
 
-bool Instance_IsLive(CInstance* instance)
+bool IsLive(CInstance* instance)
 {
     return instance && !AsTest(instance)->deleted && !AsTest(instance)->deactivated;
 }
 
-void Object_CollectWithInstances(int32_t objectIndex)
+void OfferWithInstances(int32_t target)
 {
     for (TestInstance* t : g_TestRoom)
-        if (t->objectIndex == objectIndex && Instance_IsLive(AsInstance(t))) VM_WithListHas(AsInstance(t));
+        if ((target == INSTANCE_ALL || t->objectIndex == target) && IsLive(AsInstance(t)))
+            VM_WithListHas(AsInstance(t));
 }
 
-void Room_CollectWithInstances()
-{
-    for (TestInstance* t : g_TestRoom)
-        if (Instance_IsLive(AsInstance(t))) VM_WithListHas(AsInstance(t));
-}
-
-const char* Object_GetName(int32_t objectIndex)
+const char* ObjectName(int32_t objectIndex)
 {
     static char name[32];
     if (objectIndex < 0) return "<undefined>";
@@ -57,13 +54,13 @@ const char* Object_GetName(int32_t objectIndex)
     return name;
 }
 
-CVariableList* Instance_GetVariableList(CInstance* instance) { return instance ? &AsTest(instance)->vars : nullptr; }
+CVariableList* VariableListOf(CInstance* instance) { return instance ? &AsTest(instance)->vars : nullptr; }
 
-bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue* out)
+bool GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue* out)
 {
     g_VariableNoInstance = false;
     for (TestInstance* t : g_TestRoom) {
-        if (!Instance_IsLive(AsInstance(t))) continue;
+        if (!IsLive(AsInstance(t))) continue;
         if (target == INSTANCE_ALL || (target >= INSTANCE_ID_BASE ? t->id == target : t->objectIndex == target))
             return Variable_GetOnInstance(AsInstance(t), slot, index, out);
     }
@@ -71,17 +68,37 @@ bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue*
     return false;
 }
 
-bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* value)
+bool SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* value)
 {
     bool any = false;
     for (TestInstance* t : g_TestRoom) {
-        if (!Instance_IsLive(AsInstance(t))) continue;
+        if (!IsLive(AsInstance(t))) continue;
         if (target >= INSTANCE_ID_BASE ? t->id == target : t->objectIndex == target) {
             any = true;
             if (!Variable_SetOnInstance(AsInstance(t), slot, index, value)) return false;
         }
     }
     return any;
+}
+
+CInstance* CreateScratch() { return AsInstance(new TestInstance(0, 0)); }
+void DeleteScratch(CInstance* instance) { delete AsTest(instance); }
+
+} // namespace
+
+void VMTest_InstallHost()
+{
+    g_ScriptHost = {};
+    g_ScriptHost.findById = FindById;
+    g_ScriptHost.instanceId = InstanceId;
+    g_ScriptHost.isLive = IsLive;
+    g_ScriptHost.variableList = VariableListOf;
+    g_ScriptHost.offerWithInstances = OfferWithInstances;
+    g_ScriptHost.getFromTarget = GetFromTarget;
+    g_ScriptHost.setOnTarget = SetOnTarget;
+    g_ScriptHost.objectName = ObjectName;
+    g_ScriptHost.createScratch = CreateScratch;
+    g_ScriptHost.deleteScratch = DeleteScratch;
 }
 
 // ---- test built-ins ----------------------------------------------------------------------------
@@ -98,9 +115,9 @@ void MkArr(SValue* r, CInstance*, CInstance*, int32_t, SValue*)
     SValue one = SValue_Real(1);
     SValue_SetIndexed(r, &one, 0);
 }
-void Visit(SValue* r, CInstance* self, CInstance*, int32_t, SValue*) { g_TestVisits.push_back(Instance_GetId(self)); }
-void OtherId(SValue* r, CInstance*, CInstance* other, int32_t, SValue*) { SValue_SetReal(r, Instance_GetId(other)); }
-void SelfId(SValue* r, CInstance* self, CInstance*, int32_t, SValue*) { SValue_SetReal(r, Instance_GetId(self)); }
+void Visit(SValue* r, CInstance* self, CInstance*, int32_t, SValue*) { g_TestVisits.push_back(InstanceId(self)); }
+void OtherId(SValue* r, CInstance*, CInstance* other, int32_t, SValue*) { SValue_SetReal(r, InstanceId(other)); }
+void SelfId(SValue* r, CInstance* self, CInstance*, int32_t, SValue*) { SValue_SetReal(r, InstanceId(self)); }
 void ArgCount(SValue* r, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(r, g_ArgumentCount); }
 void Argument(SValue* r, CInstance*, CInstance*, int32_t, SValue* a) { SValue_Assign(r, &g_Arguments[(int)a[0].val]); }
 void Sum(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* a)
@@ -176,6 +193,7 @@ void VMTest::SetUp()
     // Errors of the value layer (conversions, indexing) reach the interpreter
     // as they do in the runner.
     VM_InstallBaseHost();
+    VMTest_InstallHost();
     ResetErrors();
 }
 
@@ -186,6 +204,7 @@ void VMTest::TearDown()
     g_TestRoom.clear();
     g_TestVisits.clear();
     g_BaseHost = {};
+    g_ScriptHost = {};
     g_OutputConsole = s_SavedOutput;
     delete s_Capture;
     s_Capture = nullptr;

@@ -1,5 +1,5 @@
 // Shared helpers of the interpreter tests: a small room of instances of our
-// own behind the runner seams, test built-ins that make values of every
+// own behind the script host, test built-ins that make values of every
 // kind, and a fixture that assembles and runs byte code.
 #pragma once
 
@@ -32,6 +32,10 @@ extern std::vector<int32_t> g_TestVisits;
 // Text of a value: "real 3", "int32 3", "int64 3", "string ab",
 // "undefined", "array".
 std::string ValueText(const SValue* v);
+
+// Fills g_ScriptHost with the test room (the fixture does it in SetUp); the
+// tree executor's with-block collector is left empty.
+void VMTest_InstallHost();
 
 class VMTest : public ::testing::Test {
 protected:

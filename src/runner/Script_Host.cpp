@@ -1,7 +1,9 @@
 // What the script engine reaches of instances, objects and rooms: ids,
-// variable lists, the instances a with-block visits, object names, and the
-// variables of another instance or object. Kept apart from the modules so
-// that a test program with instance stand-ins of its own links without them.
+// variable lists, the instances a with-block visits, object names, the
+// variables of another instance or object and throw-away instances. The
+// script host table is filled from here.
+#include "runner/Script_Host.h"
+
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -9,6 +11,7 @@
 #include "runner/Run_Room.h"
 #include "runner/VM_RunnerSeams.h"
 #include "script/Code_Variable.h"
+#include "script/ScriptHost.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"
 #include "script/VariableList.h"
@@ -28,37 +31,52 @@ bool Instance_IsLive(CInstance* instance)
     return instance && !instance->m_Deleted && !instance->m_Deactivated;
 }
 
-CVariableList* Instance_GetVariableList(CInstance* instance)
-{
-    return instance ? instance->m_pVariables : nullptr;
-}
-
 const char* Object_GetName(int32_t index)
 {
     CObjectFW* o = Object_FindByIndex(index);
     return o && o->m_pName ? o->m_pName : "<undefined>";
 }
 
-void Object_CollectWithInstances(int32_t objectIndex)
+namespace {
+
+CVariableList* VariableListOf(CInstance* instance)
 {
-    CObjectFW* o = Object_FindByIndex(objectIndex);
-    if (!o) return;
-    for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
-        if (Instance_IsLive(n->m_pInstance)) VM_WithListHas(n->m_pInstance);
-    Command_PendingOfObject(objectIndex, [](CInstance* i) {
-        VM_WithListHas(i);
+    return instance ? instance->m_pVariables : nullptr;
+}
+
+// The instances a with-block visits, in list order: those of the room's
+// active list for -3, else those of the object and its descendants, then the
+// ones changed into it or activated in this stage (which its list does not
+// hold yet, so each comes once). Both executors collect through it.
+template <class Visit>
+void ForWithInstances(int32_t target, Visit visit)
+{
+    if (target == -3) {
+        if (g_CurrentRoom)
+            for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
+                if (Instance_IsLive(i)) visit(i);
+        return;
+    }
+    if (CObjectFW* o = Object_FindByIndex(target))
+        for (SObjectInstanceNode* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
+            if (Instance_IsLive(n->m_pInstance)) visit(n->m_pInstance);
+    Command_PendingOfObject(target, [&visit](CInstance* i) {
+        visit(i);
         return false;
     });
 }
 
-void Room_CollectWithInstances()
+// The interpreter offers each one to VM_WithListHas, which keeps it once.
+void OfferWithInstances(int32_t target)
 {
-    if (!g_CurrentRoom) return;
-    for (CInstance* i = g_CurrentRoom->m_Active.m_pFirst; i; i = i->m_pNext)
-        if (Instance_IsLive(i)) VM_WithListHas(i);
+    ForWithInstances(target, [](CInstance* i) { VM_WithListHas(i); });
 }
 
-namespace {
+// The tree executor takes them in list order.
+void CollectWithInOrder(int32_t target, std::vector<CInstance*>* out)
+{
+    ForWithInstances(target, [out](CInstance* i) { out->push_back(i); });
+}
 
 bool Readable(const CInstance* i)
 {
@@ -177,4 +195,19 @@ bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t index, const SVa
     }
     if (!written) ReportNoInstance(target);
     return result;
+}
+
+void Runner_InstallScriptHost()
+{
+    g_ScriptHost.findById = Instance_FindById;
+    g_ScriptHost.instanceId = Instance_GetId;
+    g_ScriptHost.isLive = Instance_IsLive;
+    g_ScriptHost.variableList = VariableListOf;
+    g_ScriptHost.offerWithInstances = OfferWithInstances;
+    g_ScriptHost.collectWith = CollectWithInOrder;
+    g_ScriptHost.getFromTarget = Variable_GetFromTarget;
+    g_ScriptHost.setOnTarget = Variable_SetOnTarget;
+    g_ScriptHost.objectName = Object_GetName;
+    g_ScriptHost.createScratch = Instance_CreateScratch;
+    g_ScriptHost.deleteScratch = Instance_DeleteScratch;
 }

@@ -1,1 +1,0 @@
-src/script/Code_Constant.cpp -> src/builtins/BuiltinServices.h

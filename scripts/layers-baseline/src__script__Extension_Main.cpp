@@ -1,1 +1,0 @@
-src/script/Extension_Main.cpp -> src/runner/VM_RunnerSeams.h

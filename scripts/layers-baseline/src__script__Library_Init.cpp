@@ -1,1 +1,0 @@
-src/script/Library_Init.cpp -> src/runner/VM_RunnerSeams.h

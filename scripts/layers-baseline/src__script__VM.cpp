@@ -1,1 +1,0 @@
-src/script/VM.cpp -> src/runner/VM_RunnerSeams.h

@@ -1,0 +1,3 @@
+#include "script/ScriptHost.h"
+
+SScriptHost g_ScriptHost = {};
