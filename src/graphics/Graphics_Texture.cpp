@@ -13,7 +13,6 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexBatch.h"
-#include "runner/Runner_Load.h"
 
 STextureTable g_Textures = {nullptr, 0, 0};
 uint8_t g_CornerIDEnabled = 0;
@@ -29,6 +28,10 @@ struct SQuadVertex {
 // Page entries that scripts hold a handle of, by handle number.
 std::vector<const STexturePageEntry*> g_EntryHandles;
 std::unordered_map<const STexturePageEntry*, int32_t> g_EntryHandleOf;
+
+// The loaded data file's bytes (Texture_SetDataSpan).
+const uint8_t* s_DataSpan = nullptr;
+size_t s_DataSpanSize = 0;
 
 STexture* Slot(int id)
 {
@@ -242,13 +245,19 @@ int Texture_CreateFromAlpha(int width, int height, const uint8_t* alpha)
     return id;
 }
 
+void Texture_SetDataSpan(const uint8_t* data, size_t size)
+{
+    s_DataSpan = data;
+    s_DataSpanSize = data != nullptr ? size : 0;
+}
+
 int Texture_LoadTXTR(const uint8_t* image, uint32_t available, int, int)
 {
     // The loader knows where the image starts, not where it ends: reads stop
     // at the end of the data file as well.
     int64_t size = available;
-    if (g_DataFile.data != nullptr && image >= g_DataFile.data && image < g_DataFile.data + g_DataFile.size) {
-        const int64_t rest = (int64_t)(g_DataFile.data + g_DataFile.size - image);
+    if (s_DataSpan != nullptr && image >= s_DataSpan && image < s_DataSpan + s_DataSpanSize) {
+        const int64_t rest = (int64_t)(s_DataSpan + s_DataSpanSize - image);
         if (rest < size) size = rest;
     }
     if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;

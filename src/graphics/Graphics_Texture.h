@@ -9,6 +9,7 @@
 // counter-clockwise on the screen (y grows downward).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/TexturesM.h"
@@ -62,6 +63,10 @@ int Texture_CreateFromAlpha(int width, int height, const uint8_t* alpha);
 // One image of the data file's TXTR chunk; `available` bounds the bytes
 // that may be read. The last two arguments are kept for the loader's call.
 int Texture_LoadTXTR(const uint8_t* image, uint32_t available, int zero, int flag);
+// The bytes of the loaded data file (null, 0 when none): an image that lies
+// in them is read no further than their end. The loader sets it whenever it
+// takes up or lets go of a copy of the file.
+void Texture_SetDataSpan(const uint8_t* data, size_t size);
 bool Texture_Exists(int id);
 void Texture_Free(int id);
 float Texture_GetWidth(int id);

@@ -169,6 +169,7 @@ void RetireData()
     s_RetiredData = g_DataFile.data;
     g_DataFile.data = nullptr;
     g_DataFile.size = 0;
+    Texture_SetDataSpan(nullptr, 0);
 }
 
 void FreeDebugFile()
@@ -483,6 +484,7 @@ bool Runner_UseData(uint8_t* data, size_t size)
         ForgetDataTables();
         g_DataFile.data = data;
         g_DataFile.size = size;
+        Texture_SetDataSpan(data, size);
     }
     const char* problem = Runner_CheckContainer(data, size);
     if (problem) {

@@ -239,6 +239,36 @@ TEST_F(TextureDrawTest, RawBlocksAreConvertedAndRefusedWhenShort)
     EXPECT_EQ(TexturesM_CreateFromMemory(raw16.data(), (int)raw16.size(), &info, 6), nullptr);
 }
 
+TEST_F(TextureDrawTest, DataFileImagesAreReadNoFurtherThanTheFileEnd)
+{
+    // A 2 x 1 "RAW " block at the start of a "file" of 24 bytes; the loader
+    // always offers more bytes than the block holds.
+    std::vector<uint8_t> file = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    file.insert(file.end(), 8, 0xFF);
+    std::vector<uint8_t> other = file;
+    struct Case {
+        const char* what;
+        const uint8_t* span;
+        size_t spanSize;
+        const uint8_t* image;
+        bool loads;
+    } cases[] = {
+        {"no file loaded", nullptr, 0, file.data(), true},
+        {"the whole block in the file", file.data(), file.size(), file.data(), true},
+        {"the file ends inside the pixels", file.data(), file.size() - 1, file.data(), false},
+        {"the image lies outside the file", file.data(), file.size() - 1, other.data(), true},
+    };
+    for (const Case& c : cases) {
+        Texture_SetDataSpan(c.span, c.spanSize);
+        const int id = Texture_LoadTXTR(c.image, 1000, 0, 0);
+        EXPECT_TRUE(Texture_Exists(id)) << c.what;
+        EXPECT_EQ(Texture_GetDeviceTexture(id) != nullptr, c.loads) << c.what;
+        EXPECT_FLOAT_EQ(Texture_GetWidth(id), c.loads ? 1.0f : 0.0f) << c.what; // the whole image, or none
+        Texture_Free(id);
+    }
+    Texture_SetDataSpan(nullptr, 0);
+}
+
 TEST_F(TextureDrawTest, RenderTargetsKeepTheirSizeAndTheStackHasEightLevels)
 {
     SDeviceTexture* t = TexturesM_Create(300, 200, 1, false, 6);

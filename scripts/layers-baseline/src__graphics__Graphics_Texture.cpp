@@ -1,1 +1,0 @@
-src/graphics/Graphics_Texture.cpp -> src/runner/Runner_Load.h
