@@ -2,11 +2,11 @@
 #include "runner/Async_Request.h"
 
 #include "base/DS_Map.h"
-#include "builtins/BuiltinServices.h"
 #include "net/Http_Client.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
+#include "runner/Run_Frame.h"
 
 int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
 {
@@ -48,9 +48,9 @@ void Event_PerformForAll(int32_t subtype)
 
 void Event_DispatchAsync()
 {
-    IAP_ProcessEvents();
-    Push_Update();
-    ZuzoFunctions_DispatchScriptCallbacks();
+    if (g_FrameHost.iapEvents) g_FrameHost.iapEvents();
+    if (g_FrameHost.asyncUpdate) g_FrameHost.asyncUpdate();
+    if (g_FrameHost.dispatchCallbacks) g_FrameHost.dispatchCallbacks();
     Http_PollThreads();
     // One walk over the list. A completed request is unlinked and the walk
     // goes on with its successor: requests already visited are not polled

@@ -6,7 +6,6 @@
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
 #include "base/Timing.h"
-#include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "runner/Room_Draw.h"
@@ -34,6 +33,7 @@
 int32_t g_PendingRoom = -1;
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
+SFrameHost g_FrameHost = {};
 
 namespace {
 
@@ -223,7 +223,7 @@ void Run_Step()
 
     Overlay_PushMarker(0xFF00FF00, "IO&Zuzo");
     IO_StartStep();
-    ZuzoFunctions_Tick();
+    if (g_FrameHost.tick) g_FrameHost.tick();
     Overlay_PopMarker();
 
     // The window's focus, as its procedure last recorded it.

@@ -469,6 +469,14 @@ void Main_InstallDebugLinkHost()
     g_DebugLinkHost.restartGame = DebugRestartGame;
 }
 
+void Main_InstallFrameHost()
+{
+    g_FrameHost.tick = ZuzoFunctions_Tick;
+    g_FrameHost.iapEvents = IAP_ProcessEvents;
+    g_FrameHost.asyncUpdate = Push_Update;
+    g_FrameHost.dispatchCallbacks = ZuzoFunctions_DispatchScriptCallbacks;
+}
+
 void Main_Start()
 {
     g_DebugConsole->Output("\n***************************************\n*     Zuzo Games Runner v%d.%d(%d)[r%d]    *\n"
@@ -531,6 +539,7 @@ void Main_Start()
     VM_Init();
     Runner_InstallScriptHost();
     Runner_InstallAudioHost();
+    Main_InstallFrameHost();
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();
     g_DebugConsole->Output("Create Load Form\n");

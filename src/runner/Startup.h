@@ -28,5 +28,8 @@ void Run_FreeGlobals();
 // Fills the debugger link's host table (g_DebugLinkHost): picking instances
 // with the mouse, the game structure, the dumps, breakpoint places, restart.
 void Main_InstallDebugLinkHost();
+// Fills the frame's host table (g_FrameHost) with the built-ins' per-step
+// ticks and the first steps of the asynchronous stage.
+void Main_InstallFrameHost();
 // Binds the checked or the fast handlers of the grid and vertex built-ins.
 void Main_SetErrorChecking(bool checked);

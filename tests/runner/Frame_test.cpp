@@ -456,6 +456,29 @@ TEST_F(Frame, PostedEventsAndUnacceptedSubtypes)
     EXPECT_EQ(DS_MapFromIndex(m2), nullptr);
 }
 
+// The built-ins' per-step work reaches the step through the frame's host
+// table: the tick before the first phase, and the three asynchronous
+// members in their order before any request's event.
+TEST_F(Frame, HostTickLeadsTheStepAndHostMembersLeadTheAsynchronousStage)
+{
+    g_FrameHost.tick = [] { g_Log.push_back("tick"); };
+    g_FrameHost.iapEvents = [] { g_Log.push_back("iap"); };
+    g_FrameHost.asyncUpdate = [] { g_Log.push_back("push"); };
+    g_FrameHost.dispatchCallbacks = [] { g_Log.push_back("callbacks"); };
+    Objects(1);
+    Give(0, EVENT_STEP, 1);
+    Give(0, EVENT_OTHER, 62);
+    ObjectLists_Build();
+    CInstance* a = room->AddInstance(0, 0, 0);
+    std::string id = std::to_string(a->id);
+    auto* done = new HTTP_REQ_CONTEXT("http://127.0.0.1/", 0, ReturnResultMap, nullptr, nullptr);
+    done->m_State = ASYNC_STATE_DONE;
+    Run_Step();
+    EXPECT_EQ(Joined(), "tick 3.1:" + id + " iap push callbacks 7.62:" + id + " ");
+    EXPECT_EQ(g_AsyncRequests, nullptr);
+    g_FrameHost = {};
+}
+
 TEST(AsyncHeaders, ParsedAsPlainDataThenMadeIntoAMapOnTheMainThread)
 {
     auto* r = new HTTP_REQ_CONTEXT(nullptr, 4, nullptr, nullptr, nullptr);

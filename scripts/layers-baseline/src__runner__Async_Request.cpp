@@ -1,1 +1,0 @@
-src/runner/Async_Request.cpp -> src/builtins/BuiltinServices.h

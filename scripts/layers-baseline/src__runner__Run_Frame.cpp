@@ -1,1 +1,0 @@
-src/runner/Run_Frame.cpp -> src/builtins/BuiltinServices.h
