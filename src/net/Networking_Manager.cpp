@@ -11,14 +11,11 @@
 #include "base/RealConvert.h"
 #include "builtins/BuiltinServices.h"
 #include "base/DS_Tables.h"
+#include "net/NetHost.h"
 #include "net/Networking_Reliable.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
 #include "base/Async_Queue.h"
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -31,7 +28,7 @@ SNetSlot g_NetSlots[NET_SLOT_COUNT];
 int32_t g_NetConnectTimeout = 50000;
 uint8_t g_NetNonBlockingConnect = 0;
 int32_t g_NetEventMap = -1;
-void (*g_NetEventListener)(int32_t map) = nullptr;
+SNetHost g_NetHost = {};
 
 namespace {
 
@@ -84,29 +81,13 @@ int32_t SendSize(IBuffer* buffer, int32_t size)
     return size;
 }
 
+// The game world performs the event; the bracket keeps a socket or server
+// the event's code destroys alive until the event has ended.
 void FireEvent(bool dataEvent)
 {
-    int32_t savedLoad = async_load;
-    async_load = g_NetEventMap;
-    if (g_NetEventListener) g_NetEventListener(g_NetEventMap);
     Net_BeginWork();
-    for (int32_t i = 0; i < g_ObjectEventCounts[EVENT_OTHER][NET_EVENT_SUBTYPE]; i++) {
-        CObjectFW* object = Object_FindByIndex(g_ObjectEventLists[EVENT_OTHER][NET_EVENT_SUBTYPE].m_pIndexes[i]);
-        if (!object) continue;
-        SObjectInstanceNode* next = nullptr;
-        for (SObjectInstanceNode* node = object->m_Instances.m_pFirst; node; node = next) {
-            next = node->m_pNext;
-            CInstance* inst = node->m_pInstance;
-            if (!inst) break;
-            if (inst->m_Deleted || inst->m_Deactivated) continue;
-            if (dataEvent) PerformEvent(inst, inst, inst->object_index, EVENT_OTHER, NET_EVENT_SUBTYPE);
-            else Event_Perform(inst, inst, EVENT_OTHER, NET_EVENT_SUBTYPE);
-        }
-    }
+    if (g_NetHost.fireNetworkEvent) g_NetHost.fireNetworkEvent(g_NetEventMap, dataEvent);
     Net_EndWork();
-    // Outside events async_load is -1; an event fired from inside another
-    // asynchronous event gives that event its own map back.
-    async_load = savedLoad;
 }
 
 // ---- built-ins ------------------------------------------------------------------------

@@ -54,7 +54,3 @@ void Net_BeginWork();
 void Net_EndWork();
 void Net_DeleteSocket(CNetSocket* socket);
 void Net_DeleteServer(CNetServer* server);
-
-// Called with the event map filled, while async_load names it, for each
-// Networking event; for tools and tests that watch the traffic. None by default.
-extern void (*g_NetEventListener)(int32_t map);

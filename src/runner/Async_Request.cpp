@@ -3,6 +3,7 @@
 
 #include "base/DS_Map.h"
 #include "net/Http_Client.h"
+#include "net/Networking_Manager.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -28,10 +29,13 @@ void Event_FireAsync(int32_t subtype)
     if (accepted) Event_PerformForAll(subtype);
 }
 
-void Event_PerformForAll(int32_t subtype)
+namespace {
+
+// Calls `perform` for each instance, neither deleted nor deactivated, of each
+// object that has other event `subtype`. The next node is read before the
+// call, so an event may destroy its own instance.
+template <typename Perform> void ForEachLiveTaker(int32_t subtype, Perform&& perform)
 {
-    if (subtype < 0 || subtype >= 256) return;
-    uint64_t stamp = g_EventStamp++;
     for (int32_t i = 0; i < g_ObjectEventCounts[EVENT_OTHER][subtype]; i++) {
         CObjectFW* object = Object_FindByIndex(g_ObjectEventLists[EVENT_OTHER][subtype].m_pIndexes[i]);
         if (!object) continue;
@@ -40,10 +44,22 @@ void Event_PerformForAll(int32_t subtype)
             next = node->m_pNext;
             CInstance* inst = node->m_pInstance;
             if (!inst) break;
-            if (inst->m_Deleted || inst->m_Deactivated || inst->m_EventStamp > stamp) continue;
-            PerformEvent(inst, inst, inst->object_index, EVENT_OTHER, subtype);
+            if (inst->m_Deleted || inst->m_Deactivated) continue;
+            perform(inst);
         }
     }
+}
+
+} // namespace
+
+void Event_PerformForAll(int32_t subtype)
+{
+    if (subtype < 0 || subtype >= 256) return;
+    uint64_t stamp = g_EventStamp++;
+    ForEachLiveTaker(subtype, [stamp, subtype](CInstance* inst) {
+        if (inst->m_EventStamp > stamp) return;
+        PerformEvent(inst, inst, inst->object_index, EVENT_OTHER, subtype);
+    });
 }
 
 void Event_DispatchAsync()
@@ -98,4 +114,16 @@ void Event_DispatchAsync()
             previous = p;
         }
     }
+}
+
+void Event_FireNetwork(int32_t map, bool dataEvent)
+{
+    int32_t savedLoad = async_load;
+    async_load = map;
+    ForEachLiveTaker(NET_EVENT_SUBTYPE, [dataEvent](CInstance* inst) {
+        if (dataEvent) PerformEvent(inst, inst, inst->object_index, EVENT_OTHER, NET_EVENT_SUBTYPE);
+        else Event_Perform(inst, inst, EVENT_OTHER, NET_EVENT_SUBTYPE);
+    });
+    // Outside events async_load is -1.
+    async_load = savedLoad;
 }

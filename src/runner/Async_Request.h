@@ -17,3 +17,10 @@ void Event_FireAsync(int32_t subtype);
 // it, skipping deleted and deactivated instances and those created while
 // the event runs.
 void Event_PerformForAll(int32_t subtype);
+// Performs the Networking event (other event 68) on every instance of every
+// object that has it, skipping deleted and deactivated instances, with
+// async_load naming `map`; async_load is given back afterwards, so an event
+// fired from inside another asynchronous event leaves that event its map.
+// Received data (`dataEvent`) runs even while a room change is pending; the
+// other kinds wait for it.
+void Event_FireNetwork(int32_t map, bool dataEvent);

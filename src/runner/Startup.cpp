@@ -64,6 +64,7 @@
 #include "runner/GameSettings.h"
 #include "runner/Gamepad.h"
 #include "runner/Host_Audio.h"
+#include "runner/Host_Net.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
@@ -539,6 +540,7 @@ void Main_Start()
     VM_Init();
     Runner_InstallScriptHost();
     Runner_InstallAudioHost();
+    Runner_InstallNetHost();
     Main_InstallFrameHost();
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();

@@ -3,7 +3,6 @@
 #include "NetTestSupport.h"
 
 #include "base/BufferTable.h"
-#include "base/Async_Queue.h"
 
 namespace {
 
@@ -101,24 +100,31 @@ TEST_F(NetManagerTest, ConnectOfAnIndexThatNamesNoSocketFails)
     EXPECT_EQ(Real("network_connect_raw", {R(2000), S("127.0.0.1"), R(1)}), -1);
 }
 
-TEST_F(NetManagerTest, AsyncLoadNamesTheMapOnlyDuringTheEvent)
+// The engine hands the game its one event map for each event, and says
+// which events carry received data; async_load itself is the game's (see
+// the runner's frame tests).
+TEST_F(NetManagerTest, TheGameGetsTheEventMapAndTheKindOfEvent)
 {
     int server = NewServer(4, true);
-    int seen = -2;
-    g_TestNetOnEvent = [&](const NetEvent&) { seen = async_load; };
-    EXPECT_EQ(async_load, -1);
     Peer peer;
     ASSERT_TRUE(peer.Connect(ServerPort(server)));
     ASSERT_TRUE(PumpUntil([&] { return events.size() == 1; }));
-    EXPECT_EQ(seen, g_NetEventMap);
-    EXPECT_GE(seen, 0);
-    EXPECT_EQ(async_load, -1);
+    EXPECT_EQ(events[0].type, NET_EVENT_CONNECT);
+    EXPECT_EQ(events[0].map, g_NetEventMap);
+    EXPECT_GE(events[0].map, 0);
+    EXPECT_FALSE(events[0].dataEvent);
+    peer.Send("ab");
+    ASSERT_TRUE(PumpUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1].type, NET_EVENT_DATA);
+    EXPECT_EQ(events[1].map, events[0].map);
+    EXPECT_TRUE(events[1].dataEvent);
     // The map is reused, even after a script destroyed it.
     DS_MapDestroy(g_NetEventMap);
     Peer other;
     ASSERT_TRUE(other.Connect(ServerPort(server)));
-    ASSERT_TRUE(PumpUntil([&] { return events.size() == 2; }));
-    EXPECT_EQ(events[1].type, NET_EVENT_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return events.size() == 3; }));
+    EXPECT_EQ(events[2].type, NET_EVENT_CONNECT);
+    EXPECT_FALSE(events[2].dataEvent);
 }
 
 } // namespace

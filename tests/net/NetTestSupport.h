@@ -9,6 +9,7 @@
 #include "base/DS_Map.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/BuiltinServices.h"
+#include "net/NetHost.h"
 #include "net/Networking_Manager.h"
 #include "net/Networking_Reliable.h"
 #include "net/zzServer.h"
@@ -38,6 +39,8 @@ struct NetEvent {
     int succeeded = -1;
     std::string ip;
     std::string bytes; // the event buffer's contents
+    int map = -1;      // the map the engine handed to the game
+    bool dataEvent = false;
 };
 
 inline std::vector<NetEvent>* g_TestNetEvents = nullptr;
@@ -61,11 +64,15 @@ inline std::string MapText(CDS_Map* map, const char* key)
     return e && SValue_IsString(&e->m_Value) && e->m_Value.str ? e->m_Value.str : "<none>";
 }
 
-inline void RecordNetEvent(int32_t mapId)
+// The test's network host: records each event the engine asks the game to
+// perform, with the map's contents as they are then.
+inline void RecordNetEvent(int32_t mapId, bool dataEvent)
 {
     CDS_Map* map = DS_MapFromIndex(mapId);
     ASSERT_NE(map, nullptr);
     NetEvent e;
+    e.map = mapId;
+    e.dataEvent = dataEvent;
     e.type = (int)MapReal(map, "type");
     e.id = (int)MapReal(map, "id");
     e.socket = (int)MapReal(map, "socket");
@@ -222,12 +229,12 @@ protected:
         g_NetConnectTimeout = 50000;
         g_NetNonBlockingConnect = 0;
         g_TestNetEvents = &events;
-        g_NetEventListener = RecordNetEvent;
+        g_NetHost.fireNetworkEvent = RecordNetEvent;
     }
     void TearDown() override
     {
         Net_DestroyAll();
-        g_NetEventListener = nullptr;
+        g_NetHost = {};
         g_TestNetEvents = nullptr;
         g_TestNetOnEvent = nullptr;
         g_NetClock = Timing_GetMicroseconds;

@@ -13,6 +13,7 @@
 
 #include "base/DS_Map.h"
 #include "common/SpriteBoxes.h"
+#include "net/Networking_Manager.h"
 #include "runner/Async_Request.h"
 #include "runner/Event_Class.h"
 #include "runner/Event_Phases.h"
@@ -477,6 +478,47 @@ TEST_F(Frame, HostTickLeadsTheStepAndHostMembersLeadTheAsynchronousStage)
     EXPECT_EQ(Joined(), "tick 3.1:" + id + " iap push callbacks 7.62:" + id + " ");
     EXPECT_EQ(g_AsyncRequests, nullptr);
     g_FrameHost = {};
+}
+
+// The Networking event: every live instance that has it, with async_load
+// naming the engine's map during the event and given back after it. Received
+// data runs while a room change waits; the other kinds wait for the room.
+TEST_F(Frame, NetworkEventNamesTheMapAndWaitsForTheRoomUnlessData)
+{
+    Objects(1);
+    Give(0, EVENT_OTHER, NET_EVENT_SUBTYPE);
+    ObjectLists_Build();
+    room->AddInstance(0, 0, 0);
+    CInstance* deactivated = room->AddInstance(0, 0, 0);
+    CInstance* deleted = room->AddInstance(0, 0, 0);
+    deactivated->m_Deactivated = true;
+    deleted->m_Deleted = true;
+    const int32_t savedPending = g_PendingRoom;
+    struct Case {
+        bool dataEvent;
+        int32_t pendingRoom;
+        const char* log;
+    } cases[] = {
+        {false, -1, "7.68:100001 "},
+        {true, -1, "7.68:100001 "},
+        {false, 3, ""},
+        {true, 3, "7.68:100001 "},
+    };
+    for (const Case& c : cases) {
+        g_Log.clear();
+        g_PendingRoom = c.pendingRoom;
+        int32_t seenMap = -2;
+        g_Action = [&](CInstance*, CInstance*) { seenMap = async_load; };
+        async_load = 9;  // fired from inside another asynchronous event
+        Event_FireNetwork(41, c.dataEvent);
+        EXPECT_EQ(Joined(), c.log) << c.dataEvent << " " << c.pendingRoom;
+        if (*c.log) EXPECT_EQ(seenMap, 41);
+        EXPECT_EQ(async_load, 9);
+    }
+    async_load = -1;
+    g_PendingRoom = savedPending;
+    deactivated->m_Deactivated = false;
+    deleted->m_Deleted = false;
 }
 
 TEST(AsyncHeaders, ParsedAsPlainDataThenMadeIntoAMapOnTheMainThread)
