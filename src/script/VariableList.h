@@ -2,7 +2,7 @@
 // one script call, from user-variable slot to value.
 //
 // The first VARIABLE_INLINE_NODES variables of a list live inside the list
-// itself: their slots side by side at the front, compared all at once, and
+// itself: their slots side by side at the front, compared in turn, and
 // their nodes right after them, so that an instance with a handful of
 // variables reaches one in the list's first two cache lines. Variables past
 // those spill into a 64-bucket hash of nodes taken from one pool shared by
@@ -15,9 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/Value.h"
 
@@ -107,27 +104,10 @@ private:
     SVariableNode* Add(int32_t slot);
 };
 
-static_assert(VARIABLE_INLINE_NODES == 8, "Find compares the inline slots as two groups of four");
-
 inline SVariableNode* CVariableList::Find(int32_t slot) const
 {
-    // A bit per inline slot equal to `slot`. Entries at or past the count
-    // hold stale or zeroed slots: a live entry always comes before them, so
-    // the lowest match is the one to take, and only when it is live.
-#if defined(__SSE2__)
-    const __m128i key = _mm_set1_epi32(slot);
-    const __m128i lo = _mm_loadu_si128((const __m128i*)&m_InlineSlots[0]);
-    const __m128i hi = _mm_loadu_si128((const __m128i*)&m_InlineSlots[4]);
-    uint32_t hits = (uint32_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, key))) |
-                    ((uint32_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, key))) << 4);
-#else
-    uint32_t hits = 0;
-    for (int i = 0; i < VARIABLE_INLINE_NODES; i++) hits |= (uint32_t)(m_InlineSlots[i] == slot) << i;
-#endif
-    if (hits != 0) {
-        int32_t at = __builtin_ctz(hits);
-        if (at < m_Count) return const_cast<SVariableNode*>(&m_Inline[at]);
-    }
+    for (int32_t i = 0, n = InlineCount(); i < n; i++)
+        if (m_InlineSlots[i] == slot) return const_cast<SVariableNode*>(&m_Inline[i]);
     return m_Count > VARIABLE_INLINE_NODES ? FindSpilled(slot) : nullptr;
 }
 
