@@ -83,8 +83,6 @@ CVariableList::CVariableList()
 {
     m_Count = 0;
     m_DirectOwner = 0;
-    // Slots past the count are never taken as a match, but they are compared.
-    std::memset(m_InlineSlots, 0, sizeof(m_InlineSlots));
     m_Buckets = nullptr;
     m_pSpilled = nullptr;
     std::memset(m_Direct, 0, sizeof(m_Direct));

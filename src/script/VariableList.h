@@ -24,7 +24,7 @@ class IValueStream;
 struct SVariableNode {
     SValue value;
     int32_t slot;
-    int32_t spare;
+    int32_t spare; // unused (the padding of a 24-byte node, named)
 };
 
 // A node past the list's inline ones, from the shared pool.
@@ -56,6 +56,7 @@ public:
     // Releases every value and gives every spilled node back to the pool.
     void Clear();
     bool Contains(int32_t slot) const { return Find(slot) != nullptr; }
+    // The node of the slot, null when the list has none.
     inline SVariableNode* Find(int32_t slot) const;
     // Reads slot[index] into `out` (released first); see g_VariableUnsetIsError.
     bool Get(int32_t slot, int32_t index, SValue* out);
