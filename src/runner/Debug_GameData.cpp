@@ -112,10 +112,10 @@ void VM_DebugWriteVariableList(IBuffer* reply, CVariableList* list, bool include
         return;
     }
     Debug_WriteU32(reply, (uint32_t)list->Count());
-    for (SVariableNode* n = list->m_pAll; n; n = n->pAllNext) {
+    list->ForEachNewestFirst([&](const SVariableNode* n) {
         Debug_WriteU32(reply, (uint32_t)n->slot);
         VM_DebugWriteValue(reply, &n->value);
-    }
+    });
 }
 
 void VM_DebugWritePageHeader(IBuffer* reply, int32_t size, int32_t start, int32_t* first, int32_t* count)

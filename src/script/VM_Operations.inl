@@ -1155,12 +1155,7 @@ inline const SValue* ArgumentVariable(int32_t slot)
     return n >= 0 ? &g_Arguments[n] : nullptr;
 }
 
-inline SVariableNode* FindLocal(CVariableList* list, int32_t slot)
-{
-    for (SVariableNode* n = list->m_Buckets[(uint32_t)slot % VARIABLE_LIST_BUCKETS]; n; n = n->pNext)
-        if (n->slot == slot) return n;
-    return nullptr;
-}
+inline SVariableNode* FindLocal(CVariableList* list, int32_t slot) { return list->Find(slot); }
 
 inline bool PlainNumber(uint32_t kind)
 {

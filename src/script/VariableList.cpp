@@ -7,84 +7,143 @@
 #include "script/Code_Variable.h"
 #include "base/ValueStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 bool g_VariableUnsetIsError = false;
 
 namespace {
 
-// Free nodes, linked through pAllNext. Nodes are never returned to the
-// memory manager.
-SVariableNode* s_Pool = nullptr;
+// Free spilled nodes, linked through pAllNext, and free bucket tables, linked
+// through their first entry. Neither is ever returned to the memory manager.
+SVariableSpill* s_Pool = nullptr;
 int32_t s_PoolSize = 0;
+SVariableSpill** s_Tables = nullptr;
+int32_t s_TableCount = 0;
 
-SVariableNode* TakeNode(int32_t slot)
+SVariableSpill* TakeSpill()
 {
-    SVariableNode* node = s_Pool;
-    if (node) {
-        s_Pool = node->pAllNext;
+    SVariableSpill* spill = s_Pool;
+    if (spill) {
+        s_Pool = spill->pAllNext;
         s_PoolSize--;
     } else {
-        node = (SVariableNode*)MemoryManager_AllocNoClear(sizeof(SVariableNode));
+        spill = (SVariableSpill*)MemoryManager_AllocNoClear(sizeof(SVariableSpill));
     }
-    std::memset(node, 0, sizeof(*node)); // value real 0
-    node->slot = slot;
-    return node;
+    return spill;
+}
+
+// An empty bucket table.
+SVariableSpill** TakeTable()
+{
+    SVariableSpill** table = s_Tables;
+    if (table) {
+        s_Tables = (SVariableSpill**)(void*)table[0];
+        s_TableCount--;
+        table[0] = nullptr; // the others stayed null while it waited
+    } else {
+        table = (SVariableSpill**)MemoryManager_Alloc(sizeof(SVariableSpill*) * VARIABLE_LIST_BUCKETS);
+    }
+    return table;
+}
+
+// Takes an empty table back.
+void GiveTable(SVariableSpill** table)
+{
+    table[0] = (SVariableSpill*)(void*)s_Tables;
+    s_Tables = table;
+    s_TableCount++;
 }
 
 inline int Bucket(int32_t slot) { return (int)((uint32_t)slot % VARIABLE_LIST_BUCKETS); }
 
+// Calls visit(const SVariableNode*) for every variable of the list in bucket
+// order (slot modulo 64, newest first within one bucket), the order a hash of
+// 64 buckets with every variable in it gives; stops at the first false.
+template <class Visit>
+bool ForEachInBucketOrder(const CVariableList& list, Visit&& visit)
+{
+    std::vector<const SVariableNode*> nodes;
+    nodes.reserve((size_t)list.Count());
+    list.ForEachNewestFirst([&](const SVariableNode* n) { nodes.push_back(n); });
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const SVariableNode* a, const SVariableNode* b) { return Bucket(a->slot) < Bucket(b->slot); });
+    for (const SVariableNode* n : nodes)
+        if (!visit(n)) return false;
+    return true;
+}
+
 } // namespace
 
 int32_t VariableList_PoolSize() { return s_PoolSize; }
+int32_t VariableList_TablePoolSize() { return s_TableCount; }
 
 CVariableList::CVariableList()
 {
-    std::memset(m_Buckets, 0, sizeof(m_Buckets));
-    m_pAll = nullptr;
     m_Count = 0;
     m_DirectOwner = 0;
+    m_Buckets = nullptr;
+    m_pSpilled = nullptr;
     std::memset(m_Direct, 0, sizeof(m_Direct));
 }
 
-CVariableList::~CVariableList() { Clear(); }
+CVariableList::~CVariableList()
+{
+    Clear();
+    if (m_Buckets) GiveTable(m_Buckets);
+}
 
 void CVariableList::Clear()
 {
-    SVariableNode* node = m_pAll;
-    while (node) {
-        SVariableNode* next = node->pAllNext;
-        SValue_Free(&node->value);
-        node->pAllNext = s_Pool;
-        s_Pool = node;
-        s_PoolSize++;
-        node = next;
+    for (int32_t i = 0, n = InlineCount(); i < n; i++) SValue_Free(&m_Inline[i].value);
+    if (m_pSpilled) {
+        SVariableSpill* spill = m_pSpilled;
+        while (spill) {
+            SVariableSpill* next = spill->pAllNext;
+            SValue_Free(&spill->node.value);
+            m_Buckets[Bucket(spill->node.slot)] = nullptr;
+            spill->pAllNext = s_Pool;
+            s_Pool = spill;
+            s_PoolSize++;
+            spill = next;
+        }
+        m_pSpilled = nullptr;
     }
-    std::memset(m_Buckets, 0, sizeof(m_Buckets));
-    m_pAll = nullptr;
     m_Count = 0;
     m_DirectOwner = 0;
     std::memset(m_Direct, 0, sizeof(m_Direct));
 }
 
-void CVariableList::Insert(SVariableNode* node)
+SVariableNode* CVariableList::FindSpilled(int32_t slot) const
 {
-    int b = Bucket(node->slot);
-    node->pNext = m_Buckets[b];
-    m_Buckets[b] = node;
-    node->pAllNext = m_pAll;
-    m_pAll = node;
-    m_Count++;
-}
-
-SVariableNode* CVariableList::Find(int32_t slot) const
-{
-    for (SVariableNode* n = m_Buckets[Bucket(slot)]; n; n = n->pNext)
-        if (n->slot == slot) return n;
+    for (SVariableSpill* s = m_Buckets[Bucket(slot)]; s; s = s->pNext)
+        if (s->node.slot == slot) return &s->node;
     return nullptr;
 }
 
-bool CVariableList::Contains(int32_t slot) const { return Find(slot) != nullptr; }
+// A new node for a slot the list does not have, value real 0.
+SVariableNode* CVariableList::Add(int32_t slot)
+{
+    SVariableNode* node;
+    if (m_Count < VARIABLE_INLINE_NODES) {
+        m_InlineSlots[m_Count] = slot;
+        node = &m_Inline[m_Count];
+    } else {
+        if (!m_Buckets) m_Buckets = TakeTable();
+        SVariableSpill* spill = TakeSpill();
+        int b = Bucket(slot);
+        spill->pNext = m_Buckets[b];
+        m_Buckets[b] = spill;
+        spill->pAllNext = m_pSpilled;
+        m_pSpilled = spill;
+        node = &spill->node;
+    }
+    std::memset(node, 0, sizeof(*node)); // value real 0
+    node->slot = slot;
+    m_Count++;
+    return node;
+}
 
 bool CVariableList::Get(int32_t slot, int32_t index, SValue* out)
 {
@@ -103,11 +162,7 @@ bool CVariableList::Get(int32_t slot, int32_t index, SValue* out)
 SVariableNode* CVariableList::FindOrAdd(int32_t slot)
 {
     SVariableNode* node = Find(slot);
-    if (!node) {
-        node = TakeNode(slot);
-        Insert(node);
-    }
-    return node;
+    return node ? node : Add(slot);
 }
 
 bool CVariableList::Set(int32_t slot, int32_t index, const SValue* value)
@@ -123,25 +178,18 @@ void CVariableList::CopyFrom(const CVariableList* other)
     if (other == this) return;
     Clear();
     if (!other) return;
-    for (int b = 0; b < VARIABLE_LIST_BUCKETS; b++) {
-        for (SVariableNode* n = other->m_Buckets[b]; n; n = n->pNext) {
-            SVariableNode* copy = TakeNode(n->slot);
-            SValue_CopyInto(&copy->value, &n->value);
-            Insert(copy);
-        }
-    }
+    ForEachInBucketOrder(*other, [&](const SVariableNode* n) {
+        SValue_CopyInto(&Add(n->slot)->value, &n->value);
+        return true;
+    });
 }
 
 bool CVariableList::Save(IValueStream* stream) const
 {
     if (!stream->WriteS32(m_Count)) return false;
-    for (int b = 0; b < VARIABLE_LIST_BUCKETS; b++) {
-        for (SVariableNode* n = m_Buckets[b]; n; n = n->pNext) {
-            if (!stream->WriteString(Code_Variable_Name(n->slot))) return false;
-            if (!SValue_WriteToStream(&n->value, stream)) return false;
-        }
-    }
-    return true;
+    return ForEachInBucketOrder(*this, [&](const SVariableNode* n) {
+        return stream->WriteString(Code_Variable_Name(n->slot)) && SValue_WriteToStream(&n->value, stream);
+    });
 }
 
 bool CVariableList::Load(IValueStream* stream)
@@ -244,11 +292,10 @@ void SValue_Print(tagIConsole* console, const SValue* value) { Print(console, va
 
 void CVariableList::Print(tagIConsole* console) const
 {
-    for (int b = 0; b < VARIABLE_LIST_BUCKETS; b++) {
-        for (SVariableNode* n = m_Buckets[b]; n; n = n->pNext) {
-            console->Output("%s(%d) = ", Code_Variable_Name(n->slot), n->slot);
-            SValue_Print(console, &n->value);
-            console->Output("\n");
-        }
-    }
+    ForEachInBucketOrder(*this, [&](const SVariableNode* n) {
+        console->Output("%s(%d) = ", Code_Variable_Name(n->slot), n->slot);
+        SValue_Print(console, &n->value);
+        console->Output("\n");
+        return true;
+    });
 }

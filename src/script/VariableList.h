@@ -1,7 +1,17 @@
 // Variable lists: the user variables of an instance, of the globals or of
-// one script call, as a 64-bucket hash from user-variable slot to value.
-// Nodes come from one pool shared by every list and go back to it when a
-// list is cleared, so variable access allocates nothing once warmed up.
+// one script call, from user-variable slot to value.
+//
+// The first VARIABLE_INLINE_NODES variables of a list live inside the list
+// itself: their slots side by side at the front, compared in turn, and
+// their nodes right after them, so that an instance with a handful of
+// variables reaches one in the list's first two cache lines. Variables past
+// those spill into a 64-bucket hash of nodes taken from one pool shared by
+// every list; a cleared list gives them back, and the bucket table stays
+// with the list (a destroyed list gives it to a pool of tables), so variable
+// access allocates nothing once warmed up.
+//
+// A node keeps its address until the list is cleared or destroyed: the
+// interpreter holds node pointers (`m_Direct`, array owners) across calls.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +22,19 @@ struct tagIConsole;
 class IValueStream;
 
 struct SVariableNode {
-    SVariableNode* pNext;    // bucket chain
-    SVariableNode* pAllNext; // all-nodes list (and the pool's free list)
     SValue value;
     int32_t slot;
+    int32_t spare; // unused (the padding of a 24-byte node, named)
 };
 
+// A node past the list's inline ones, from the shared pool.
+struct SVariableSpill {
+    SVariableNode node;       // first: a spilled node is handed out as its SVariableNode
+    SVariableSpill* pNext;    // bucket chain
+    SVariableSpill* pAllNext; // the list's spilled nodes, newest first (and the pool's free list)
+};
+
+constexpr int VARIABLE_INLINE_NODES = 8;
 constexpr int VARIABLE_LIST_BUCKETS = 64;
 constexpr int VARIABLE_DIRECT_SLOTS = 16;
 
@@ -32,14 +49,15 @@ extern bool g_VariableUnsetIsError;
 class CVariableList {
 public:
     CVariableList();
-    virtual ~CVariableList();
+    ~CVariableList();
     CVariableList(const CVariableList&) = delete;
     CVariableList& operator=(const CVariableList&) = delete;
 
-    // Releases every value and gives every node back to the pool.
+    // Releases every value and gives every spilled node back to the pool.
     void Clear();
-    bool Contains(int32_t slot) const;
-    SVariableNode* Find(int32_t slot) const;
+    bool Contains(int32_t slot) const { return Find(slot) != nullptr; }
+    // The node of the slot, null when the list has none.
+    inline SVariableNode* Find(int32_t slot) const;
     // Reads slot[index] into `out` (released first); see g_VariableUnsetIsError.
     bool Get(int32_t slot, int32_t index, SValue* out);
     // slot[index] := value (an indexed write makes the variable an array).
@@ -50,31 +68,54 @@ public:
     // Clear, then a deep copy of every variable of `other`.
     void CopyFrom(const CVariableList* other);
     // Game-save form: count (s32), then per variable its name and its value,
-    // in bucket order. Save is false when the sink refused bytes; Load is
+    // in bucket order (slot modulo 64, and within one bucket the newest
+    // variable first). Save is false when the sink refused bytes; Load is
     // false on short or malformed data (the variables read so far stay).
     bool Save(IValueStream* stream) const;
     bool Load(IValueStream* stream);
-    // "name(slot) = value\n" per variable, for error reports.
+    // "name(slot) = value\n" per variable, in bucket order, for error reports.
     void Print(tagIConsole* console) const;
+
+    // Calls visit(const SVariableNode*) for every variable, newest first.
+    template <class Visit>
+    void ForEachNewestFirst(Visit&& visit) const
+    {
+        for (const SVariableSpill* s = m_pSpilled; s; s = s->pAllNext) visit(&s->node);
+        for (int32_t i = InlineCount() - 1; i >= 0; i--) visit(&m_Inline[i]);
+    }
 
     int32_t Count() const { return m_Count; }
 
-    SVariableNode* m_Buckets[VARIABLE_LIST_BUCKETS];
-    SVariableNode* m_pAll; // every node, newest first
+    // The hot part first: the count, then the inline slots and their nodes.
     int32_t m_Count;
     // The interpreter's shortcut to the nodes of a script call's locals: the
     // node of the code's n-th local (numbered by the code's decoded form,
     // `m_DirectOwner`), null when not looked up yet or missing. Nodes stay in
     // a list until it is cleared, and clearing empties the shortcut.
     uint32_t m_DirectOwner;
+    int32_t m_InlineSlots[VARIABLE_INLINE_NODES]; // the first min(count, 8) are in use
+    SVariableNode m_Inline[VARIABLE_INLINE_NODES];
+    SVariableSpill** m_Buckets; // null until the list first spills
+    SVariableSpill* m_pSpilled; // every spilled node, newest first
     SVariableNode* m_Direct[VARIABLE_DIRECT_SLOTS];
 
 private:
-    void Insert(SVariableNode* node);
+    int32_t InlineCount() const { return m_Count < VARIABLE_INLINE_NODES ? m_Count : VARIABLE_INLINE_NODES; }
+    SVariableNode* FindSpilled(int32_t slot) const;
+    SVariableNode* Add(int32_t slot);
 };
+
+inline SVariableNode* CVariableList::Find(int32_t slot) const
+{
+    for (int32_t i = 0, n = InlineCount(); i < n; i++)
+        if (m_InlineSlots[i] == slot) return const_cast<SVariableNode*>(&m_Inline[i]);
+    return m_Count > VARIABLE_INLINE_NODES ? FindSpilled(slot) : nullptr;
+}
 
 // Prints one value as error reports show it.
 void SValue_Print(tagIConsole* console, const SValue* value);
 
-// Nodes waiting in the shared pool (for tests and diagnostics).
+// Spilled nodes waiting in the shared pool (for tests and diagnostics).
 int32_t VariableList_PoolSize();
+// Bucket tables waiting in the shared pool (for tests and diagnostics).
+int32_t VariableList_TablePoolSize();

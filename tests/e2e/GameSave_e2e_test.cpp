@@ -79,6 +79,43 @@ const GameCase kCases[] = {
      {"after game_load score 99", "begin step sees score 10", "lives 2 health 55.50 Ships ", "global saved 7",
       "things 1", "100002 at 15,20 hp 3 alpha two 2.50 12345678901 alarm 48 depth -4", "next id 100003", "done"}},
 
+    // Fourteen variables of an instance: more than a variable list keeps
+    // inside itself, so the last ones are in its buckets. They are read and
+    // written by the step, copied with the instance, saved and loaded back.
+    {"ManyVariablesOfAnInstanceAreCopiedSavedAndLoaded",
+     [](GameBuilder& b) {
+         int32_t ctl = b.Object("o_ctl");
+         int32_t thing = b.Object("o_thing");
+         b.On(ctl, EV_CREATE, 0, "n = 0;");
+         b.On(thing, EV_CREATE, 0,
+              "v0 = 0; v1 = 1; v2 = 2; v3 = 3; v4 = 4; v5 = 5; v6 = 6; v7 = 7; v8 = 8; v9 = 9; v10 = 10; v11 = 11;"
+              "s = \"text\"; arr[2] = 5;");
+         b.On(ctl, EV_STEP, STEP_NORMAL,
+              "if (path_exists(0)) {"
+              "  with (o_thing) show_debug_message(string(id) + \": \" + string(v0) + \" \" + string(v1) + \" \""
+              "    + string(v2) + \" \" + string(v3) + \" \" + string(v4) + \" \" + string(v5) + \" \" + string(v6) + \" \""
+              "    + string(v7) + \" \" + string(v8) + \" \" + string(v9) + \" \" + string(v10) + \" \" + string(v11)"
+              "    + \" \" + s + \" \" + string(arr[2]) + \" x \" + string(x));"
+              "  room_goto(rm_end);"
+              "} else if (n == 0) {"
+              "  n = 1;"
+              "  with (o_thing) { v0 += 100; v11 += 100; v10 = -v10; x += v11; s += \"!\"; arr[2] += 1; }"
+              "  t = instance_find(o_thing, 0);"
+              "  with (t) other.copied = instance_copy(false);"
+              "  copied.v5 = -5; copied.v9 = \"nine\";"
+              "  game_save(\"many.sav\");"
+              "  with (o_thing) { v0 = -1; v11 = -1; v10 = 0; s = \"changed\"; arr[2] = 0; }"
+              "  game_load(\"many.sav\");"
+              "  path_add();"
+              "}");
+         int32_t play = b.Room("rm_play", std::nullopt);
+         b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+         b.Place(play, ctl);
+         b.Place(play, thing, 10, 20);
+     },
+     {"100002: 100 1 2 3 4 5 6 7 8 9 -10 111 text! 6 x 121",
+      "100003: 100 1 2 3 4 -5 6 7 8 nine -10 111 text! 6 x 121", "done"}},
+
     {"RoomsInPlayComeBackAndThePersistentOneIsReentered",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl", -100, 0, true);

@@ -6,10 +6,12 @@
 #include "base/ValueStream.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,28 +89,35 @@ TEST(VariableList, SlotsSharingABucketStayApart)
     EXPECT_FALSE(list.Contains(100001));
 }
 
+// Nodes past the inline ones come from the shared pool and go back to it on
+// Clear; the bucket table goes to its own pool when the list is destroyed.
 TEST(VariableList, ClearedNodesServeTheNextList)
 {
+    constexpr int kSpilled = 2;
+    constexpr int kVars = VARIABLE_INLINE_NODES + kSpilled;
     {
         CVariableList a;
         SValue s = Fresh();
         SValue_SetString(&s, "text");
-        a.Set(100001, ARRAY_INDEX_NONE, &s);
-        a.Set(100002, 0, &s);
+        for (int i = 0; i < kVars; i++) a.Set(100001 + i, i % 2 ? 0 : ARRAY_INDEX_NONE, &s);
         SValue_Free(&s);
         int32_t pool = VariableList_PoolSize();
         a.Clear();
-        EXPECT_EQ(VariableList_PoolSize(), pool + 2);
+        EXPECT_EQ(VariableList_PoolSize(), pool + kSpilled);
         SValue out = Fresh();
         EXPECT_TRUE(a.Get(100001, ARRAY_INDEX_NONE, &out));
         EXPECT_EQ(out.val, 0.0);
+        EXPECT_TRUE(a.Get(100001 + kVars - 1, ARRAY_INDEX_NONE, &out));
+        EXPECT_EQ(out.val, 0.0);
     }
-    int32_t afterFirst = g_MemLiveBlocks; // the pool keeps the nodes
+    int32_t afterFirst = g_MemLiveBlocks; // the pools keep the nodes and the table
+    int32_t tables = VariableList_TablePoolSize();
+    EXPECT_GE(tables, 1);
     CVariableList b;
     SValue x = SValue_Real(1);
-    b.Set(100005, ARRAY_INDEX_NONE, &x);
-    b.Set(100006, ARRAY_INDEX_NONE, &x);
-    EXPECT_EQ(g_MemLiveBlocks, afterFirst); // no new node was allocated
+    for (int i = 0; i < kVars; i++) b.Set(100005 + i, ARRAY_INDEX_NONE, &x);
+    EXPECT_EQ(g_MemLiveBlocks, afterFirst); // no new node or table was allocated
+    EXPECT_EQ(VariableList_TablePoolSize(), tables - 1);
 }
 
 TEST(VariableList, CopyFromIsDeep)
@@ -203,6 +212,159 @@ TEST(VariableList, LoadRefusesShortAndOversizedData)
     huge.WriteS32(0x7FFFFFFF);
     CVariableList list;
     EXPECT_FALSE(list.Load(&huge));
+}
+
+// ---- the inline part and the buckets ---------------------------------------------
+
+// The slot of the k-th test name (consecutive slots for consecutive k).
+int32_t NamedSlot(int k) { return Code_Variable_Add(("fwl_vl" + std::to_string(k)).c_str()); }
+
+// Print's text for slots added in the given order with the values Value(i):
+// a 64-bucket hash's order (slot modulo 64, the newest first within a bucket).
+SValue ValueOf(int i)
+{
+    SValue v = Fresh();
+    if (i % 3 == 1) SValue_SetString(&v, ("s" + std::to_string(i)).c_str());
+    else SValue_SetReal(&v, i + 0.5);
+    return v;
+}
+
+std::string BucketOrderText(const std::vector<std::pair<int32_t, int>>& added)
+{
+    std::vector<std::pair<int32_t, int>> order(added.rbegin(), added.rend());
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first % 64 < b.first % 64; });
+    std::string text;
+    for (const auto& [slot, i] : order) {
+        SValue v = ValueOf(i);
+        text += std::string(Code_Variable_Name(slot)) + "(" + std::to_string(slot) + ") = " + Printed(v) + "\n";
+        SValue_Free(&v);
+    }
+    return text;
+}
+
+std::string PrintedList(const CVariableList& list)
+{
+    StringConsole c;
+    list.Print(&c);
+    return c.text;
+}
+
+// Checks that `list` holds exactly the added slots with their values.
+void ExpectHolds(const CVariableList& list, const std::vector<std::pair<int32_t, int>>& added, const char* what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(list.Count(), (int32_t)added.size());
+    for (const auto& [slot, i] : added) {
+        SVariableNode* node = list.Find(slot);
+        ASSERT_NE(node, nullptr) << slot;
+        EXPECT_EQ(node->slot, slot);
+        SValue want = ValueOf(i);
+        EXPECT_EQ(Printed(node->value), Printed(want)) << slot;
+        SValue_Free(&want);
+    }
+    EXPECT_EQ(list.Find(NamedSlot(0) - 1), nullptr);
+    EXPECT_EQ(PrintedList(list), BucketOrderText(added));
+}
+
+struct SpillCase {
+    const char* name;
+    int count;  // variables
+    int stride; // between the test names' numbers: 64 puts every slot in one bucket
+};
+
+const SpillCase kSpillCases[] = {
+    {"empty", 0, 1},
+    {"one", 1, 1},
+    {"inline_but_one", VARIABLE_INLINE_NODES - 1, 1},
+    {"inline_full", VARIABLE_INLINE_NODES, 1},
+    {"first_spill", VARIABLE_INLINE_NODES + 1, 1},
+    {"spilled_one_bucket", VARIABLE_INLINE_NODES + 5, 64},
+    {"spilled_mixed_buckets", 40, 37},
+    {"more_than_the_buckets", 150, 1},
+};
+
+// Filling a list across its inline part into the buckets, and everything
+// that walks or rebuilds a list: node addresses, Print's order, CopyFrom,
+// Save and Load, Clear and reuse.
+TEST(VariableList, InlineNodesAndSpilledBuckets)
+{
+    for (const SpillCase& c : kSpillCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<int32_t, int>> added;
+        std::vector<SVariableNode*> nodes;
+        CVariableList list;
+        for (int i = 0; i < c.count; i++) {
+            int32_t slot = NamedSlot(i * c.stride);
+            SValue v = ValueOf(i);
+            SVariableNode* node = list.FindOrAdd(slot);
+            EXPECT_TRUE(list.Set(slot, ARRAY_INDEX_NONE, &v));
+            SValue_Free(&v);
+            added.emplace_back(slot, i);
+            nodes.push_back(node);
+            // Earlier nodes keep their addresses while the list grows.
+            for (size_t j = 0; j < nodes.size(); j++) ASSERT_EQ(list.Find(added[j].first), nodes[j]) << i << " " << j;
+        }
+        ExpectHolds(list, added, "filled");
+
+        // A copy over a list that held other variables.
+        CVariableList copy;
+        SValue junk = SValue_Real(-1);
+        for (int i = 0; i < 12; i++) copy.Set(NamedSlot(9000 + i), ARRAY_INDEX_NONE, &junk);
+        copy.CopyFrom(&list);
+        // The copy adds the variables in the source's bucket order.
+        std::vector<std::pair<int32_t, int>> copied(added);
+        std::reverse(copied.begin(), copied.end());
+        std::stable_sort(copied.begin(), copied.end(), [](const auto& a, const auto& b) { return a.first % 64 < b.first % 64; });
+        ExpectHolds(copy, copied, "copied");
+        for (const auto& [slot, i] : added)
+            if (i % 3 == 1) EXPECT_NE(copy.Find(slot)->value.str, list.Find(slot)->value.str);
+
+        // Save writes the count and the variables in Print's order; Load over
+        // a list that held other variables gives them back.
+        MemoryValueStream st;
+        ASSERT_TRUE(list.Save(&st));
+        st.Rewind();
+        int32_t saved = -1;
+        ASSERT_TRUE(st.ReadS32(&saved));
+        EXPECT_EQ(saved, c.count);
+        std::string names;
+        for (int i = 0; i < saved; i++) {
+            bool ok;
+            char* name = st.ReadString(&ok);
+            ASSERT_TRUE(ok);
+            names += std::string(name) + "(" + std::to_string(Code_Variable_FindUser(name)) + ") = ";
+            MemoryManager_Free(name);
+            SValue v = Fresh();
+            ASSERT_TRUE(SValue_ReadFromStream(&v, &st));
+            names += Printed(v) + "\n";
+            SValue_Free(&v);
+        }
+        EXPECT_EQ(names, BucketOrderText(added));
+        st.Rewind();
+        CVariableList loaded;
+        for (int i = 0; i < 12; i++) loaded.Set(NamedSlot(9000 + i), ARRAY_INDEX_NONE, &junk);
+        ASSERT_TRUE(loaded.Load(&st));
+        ExpectHolds(loaded, copied, "loaded"); // loaded in the saved order, as a copy is
+
+        // Cleared, the list holds nothing; slots added again after a clear do
+        // not bring back what the inline part held before.
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        for (const auto& [slot, i] : added) EXPECT_EQ(list.Find(slot), nullptr) << slot;
+        std::vector<std::pair<int32_t, int>> again;
+        for (int i = c.count - 1; i >= 0 && i >= c.count - 3; i--) {
+            SValue v = ValueOf(i + 1000);
+            list.Set(added[i].first, ARRAY_INDEX_NONE, &v);
+            SValue_Free(&v);
+            again.emplace_back(added[i].first, i + 1000);
+        }
+        ExpectHolds(list, again, "added again");
+        for (const auto& [slot, i] : added) {
+            bool back = false;
+            for (const auto& a : again) back |= a.first == slot;
+            if (!back) EXPECT_EQ(list.Find(slot), nullptr) << slot;
+        }
+    }
 }
 
 TEST(VariableList, PrintShowsNamesSlotsAndValues)
