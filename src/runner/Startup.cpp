@@ -63,6 +63,7 @@
 #include "runner/IO_Input.h"
 #include "runner/GameSettings.h"
 #include "runner/Gamepad.h"
+#include "runner/Host_Assets.h"
 #include "runner/Host_Audio.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -555,6 +556,7 @@ void Main_Start()
     VM_Init();
     Code_Exec_SetWorld(&kExecWorld);
     Runner_InstallAudioHost();
+    Runner_InstallAssetHost();
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();
     g_DebugConsole->Output("Create Load Form\n");
