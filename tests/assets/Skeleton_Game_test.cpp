@@ -25,12 +25,19 @@ int32_t SkeletonSprite(GameBuilder& b, const std::string& json)
     return (int32_t)b.game.sprites.size() - 1;
 }
 
+// An object "obj_man" showing a skeleton sprite of the figure; its index.
+int32_t FigureObject(GameBuilder& b)
+{
+    const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
+    const int32_t o = b.Object("obj_man");
+    b.game.objects[(size_t)o].sprite = sprite;
+    return o;
+}
+
 const e2e::GameCase kCases[] = {
     {"DrawnTwiceAtOneFrameUpdatesTwiceAdvancesOnce",
      [](GameBuilder& b) {
-         const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
-         const int32_t o = b.Object("obj_man");
-         b.game.objects[(size_t)o].sprite = sprite;
+         const int32_t o = FigureObject(b);
          b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
          b.On(o, e2e::EV_CREATE, 0, R"(
              updates = 0;
@@ -68,9 +75,7 @@ const e2e::GameCase kCases[] = {
      {"Skeleton refused: bone \"a\": parent \"a\" is not a bone defined before it", "-1 []", "done"}},
     {"TheRoomSpeedSetsTheImagesOfAnAnimation",
      [](GameBuilder& b) {
-         const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
-         const int32_t o = b.Object("obj_man");
-         b.game.objects[(size_t)o].sprite = sprite;
+         const int32_t o = FigureObject(b);
          b.On(o, e2e::EV_CREATE, 0, R"(
              m = ds_map_create();
              skeleton_animation_set("walk");
@@ -89,9 +94,7 @@ const e2e::GameCase kCases[] = {
      {"images 60 arm x2 225", "done"}},
     {"TheRoomDrawingAnInstanceUpdatesItsSkeletonEveryFrame",
      [](GameBuilder& b) {
-         const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
-         const int32_t o = b.Object("obj_man");
-         b.game.objects[(size_t)o].sprite = sprite;
+         const int32_t o = FigureObject(b);
          b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
          b.On(o, e2e::EV_CREATE, 0, "updates = 0; steps = 0;");
          b.On(o, e2e::EV_STEP, 0,
