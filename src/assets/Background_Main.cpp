@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/AssetHost.h"
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/DataReader.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "net/Http_Client.h"
 #include "base/Async_Queue.h"
 
 SBackgroundTable g_Backgrounds = {nullptr, nullptr, 0, 0};
@@ -190,7 +190,8 @@ int32_t Background_Add(const char* name, bool transparent, bool smooth, bool pre
         const int32_t index = AppendSlot();
         auto* request = (SBackgroundRequest*)MemoryManager_Alloc(sizeof(SBackgroundRequest));
         *request = {index, (transparent ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
-        if (!Http_Get(name, Background_AddCallback, Background_FreeRequestRecord, request)) MemoryManager_Free(request);
+        if (!Asset_HttpGet(name, Background_AddCallback, Background_FreeRequestRecord, request))
+            MemoryManager_Free(request);
         return index;
     }
     int size = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
 #include "base/Common.h"
 #include "base/DataReader.h"
@@ -15,8 +16,6 @@
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_VertexBatch.h"
-
-void FreeType_CloseFace(FT_FaceRec_* face); // Font_FreeType.cpp
 
 // clang-format off
 const uint8_t g_DefaultFontGlyphs[105 * 4] = {

@@ -59,3 +59,6 @@ bool Font_GetInfo(int32_t index, SFontInfo* info);
 // The FreeType library of the runner (Font_FreeType.cpp).
 void FreeType_Init();
 void FreeType_Shutdown();
+struct FT_FaceRec_;
+// Closes a face opened by the library (none when null).
+void FreeType_CloseFace(FT_FaceRec_* face);

@@ -16,6 +16,7 @@
 #include "base/DS_Tables.h"
 #include "builtins/Function_Math.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Skeleton.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/AssetHost.h"
 #include "assets/Sprite_Main.h"
 #include "base/Console.h"
 #include "base/DS_List.h"
@@ -20,17 +21,11 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Instance_Motion.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
 
 SSkeletonPageImage g_SkeletonPageImage = {nullptr, 0, 0, 0};
 
 namespace {
 
-constexpr int EVENT_ANIMATION_UPDATE = 58;
 uint64_t g_NextSerial = 1;
 
 // Reads a whole file: the save area first, then the game's files. The
@@ -136,7 +131,7 @@ struct SVertex {
 
 int32_t Skeleton_FramesFor(float duration)
 {
-    const double fps = g_CurrentRoom ? (double)g_CurrentRoom->room_speed : 30.0;
+    const double fps = g_AssetHost.roomSpeed ? (double)g_AssetHost.roomSpeed() : 30.0;
     const double n = fps * duration + 0.5;
     return n > 0 && n < 2147483647.0 ? (int32_t)n : 0;
 }
@@ -264,17 +259,9 @@ void CSkeletonAnimation::DrawBoundsOutline(const skel::SkeletonBounds* b)
 void CSkeletonAnimation::DrawForInstance(int32_t frame, float x, float y, float xscale, float yscale, float angle,
                                          uint32_t colour, float alpha)
 {
-    if (g_DrawInstance != nullptr) {
-        if (CSkeletonInstance* s = Skeleton_GetForInstance(g_DrawInstance)) {
-            if (s->m_pSkeleton == nullptr) return;
-            CInstance* inst = g_DrawInstance;
-            s->Pose(frame, x, y, xscale, yscale, angle, inst);
-            if (inst->m_pSkeleton != s) return; // replaced in the animation-update event
-            DrawSlots(s->m_pSkeleton, colour, alpha);
-            if (s->m_DrawCollision) DrawBoundsOutline(s->m_pBounds);
-            return;
-        }
-    }
+    if (g_DrawInstance != nullptr && g_AssetHost.drawInstanceSkeleton &&
+        g_AssetHost.drawInstanceSkeleton(g_DrawInstance, frame, x, y, xscale, yscale, angle, colour, alpha))
+        return;
     Draw(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha);
 }
 
@@ -288,7 +275,7 @@ void CSkeletonAnimation::Draw(const char* animation, const char* skin, int32_t f
     if (skin && m_pData->FindSkin(skin)) temp.m_pSkeleton->SetSkinByName(skin);
     else if (m_pData->defaultSkin) temp.m_pSkeleton->SetSkin(m_pData->defaultSkin);
     temp.m_pSkeleton->SetSlotsToSetupPose();
-    temp.Pose(frame, x, y, xscale, yscale, angle, nullptr);
+    temp.Pose(frame, x, y, xscale, yscale, angle);
     DrawSlots(temp.m_pSkeleton, colour, alpha);
 }
 
@@ -315,7 +302,7 @@ void CSkeletonAnimation::DrawCollision(const char* animation, int32_t frame, flo
     CSkeletonInstance temp(this);
     if (temp.m_pSkeleton == nullptr) return;
     if (animation) temp.SetAnimation(animation);
-    temp.Pose(frame, x, y, xscale, yscale, angle, nullptr);
+    temp.Pose(frame, x, y, xscale, yscale, angle);
     DrawBoundsOutline(temp.m_pBounds);
 }
 
@@ -407,47 +394,48 @@ void CSkeletonInstance::Init(const skel::SkeletonData* data)
     m_pBounds = new skel::SkeletonBounds();
 }
 
-void CSkeletonInstance::Pose(int32_t f, float x, float y, float xscale, float yscale, float angle, CInstance* inst)
+bool CSkeletonInstance::PoseState(int32_t f, float x, float y, float xscale, float yscale, float angle)
 {
-    if (m_pSkeleton == nullptr) return;
     skel::Bone& root = m_pSkeleton->bones[0];
     const float sx = std::fabs(xscale * m_RootScaleX), sy = std::fabs(m_RootScaleY * yscale);
     const bool changed = f != m_Frame || !SameFloat(m_pSkeleton->x, x) || !SameFloat(m_pSkeleton->y, y) ||
                          !SameFloat(root.scaleX, sx) || !SameFloat(root.scaleY, sy) || !SameFloat(root.rotation, angle);
-    if (changed) {
-        const float d = m_pAnimation ? m_pAnimation->duration : 0.0f;
-        const int32_t n = Skeleton_FramesFor(d);
-        if (n > 0) {
-            int32_t steps = PositiveMod(f, n) - PositiveMod(m_Frame, n);
-            if (PositiveMod(f, n) < PositiveMod(m_Frame, n)) steps += n;
-            m_pState->Update((float)steps / (float)n * d);
-            m_pState->Apply(*m_pSkeleton);
-        }
-        m_Frame = f;
-        m_pSkeleton->x = x;
-        m_pSkeleton->y = y;
-        m_pSkeleton->flipX = xscale * m_RootScaleX < 0;
-        m_pSkeleton->flipY = m_RootScaleY * yscale < 0;
-        root.scaleX = sx;
-        root.scaleY = sy;
-        root.rotation = angle;
+    if (!changed) return false;
+    const float d = m_pAnimation ? m_pAnimation->duration : 0.0f;
+    const int32_t n = Skeleton_FramesFor(d);
+    if (n > 0) {
+        int32_t steps = PositiveMod(f, n) - PositiveMod(m_Frame, n);
+        if (PositiveMod(f, n) < PositiveMod(m_Frame, n)) steps += n;
+        m_pState->Update((float)steps / (float)n * d);
+        m_pState->Apply(*m_pSkeleton);
     }
-    if (!changed && inst == nullptr) return;
-    if (inst) {
-        Event_Perform(inst, inst, EVENT_OTHER, EVENT_ANIMATION_UPDATE);
-        // The event may have given the instance another skeleton sprite,
-        // which replaces (frees) this skeleton: touch nothing more then.
-        if (inst->m_pSkeleton != this) return;
-    }
+    m_Frame = f;
+    m_pSkeleton->x = x;
+    m_pSkeleton->y = y;
+    m_pSkeleton->flipX = xscale * m_RootScaleX < 0;
+    m_pSkeleton->flipY = m_RootScaleY * yscale < 0;
+    root.scaleX = sx;
+    root.scaleY = sy;
+    root.rotation = angle;
+    return true;
+}
+
+void CSkeletonInstance::UpdateBounds()
+{
     m_pSkeleton->UpdateWorldTransform(true);
     m_pBounds->Update(*m_pSkeleton);
+}
+
+void CSkeletonInstance::Pose(int32_t f, float x, float y, float xscale, float yscale, float angle)
+{
+    if (m_pSkeleton != nullptr && PoseState(f, x, y, xscale, yscale, angle)) UpdateBounds();
 }
 
 bool CSkeletonInstance::GetBoundingBox(SSkeletonRect* out, int32_t frame, float x, float y, float xscale,
                                        float yscale, float angle)
 {
     if (m_pSkeleton == nullptr) return false;
-    Pose(frame, x, y, xscale, yscale, angle, nullptr);
+    Pose(frame, x, y, xscale, yscale, angle);
     if (m_pBounds->polygons.empty()) return false;
     out->left = (int32_t)(m_pBounds->minX + 0.5f);
     out->top = (int32_t)(m_pBounds->minY + 0.5f);
@@ -460,7 +448,7 @@ bool CSkeletonInstance::CollisionPoint(int32_t frame, float x, float y, float xs
                                        float py)
 {
     if (m_pSkeleton == nullptr) return false;
-    Pose(frame, x, y, xs, ys, angle, nullptr);
+    Pose(frame, x, y, xs, ys, angle);
     return m_pBounds->ContainsPoint(px, py);
 }
 
@@ -468,7 +456,7 @@ bool CSkeletonInstance::CollisionLine(int32_t frame, float x, float y, float xs,
                                       float y1, float x2, float y2)
 {
     if (m_pSkeleton == nullptr) return false;
-    Pose(frame, x, y, xs, ys, angle, nullptr);
+    Pose(frame, x, y, xs, ys, angle);
     return m_pBounds->IntersectsSegment(x1, y1, x2, y2);
 }
 
@@ -476,7 +464,7 @@ bool CSkeletonInstance::CollisionRectangle(int32_t frame, float x, float y, floa
                                            float x1, float y1, float x2, float y2)
 {
     if (m_pSkeleton == nullptr) return false;
-    Pose(frame, x, y, xs, ys, angle, nullptr);
+    Pose(frame, x, y, xs, ys, angle);
     const float seg[5][4] = {{x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
     for (const auto& s : seg)
         if (m_pBounds->IntersectsSegment(s[0], s[1], s[2], s[3])) return true;
@@ -487,7 +475,7 @@ bool CSkeletonInstance::CollisionEllipse(int32_t frame, float x, float y, float 
                                          const SSkeletonRect& e)
 {
     if (m_pSkeleton == nullptr) return false;
-    Pose(frame, x, y, xs, ys, angle, nullptr);
+    Pose(frame, x, y, xs, ys, angle);
     if (m_pBounds->polygons.empty()) return false;
     const int32_t cx = (e.left + e.right) / 2, cy = (e.top + e.bottom) / 2;
     const int32_t rx = (e.right - e.left) / 2, ry = (e.bottom - e.top) / 2;
@@ -510,7 +498,7 @@ bool CSkeletonInstance::CollisionSprite(int32_t frame, float x, float y, float x
                                         float sx, float sy, float sxscale, float syscale, float sangle)
 {
     if (m_pSkeleton == nullptr || sprite == nullptr) return false;
-    Pose(frame, x, y, xs, ys, angle, nullptr);
+    Pose(frame, x, y, xs, ys, angle);
     if (sprite->m_FrameCount <= 0 || m_pBounds->polygons.empty() || sxscale == 0 || syscale == 0) return false;
     const SSpriteMask* mask = sprite->m_MasksBuilt ? sprite->MaskForFrame(spriteFrame) : nullptr;
     const double a = -(double)sangle * 0.017453292, cs = std::cos(a), sn = std::sin(a);
@@ -539,8 +527,8 @@ bool CSkeletonInstance::CollisionSkeleton(int32_t frame, float x, float y, float
                                           float oys, float oangle)
 {
     if (m_pSkeleton == nullptr || other == nullptr || other->m_pSkeleton == nullptr) return false;
-    Pose(frame, x, y, xs, ys, angle, nullptr);
-    other->Pose(oframe, ox, oy, oxs, oys, oangle, nullptr);
+    Pose(frame, x, y, xs, ys, angle);
+    other->Pose(oframe, ox, oy, oxs, oys, oangle);
     for (const auto& p : other->m_pBounds->polygons) {
         const size_t n = p.size() / 2;
         for (size_t i = 0; i < n; ++i) {
@@ -798,42 +786,7 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
     const float ys = m_RootScaleY != 0 ? root.scaleY / std::fabs(m_RootScaleY) : root.scaleY;
     Pose(other->m_Frame, other->m_pSkeleton->x, other->m_pSkeleton->y,
          (other->m_pSkeleton->flipX != (m_RootScaleX < 0)) ? -xs : xs,
-         (other->m_pSkeleton->flipY != (m_RootScaleY < 0)) ? -ys : ys, root.rotation, nullptr);
-}
-
-// ---- instances ----------------------------------------------------------------------------------
-
-CSkeletonInstance* Skeleton_GetForInstance(CInstance* inst)
-{
-    if (inst == nullptr) return nullptr;
-    CSprite* sprite = Sprite_Exists(inst->sprite_index) ? Sprite_Get(inst->sprite_index) : nullptr;
-    CSkeletonAnimation* anim = sprite && sprite->m_Kind == SPRITE_KIND_SKELETON ? sprite->m_pSkeleton : nullptr;
-    auto* current = static_cast<CSkeletonInstance*>(inst->m_pSkeleton);
-    if (anim == nullptr || !anim->IsValid()) return nullptr;
-    if (current && current->m_Serial == anim->m_Serial) return current;
-    // First use, or the sprite's skeleton is not the one this was made for.
-    delete current;
-    current = new CSkeletonInstance(anim);
-    inst->m_pSkeleton = current;
-    return current;
-}
-
-void Skeleton_FreeInstance(CInstance* inst)
-{
-    if (inst == nullptr) return;
-    delete static_cast<CSkeletonInstance*>(inst->m_pSkeleton);
-    inst->m_pSkeleton = nullptr;
-}
-
-void Skeleton_CopyInstance(CInstance* inst, const CInstance* source)
-{
-    if (inst == nullptr || inst == source) return;
-    Skeleton_FreeInstance(inst);
-    const auto* other = source ? static_cast<const CSkeletonInstance*>(source->m_pSkeleton) : nullptr;
-    if (other == nullptr) return;
-    auto* copy = new CSkeletonInstance(static_cast<const skel::SkeletonData*>(nullptr));
-    copy->CopyFrom(other);
-    inst->m_pSkeleton = copy;
+         (other->m_pSkeleton->flipY != (m_RootScaleY < 0)) ? -ys : ys, root.rotation);
 }
 
 // ---- the sprite record's hooks ------------------------------------------------------------------
@@ -858,83 +811,4 @@ void Skeleton_DrawForInstance(CSkeletonAnimation* skeleton, int32_t frame, float
     if (skeleton) skeleton->DrawForInstance(frame, x, y, xscale, yscale, angle, colour, alpha);
 }
 
-// ---- instance collisions ---------------------------------------------------------------------
-// The runner's collision tests hand an instance with a skeleton sprite to
-// these: its skeleton posed at the instance's image index, position, scales
-// and angle.
-
 bool g_SkeletonSpritesLoaded = false;
-
-namespace {
-
-CSkeletonInstance* LiveSkeleton(CInstance* inst)
-{
-    CSkeletonInstance* s = Skeleton_GetForInstance(inst);
-    return s && s->m_pSkeleton ? s : nullptr;
-}
-
-int32_t FrameOf(const CInstance* inst) { return Real_ToInt32(inst->image_index); }
-
-} // namespace
-
-bool Skeleton_InstanceHasSkeleton(CInstance* inst) { return LiveSkeleton(inst) != nullptr; }
-
-bool Skeleton_UpdateInstanceBox(CInstance* inst)
-{
-    CSkeletonInstance* s = LiveSkeleton(inst);
-    SSkeletonRect box{};
-    if (!s || !s->GetBoundingBox(&box, FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                                 inst->image_angle))
-        return false;
-    inst->m_BBoxLeft = box.left;
-    inst->m_BBoxTop = box.top;
-    inst->m_BBoxRight = box.right;
-    inst->m_BBoxBottom = box.bottom;
-    inst->m_BBoxDirty = 0;
-    inst->m_Precise = 1;
-    return true;
-}
-
-bool Skeleton_InstanceCollisionPoint(CInstance* inst, float x, float y)
-{
-    CSkeletonInstance* s = LiveSkeleton(inst);
-    return s && s->CollisionPoint(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                                  inst->image_angle, x, y);
-}
-
-bool Skeleton_InstanceCollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2)
-{
-    CSkeletonInstance* s = LiveSkeleton(inst);
-    return s && s->CollisionRectangle(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                                      inst->image_angle, x1, y1, x2, y2);
-}
-
-bool Skeleton_InstanceCollisionEllipse(CInstance* inst, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    CSkeletonInstance* s = LiveSkeleton(inst);
-    return s && s->CollisionEllipse(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                                    inst->image_angle, SSkeletonRect{left, top, right, bottom});
-}
-
-bool Skeleton_InstanceCollisionLine(CInstance* inst, float x1, float y1, float x2, float y2)
-{
-    CSkeletonInstance* s = LiveSkeleton(inst);
-    return s && s->CollisionLine(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                                 inst->image_angle, x1, y1, x2, y2);
-}
-
-bool Skeleton_InstanceCollisionInstance(CInstance* inst, CInstance* other, int32_t otherSprite)
-{
-    CSkeletonInstance* s = LiveSkeleton(inst);
-    if (!s) return false;
-    if (CSkeletonInstance* o = LiveSkeleton(other))
-        return s->CollisionSkeleton(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                                    inst->image_angle, o, FrameOf(other), other->x, other->y, other->image_xscale,
-                                    other->image_yscale, other->image_angle);
-    const CSprite* sprite = Sprite_Exists(otherSprite) ? Sprite_Get(otherSprite) : nullptr;
-    if (!sprite) return false;
-    SSkeletonRect box{other->m_BBoxLeft, other->m_BBoxTop, other->m_BBoxRight, other->m_BBoxBottom};
-    return s->CollisionSprite(FrameOf(inst), inst->x, inst->y, inst->image_xscale, inst->image_yscale,
-                              inst->image_angle, sprite, box, FrameOf(other), other->x, other->y,
-                              other->image_xscale, other->image_yscale, other->image_angle);
-}

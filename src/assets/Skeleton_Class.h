@@ -16,7 +16,6 @@
 
 #include "assets/Skeleton_Data.h"
 
-class CInstance;
 class CSprite;
 struct SCollisionRect;
 
@@ -99,7 +98,16 @@ public:
 
     void Init(const skel::SkeletonData* data);
     void CopyFrom(const CSkeletonInstance* other);
-    void Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle, CInstance* instance);
+    // Poses the skeleton at the frame (the animation advanced by the frames
+    // since the last pose) and transform; nothing is done when none of them
+    // changed since the last pose.
+    void Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle);
+    // Pose in two halves, for an instance's skeleton whose animation-update
+    // event runs between them: the animation state and root (false when
+    // nothing changed; the skeleton must exist), then the world transform and
+    // the bounds.
+    bool PoseState(int32_t frame, float x, float y, float xscale, float yscale, float angle);
+    void UpdateBounds();
     bool GetBoundingBox(SSkeletonRect* out, int32_t frame, float x, float y, float xscale, float yscale, float angle);
     bool CollisionPoint(int32_t frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
     bool CollisionLine(int32_t frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
@@ -138,14 +146,8 @@ private:
                         float y, float xscale, float yscale, float angle);
 };
 
-// The instance's live skeleton, made on first use when its sprite is a
-// skeleton sprite (and made again when the sprite's skeleton changed);
-// null otherwise.
-CSkeletonInstance* Skeleton_GetForInstance(CInstance* instance);
-// Frees an instance's skeleton (instance destruction).
-void Skeleton_FreeInstance(CInstance* instance);
-// Makes the instance's skeleton a copy of the source instance's (none when
-// the source has none).
-void Skeleton_CopyInstance(CInstance* instance, const CInstance* source);
 // The frames an animation of d seconds spans at the current room speed.
 int32_t Skeleton_FramesFor(float duration);
+// Set once any skeleton sprite has been made, so that games without them
+// pay nothing for the skeleton tests.
+extern bool g_SkeletonSpritesLoaded;

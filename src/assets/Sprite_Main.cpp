@@ -8,17 +8,17 @@
 #include <cstring>
 #include <strings.h>
 
+#include "assets/AssetHost.h"
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/DataReader.h"
 #include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "net/Http_Client.h"
 #include "base/Async_Queue.h"
-#include "runner/Instance_Motion.h"
 
 SSpriteTable g_Sprites = {nullptr, nullptr, 0, 0};
+SAssetHost g_AssetHost = {};
 
 namespace {
 
@@ -87,7 +87,7 @@ void QueueUrl(int32_t index, const char* url, int32_t frames, int32_t xorigin, i
 {
     auto* request = (SSpriteUrlRequest*)MemoryManager_Alloc(sizeof(SSpriteUrlRequest));
     *request = {index, frames, xorigin, yorigin, options};
-    if (!Http_Get(url, Sprite_AddCallback, Sprite_AddCleanup, request)) MemoryManager_Free(request);
+    if (!Asset_HttpGet(url, Sprite_AddCallback, Sprite_AddCleanup, request)) MemoryManager_Free(request);
 }
 
 void SetSlotIdentity(int32_t index)

@@ -65,18 +65,37 @@ void Sprite_DeleteAll();
 
 // What the room drawing uses of the sprites.
 class CInstance;
-// The instance whose own drawing is under way (draw_self, the default draw).
+// The instance whose own drawing is under way (draw_self, the default draw):
+// a skeleton sprite drawn then shows that instance's own skeleton
+// (g_AssetHost.drawInstanceSkeleton).
 extern CInstance* g_DrawInstance;
-// The instance's sprite as the room draws an instance without a draw event;
-// false when its sprite does not exist.
-bool Sprite_DrawForInstance(CInstance* instance);
 // A sprite's frame at a position, unscaled (the cursor sprite).
 bool Sprite_DrawCursor(int32_t sprite, int32_t frame, float x, float y);
 
-// The look-ups the game runner makes (declared again beside their callers).
+// The look-ups the game runner makes.
 int32_t Sprite_GetFrameCount(int32_t index);
 int32_t Sprite_GetWidth(int32_t index);
 int32_t Sprite_GetHeight(int32_t index);
 bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height, int32_t* xorigin, int32_t* yorigin);
 bool Sprite_GetCollisionBox(int32_t index, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom,
                             int32_t* originX, int32_t* originY, bool* precise);
+
+// An instance as the per-pixel tests see it: the frame of its image index,
+// its box in room pixels (inclusive), its position rounded to whole pixels,
+// its scales and its angle in degrees.
+struct SSpritePose {
+    int32_t frame;
+    int32_t left, top, right, bottom;
+    int32_t x, y;
+    float xscale, yscale, angle;
+};
+// The per-pixel tests against the masks of a sprite: a point, a rectangle
+// (inclusive), the ellipse inscribed in a rectangle, a segment, and two
+// instances' sprites against each other. Coordinates are whole room pixels.
+bool Sprite_CollisionPoint(int32_t sprite, const SSpritePose& pose, int32_t px, int32_t py);
+bool Sprite_CollisionRectangle(int32_t sprite, const SSpritePose& pose, int32_t left, int32_t top, int32_t right,
+                               int32_t bottom);
+bool Sprite_CollisionEllipse(int32_t sprite, const SSpritePose& pose, int32_t left, int32_t top, int32_t right,
+                             int32_t bottom);
+bool Sprite_CollisionLine(int32_t sprite, const SSpritePose& pose, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+bool Sprite_CollisionSprite(int32_t sprite1, const SSpritePose& pose1, int32_t sprite2, const SSpritePose& pose2);

@@ -6,6 +6,7 @@
 
 #include "base/RealConvert.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Skeleton.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"
 

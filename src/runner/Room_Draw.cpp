@@ -20,6 +20,7 @@
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
+#include "runner/Instance_Draw.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Frame.h"

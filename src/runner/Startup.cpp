@@ -63,6 +63,7 @@
 #include "runner/IO_Input.h"
 #include "runner/GameSettings.h"
 #include "runner/Gamepad.h"
+#include "runner/Host_Assets.h"
 #include "runner/Host_Audio.h"
 #include "runner/Host_Net.h"
 #include "runner/Instance_Class.h"
@@ -540,6 +541,7 @@ void Main_Start()
     VM_Init();
     Runner_InstallScriptHost();
     Runner_InstallAudioHost();
+    Runner_InstallAssetHost();
     Runner_InstallNetHost();
     Main_InstallFrameHost();
     g_DebugConsole->Output("Create Score Form\n");

@@ -25,12 +25,19 @@ int32_t SkeletonSprite(GameBuilder& b, const std::string& json)
     return (int32_t)b.game.sprites.size() - 1;
 }
 
+// An object "obj_man" showing a skeleton sprite of the figure; its index.
+int32_t FigureObject(GameBuilder& b)
+{
+    const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
+    const int32_t o = b.Object("obj_man");
+    b.game.objects[(size_t)o].sprite = sprite;
+    return o;
+}
+
 const e2e::GameCase kCases[] = {
     {"DrawnTwiceAtOneFrameUpdatesTwiceAdvancesOnce",
      [](GameBuilder& b) {
-         const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
-         const int32_t o = b.Object("obj_man");
-         b.game.objects[(size_t)o].sprite = sprite;
+         const int32_t o = FigureObject(b);
          b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
          b.On(o, e2e::EV_CREATE, 0, R"(
              updates = 0;
@@ -66,6 +73,40 @@ const e2e::GameCase kCases[] = {
          b.Place(r, o, 40, 40);
      },
      {"Skeleton refused: bone \"a\": parent \"a\" is not a bone defined before it", "-1 []", "done"}},
+    {"TheRoomSpeedSetsTheImagesOfAnAnimation",
+     [](GameBuilder& b) {
+         const int32_t o = FigureObject(b);
+         b.On(o, e2e::EV_CREATE, 0, R"(
+             m = ds_map_create();
+             skeleton_animation_set("walk");
+             image_index = 15;
+             draw_self();
+             skeleton_bone_state_get("arm", m);
+             show_debug_message("images " + string(image_number) + " arm x2 " +
+                                string(round(ds_map_find_value(m, "angle") * 2)));
+         )");
+         const int32_t r = b.Room("rm_main", std::string("show_debug_message(\"done\");"));
+         b.game.rooms[(size_t)r].speed = 60;
+         b.Place(r, o, 40, 40);
+     },
+     // At 60 steps a second the one-second walk spans 60 images: image 15
+     // is a quarter of it (the arm at 90 + 22.5 degrees).
+     {"images 60 arm x2 225", "done"}},
+    {"TheRoomDrawingAnInstanceUpdatesItsSkeletonEveryFrame",
+     [](GameBuilder& b) {
+         const int32_t o = FigureObject(b);
+         b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
+         b.On(o, e2e::EV_CREATE, 0, "updates = 0; steps = 0;");
+         b.On(o, e2e::EV_STEP, 0,
+              "steps += 1; if (steps == 3) { show_debug_message(\"updates \" + string(updates)); "
+              "room_goto_next(); }");
+         const int32_t r = b.Room("rm_main", std::nullopt);
+         b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+         b.Place(r, o, 40, 40);
+     },
+     // No draw event: the room draws the instance's own skeleton after each
+     // of the first two steps.
+     {"updates 2", "done"}},
 };
 
 class SkeletonGame : public ::testing::TestWithParam<e2e::GameCase> {};

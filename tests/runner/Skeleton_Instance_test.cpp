@@ -7,8 +7,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "DrawTestSupport.h"
-#include "SkeletonTestSupport.h"
+#include "assets/DrawTestSupport.h"
+#include "assets/SkeletonTestSupport.h"
+#include "assets/AssetHost.h"
 #include "assets/Function_Graphics.h"
 #include "base/BaseHost.h"
 #include "base/DS_List.h"
@@ -18,8 +19,10 @@
 #include "common/CaptureConsole.h"
 #include "assets/Sprite_Main.h"
 #include "graphics/TextureFixture.h"
+#include "runner/Host_Assets.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
+#include "runner/Instance_Skeleton.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -42,17 +45,40 @@ TEST(SkeletonInstance, FramesAdvanceTheAnimationByTheirDistanceWrappingForward)
         {2, 5, 96},                            // moved: posed again, no frames passed
     };
     for (const Step& st : steps) {
-        s.Pose(st.frame, st.x, 0, 1, 1, 0, nullptr);
+        s.Pose(st.frame, st.x, 0, 1, 1, 0);
         EXPECT_NEAR(s.m_pSkeleton->bones[2].rotation, st.armRotation, 1e-3) << "frame " << st.frame;
     }
     EXPECT_EQ(s.m_Frame, 2);
+}
+
+int32_t s_RoomSpeed = 30;
+
+// The room's speed, asked of the asset host, sets how many frames the
+// animation spans; without a host it is 30 frames a second.
+TEST(SkeletonInstance, TheRoomSpeedSetsTheFramesAnAnimationSpans)
+{
+    auto l = skel_test::Load(skel_test::kFigure);
+    struct Case {
+        int32_t speed; // 0: no host
+        float armRotation; // at frame 5 of walk (0..90 over one second)
+    } cases[] = {{0, 105}, {60, 97.5f}, {10, 135}};
+    for (const Case& c : cases) {
+        g_AssetHost = {};
+        s_RoomSpeed = c.speed;
+        if (c.speed) g_AssetHost.roomSpeed = [] { return s_RoomSpeed; };
+        EXPECT_EQ(Skeleton_FramesFor(1.0f), c.speed ? c.speed : 30) << c.speed;
+        CSkeletonInstance s(l.data.get());
+        s.Pose(5, 0, 0, 1, 1, 0);
+        EXPECT_NEAR(s.m_pSkeleton->bones[2].rotation, c.armRotation, 1e-3) << c.speed;
+    }
+    g_AssetHost = {};
 }
 
 TEST(SkeletonInstance, NegativeXScaleFlipsWithAPositiveRootScale)
 {
     auto l = skel_test::Load(skel_test::kFigure);
     CSkeletonInstance s(l.data.get());
-    s.Pose(0, 50, 50, -2, 1, 0, nullptr);
+    s.Pose(0, 50, 50, -2, 1, 0);
     const skel::Bone& root = s.m_pSkeleton->bones[0];
     EXPECT_FLOAT_EQ(root.scaleX, 2);
     EXPECT_TRUE(s.m_pSkeleton->flipX);
@@ -148,7 +174,7 @@ TEST(SkeletonInstance, CopiesCarryAnimationSkinAttachmentsMixesAndPose)
     a.SetAttachment("hit", nullptr);
     a.SetMix("jump", "walk", 0.5f);
     a.m_DrawCollision = 1;
-    a.Pose(12, 50, 60, -2, 1, 30, nullptr);
+    a.Pose(12, 50, 60, -2, 1, 30);
     CSkeletonInstance b(static_cast<const skel::SkeletonData*>(nullptr));
     b.CopyFrom(&a);
     EXPECT_STREQ(b.GetAnimationName(0), "jump");
@@ -180,9 +206,11 @@ protected:
         g_OutputConsole = &m_Log;
         InitSkeletonFunctions();
         VM_InstallBaseHost();
+        Runner_InstallAssetHost();
     }
     void TearDown() override
     {
+        g_AssetHost = {};
         g_BaseHost = {};
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;
@@ -488,7 +516,7 @@ TEST_F(SkeletonDrawTest, ListsAndBoneMaps)
     m->Replace(&k, &v);
     SValue_Free(&k);
     CSkeletonInstance* sk = Skeleton_GetForInstance(&self);
-    sk->Pose(0, 0, 0, 1, 1, 0, nullptr);
+    sk->Pose(0, 0, 0, 1, 1, 0);
     EXPECT_EQ(Real("skeleton_bone_state_set", &self, {S("arm"), R(map)}), 1);
     sk->m_pSkeleton->UpdateWorldTransform(true);
     EXPECT_EQ(Real("skeleton_bone_state_get", &self, {S("hand"), R(map)}), 1);

@@ -1,1 +1,0 @@
-src/assets/Background_Main.cpp -> src/net/Http_Client.h

@@ -1,1 +1,0 @@
-src/assets/Sprite_Draw.cpp -> src/runner/Instance_Class.h

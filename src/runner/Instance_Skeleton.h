@@ -1,0 +1,43 @@
+// The skeletons of instances: an instance showing a skeleton sprite has its
+// own posed skeleton (CSkeletonInstance, held in CInstance::m_pSkeleton),
+// posed at the instance's image index, position, scales and angle. It is
+// drawn after the instance's animation-update event, and the collision tests
+// use its bounding-box polygons.
+#pragma once
+
+#include <cstdint>
+
+#include "assets/Skeleton_Class.h"
+
+class CInstance;
+
+// The instance's live skeleton, made on first use when its sprite is a
+// skeleton sprite (and made again when the sprite's skeleton changed);
+// null otherwise.
+CSkeletonInstance* Skeleton_GetForInstance(CInstance* instance);
+// Frees an instance's skeleton (instance destruction).
+void Skeleton_FreeInstance(CInstance* instance);
+// Makes the instance's skeleton a copy of the source instance's (none when
+// the source has none).
+void Skeleton_CopyInstance(CInstance* instance, const CInstance* source);
+// Draws the instance's own skeleton posed at the frame and transform, after
+// its animation-update event (which may replace the skeleton: nothing is
+// drawn then). False when the instance has no skeleton (its sprite is not a
+// valid skeleton sprite); true otherwise, drawn or not.
+bool Skeleton_DrawInstance(CInstance* instance, int32_t frame, float x, float y, float xscale, float yscale,
+                           float angle, uint32_t colour, float alpha);
+
+// The instance has a skeleton state (made on first use for a skeleton sprite).
+bool Skeleton_InstanceHasSkeleton(CInstance* inst);
+// Poses the instance's skeleton at its image index, position, scales and
+// angle and makes the skeleton's bounds its box (clean, precise): true when
+// it did; false without a skeleton or without bounding boxes.
+bool Skeleton_UpdateInstanceBox(CInstance* inst);
+// The posed skeleton against a point, a rectangle, the ellipse inscribed in
+// an integer rectangle, a segment, or another instance (its skeleton when it
+// has one, else the masks of its box sprite `otherSprite`).
+bool Skeleton_InstanceCollisionPoint(CInstance* inst, float x, float y);
+bool Skeleton_InstanceCollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2);
+bool Skeleton_InstanceCollisionEllipse(CInstance* inst, int32_t left, int32_t top, int32_t right, int32_t bottom);
+bool Skeleton_InstanceCollisionLine(CInstance* inst, float x1, float y1, float x2, float y2);
+bool Skeleton_InstanceCollisionInstance(CInstance* inst, CInstance* other, int32_t otherSprite);
