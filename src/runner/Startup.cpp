@@ -64,6 +64,7 @@
 #include "runner/GameSettings.h"
 #include "runner/Gamepad.h"
 #include "runner/Host_Audio.h"
+#include "runner/Host_Physics.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
@@ -555,6 +556,7 @@ void Main_Start()
     VM_Init();
     Code_Exec_SetWorld(&kExecWorld);
     Runner_InstallAudioHost();
+    Runner_InstallPhysicsHost();
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();
     g_DebugConsole->Output("Create Load Form\n");
