@@ -2,6 +2,7 @@
 // cannot use, collision categories and the contact records of a step.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "PhysicsTestWorld.h"
 #include "base/MemoryManager.h"
@@ -17,6 +18,27 @@ struct FallCase {
     int32_t roomSpeed;
     std::vector<float> subSteps; // the step times one game step makes
 };
+
+// The collision table holds one pair: only these two objects collide.
+void CollideOnly(int32_t a, int32_t b)
+{
+    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
+    g_CollisionPairs[0] = {a, b, Object_FindByIndex(a), Object_FindByIndex(b)};
+    g_CollisionPairCount = g_CollisionPairCapacity = 1;
+}
+
+// A static floor (top at y 195) and a box of the given object touching it,
+// partners of each other.
+std::pair<CInstance*, CInstance*> BoxOnFloor(PhysicsTest& test, int32_t boxObject)
+{
+    const int32_t floor = test.NewObject();
+    CollideOnly(boxObject, floor);
+    CInstance* ground = test.NewInstance(100, 200, floor);
+    test.BindBox(ground, 100, 5, 0);
+    CInstance* box = test.NewInstance(100, 190, boxObject);
+    test.BindBox(box, 5, 5, 1);
+    return {ground, box};
+}
 
 class PhysicsFallTest : public PhysicsTest, public testing::WithParamInterface<FallCase> {};
 
@@ -249,9 +271,7 @@ TEST_F(PhysicsTest, PolygonPointsMustRunClockwiseOnScreen)
 TEST_F(PhysicsTest, CategoriesLetOnlyCollisionPartnersTouch)
 {
     const int32_t floor = NewObject(), ball = NewObject(), ghost = NewObject();
-    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
-    g_CollisionPairs[0] = {ball, floor, Object_FindByIndex(ball), Object_FindByIndex(floor)};
-    g_CollisionPairCount = g_CollisionPairCapacity = 1;
+    CollideOnly(ball, floor);
 
     CInstance* ground = NewInstance(100, 200, floor);
     BindBox(ground, 100, 5, 0);
@@ -274,14 +294,8 @@ TEST_F(PhysicsTest, CategoriesLetOnlyCollisionPartnersTouch)
 
 TEST_F(PhysicsTest, ContactRecordsCarryPointsAndNormalsForBothInstances)
 {
-    const int32_t floor = NewObject(), ball = NewObject();
-    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
-    g_CollisionPairs[0] = {ball, floor, Object_FindByIndex(ball), Object_FindByIndex(floor)};
-    g_CollisionPairCount = g_CollisionPairCapacity = 1;
-    CInstance* ground = NewInstance(100, 200, floor);
-    BindBox(ground, 100, 5, 0);
-    CInstance* a = NewInstance(100, 190, ball);
-    BindBox(a, 5, 5, 1);
+    const int32_t ball = NewObject();
+    auto [ground, a] = BoxOnFloor(*this, ball);
     CInstance* outsider = NewInstance(300, 0, ball);
 
     m_World->m_pWorld->Step(1.0f / 60, 10, 10);
@@ -419,14 +433,8 @@ struct HostLog {
 
 TEST_F(PhysicsTest, StepReachesItsOwnersThroughTheHost)
 {
-    const int32_t floor = NewObject(), ball = NewObject();
-    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
-    g_CollisionPairs[0] = {ball, floor, Object_FindByIndex(ball), Object_FindByIndex(floor)};
-    g_CollisionPairCount = g_CollisionPairCapacity = 1;
-    CInstance* ground = NewInstance(100, 200, floor);
-    BindBox(ground, 100, 5, 0);
-    CInstance* a = NewInstance(100, 190, ball);
-    BindBox(a, 5, 5, 1);
+    const int32_t ball = NewObject();
+    auto [ground, a] = BoxOnFloor(*this, ball);
 
     HostLog::real = g_PhysicsHost;
     g_PhysicsHost.syncBodiesFromOwners = HostLog::Paths;
