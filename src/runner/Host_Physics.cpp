@@ -1,7 +1,8 @@
+// The physics engine's host table, filled from the room in play, its
+// instances and objects (see physics/PhysicsHost.h).
 #include "runner/Host_Physics.h"
 
 #include "physics/PhysicsHost.h"
-#include "physics/PhysicsObject_Class.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
