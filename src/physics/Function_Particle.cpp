@@ -7,6 +7,9 @@
 #include "base/RealConvert.h"
 #include "builtins/Function_Misc.h"
 #include "physics/Particle_Main.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Room.h"
 #include "script/Code_Function.h"
 
 namespace {
@@ -90,8 +93,26 @@ HANDLER(F_PartEmitterRegion)
 HANDLER(F_PartEmitterBurst) { Particle_EmitterBurst(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
 HANDLER(F_PartEmitterStream) { Particle_EmitterStream(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
 
-HANDLER(F_EffectCreateBelow) { Effect_Create(true, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4)); }
-HANDLER(F_EffectCreateAbove) { Effect_Create(false, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4)); }
+// The room in play for an effect; without one, no size at 30 steps a second.
+SEffectRoom EffectRoom()
+{
+    SEffectRoom room = {0, 0, 30, g_Fps};
+    if (g_CurrentRoom) {
+        room.width = g_CurrentRoom->room_width;
+        room.height = g_CurrentRoom->room_height;
+        room.speed = g_CurrentRoom->room_speed;
+    }
+    return room;
+}
+
+HANDLER(F_EffectCreateBelow)
+{
+    Effect_Create(true, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4), EffectRoom());
+}
+HANDLER(F_EffectCreateAbove)
+{
+    Effect_Create(false, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4), EffectRoom());
+}
 HANDLER(F_EffectClear) { Effect_Clear(); }
 
 struct SParticleBuiltin {

@@ -8,9 +8,6 @@
 
 #include "base/Common.h"
 #include "physics/Particle_Main.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_Room.h"
 
 int32_t g_EffectSystemBelow = -1;
 int32_t g_EffectSystemAbove = -1;
@@ -33,9 +30,6 @@ int32_t Life(double steps, float e) { return (int32_t)std::nearbyint(steps / e);
 
 void AnyOrientation(int32_t t) { Particle_SetTypeOrientation(t, 0, 360, 0, 0, false); }
 void AnyDirection(int32_t t) { Particle_SetTypeDirection(t, 0, 360, 0, 0); }
-
-int32_t RoomWidth() { return g_CurrentRoom ? g_CurrentRoom->room_width : 0; }
-int32_t RoomHeight() { return g_CurrentRoom ? g_CurrentRoom->room_height : 0; }
 
 void Explosion(int32_t ps, int sz, float x, float y, uint32_t colour, float e)
 {
@@ -153,11 +147,11 @@ void Cloud(int32_t ps, int sz, float x, float y, uint32_t colour, float e)
 
 // Rain and snow fall over the whole room from above its top edge; the
 // position of the call is not used.
-void Weather(int32_t ps, bool snow, int sz, uint32_t colour, float e)
+void Weather(int32_t ps, bool snow, int sz, uint32_t colour, float e, const SEffectRoom& room)
 {
     static const int rain[3] = {2, 5, 9}, flakes[3] = {1, 3, 7};
     const int32_t t = g_EffectTypes[snow ? T_SNOW : T_RAIN];
-    const double height = RoomHeight(), width = RoomWidth();
+    const double height = room.height, width = room.width;
     if (snow) {
         Particle_SetTypeShape(t, 13);
         Particle_SetTypeSize(t, 0.1f, 0.25f, 0, 0);
@@ -187,10 +181,10 @@ void Weather(int32_t ps, bool snow, int sz, uint32_t colour, float e)
 
 } // namespace
 
-float Effect_SpeedFactor()
+float Effect_SpeedFactor(const SEffectRoom& room)
 {
-    const double s = g_CurrentRoom ? g_CurrentRoom->room_speed : 30;
-    const double f = g_Fps;
+    const double s = room.speed;
+    const double f = room.fps;
     if (s > 30 && f > 30) return s / f < 1.2 ? (float)(30 / s) : (float)(30 / f);
     return 1;
 }
@@ -214,12 +208,12 @@ void Effect_EnsureSystems()
     if (!g_EffectTypesMade) Effect_CreateTypes();
 }
 
-void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour)
+void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour, const SEffectRoom& room)
 {
     Effect_EnsureSystems();
     const int32_t ps = below ? g_EffectSystemBelow : g_EffectSystemAbove;
     const int sz = size == 0 ? 0 : size == 2 ? 2 : 1;
-    const float e = Effect_SpeedFactor();
+    const float e = Effect_SpeedFactor(room);
     switch (kind) {
     case EF_EXPLOSION: Explosion(ps, sz, x, y, colour, e); break;
     case EF_RING: RingOrEllipse(ps, false, sz, x, y, colour, e); break;
@@ -231,8 +225,8 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uin
     case EF_SPARK:
     case EF_FLARE: Glint(ps, kind, sz, x, y, colour, e); break;
     case EF_CLOUD: Cloud(ps, sz, x, y, colour, e); break;
-    case EF_RAIN: Weather(ps, false, sz, colour, e); break;
-    case EF_SNOW: Weather(ps, true, sz, colour, e); break;
+    case EF_RAIN: Weather(ps, false, sz, colour, e, room); break;
+    case EF_SNOW: Weather(ps, true, sz, colour, e, room); break;
     default: break;
     }
 }

@@ -197,10 +197,19 @@ extern int32_t g_EffectSystemBelow;
 extern int32_t g_EffectSystemAbove;
 extern bool g_EffectTypesMade;
 extern int32_t g_EffectTypes[EFFECT_TYPE_COUNT];
-void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour);
+// What an effect needs of the room in play: its size in pixels (rain and
+// snow cover it) and its speed with the measured frames a second (timings).
+struct SEffectRoom {
+    int32_t width, height;
+    int32_t speed;
+    int32_t fps;
+};
+void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour, const SEffectRoom& room);
 void Effect_EnsureSystems();
 void Effect_CreateTypes();
 void Effect_Clear();
-float Effect_SpeedFactor();
+// The timing factor: 1 up to 30 steps a second, else 30 over the room speed,
+// or over the measured rate when that lags the room speed by a fifth.
+float Effect_SpeedFactor(const SEffectRoom& room);
 
 void InitParticleFunctions();

@@ -5,19 +5,13 @@
 #include <cstdio>
 
 #include "base/MemoryManager.h"
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
+#include "physics/PhysicsWorld_Class.h"
 #include "script/VM_Error.h"
 
 Hash<CPhysicsFixture>* g_PhysicsFixtures = nullptr;
 static int32_t s_LastFixtureId = 0;
 
 namespace {
-
-const char* ObjectNameOf(CInstance* instance)
-{
-    return Object_GetName(instance ? instance->object_index : -1);
-}
 
 void RuntimeError(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void RuntimeError(bool fatal, const char* format, ...)
@@ -242,7 +236,7 @@ bool CPhysicsFixture::ValidatePolygon()
 
 bool CPhysicsFixture::ReportBadShape(CInstance* instance, const char* what)
 {
-    RuntimeError(false, "The %s shape of fixture %d for %s cannot be used", what, m_ID, ObjectNameOf(instance));
+    RuntimeError(false, "The %s shape of fixture %d for %s cannot be used", what, m_ID, Physics_OwnerName(instance));
     return false;
 }
 
@@ -255,7 +249,7 @@ bool CPhysicsFixture::PrepareShape(CInstance* instance)
     bool ok = true;
     if (m_pShape->GetType() == b2Shape::e_polygon) {
         if (m_PointCount < 3) {
-            RuntimeError(true, "Too few vertices in polygon shape fixture for %s", ObjectNameOf(instance));
+            RuntimeError(true, "Too few vertices in polygon shape fixture for %s", Physics_OwnerName(instance));
             ok = false;
         } else if (!Physics_PolygonPointsUsable(ps, m_PointCount)) {
             ok = ReportBadShape(instance, "polygon");

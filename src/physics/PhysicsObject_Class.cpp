@@ -6,10 +6,9 @@
 #include <cstdio>
 
 #include "physics/PhysicsFixture_Class.h"
+#include "physics/PhysicsHost.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsWorld_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
 #include "script/VM_Error.h"
 
 // ---- binding ------------------------------------------------------------------------------------
@@ -17,10 +16,13 @@
 int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
 {
     if (!fixture || !instance) return -1;
+    if (!g_PhysicsHost.ownerPlace || !g_PhysicsHost.ownerObject || !g_PhysicsHost.setOwnerObject) return -1;
+    SPhysicsOwnerPlace place;
+    g_PhysicsHost.ownerPlace(instance, &place);
     char text[512];
     if (!fixture->PrepareShape(instance)) return -1;
     if (!fixture->m_Def.shape) {
-        std::snprintf(text, sizeof text, "No fixture shape data present for %s\n", Object_GetName(instance->object_index));
+        std::snprintf(text, sizeof text, "No fixture shape data present for %s\n", Physics_ObjectName(place.objectIndex));
         Code_Error_Notify(text, true);
         return -1;
     }
@@ -30,12 +32,12 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     if (!fixture->UsableShape() || !(d.density >= 0.0f) || !(d.friction >= 0.0f) || !(d.restitution >= 0.0f) ||
         !std::isfinite(d.density) || !std::isfinite(d.friction) || !std::isfinite(d.restitution)) {
         std::snprintf(text, sizeof text, "The physics fixture %d cannot be bound to %s: its shape or material is not usable",
-                      fixture->m_ID, Object_GetName(instance->object_index));
+                      fixture->m_ID, Physics_ObjectName(place.objectIndex));
         Code_Error_Runtime(text, false);
         return -1;
     }
     if (m_pWorld->IsLocked()) return -1;
-    const int32_t entry = AssignCollisionCategory(instance->object_index);
+    const int32_t entry = AssignCollisionCategory(place.objectIndex);
     uint32_t category = 0, mask = 0;
     if (entry >= 0) {
         category = m_Categories[entry].m_CategoryBits;
@@ -46,7 +48,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     b2FixtureDef def = fixture->m_Def;
     def.userData.pointer = Physics_PackFilter(category, mask);
 
-    auto* existing = static_cast<CPhysicsObject*>(instance->m_pPhysicsBody);
+    CPhysicsObject* existing = g_PhysicsHost.ownerObject(instance);
     if (existing && existing->m_pBody && existing->m_pWorld == this) {
         b2Fixture* made = existing->m_pBody->CreateFixture(&def);
         return existing->AddFixture(made);
@@ -55,17 +57,17 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
         // A body of another world (an instance carried over from another
         // room) is dropped, never handed to this world.
         delete existing;
-        instance->m_pPhysicsBody = nullptr;
+        g_PhysicsHost.setOwnerObject(instance, nullptr);
     }
 
     b2BodyDef bd;
     if (d.density > 0.0f) bd.type = b2_dynamicBody;
     else if (fixture->m_Kinematic) bd.type = b2_kinematicBody;
     else bd.type = b2_staticBody;
-    const float angle = (float)(-(double)instance->image_angle * b2_pi / 180.0);
+    const float angle = (float)(-(double)place.angle * b2_pi / 180.0);
     float rx, ry;
     Physics_RotateOffset(angle, offsetX, offsetY, &rx, &ry);
-    bd.position.Set((float)(((double)instance->x - rx) * m_Scale), (float)(((double)instance->y - ry) * m_Scale));
+    bd.position.Set((float)(((double)place.x - rx) * m_Scale), (float)(((double)place.y - ry) * m_Scale));
     bd.angle = angle;
     bd.linearVelocity.SetZero();
     bd.angularVelocity = 0.0f;
@@ -74,7 +76,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     if (!bd.position.IsValid() || !b2IsValid(bd.angle) || !(bd.linearDamping >= 0.0f) || !(bd.angularDamping >= 0.0f) ||
         !std::isfinite(bd.linearDamping) || !std::isfinite(bd.angularDamping)) {
         std::snprintf(text, sizeof text, "The physics body for %s cannot be made: its position, angle or damping is not usable",
-                      Object_GetName(instance->object_index));
+                      Physics_ObjectName(place.objectIndex));
         Code_Error_Runtime(text, false);
         return -1;
     }
@@ -84,11 +86,11 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     bd.bullet = false;
     bd.enabled = true;
     bd.gravityScale = 1.0f;
-    bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
     b2Body* body = m_pWorld->CreateBody(&bd);
     b2Fixture* made = body->CreateFixture(&def);
-    auto* object = new CPhysicsObject(this, body, entry, offsetX, offsetY);
-    instance->m_pPhysicsBody = object;
+    auto* object = new CPhysicsObject(this, body, instance, entry, offsetX, offsetY);
+    body->GetUserData().pointer = reinterpret_cast<uintptr_t>(object);
+    g_PhysicsHost.setOwnerObject(instance, object);
     const int32_t id = object->AddFixture(made);
     RefreshFilters();
     return id;
@@ -96,9 +98,10 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
 
 // ---- the object ---------------------------------------------------------------------------------
 
-CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t category, float offsetX, float offsetY)
+CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, CInstance* owner, int32_t category, float offsetX,
+                               float offsetY)
     : m_pBody(body), m_OffsetX(offsetX), m_OffsetY(offsetY), m_PreviousX(0), m_PreviousY(0), m_Category(category),
-      m_BindTable(16), m_pWorld(world)
+      m_BindTable(16), m_pWorld(world), m_pOwner(owner)
 {
     if (body) {
         m_PreviousX = body->GetPosition().x;
@@ -108,7 +111,11 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t categ
 
 CPhysicsObject::~CPhysicsObject()
 {
-    if (m_pBody && PhysicsWorld_IsLive(m_pWorld) && !m_pWorld->m_pWorld->IsLocked()) {
+    if (m_pBody && PhysicsWorld_IsLive(m_pWorld) && m_pWorld->m_pWorld->IsLocked()) {
+        // The body outlives this object in a locked world: it must not lead
+        // back here.
+        m_pBody->GetUserData().pointer = 0;
+    } else if (m_pBody && PhysicsWorld_IsLive(m_pWorld)) {
         for (b2JointEdge* edge = m_pBody->GetJointList(); edge;) {
             b2JointEdge* next = edge->next;
             CPhysicsJoint* record = PhysicsJoint_FindByB2Joint(edge->joint);

@@ -1,8 +1,8 @@
 // The physics side of one instance: its Box2D body, the offset of the
 // instance's origin from the body, the body position before the last step,
 // its collision category and the fixtures bound to it under small
-// per-instance bind ids. The instance points at it; the body carries the
-// instance as its user data.
+// per-instance bind ids. The instance points at it; the body carries it as
+// its user data, and it names the instance that owns it.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -10,12 +10,14 @@
 #include <cstdint>
 
 #include "base/Hash.h"
+#include "script/Instance_Fwd.h"
 
 class CPhysicsWorld;
 
 class CPhysicsObject {
 public:
-    CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t category, float offsetX, float offsetY);
+    CPhysicsObject(CPhysicsWorld* world, b2Body* body, CInstance* owner, int32_t category, float offsetX,
+                   float offsetY);
     // Deletes the joints attached to the body and destroys the body in its
     // world while that world exists; the bind table goes in every case.
     ~CPhysicsObject();
@@ -55,7 +57,16 @@ public:
     Hash<void> m_BindTable; // bind id -> b2Fixture (owned by the body)
     // The world that holds the body.
     CPhysicsWorld* m_pWorld;
+    // The instance the body moves.
+    CInstance* m_pOwner;
 
 private:
     b2Fixture* FindFixture(int32_t bindId);
 };
+
+// The instance that owns a body, or null.
+inline CInstance* Physics_BodyInstance(b2Body* body)
+{
+    CPhysicsObject* object = body ? reinterpret_cast<CPhysicsObject*>(body->GetUserData().pointer) : nullptr;
+    return object ? object->m_pOwner : nullptr;
+}

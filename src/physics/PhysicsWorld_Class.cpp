@@ -9,15 +9,12 @@
 
 #include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsFixture_Class.h"
+#include "physics/PhysicsHost.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsObject_Class.h"
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Instance_Motion.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
 #include "script/VM_Error.h"
+
+SPhysicsHost g_PhysicsHost;
 
 // Box2D tells the world which joints and fixtures go with a body it
 // destroys: their joint records and waiting contact records must forget them.
@@ -49,11 +46,6 @@ void Unlink(CPhysicsWorld* world)
         }
 }
 
-CPhysicsObject* ObjectOf(CInstance* instance)
-{
-    return instance ? static_cast<CPhysicsObject*>(instance->m_pPhysicsBody) : nullptr;
-}
-
 } // namespace
 
 bool PhysicsWorld_IsLive(const CPhysicsWorld* world)
@@ -65,7 +57,7 @@ bool PhysicsWorld_IsLive(const CPhysicsWorld* world)
 
 CPhysicsWorld* Physics_CurrentWorld()
 {
-    return g_CurrentRoom ? static_cast<CPhysicsWorld*>(g_CurrentRoom->m_pPhysicsWorld) : nullptr;
+    return g_PhysicsHost.currentWorld ? g_PhysicsHost.currentWorld() : nullptr;
 }
 
 void Physics_ForgetFixture(CPhysicsWorld* world, const b2Fixture* fixture)
@@ -88,6 +80,16 @@ void Physics_RotateOffset(float angle, float ox, float oy, float* rx, float* ry)
     double c = std::cos((double)angle), s = std::sin((double)angle);
     *rx = (float)(ox * c - oy * s);
     *ry = (float)(ox * s + oy * c);
+}
+
+const char* Physics_ObjectName(int32_t objectIndex)
+{
+    return g_PhysicsHost.objectName ? g_PhysicsHost.objectName(objectIndex) : "";
+}
+
+const char* Physics_OwnerName(CInstance* owner)
+{
+    return g_PhysicsHost.ownerName ? g_PhysicsHost.ownerName(owner) : "";
 }
 
 // ---- the error reporter -------------------------------------------------------------------------
@@ -143,7 +145,7 @@ CPhysicsWorld::~CPhysicsWorld()
     delete m_pListener;
     m_pListener = nullptr;
     if (Physics_CurrentWorld() == this) {
-        DestroyInstanceObjects();
+        if (g_PhysicsHost.forgetOwners) g_PhysicsHost.forgetOwners(this);
         DestroyAllJoints();
     }
     // Joints of this world that are still recorded (a world that is not the
@@ -188,23 +190,13 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool anyPath)
 
 void CPhysicsWorld::UpdatePaths()
 {
-    if (!g_CurrentRoom) return;
-    CInstance* next = nullptr;
-    for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst; inst = next) {
-        next = inst->m_pNext;
-        if (inst->path_index < 0) continue;
-        CPhysicsObject* object = ObjectOf(inst);
-        const bool ended = Instance_AdvancePath(inst);
-        if (ended) Event_Perform(inst, inst, EVENT_OTHER, 8);
-        if (object && object->m_pBody && object->m_pBody->GetType() != b2_dynamicBody)
-            object->SetPosition(inst->x * m_Scale, inst->y * m_Scale);
-    }
+    if (g_PhysicsHost.syncBodiesFromOwners) g_PhysicsHost.syncBodiesFromOwners(this);
 }
 
 void CPhysicsWorld::SavePreviousPositions()
 {
     for (b2Body* body = m_pWorld->GetBodyList(); body; body = body->GetNext()) {
-        CPhysicsObject* object = ObjectOf(Physics_BodyInstance(body));
+        CPhysicsObject* object = Physics_BodyObject(body);
         if (!object) continue;
         object->m_PreviousX = body->GetPosition().x;
         object->m_PreviousY = body->GetPosition().y;
@@ -213,19 +205,7 @@ void CPhysicsWorld::SavePreviousPositions()
 
 void CPhysicsWorld::WriteBackInstances()
 {
-    const float inv = (float)(1.0 / (double)m_Scale);
-    for (b2Body* body = m_pWorld->GetBodyList(); body; body = body->GetNext()) {
-        CInstance* inst = Physics_BodyInstance(body);
-        CPhysicsObject* object = ObjectOf(inst);
-        if (!object) continue;
-        const float a = body->GetAngle();
-        float rx, ry;
-        Physics_RotateOffset(a, object->m_OffsetX, object->m_OffsetY, &rx, &ry);
-        inst->x = (float)((double)body->GetPosition().x * inv + rx);
-        inst->y = (float)((double)body->GetPosition().y * inv + ry);
-        inst->SetImageAngle((float)(-(double)a * 180.0 / b2_pi));
-        inst->m_BBoxDirty = 1;
-    }
+    if (g_PhysicsHost.syncOwnersFromBodies) g_PhysicsHost.syncOwnersFromBodies(this);
 }
 
 void CPhysicsWorld::SetGravity(float x, float y)
@@ -260,44 +240,23 @@ void CPhysicsWorld::DestroyAllJoints()
     }
 }
 
-void CPhysicsWorld::DestroyInstanceObjects()
-{
-    if (!g_CurrentRoom) return;
-    for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst; inst = inst->m_pNext) {
-        CPhysicsObject* object = ObjectOf(inst);
-        if (!object || object->m_pWorld != this) continue;
-        delete object;
-        inst->m_pPhysicsBody = nullptr;
-    }
-}
-
 // ---- collision categories -----------------------------------------------------------------------
 
 int32_t CPhysicsWorld::CountPartners(int32_t objectIndex, int32_t* partners, int32_t capacity)
 {
-    int32_t count = 0;
-    for (int32_t i = 0; i < g_CollisionPairCount; ++i) {
-        const SCollisionPair& pair = g_CollisionPairs[i];
-        int32_t partner;
-        if (pair.m_A == objectIndex) partner = pair.m_B;
-        else if (pair.m_B == objectIndex) partner = pair.m_A;
-        else continue;
-        if (partner == -1) continue;
-        if (partners && count < capacity) partners[count] = partner;
-        ++count;
-    }
-    return count;
+    return g_PhysicsHost.collisionPartners ? g_PhysicsHost.collisionPartners(objectIndex, partners, capacity) : 0;
 }
 
 int32_t CPhysicsWorld::ResolveCategoryOwner(int32_t objectIndex, int32_t partnerCount)
 {
     int32_t owner = objectIndex;
     // A parent chain is acyclic once loaded; the bound only guards a broken one.
+    if (!g_PhysicsHost.objectParent) return owner;
     for (int32_t guard = 0; guard < 100000; ++guard) {
-        CObjectFW* object = Object_FindByIndex(owner);
-        if (!object || object->m_ParentIndex < 0 || !Object_Exists(object->m_ParentIndex)) break;
-        if (CountPartners(object->m_ParentIndex, nullptr, 0) != partnerCount) break;
-        owner = object->m_ParentIndex;
+        const int32_t parent = g_PhysicsHost.objectParent(owner);
+        if (parent < 0) break;
+        if (CountPartners(parent, nullptr, 0) != partnerCount) break;
+        owner = parent;
     }
     return owner;
 }
@@ -315,7 +274,7 @@ int32_t CPhysicsWorld::GetCollisionCategory(int32_t objectIndex)
     std::snprintf(text, sizeof text,
                   "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
                   "overheads where possible.",
-                  Object_GetName(objectIndex));
+                  Physics_ObjectName(objectIndex));
     Code_Error_Runtime(text, false);
     return -1;
 }
@@ -344,7 +303,7 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex)
 void CPhysicsWorld::RefreshFilters()
 {
     for (b2Body* body = m_pWorld->GetBodyList(); body; body = body->GetNext()) {
-        CPhysicsObject* object = ObjectOf(Physics_BodyInstance(body));
+        CPhysicsObject* object = Physics_BodyObject(body);
         if (!object || object->m_Category < 0) continue;
         const SPhysicsCategory& c = m_Categories[object->m_Category];
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
@@ -371,10 +330,7 @@ void CPhysicsWorld::DispatchCollisions()
         CInstance* a = Physics_BodyInstance(bodyA);
         CInstance* b = Physics_BodyInstance(bodyB);
         m_pCurrentContact = record;
-        if (a && b) {
-            Event_Perform(a, b, EVENT_COLLISION, b->object_index);
-            Event_Perform(b, a, EVENT_COLLISION, a->object_index);
-        }
+        if (a && b && g_PhysicsHost.contact) g_PhysicsHost.contact(a, b);
         m_pCurrentContact = nullptr;
     }
 }

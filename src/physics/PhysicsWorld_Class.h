@@ -41,6 +41,8 @@ public:
 
     void Init();
     void Update(int32_t roomSpeed, bool anyPath);
+    // The owners' paths into the bodies, and the bodies back into their
+    // owners, through the host (physics/PhysicsHost.h).
     void UpdatePaths();
     void SavePreviousPositions();
     void WriteBackInstances();
@@ -52,7 +54,6 @@ public:
     void DestroyBody(CPhysicsObject* object);
     bool DestroyJoint(int32_t id);
     void DestroyAllJoints();
-    void DestroyInstanceObjects();
 
     int32_t AssignCollisionCategory(int32_t objectIndex);
     int32_t ResolveCategoryOwner(int32_t objectIndex, int32_t partnerCount);
@@ -160,11 +161,15 @@ private:
 bool PhysicsWorld_IsLive(const CPhysicsWorld* world);
 // The current room's world, or null.
 CPhysicsWorld* Physics_CurrentWorld();
-// The instance a body carries, or null.
-inline CInstance* Physics_BodyInstance(b2Body* body)
+// The physics object a body carries, or null (physics/PhysicsObject_Class.h
+// has the owner it belongs to).
+inline CPhysicsObject* Physics_BodyObject(b2Body* body)
 {
-    return body ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
+    return body ? reinterpret_cast<CPhysicsObject*>(body->GetUserData().pointer) : nullptr;
 }
+// An object's and an owner's name for error texts, from the host.
+const char* Physics_ObjectName(int32_t objectIndex);
+const char* Physics_OwnerName(CInstance* owner);
 // The offset rotated by the angle (radians); (0, 0) stays (0, 0).
 void Physics_RotateOffset(float angle, float ox, float oy, float* rx, float* ry);
 // Forgets a fixture in the waiting contact records and the one being

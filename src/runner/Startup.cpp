@@ -66,6 +66,7 @@
 #include "runner/Host_Assets.h"
 #include "runner/Host_Audio.h"
 #include "runner/Host_Net.h"
+#include "runner/Host_Physics.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
@@ -541,6 +542,7 @@ void Main_Start()
     VM_Init();
     Runner_InstallScriptHost();
     Runner_InstallAudioHost();
+    Runner_InstallPhysicsHost();
     Runner_InstallAssetHost();
     Runner_InstallNetHost();
     Main_InstallFrameHost();

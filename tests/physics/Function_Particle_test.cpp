@@ -262,9 +262,7 @@ TEST_F(ParticleBuiltins, TheTimingFactorFollowsRoomSpeedAndMeasuredFps)
         {30, 30, 1}, {60, 60, 0.5f}, {60, 45, 30.0f / 45}, {60, 20, 1}, {25, 60, 1}, {60, 55, 0.5f}, {120, 60, 0.5f},
     };
     for (const Case& c : cases) {
-        m_Room->room_speed = c.speed;
-        g_Fps = c.fps;
-        EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.e) << c.speed << " " << c.fps;
+        EXPECT_FLOAT_EQ(Effect_SpeedFactor(SEffectRoom{0, 0, c.speed, c.fps}), c.e) << c.speed << " " << c.fps;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsWorld_Class.h"
+#include "runner/Host_Physics.h"
 #include "runner/TestWorld.h"
 
 class PhysicsTest : public testing::Test {
@@ -17,6 +18,7 @@ public:
     void SetUp() override
     {
         g_Headless = true;
+        Runner_InstallPhysicsHost();
         m_Room = TestWorld_Begin();
         m_Room->room_speed = 60;
         m_World = new CPhysicsWorld(0.1f, 60);

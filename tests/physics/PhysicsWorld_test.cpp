@@ -2,9 +2,11 @@
 // cannot use, collision categories and the contact records of a step.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "PhysicsTestWorld.h"
 #include "base/MemoryManager.h"
+#include "physics/PhysicsHost.h"
 #include "runner/Object_Class.h"
 
 namespace {
@@ -16,6 +18,27 @@ struct FallCase {
     int32_t roomSpeed;
     std::vector<float> subSteps; // the step times one game step makes
 };
+
+// The collision table holds one pair: only these two objects collide.
+void CollideOnly(int32_t a, int32_t b)
+{
+    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
+    g_CollisionPairs[0] = {a, b, Object_FindByIndex(a), Object_FindByIndex(b)};
+    g_CollisionPairCount = g_CollisionPairCapacity = 1;
+}
+
+// A static floor (top at y 195) and a box of the given object touching it,
+// partners of each other.
+std::pair<CInstance*, CInstance*> BoxOnFloor(PhysicsTest& test, int32_t boxObject)
+{
+    const int32_t floor = test.NewObject();
+    CollideOnly(boxObject, floor);
+    CInstance* ground = test.NewInstance(100, 200, floor);
+    test.BindBox(ground, 100, 5, 0);
+    CInstance* box = test.NewInstance(100, 190, boxObject);
+    test.BindBox(box, 5, 5, 1);
+    return {ground, box};
+}
 
 class PhysicsFallTest : public PhysicsTest, public testing::WithParamInterface<FallCase> {};
 
@@ -248,9 +271,7 @@ TEST_F(PhysicsTest, PolygonPointsMustRunClockwiseOnScreen)
 TEST_F(PhysicsTest, CategoriesLetOnlyCollisionPartnersTouch)
 {
     const int32_t floor = NewObject(), ball = NewObject(), ghost = NewObject();
-    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
-    g_CollisionPairs[0] = {ball, floor, Object_FindByIndex(ball), Object_FindByIndex(floor)};
-    g_CollisionPairCount = g_CollisionPairCapacity = 1;
+    CollideOnly(ball, floor);
 
     CInstance* ground = NewInstance(100, 200, floor);
     BindBox(ground, 100, 5, 0);
@@ -273,14 +294,8 @@ TEST_F(PhysicsTest, CategoriesLetOnlyCollisionPartnersTouch)
 
 TEST_F(PhysicsTest, ContactRecordsCarryPointsAndNormalsForBothInstances)
 {
-    const int32_t floor = NewObject(), ball = NewObject();
-    g_CollisionPairs = (SCollisionPair*)MemoryManager_Alloc(sizeof(SCollisionPair) * 1);
-    g_CollisionPairs[0] = {ball, floor, Object_FindByIndex(ball), Object_FindByIndex(floor)};
-    g_CollisionPairCount = g_CollisionPairCapacity = 1;
-    CInstance* ground = NewInstance(100, 200, floor);
-    BindBox(ground, 100, 5, 0);
-    CInstance* a = NewInstance(100, 190, ball);
-    BindBox(a, 5, 5, 1);
+    const int32_t ball = NewObject();
+    auto [ground, a] = BoxOnFloor(*this, ball);
     CInstance* outsider = NewInstance(300, 0, ball);
 
     m_World->m_pWorld->Step(1.0f / 60, 10, 10);
@@ -383,6 +398,71 @@ TEST_F(PhysicsTest, JointRecordsNeverOutliveTheirBodies)
     m_World->DestroyBody(Obj(c));
     EXPECT_EQ(PhysicsJoint_Find(bc), nullptr);
     m_World->Update(60, false);
+}
+
+// The world reaches its owners only through the host table: a recording
+// table in front of the game world's sees every step's calls in order, one
+// contact per touching pair, and the teardown.
+struct HostLog {
+    static inline SPhysicsHost real;
+    static inline std::string calls;
+    static inline CInstance* contactA = nullptr;
+    static inline CInstance* contactB = nullptr;
+    static void Paths(CPhysicsWorld* w)
+    {
+        calls += "paths ";
+        real.syncBodiesFromOwners(w);
+    }
+    static void Owners(CPhysicsWorld* w)
+    {
+        calls += "owners ";
+        real.syncOwnersFromBodies(w);
+    }
+    static void Forget(CPhysicsWorld* w)
+    {
+        calls += "forget ";
+        real.forgetOwners(w);
+    }
+    static void Contact(CInstance* a, CInstance* b)
+    {
+        calls += "contact ";
+        contactA = a;
+        contactB = b;
+    }
+};
+
+TEST_F(PhysicsTest, StepReachesItsOwnersThroughTheHost)
+{
+    const int32_t ball = NewObject();
+    auto [ground, a] = BoxOnFloor(*this, ball);
+
+    HostLog::real = g_PhysicsHost;
+    g_PhysicsHost.syncBodiesFromOwners = HostLog::Paths;
+    g_PhysicsHost.syncOwnersFromBodies = HostLog::Owners;
+    g_PhysicsHost.forgetOwners = HostLog::Forget;
+    g_PhysicsHost.contact = HostLog::Contact;
+    m_World->Update(60, true);
+    EXPECT_EQ(HostLog::calls, "paths owners contact ");
+    EXPECT_TRUE((HostLog::contactA == a && HostLog::contactB == ground) ||
+                (HostLog::contactA == ground && HostLog::contactB == a));
+    // No path, no path call; a paused world still moves its owners along
+    // their paths but neither steps nor writes back.
+    HostLog::calls.clear();
+    m_World->Update(60, false);
+    EXPECT_EQ(HostLog::calls.find("paths"), std::string::npos) << HostLog::calls;
+    HostLog::calls.clear();
+    m_World->m_Paused = true;
+    m_World->Update(60, true);
+    EXPECT_EQ(HostLog::calls, "paths ");
+    // The room's world going takes the objects off its instances.
+    HostLog::calls.clear();
+    delete m_World;
+    m_World = nullptr;
+    m_Room->m_pPhysicsWorld = nullptr;
+    EXPECT_EQ(HostLog::calls, "forget ");
+    EXPECT_EQ(a->m_pPhysicsBody, nullptr);
+    EXPECT_EQ(ground->m_pPhysicsBody, nullptr);
+    g_PhysicsHost = HostLog::real;
 }
 
 } // namespace

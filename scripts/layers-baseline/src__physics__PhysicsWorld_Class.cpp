@@ -1,6 +1,0 @@
-src/physics/PhysicsWorld_Class.cpp -> src/runner/Event_Class.h
-src/physics/PhysicsWorld_Class.cpp -> src/runner/Instance_Class.h
-src/physics/PhysicsWorld_Class.cpp -> src/runner/Instance_Motion.h
-src/physics/PhysicsWorld_Class.cpp -> src/runner/Object_Class.h
-src/physics/PhysicsWorld_Class.cpp -> src/runner/Room_Class.h
-src/physics/PhysicsWorld_Class.cpp -> src/runner/Run_Room.h
