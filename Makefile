@@ -47,8 +47,12 @@ run: build-run
 test-release: build
 	cd build/release && ctest -j $(JOBS) --output-on-failure
 
+# Leak checking does not follow loaded libraries' dynamic thread-local blocks:
+# with the GL driver's worker threads alive at exit the checker's own tracer
+# crashed now and then on a stale record of them (as in the runner processes
+# the tests start, see tests/runner/RunnerProcess.h).
 test-asan: build-asan
-	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -j $(JOBS) --output-on-failure
 
 test: test-release test-asan
