@@ -203,4 +203,3 @@ void Effect_CreateTypes();
 void Effect_Clear();
 float Effect_SpeedFactor();
 
-void InitParticleFunctions();
