@@ -27,6 +27,7 @@
 #include "BenchListing.h"
 #include "base/Console.h"
 #include "base/Timing.h"
+#include "builtins/Register.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Main.h"

@@ -11,6 +11,7 @@
 // before it is timed.
 #include "builtins/Function_Math.h"
 #include "builtins/Function_String.h"
+#include "builtins/Register.h"
 #include "script/Code_Function.h"
 
 #include <benchmark/benchmark.h>

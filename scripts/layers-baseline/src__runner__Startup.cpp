@@ -1,1 +1,2 @@
 src/runner/Startup.cpp -> src/builtins/BuiltinServices.h
+src/runner/Startup.cpp -> src/builtins/Register.h

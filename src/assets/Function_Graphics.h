@@ -10,7 +10,6 @@
 class CSprite;
 class CInstance;
 
-void InitGraphicsFunctions();
 // The families, in registration order.
 void InitDisplayFunctions();        // display, window and screen
 void InitDrawStateFunctions();      // draw state, colours, shapes, user primitives

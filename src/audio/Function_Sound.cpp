@@ -8,7 +8,6 @@
 // positions and priorities pass on as reals. A few check their arguments
 // strictly first (Function_CheckArgs) and the listener-mask handlers use
 // the integer argument reader.
-#include "audio/Function_Sound.h"
 
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"

@@ -6,32 +6,14 @@
 #include <cstdint>
 #include <ctime>
 
-// Registration of the built-in families, in the order start-up calls them.
-// InitZuzoConstants is defined with the platform built-ins' constants.
-void InitGameFunctions();
+// Shares of the families' registrations (start-up's registrations are in
+// builtins/Register.h).
 // The motion, path and motion-planning built-ins, the first share of the
 // game group (InitGameFunctions calls it first).
 void InitMotionFunctions();
-void InitMathFunctions();
-void InitActionFunctions();
-void InitFileFunctions();
-void InitResourceFunctions();
 // The path built-ins of the resource group, registered by
 // InitResourceFunctions at their place in its list (after the script ones).
 void InitPathResourceFunctions();
-void InitInteractionFunctions();
-void InitMiscFunctions();
-void InitDSFunctions();
-void InitBufferFunctions();
-// Starts Steam when the game has a Steam id, then registers the steam_
-// built-ins whether or not it started.
-void Steam_InitFunctions();
-void InitPushFunctions();
-void InitZuzoFunctions();
-void InitWin8Functions();
-void InitZuzoConstants();
-void InitZuzoVariables();
-void DS_SelectGridAccessors(bool checked);
 
 // Run-time services.
 // Asks the game to end at the end of the current frame (runner/Game_End.cpp).

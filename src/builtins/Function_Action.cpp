@@ -26,6 +26,7 @@
 #include "base/RealConvert.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Misc.h"
+#include "builtins/Register.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"
 #include "runner/Game_Save.h"

@@ -11,6 +11,7 @@
 // (offsets, sizes, types, bases) are truncated toward zero through the
 // checked conversion; every range check after that is the buffer's own.
 #include "builtins/Function_Buffer.h"
+#include "builtins/Register.h"
 
 #include "base/Buffer.h"
 #include "base/RealConvert.h"

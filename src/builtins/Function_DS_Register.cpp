@@ -3,6 +3,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_DS_Builtins.h"
 #include "builtins/Function_Data_Structures.h"
+#include "builtins/Register.h"
 
 void InitDSFunctions()
 {

@@ -21,6 +21,7 @@
 #include "base/TextSlot.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Math.h"
+#include "builtins/Register.h"
 #include "runner/Async_Request.h"
 #include "script/Code_Function.h"
 

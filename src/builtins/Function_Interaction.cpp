@@ -10,6 +10,7 @@
 #include "assets/Graphics_Text.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/InteractionServices.h"
+#include "builtins/Register.h"
 #include "net/DebugLink.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"

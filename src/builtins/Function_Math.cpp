@@ -4,6 +4,7 @@
 #include "base/RealConvert.h"
 #include "base/Timing.h"
 #include "builtins/Function_String.h"
+#include "builtins/Register.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

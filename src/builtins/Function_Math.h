@@ -12,9 +12,6 @@
 
 #include "base/Value.h"
 
-// Registers the 106 math and string built-ins, in their fixed order.
-void InitMathFunctions();
-
 // For natively compiled game code: `result` becomes a copy of the value whose
 // real reading is smallest (largest); among equal readings the first wins.
 // Count 0 gives real 0. Returns `result`.

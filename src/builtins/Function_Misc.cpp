@@ -1,5 +1,6 @@
 // The debug-message built-ins and the registration of the Misc group.
 #include "builtins/Function_Misc.h"
+#include "builtins/Register.h"
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"

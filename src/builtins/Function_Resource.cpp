@@ -16,6 +16,7 @@
 #include "base/RealConvert.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Misc.h"
+#include "builtins/Register.h"
 #include "runner/Object_Class.h"
 #include "runner/Path_Main.h"
 #include "runner/Room_Main.h"

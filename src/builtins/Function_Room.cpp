@@ -10,6 +10,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Collision.h"
 #include "builtins/Function_Misc.h"
+#include "builtins/Register.h"
 #include "runner/Command_Instance.h"
 #include "runner/Game_Save.h"
 #include "runner/Room_Main.h"

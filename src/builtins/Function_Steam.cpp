@@ -15,6 +15,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_CheckArgs.h"
 #include "builtins/Function_Data_Structures.h"
+#include "builtins/Register.h"
 #include "net/Steam.h"
 #include "runner/Async_Request.h"
 #include "runner/Runner_Gen8.h"

@@ -2,6 +2,7 @@
 // asset_get_type and ds_exists results with), its read-only variables, its
 // built-ins and stubs, and its per-frame and shutdown hooks.
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "builtins/Zuzo_Functions.h"
 
 #include "base/Checksum.h"

@@ -44,7 +44,6 @@ bool VertexBuffer_Freeze(SVertexBuffer* buffer);
 void VertexBuffer_ReleaseDeviceBuffers();
 // Deletes every buffer and frees the table.
 void VertexBuffer_FreeAll();
-void VertexBuffer_BindWriters(bool checked);
 // The bytes of a vertex buffer as the buffer built-ins copy them: false when
 // the id names no vertex buffer. `stride` is the byte size of one vertex of
 // its format (0 without a format); `frozen` is set once a device buffer
@@ -56,4 +55,3 @@ struct SVertexBufferBytes {
     bool frozen;
 };
 bool VertexBuffer_GetBytes(int id, SVertexBufferBytes* out);
-void InitVertexBufferFunctions();

@@ -28,4 +28,3 @@ void GR_D3D_DefinePointLight(int index, float x, float y, float z, float range, 
 void GR_D3D_LightEnable(int index, bool on);
 void GR_D3D_OnViewChanged();
 
-void Init3DFunctions();

@@ -2,7 +2,6 @@
 // writing uniform values. Every result is a real; the result is -1 unless a
 // built-in says otherwise. Errors are reported through the run-time error
 // report and leave the preset result.
-#include "graphics/Function_Shader.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,6 @@
 // The vertex-format built-ins: a format is begun, given its elements one by
 // one and ended, which registers it and makes its device declaration. Every
 // result is a real, -1 unless vertex_format_end gives the new id.
-#include "graphics/Function_VertexFormat.h"
 
 #include <cstdio>
 

@@ -33,7 +33,6 @@ extern uint8_t g_NetNonBlockingConnect;
 // The ds_map reused by every Networking event; -1 until the first one.
 extern int32_t g_NetEventMap;
 
-void Net_InitFunctions();
 int32_t Net_AllocSlot();
 int32_t Net_FreeSlotOf(CNetSocket* socket);
 void Net_DestroySlot(int32_t index);

@@ -1,8 +1,7 @@
 // Registration of the physics built-ins.
 #pragma once
 
-// The physics group: worlds, bodies, fixtures and joints, and with them the
-// particle built-ins of the physics group (InitPhysicsParticleFunctions,
-// defined in Function_PhysicsParticles.cpp).
-void InitPhysicsFunctions();
+// The particle built-ins of the physics group, registered by
+// InitPhysicsFunctions (builtins/Register.h) after the worlds, bodies,
+// fixtures and joints.
 void InitPhysicsParticleFunctions();

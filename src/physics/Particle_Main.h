@@ -212,4 +212,3 @@ void Effect_Clear();
 // or over the measured rate when that lags the room speed by a fifth.
 float Effect_SpeedFactor(const SEffectRoom& room);
 
-void InitParticleFunctions();

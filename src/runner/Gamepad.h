@@ -130,5 +130,3 @@ int32_t Gamepad_MapAxis(int32_t code);
 bool Gamepad_ReadPad(int32_t pad, float* buttons, float* axes);
 void Gamepad_Shutdown();
 
-// Registers the gamepad built-ins, then Gamepad_Init.
-void InitGamepadFunctions();

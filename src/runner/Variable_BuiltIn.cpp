@@ -13,6 +13,7 @@
 #include "base/Timing.h"
 #include "assets/Background_Main.h"
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "runner/Room_Draw.h"

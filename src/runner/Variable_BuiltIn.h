@@ -2,19 +2,13 @@
 // variable table at start-up. Game and room variables (score, room_speed,
 // view_xview[], keyboard_string, current_year, ...) ignore the instance they
 // are given; instance variables (x, alarm[], sprite_index, ...) act on it.
-// The registration order fixes each variable's slot.
+// Their registration (builtins/Register.h) fixes each variable's slot.
 #pragma once
 
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
-
-// Clears the table, then registers the instance variables (slots 0..83) and
-// the game variables (from slot 84), the platform's six last.
-void Variable_InitBuiltIns();
-void Variable_RegisterInstanceVars();
-void Variable_RegisterGlobalVars();
 
 // The run's game state that the game variables read and write; the run
 // globals' set-up gives them their start values each run.

@@ -15,6 +15,7 @@
 #include "assets/Function_Graphics.h"
 #include "base/LoadSave.h"
 #include "builtins/BuiltinCall.h"
+#include "builtins/Register.h"
 #include "graphics/GraphicsFixture.h"
 #include "platform/Window.h"
 #include "runner/Run_Frame.h"

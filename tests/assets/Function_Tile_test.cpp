@@ -6,6 +6,7 @@
 #include "assets/Background_Main.h"
 #include "assets/Function_Graphics.h"
 #include "builtins/BuiltinCall.h"
+#include "builtins/Register.h"
 #include "graphics/TextureFixture.h"
 #include "graphics/Graphics_Surface.h"
 #include "runner/Room_Draw.h"

@@ -3,6 +3,7 @@
 // texture, and the sprite and draw-state built-ins as scripts call them
 // (positions, scale, tint, alpha and blend modes read back from pixels).
 #include "DrawTestSupport.h"
+#include "builtins/Register.h"
 #include "common/CaptureConsole.h"
 #include "graphics/TextureFixture.h"
 #include "assets/Function_Graphics.h"

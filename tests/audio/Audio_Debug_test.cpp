@@ -3,7 +3,7 @@
 // built-ins that switch them.
 #include "OggFiles.h"
 
-#include "audio/Function_Sound.h"
+#include "builtins/Register.h"
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Sync.h"
 #include "base/MemoryManager.h"

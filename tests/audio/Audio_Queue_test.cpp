@@ -5,7 +5,7 @@
 // (the null driver has no capture device).
 #include "AudioLoopback.h"
 
-#include "audio/Function_Sound.h"
+#include "builtins/Register.h"
 #include "audio/Audio_Queue.h"
 #include "audio/Audio_Voice.h"
 #include "base/Buffer.h"

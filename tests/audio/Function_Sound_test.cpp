@@ -4,7 +4,7 @@
 #include "AudioLoopback.h"
 
 #include "audio/Audio_Main.h"
-#include "audio/Function_Sound.h"
+#include "builtins/Register.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Function_CheckArgs.h"
 

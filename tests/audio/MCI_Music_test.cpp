@@ -5,7 +5,7 @@
 #include "AudioLoopback.h"
 #include "OggFiles.h"
 
-#include "audio/Function_Sound.h"
+#include "builtins/Register.h"
 #include "audio/MCI_Device.h"
 #include "audio/MCI_Music.h"
 #include "audio/SoundHardware.h"

@@ -1,7 +1,7 @@
 // The legacy sound resources and their built-ins on the sound device (the
 // null driver): the SOND/AUDO readers (checked), lookups, loading on first
 // use, run-time sounds from files, and the sound_ built-ins.
-#include "audio/Function_Sound.h"
+#include "builtins/Register.h"
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Console.h"
+#include "builtins/Register.h"
 #include "common/CaptureConsole.h"
 #include "builtins/Function_Math.h"
 #include "script/Code_Function.h"

@@ -9,6 +9,7 @@
 #include "base/LoadSave.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_File.h"
+#include "builtins/Register.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "BuiltinCall.h"
 
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/TestWorld.h"

@@ -7,6 +7,7 @@
 #include "base/BaseHost.h"
 #include "base/Buffer.h"
 #include "base/BufferTable.h"
+#include "builtins/Register.h"
 #include "script/VM_Error.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // Instance commands and the collision, instance, activation, room and
 // geometry built-ins, on a room built by direct construction. Sprites are
 // boxes the test gives; event code is native code that logs what ran.
+#include "builtins/Register.h"
 #include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_DS_Builtins.h"
 #include "builtins/Function_Data_Structures.h"
+#include "builtins/Register.h"
 #include "builtins/Zuzo_FunctionsM.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Date.h"
+#include "builtins/Register.h"
 
 #include <cmath>
 #include <cstdlib>

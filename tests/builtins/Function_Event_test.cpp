@@ -1,6 +1,7 @@
 // The event built-ins as scripts call them, on a small world: which
 // object's handler runs, with which self, other, event type and number; the
 // parent's handler through event_inherited; the gate of a pending room change.
+#include "builtins/Register.h"
 #include "runner/TestWorld.h"
 #include "BuiltinCall.h"
 

@@ -10,6 +10,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Interaction.h"
 #include "builtins/InteractionServices.h"
+#include "builtins/Register.h"
 #include "runner/IO_Input.h"
 #include "runner/InputQuery.h"
 #include "runner/Score.h"

@@ -13,6 +13,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_PNG.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

@@ -1,6 +1,7 @@
 // The variable_local_* built-ins on a live instance: user variables and
 // arrays of the instance, built-in variables through their accessors, the
 // 32000 limit, and nothing done without an instance.
+#include "builtins/Register.h"
 #include "runner/TestWorld.h"
 #include "BuiltinCall.h"
 

@@ -2,6 +2,7 @@
 #include "BuiltinCall.h"
 
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 
 #include <SDL.h>
 #include <sys/resource.h>

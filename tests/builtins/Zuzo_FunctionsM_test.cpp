@@ -4,6 +4,7 @@
 #include "FileBuiltinTest.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "builtins/Zuzo_FunctionsM.h"
 #include "runner/CommandLine.h"
 #include "runner/Main.h"

@@ -4,6 +4,7 @@
 #include "FileBuiltinTest.h"
 
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "script/VM_Error.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Data_Structures.h"
 #include "builtins/Function_IAP.h"
+#include "builtins/Register.h"
 #include "builtins/Zuzo_Functions.h"
 #include "builtins/Zuzo_FunctionsM.h"
 #include "graphics/Graphics_View.h"

@@ -7,6 +7,7 @@
 #include "Graphics3DFixture.h"
 #include "base/Buffer.h"
 #include "base/BufferTable.h"
+#include "builtins/Register.h"
 
 namespace {
 

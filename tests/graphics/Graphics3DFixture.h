@@ -12,7 +12,7 @@
 #include "common/CaptureConsole.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/Function_3D.h"
-#include "graphics/Function_VertexFormat.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Model_3D.h"
 #include "graphics/VertexFormat.h"

@@ -10,7 +10,7 @@
 #include "TextureFixture.h"
 #include "assets/Function_Graphics.h"
 #include "base/MemoryManager.h"
-#include "graphics/Function_Shader.h"
+#include "builtins/Register.h"
 #include "script/VM_Error.h"
 #include "common/CaptureConsole.h"
 #include "graphics/Graphics_Surface.h"

@@ -9,6 +9,7 @@
 #include "base/DS_Map.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "net/NetHost.h"
 #include "net/Networking_Manager.h"
 #include "net/Networking_Reliable.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builtins/BuiltinCall.h"
+#include "builtins/Register.h"
 #include "physics/Particle_Main.h"
 #include "runner/TestWorld.h"
 

@@ -7,6 +7,7 @@
 
 #include "PhysicsTestWorld.h"
 #include "builtins/BuiltinCall.h"
+#include "builtins/Register.h"
 #include "physics/Function_Physics.h"
 #include "script/Code_Function.h"
 

@@ -12,6 +12,7 @@
 #include "base/DS_List.h"
 #include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
+#include "builtins/Register.h"
 #include "physics/Function_Physics.h"
 #include "base/DS_Tables.h"
 #include "script/Code_Function.h"

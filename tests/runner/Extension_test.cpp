@@ -1,6 +1,7 @@
 // Extension packages read from the EXTN chunk: preparation, name lookup,
 // library, stub and code functions, init and final functions, malformed
 // chunks; and the library start-up code.
+#include "builtins/Register.h"
 #include "script/Extension_Class.h"
 
 #include "TestWorld.h"

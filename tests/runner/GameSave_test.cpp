@@ -20,6 +20,7 @@
 #include "base/Buffer.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "builtins/Register.h"
 #include "runner/GameLink.h"
 #include "runner/Game_Save.h"
 #include "runner/IO_Input.h"

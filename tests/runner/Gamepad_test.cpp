@@ -1,6 +1,7 @@
 // Gamepads: code mappings, button and axis reading with threshold and dead
 // zone, discovery and polling through a scripted back end, the system
 // events, and the built-ins.
+#include "builtins/Register.h"
 #include "runner/Gamepad.h"
 
 #include "base/DS_Map.h"

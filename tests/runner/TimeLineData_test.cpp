@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "builtins/Register.h"
 #include "runner/Event_Class.h"
 #include "runner/Event_Phases.h"
 #include "runner/Instance_Class.h"

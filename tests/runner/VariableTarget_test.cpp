@@ -2,6 +2,7 @@
 // object with its descendants, an instance id): which instance is reached,
 // the deferred lists, deactivated and deleted instances, and the reports of
 // a write that finds nobody.
+#include "builtins/Register.h"
 #include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 

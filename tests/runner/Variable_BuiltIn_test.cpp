@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "builtins/Register.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"

@@ -1,4 +1,5 @@
 #include "builtins/BuiltinServices.h"
+#include "builtins/Register.h"
 #include "script/Code_Constant.h"
 
 #include <gtest/gtest.h>

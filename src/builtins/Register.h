@@ -1,0 +1,48 @@
+// Every registration start-up runs: the families of built-in functions, the
+// platform's constants and the built-in variables. The order in which
+// start-up calls them fixes each function's id and each variable's slot.
+#pragma once
+
+// The built-in function families, in start-up's order.
+void InitGameFunctions();
+void InitMathFunctions();
+void InitGraphicsFunctions();
+void InitActionFunctions();
+void InitFileFunctions();
+void InitResourceFunctions();
+void InitInteractionFunctions();
+void Init3DFunctions();
+void InitParticleFunctions();
+void InitMiscFunctions();
+void InitDSFunctions();
+void InitSoundFunctions();
+void InitPhysicsFunctions();
+void InitGamepadFunctions();
+void InitBufferFunctions();
+void InitVertexBufferFunctions();
+void Net_InitFunctions();
+void InitShaderFunctions();
+void InitVertexFormatFunctions();
+// Starts Steam when the game has a Steam id, then registers the steam_
+// built-ins whether or not it started.
+void Steam_InitFunctions();
+void InitPushFunctions();
+void InitZuzoFunctions();
+void InitWin8Functions();
+
+// Error checking on or off: binds the checked or the fast unchecked handlers
+// of the ds_grid accessors and of the vertex writers.
+void DS_SelectGridAccessors(bool checked);
+void VertexBuffer_BindWriters(bool checked);
+
+// The platform's constants, entered right after the built-in constants.
+void InitZuzoConstants();
+
+// The built-in variables. Variable_InitBuiltIns clears the table, then
+// registers the instance variables (slots 0..83) and the game variables
+// (from slot 84); the game variables end with the platform's six, which
+// InitZuzoVariables registers.
+void Variable_InitBuiltIns();
+void Variable_RegisterInstanceVars();
+void Variable_RegisterGlobalVars();
+void InitZuzoVariables();
