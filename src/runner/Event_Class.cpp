@@ -16,10 +16,6 @@
 #include "script/VM_Error.h"
 
 uint64_t g_EventStamp = 0;
-int32_t event_object = 0;
-int32_t event_type = 0;
-int32_t event_number = 0;
-int32_t event_action = 0;
 int32_t g_EventNesting = 0;
 bool g_ArgumentRelative = false;
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "script/Code_Exec.h"
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
 
@@ -37,10 +38,6 @@ bool Variable_GetFromObject(int32_t objectIndex, int32_t slot, int32_t index, SV
 
 // ---- the event being performed ----------------------------------------------------------
 
-extern int32_t event_object;
-extern int32_t event_type;
-extern int32_t event_number;
-extern int32_t event_action;
 // The event's description for error reports, e.g. "Step Event".
 const char* Event_GetDescription(int32_t type, int32_t number);
 const char* TimeLine_GetName(int32_t index);
