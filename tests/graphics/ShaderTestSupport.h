@@ -61,6 +61,8 @@ protected:
         Code_Function_FreeAll();
         g_ScriptHost.shaderErrorName = nullptr;
         g_ScriptHost.shaderErrorIsFragment = nullptr;
+        // A fatal report leaves the game ending; the next case starts anew.
+        Code_Error_ResetState();
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;
         TextureDrawTest::TearDown();
