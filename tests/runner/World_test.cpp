@@ -15,7 +15,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Script_Host.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
 #include "base/MemoryManager.h"
 #include "runner/Main.h"
 #include "script/Code_Exec.h"
