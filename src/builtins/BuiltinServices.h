@@ -16,8 +16,6 @@ void InitMotionFunctions();
 void InitPathResourceFunctions();
 
 // Run-time services.
-// Asks the game to end at the end of the current frame (runner/Game_End.cpp).
-void Game_RequestEnd();
 // The current time, local or UTC as date_set_timezone chose.
 std::tm Date_GetCurrentTime();
 void ZuzoFunctions_Tick();

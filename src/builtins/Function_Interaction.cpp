@@ -18,7 +18,7 @@
 #include "runner/InputQuery.h"
 #include "runner/Score.h"
 #include "runner/Variable_BuiltIn.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Main.h"
 #include "script/VM_Error.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Shader.h"
 #include "graphics/device/D3D9_Device.h"
-#include "runner/Event_Class.h"
+#include "script/Code_Exec.h"
 #include "script/VM_Error.h"
 
 namespace {

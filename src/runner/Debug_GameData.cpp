@@ -39,7 +39,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Script_Host.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"

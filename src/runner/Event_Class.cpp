@@ -10,16 +10,12 @@
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
 uint64_t g_EventStamp = 0;
-int32_t event_object = 0;
-int32_t event_type = 0;
-int32_t event_number = 0;
-int32_t event_action = 0;
 int32_t g_EventNesting = 0;
 bool g_ArgumentRelative = false;
 

@@ -3,12 +3,13 @@
 // every event is performed: the gate that holds events back while a room
 // change is pending, the lookup through the parent chain, the nesting limit
 // of 32, and the event_object / event_type / event_number values the running
-// code sees.
+// code sees (script/Code_Exec.h holds them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "script/Code_Exec.h"
 #include "script/Instance_Fwd.h"
 
 class CCode;
@@ -57,10 +58,6 @@ public:
 };
 
 extern uint64_t g_EventStamp;
-extern int32_t event_object;
-extern int32_t event_type;
-extern int32_t event_number;
-extern int32_t event_action;
 extern int32_t g_EventNesting;
 // Cleared while an event runs (argument_relative of the action library).
 extern bool g_ArgumentRelative;

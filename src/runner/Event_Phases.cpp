@@ -13,7 +13,8 @@
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
+#include "script/Code_Exec.h"
 #include "script/Script_Main.h"
 
 namespace {

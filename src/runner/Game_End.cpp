@@ -1,7 +1,9 @@
 // Asking the game to end: the frame ends the main loop when it finds this
 // pending code after the step (the game-control built-ins, the window's
 // close request and fatal errors come here).
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Game_End.h"
+
+#include "runner/Run_Frame.h"
 
 void Game_RequestEnd()
 {

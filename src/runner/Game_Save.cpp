@@ -20,7 +20,6 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
-#include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 #include "script/VariableList.h"

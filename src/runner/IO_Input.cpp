@@ -12,7 +12,7 @@
 #include "platform/Window.h"
 #include "runner/Gamepad.h"
 #include "runner/Main.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Game_End.h"
 #include "script/Code_Constant.h"
 #include "base/ValueStream.h"
 

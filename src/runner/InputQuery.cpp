@@ -8,7 +8,8 @@
 #include "base/MemoryManager.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "runner/VM_RunnerSeams.h"
+#include "graphics/Graphics_Display.h"
+#include "runner/Main.h"
 
 #include <SDL.h>
 

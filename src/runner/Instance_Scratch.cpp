@@ -1,6 +1,7 @@
 // Throw-away instances for code that runs outside any room.
+#include "runner/Instance_Scratch.h"
+
 #include "runner/Instance_Class.h"
-#include "runner/VM_RunnerSeams.h"
 
 CInstance* Instance_CreateScratch()
 {

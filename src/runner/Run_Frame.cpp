@@ -27,7 +27,6 @@
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/Startup.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/ExtDLL.h"
 
 int32_t g_PendingRoom = -1;

@@ -14,6 +14,9 @@ extern int64_t g_DeltaTime;
 // Steps completed in this run.
 extern int64_t g_StepCounter;
 extern bool g_DrawEventsEnabled;
+// -1 none, -100 end the game, -400 end after an error (the frame carries
+// it out), else the room to go to after this step.
+extern int32_t g_PendingRoom;
 
 // What the frame calls of the built-in functions each step, filled at
 // start-up by the layer above. The frame and the asynchronous stage skip a

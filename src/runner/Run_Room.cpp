@@ -12,7 +12,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Draw.h"
 #include "runner/Room_Main.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
 #include "script/Code_Exec.h"
 
 CRoom** g_RoomsInPlay = nullptr;

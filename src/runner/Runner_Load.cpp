@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "runner/CommandLine.h"
 #include "runner/GameLink.h"
+#include "runner/Game_End.h"
 #include "runner/IO_Input.h"
 #include "runner/Main.h"
 #include "runner/Option_Main.h"

@@ -1,15 +1,24 @@
 // What the script engine reaches of instances, objects and rooms: ids,
 // variable lists, the instances a with-block visits, object names, the
-// variables of another instance or object and throw-away instances. The
-// script host table is filled from here.
+// variables of another instance or object and throw-away instances; and what
+// its error reports need: names, the dialog and the end of a game or of the
+// process. The script host table is filled from here.
 #include "runner/Script_Host.h"
 
+#include "graphics/Graphics_Display.h"
+#include "graphics/Shader.h"
 #include "runner/Command_Instance.h"
+#include "runner/Event_Class.h"
+#include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
+#include "runner/Main.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/TimeLine.h"
+#include "runner/Game_End.h"
+#include "runner/Instance_Scratch.h"
+#include "runner/Run_Frame.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/VM.h"
@@ -116,6 +125,25 @@ void ReportNoInstance(int32_t target)
     VM_RuntimeError("Unable to find any instance for object index '%d'", target);
 }
 
+// A game started by another game ends and returns to it; any other ends
+// the process.
+bool EndAfterFatalError(int exitCode)
+{
+    if (g_LaunchedWithReturn) {
+        Game_RequestEnd();
+        return true;
+    }
+    Main_EndProcess(exitCode);
+    return false;
+}
+
+// The frame carries out the end (-400), and the main loop stops.
+void EndAfterError()
+{
+    g_PendingRoom = -400;
+    Main_PostQuit();
+}
+
 } // namespace
 
 bool Variable_GetByInstanceId(int32_t id, int32_t slot, int32_t index, SValue* out)
@@ -210,4 +238,12 @@ void Runner_InstallScriptHost()
     g_ScriptHost.objectName = Object_GetName;
     g_ScriptHost.createScratch = Instance_CreateScratch;
     g_ScriptHost.deleteScratch = Instance_DeleteScratch;
+    g_ScriptHost.eventDescription = Event_GetDescription;
+    g_ScriptHost.timelineName = TimeLine_GetName;
+    g_ScriptHost.shaderErrorName = Shader_ErrorName;
+    g_ScriptHost.shaderErrorIsFragment = Shader_ErrorIsFragment;
+    g_ScriptHost.prepareForDialog = Display_PrepareForDialog;
+    g_ScriptHost.clearInput = IO_Clear;
+    g_ScriptHost.endAfterFatalError = EndAfterFatalError;
+    g_ScriptHost.endAfterError = EndAfterError;
 }

@@ -77,7 +77,6 @@
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
 #include "runner/TimeLine.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Constant.h"
 #include "script/Code_ExecTree.h"
 #include "script/Code_Function.h"

@@ -50,6 +50,15 @@ extern bool g_CodeChunkPresent;
 // which the tree executor runs.
 extern bool g_UseByteCode;
 
+// The event whose code runs: the object that has it, its type (-1 while a
+// shader compiles, 100000 for a timeline moment, whose object value is then
+// the timeline), its number and the action within it. The game world sets
+// them around each event; error reports read them.
+extern int32_t event_object;
+extern int32_t event_type;
+extern int32_t event_number;
+extern int32_t event_action;
+
 class CCode {
 public:
     CCode(const char* text, bool expression);

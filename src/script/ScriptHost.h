@@ -1,6 +1,8 @@
 // What the script engine needs of the game world that runs it: instances by
 // id, their variable lists, the instances a with-block visits, variables of
-// another instance or object, object names and throw-away instances. The
+// another instance or object, object names and throw-away instances; and,
+// for error reports, the names of events, timelines and shaders, the dialog
+// preparation and the run control that ends a game or the process. The
 // game world fills the table when it starts (Runner_InstallScriptHost); a
 // test program fills one of its own.
 #pragma once
@@ -45,6 +47,26 @@ struct SScriptHost {
     // code, extension init and final functions); deleteScratch tears it down.
     CInstance* (*createScratch)();
     void (*deleteScratch)(CInstance* instance);
+
+    // ---- errors and run control ----
+    // The event's description for error reports, e.g. "Step Event".
+    const char* (*eventDescription)(int32_t type, int32_t number);
+    const char* (*timelineName)(int32_t index);
+    // While a shader compiles (event_type -1): its name and whether it is
+    // the fragment shader.
+    const char* (*shaderErrorName)();
+    bool (*shaderErrorIsFragment)();
+    // Shows the main window (windowed) so that a dialog can be seen.
+    void (*prepareForDialog)();
+    // Forgets keys and buttons held while a dialog was open.
+    void (*clearInput)();
+    // After a fatal error: a game started by another game requests its own
+    // end (it returns to that game) and gives true; otherwise the process
+    // ends with exitCode through the normal shutdown, and it gives false.
+    bool (*endAfterFatalError)(int exitCode);
+    // After an error the player chose to abort: the frame ends the game and
+    // the main loop stops.
+    void (*endAfterError)();
 };
 
 // Zero until the game world (or a test) fills it.

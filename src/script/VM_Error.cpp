@@ -5,12 +5,12 @@
 #include "base/BaseHost.h"
 #include "base/MemoryManager.h"
 #include "platform/ErrorDialog.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/VM.h"
+#include "script/VM_DebugHook.h"
 #include "script/VMBuffer.h"
 #include "script/VariableList.h"
 
@@ -36,11 +36,36 @@ int g_VMErrorExitCode = 0;
 
 namespace {
 
-// The name of the object whose event raised the error; "<undefined>" while
-// no game world is attached (built-ins called outside a game).
+// The names in an error report's heading: "<undefined>" (or empty) while no
+// game world is attached (built-ins called outside a game).
 const char* ObjectName(int32_t objectIndex)
 {
     return g_ScriptHost.objectName ? g_ScriptHost.objectName(objectIndex) : "<undefined>";
+}
+
+const char* TimelineName(int32_t index)
+{
+    return g_ScriptHost.timelineName ? g_ScriptHost.timelineName(index) : "<undefined>";
+}
+
+const char* EventDescription(int32_t type, int32_t number)
+{
+    return g_ScriptHost.eventDescription ? g_ScriptHost.eventDescription(type, number) : "";
+}
+
+const char* ShaderErrorName()
+{
+    return g_ScriptHost.shaderErrorName ? g_ScriptHost.shaderErrorName() : "";
+}
+
+bool ShaderErrorIsFragment()
+{
+    return g_ScriptHost.shaderErrorIsFragment && g_ScriptHost.shaderErrorIsFragment();
+}
+
+void PrepareForDialog()
+{
+    if (g_ScriptHost.prepareForDialog) g_ScriptHost.prepareForDialog();
 }
 
 constexpr int MESSAGE_SIZE = 1024;
@@ -54,13 +79,9 @@ std::string Line(char c) { return std::string(92, c) + "\n"; }
 // the normal shutdown with a non-zero exit code, and every run stops.
 void EndAfterFatal()
 {
-    if (g_LaunchedWithReturn) {
-        Game_RequestEnd();
-        return;
-    }
+    if (g_ScriptHost.endAfterFatalError && g_ScriptHost.endAfterFatalError(VM_ERROR_EXIT_CODE)) return;
     g_VMHaltAll = true;
     g_VMErrorExitCode = VM_ERROR_EXIT_CODE;
-    Main_EndProcess(VM_ERROR_EXIT_CODE);
 }
 
 // The number at the end of an event's file name ("fwl_Object_..._3").
@@ -172,7 +193,7 @@ void VM_InstallBaseHost()
 
 void Code_Error_Compile(CCode* code, int32_t position, const char* message)
 {
-    Display_PrepareForDialog();
+    PrepareForDialog();
     if (g_CodeErrorFlag) return;
     g_CodeErrorFlag = true;
     if (g_CodeErrorText) MemoryManager_Free(g_CodeErrorText);
@@ -266,15 +287,15 @@ void Code_Error_Runtime(const char* message, bool fatal)
     char* mainText = (char*)MemoryManager_AllocNoClear(MAIN_TEXT_SIZE);
     if (event_type == -1) {
         snprintf(mainText, MAIN_TEXT_SIZE, "%s%s\n\n\n%s\n",
-                 Shader_ErrorIsFragment() ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
-                                          : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
-                 Shader_ErrorName(), message);
+                 ShaderErrorIsFragment() ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                         : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
+                 ShaderErrorName(), message);
     } else if (event_type == 100000) {
         snprintf(mainText, MAIN_TEXT_SIZE, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
-                 action, event_number, TimeLine_GetName(event_object), message);
+                 action, event_number, TimelineName(event_object), message);
     } else {
         snprintf(mainText, MAIN_TEXT_SIZE, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
-                 Event_GetDescription(event_type, event_number), ObjectName(event_object), message);
+                 EventDescription(event_type, event_number), ObjectName(event_object), message);
     }
 
     TErrStreamConsole report;
@@ -347,25 +368,24 @@ void Code_Error_Notify(const char* message, bool fatal)
     // A headless run has no display to prepare; its dialog is still asked,
     // and the dialog layer answers it from its scripted answers without
     // waiting.
-    if (!g_Headless) Display_PrepareForDialog();
+    if (!g_Headless) PrepareForDialog();
     if (g_ErrorDialogSwitch) {
         if (fatal) Code_Error_Dialog(message, false);
         else fatal = Code_Error_Dialog(message, true);
     }
-    IO_Clear();
+    if (g_ScriptHost.clearInput) g_ScriptHost.clearInput();
     Code_Error_SetLast(message);
     if (!g_VMWatchEvaluation) g_OutputConsole->Output("ERROR!!! :: %s\n", message ? message : "");
     g_ErrorOccurred = true;
     if (fatal) {
         g_ErrorAbort = true;
-        g_PendingRoom = -400;
-        Main_PostQuit();
+        if (g_ScriptHost.endAfterError) g_ScriptHost.endAfterError();
     }
 }
 
 bool Code_Error_Dialog(const char* text, bool ignoreAllowed)
 {
-    if (!g_Headless) Display_PrepareForDialog();
+    if (!g_Headless) PrepareForDialog();
     if (!text) text = "";
     std::string laid = "\r\n" + std::string(43, '_') + "\r\n";
     for (const char* p = text; *p;) {
@@ -385,8 +405,8 @@ bool Code_Error_Dialog(const char* text, bool ignoreAllowed)
     Error_CreateForm();
     g_ErrorForm->text = std::move(laid);
     g_ErrorForm->ignoreAllowed = ignoreAllowed;
-    if (Debug_IsConnected()) {
-        Debug_WaitWhilePaused();
+    if (g_VMDebugHook.isConnected && g_VMDebugHook.isConnected()) {
+        g_VMDebugHook.waitWhilePaused();
         return false;
     }
     return ErrorDialog_Show() == ERROR_DIALOG_ABORT;

@@ -27,7 +27,6 @@
 #include "runner/Run_Room.h"
 #include "BuiltinCall.h"
 #include "TestSprites.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

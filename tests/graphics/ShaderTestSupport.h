@@ -17,6 +17,7 @@
 #include "graphics/Shader.h"
 #include "graphics/ShaderM.h"
 #include "script/Code_Function.h"
+#include "script/ScriptHost.h"
 #include "base/Value.h"
 
 // A vertex shader that passes position (through the world-view-projection
@@ -45,6 +46,10 @@ protected:
         g_DebugConsole = &m_Log;
         g_OutputConsole = &m_Log;
         g_ErrorDialogSwitch = false;
+        // The error report names the shader that failed, as the game
+        // world's script host does.
+        g_ScriptHost.shaderErrorName = Shader_ErrorName;
+        g_ScriptHost.shaderErrorIsFragment = Shader_ErrorIsFragment;
         InitShaderFunctions();
         InitSurfaceFunctions();
     }
@@ -54,6 +59,10 @@ protected:
         Shader_FreeAll();
         Surface_FreeAll();
         Code_Function_FreeAll();
+        g_ScriptHost.shaderErrorName = nullptr;
+        g_ScriptHost.shaderErrorIsFragment = nullptr;
+        // A fatal report leaves the game ending; the next case starts anew.
+        Code_Error_ResetState();
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;
         TextureDrawTest::TearDown();

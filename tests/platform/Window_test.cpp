@@ -4,7 +4,8 @@
 #include "graphics/Graphics_Display.h"
 #include "platform/KeyMap.h"
 #include "runner/IO_Input.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Main.h"
+#include "runner/Run_Frame.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
 #include "script/VM_Error.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Class.h"
 

@@ -33,7 +33,6 @@
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
 #include "runner/TestWorld.h"
-#include "runner/VM_RunnerSeams.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"

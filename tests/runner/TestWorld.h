@@ -10,7 +10,6 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Script_Host.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 
 inline CRoom* TestWorld_Begin()

@@ -18,7 +18,7 @@
 #include "runner/Run_Room.h"
 #include "runner/Script_Host.h"
 #include "runner/TimeLine.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"

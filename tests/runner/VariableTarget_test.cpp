@@ -18,7 +18,8 @@
 #include "runner/Run_Frame.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Main.h"
+#include "runner/Script_Host.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
@@ -248,7 +249,10 @@ TEST_F(VariableTarget, ScriptHostCollectsTheInstancesOfAWithBlock)
         (void*)g_ScriptHost.findById, (void*)g_ScriptHost.instanceId, (void*)g_ScriptHost.isLive,
         (void*)g_ScriptHost.variableList, (void*)g_ScriptHost.offerWithInstances, (void*)g_ScriptHost.collectWith,
         (void*)g_ScriptHost.getFromTarget, (void*)g_ScriptHost.setOnTarget, (void*)g_ScriptHost.objectName,
-        (void*)g_ScriptHost.createScratch, (void*)g_ScriptHost.deleteScratch,
+        (void*)g_ScriptHost.createScratch, (void*)g_ScriptHost.deleteScratch, (void*)g_ScriptHost.eventDescription,
+        (void*)g_ScriptHost.timelineName, (void*)g_ScriptHost.shaderErrorName,
+        (void*)g_ScriptHost.shaderErrorIsFragment, (void*)g_ScriptHost.prepareForDialog,
+        (void*)g_ScriptHost.clearInput, (void*)g_ScriptHost.endAfterFatalError, (void*)g_ScriptHost.endAfterError,
     };
     for (const void* m : members) EXPECT_NE(m, nullptr);
 
@@ -275,4 +279,16 @@ TEST_F(VariableTarget, ScriptHostCollectsTheInstancesOfAWithBlock)
         EXPECT_EQ(got, want) << "target " << c.target;
     }
     EXPECT_STREQ(g_ScriptHost.objectName(99), "<undefined>");
+}
+
+// A fatal error in a game started by another game ends only that game: the
+// frame finds the end request, and the process goes on.
+TEST_F(VariableTarget, FatalErrorOfAGameToReturnToEndsTheGame)
+{
+    g_LaunchedWithReturn = 1;
+    g_PendingRoom = -1;
+    EXPECT_TRUE(g_ScriptHost.endAfterFatalError(VM_ERROR_EXIT_CODE));
+    EXPECT_EQ(g_PendingRoom, -100);
+    g_LaunchedWithReturn = 0;
+    g_PendingRoom = -1;
 }

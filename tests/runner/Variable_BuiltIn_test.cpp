@@ -16,7 +16,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Run_Frame.h"
 #include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"

@@ -14,7 +14,8 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/VM_RunnerSeams.h"
+#include "runner/Script_Host.h"
+#include "runner/Run_Frame.h"
 #include "base/MemoryManager.h"
 #include "runner/Main.h"
 #include "script/Code_Exec.h"
@@ -75,6 +76,7 @@ protected:
     {
         g_Log.clear();
         g_PendingRoom = -1;
+        Runner_InstallScriptHost();
         Object_Init();
         Room_Init();
         Instance_InitIds();

@@ -20,6 +20,7 @@
 
 std::vector<TestInstance*> g_TestRoom;
 std::vector<int32_t> g_TestVisits;
+TestRunControl g_TestRunControl;
 
 // ---- the script host, served by the test room ----------------------------------------------------
 
@@ -84,6 +85,33 @@ bool SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* valu
 CInstance* CreateScratch() { return AsInstance(new TestInstance(0, 0)); }
 void DeleteScratch(CInstance* instance) { delete AsTest(instance); }
 
+const char* EventDescription(int32_t type, int32_t number)
+{
+    static char text[48];
+    snprintf(text, sizeof(text), "event %d/%d", type, number);
+    return text;
+}
+
+const char* TimelineName(int32_t index)
+{
+    static char text[32];
+    snprintf(text, sizeof(text), "timeline %d", index);
+    return text;
+}
+
+const char* ShaderErrorName() { return "fwl_shader"; }
+bool ShaderErrorIsFragment() { return true; }
+void ClearInput() { g_TestRunControl.inputClears++; }
+
+bool EndAfterFatalError(int exitCode)
+{
+    g_TestRunControl.fatalEnds++;
+    g_TestRunControl.fatalExitCode = exitCode;
+    return g_TestRunControl.returnsToLauncher;
+}
+
+void EndAfterError() { g_TestRunControl.errorEnds++; }
+
 } // namespace
 
 void VMTest_InstallHost()
@@ -99,6 +127,14 @@ void VMTest_InstallHost()
     g_ScriptHost.objectName = ObjectName;
     g_ScriptHost.createScratch = CreateScratch;
     g_ScriptHost.deleteScratch = DeleteScratch;
+    g_ScriptHost.eventDescription = EventDescription;
+    g_ScriptHost.timelineName = TimelineName;
+    g_ScriptHost.shaderErrorName = ShaderErrorName;
+    g_ScriptHost.shaderErrorIsFragment = ShaderErrorIsFragment;
+    g_ScriptHost.clearInput = ClearInput;
+    g_ScriptHost.endAfterFatalError = EndAfterFatalError;
+    g_ScriptHost.endAfterError = EndAfterError;
+    g_TestRunControl = {};
 }
 
 // ---- test built-ins ----------------------------------------------------------------------------

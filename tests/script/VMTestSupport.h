@@ -33,8 +33,23 @@ extern std::vector<int32_t> g_TestVisits;
 // "undefined", "array".
 std::string ValueText(const SValue* v);
 
-// Fills g_ScriptHost with the test room (the fixture does it in SetUp); the
-// tree executor's with-block collector is left empty.
+// What the script host's run control was asked to do since the last
+// VMTest_InstallHost. The event description it gives is "event <type>/<number>",
+// the timeline name "timeline <index>", the shader name "fwl_shader".
+struct TestRunControl {
+    // Answer of endAfterFatalError: the game returns to the one that
+    // started it (true) or the process ends (false).
+    bool returnsToLauncher = false;
+    int fatalEnds = 0;      // endAfterFatalError calls
+    int fatalExitCode = 0;  // its last exit code
+    int errorEnds = 0;      // endAfterError calls
+    int inputClears = 0;    // clearInput calls
+};
+extern TestRunControl g_TestRunControl;
+
+// Fills g_ScriptHost with the test room and the recording run control (the
+// fixture does it in SetUp); the tree executor's with-block collector is left
+// empty.
 void VMTest_InstallHost();
 
 class VMTest : public ::testing::Test {

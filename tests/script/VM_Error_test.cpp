@@ -5,7 +5,6 @@
 #include "base/BaseHost.h"
 #include "base/Console.h"
 #include "platform/ErrorDialog.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -35,9 +34,10 @@ TEST_F(VMError, DivisionByZeroOnTheThirdLineOfAnEvent)
     c.SetByteCode(code, new VMBuffer((uint8_t*)pairs, sizeof(pairs), false));
     SValue result = SValue_Real(0);
     EXPECT_TRUE(Code_Exec_Run(AsInstance(g_TestRoom[0]), nullptr, &c, &result));
-    // The event's description for type 3, number 0 (event_number).
+    // The event's description for type 3, number 0 (event_number), from the
+    // host.
     event_number = 0;
-    std::string report = kHashes + "\nFATAL ERROR in\naction number 1\nof  Step Event0\nfor object obj0:\n\n\n"
+    std::string report = kHashes + "\nFATAL ERROR in\naction number 1\nof event 3/0\nfor object obj0:\n\n\n"
                          "DoDiv :: Divide by zero\n at fwl_Object_obj0_Step_0 (line 3) - c = 1 / 0;\n" + kHashes + "\n";
     EXPECT_EQ(Output().substr(0, std::strlen("ERROR!!! :: ") + report.size() + 1), "ERROR!!! :: " + report + "\n");
     EXPECT_TRUE(g_ErrorOccurred);
@@ -96,13 +96,43 @@ TEST_F(VMError, BaseLayerErrorsBecomeRunTimeErrors)
 
 TEST_F(VMError, GameToReturnToEndsTheGameInsteadOfTheProcess)
 {
-    g_LaunchedWithReturn = 1;
-    g_PendingRoom = -1;
+    g_TestRunControl.returnsToLauncher = true;
     VM_RuntimeError("oops");
+    EXPECT_EQ(g_TestRunControl.fatalEnds, 1); // the host ended the game
+    EXPECT_EQ(g_TestRunControl.fatalExitCode, VM_ERROR_EXIT_CODE);
     EXPECT_EQ(g_VMErrorExitCode, 0);
     EXPECT_FALSE(g_VMHaltAll);
-    EXPECT_NE(g_PendingRoom, -1); // the game end is requested
-    g_LaunchedWithReturn = 0;
+
+    ResetErrors();
+    g_TestRunControl.returnsToLauncher = false;
+    VM_RuntimeError("oops");
+    EXPECT_EQ(g_TestRunControl.fatalEnds, 2); // the host ended the process
+    EXPECT_EQ(g_VMErrorExitCode, VM_ERROR_EXIT_CODE);
+    EXPECT_TRUE(g_VMHaltAll);
+}
+
+// The heading names what was running: a shader being compiled, a timeline
+// moment, or an object's event; the names come from the host.
+TEST_F(VMError, HeadingNamesShaderTimelineOrEvent)
+{
+    struct Case {
+        int32_t type, number, object;
+        const char* heading;
+    } cases[] = {
+        {-1, 0, 0, "FATAL ERROR in Fragment Shader compilation\n\nShaderName: fwl_shader\n\n\nbad\n"},
+        {100000, 30, 2, "FATAL ERROR in\naction number 1\nat time step30\nof time line timeline 2:\n\n\nbad"},
+        {7, 4, 1, "FATAL ERROR in\naction number 1\nof event 7/4\nfor object obj1:\n\n\nbad"},
+    };
+    for (const Case& c : cases) {
+        ResetErrors();
+        event_type = c.type;
+        event_number = c.number;
+        event_object = c.object;
+        event_action = 0;
+        VM_RuntimeError("bad");
+        EXPECT_NE(Output().find(c.heading), std::string::npos) << c.type << "\n" << Output();
+    }
+    event_type = event_number = event_object = 0;
 }
 
 TEST_F(VMError, DialogAnswersAndNoErrors)
@@ -120,6 +150,8 @@ TEST_F(VMError, DialogAnswersAndNoErrors)
     Platform_PushErrorDialogAnswer(ERROR_DIALOG_ABORT);
     Code_Error_Runtime("not fatal", false);
     EXPECT_TRUE(g_ErrorAbort); // abort in the dialog ends the game
+    EXPECT_EQ(g_TestRunControl.errorEnds, 1);
+    EXPECT_EQ(g_TestRunControl.inputClears, 2); // after each dialog
     ResetErrors();
 
     g_ErrorDialogSwitch = false; // -noerrors

@@ -5,7 +5,6 @@
 
 #include "Assembler.h"
 #include "base/MemoryManager.h"
-#include "runner/VM_RunnerSeams.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -310,11 +309,12 @@ TEST_F(VMInterp, FatalErrorEndsTheProcessWithANonZeroCode)
     // Run() resets the state; look at it before the reset.
     std::string error;
     VMBuffer* code = Assembler_Assemble("push.i 1\npush.i 0\nmod.i.i\nret.i", &error);
+    int errorEnds = g_TestRunControl.errorEnds;
     VM_ExecCode("t", nullptr, nullptr, code, nullptr, nullptr, nullptr);
     EXPECT_EQ(g_VMErrorExitCode, VM_ERROR_EXIT_CODE);
     EXPECT_NE(g_VMErrorExitCode, 0);
     EXPECT_TRUE(g_ErrorAbort);
-    EXPECT_EQ(g_PendingRoom, -400);
+    EXPECT_EQ(g_TestRunControl.errorEnds, errorEnds + 1); // the frame is asked to end the game
     delete code;
 }
 

@@ -1,1 +1,0 @@
-src/graphics/ShaderM.cpp -> src/runner/Event_Class.h

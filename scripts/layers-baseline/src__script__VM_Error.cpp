@@ -1,1 +1,0 @@
-src/script/VM_Error.cpp -> src/runner/VM_RunnerSeams.h
