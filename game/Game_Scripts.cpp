@@ -10,6 +10,7 @@
 #include "Game_Native.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Math.h"
+#include "runner/Game_End.h"
 #include "assets/BlendMode.h"
 
 namespace {
