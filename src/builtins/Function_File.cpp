@@ -8,7 +8,7 @@
 // written with CR LF line ends (a written LF becomes CR LF, a CR LF read
 // back is one LF), so files written by either family read the same.
 #include "builtins/Function_File.h"
-#include "builtins/Function_Http.h"
+#include "builtins/net/Function_Http.h"
 #include "builtins/Function_Json.h"
 #include "builtins/Function_Zip.h"
 

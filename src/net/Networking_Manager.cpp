@@ -1,5 +1,5 @@
-// The network manager: network slots, the network built-ins, the frame's
-// socket work and the Networking event.
+// The network manager: network slots, the frame's socket work and the
+// Networking event. The network built-ins are in builtins/net/Function_Network.cpp.
 #include "base/BufferTable.h"
 #include "net/Networking_Manager.h"
 #include "net/Http_Client.h"
@@ -7,21 +7,13 @@
 #include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/DS_Map.h"
-#include "base/MemoryManager.h"
-#include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
 #include "base/DS_Tables.h"
 #include "net/NetHost.h"
 #include "net/Networking_Reliable.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
 #include "base/Async_Queue.h"
-#include "script/Code_Function.h"
-#include "script/VM_Error.h"
 
-#include <arpa/inet.h>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 SNetSlot g_NetSlots[NET_SLOT_COUNT];
@@ -32,54 +24,9 @@ SNetHost g_NetHost = {};
 
 namespace {
 
-constexpr int32_t SCRIPT_RECEIVE_BUFFER = 64 * 1024;
-
 int32_t s_WorkDepth = 0;
 std::vector<CNetSocket*> s_DeadSockets;
 std::vector<CNetServer*> s_DeadServers;
-
-// ---- arguments ------------------------------------------------------------------------
-
-void Report(const char* message) { Code_Error_Runtime(message, false); }
-
-// Checks the count and the kinds ('r' a number, 's' a string) of the
-// arguments; reports and returns false on the first fault.
-bool CheckArgs(int32_t argc, const SValue* args, const char* kinds)
-{
-    if (argc != (int32_t)strlen(kinds)) {
-        Report("Illegal argument count");
-        return false;
-    }
-    for (int32_t i = 0; i < argc; i++) {
-        bool ok = kinds[i] == 's' ? SValue_IsString(&args[i]) : SValue_IsNumber(&args[i]);
-        if (!ok) {
-            Report("Illegal argument type");
-            return false;
-        }
-    }
-    return true;
-}
-
-int32_t Int(const SValue* v) { return Real_RoundToInt32(SValue_ToReal(v)); }
-const char* Text(const SValue* v) { return v->str ? v->str : ""; }
-
-// The socket a send or time-out goes through: the slot's socket, or a
-// server's listening socket. Null for an index that names nothing.
-CNetSocket* TargetSocket(int32_t index)
-{
-    if (index < 0 || index >= NET_SLOT_COUNT || !g_NetSlots[index].used) return nullptr;
-    SNetSlot& slot = g_NetSlots[index];
-    if (slot.socket) return slot.socket;
-    if (slot.server) return slot.server->m_pSocket;
-    return nullptr;
-}
-
-// The bytes a send may take from a buffer: never past its end.
-int32_t SendSize(IBuffer* buffer, int32_t size)
-{
-    if (size > buffer->GetSize()) size = buffer->GetSize();
-    return size;
-}
 
 // The game world performs the event; the bracket keeps a socket or server
 // the event's code destroys alive until the event has ended.
@@ -88,241 +35,6 @@ void FireEvent(bool dataEvent)
     Net_BeginWork();
     if (g_NetHost.fireNetworkEvent) g_NetHost.fireNetworkEvent(g_NetEventMap, dataEvent);
     Net_EndWork();
-}
-
-// ---- built-ins ------------------------------------------------------------------------
-
-void CreateSocket(SValue* result, int32_t kind, bool bound, int32_t port)
-{
-    if (kind == NET_KIND_BLUETOOTH) Report("Error: Bluetooth not yet implemented");
-    Net_Startup();
-    int32_t slot = Net_AllocSlot();
-    if (slot < 0) {
-        Report("Cannot allocate any more sockets");
-        return;
-    }
-    CNetSocket* socket = new CNetSocket(kind);
-    socket->m_SlotId = slot;
-    socket->AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
-    g_NetSlots[slot].socket = socket;
-    if (bound) {
-        socket->OpenSocket();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons((uint16_t)port);
-        address.sin_addr.s_addr = htonl(g_NetBindAddress);
-        if (socket->m_Descriptor >= 0) socket->Bind(&address);
-    } else if (kind == NET_KIND_UDP) {
-        socket->Create();
-    }
-    SValue_SetReal(result, slot);
-}
-
-void F_NetworkCreateSocket(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "r")) return;
-    CreateSocket(result, Int(&args[0]), false, 0);
-}
-
-void F_NetworkCreateSocketExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "rr")) return;
-    CreateSocket(result, Int(&args[0]), true, Int(&args[1]));
-}
-
-void CreateServer(SValue* result, int32_t argc, SValue* args, bool raw)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "rrr")) return;
-    int32_t kind = Int(&args[0]), port = Int(&args[1]), maxClients = Int(&args[2]);
-    if (maxClients > NET_MAX_SERVER_CLIENTS) {
-        char message[128];
-        snprintf(message, sizeof(message), "Maximum number of clients for server must be less than %d on this platform",
-                 NET_MAX_SERVER_CLIENTS);
-        Report(message);
-        return;
-    }
-    if (maxClients < 1) {
-        Report("Maximum number of clients for server cannot be less than 1");
-        return;
-    }
-    if (kind == NET_KIND_BLUETOOTH) Report("Error: Bluetooth not yet implemented");
-    int32_t slot = Net_AllocSlot();
-    if (slot < 0) {
-        Report("Cannot allocate anymore sockets");
-        return;
-    }
-    CNetServer* server = new CNetServer(raw);
-    g_NetSlots[slot].server = server;
-    if (server->Start(kind, port, maxClients, false) < 0) {
-        g_NetSlots[slot] = SNetSlot{};
-        delete server;
-        return;
-    }
-    server->SetId(slot);
-    SValue_SetReal(result, slot);
-}
-
-void F_NetworkCreateServer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    CreateServer(result, argc, args, false);
-}
-
-void F_NetworkCreateServerRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    CreateServer(result, argc, args, true);
-}
-
-void ConnectSocket(SValue* result, int32_t argc, SValue* args, bool handshake)
-{
-    // A connect that could not even start is a failure, never 0.
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "rsr")) return;
-    int32_t index = Int(&args[0]);
-    if (index < 0) {
-        Report("Illegal socket index");
-        return;
-    }
-    if (index >= NET_SLOT_COUNT || !g_NetSlots[index].used || !g_NetSlots[index].socket) return;
-    Net_Startup();
-    CNetSocket* socket = g_NetSlots[index].socket;
-    Net_BeginWork();
-    int rc = handshake ? socket->Connect(Text(&args[1]), Int(&args[2])) : socket->ConnectTo(Text(&args[1]), Int(&args[2]));
-    Net_EndWork();
-    SValue_SetReal(result, rc);
-}
-
-void F_NetworkConnect(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    ConnectSocket(result, argc, args, true);
-}
-
-void F_NetworkConnectRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    ConnectSocket(result, argc, args, false);
-}
-
-void SendStream(SValue* result, int32_t argc, SValue* args, bool framed)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "rrr")) return;
-    CNetSocket* socket = TargetSocket(Int(&args[0]));
-    IBuffer* buffer = BufferTable_Get(Int(&args[1]));
-    int32_t size = Int(&args[2]);
-    if (!socket || !buffer || size < 0) return;
-    size = SendSize(buffer, size);
-    int rc = framed ? socket->SendPacket(buffer->GetData(), size) : socket->Send(buffer->GetData(), size);
-    SValue_SetReal(result, rc);
-}
-
-void F_NetworkSendPacket(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SendStream(result, argc, args, true);
-}
-
-void F_NetworkSendRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SendStream(result, argc, args, false);
-}
-
-void F_NetworkSendBroadcast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "rrrr")) return;
-    Net_Startup();
-    CNetSocket* socket = TargetSocket(Int(&args[0]));
-    IBuffer* buffer = BufferTable_Get(Int(&args[2]));
-    if (!buffer) {
-        Report("Illegal Buffer ID");
-        return;
-    }
-    int32_t size = Int(&args[3]);
-    if (!socket || size < 0) return;
-    size = SendSize(buffer, size);
-    int rc = socket->Broadcast(Int(&args[1]), buffer->GetData(), size);
-    SValue_SetReal(result, rc == 0 ? size : rc);
-}
-
-void SendDatagram(SValue* result, int32_t argc, SValue* args, bool framed)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "rsrrr")) return;
-    SValue_SetReal(result, Net_SendUDP(Int(&args[0]), Text(&args[1]), Int(&args[2]), Int(&args[3]), Int(&args[4]), framed));
-}
-
-void F_NetworkSendUdp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SendDatagram(result, argc, args, true);
-}
-
-void F_NetworkSendUdpRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SendDatagram(result, argc, args, false);
-}
-
-void F_NetworkResolve(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetString(result, nullptr);
-    if (!CheckArgs(argc, args, "s")) return;
-    Net_Startup();
-    char* text = Net_ResolveToText(Text(&args[0]));
-    SValue_SetString(result, text ? text : "");
-    if (text) MemoryManager_Free(text);
-}
-
-void F_NetworkReceivePacket(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, 0);
-    if (!CheckArgs(argc, args, "rrr")) return;
-    if (!BufferTable_Get(Int(&args[1]))) Report("Illegal Buffer ID");
-}
-
-void F_NetworkDestroy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, -1);
-    if (!CheckArgs(argc, args, "r")) return;
-    Net_DestroySlot(Int(&args[0]));
-}
-
-void F_NetworkSetTimeout(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, 0);
-    if (!CheckArgs(argc, args, "rrr")) return;
-    CNetSocket* socket = TargetSocket(Int(&args[0]));
-    if (!socket) return;
-    SValue_SetReal(result, socket->SetTimeouts(Int(&args[1]), Int(&args[2])));
-}
-
-void F_NetworkSetConfig(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, 0);
-    if (argc != 2) {
-        Report("Illegal argument count");
-        return;
-    }
-    if (!SValue_IsReal(&args[0]) || !SValue_IsReal(&args[1])) {
-        Report("Illegal argument type");
-        return;
-    }
-    int32_t option = Int(&args[0]);
-    double value = args[1].val;
-    switch (option) {
-    case 0: g_NetConnectTimeout = Real_ToInt32(value); break;
-    case 1: g_NetNonBlockingConnect = value > 0.5 ? 1 : 0; break;
-    case 2:
-    case 3: {
-        int32_t index = Real_ToInt32(value);
-        if (index >= 0 && index < NET_SLOT_COUNT && g_NetSlots[index].used && g_NetSlots[index].socket)
-            g_NetSlots[index].socket->m_Reliable = option == 2 ? 1 : 0;
-        break;
-    }
-    default:
-        Report("network_set_config : unknown parameter");
-        SValue_SetReal(result, -1);
-        break;
-    }
 }
 
 void FlushDead()
@@ -400,6 +112,21 @@ int32_t Net_FreeSlotOf(CNetSocket* socket)
     return -1;
 }
 
+CNetSocket* Net_TargetSocket(int32_t index)
+{
+    if (index < 0 || index >= NET_SLOT_COUNT || !g_NetSlots[index].used) return nullptr;
+    SNetSlot& slot = g_NetSlots[index];
+    if (slot.socket) return slot.socket;
+    if (slot.server) return slot.server->m_pSocket;
+    return nullptr;
+}
+
+int32_t Net_SendSize(IBuffer* buffer, int32_t size)
+{
+    if (size > buffer->GetSize()) size = buffer->GetSize();
+    return size;
+}
+
 void Net_DestroySlot(int32_t index)
 {
     if (index < 0 || index >= NET_SLOT_COUNT || !g_NetSlots[index].used) return;
@@ -462,10 +189,10 @@ void Net_Update()
 
 int Net_SendUDP(int32_t slot, const char* host, int32_t port, int32_t buffer, int32_t size, bool framed)
 {
-    CNetSocket* socket = TargetSocket(slot);
+    CNetSocket* socket = Net_TargetSocket(slot);
     IBuffer* data = BufferTable_Get(buffer);
     if (!socket || !data || size < 0) return -1;
-    size = SendSize(data, size);
+    size = Net_SendSize(data, size);
     if (framed && socket->m_Reliable) return Rely_SendReliable(slot, host, port, buffer, size);
     return socket->SendTo(host, port, data->GetData(), size, framed);
 }
@@ -493,7 +220,7 @@ void Net_PostConnectEvent(int32_t serverSlot, int32_t clientSlot, int32_t port, 
 void Net_PostConnectResultEvent(int32_t slot, bool succeeded)
 {
     Net_PrepareEventMap();
-    CNetSocket* socket = TargetSocket(slot);
+    CNetSocket* socket = Net_TargetSocket(slot);
     DS_MapAddReal(g_NetEventMap, "type", NET_EVENT_CONNECT_RESULT);
     DS_MapAddReal(g_NetEventMap, "socket", slot);
     DS_MapAddReal(g_NetEventMap, "succeeded", succeeded ? 1 : 0);
@@ -505,7 +232,7 @@ void Net_PostConnectResultEvent(int32_t slot, bool succeeded)
 void Net_PostDataEvent(int32_t slot, int32_t buffer, int32_t size)
 {
     Net_PrepareEventMap();
-    CNetSocket* socket = TargetSocket(slot);
+    CNetSocket* socket = Net_TargetSocket(slot);
     DS_MapAddReal(g_NetEventMap, "type", NET_EVENT_DATA);
     DS_MapAddReal(g_NetEventMap, "id", slot);
     DS_MapAddReal(g_NetEventMap, "buffer", buffer);
@@ -513,27 +240,4 @@ void Net_PostDataEvent(int32_t slot, int32_t buffer, int32_t size)
     DS_MapAddString(g_NetEventMap, "ip", socket ? socket->m_IP : "");
     DS_MapAddReal(g_NetEventMap, "port", socket ? socket->m_Port : 0);
     FireEvent(true);
-}
-
-// ---- registration ---------------------------------------------------------------------
-
-void Net_InitFunctions()
-{
-    for (SNetSlot& slot : g_NetSlots) slot = SNetSlot{};
-    Code_Function_Register("network_create_socket", F_NetworkCreateSocket, 1, 0);
-    Code_Function_Register("network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0);
-    Code_Function_Register("network_create_server", F_NetworkCreateServer, 3, 0);
-    Code_Function_Register("network_create_server_raw", F_NetworkCreateServerRaw, 3, 0);
-    Code_Function_Register("network_connect", F_NetworkConnect, 3, 0);
-    Code_Function_Register("network_connect_raw", F_NetworkConnectRaw, 3, 0);
-    Code_Function_Register("network_send_packet", F_NetworkSendPacket, 3, 0);
-    Code_Function_Register("network_send_raw", F_NetworkSendRaw, 3, 0);
-    Code_Function_Register("network_send_broadcast", F_NetworkSendBroadcast, 4, 0);
-    Code_Function_Register("network_send_udp", F_NetworkSendUdp, 5, 0);
-    Code_Function_Register("network_send_udp_raw", F_NetworkSendUdpRaw, 5, 0);
-    Code_Function_Register("network_resolve", F_NetworkResolve, 1, 0);
-    Code_Function_Register("network_receive_packet", F_NetworkReceivePacket, 3, 0);
-    Code_Function_Register("network_destroy", F_NetworkDestroy, 1, 0);
-    Code_Function_Register("network_set_timeout", F_NetworkSetTimeout, 3, 0);
-    Code_Function_Register("network_set_config", F_NetworkSetConfig, 2, 0);
 }

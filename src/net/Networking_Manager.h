@@ -1,13 +1,14 @@
 // The network manager: the table of network slots through which scripts name
-// their sockets and servers, the network built-ins, the once-a-frame socket
-// work and the Networking event (other-event 68) that reports connects,
-// disconnects, connect results and received data.
+// their sockets and servers, the once-a-frame socket work and the Networking
+// event (other-event 68) that reports connects, disconnects, connect results
+// and received data. The network built-ins are in builtins/net/Function_Network.cpp.
 #pragma once
 
 #include <cstdint>
 
 class CNetSocket;
 class CNetServer;
+class IBuffer;
 
 constexpr int32_t NET_SLOT_COUNT = 1024;
 constexpr int32_t NET_EVENT_SUBTYPE = 68;
@@ -36,6 +37,11 @@ extern int32_t g_NetEventMap;
 int32_t Net_AllocSlot();
 int32_t Net_FreeSlotOf(CNetSocket* socket);
 void Net_DestroySlot(int32_t index);
+// The socket a send or time-out goes through: the slot's socket, or a
+// server's listening socket. Null for an index that names nothing.
+CNetSocket* Net_TargetSocket(int32_t index);
+// The bytes a send may take from a buffer: never past its end.
+int32_t Net_SendSize(IBuffer* buffer, int32_t size);
 void Net_DestroyAll();
 void Net_PollServers();
 void Net_Update();

@@ -6,7 +6,6 @@
 #include "base/Checksum.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "net/Networking_Manager.h"
 #include "net/zzSocket.h"
 

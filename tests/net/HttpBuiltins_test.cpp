@@ -10,7 +10,7 @@
 #include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
 #include "base/DS_Tables.h"
-#include "builtins/Function_Http.h"
+#include "builtins/net/Function_Http.h"
 #include "net/Http_Client.h"
 
 #include <ftw.h>

@@ -1,7 +1,7 @@
 // The HTTP built-ins: http_get, http_post_string, http_get_file and
 // http_request start requests through the HTTP client; each finished request
 // becomes a ds_map for the asynchronous HTTP event (other-event 62).
-#include "builtins/Function_Http.h"
+#include "builtins/net/Function_Http.h"
 
 #include <cinttypes>
 #include <cmath>

@@ -1,1 +1,0 @@
-src/net/Networking_Manager.cpp -> src/builtins/BuiltinServices.h

@@ -1,1 +1,0 @@
-src/net/Networking_Reliable.cpp -> src/builtins/BuiltinServices.h
