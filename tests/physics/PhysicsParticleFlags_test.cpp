@@ -8,7 +8,7 @@
 #include "PhysicsTestWorld.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
-#include "physics/Function_Physics.h"
+#include "builtins/physics/Function_Physics.h"
 #include "script/Code_Function.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
-#include "physics/Function_Physics.h"
+#include "builtins/physics/Function_Physics.h"
 #include "base/DS_Tables.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "PhysicsTestWorld.h"
+#include "physics/PhysicsTestWorld.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
-#include "physics/Function_Physics.h"
+#include "builtins/physics/Function_Physics.h"
 #include "physics/PhysicsDebugRender.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

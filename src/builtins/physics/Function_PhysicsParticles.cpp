@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/Function_Physics.h"
+#include "builtins/physics/Function_Physics.h"
 
 #include "base/DS_List.h"
 #include "base/RealConvert.h"

@@ -11,10 +11,11 @@
 
 #include "base/RealConvert.h"
 #include "builtins/Function_Misc.h"
+#include "builtins/Register.h"
+#include "builtins/physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsObject_Class.h"
-#include "physics/Function_Physics.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

@@ -6,6 +6,7 @@
 // their own; the particle module ignores indices that name nothing.
 #include "base/RealConvert.h"
 #include "builtins/Function_Misc.h"
+#include "builtins/Register.h"
 #include "physics/Particle_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Frame.h"

@@ -23,6 +23,7 @@
 #include "base/Console.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_CheckArgs.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_Overlay.h"
 #include "script/VM_Error.h"
 #include "script/Code_Function.h"

@@ -1,7 +1,7 @@
 // The audio built-ins called through the built-in table as scripts call
 // them, with the engine on the loopback device; and the strict argument
 // check some of them use.
-#include "AudioLoopback.h"
+#include "audio/AudioLoopback.h"
 
 #include "audio/Audio_Main.h"
 #include "builtins/Register.h"

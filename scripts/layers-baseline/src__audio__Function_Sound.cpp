@@ -1,1 +1,0 @@
-src/audio/Function_Sound.cpp -> src/builtins/Function_CheckArgs.h

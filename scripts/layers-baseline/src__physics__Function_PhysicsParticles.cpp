@@ -1,1 +1,0 @@
-src/physics/Function_PhysicsParticles.cpp -> src/builtins/Function_Misc.h
