@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "GraphicsBench.h"
-#include "assets/Function_Display.h"
 #include "assets/Sprite_Class.h"
+#include "assets/Sprite_Vector.h"
 #include "base/Image_Decode.h"
 #include "base/Image_TestEncode.h"
 #include "common/VectorData.h"

@@ -11,7 +11,7 @@
 #include "builtins/BuiltinServices.h"
 #include "builtins/Function_Math.h"
 #include "runner/Game_End.h"
-#include "assets/BlendMode.h"
+#include "builtins/assets/BlendMode.h"
 
 namespace {
 

@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/Function_Display.h"
 #include "assets/Sprite_Class.h"
 #include "base/Console.h"
 #include "base/Image_Decode.h"
@@ -45,6 +44,9 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Shader.h"
+
+uint8_t g_SwfAntiAlias = 0;
+float g_SwfAntiAliasLevel = 1.0f;
 
 namespace {
 

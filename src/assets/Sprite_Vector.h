@@ -14,6 +14,11 @@ struct SDeviceTexture;
 // The factor from data units to pixels.
 constexpr float VECTOR_UNIT = 0.05f;
 
+// Anti-aliasing of vector sprites: fringes on or off, and their level 0..1.
+// The display built-ins set them.
+extern uint8_t g_SwfAntiAlias;
+extern float g_SwfAntiAliasLevel;
+
 enum : int32_t { VECTOR_FILL_SOLID = 1, VECTOR_FILL_GRADIENT = 2, VECTOR_FILL_BITMAP = 3 };
 enum : int32_t { VECTOR_ITEM_SHAPE = 1, VECTOR_ITEM_BITMAP = 2 };
 

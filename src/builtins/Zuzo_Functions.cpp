@@ -15,7 +15,7 @@
 #include "base/RealConvert.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
-#include "assets/Function_Graphics.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "builtins/Function_Data_Structures.h"
 #include "builtins/Function_IAP.h"
 #include "builtins/Function_Interaction.h"

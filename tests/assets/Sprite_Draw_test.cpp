@@ -6,7 +6,7 @@
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
 #include "graphics/TextureFixture.h"
-#include "assets/Function_Graphics.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_Colour.h"
 #include "runner/Instance_Class.h"
 #include "script/Code_Function.h"

@@ -4,7 +4,6 @@
 // fringes and clip layers read back from the pixels.
 #include <gtest/gtest.h>
 
-#include "assets/Function_Display.h"
 #include "assets/Sprite_Main.h"
 #include "assets/Sprite_Vector.h"
 #include "common/CaptureConsole.h"

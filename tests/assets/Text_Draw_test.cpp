@@ -8,7 +8,7 @@
 
 #include "DrawTestSupport.h"
 #include "FontTestSupport.h"
-#include "assets/Function_Graphics.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "builtins/BuiltinCall.h"
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FontTestSupport.h"
-#include "assets/Function_Graphics.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "assets/Sprite_Main.h"
 #include "builtins/BuiltinCall.h"

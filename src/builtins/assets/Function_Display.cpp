@@ -7,18 +7,19 @@
 //
 // Argument conversions: I rounded (halves to even), T truncated, D double,
 // B at least 0.5; numbers are read without a kind check unless stated.
-#include "assets/Function_Display.h"
+#include "builtins/assets/Function_Display.h"
 
 #include <cmath>
 
-#include "assets/Function_Graphics.h"
+#include "assets/Sprite_Vector.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
+#include "builtins/assets/Function_Graphics.h"
+#include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"
 #include "graphics/Graphics_View.h"
-#include "graphics/Graphics_Display.h"
 #include "graphics/ViewPort.h"
 #include "platform/Window.h"
 #include "runner/IO_Input.h"
@@ -26,8 +27,6 @@
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
-uint8_t g_SwfAntiAlias = 0;
-float g_SwfAntiAliasLevel = 1.0f;
 uint8_t g_WindowVisible = 1;
 
 namespace {

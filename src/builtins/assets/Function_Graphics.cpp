@@ -7,7 +7,7 @@
 //   F  narrowed to float            N  float, then rounded (halves to even)
 //   I  rounded (halves to even)     T  truncated toward zero
 //   FL float, then floored          B  at least 0.5   B2 more than 0.5
-#include "assets/Function_Graphics.h"
+#include "builtins/assets/Function_Graphics.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Primitive.h"
@@ -401,7 +402,7 @@ bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, i
     return true;
 }
 
-void F_DrawSetBlendMode(int mode) { GR_SetBlendMode(mode); }
+void F_DrawSetBlendMode(int32_t mode) { GR_SetBlendMode(mode); }
 
 void InitDrawStateFunctions()
 {

@@ -9,12 +9,12 @@
 
 #include "assets/Background_Main.h"
 #include "assets/Font_Main.h"
-#include "assets/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
 #include "runner/Instance_Class.h"

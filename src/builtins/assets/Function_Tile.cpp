@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/Function_Graphics.h"
+#include "assets/Background_Main.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
-#include "assets/Background_Main.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "script/Code_Function.h"

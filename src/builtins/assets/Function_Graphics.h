@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/Value.h"
+#include "builtins/assets/BlendMode.h"
 
 class CSprite;
 class CInstance;
@@ -21,10 +22,6 @@ void InitTileFunctions();
 void InitSkeletonFunctions();
 // The vector-sprite anti-alias switches, registered after every other family.
 void InitSwfAAFunctions();
-
-// Blend modes for compiled scripts that call it directly: 0 normal, 1 add,
-// 2 max, 3 subtract.
-void F_DrawSetBlendMode(int mode);
 
 // The sprite and frame of a sprite drawing built-in: the sprite index
 // truncated, the frame narrowed and floored, a negative frame replaced by

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/Function_Graphics.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"
 #include "graphics/Graphics_Primitive.h"

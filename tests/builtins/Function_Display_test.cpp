@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "assets/Function_Display.h"
-#include "assets/Function_Graphics.h"
+#include "assets/Sprite_Vector.h"
 #include "base/LoadSave.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "graphics/GraphicsFixture.h"
 #include "platform/Window.h"
 #include "runner/Run_Frame.h"

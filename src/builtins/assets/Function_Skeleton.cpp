@@ -8,13 +8,13 @@
 // changes nothing and keeps its preset -1.
 #include <cmath>
 
-#include "assets/Function_Graphics.h"
 #include "assets/Skeleton_Class.h"
 #include "assets/Sprite_Main.h"
 #include "base/DS_List.h"
-#include "base/RealConvert.h"
 #include "base/DS_Tables.h"
+#include "base/RealConvert.h"
 #include "builtins/Function_Math.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Skeleton.h"
 #include "script/Code_Function.h"

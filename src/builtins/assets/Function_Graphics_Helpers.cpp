@@ -2,8 +2,8 @@
 // pixel conversions that the screen and surface savers apply before writing.
 #include <cstring>
 
-#include "assets/Function_Graphics.h"
 #include "base/MemoryManager.h"
+#include "builtins/assets/Function_Graphics.h"
 
 void F_MakeRealArray(SValue* result, int32_t count, const double* values)
 {

@@ -2,9 +2,9 @@
 // stay with their tile while positions move, the id lists, the layer
 // operations by depth, and the messages of unknown tiles and backgrounds.
 // One render test shows built-in changes reaching the room drawing.
-#include "DrawTestSupport.h"
+#include "assets/DrawTestSupport.h"
 #include "assets/Background_Main.h"
-#include "assets/Function_Graphics.h"
+#include "builtins/assets/Function_Graphics.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "graphics/TextureFixture.h"
