@@ -16,7 +16,7 @@
 #include "base/Buffer.h"
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
-#include "graphics/Buffer_Vertex.h"
+#include "graphics/VertexWriter.h"
 #include "graphics/Graphics_Surface.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -11,7 +11,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
-#include "graphics/Buffer_Vertex.h"
+#include "graphics/VertexWriter.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Overlay.h"

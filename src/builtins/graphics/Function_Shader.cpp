@@ -8,6 +8,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_VertexBatch.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/MemoryManager.h"
+#include "builtins/Register.h"
 #include "base/RealConvert.h"
 #include "graphics/VertexFormat.h"
 #include "script/Code_Function.h"

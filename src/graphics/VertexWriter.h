@@ -31,10 +31,45 @@ struct SVertexBuffer {
 extern SVertexBuffer** g_VertexBuffers;
 extern int32_t g_VertexBufferSlots;
 
-SVertexBuffer* VertexBuffer_Get(int index);
+inline SVertexBuffer* VertexBuffer_Get(int index)
+{
+    if (index < 0 || index >= g_VertexBufferSlots) return nullptr;
+    return g_VertexBuffers[index];
+}
 int VertexBuffer_Create(int size);
 bool VertexBuffer_Delete(int index);
 void VertexBuffer_EnsureRoom(SVertexBuffer* buffer);
+// Grows the block to at least `needed` bytes: by half plus one vertex, or
+// to `needed` when that is still short (a vertex larger than the format's
+// stride in the unchecked writers, an empty block).
+void VertexBuffer_Grow(SVertexBuffer* buffer, int64_t needed, int32_t stride);
+
+// The usage that matches an element of any usage.
+constexpr int kVertexAnyUsage = -1;
+// The element step of the checked writers: the address of the first element
+// of the writing format with that type (and usage) that is not written yet,
+// or null. `seenWritten` tells whether a matching element was skipped
+// because it was written already. Completes the vertex with its last element.
+uint8_t* VertexBuffer_TakeElement(SVertexBuffer* buffer, int type, int usage, bool* seenWritten);
+
+// The step of the unchecked writers, which write where the last write ended:
+// where the next `size` bytes of the current vertex go, or null when the
+// buffer is not being written. Advances the write position and the vertex
+// bookkeeping.
+inline uint8_t* VertexBuffer_NextSlot(SVertexBuffer* b, int size)
+{
+    if (b->writingFormat == 0 || b->data == nullptr) return nullptr;
+    if ((int64_t)b->capacity < (int64_t)b->writePosition + size)
+        VertexBuffer_Grow(b, (int64_t)b->writePosition + size, b->writingStride);
+    uint8_t* at = b->data + b->writePosition;
+    b->writePosition += size;
+    if (++b->elementsWritten >= b->elementCount) {
+        ++b->vertexCount;
+        b->elementsWritten = 0;
+    }
+    return at;
+}
+
 // Address of the next unwritten element of the writing format with that type
 // (and usage), or null; see the checked writers.
 uint8_t* VertexBuffer_FindElement(SVertexBuffer* buffer, int type, int usage);

@@ -1,4 +1,6 @@
-#include "graphics/Buffer_Vertex.h"
+// The vertex-buffer built-ins: creating, writing vertex by vertex, submitting,
+// freezing and copying vertex buffers, in a checked form and an unchecked one
+// for release mode.
 
 #include <cstring>
 
@@ -6,176 +8,15 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
+#include "builtins/Register.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Model_3D.h"
 #include "graphics/VertexFormat.h"
+#include "graphics/VertexWriter.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 #include "base/Value.h"
-
-SVertexBuffer** g_VertexBuffers = nullptr;
-int32_t g_VertexBufferSlots = 0;
-
-namespace {
-
-constexpr int kAnyUsage = -1;
-
-// Grows the block to at least `needed` bytes: by half plus one vertex, or
-// to `needed` when that is still short (a vertex larger than the format's
-// stride in the unchecked writers, an empty block).
-void Grow(SVertexBuffer* b, int64_t needed, int32_t stride)
-{
-    if ((int64_t)b->capacity >= needed) return;
-    int64_t capacity = (int64_t)b->capacity + b->capacity / 2 + stride;
-    if (capacity < needed) capacity = needed;
-    b->data = static_cast<uint8_t*>(MemoryManager_Realloc(b->data, (size_t)capacity));
-    b->capacity = (uint32_t)capacity;
-}
-
-// The element step: the first element of the writing format that matches
-// and is not written yet. `seenWritten` tells whether a matching element was
-// skipped because it was written already.
-uint8_t* TakeElement(SVertexBuffer* b, int type, int usage, bool* seenWritten)
-{
-    *seenWritten = false;
-    const CVertexFormat* f = VertexFormat_Get(b->writingFormat);
-    if (f == nullptr || b->data == nullptr) return nullptr;
-    for (int i = 0; i < f->m_NumElements; ++i) {
-        const SVertexFormatElement& e = f->m_Elements[i];
-        if (e.type != type || (usage != kAnyUsage && e.usage != usage)) continue;
-        if (b->writtenMask & e.bit) {
-            *seenWritten = true;
-            continue;
-        }
-        b->writtenMask |= e.bit;
-        uint8_t* at = b->data + b->writePosition + e.offset;
-        if (b->writtenMask == f->m_ElementMask) {
-            b->writtenMask = 0;
-            b->writePosition += f->m_Stride;
-            ++b->vertexCount;
-        }
-        return at;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-SVertexBuffer* VertexBuffer_Get(int index)
-{
-    if (index < 0 || index >= g_VertexBufferSlots) return nullptr;
-    return g_VertexBuffers[index];
-}
-
-int VertexBuffer_Create(int size)
-{
-    if (size < 0) size = 0;
-    int slot = 0;
-    while (slot < g_VertexBufferSlots && g_VertexBuffers[slot] != nullptr) ++slot;
-    if (slot == g_VertexBufferSlots) {
-        const int32_t slots = g_VertexBufferSlots == 0 ? 32 : g_VertexBufferSlots * 2;
-        g_VertexBuffers = static_cast<SVertexBuffer**>(
-            MemoryManager_Realloc(g_VertexBuffers, sizeof(SVertexBuffer*) * (size_t)slots));
-        g_VertexBufferSlots = slots;
-    }
-    auto* b = static_cast<SVertexBuffer*>(MemoryManager_Alloc(sizeof(SVertexBuffer)));
-    // Never a null block: writers and copies may then assume one.
-    b->data = static_cast<uint8_t*>(MemoryManager_Alloc(size > 0 ? (size_t)size : 1));
-    b->capacity = (uint32_t)size;
-    g_VertexBuffers[slot] = b;
-    return slot;
-}
-
-bool VertexBuffer_Delete(int index)
-{
-    SVertexBuffer* b = VertexBuffer_Get(index);
-    if (b == nullptr) return false;
-    MemoryManager_Free(b->data);
-    if (b->deviceBuffer) {
-        b->deviceBuffer->ReleaseBuffer();
-        delete b->deviceBuffer;
-    }
-    MemoryManager_Free(b);
-    g_VertexBuffers[index] = nullptr;
-    return true;
-}
-
-void VertexBuffer_FreeAll()
-{
-    for (int i = 0; i < g_VertexBufferSlots; ++i) VertexBuffer_Delete(i);
-    MemoryManager_Free(g_VertexBuffers);
-    g_VertexBuffers = nullptr;
-    g_VertexBufferSlots = 0;
-}
-
-void VertexBuffer_EnsureRoom(SVertexBuffer* b)
-{
-    if (b->writingFormat == 0) return;
-    Grow(b, (int64_t)b->writePosition + b->writingStride, b->writingStride);
-}
-
-uint8_t* VertexBuffer_FindElement(SVertexBuffer* b, int type, int usage)
-{
-    bool seen;
-    return TakeElement(b, type, usage, &seen);
-}
-
-uint8_t* VertexBuffer_FindElementByType(SVertexBuffer* b, int type)
-{
-    bool seen;
-    return TakeElement(b, type, kAnyUsage, &seen);
-}
-
-bool VertexBuffer_Freeze(SVertexBuffer* b)
-{
-    if (b == nullptr || b->frozen || b->format == 0) return false;
-    auto* device = new CDeviceVertexBuffer();
-    device->Create(b->format, b->vertexCount, 0);
-    if (device->m_Buffer == nullptr) {
-        device->ReleaseBuffer();
-        delete device;
-        return false;
-    }
-    device->Upload(b->data, b->writePosition);
-    b->deviceBuffer = device;
-    b->frozen = 1;
-    MemoryManager_Free(b->data);
-    b->data = nullptr;
-    return true;
-}
-
-void VertexBuffer_ReleaseDeviceBuffers()
-{
-    // The models' recorded buffers go with the device too; each is made
-    // again at its recording's next play.
-    Model3D_ReleaseDeviceBuffers();
-    for (int i = 0; i < g_VertexBufferSlots; ++i) {
-        SVertexBuffer* b = g_VertexBuffers[i];
-        if (b == nullptr || b->deviceBuffer == nullptr) continue;
-        b->deviceBuffer->ReleaseBuffer();
-        delete b->deviceBuffer;
-        b->deviceBuffer = nullptr;
-    }
-}
-
-bool VertexBuffer_GetBytes(int id, SVertexBufferBytes* out)
-{
-    SVertexBuffer* b = VertexBuffer_Get(id);
-    if (b == nullptr || out == nullptr) return false;
-    const CVertexFormat* f = VertexFormat_Get(b->format);
-    out->data = b->data;
-    out->stride = f ? f->m_Stride : 0;
-    out->vertexCount = b->vertexCount;
-    // Never more vertices than the block holds (a format id given to
-    // another format since).
-    if (out->stride > 0 && b->data != nullptr && (int64_t)out->vertexCount * out->stride > (int64_t)b->capacity)
-        out->vertexCount = (int32_t)(b->capacity / (uint32_t)out->stride);
-    out->frozen = b->frozen != 0;
-    return true;
-}
-
-// ---- built-ins -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -317,7 +158,7 @@ uint8_t* CheckedElement(int32_t argc, SValue* args, int32_t want, int type, int 
     }
     if (b->writtenMask == 0) VertexBuffer_EnsureRoom(b);
     bool seenWritten;
-    uint8_t* at = TakeElement(b, type, usage, &seenWritten);
+    uint8_t* at = VertexBuffer_TakeElement(b, type, usage, &seenWritten);
     if (at == nullptr)
         Fatal(seenWritten ? "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"
                           : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
@@ -354,10 +195,10 @@ FW_FLOAT_WRITER(F_VertexPosition, 3, VT_FLOAT2, VU_POSITION, 2)
 FW_FLOAT_WRITER(F_VertexPosition3D, 4, VT_FLOAT3, VU_POSITION, 3)
 FW_FLOAT_WRITER(F_VertexTexcoord, 3, VT_FLOAT2, VU_TEXCOORD, 2)
 FW_FLOAT_WRITER(F_VertexNormal, 4, VT_FLOAT3, VU_NORMAL, 3)
-FW_FLOAT_WRITER(F_VertexFloat1, 2, VT_FLOAT1, kAnyUsage, 1)
-FW_FLOAT_WRITER(F_VertexFloat2, 3, VT_FLOAT2, kAnyUsage, 2)
-FW_FLOAT_WRITER(F_VertexFloat3, 4, VT_FLOAT3, kAnyUsage, 3)
-FW_FLOAT_WRITER(F_VertexFloat4, 5, VT_FLOAT4, kAnyUsage, 4)
+FW_FLOAT_WRITER(F_VertexFloat1, 2, VT_FLOAT1, kVertexAnyUsage, 1)
+FW_FLOAT_WRITER(F_VertexFloat2, 3, VT_FLOAT2, kVertexAnyUsage, 2)
+FW_FLOAT_WRITER(F_VertexFloat3, 4, VT_FLOAT3, kVertexAnyUsage, 3)
+FW_FLOAT_WRITER(F_VertexFloat4, 5, VT_FLOAT4, kVertexAnyUsage, 4)
 #undef FW_FLOAT_WRITER
 
 void F_VertexColour(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -375,29 +216,20 @@ void F_VertexArgb(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 void F_VertexUByte4(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = CheckedElement(argc, args, 5, VT_UBYTE4, kAnyUsage)) StoreWord(at, UByte4Word(args + 1));
+    if (uint8_t* at = CheckedElement(argc, args, 5, VT_UBYTE4, kVertexAnyUsage)) StoreWord(at, UByte4Word(args + 1));
 }
 
 // ---- unchecked element writers (release mode) ----
 
 // Where the next `size` bytes of the current vertex go, or null for an index
-// that names no buffer being written. Advances the write position and the
-// vertex bookkeeping.
+// that names no buffer being written.
 inline uint8_t* UncheckedSlot(int32_t argc, const SValue* args, int32_t want, int size)
 {
     // The argument count is the one thing still looked at: reading past the
     // arguments would read another value's memory.
     if (argc < want) return nullptr;
     SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
-    if (b == nullptr || b->writingFormat == 0 || b->data == nullptr) return nullptr;
-    if ((int64_t)b->capacity < (int64_t)b->writePosition + size) Grow(b, (int64_t)b->writePosition + size, b->writingStride);
-    uint8_t* at = b->data + b->writePosition;
-    b->writePosition += size;
-    if (++b->elementsWritten >= b->elementCount) {
-        ++b->vertexCount;
-        b->elementsWritten = 0;
-    }
-    return at;
+    return b != nullptr ? VertexBuffer_NextSlot(b, size) : nullptr;
 }
 
 #define FW_FAST_FLOAT_WRITER(name, argc, floats)                                                               \

@@ -1,7 +1,6 @@
-// The 3D built-ins and what they add to the engine: the matrix built from a
-// position, rotation and scale, the view frustum with its sphere test, the
-// eight fixed-function lights with their copy for shaders, the ambient
-// colour, and the registration of the whole group.
+// What the 3D built-ins add to the engine: the matrix built from a position,
+// rotation and scale, the view frustum with its sphere test, the eight
+// fixed-function lights with their copy for shaders, and the ambient colour.
 #pragma once
 
 #include <cstdint>

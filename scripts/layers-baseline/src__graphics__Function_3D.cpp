@@ -1,1 +1,0 @@
-src/graphics/Function_3D.cpp -> src/builtins/BuiltinServices.h
