@@ -11,7 +11,6 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

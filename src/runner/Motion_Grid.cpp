@@ -6,7 +6,6 @@
 #include "base/DS_Grid.h"
 #include "base/DS_Tables.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Primitive.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"

@@ -1,6 +1,7 @@
 // The gamepad built-ins. Device numbers and codes are rounded to the nearest
 // integer (halves to even); a device outside the table gives 0 (an empty
 // text for the description) and changes nothing.
+#include "builtins/Register.h"
 #include "runner/Gamepad.h"
 
 #include "base/Console.h"

@@ -1,1 +1,0 @@
-src/runner/Game_Save.cpp -> src/builtins/BuiltinServices.h

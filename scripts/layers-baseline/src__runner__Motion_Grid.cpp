@@ -1,1 +1,0 @@
-src/runner/Motion_Grid.cpp -> src/builtins/BuiltinServices.h
