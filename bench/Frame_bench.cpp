@@ -37,7 +37,6 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Script_Host.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"

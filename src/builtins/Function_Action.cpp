@@ -36,7 +36,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Run_Globals.h"
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/VM_Error.h"

@@ -20,7 +20,7 @@
 #include "builtins/IAPProduct_Class.h"
 #include "builtins/IAPPurchase_Class.h"
 #include "runner/Async_Request.h"
-#include "runner/Variable_BuiltIn.h"
+#include "builtins/game/Variable_BuiltIn.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

@@ -17,7 +17,7 @@
 #include "runner/IO_Input.h"
 #include "runner/InputQuery.h"
 #include "runner/Score.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Run_Globals.h"
 #include "runner/Main.h"
 #include "script/VM_Error.h"
 

@@ -45,4 +45,8 @@ void InitZuzoConstants();
 void Variable_InitBuiltIns();
 void Variable_RegisterInstanceVars();
 void Variable_RegisterGlobalVars();
+// The parts of the instance variables' registration, in slot order: the
+// instance's own (x, y, speed, alarm[], ...), then the physics ones (phy_*).
+void Variable_RegisterInstanceVarsOwn();
+void Variable_RegisterPhysicsVars();
 void InitZuzoVariables();

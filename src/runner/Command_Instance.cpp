@@ -17,7 +17,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Frame.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Run_Globals.h"
 #include "script/VM_Error.h"
 #include "assets/Sprite_Main.h"
 #include "graphics/Graphics_FunctionsM.h"

@@ -19,7 +19,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Run_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VariableList.h"
 

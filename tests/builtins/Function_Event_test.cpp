@@ -18,7 +18,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Frame.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Run_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Code_Exec.h"
 

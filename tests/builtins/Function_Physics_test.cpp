@@ -16,7 +16,7 @@
 #define FW_PHYSICS_VARIABLE(name, text)                                                              \
     bool GV_##name(CInstance*, int32_t, SValue*);                                                    \
     bool SV_##name(CInstance*, int32_t, const SValue*);
-#include "runner/Variable_Physics.inc"
+#include "builtins/physics/Variable_Physics.inc"
 #undef FW_PHYSICS_VARIABLE
 
 namespace {

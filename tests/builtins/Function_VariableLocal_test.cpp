@@ -14,7 +14,6 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
 

@@ -21,7 +21,7 @@
 #include "graphics/Graphics_Display.h"
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"
-#include "runner/Variable_BuiltIn.h"
+#include "builtins/game/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"

@@ -9,7 +9,6 @@
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
 #include "runner/Instance_Scratch.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
 #include "script/Library_Init.h"

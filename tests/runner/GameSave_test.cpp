@@ -33,7 +33,7 @@
 #include "runner/Runner_Gen8.h"
 #include "runner/Runner_Load.h"
 #include "runner/TestWorld.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Run_Globals.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
 #include "script/VariableList.h"

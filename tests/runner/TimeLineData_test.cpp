@@ -19,7 +19,6 @@
 #include "runner/Script_Host.h"
 #include "runner/TimeLine.h"
 #include "runner/Run_Frame.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"

@@ -20,7 +20,6 @@
 #include "runner/Run_Room.h"
 #include "runner/Main.h"
 #include "runner/Script_Host.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"

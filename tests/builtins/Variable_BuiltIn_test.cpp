@@ -17,7 +17,6 @@
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Frame.h"
-#include "runner/Variable_BuiltIn.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"

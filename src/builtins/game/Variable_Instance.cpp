@@ -2,13 +2,15 @@
 // depth, bounding box, sprite and image, mask, path and time line. Each
 // getter and setter acts on the instance the access is made for; without an
 // instance a read or write fails.
+#include "builtins/Register.h"
+#include "builtins/game/Variable_BuiltIn.h"
+
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "runner/Async_Request.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
-#include "runner/Variable_BuiltIn.h"
+#include "runner/Variable_Convert.h"
 #include "script/Code_Variable.h"
 
 #include <cstddef>

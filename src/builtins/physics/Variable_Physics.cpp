@@ -2,14 +2,18 @@
 // physics object read and written in room units, pixels, degrees and steps.
 // They fail (false) when there is nothing to read or write: no physics
 // object, or for the ones that convert units, no world in the room.
+#include "builtins/physics/Variable_Physics.h"
+
 #include <cmath>
 
+#include "builtins/Register.h"
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "base/Value.h"
+#include "script/Code_Variable.h"
 
 namespace {
 
@@ -301,3 +305,10 @@ bool GV_PhyColNormalX(CInstance* inst, int32_t i, SValue* out) { return Collisio
 bool SV_PhyColNormalX(CInstance*, int32_t, const SValue*) { return false; }
 bool GV_PhyColNormalY(CInstance* inst, int32_t i, SValue* out) { return CollisionValue(inst, i, out, true, true); }
 bool SV_PhyColNormalY(CInstance*, int32_t, const SValue*) { return false; }
+
+void Variable_RegisterPhysicsVars()
+{
+#define FW_PHYSICS_VARIABLE(name, text) Variable_RegisterBuiltIn(text, GV_##name, SV_##name);
+#include "builtins/physics/Variable_Physics.inc"
+#undef FW_PHYSICS_VARIABLE
+}

@@ -1,7 +1,7 @@
 // The built-in variables of the game, the room in play and its backgrounds
 // and views, the script call, input, clocks and errors (getters GV_, setters
 // SV_), and the registration of every built-in variable in slot order.
-#include "runner/Variable_BuiltIn.h"
+#include "builtins/game/Variable_BuiltIn.h"
 
 #include "base/Common.h"
 #include "base/Console.h"
@@ -9,16 +9,16 @@
 #include "base/GamePaths.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "base/Timing.h"
 #include "assets/Background_Main.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/Function_Date.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "runner/Room_Draw.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/ViewPort.h"
+#include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"
 #include "runner/GameSettings.h"
 #include "runner/Game_Save.h"
@@ -27,8 +27,11 @@
 #include "runner/Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Globals.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
+#include "runner/Variable_Convert.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"
@@ -37,26 +40,7 @@
 #include <cstring>
 #include <string>
 
-void Command_RoomGoto(int32_t room);
-extern bool g_ArgumentRelative;
-
 int32_t g_IapDataMap = -1;
-
-// ---- conversions ----------------------------------------------------------------------
-
-double Variable_Real(const SValue* value)
-{
-    switch (value->kind & VALUE_KIND_MASK) {
-    case VALUE_REAL: return value->val;
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_PTR: return SValue_ToReal(value);
-    default: return 0.0;
-    }
-}
-int32_t Variable_Rounded(const SValue* value) { return Real_RoundToInt32(Variable_Real(value)); }
-bool Variable_Bool(const SValue* value) { return Variable_Rounded(value) >= 1; }
-int32_t Variable_SingleRounded(const SValue* value) { return Real_RoundToInt32((double)(float)Variable_Real(value)); }
 
 namespace {
 
@@ -468,21 +452,10 @@ bool GV_ApplicationSurface(CInstance*, int32_t, SValue* out) { return Real(out, 
 
 // ---- registration -------------------------------------------------------------------------------
 
-// Defined with the instance variables.
-void Variable_RegisterInstanceVarsOwn();
-
-#define FW_PHYSICS_VARIABLE(name, text)                                                              \
-    bool GV_##name(CInstance*, int32_t, SValue*);                                                    \
-    bool SV_##name(CInstance*, int32_t, const SValue*);
-#include "runner/Variable_Physics.inc"
-#undef FW_PHYSICS_VARIABLE
-
 void Variable_RegisterInstanceVars()
 {
     Variable_RegisterInstanceVarsOwn();
-#define FW_PHYSICS_VARIABLE(name, text) Variable_RegisterBuiltIn(text, GV_##name, SV_##name);
-#include "runner/Variable_Physics.inc"
-#undef FW_PHYSICS_VARIABLE
+    Variable_RegisterPhysicsVars();
     Variable_RegisterBuiltIn("display_aa", GV_DisplayAa, nullptr);
     Variable_RegisterBuiltIn("delta_time", GV_DeltaTime, nullptr);
     Variable_RegisterBuiltIn("webgl_enabled", GV_WebglEnabled, nullptr);

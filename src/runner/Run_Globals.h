@@ -1,0 +1,15 @@
+// The run's game state that the game variables read and write (score,
+// lives, health, their captions, the room transition); the run globals'
+// set-up at start-up gives them their start values each run.
+#pragma once
+
+#include <cstdint>
+
+extern double g_Score;
+extern double g_Lives;
+extern double g_Health;
+extern bool g_ShowScore, g_ShowLives, g_ShowHealth;
+extern char* g_CaptionScore;
+extern char* g_CaptionLives;
+extern char* g_CaptionHealth;
+extern int32_t g_TransitionKind;
