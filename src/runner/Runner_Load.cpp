@@ -13,7 +13,6 @@
 #include "base/IniFile.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Overlay.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Shader.h"
@@ -85,6 +84,7 @@ bool g_OrientLandscapeFlipped = true;
 bool g_OrientPortrait = true;
 bool g_OrientPortraitFlipped = true;
 void (*g_RunnerLoadFailReport)(const char* message) = nullptr;
+SLoaderHost g_LoaderHost = {};
 
 namespace {
 
@@ -845,8 +845,9 @@ void Runner_ReadIniOptions(CIniFile* ini)
     g_OrientLandscapeFlipped = flag("OrientLandscapeFlipped");
     g_OrientPortrait = flag("OrientPortrait");
     g_OrientPortraitFlipped = flag("OrientPortraitFlipped");
-    ZuzoM_SetAllowedOrientations(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped,
-                                 g_OrientPortraitFlipped);
+    if (g_LoaderHost.allowedOrientations)
+        g_LoaderHost.allowedOrientations(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped,
+                                         g_OrientPortraitFlipped);
     const char* debug = ini->ReadString("DEFAULT", "Debug", nullptr);
     if (debug && std::atoi(debug) != 0) {
         g_DebugOverlayFlags = 2;

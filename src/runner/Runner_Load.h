@@ -84,6 +84,13 @@ extern bool g_OrientPortraitFlipped;
 // start-up then ends (exit code 1, or the game end with a return game).
 extern void (*g_RunnerLoadFailReport)(const char* message);
 
+// What the loader asks of the built-ins: the orientations the game's ini
+// allows, once read (null: nothing to tell).
+struct SLoaderHost {
+    void (*allowedOrientations)(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
+};
+extern SLoaderHost g_LoaderHost;
+
 void RunnerLoadGame();
 void Runner_PreScan(uint8_t* data, size_t size);
 bool LoadGameData();

@@ -185,6 +185,7 @@ bool Main_InitRunner()
     TexturesM_SetBuiltinTable(BuiltinImages_Table(g_DefaultFontGlyphs, 105));
     Surface_InstallBufferHost();
     DebugOverlay_InstallHost();
+    Main_InstallLoaderHost();
     // Every run draws the sequence of seed 0 until its game seeds it, the
     // one a new process starts with.
     Common_SeedRandom(0);
@@ -469,6 +470,11 @@ void Main_InstallFrameHost()
     g_FrameHost.iapEvents = IAP_ProcessEvents;
     g_FrameHost.asyncUpdate = Push_Update;
     g_FrameHost.dispatchCallbacks = ZuzoFunctions_DispatchScriptCallbacks;
+}
+
+void Main_InstallLoaderHost()
+{
+    g_LoaderHost.allowedOrientations = ZuzoM_SetAllowedOrientations;
 }
 
 void Main_Start()

@@ -31,5 +31,7 @@ void Main_InstallDebugLinkHost();
 // Fills the frame's host table (g_FrameHost) with the built-ins' per-step
 // ticks and the first steps of the asynchronous stage.
 void Main_InstallFrameHost();
+// The loader's table: what the loader tells the built-ins.
+void Main_InstallLoaderHost();
 // Binds the checked or the fast handlers of the grid and vertex built-ins.
 void Main_SetErrorChecking(bool checked);

@@ -552,10 +552,18 @@ TEST_F(DataFileTest, IniOptionsSetOrientationsTraceAndDebug)
         {"[DEFAULT]\nDebug=1\n", false, true, true, true, true, false, 2},
         {"[DEFAULT]\nDebug=0\n", false, true, true, true, true, false, 0},
     };
+    // The orientations read are handed on to the built-ins through the
+    // loader's table, in its argument order.
+    static std::string told;
+    g_LoaderHost.allowedOrientations = [](bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {
+        told = std::to_string(landscape) + std::to_string(portrait) + std::to_string(landscapeFlipped) +
+               std::to_string(portraitFlipped);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         g_TraceCalls = c.traceBefore;
         g_DebugOverlayFlags = 0;
+        told.clear();
         CIniFile ini;
         ini.OpenText(c.text);
         Runner_ReadIniOptions(&ini);
@@ -563,9 +571,12 @@ TEST_F(DataFileTest, IniOptionsSetOrientationsTraceAndDebug)
         EXPECT_EQ(g_OrientLandscapeFlipped, c.landscapeFlipped);
         EXPECT_EQ(g_OrientPortrait, c.portrait);
         EXPECT_EQ(g_OrientPortraitFlipped, c.portraitFlipped);
+        EXPECT_EQ(told, std::to_string(c.landscape) + std::to_string(c.portrait) + std::to_string(c.landscapeFlipped) +
+                            std::to_string(c.portraitFlipped));
         EXPECT_EQ(g_TraceCalls, c.trace);
         EXPECT_EQ(g_DebugOverlayFlags, c.overlay);
     }
+    g_LoaderHost = {};
 }
 
 // A folder with a data file (and whatever else a test puts beside it).

@@ -1,1 +1,0 @@
-src/runner/Runner_Load.cpp -> src/builtins/BuiltinServices.h
