@@ -9,8 +9,8 @@
 // - string_replace_all on a 1 MB text.
 // Every variant is checked to give the same characters as the built-in
 // before it is timed.
-#include "builtins/Function_Math.h"
-#include "builtins/Function_String.h"
+#include "builtins/core/Function_Math.h"
+#include "builtins/core/Function_String.h"
 #include "builtins/Register.h"
 #include "script/Code_Function.h"
 

@@ -2,7 +2,7 @@
 // hands out lies inside the input, and writing the records back in the
 // cache form gives exactly the bytes they were read from.
 #include "FuzzQuiet.h"
-#include "builtins/Zuzo_Functions.h"
+#include "builtins/platform/Zuzo_Functions.h"
 
 #include <cstdint>
 #include <cstdlib>

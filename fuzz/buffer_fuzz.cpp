@@ -6,7 +6,7 @@
 #include "base/Buffer.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "builtins/BufferTable.h"
+#include "base/BufferTable.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -27,7 +27,7 @@ void ZuzoFunctions_DispatchScriptCallbacks();
 void ZuzoFunctions_Shutdown();
 void Push_Update();
 // The in-app purchase store's events of this frame, fired as the IAP event
-// (builtins/Function_IAP.h); first in the asynchronous stage.
+// (builtins/platform/Function_IAP.h); first in the asynchronous stage.
 void IAP_ProcessEvents();
 void ZuzoM_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 

@@ -5,7 +5,7 @@
 #include "base/Console.h"
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

@@ -8,7 +8,7 @@
 #include "BuiltinCall.h"
 #include "base/LoadSave.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_File.h"
+#include "builtins/core/Function_File.h"
 #include "builtins/Register.h"
 
 #include <gtest/gtest.h>

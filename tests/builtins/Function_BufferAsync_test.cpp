@@ -6,7 +6,7 @@
 #include "base/Buffer.h"
 #include "base/DS_Map.h"
 #include "base/BufferTable.h"
-#include "builtins/Function_Buffer.h"
+#include "builtins/core/Function_Buffer.h"
 #include "builtins/Register.h"
 #include "runner/Async_Request.h"
 #include "script/VM_Error.h"

@@ -14,7 +14,7 @@
 
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_Collision.h"
+#include "builtins/game/Function_Collision.h"
 #include "common/CaptureConsole.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"

@@ -11,8 +11,8 @@
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_DS_Builtins.h"
-#include "builtins/Function_Data_Structures.h"
+#include "builtins/core/Function_DS_Builtins.h"
+#include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
 #include "script/VM_Error.h"
 

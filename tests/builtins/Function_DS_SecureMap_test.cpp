@@ -15,10 +15,10 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_DS_Builtins.h"
-#include "builtins/Function_Data_Structures.h"
+#include "builtins/core/Function_DS_Builtins.h"
+#include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
-#include "builtins/Zuzo_FunctionsM.h"
+#include "builtins/platform/Zuzo_FunctionsM.h"
 
 namespace {
 

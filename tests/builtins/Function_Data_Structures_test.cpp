@@ -12,7 +12,7 @@
 #include "base/DS_Priority.h"
 #include "base/DS_Queue.h"
 #include "base/DS_Stack.h"
-#include "builtins/Function_Data_Structures.h"
+#include "builtins/core/Function_Data_Structures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "BuiltinCall.h"
 
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_Date.h"
+#include "builtins/core/Function_Date.h"
 #include "builtins/Register.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // of texts that are not objects.
 #include "BuiltinCall.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_Data_Structures.h"
-#include "builtins/Function_DS_Builtins.h"
-#include "builtins/Function_Json.h"
+#include "builtins/core/Function_Data_Structures.h"
+#include "builtins/core/Function_DS_Builtins.h"
+#include "builtins/core/Function_Json.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 

@@ -1,7 +1,7 @@
 #include "ExpectedCases.h"
 
 #include "base/Common.h"
-#include "builtins/Function_String.h"
+#include "builtins/core/Function_String.h"
 
 #include <cmath>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "base/Common.h"
 #include "base/DS_Grid.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_Data_Structures.h"
+#include "builtins/core/Function_Data_Structures.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"

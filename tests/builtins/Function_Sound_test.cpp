@@ -6,7 +6,7 @@
 #include "audio/Audio_Main.h"
 #include "builtins/Register.h"
 #include "builtins/BuiltinCall.h"
-#include "builtins/Function_CheckArgs.h"
+#include "builtins/core/Function_CheckArgs.h"
 
 namespace {
 

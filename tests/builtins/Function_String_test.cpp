@@ -1,7 +1,7 @@
 #include "ExpectedCases.h"
 
 #include "base/MemoryManager.h"
-#include "builtins/Function_String.h"
+#include "builtins/core/Function_String.h"
 
 #include <clocale>
 #include <cmath>

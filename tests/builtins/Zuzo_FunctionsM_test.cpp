@@ -5,7 +5,7 @@
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
-#include "builtins/Zuzo_FunctionsM.h"
+#include "builtins/platform/Zuzo_FunctionsM.h"
 #include "runner/CommandLine.h"
 #include "runner/Main.h"
 #include "script/VM_Error.h"

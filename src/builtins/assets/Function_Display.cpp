@@ -14,7 +14,7 @@
 #include "assets/Sprite_Vector.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_FunctionsM.h"

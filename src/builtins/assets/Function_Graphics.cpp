@@ -17,7 +17,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Matrix.h"

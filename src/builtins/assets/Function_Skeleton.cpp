@@ -13,7 +13,7 @@
 #include "base/DS_List.h"
 #include "base/DS_Tables.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Skeleton.h"

@@ -8,7 +8,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"

@@ -13,7 +13,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"

@@ -11,7 +11,7 @@
 
 #include "assets/Background_Main.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_Math.h"
+#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"

@@ -22,7 +22,7 @@
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
-#include "builtins/Function_CheckArgs.h"
+#include "builtins/core/Function_CheckArgs.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Overlay.h"
 #include "script/VM_Error.h"

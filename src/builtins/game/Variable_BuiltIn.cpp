@@ -11,7 +11,7 @@
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "assets/Background_Main.h"
-#include "builtins/Function_Date.h"
+#include "builtins/core/Function_Date.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"

@@ -18,8 +18,8 @@
 #include "base/BufferTable.h"
 #include "base/FileM.h"
 #include "builtins/BuiltinServices.h"
-#include "builtins/Function_Data_Structures.h"
-#include "builtins/Function_File.h"
+#include "builtins/core/Function_Data_Structures.h"
+#include "builtins/core/Function_File.h"
 #include "net/Http_Client.h"
 #include "script/Code_Function.h"
 

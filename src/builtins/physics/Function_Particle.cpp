@@ -5,7 +5,7 @@
 // else is used as a single-precision float. The handlers report no errors of
 // their own; the particle module ignores indices that name nothing.
 #include "base/RealConvert.h"
-#include "builtins/Function_Misc.h"
+#include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "physics/Particle_Main.h"
 #include "runner/Room_Class.h"

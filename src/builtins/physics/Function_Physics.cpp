@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "base/RealConvert.h"
-#include "builtins/Function_Misc.h"
+#include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "builtins/physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"

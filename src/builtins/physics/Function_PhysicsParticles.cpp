@@ -13,7 +13,7 @@
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "base/DS_Tables.h"
-#include "builtins/Function_Misc.h"
+#include "builtins/core/Function_Misc.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -1,0 +1,537 @@
+// The buffer built-ins: scripts create, read, write, copy, save, load,
+// digest and encode byte buffers by their id in the buffer table.
+//
+// Every built-in that takes a buffer id follows one shape: the result is
+// preset to its error value, the argument count must be the registered one
+// ("Illegal argument count"), every argument must be of its exact kind (a
+// real for numbers, a string for file names and Base64 text; a 32- or 64-bit
+// integer is refused too: "Illegal argument type"), and only then is the id
+// truncated toward zero and looked up ("Illegal Buffer Index"). These
+// reports are not fatal: the handler returns its preset result. Numbers
+// (offsets, sizes, types, bases) are truncated toward zero through the
+// checked conversion; every range check after that is the buffer's own.
+#include "builtins/core/Function_Buffer.h"
+#include "builtins/Register.h"
+
+#include "base/Buffer.h"
+#include "base/RealConvert.h"
+#include "base/BufferTable.h"
+#include "graphics/VertexWriter.h"
+#include "graphics/Graphics_Surface.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int MAX_ALIGNMENT = 1024;
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+// The checks shared by the built-ins: argument count, then the kind of each
+// argument as `kinds` lists them ('r' real, 's' string, '*' anything). A
+// message names the built-in when `prefix` is given ("prefix: Illegal ...").
+bool CheckArgs(int32_t argc, const SValue* args, const char* kinds, const char* prefix = nullptr)
+{
+    auto report = [prefix](const char* text) {
+        if (!prefix) {
+            Report(text);
+            return;
+        }
+        char message[256];
+        std::snprintf(message, sizeof message, "%s%s", prefix, text);
+        Report(message);
+    };
+    if (argc != (int32_t)std::strlen(kinds)) {
+        report("Illegal argument count");
+        return false;
+    }
+    for (int32_t i = 0; i < argc; ++i) {
+        uint32_t kind = SValue_Kind(&args[i]);
+        if ((kinds[i] == 'r' && kind != VALUE_REAL) || (kinds[i] == 's' && kind != VALUE_STRING)) {
+            report("Illegal argument type");
+            return false;
+        }
+    }
+    return true;
+}
+
+inline int32_t Int(const SValue* args, int32_t i) { return Real_ToInt32(args[i].val); }
+
+// The buffer named by argument i (a real), or null after the index report.
+IBuffer* BufferArg(const SValue* args, int32_t i, const char* message = "Illegal Buffer Index")
+{
+    IBuffer* buffer = BufferTable_Get(Int(args, i));
+    if (!buffer) Report(message);
+    return buffer;
+}
+
+// ---- creation and deletion ---------------------------------------------------------------------
+
+void F_BufferCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
+    int32_t size = Int(args, 0);
+    int32_t kind = Int(args, 1);
+    int32_t alignment = Int(args, 2);
+    if (size < 1 || size > BUFFER_MAX_SIZE) {
+        Report("buffer_create: Illegal size");
+        return;
+    }
+    if (alignment < 1 || alignment > MAX_ALIGNMENT) {
+        Report("buffer_create: Illegal alignment size");
+        return;
+    }
+    SValue_SetReal(result, BufferTable_Create(size, kind, alignment));
+}
+
+void F_BufferDelete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    int32_t id = Int(args, 0);
+    IBuffer* buffer = BufferTable_Get(id);
+    if (!buffer) return; // nothing to delete: no report
+    if (buffer->m_Spare > 0) {
+        Report("Cannot delete buffer, it's in use");
+        return;
+    }
+    BufferTable_Delete(id);
+}
+
+// A new growing buffer (no bytes yet, alignment 1) filled by `fill`; stored
+// in the table when the fill succeeds.
+template <typename Fill>
+void CreateFromOutside(SValue* result, Fill fill)
+{
+    IBuffer* buffer = new Buffer_Standard(0, eBuffer_Grow, 1);
+    if (!fill(buffer)) {
+        delete buffer;
+        Report("Cannot load buffer file");
+        return;
+    }
+    SValue_SetReal(result, BufferTable_Add(buffer));
+}
+
+void F_BufferLoad(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "s")) return;
+    const char* name = args[0].str;
+    CreateFromOutside(result, [name](IBuffer* b) { return b->Load(name, 0, -1, 0) != 0; });
+}
+
+void F_BufferBase64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "s")) return;
+    const char* text = args[0].str;
+    CreateFromOutside(result, [text](IBuffer* b) { return b->Base64Decode(text, 0, -1) != 0; });
+}
+
+// ---- typed access --------------------------------------------------------------------------------
+
+void F_BufferWrite(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rr*")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    int32_t type = Int(args, 1);
+    uint32_t kind = SValue_Kind(&args[2]);
+    bool fits = type == eBuffer_String ? kind == VALUE_STRING
+              : type == eBuffer_Text   ? kind == VALUE_STRING || kind == VALUE_REAL
+                                       : kind == VALUE_REAL;
+    if (!fits) {
+        Report("Wrong fwl type for buffer type");
+        return;
+    }
+    SValue_SetReal(result, buffer->Write(type, &args[2]));
+}
+
+void F_BufferRead(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Read(Int(args, 1), result);
+}
+
+void F_BufferPoke(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Poke(Int(args, 1), Int(args, 2), &args[3]);
+}
+
+void F_BufferPeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Peek(Int(args, 1), Int(args, 2), result);
+}
+
+void F_BufferSeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    SValue_SetReal(result, buffer->Seek(Int(args, 1), Int(args, 2)));
+}
+
+// ---- files -----------------------------------------------------------------------------------------
+
+void F_BufferSave(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rs")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Save(args[1].str, 0, -1);
+}
+
+void F_BufferSaveExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Save(args[1].str, Int(args, 2), Int(args, 3));
+}
+
+void F_BufferLoadExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Load(args[1].str, 0, -1, Int(args, 2));
+}
+
+void F_BufferLoadPartial(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsrrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Load(args[1].str, Int(args, 2), Int(args, 3), Int(args, 4));
+}
+
+// ---- bulk operations ---------------------------------------------------------------------------
+
+void F_BufferCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrrr")) return;
+    IBuffer* source = BufferTable_Get(Int(args, 0));
+    IBuffer* target = BufferTable_Get(Int(args, 3));
+    if (!source || !target) {
+        Report("Illegal Source Buffer Index");
+        return;
+    }
+    if (source == target) {
+        Report("Source and Destination buffers can't be the same");
+        return;
+    }
+    source->Copy(Int(args, 1), Int(args, 2), target, Int(args, 4));
+}
+
+void F_BufferFill(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], -1, true);
+}
+
+void F_BufferGetSize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    SValue_SetReal(result, buffer->GetSize());
+}
+
+void F_BufferTell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    SValue_SetReal(result, buffer->GetPosition());
+}
+
+void F_BufferResize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Resize(Int(args, 1));
+}
+
+// ---- digests and Base64 ------------------------------------------------------------------------
+
+// md5, sha1, base64: (id, offset, size) into a string result.
+void Digest(SValue* result, int32_t argc, SValue* args, void (IBuffer::*method)(SValue*, int, int))
+{
+    if (!CheckArgs(argc, args, "rrr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    (buffer->*method)(result, Int(args, 1), Int(args, 2));
+}
+
+void F_BufferMD5(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetString(result, nullptr);
+    Digest(result, argc, args, &IBuffer::MD5);
+}
+
+void F_BufferSHA1(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetString(result, nullptr);
+    Digest(result, argc, args, &IBuffer::SHA1);
+}
+
+void F_BufferBase64Encode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    Digest(result, argc, args, &IBuffer::Base64Encode);
+}
+
+void F_BufferBase64DecodeExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rsr")) return;
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return;
+    buffer->Base64Decode(args[1].str, Int(args, 2), -1);
+}
+
+void F_BufferSizeof(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "r")) return;
+    SValue_SetReal(result, IBuffer_TypeSize(Int(args, 0)));
+}
+
+// The buffer's aligned data address as a pointer value, for extension
+// functions that fill or read the bytes directly.
+void F_BufferGetAddress(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetPointer(result, 0);
+    if (!CheckArgs(argc, args, "r", "buffer_get_address: ")) return;
+    IBuffer* buffer = BufferArg(args, 0, "buffer_get_address: Illegal Buffer Index");
+    if (!buffer) return;
+    SValue_SetPointer(result, (intptr_t)buffer->GetData());
+}
+
+// ---- surfaces ------------------------------------------------------------------------------------
+
+// (id, surface, mode, offset, modulo): the buffer, after the checks, or null.
+IBuffer* SurfaceArgs(int32_t argc, SValue* args, const char* prefix)
+{
+    if (!CheckArgs(argc, args, "rrrrr", prefix)) return nullptr;
+    char message[128];
+    std::snprintf(message, sizeof message, "%sIllegal Buffer Index", prefix);
+    IBuffer* buffer = BufferArg(args, 0, message);
+    if (!buffer) return nullptr;
+    if (!Surface_Exists(Int(args, 1))) {
+        std::snprintf(message, sizeof message, "%ssurface does not exist", prefix);
+        Report(message);
+        return nullptr;
+    }
+    return buffer;
+}
+
+void F_BufferGetSurface(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    IBuffer* buffer = SurfaceArgs(argc, args, "Error in buffer_get_surface(): ");
+    if (buffer) buffer->GetSurface(Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4));
+}
+
+void F_BufferSetSurface(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    IBuffer* buffer = SurfaceArgs(argc, args, "Error in buffer_set_surface(): ");
+    if (buffer) buffer->SetSurface(Int(args, 1), Int(args, 3), Int(args, 4));
+}
+
+// ---- vertex buffers ------------------------------------------------------------------------------
+
+// A vertex buffer that can be copied from: its bytes, vertex count and
+// stride. Reports through `prefix` and gives false otherwise.
+bool VertexSource(int32_t id, const char* prefix, const char* missing, const char* verb, SVertexBufferBytes* out)
+{
+    char message[160];
+    if (!VertexBuffer_GetBytes(id, out)) {
+        std::snprintf(message, sizeof message, "%s%s", prefix, missing);
+        Report(message);
+        return false;
+    }
+    if (out->frozen) {
+        std::snprintf(message, sizeof message, "%sCan't %s frozen vertex buffer.", prefix, verb);
+        Report(message);
+        return false;
+    }
+    if (out->vertexCount < 1 || out->stride < 1 || !out->data) {
+        std::snprintf(message, sizeof message, "%sCan't %s empty vertex buffer.", prefix, verb);
+        Report(message);
+        return false;
+    }
+    return true;
+}
+
+// The vertices first .. first + count - 1 (count cut to what the buffer
+// holds); false after the report when the range names none.
+bool VertexRange(const SVertexBufferBytes& vb, int32_t first, int32_t* count, const char* prefix)
+{
+    char message[160];
+    if (*count <= 0) {
+        std::snprintf(message, sizeof message, "%sSpecified number of verts invalid.", prefix);
+        Report(message);
+        return false;
+    }
+    if (first < 0 || first >= vb.vertexCount) {
+        std::snprintf(message, sizeof message, "%sSpecified start vertex out of range.", prefix);
+        Report(message);
+        return false;
+    }
+    if (*count > vb.vertexCount - first) *count = vb.vertexCount - first;
+    return true;
+}
+
+// A new buffer of (kind, alignment) holding `count` vertices from `first`.
+void CreateFromVertices(SValue* result, const SVertexBufferBytes& vb, int32_t kind, int32_t alignment,
+                        int32_t first, int32_t count)
+{
+    int64_t bytes = (int64_t)count * vb.stride;
+    if (bytes > INT32_MAX) {
+        Report("buffer_create_from_vertex_buffer: Error occurred created buffer");
+        return;
+    }
+    int id = BufferTable_Create((int)bytes, kind, alignment);
+    SValue_SetReal(result, id);
+    IBuffer* buffer = BufferTable_Get(id);
+    if (!buffer) {
+        Report("buffer_create_from_vertex_buffer: Error occurred created buffer");
+        return;
+    }
+    IBuffer_CopyFromMemory(buffer, vb.data + (int64_t)first * vb.stride, (int)bytes, 0, (int)bytes, 0, false, false,
+                           false);
+}
+
+void F_BufferCreateFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    const char* prefix = "buffer_create_from_vertex_buffer: ";
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrr", prefix)) return;
+    SVertexBufferBytes vb{};
+    if (!VertexSource(Int(args, 0), prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &vb))
+        return;
+    int32_t alignment = Int(args, 2);
+    if (alignment < 1 || alignment > MAX_ALIGNMENT) {
+        Report("buffer_create_from_vertex_buffer: Illegal alignment size");
+        return;
+    }
+    CreateFromVertices(result, vb, Int(args, 1), alignment, 0, vb.vertexCount);
+}
+
+void F_BufferCreateFromVertexBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
+    SValue_SetReal(result, -1.0);
+    if (!CheckArgs(argc, args, "rrrrr", prefix)) return;
+    SVertexBufferBytes vb{};
+    if (!VertexSource(Int(args, 0), prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &vb))
+        return;
+    int32_t alignment = Int(args, 2);
+    if (alignment < 1 || alignment > MAX_ALIGNMENT) {
+        Report("buffer_create_from_vertex_buffer_ext: Illegal alignment size");
+        return;
+    }
+    int32_t first = Int(args, 3), count = Int(args, 4);
+    if (!VertexRange(vb, first, &count, prefix)) return;
+    CreateFromVertices(result, vb, Int(args, 1), alignment, first, count);
+}
+
+void F_BufferCopyFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    const char* prefix = "buffer_copy_from_vertex_buffer: ";
+    SValue_SetReal(result, 0.0);
+    if (!CheckArgs(argc, args, "rrrrr", prefix)) return;
+    SVertexBufferBytes vb{};
+    if (!VertexSource(Int(args, 0), prefix, "Illegal Vertex Buffer Index", "copy from", &vb)) return;
+    int32_t first = Int(args, 1), count = Int(args, 2);
+    if (!VertexRange(vb, first, &count, prefix)) return;
+    IBuffer* target = BufferArg(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
+    if (!target) return;
+    int64_t bytes = (int64_t)count * vb.stride;
+    if (bytes > INT32_MAX) return;
+    IBuffer_CopyFromMemory(target, vb.data + (int64_t)first * vb.stride, (int)bytes, 0, (int)bytes, Int(args, 4),
+                           target->GetKind() == eBuffer_Grow || target->GetSize() == 0,
+                           target->GetKind() == eBuffer_Wrap, false);
+}
+
+struct SBufferFunction {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+const SBufferFunction kBufferFunctions[] = {
+    {"buffer_create", F_BufferCreate, 3},
+    {"buffer_delete", F_BufferDelete, 1},
+    {"buffer_write", F_BufferWrite, 3},
+    {"buffer_read", F_BufferRead, 2},
+    {"buffer_poke", F_BufferPoke, 4},
+    {"buffer_peek", F_BufferPeek, 3},
+    {"buffer_seek", F_BufferSeek, 3},
+    {"buffer_save", F_BufferSave, 2},
+    {"buffer_save_ext", F_BufferSaveExt, 4},
+    {"buffer_load", F_BufferLoad, 1},
+    {"buffer_load_ext", F_BufferLoadExt, 3},
+    {"buffer_load_partial", F_BufferLoadPartial, 5},
+    {"buffer_save_async", F_BufferSaveAsync, 4},
+    {"buffer_load_async", F_BufferLoadAsync, 4},
+    {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+    {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+    {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
+    {"buffer_copy", F_BufferCopy, 5},
+    {"buffer_fill", F_BufferFill, 5},
+    {"buffer_get_size", F_BufferGetSize, 1},
+    {"buffer_tell", F_BufferTell, 1},
+    {"buffer_resize", F_BufferResize, 2},
+    {"buffer_md5", F_BufferMD5, 3},
+    {"buffer_sha1", F_BufferSHA1, 3},
+    {"buffer_base64_encode", F_BufferBase64Encode, 3},
+    {"buffer_base64_decode", F_BufferBase64Decode, 1},
+    {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+    {"buffer_sizeof", F_BufferSizeof, 1},
+    {"buffer_get_address", F_BufferGetAddress, 1},
+    {"buffer_get_surface", F_BufferGetSurface, 5},
+    {"buffer_set_surface", F_BufferSetSurface, 5},
+    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
+    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
+    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
+};
+
+} // namespace
+
+void InitBufferFunctions()
+{
+    for (const SBufferFunction& f : kBufferFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+}

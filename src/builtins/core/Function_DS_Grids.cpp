@@ -1,0 +1,339 @@
+// The priority-queue and grid built-ins: thin handlers over CDS_Priority and
+// CDS_Grid, each checking its ids against the index tables first. The cell
+// accessors ds_grid_set and ds_grid_get come in a checked and an unchecked
+// (release-mode) form; DS_SelectGridAccessors binds one or the other.
+#include "builtins/core/Function_DS_Builtins.h"
+#include "builtins/core/Function_Data_Structures.h"
+
+#include "base/Console.h"
+#include "base/DS_Grid.h"
+#include "base/DS_Priority.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+#define DS_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+
+int32_t Rounded(const SValue* args, int32_t index) { return DS_RoundIndex(args[index].val); }
+
+CDS_Priority* PriorityArg(const SValue* args) { return DS_TableCheck(g_DSPriorities, DS_IndexFromArg(&args[0], false)); }
+CDS_Grid* GridArg(const SValue* args) { return DS_TableCheck(g_DSGrids, DS_IndexFromArg(&args[0], false)); }
+
+// A copy of the value, or undefined for none (the find built-ins).
+void CopyOrUndefined(SValue* result, const SValue* stored)
+{
+    if (stored)
+        SValue_Assign(result, stored);
+    else
+        SValue_SetUndefined(result);
+}
+
+// ---- priority queues ----------------------------------------------------------------------
+
+DS_HANDLER(F_DsPriorityDestroy) { DS_ReleasePriority(DS_IndexFromArg(&args[0], false)); }
+DS_HANDLER(F_DsPriorityClear)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->Clear();
+}
+DS_HANDLER(F_DsPriorityCopy)
+{
+    CDS_Priority* t = DS_TableGet(g_DSPriorities, DS_IndexFromArg(&args[0], false));
+    CDS_Priority* s = DS_TableGet(g_DSPriorities, DS_IndexFromArg(&args[1], false));
+    if (t && s)
+        t->Assign(s);
+    else
+        DS_ReportMissing();
+}
+DS_HANDLER(F_DsPrioritySize)
+{
+    if (CDS_Priority* p = PriorityArg(args)) SValue_SetReal(result, p->Size());
+}
+DS_HANDLER(F_DsPriorityEmpty)
+{
+    if (CDS_Priority* p = PriorityArg(args)) SValue_SetReal(result, p->Empty() ? 1.0 : 0.0);
+}
+DS_HANDLER(F_DsPriorityAdd)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->Add(&args[1], &args[2]);
+}
+DS_HANDLER(F_DsPriorityChangePriority)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->ChangePriority(&args[1], &args[2]);
+}
+DS_HANDLER(F_DsPriorityFindPriority)
+{
+    if (CDS_Priority* p = PriorityArg(args)) CopyOrUndefined(result, p->FindPriority(&args[1]));
+}
+DS_HANDLER(F_DsPriorityDeleteValue)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->DeleteValue(&args[1]);
+}
+DS_HANDLER(F_DsPriorityDeleteMin)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->DeleteMin(result);
+}
+DS_HANDLER(F_DsPriorityFindMin)
+{
+    if (CDS_Priority* p = PriorityArg(args)) CopyOrUndefined(result, p->FindMin());
+}
+DS_HANDLER(F_DsPriorityDeleteMax)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->DeleteMax(result);
+}
+DS_HANDLER(F_DsPriorityFindMax)
+{
+    if (CDS_Priority* p = PriorityArg(args)) CopyOrUndefined(result, p->FindMax());
+}
+DS_HANDLER(F_DsPriorityWrite)
+{
+    if (CDS_Priority* p = PriorityArg(args)) p->WriteToString(result);
+}
+DS_HANDLER(F_DsPriorityRead) { DS_ReadText(g_DSPriorities, argc, args); }
+
+// ---- grids: whole grid ---------------------------------------------------------------------
+
+DS_HANDLER(F_DsGridCreate) { SValue_SetReal(result, DS_NewGrid(Rounded(args, 0), Rounded(args, 1))); }
+DS_HANDLER(F_DsGridDestroy) { DS_ReleaseGrid(DS_IndexFromArg(&args[0], false)); }
+DS_HANDLER(F_DsGridCopy)
+{
+    CDS_Grid* t = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
+    CDS_Grid* s = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[1], false));
+    if (t && s)
+        t->Assign(s);
+    else
+        DS_ReportMissing();
+}
+DS_HANDLER(F_DsGridResize)
+{
+    CDS_Grid* g = GridArg(args);
+    if (!g) return;
+    if (args[1].val <= 0.0 || args[2].val <= 0.0) {
+        Code_Error_Runtime("Error: Can not resize a grid with a dimension of 0\n", true);
+        return;
+    }
+    g->Resize(Rounded(args, 1), Rounded(args, 2));
+}
+DS_HANDLER(F_DsGridWidth)
+{
+    if (CDS_Grid* g = GridArg(args)) SValue_SetReal(result, g->m_Width);
+}
+DS_HANDLER(F_DsGridHeight)
+{
+    if (CDS_Grid* g = GridArg(args)) SValue_SetReal(result, g->m_Height);
+}
+DS_HANDLER(F_DsGridClear)
+{
+    if (CDS_Grid* g = GridArg(args)) g->Clear(&args[1]);
+}
+
+// ---- grids: cells --------------------------------------------------------------------------
+
+// The checked cell write of ds_grid_set and its forms. Outside the grid the
+// output console gets the bounds message; no run-time error.
+void CheckedSet(SValue* result, SValue* args, bool pre, bool post)
+{
+    int32_t id = DS_IndexFromArg(&args[0], false);
+    CDS_Grid* g = DS_TableCheck(g_DSGrids, id);
+    if (!g) return;
+    int32_t x = Rounded(args, 1), y = Rounded(args, 2);
+    SValue* cell = g->GetCell(x, y);
+    if (!cell) {
+        g_OutputConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y,
+                                g->m_Width, g->m_Height);
+        return;
+    }
+    if (post) SValue_Assign(result, cell);
+    SValue_Assign(cell, &args[3]);
+    if (pre) SValue_Assign(result, &args[3]);
+}
+DS_HANDLER(F_DsGridSetPre) { CheckedSet(result, args, true, false); }
+DS_HANDLER(F_DsGridSetPost) { CheckedSet(result, args, false, true); }
+
+void CellOp(SValue* args, int operation)
+{
+    int32_t id = DS_IndexFromArg(&args[0], false);
+    if (CDS_Grid* g = DS_TableCheck(g_DSGrids, id)) g->CellOp(id, operation, Rounded(args, 1), Rounded(args, 2), &args[3]);
+}
+DS_HANDLER(F_DsGridAdd) { CellOp(args, DS_CELL_ADD); }
+DS_HANDLER(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
+
+// ---- grids: regions, disks and grid regions --------------------------------------------------
+
+void RegionOp(SValue* args, int operation)
+{
+    if (CDS_Grid* g = GridArg(args))
+        g->RegionOp(operation, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4), &args[5]);
+}
+DS_HANDLER(F_DsGridSetRegion) { RegionOp(args, DS_CELL_SET); }
+DS_HANDLER(F_DsGridAddRegion) { RegionOp(args, DS_CELL_ADD); }
+DS_HANDLER(F_DsGridMultiplyRegion) { RegionOp(args, DS_CELL_MULTIPLY); }
+
+void DiskOp(SValue* args, int operation)
+{
+    if (CDS_Grid* g = GridArg(args)) g->DiskOp(operation, args[1].val, args[2].val, args[3].val, &args[4]);
+}
+DS_HANDLER(F_DsGridSetDisk) { DiskOp(args, DS_CELL_SET); }
+DS_HANDLER(F_DsGridAddDisk) { DiskOp(args, DS_CELL_ADD); }
+DS_HANDLER(F_DsGridMultiplyDisk) { DiskOp(args, DS_CELL_MULTIPLY); }
+
+void GridRegionOp(SValue* args, int operation)
+{
+    CDS_Grid* t = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
+    CDS_Grid* s = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[1], false));
+    if (!t || !s) {
+        DS_ReportMissing();
+        return;
+    }
+    t->GridRegionOp(operation, s, Rounded(args, 2), Rounded(args, 3), Rounded(args, 4), Rounded(args, 5),
+                    Rounded(args, 6), Rounded(args, 7));
+}
+DS_HANDLER(F_DsGridSetGridRegion) { GridRegionOp(args, DS_CELL_SET); }
+DS_HANDLER(F_DsGridAddGridRegion) { GridRegionOp(args, DS_CELL_ADD); }
+DS_HANDLER(F_DsGridMultiplyGridRegion) { GridRegionOp(args, DS_CELL_MULTIPLY); }
+
+// ---- grids: queries ------------------------------------------------------------------------
+
+using RectQuery = void (CDS_Grid::*)(SValue*, int32_t, int32_t, int32_t, int32_t);
+using DiskQuery = void (CDS_Grid::*)(SValue*, double, double, double);
+using RectFind = void (CDS_Grid::*)(SValue*, int32_t, int32_t, int32_t, int32_t, const SValue*);
+using DiskFind = void (CDS_Grid::*)(SValue*, double, double, double, const SValue*);
+
+template <RectQuery Q>
+DS_HANDLER(F_DsGridRect)
+{
+    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4));
+}
+template <DiskQuery Q>
+DS_HANDLER(F_DsGridDisk)
+{
+    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, args[1].val, args[2].val, args[3].val);
+}
+template <RectFind Q>
+DS_HANDLER(F_DsGridRectFind)
+{
+    if (CDS_Grid* g = GridArg(args))
+        (g->*Q)(result, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4), &args[5]);
+}
+template <DiskFind Q>
+DS_HANDLER(F_DsGridDiskFind)
+{
+    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, args[1].val, args[2].val, args[3].val, &args[4]);
+}
+
+// ---- grids: order and text -----------------------------------------------------------------
+
+DS_HANDLER(F_DsGridShuffle)
+{
+    if (CDS_Grid* g = GridArg(args)) g->Shuffle();
+}
+DS_HANDLER(F_DsGridWrite)
+{
+    if (CDS_Grid* g = GridArg(args)) g->WriteToString(result);
+}
+DS_HANDLER(F_DsGridRead) { DS_ReadText(g_DSGrids, argc, args); }
+DS_HANDLER(F_DsGridSort)
+{
+    // Only three plain reals (whole kind words 0) sort; anything else is
+    // ignored without a message.
+    if (argc != 3) return;
+    for (int32_t i = 0; i < 3; ++i)
+        if (args[i].kind != VALUE_REAL) return;
+    CDS_Grid* g = DS_TableCheck(g_DSGrids, DS_IndexFromArg(&args[0], true));
+    if (!g) return;
+    g->Sort(Real_ToInt32(args[1].val), args[2].val > 0.5 ? 1 : -1);
+}
+
+#undef DS_HANDLER
+
+} // namespace
+
+// ---- the two bound accessors -----------------------------------------------------------------
+
+void F_DsGridSet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { CheckedSet(result, args, false, false); }
+
+void F_DsGridGet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    CDS_Grid* g = GridArg(args);
+    if (!g) return;
+    int32_t x = Rounded(args, 1), y = Rounded(args, 2);
+    if (x < 0 || x >= g->m_Width) return;
+    if (y < 0 || y >= g->m_Height) return;
+    SValue_Assign(result, g->GetCell(x, y));
+}
+
+// Release mode: no report and no message. A grid or cell that does not exist
+// is skipped (the write does nothing, the read gives the preset real 0).
+void F_DsGridSetUnchecked(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    CDS_Grid* g = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
+    if (!g) return;
+    if (SValue* cell = g->GetCell(Rounded(args, 1), Rounded(args, 2))) SValue_Assign(cell, &args[3]);
+}
+
+void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    CDS_Grid* g = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
+    if (!g) return;
+    if (SValue* cell = g->GetCell(Rounded(args, 1), Rounded(args, 2))) SValue_Assign(result, cell);
+}
+
+const SDSBuiltin g_DSGridBuiltins[] = {
+    {"ds_priority_create", F_DsPriorityCreate, 0},
+    {"ds_priority_destroy", F_DsPriorityDestroy, 1},
+    {"ds_priority_clear", F_DsPriorityClear, 1},
+    {"ds_priority_copy", F_DsPriorityCopy, 2},
+    {"ds_priority_size", F_DsPrioritySize, 1},
+    {"ds_priority_empty", F_DsPriorityEmpty, 1},
+    {"ds_priority_add", F_DsPriorityAdd, 3},
+    {"ds_priority_change_priority", F_DsPriorityChangePriority, 3},
+    {"ds_priority_find_priority", F_DsPriorityFindPriority, 2},
+    {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2},
+    {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1},
+    {"ds_priority_find_min", F_DsPriorityFindMin, 1},
+    {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
+    {"ds_priority_find_max", F_DsPriorityFindMax, 1},
+    {"ds_priority_write", F_DsPriorityWrite, 1},
+    {"ds_priority_read", F_DsPriorityRead, 2},
+
+    {"ds_grid_create", F_DsGridCreate, 2},
+    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_resize", F_DsGridResize, 3},
+    {"ds_grid_width", F_DsGridWidth, 1},
+    {"ds_grid_height", F_DsGridHeight, 1},
+    {"ds_grid_clear", F_DsGridClear, 2},
+    {"ds_grid_set", F_DsGridSet, 4},
+    {"ds_grid_set_pre", F_DsGridSetPre, 4},
+    {"ds_grid_set_post", F_DsGridSetPost, 4},
+    {"ds_grid_add", F_DsGridAdd, 4},
+    {"ds_grid_multiply", F_DsGridMultiply, 4},
+    {"ds_grid_set_region", F_DsGridSetRegion, 6},
+    {"ds_grid_add_region", F_DsGridAddRegion, 6},
+    {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+    {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_DsGridGet, 3},
+    {"ds_grid_get_sum", F_DsGridRect<&CDS_Grid::GetSum>, 5},
+    {"ds_grid_get_max", F_DsGridRect<&CDS_Grid::GetMax>, 5},
+    {"ds_grid_get_min", F_DsGridRect<&CDS_Grid::GetMin>, 5},
+    {"ds_grid_get_mean", F_DsGridRect<&CDS_Grid::GetMean>, 5},
+    {"ds_grid_get_disk_sum", F_DsGridDisk<&CDS_Grid::GetDiskSum>, 4},
+    {"ds_grid_get_disk_max", F_DsGridDisk<&CDS_Grid::GetDiskMax>, 4},
+    {"ds_grid_get_disk_min", F_DsGridDisk<&CDS_Grid::GetDiskMin>, 4},
+    {"ds_grid_get_disk_mean", F_DsGridDisk<&CDS_Grid::GetDiskMean>, 4},
+    {"ds_grid_value_exists", F_DsGridRectFind<&CDS_Grid::ValueExists>, 6},
+    {"ds_grid_value_x", F_DsGridRectFind<&CDS_Grid::ValueX>, 6},
+    {"ds_grid_value_y", F_DsGridRectFind<&CDS_Grid::ValueY>, 6},
+    {"ds_grid_value_disk_exists", F_DsGridDiskFind<&CDS_Grid::ValueDiskExists>, 5},
+    {"ds_grid_value_disk_x", F_DsGridDiskFind<&CDS_Grid::ValueDiskX>, 5},
+    {"ds_grid_value_disk_y", F_DsGridDiskFind<&CDS_Grid::ValueDiskY>, 5},
+    {"ds_grid_shuffle", F_DsGridShuffle, 1},
+    {"ds_grid_write", F_DsGridWrite, 1},
+    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_sort", F_DsGridSort, 3},
+};
+const int32_t g_DSGridBuiltinCount = (int32_t)(sizeof(g_DSGridBuiltins) / sizeof(g_DSGridBuiltins[0]));

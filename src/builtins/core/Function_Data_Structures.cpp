@@ -1,0 +1,37 @@
+#include "builtins/core/Function_Data_Structures.h"
+
+#include "base/DS_Common.h"
+
+void F_DsQueueCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, (double)DS_NewQueue());
+}
+
+void F_DsPriorityCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, (double)DS_NewPriority());
+}
+
+void F_DsSetPrecision(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 1) DS_StoreEpsilon(args[0].val);
+    SValue_SetReal(result, 0.0);
+}
+
+void F_DsExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    bool exists = false;
+    if (argc >= 2) {
+        int32_t id = DS_IndexFromArg(&args[0], false);
+        switch (DS_IndexFromArg(&args[1], false)) {
+        case DS_TYPE_MAP: exists = DS_TableGet(g_DSMaps, id) != nullptr; break;
+        case DS_TYPE_LIST: exists = DS_TableGet(g_DSLists, id) != nullptr; break;
+        case DS_TYPE_STACK: exists = DS_TableGet(g_DSStacks, id) != nullptr; break;
+        case DS_TYPE_QUEUE: exists = DS_TableGet(g_DSQueues, id) != nullptr; break;
+        case DS_TYPE_GRID: exists = DS_TableGet(g_DSGrids, id) != nullptr; break;
+        case DS_TYPE_PRIORITY: exists = DS_TableGet(g_DSPriorities, id) != nullptr; break;
+        default: break;
+        }
+    }
+    SValue_SetReal(result, exists ? 1.0 : 0.0);
+}

@@ -1,0 +1,426 @@
+// The date built-ins. All arithmetic goes through the C library's 64-bit
+// time functions and broken-down calendar time. Dates before 1970 are
+// handled like any other: glibc's conversions work on negative times, and a
+// conversion result of -1 (one second before 1970) is a valid time, so
+// failure is told apart by errno and by an explicit range check.
+#include "builtins/core/Function_Date.h"
+
+#include "base/RealConvert.h"
+#include "builtins/BuiltinServices.h"
+#include "builtins/core/Function_Misc.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <locale.h>
+
+uint8_t g_DateUseLocalTime = 1;
+
+namespace {
+
+constexpr double DATE_UNIX_EPOCH = 25569.0;
+constexpr double SECONDS_PER_DAY = 86400.0;
+constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+int DaysInMonth(int month0, int year)
+{
+    if (month0 == 1 && Date_IsLeapYear(year)) return 29;
+    return kMonthDays[month0];
+}
+
+// tm -> seconds, as local time or UTC; the library normalises out-of-range
+// fields. False when the library fails or the result is out of range.
+bool Build(std::tm* tm, bool local, int64_t* seconds)
+{
+    tm->tm_isdst = -1;
+    errno = 0;
+    time_t t = local ? mktime(tm) : timegm(tm);
+    if (t == (time_t)-1 && errno != 0) return false;
+    if ((int64_t)t < DATE_SECONDS_MIN || (int64_t)t > DATE_SECONDS_MAX) return false;
+    *seconds = (int64_t)t;
+    return true;
+}
+
+void SetReal(SValue* result, double d) { SValue_SetReal(result, d); }
+double Num(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i); }
+
+// The value of a built calendar time, reporting a conversion that fails.
+double BuildValue(std::tm* tm)
+{
+    int64_t seconds;
+    if (!Build(tm, g_DateUseLocalTime != 0, &seconds)) {
+        VM_RuntimeError("invalid date conversion - date out of range");
+        seconds = -1;
+    }
+    return Date_SecondsToValue(seconds);
+}
+
+// ---- creating ----------------------------------------------------------------
+
+void F_DateCurrentDatetime(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SetReal(result, Date_SecondsToValue((int64_t)time(nullptr)));
+}
+
+void F_DateCreateDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 6) return;
+    std::tm tm{};
+    int32_t year = Real_RoundToInt32(Num(args, 0)) - 1900;
+    tm.tm_year = year < 0 ? 0 : year;
+    tm.tm_mon = Real_ToInt32(Num(args, 1)) - 1;
+    tm.tm_mday = Real_ToInt32(Num(args, 2));
+    tm.tm_hour = Real_ToInt32(Num(args, 3));
+    tm.tm_min = Real_ToInt32(Num(args, 4));
+    tm.tm_sec = Real_ToInt32(Num(args, 5));
+    SetReal(result, BuildValue(&tm));
+}
+
+void F_DateCreateDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 3) return;
+    std::tm tm{};
+    tm.tm_year = Real_RoundToInt32(Num(args, 0)) - 1900;
+    tm.tm_mon = Real_RoundToInt32(Num(args, 1)) - 1;
+    tm.tm_mday = Real_RoundToInt32(Num(args, 2));
+    SetReal(result, BuildValue(&tm));
+}
+
+// A time of day on day 0 of the date-time scale (30 December 1899), so that
+// the fraction holds the time and the hour, minute and second getters read it.
+void F_DateCreateTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 3) return;
+    std::tm tm{};
+    tm.tm_year = -1;
+    tm.tm_mon = 11;
+    tm.tm_mday = 30;
+    tm.tm_hour = Real_RoundToInt32(Num(args, 0));
+    tm.tm_min = Real_RoundToInt32(Num(args, 1));
+    tm.tm_sec = Real_RoundToInt32(Num(args, 2));
+    SetReal(result, BuildValue(&tm));
+}
+
+// ---- validity ------------------------------------------------------------------
+
+// The n arguments as whole numbers; false unless there are exactly n and each
+// is a real holding a whole number.
+bool WholeArgs(int32_t argc, const SValue* args, int32_t n, int32_t* out)
+{
+    if (argc != n) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        if ((args[i].kind & VALUE_KIND_MASK) != VALUE_REAL) return false;
+        double v = args[i].val;
+        if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 2147483647.0) return false;
+        out[i] = (int32_t)v;
+    }
+    return true;
+}
+
+bool ValidTime(int32_t h, int32_t m, int32_t s) { return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59; }
+
+void F_DateValidDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    int32_t a[6];
+    bool ok = WholeArgs(argc, args, 6, a) && Date_IsValidDate(a[2], a[1], a[0]) && ValidTime(a[3], a[4], a[5]);
+    SetReal(result, ok ? 1.0 : 0.0);
+}
+
+void F_DateValidDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    int32_t a[3];
+    SetReal(result, WholeArgs(argc, args, 3, a) && Date_IsValidDate(a[2], a[1], a[0]) ? 1.0 : 0.0);
+}
+
+void F_DateValidTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    int32_t a[3];
+    SetReal(result, WholeArgs(argc, args, 3, a) && ValidTime(a[0], a[1], a[2]) ? 1.0 : 0.0);
+}
+
+// ---- shifting --------------------------------------------------------------------
+
+enum EDateField { FIELD_YEAR, FIELD_MONTH, FIELD_WEEK, FIELD_DAY, FIELD_HOUR, FIELD_MINUTE, FIELD_SECOND };
+
+template <EDateField Field>
+void F_DateInc(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetReal(result, -1.0);
+    if (argc < 2) return;
+    std::tm tm;
+    if (!Date_BreakDown(Num(args, 0), false, &tm)) return;
+    double amount = Num(args, 1);
+    int32_t rounded = Real_RoundToInt32(amount);
+    switch (Field) {
+    case FIELD_YEAR: tm.tm_year += rounded; break;
+    case FIELD_MONTH: tm.tm_mon += rounded; break;
+    case FIELD_WEEK: tm.tm_mday += 7 * rounded; break;
+    case FIELD_DAY: tm.tm_mday += Real_ToInt32(amount); break;
+    case FIELD_HOUR: tm.tm_hour += rounded; break;
+    case FIELD_MINUTE: tm.tm_min += rounded; break;
+    case FIELD_SECOND: tm.tm_sec += rounded; break;
+    }
+    int64_t seconds;
+    if (!Build(&tm, false, &seconds)) return;
+    SetReal(result, Date_SecondsToValue(seconds));
+}
+
+// ---- fields ------------------------------------------------------------------------
+
+enum EDateGet { GET_YEAR, GET_MONTH, GET_WEEK, GET_DAY, GET_HOUR, GET_MINUTE, GET_SECOND, GET_WEEKDAY };
+
+template <EDateGet What>
+void F_DateGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetReal(result, -1.0);
+    std::tm tm;
+    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    int32_t v = 0;
+    switch (What) {
+    case GET_YEAR: v = tm.tm_year + 1900; break;
+    case GET_MONTH: v = tm.tm_mon + 1; break;
+    case GET_WEEK: v = tm.tm_yday / 7; break;
+    case GET_DAY: v = tm.tm_mday; break;
+    case GET_HOUR: v = tm.tm_hour; break;
+    case GET_MINUTE: v = tm.tm_min; break;
+    case GET_SECOND: v = tm.tm_sec; break;
+    case GET_WEEKDAY: v = tm.tm_wday; break;
+    }
+    SetReal(result, v);
+}
+
+template <int64_t Divisor>
+void F_DateOfYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetReal(result, 0.0);
+    std::tm tm;
+    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    int64_t seconds = Date_SecondsIntoYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    // The day count starts at 1 for 1 January; the others at 0.
+    SetReal(result, (double)(seconds / Divisor + (Divisor == 86400 ? 1 : 0)));
+}
+
+// ---- spans and comparisons -------------------------------------------------------------
+
+constexpr double SPAN_YEAR = 0.0027378507871321013;
+constexpr double SPAN_MONTH = 0.03285420944558522;
+
+void Span(SValue* result, int32_t argc, SValue* args, double factor)
+{
+    if (argc < 2) return;
+    SetReal(result, std::fabs(Num(args, 0) - Num(args, 1)) * factor);
+}
+void F_DateYearSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, SPAN_YEAR); }
+void F_DateMonthSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, SPAN_MONTH); }
+void F_DateWeekSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 1.0 / 7.0); }
+void F_DateHourSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 24.0); }
+void F_DateMinuteSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 1440.0); }
+void F_DateSecondSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 86400.0); }
+void F_DateDaySpan(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 2) return;
+    double a = Arg_GetReal(args, 0);
+    double b = Arg_GetReal(args, 1);
+    SetReal(result, std::fabs(a - b));
+}
+
+double Compare(double a, double b) { return a == b ? 0.0 : (a > b ? 1.0 : -1.0); }
+double TimePart(double v)
+{
+    double whole;
+    return std::modf(v, &whole);
+}
+
+void F_DateCompareDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 2) SetReal(result, Compare(Num(args, 0), Num(args, 1)));
+}
+void F_DateCompareDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 2) SetReal(result, Compare(Real_ToInt32(Num(args, 0)), Real_ToInt32(Num(args, 1))));
+}
+void F_DateCompareTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 2) SetReal(result, Compare(TimePart(Num(args, 0)), TimePart(Num(args, 1))));
+}
+void F_DateDateOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 1) SetReal(result, Real_ToInt32(Num(args, 0)));
+}
+void F_DateTimeOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 1) SetReal(result, TimePart(Num(args, 0)));
+}
+
+// ---- text ------------------------------------------------------------------------------
+
+// Printed in the user's locale (LANG / LC_*) through a locale object of its
+// own, so the process-wide locale is never switched.
+void DateString(SValue* result, int32_t argc, SValue* args, const char* format)
+{
+    std::tm tm;
+    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) {
+        SValue_SetString(result, "invalid time");
+        return;
+    }
+    locale_t loc = newlocale(LC_ALL_MASK, "", (locale_t)0);
+    if (loc == (locale_t)0) loc = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    char text[1024];
+    size_t n = loc ? strftime_l(text, sizeof(text), format, &tm, loc) : strftime(text, sizeof(text), format, &tm);
+    if (loc) freelocale(loc);
+    text[n < sizeof(text) ? n : 0] = '\0';
+    SValue_SetString(result, text);
+}
+void F_DateDatetimeString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DateString(r, c, a, "%c"); }
+void F_DateDateString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DateString(r, c, a, "%x"); }
+void F_DateTimeString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DateString(r, c, a, "%X"); }
+
+// ---- calendar ---------------------------------------------------------------------------
+
+void F_DateDaysInMonth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    std::tm tm;
+    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    SetReal(result, DaysInMonth(tm.tm_mon, tm.tm_year + 1900));
+}
+void F_DateDaysInYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    std::tm tm;
+    bool leap = argc >= 1 && Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm) && Date_IsLeapYear(tm.tm_year + 1900);
+    SetReal(result, leap ? 366.0 : 365.0);
+}
+void F_DateLeapYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    std::tm tm;
+    bool leap = argc >= 1 && Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm) && Date_IsLeapYear(tm.tm_year + 1900);
+    SetReal(result, leap ? 1.0 : 0.0);
+}
+void F_DateIsToday(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    std::tm tm;
+    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    std::tm now = Date_GetCurrentTime();
+    bool same = tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon && tm.tm_yday == now.tm_yday;
+    SetReal(result, same ? 1.0 : 0.0);
+}
+void F_DateSetTimezone(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc >= 1) g_DateUseLocalTime = Real_RoundToInt32(Num(args, 0)) == 0 ? 1 : 0;
+}
+void F_DateGetTimezone(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SetReal(result, g_DateUseLocalTime ? 0.0 : 1.0);
+}
+
+} // namespace
+
+bool Date_IsLeapYear(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool Date_IsValidDate(int32_t day, int32_t month, int32_t year)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
+    return day >= 1 && day <= DaysInMonth(month - 1, year);
+}
+
+int64_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+{
+    int64_t days = 0;
+    for (int m = 0; m < month - 1 && m < 12; ++m) days += DaysInMonth(m, year);
+    days += day - 1;
+    return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+bool Date_ValueToSeconds(double value, int64_t* seconds)
+{
+    double s = std::floor((value - DATE_UNIX_EPOCH) * SECONDS_PER_DAY);
+    if (!(s >= (double)DATE_SECONDS_MIN && s <= (double)DATE_SECONDS_MAX)) return false; // NaN fails too
+    *seconds = (int64_t)s;
+    return true;
+}
+
+double Date_SecondsToValue(int64_t seconds) { return ((double)seconds + 0.5) / SECONDS_PER_DAY + DATE_UNIX_EPOCH; }
+
+bool Date_BreakDown(double value, bool local, std::tm* out)
+{
+    int64_t seconds;
+    if (!Date_ValueToSeconds(value, &seconds)) return false;
+    time_t t = (time_t)seconds;
+    if (local) tzset();
+    return (local ? localtime_r(&t, out) : gmtime_r(&t, out)) != nullptr;
+}
+
+std::tm Date_GetCurrentTime()
+{
+    time_t now = time(nullptr);
+    std::tm tm{};
+    if (g_DateUseLocalTime) {
+        tzset();
+        localtime_r(&now, &tm);
+    } else {
+        gmtime_r(&now, &tm);
+    }
+    return tm;
+}
+
+void Date_RegisterFunctions()
+{
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+        int32_t argc;
+    } kFunctions[] = {
+        {"date_current_datetime", F_DateCurrentDatetime, 0},
+        {"date_current_date", F_DateCurrentDatetime, 0},
+        {"date_current_time", F_DateCurrentDatetime, 0},
+        {"date_create_datetime", F_DateCreateDatetime, 6},
+        {"date_create_date", F_DateCreateDate, 3},
+        {"date_create_time", F_DateCreateTime, 3},
+        {"date_valid_datetime", F_DateValidDatetime, 6},
+        {"date_valid_date", F_DateValidDate, 3},
+        {"date_valid_time", F_DateValidTime, 3},
+        {"date_inc_year", F_DateInc<FIELD_YEAR>, 2},
+        {"date_inc_month", F_DateInc<FIELD_MONTH>, 2},
+        {"date_inc_week", F_DateInc<FIELD_WEEK>, 2},
+        {"date_inc_day", F_DateInc<FIELD_DAY>, 2},
+        {"date_inc_hour", F_DateInc<FIELD_HOUR>, 2},
+        {"date_inc_minute", F_DateInc<FIELD_MINUTE>, 2},
+        {"date_inc_second", F_DateInc<FIELD_SECOND>, 2},
+        {"date_get_year", F_DateGet<GET_YEAR>, 1},
+        {"date_get_month", F_DateGet<GET_MONTH>, 1},
+        {"date_get_week", F_DateGet<GET_WEEK>, 1},
+        {"date_get_day", F_DateGet<GET_DAY>, 1},
+        {"date_get_hour", F_DateGet<GET_HOUR>, 1},
+        {"date_get_minute", F_DateGet<GET_MINUTE>, 1},
+        {"date_get_second", F_DateGet<GET_SECOND>, 1},
+        {"date_get_weekday", F_DateGet<GET_WEEKDAY>, 1},
+        {"date_get_day_of_year", F_DateOfYear<86400>, 1},
+        {"date_get_hour_of_year", F_DateOfYear<3600>, 1},
+        {"date_get_minute_of_year", F_DateOfYear<60>, 1},
+        {"date_get_second_of_year", F_DateOfYear<1>, 1},
+        {"date_year_span", F_DateYearSpan, 2},
+        {"date_month_span", F_DateMonthSpan, 2},
+        {"date_week_span", F_DateWeekSpan, 2},
+        {"date_day_span", F_DateDaySpan, 2},
+        {"date_hour_span", F_DateHourSpan, 2},
+        {"date_minute_span", F_DateMinuteSpan, 2},
+        {"date_second_span", F_DateSecondSpan, 2},
+        {"date_compare_datetime", F_DateCompareDatetime, 2},
+        {"date_compare_date", F_DateCompareDate, 2},
+        {"date_compare_time", F_DateCompareTime, 2},
+        {"date_date_of", F_DateDateOf, 1},
+        {"date_time_of", F_DateTimeOf, 1},
+        {"date_datetime_string", F_DateDatetimeString, 1},
+        {"date_date_string", F_DateDateString, 1},
+        {"date_time_string", F_DateTimeString, 1},
+        {"date_days_in_month", F_DateDaysInMonth, 1},
+        {"date_days_in_year", F_DateDaysInYear, 1},
+        {"date_leap_year", F_DateLeapYear, 1},
+        {"date_is_today", F_DateIsToday, 1},
+        {"date_set_timezone", F_DateSetTimezone, 1},
+        {"date_get_timezone", F_DateGetTimezone, 0},
+    };
+    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+}

@@ -1,0 +1,102 @@
+// The external-call built-ins: define, call and free functions of native
+// libraries through the external-call layer. They are registered only while
+// external calls are allowed.
+#include "base/RealConvert.h"
+#include "builtins/core/Function_Misc.h"
+#include "script/ExtDLL.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+// The path and name arguments must hold text; a definition without them is
+// refused like any other failed definition.
+bool TextArgs(const SValue* args)
+{
+    for (int i = 0; i < 2; ++i)
+        if ((args[i].kind & VALUE_KIND_MASK) != VALUE_STRING || args[i].str == nullptr) return false;
+    return true;
+}
+
+int32_t Rounded(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
+
+void Define(SValue* result, const SValue* args, int32_t callKind, int32_t n, const int32_t* kinds, int32_t resultType)
+{
+    int32_t id = -1;
+    if (TextArgs(args)) id = ExtDLL_Define(args[0].str, args[1].str, callKind, n, kinds, resultType == 1);
+    SValue_SetReal(result, id);
+    if (id == -1) Code_Error_Runtime("Error defining an external function.", false);
+}
+
+// The fixed forms of N = 0..4 arguments: path, name, N types, result type.
+template <int N>
+void DefineTyped(SValue* result, int32_t argc, const SValue* args)
+{
+    if (argc < N + 3) return;
+    int32_t kinds[EXTDLL_MAX_ARGS] = {};
+    for (int i = 0; i < N; ++i) kinds[i] = Rounded(args, 2 + i) == 1 ? EXTDLL_KIND_STRING : EXTDLL_KIND_REAL;
+    Define(result, args, 0, N, kinds, Rounded(args, 2 + N));
+}
+
+// The fixed forms of N = 5..8 real arguments: path, name, result type.
+template <int N>
+void DefineReals(SValue* result, int32_t argc, const SValue* args)
+{
+    if (argc < 3) return;
+    int32_t kinds[EXTDLL_MAX_ARGS] = {};
+    Define(result, args, 0, N, kinds, Rounded(args, 2));
+}
+
+} // namespace
+
+void F_ExternalDefine(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    int32_t n = argc >= 5 ? Rounded(args, 4) : -1;
+    if (argc < 5 || n < 0 || argc != 5 + n) {
+        Code_Error_Runtime("Wrong number of arguments to external_define()", false);
+        return;
+    }
+    if (n > EXTDLL_MAX_ARGS) {
+        Code_Error_Runtime("DLL functions can have at most 16 arguments", false);
+        return;
+    }
+    int32_t kinds[EXTDLL_MAX_ARGS] = {};
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t type = Rounded(args, 5 + i);
+        if (n > 4 && type != 0) {
+            Code_Error_Runtime("DLL functions with more than 4 arguments cannot have string arguments", false);
+            return;
+        }
+        kinds[i] = type == 1 ? EXTDLL_KIND_STRING : EXTDLL_KIND_REAL;
+    }
+    Define(result, args, Rounded(args, 2), n, kinds, Rounded(args, 3));
+}
+
+void F_ExternalDefine0(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<0>(r, c, a); }
+void F_ExternalDefine1(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<1>(r, c, a); }
+void F_ExternalDefine2(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<2>(r, c, a); }
+void F_ExternalDefine3(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<3>(r, c, a); }
+void F_ExternalDefine4(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<4>(r, c, a); }
+void F_ExternalDefine5(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<5>(r, c, a); }
+void F_ExternalDefine6(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<6>(r, c, a); }
+void F_ExternalDefine7(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<7>(r, c, a); }
+void F_ExternalDefine8(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<8>(r, c, a); }
+
+// external_call and external_call0 .. external_call8: the id, then the
+// values. A defined function takes at most 16 values; more are refused
+// before anything is gathered.
+void F_ExternalCall(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 1 || argc - 1 > EXTDLL_MAX_ARGS) return;
+    ExtDLL_Call(Rounded(args, 0), argc - 1, args + 1, result);
+}
+
+void F_ExternalCallN(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+{
+    F_ExternalCall(result, self, other, argc, args);
+}
+
+void F_ExternalFree(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_STRING || args[0].str == nullptr) return;
+    ExtDLL_Free(args[0].str);
+}

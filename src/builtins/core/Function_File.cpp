@@ -1,0 +1,632 @@
+// File-handle built-ins: binary files (file_bin_*) and text files
+// (file_text_*) opened by handle, and the single-file text built-ins
+// (file_open_read ... file_writeln) that keep one text file open at a time.
+//
+// Handle files go through the in-memory file API (FOpen): the whole file is
+// read when it opens and a writable one is written back, as a whole, when it
+// closes. The single file is a buffered C file on the mapped path, read and
+// written with CR LF line ends (a written LF becomes CR LF, a CR LF read
+// back is one LF), so files written by either family read the same.
+#include "builtins/core/Function_File.h"
+#include "builtins/net/Function_Http.h"
+#include "builtins/core/Function_Json.h"
+#include "builtins/core/Function_Zip.h"
+
+#include "base/Console.h"
+#include "base/FOpen.h"
+#include "base/FileM.h"
+#include "base/LoadSave.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "base/TextSlot.h"
+#include "builtins/BuiltinServices.h"
+#include "builtins/core/Function_Math.h"
+#include "builtins/Register.h"
+#include "runner/Async_Request.h"
+#include "script/Code_Function.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int MAP_PATH_SIZE = 1024;
+
+struct SBinaryFile {
+    char* path;
+    int32_t mode; // 0 read, 1 write, 2 read-write
+    SFOpenFile* file;
+};
+
+struct STextFile {
+    char* path;
+    SFOpenFile* file; // slots 1..31
+    FILE* single;     // slot 0
+};
+
+constexpr int TEXT_CLOSED = 0, TEXT_READING = 1, TEXT_WRITING = 2;
+
+SBinaryFile g_BinaryFiles[FILE_MAX_HANDLES];
+uint8_t g_BinaryInUse[FILE_MAX_HANDLES];
+STextFile g_TextFiles[FILE_MAX_HANDLES];
+int32_t g_TextInUse[FILE_MAX_HANDLES];
+
+void Report(const char* message) { Function_Error(false, "%s", message); }
+
+int32_t ArgRound(const SValue* args, int32_t i) { return Real_RoundToInt32(Function_ArgReal(args, i)); }
+
+bool ValidBinary(int32_t h) { return h >= 1 && h < FILE_MAX_HANDLES && g_BinaryInUse[h] == 1; }
+
+int32_t FreeBinarySlot()
+{
+    for (int32_t h = 1; h < FILE_MAX_HANDLES; ++h)
+        if (!g_BinaryInUse[h]) return h;
+    return -1;
+}
+
+int32_t FreeTextSlot()
+{
+    for (int32_t h = 1; h < FILE_MAX_HANDLES; ++h)
+        if (g_TextInUse[h] == TEXT_CLOSED) return h;
+    return -1;
+}
+
+// The text handle h when it is open in the wanted state, else null.
+SFOpenFile* TextHandle(const SValue* args, int32_t state)
+{
+    int32_t h = ArgRound(args, 0);
+    if (h < 1 || h >= FILE_MAX_HANDLES || g_TextInUse[h] != state) return nullptr;
+    return g_TextFiles[h].file;
+}
+
+// ---- binary files --------------------------------------------------------------------------------
+
+void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    int32_t h = FreeBinarySlot();
+    if (h < 0) {
+        Report("Cannot open another file (maximum exceeded).");
+        return;
+    }
+    const char* name = File_StringArg(args, argc, 0);
+    SBinaryFile& slot = g_BinaryFiles[h];
+    if (slot.file) FOpen_Close(slot.file);
+    slot.file = nullptr;
+    TextSlot_Free(slot.path);
+
+    char path[MAP_PATH_SIZE];
+    File_ChooseReadPath(path, sizeof path, name, true);
+    int32_t mode = ArgRound(args, 1);
+    const char* letters = mode == 0 ? "rb" : (mode == 1 ? "wb" : "rw");
+    if (mode != 0 && mode != 1) mode = 2;
+    if (mode != 0) File_EnsureDirectory(path);
+    SFOpenFile* file = path[0] ? FOpen_Open(path, letters) : nullptr;
+    if (!file) {
+        g_DebugConsole->Output("Error opening binary file %s\n", name ? name : "");
+        return;
+    }
+    slot.path = MemStrDup(path);
+    slot.mode = mode;
+    slot.file = file;
+    g_BinaryInUse[h] = 1;
+    SValue_SetReal(result, h);
+}
+
+void F_FileBinRewrite(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    int32_t h = ArgRound(args, 0);
+    if (!ValidBinary(h)) {
+        Report("Trying to rewrite unopened file.");
+        return;
+    }
+    SBinaryFile& slot = g_BinaryFiles[h];
+    FOpen_Close(slot.file);
+    slot.file = FOpen_Open(slot.path, "wb+");
+    FOpen_Seek(slot.file, 0, 0);
+    slot.mode = 1;
+}
+
+void F_FileBinClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    int32_t h = ArgRound(args, 0);
+    if (!ValidBinary(h)) {
+        Report("Trying to close unopened file.");
+        return;
+    }
+    SBinaryFile& slot = g_BinaryFiles[h];
+    FOpen_Close(slot.file);
+    slot.file = nullptr;
+    TextSlot_Free(slot.path);
+    g_BinaryInUse[h] = 0;
+}
+
+// The open binary file of handle argument 0, or null after reporting.
+SBinaryFile* OpenBinary(const SValue* args)
+{
+    int32_t h = ArgRound(args, 0);
+    if (!ValidBinary(h)) {
+        Report("File is not opened.");
+        return nullptr;
+    }
+    return &g_BinaryFiles[h];
+}
+
+void F_FileBinPosition(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    if (SBinaryFile* f = OpenBinary(args)) SValue_SetReal(result, FOpen_Tell(f->file));
+}
+
+void F_FileBinSize(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SBinaryFile* f = OpenBinary(args);
+    if (!f) return;
+    int position = FOpen_Tell(f->file);
+    int size = FOpen_Seek(f->file, 0, 2);
+    FOpen_Seek(f->file, position, 0);
+    SValue_SetReal(result, size);
+}
+
+void F_FileBinSeek(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    if (SBinaryFile* f = OpenBinary(args)) FOpen_Seek(f->file, ArgRound(args, 1), 0);
+}
+
+void F_FileBinReadByte(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SBinaryFile* f = OpenBinary(args);
+    if (!f) return;
+    uint8_t byte = 0;
+    if (f->mode == 1 || FOpen_Read(&byte, 1, 1, f->file) != 1) {
+        Report("Error reading byte.");
+        return;
+    }
+    SValue_SetReal(result, byte);
+}
+
+void F_FileBinWriteByte(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SBinaryFile* f = OpenBinary(args);
+    if (!f || f->mode == 0) return;
+    uint8_t byte = (uint8_t)(ArgRound(args, 1) & 0xFF);
+    FOpen_Write(&byte, 1, 1, f->file);
+}
+
+// ---- text files by handle ------------------------------------------------------------------------
+
+// Takes the first free text handle, freeing a path a failed open left in it;
+// -1 (reported) when none is free.
+int32_t TakeTextSlot()
+{
+    int32_t h = FreeTextSlot();
+    if (h < 0) {
+        Report("Cannot open another file (maximum exceeded).");
+        return -1;
+    }
+    TextSlot_Free(g_TextFiles[h].path);
+    return h;
+}
+
+void F_FileTextOpenFromString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    int32_t h = TakeTextSlot();
+    if (h < 0) return;
+    if (argc < 1 || !SValue_IsString(&args[0])) {
+        g_DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+        return;
+    }
+    const char* text = args[0].str ? args[0].str : "";
+    size_t length = std::strlen(text);
+    if (length > (size_t)INT32_MAX) return;
+    g_TextFiles[h].file = FOpen_OpenFromBytes(text, (int)length);
+    g_TextFiles[h].path = MemStrDup("FileFromString");
+    g_TextInUse[h] = TEXT_READING;
+    SValue_SetReal(result, h);
+}
+
+void F_FileTextOpenRead(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    int32_t h = TakeTextSlot();
+    if (h < 0) return;
+    if (argc < 1 || !SValue_IsString(&args[0]) || !args[0].str) {
+        g_DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+        return;
+    }
+    const char* name = args[0].str;
+    char path[MAP_PATH_SIZE];
+    if (!File_ChooseReadPath(path, sizeof path, name, false)) {
+        g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+        return;
+    }
+    g_TextFiles[h].path = MemStrDup(path);
+    SFOpenFile* file = FOpen_Open(path, "rt");
+    if (!file) {
+        g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
+        return;
+    }
+    g_TextFiles[h].file = file;
+    g_TextInUse[h] = TEXT_READING;
+    SValue_SetReal(result, h);
+}
+
+// file_text_open_write and file_text_open_append.
+template <bool Append>
+void F_FileTextOpenForWriting(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SValue_SetReal(result, -1.0);
+    int32_t h = TakeTextSlot();
+    if (h < 0) return;
+    const char* name = File_StringArg(args, argc, 0);
+    if (!name) return;
+    char path[MAP_PATH_SIZE];
+    LoadSave_MapSavePath(path, sizeof path, name);
+    if (path[0] && Append && !LoadSave_SaveFileExists(name) && LoadSave_GameFileExists(name)) {
+        // Appending to a file of the game: the save area gets a copy of it
+        // first, and the game's own file stays as it is.
+        int size = 0;
+        uint8_t* bytes = LoadSave_ReadGameFile(name, &size);
+        if (bytes) LoadSave_WriteFile(path, bytes, size);
+        MemoryManager_Free(bytes);
+    }
+    File_EnsureDirectory(path);
+    g_TextFiles[h].path = MemStrDup(path);
+    SFOpenFile* file = path[0] ? FOpen_Open(path, Append ? "a+" : "w") : nullptr;
+    if (!file) {
+        g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
+        return;
+    }
+    g_TextFiles[h].file = file;
+    g_TextInUse[h] = TEXT_WRITING;
+    SValue_SetReal(result, h);
+}
+
+void F_FileTextClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    int32_t h = ArgRound(args, 0);
+    if (h < 1 || h >= FILE_MAX_HANDLES) {
+        Report("Trying to close text file that has not been opened.");
+        return;
+    }
+    if (g_TextInUse[h] != TEXT_CLOSED) {
+        TextSlot_Free(g_TextFiles[h].path);
+        FOpen_Close(g_TextFiles[h].file);
+        g_TextFiles[h].file = nullptr;
+    }
+    g_TextInUse[h] = TEXT_CLOSED;
+}
+
+// Collects bytes for a text result.
+struct STextCollector {
+    std::string text;
+    void Put(int c) { text.push_back((char)c); }
+    void SetResult(SValue* result) { SValue_SetString(result, text.c_str()); }
+};
+
+SFOpenFile* ReadingHandle(const SValue* args)
+{
+    SFOpenFile* f = TextHandle(args, TEXT_READING);
+    if (!f) Report("File is not opened for reading.");
+    return f;
+}
+
+SFOpenFile* WritingHandle(const SValue* args)
+{
+    SFOpenFile* f = TextHandle(args, TEXT_WRITING);
+    if (!f) Report("File not opened for writing.");
+    return f;
+}
+
+void F_FileTextReadString(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SFOpenFile* f = ReadingHandle(args);
+    if (!f) return;
+    STextCollector out;
+    while (!FOpen_AtEnd(f)) {
+        int c = FOpen_ReadByte(f);
+        if (c == '\r' || c == '\n') {
+            // The line end is not taken: the next read starts on it.
+            FOpen_Seek(f, -1, 1);
+            break;
+        }
+        out.Put(c);
+    }
+    out.SetResult(result);
+}
+
+void F_FileTextReadLn(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SFOpenFile* f = ReadingHandle(args);
+    if (!f) return;
+    STextCollector out;
+    while (!FOpen_AtEnd(f)) {
+        int c = FOpen_ReadByte(f);
+        out.Put(c);
+        if (c == '\n') break;
+    }
+    out.SetResult(result);
+}
+
+void F_FileTextReadReal(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SFOpenFile* f = ReadingHandle(args);
+    if (!f) return;
+    double value = 0.0;
+    FOpen_ReadReal(f, &value);
+    SValue_SetReal(result, value);
+}
+
+void F_FileTextEof(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    if (SFOpenFile* f = ReadingHandle(args)) SValue_SetReal(result, FOpen_AtEnd(f) ? 1.0 : 0.0);
+}
+
+void F_FileTextEoln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    if (SFOpenFile* f = ReadingHandle(args)) SValue_SetReal(result, FOpen_AtLineEnd(f) ? 1.0 : 0.0);
+}
+
+void F_FileTextWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SFOpenFile* f = WritingHandle(args);
+    if (!f) return;
+    if (argc > 1 && SValue_IsString(&args[1])) {
+        FOpen_WriteText(f, args[1].str);
+        return;
+    }
+    // Any other value is written as its text form.
+    char* text = argc > 1 ? SValue_ToText(&args[1]) : nullptr;
+    FOpen_WriteText(f, text);
+    MemoryManager_Free(text);
+}
+
+void F_FileTextWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SFOpenFile* f = WritingHandle(args);
+    if (!f) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%g ", Function_ArgReal(args, 1));
+    FOpen_WriteText(f, text);
+}
+
+void F_FileTextWriteLn(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    if (SFOpenFile* f = WritingHandle(args)) FOpen_WriteText(f, "\n");
+}
+
+// ---- the single file (text slot 0) ---------------------------------------------------------------
+
+STextFile& Single() { return g_TextFiles[0]; }
+
+void CloseSingle()
+{
+    if (Single().single) std::fclose(Single().single);
+    Single().single = nullptr;
+    TextSlot_Free(Single().path);
+    g_TextInUse[0] = TEXT_CLOSED;
+}
+
+// The next character of the single file as text mode reads it: CR LF is one
+// LF. EOF at the end.
+int SingleGetChar(FILE* f)
+{
+    int c = std::fgetc(f);
+    if (c == '\r') {
+        int next = std::fgetc(f);
+        if (next == '\n') return '\n';
+        if (next != EOF) std::ungetc(next, f);
+    }
+    return c;
+}
+
+// Writes text with every LF as CR LF, as a text-mode file does.
+void SinglePutText(FILE* f, const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') std::fputc('\r', f);
+        std::fputc(*p, f);
+    }
+}
+
+void F_FileOpenRead(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    CloseSingle();
+    const char* name = File_StringArg(args, argc, 0);
+    char path[MAP_PATH_SIZE];
+    if (!name || !File_ChooseReadPath(path, sizeof path, name, false)) return;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return;
+    Single().path = MemStrDup(path);
+    Single().single = f;
+    g_TextInUse[0] = TEXT_READING;
+}
+
+template <bool Append>
+void F_FileOpenForWriting(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    const char* name = File_StringArg(args, argc, 0);
+    if (!name) {
+        Report(Append ? "Error opening file for appending." : "Error opening file for writing.");
+        return;
+    }
+    CloseSingle();
+    char path[MAP_PATH_SIZE];
+    LoadSave_MapSavePath(path, sizeof path, name);
+    if (!path[0]) return;
+    File_EnsureDirectory(path);
+    FILE* f = std::fopen(path, Append ? "ab+" : "wb+");
+    if (!f) return;
+    Single().path = MemStrDup(path);
+    Single().single = f;
+    g_TextInUse[0] = TEXT_WRITING;
+}
+
+void F_FileClose(SValue*, CInstance*, CInstance*, int32_t, SValue*) { CloseSingle(); }
+
+FILE* SingleFor(int32_t state, const char* message)
+{
+    if (g_TextInUse[0] == state && Single().single) return Single().single;
+    Report(message);
+    return nullptr;
+}
+
+void F_FileReadString(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    FILE* f = SingleFor(TEXT_READING, "File not opened for reading.");
+    if (!f) return;
+    STextCollector out;
+    while (out.text.size() < 1023) {
+        int c = SingleGetChar(f);
+        if (c == EOF || c == '\n' || c == '\r') break;
+        out.Put(c);
+    }
+    out.SetResult(result);
+}
+
+void F_FileReadLn(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    FILE* f = SingleFor(TEXT_READING, "File not opened for reading.");
+    if (!f) return;
+    STextCollector out;
+    while (out.text.size() < 1023) {
+        int c = SingleGetChar(f);
+        if (c == EOF) break;
+        out.Put(c);
+        if (c == '\n') break;
+    }
+    out.SetResult(result);
+}
+
+void F_FileReadReal(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    FILE* f = SingleFor(TEXT_READING, "File not opened for reading.");
+    if (!f) return;
+    double value = 0.0;
+    if (std::fscanf(f, "%lf", &value) != 1) value = 0.0;
+    SValue_SetReal(result, value);
+}
+
+void F_FileEof(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    FILE* f = SingleFor(TEXT_READING, "File is not opened for reading.");
+    if (!f) return;
+    SValue_SetReal(result, std::feof(f) ? 1.0 : 0.0);
+}
+
+void F_FileWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.");
+    if (!f) return;
+    char* text = argc > 0 ? SValue_ToText(&args[0]) : nullptr;
+    if (text) SinglePutText(f, text);
+    MemoryManager_Free(text);
+}
+
+void F_FileWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.");
+    if (!f) return;
+    std::fprintf(f, "%10.4f", Function_ArgReal(args, 0));
+}
+
+void F_FileWriteLn(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+{
+    if (FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.")) SinglePutText(f, "\n");
+}
+
+} // namespace
+
+bool File_ChooseReadPath(char* path, int capacity, const char* name, bool orSavePath)
+{
+    path[0] = '\0';
+    if (!name) return false;
+    if (LoadSave_SaveFileExists(name)) LoadSave_MapSavePath(path, capacity, name);
+    else if (LoadSave_GameFileExists(name)) LoadSave_MapLoadPath(path, capacity, name);
+    else if (orSavePath) LoadSave_MapSavePath(path, capacity, name);
+    return path[0] != '\0';
+}
+
+void File_ResetBinaryFileSlots()
+{
+    for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
+        g_BinaryFiles[i] = SBinaryFile{};
+        g_BinaryInUse[i] = 0;
+    }
+}
+
+void File_ResetTextFileSlots()
+{
+    for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
+        g_TextFiles[i] = STextFile{};
+        g_TextInUse[i] = TEXT_CLOSED;
+    }
+}
+
+void File_CloseAllBinary()
+{
+    for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
+        SBinaryFile& slot = g_BinaryFiles[i];
+        if (slot.file) FOpen_Close(slot.file);
+        slot.file = nullptr;
+        TextSlot_Free(slot.path);
+        g_BinaryInUse[i] = 0;
+    }
+    Async_FreeAll();
+}
+
+void File_RegisterHandleFunctions()
+{
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+        int32_t argc;
+    } kFunctions[] = {
+        {"file_bin_open", F_FileBinOpen, 2},
+        {"file_bin_rewrite", F_FileBinRewrite, 1},
+        {"file_bin_close", F_FileBinClose, 1},
+        {"file_bin_position", F_FileBinPosition, 1},
+        {"file_bin_size", F_FileBinSize, 1},
+        {"file_bin_seek", F_FileBinSeek, 2},
+        {"file_bin_read_byte", F_FileBinReadByte, 1},
+        {"file_bin_write_byte", F_FileBinWriteByte, 2},
+        {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+        {"file_text_open_read", F_FileTextOpenRead, 1},
+        {"file_text_open_write", F_FileTextOpenForWriting<false>, 1},
+        {"file_text_open_append", F_FileTextOpenForWriting<true>, 1},
+        {"file_text_close", F_FileTextClose, 1},
+        {"file_text_read_string", F_FileTextReadString, 1},
+        {"file_text_read_real", F_FileTextReadReal, 1},
+        {"file_text_readln", F_FileTextReadLn, 1},
+        {"file_text_eof", F_FileTextEof, 1},
+        {"file_text_eoln", F_FileTextEoln, 1},
+        {"file_text_write_string", F_FileTextWriteString, 2},
+        {"file_text_write_real", F_FileTextWriteReal, 2},
+        {"file_text_writeln", F_FileTextWriteLn, 1},
+        {"file_open_read", F_FileOpenRead, 1},
+        {"file_open_write", F_FileOpenForWriting<false>, 1},
+        {"file_open_append", F_FileOpenForWriting<true>, 1},
+        {"file_close", F_FileClose, 0},
+        {"file_read_string", F_FileReadString, 0},
+        {"file_read_real", F_FileReadReal, 0},
+        {"file_readln", F_FileReadLn, 0},
+        {"file_eof", F_FileEof, 0},
+        {"file_write_string", F_FileWriteString, 1},
+        {"file_write_real", F_FileWriteReal, 1},
+        {"file_writeln", F_FileWriteLn, 0},
+    };
+    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+}
+
+void InitFileFunctions()
+{
+    File_ResetBinaryFileSlots();
+    File_ResetTextFileSlots();
+    File_RegisterHandleFunctions();
+    File_RegisterSystemFunctions();
+    File_RegisterIniFunctions();
+    File_RegisterHttpFunctions();
+    File_RegisterJsonFunctions();
+    File_RegisterZipFunctions();
+}

@@ -1,0 +1,667 @@
+#include "builtins/core/Function_Math.h"
+
+#include "base/Common.h"
+#include "base/RealConvert.h"
+#include "base/Timing.h"
+#include "builtins/core/Function_String.h"
+#include "builtins/Register.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// pi rounded to single precision and widened back: every conversion between
+// degrees and radians uses it, which is what makes dsin(180) exactly 0.
+constexpr double PI_F = 3.1415927410125732;
+// Results of the trigonometry closer to 0 than this become exactly 0.
+constexpr double TRIG_ZERO = (double)0.00001f;
+// lengthdir results this close past an integer snap to it.
+constexpr double LENGTHDIR_SNAP = (double)0.0001f;
+
+// v rounded to the nearest single-precision number and widened back. Values
+// beyond the single range become infinities (IEEE 754 conversion).
+inline double Single(double v) { return (double)(float)v; }
+
+inline double Arg(const SValue* args, int32_t i) { return Function_ArgReal(args, i); }
+
+void SetBool(SValue* result, bool b) { SValue_SetReal(result, b ? 1.0 : 0.0); }
+
+// ---- type tests --------------------------------------------------------------------------------
+// The whole kind word is compared, flags included: a real marked as a nested
+// ds_map is not "a real" here.
+
+template <uint32_t Kind>
+void F_IsKind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    SetBool(result, argc >= 1 && args[0].kind == Kind);
+}
+
+// ---- arrays ------------------------------------------------------------------------------------
+
+bool IsArrayArg(const SValue* v) { return v->kind == VALUE_ARRAY && v->arr != nullptr; }
+
+// row * 32000 + column as the element index; false when it does not fit in
+// 32 bits or lands on the "whole value" marker, which no element has.
+bool ElementIndex(int64_t row, int64_t column, int32_t* index)
+{
+    int64_t i = row * ARRAY_ROW_STRIDE + column;
+    if (i <= INT32_MIN || i > INT32_MAX) return false;
+    *index = (int32_t)i;
+    return true;
+}
+
+void ReadElement(SValue* result, SValue* array, int32_t index)
+{
+    if (index == ARRAY_INDEX_NONE) return;
+    // An index outside the array leaves real 0; the built-in adds no message.
+    SValue_GetIndexed(result, array, index);
+}
+
+void F_ArrayLength1D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc < 1 || !IsArrayArg(&args[0]) || args[0].arr->rowCount < 1) return;
+    SValue_SetReal(result, args[0].arr->rows[0].length);
+}
+
+void F_ArrayLength2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 2 || !IsArrayArg(&args[0]) || args[1].kind != VALUE_REAL) return;
+    int32_t n = Real_ToInt32(args[1].val);
+    if (n < 0 || n >= args[0].arr->rowCount) return;
+    SValue_SetReal(result, args[0].arr->rows[n].length);
+}
+
+void F_ArrayHeight2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 1 || !IsArrayArg(&args[0])) return;
+    SValue_SetReal(result, args[0].arr->rowCount);
+}
+
+void F_ArrayGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 2 || !IsArrayArg(&args[0])) return;
+    ReadElement(result, &args[0], Arg_GetInt32(args, 1));
+}
+
+void F_ArrayGet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 3 || !IsArrayArg(&args[0])) return;
+    int32_t index;
+    if (ElementIndex(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &index)) ReadElement(result, &args[0], index);
+}
+
+enum SetResult { SET_ZERO, SET_PRE, SET_POST };
+
+// Writes element `index` of the array the first argument refers to, in place
+// (every holder of the array sees the write).
+void WriteElement(SValue* result, SValue* array, int32_t index, const SValue* value, SetResult mode)
+{
+    if (mode == SET_POST) ReadElement(result, array, index);
+    if (index != ARRAY_INDEX_NONE) SValueArray_SetElement(array, value, index);
+    if (mode == SET_PRE) SValue_Assign(result, value);
+}
+
+template <SetResult Mode>
+void F_ArraySet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 3 || !IsArrayArg(&args[0])) return;
+    WriteElement(result, &args[0], Arg_GetInt32(args, 1), &args[2], Mode);
+}
+
+template <SetResult Mode>
+void F_ArraySet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 4 || !IsArrayArg(&args[0])) return;
+    int32_t index;
+    if (!ElementIndex(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &index)) return;
+    WriteElement(result, &args[0], index, &args[3], Mode);
+}
+
+// ---- random numbers ----------------------------------------------------------------------------
+
+void F_Random(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, Common_RandomReal(1.0) * Arg(args, 0));
+}
+
+void F_RandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double a = Arg(args, 0), b = Arg(args, 1);
+    double lo = a < b ? a : b;
+    double width = a < b ? b - a : a - b;
+    SValue_SetReal(result, Common_RandomReal(1.0) * width + lo);
+}
+
+void F_IRandom(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x = Arg(args, 0);
+    double s = x < 0 ? -1.0 : 1.0;
+    SValue_SetReal(result, (double)Math_RandomInt64(Real_ToInt64(x + s)));
+}
+
+void F_IRandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double a = Arg(args, 0), b = Arg(args, 1);
+    double lo, width;
+    if (a < b) {
+        lo = a;
+        width = b - a;
+    } else {
+        lo = b;
+        width = a - b;
+    }
+    // 64-bit addition that wraps instead of overflowing.
+    uint64_t sum = (uint64_t)Real_ToInt64(lo) + (uint64_t)Math_RandomInt64(Real_ToInt64(width + 1.0));
+    SValue_SetReal(result, (double)(int64_t)sum);
+}
+
+void F_RandomSetSeed(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    Common_SeedRandom((int32_t)Real_ToUInt32Wrap(Arg(args, 0)));
+}
+
+void F_RandomGetSeed(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, (double)(uint32_t)g_RandomState.seed);
+}
+
+void F_Randomize(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    uint64_t t = (uint64_t)Timing_GetMicroseconds() + (uint64_t)g_TimerStart;
+    uint32_t lo = (uint32_t)t, hi = (uint32_t)(t >> 32);
+    uint32_t seed = (hi + lo) ^ ((lo >> 16) & 0xFFFFu) ^ (lo << 16);
+    Common_SeedRandom((int32_t)seed);
+    SValue_SetReal(result, (double)(int32_t)seed);
+}
+
+void F_Choose(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc <= 0) return;
+    SValue_Assign(result, &args[Common_RandomInt(argc)]);
+}
+
+// ---- arithmetic and rounding -------------------------------------------------------------------
+
+void F_Abs(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::fabs(Single(Arg(args, 0))));
+}
+
+void F_Round(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    // Halves go to the even neighbour; outside 32 bits the x86 result, -2^31.
+    SValue_SetReal(result, Real_RoundToInt32(Arg(args, 0)));
+}
+
+void F_Floor(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::floor(Arg(args, 0))); }
+void F_Ceil(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::ceil(Arg(args, 0))); }
+
+void F_Sign(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x = Arg(args, 0);
+    // A NaN compares as "below" here, as the x87 comparison this mirrors did.
+    SValue_SetReal(result, (std::isnan(x) || x < 0) ? -1.0 : (x == 0 ? 0.0 : 1.0));
+}
+
+void F_Frac(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double whole;
+    SValue_SetReal(result, std::modf(Arg(args, 0), &whole));
+}
+
+void F_Sqrt(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x = Arg(args, 0);
+    if (x < 0) {
+        Function_Error(false, "Cannot apply sqrt to negative number.");
+        return;
+    }
+    SValue_SetReal(result, std::sqrt(x));
+}
+
+void F_Sqr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x = Arg(args, 0);
+    SValue_SetReal(result, x * x);
+}
+
+void F_Exp(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::exp(Arg(args, 0))); }
+void F_Ln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::log(Arg(args, 0))); }
+void F_Log2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::log(Arg(args, 0)) / std::log(2.0));
+}
+void F_Log10(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::log10(Arg(args, 0))); }
+void F_Power(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::pow(Arg(args, 0), Arg(args, 1)));
+}
+void F_Logn(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    // The first argument is the base.
+    SValue_SetReal(result, std::log(Arg(args, 1)) / std::log(Arg(args, 0)));
+}
+void F_DegToRad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, Arg(args, 0) * PI_F / 180.0);
+}
+void F_RadToDeg(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, Arg(args, 0) * 180.0 / PI_F);
+}
+
+template <bool Max>
+void F_MinMax(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc <= 0) return;
+    for (int32_t i = 0; i < argc; i++) {
+        if (args[i].kind != VALUE_REAL) {
+            Function_Error(false, Max ? "Error max(): illegal argument; strings not permitted"
+                                      : "Error min(): illegal argument; strings not permitted");
+            return;
+        }
+    }
+    double best = args[0].val;
+    for (int32_t i = 1; i < argc; i++) {
+        double v = args[i].val;
+        if (Max ? v > best : v < best) best = v;
+    }
+    SValue_SetReal(result, best);
+}
+
+void F_Mean(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc <= 0) return;
+    double sum = 0;
+    for (int32_t i = 0; i < argc; i++) sum += Arg(args, i);
+    SValue_SetReal(result, sum / argc);
+}
+
+void F_Median(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc <= 0) return;
+    // An insertion sort: stable, and well defined whatever a NaN does to the
+    // comparisons (a library sort needs a strict weak order, which NaN breaks).
+    double stackValues[16];
+    double* v = argc <= 16 ? stackValues : new double[(size_t)argc];
+    for (int32_t i = 0; i < argc; i++) {
+        double x = Arg(args, i);
+        int32_t j = i;
+        while (j > 0 && x < v[j - 1]) {
+            v[j] = v[j - 1];
+            j--;
+        }
+        v[j] = x;
+    }
+    SValue_SetReal(result, v[argc / 2]);
+    if (v != stackValues) delete[] v;
+}
+
+void F_Clamp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 3) return;
+    double r = Arg(args, 0), a = Arg(args, 1), b = Arg(args, 2);
+    if (r < a) r = a;
+    if (b < r) r = b;
+    SValue_SetReal(result, r);
+}
+
+void F_Lerp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 3) return;
+    double a = Arg(args, 0), b = Arg(args, 1), t = Arg(args, 2);
+    SValue_SetReal(result, (b - a) * t + a);
+}
+
+void F_Real(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, SValue_ToReal(&args[0]));
+}
+
+// ---- trigonometry ------------------------------------------------------------------------------
+
+double NearZero(double r) { return std::fabs(r) < TRIG_ZERO ? 0.0 : r; }
+double DegreesToRadiansSingle(double degrees) { return Single(Single(degrees) * PI_F / 180.0); }
+double RadiansToDegreesSingle(double radians) { return Single(radians * 180.0 / PI_F); }
+
+typedef double (*MathFn)(double);
+double Sin(double x) { return std::sin(x); }
+double Cos(double x) { return std::cos(x); }
+double Tan(double x) { return std::tan(x); }
+
+template <MathFn Fn>
+void F_TrigRad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, NearZero(Single(Fn(Single(Arg(args, 0))))));
+}
+
+template <MathFn Fn>
+void F_TrigDeg(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, NearZero(Single(Fn(DegreesToRadiansSingle(Arg(args, 0))))));
+}
+
+// arcsin and arccos: the argument must lie in [-1, 1] once in single precision.
+template <bool Cosine, bool Degrees>
+void F_ArcSinCos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x = Single(Arg(args, 0));
+    if (x < -1.0 || x > 1.0) {
+        Function_Error(false, Cosine ? "Error in function arccos()." : "Error in function arcsin().");
+        return;
+    }
+    double r = Single(Cosine ? std::acos(x) : std::asin(x));
+    SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
+}
+
+template <bool Degrees>
+void F_ArcTan(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double r = Single(std::atan(Single(Arg(args, 0))));
+    SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
+}
+
+template <bool Degrees>
+void F_ArcTan2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double r = Single(std::atan2(Single(Arg(args, 0)), Single(Arg(args, 1))));
+    SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
+}
+
+// ---- geometry ----------------------------------------------------------------------------------
+
+void F_PointDistance(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double dx = Single(Arg(args, 2)) - Single(Arg(args, 0));
+    double dy = Single(Arg(args, 3)) - Single(Arg(args, 1));
+    SValue_SetReal(result, Single(std::sqrt(Single(dx * dx + dy * dy))));
+}
+
+void F_PointDistance3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double dx = Single(Arg(args, 3)) - Single(Arg(args, 0));
+    double dy = Single(Arg(args, 4)) - Single(Arg(args, 1));
+    double dz = Single(Arg(args, 5)) - Single(Arg(args, 2));
+    SValue_SetReal(result, Single(std::sqrt(Single(dx * dx + dy * dy + dz * dz))));
+}
+
+void F_PointDirection(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, Math_PointDirection((float)Arg(args, 0), (float)Arg(args, 1), (float)Arg(args, 2),
+                                               (float)Arg(args, 3)));
+}
+
+void F_LengthDirX(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, Math_LengthDirX((float)Arg(args, 0), (float)Arg(args, 1)));
+}
+
+void F_LengthDirY(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, Math_LengthDirY((float)Arg(args, 0), (float)Arg(args, 1)));
+}
+
+void F_DotProduct(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x1 = Arg(args, 0), y1 = Arg(args, 1), x2 = Arg(args, 2), y2 = Arg(args, 3);
+    SValue_SetReal(result, y1 * y2 + x1 * x2);
+}
+
+void F_DotProduct3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x1 = Arg(args, 0), y1 = Arg(args, 1), z1 = Arg(args, 2);
+    double x2 = Arg(args, 3), y2 = Arg(args, 4), z2 = Arg(args, 5);
+    SValue_SetReal(result, (y1 * y2 + x1 * x2) + z1 * z2);
+}
+
+double LengthSingle(double x, double y, double z) { return Single(std::sqrt(Single(x * x + y * y + z * z))); }
+
+// Zero-length vectors are not checked: the division gives NaN or an infinity.
+void F_DotProductNormalised(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x1 = Single(Arg(args, 0)), y1 = Single(Arg(args, 1));
+    double x2 = Single(Arg(args, 2)), y2 = Single(Arg(args, 3));
+    double dot = y1 * y2 + x1 * x2;
+    SValue_SetReal(result, dot / (LengthSingle(x1, y1, 0) * LengthSingle(x2, y2, 0)));
+}
+
+void F_DotProduct3DNormalised(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    double x1 = Single(Arg(args, 0)), y1 = Single(Arg(args, 1)), z1 = Single(Arg(args, 2));
+    double x2 = Single(Arg(args, 3)), y2 = Single(Arg(args, 4)), z2 = Single(Arg(args, 5));
+    double dot = (y1 * y2 + x1 * x2) + z1 * z2;
+    SValue_SetReal(result, dot / (LengthSingle(x1, y1, z1) * LengthSingle(x2, y2, z2)));
+}
+
+void F_MathSetEpsilon(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 1 || args[0].kind != VALUE_REAL) return;
+    double e = args[0].val;
+    if (e >= 0 && e < 1) g_MathEpsilon = e;
+    else Function_Error(true, "math_set_epsilon :: value should be greater than or equal to 0 and less than 1");
+}
+
+void F_MathGetEpsilon(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, g_MathEpsilon); }
+
+void F_AngleDifference(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+{
+    if (argc != 2 || args[0].kind != VALUE_REAL || args[1].kind != VALUE_REAL) {
+        Function_Error(true, "angle_difference: illegal argument or argument count");
+        return;
+    }
+    double d = Single(Single(args[0].val) - Single(args[1].val));
+    double e = Single(std::fmod(d, 360.0));
+    double f = Single(std::fmod(Single(e + 540.0), 360.0));
+    SValue_SetReal(result, f - 180.0);
+}
+
+// ---- min and max of values for compiled code ---------------------------------------------------
+
+template <bool Max>
+SValue* MinMaxOfValues(SValue* result, int32_t count, SValue** values)
+{
+    if (count <= 0) {
+        SValue_SetReal(result, 0.0);
+        return result;
+    }
+    SValue_Assign(result, values[0]);
+    double kept = Arg_GetReal(values[0], 0);
+    for (int32_t i = 1; i < count; i++) {
+        double v = Arg_GetReal(values[i], 0);
+        if (Max ? v > kept : v < kept) {
+            SValue_Assign(result, values[i]);
+            kept = v;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+// ---- shared helpers ----------------------------------------------------------------------------
+
+double Function_ArgRealSlow(const SValue* args, int32_t index)
+{
+    const SValue* v = &args[index];
+    switch (SValue_Kind(v)) {
+    case VALUE_REAL:
+        return v->val; // a real carrying a nested-container mark
+    case VALUE_PTR:
+        return (double)v->ptr;
+    default:
+        return Arg_GetReal(args, index);
+    }
+}
+
+void Function_Error(bool fatal, const char* format, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    if (fatal) VM_RuntimeError("%s", message);
+    else Code_Error_Runtime(message, false);
+}
+
+int64_t Math_RandomInt64(int64_t n)
+{
+    if (n == 0) return 0;
+    uint32_t a = Common_NextRandom();
+    uint32_t b = Common_NextRandom();
+    uint64_t r = ((uint64_t)(b & 0x7FFFFFFFu) << 32) | a;
+    // |n| in unsigned arithmetic: -2^63, which a 64-bit irandom of a huge or
+    // NaN argument produces, has no signed magnitude.
+    uint64_t magnitude = n < 0 ? 0 - (uint64_t)n : (uint64_t)n;
+    uint64_t m = r % magnitude;
+    return n < 0 ? -(int64_t)m : (int64_t)m;
+}
+
+float Math_PointDirection(float x1, float y1, float x2, float y2)
+{
+    float dx = (float)((double)x2 - (double)x1);
+    float dy = (float)((double)y2 - (double)y1);
+    if (dx == 0.0f) {
+        if (dy > 0) return 270.0f;
+        if (dy < 0) return 90.0f;
+        return 0.0f;
+    }
+    double d = Single(Single(std::atan2((double)dy, (double)dx)) * 180.0 / PI_F);
+    if (d <= 0) return (float)(0.0 - d); // 0 - d rather than -d: straight right is +0, not -0
+    return (float)(360.0 - d);
+}
+
+namespace {
+
+// Values just past an integer (away from zero) snap to it; 4.99997 stays.
+float SnapLengthDir(float v)
+{
+    double whole;
+    double fraction = std::modf((double)v, &whole);
+    return std::fabs(fraction) < LENGTHDIR_SNAP ? (float)whole : v;
+}
+
+} // namespace
+
+float Math_LengthDirX(float length, float direction)
+{
+    double c = Single(std::cos(DegreesToRadiansSingle(direction)));
+    return SnapLengthDir((float)(c * length));
+}
+
+float Math_LengthDirY(float length, float direction)
+{
+    double s = Single(std::sin(DegreesToRadiansSingle(direction)));
+    return SnapLengthDir((float)(-(s * length)));
+}
+
+SValue* Math_MinOfValues(SValue* result, int32_t count, SValue** values) { return MinMaxOfValues<false>(result, count, values); }
+SValue* Math_MaxOfValues(SValue* result, int32_t count, SValue** values) { return MinMaxOfValues<true>(result, count, values); }
+
+// ---- registration ------------------------------------------------------------------------------
+
+void InitMathFunctions()
+{
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+        int32_t argc;
+    } kFunctions[] = {
+        {"is_real", F_IsKind<VALUE_REAL>, 1},
+        {"is_string", F_IsKind<VALUE_STRING>, 1},
+        {"is_array", F_IsKind<VALUE_ARRAY>, 1},
+        {"is_undefined", F_IsKind<VALUE_UNDEFINED>, 1},
+        {"is_int32", F_IsKind<VALUE_INT32>, 1},
+        {"is_int64", F_IsKind<VALUE_INT64>, 1},
+        {"is_ptr", F_IsKind<VALUE_PTR>, 1},
+        {"is_vec3", F_IsKind<VALUE_VECTOR>, 1},
+        {"is_vec4", F_IsKind<VALUE_VECTOR>, 1},
+        {"is_matrix", F_IsKind<VALUE_MATRIX>, 1},
+        {"array_length_1d", F_ArrayLength1D, 1},
+        {"array_length_2d", F_ArrayLength2D, 2},
+        {"array_height_2d", F_ArrayHeight2D, 1},
+        {"array_get", F_ArrayGet, 2},
+        {"array_set", F_ArraySet<SET_ZERO>, 3},
+        {"array_set_pre", F_ArraySet<SET_PRE>, 3},
+        {"array_set_post", F_ArraySet<SET_POST>, 3},
+        {"array_get_2D", F_ArrayGet2D, 3},
+        {"array_set_2D", F_ArraySet2D<SET_ZERO>, 4},
+        {"array_set_2D_pre", F_ArraySet2D<SET_PRE>, 4},
+        {"array_set_2D_post", F_ArraySet2D<SET_POST>, 4},
+        {"random", F_Random, 1},
+        {"random_range", F_RandomRange, 2},
+        {"irandom", F_IRandom, 1},
+        {"irandom_range", F_IRandomRange, 2},
+        {"random_set_seed", F_RandomSetSeed, 1},
+        {"random_get_seed", F_RandomGetSeed, 0},
+        {"randomize", F_Randomize, 0},
+        {"abs", F_Abs, 1},
+        {"round", F_Round, 1},
+        {"floor", F_Floor, 1},
+        {"ceil", F_Ceil, 1},
+        {"sign", F_Sign, 1},
+        {"frac", F_Frac, 1},
+        {"sqrt", F_Sqrt, 1},
+        {"sqr", F_Sqr, 1},
+        {"exp", F_Exp, 1},
+        {"ln", F_Ln, 1},
+        {"log2", F_Log2, 1},
+        {"log10", F_Log10, 1},
+        {"sin", F_TrigRad<Sin>, 1},
+        {"cos", F_TrigRad<Cos>, 1},
+        {"tan", F_TrigRad<Tan>, 1},
+        {"arcsin", F_ArcSinCos<false, false>, 1},
+        {"arccos", F_ArcSinCos<true, false>, 1},
+        {"arctan", F_ArcTan<false>, 1},
+        {"arctan2", F_ArcTan2<false>, 2},
+        {"dsin", F_TrigDeg<Sin>, 1},
+        {"dcos", F_TrigDeg<Cos>, 1},
+        {"dtan", F_TrigDeg<Tan>, 1},
+        {"darcsin", F_ArcSinCos<false, true>, 1},
+        {"darccos", F_ArcSinCos<true, true>, 1},
+        {"darctan", F_ArcTan<true>, 1},
+        {"darctan2", F_ArcTan2<true>, 2},
+        {"degtorad", F_DegToRad, 1},
+        {"radtodeg", F_RadToDeg, 1},
+        {"power", F_Power, 2},
+        {"logn", F_Logn, 2},
+        {"min", F_MinMax<false>, -1},
+        {"max", F_MinMax<true>, -1},
+        {"min3", F_MinMax<false>, 3},
+        {"max3", F_MinMax<true>, 3},
+        {"mean", F_Mean, -1},
+        {"median", F_Median, -1},
+        {"choose", F_Choose, -1},
+        {"clamp", F_Clamp, 3},
+        {"lerp", F_Lerp, 3},
+        {"real", F_Real, 1},
+    };
+    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+
+    String_RegisterFunctions();
+
+    static const struct {
+        const char* name;
+        BuiltinHandler handler;
+        int32_t argc;
+    } kGeometry[] = {
+        {"point_distance", F_PointDistance, 4},
+        {"point_direction", F_PointDirection, 4},
+        {"lengthdir_x", F_LengthDirX, 2},
+        {"lengthdir_y", F_LengthDirY, 2},
+        {"point_distance_3d", F_PointDistance3D, 6},
+        {"dot_product", F_DotProduct, 4},
+        {"dot_product_normalised", F_DotProductNormalised, 4},
+        {"dot_product_3d", F_DotProduct3D, 6},
+        {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+        {"math_set_epsilon", F_MathSetEpsilon, 1},
+        {"math_get_epsilon", F_MathGetEpsilon, 0},
+        {"angle_difference", F_AngleDifference, 2},
+    };
+    for (const auto& f : kGeometry) Code_Function_Register(f.name, f.handler, f.argc, 0);
+}

@@ -1,0 +1,138 @@
+// The variable built-ins: read, write and test global variables and the
+// calling instance's variables whose names a script only knows at run time,
+// plain or as one- and two-dimensional array elements.
+#include "base/RealConvert.h"
+#include "builtins/core/Function_Misc.h"
+#include "script/Code_Variable.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+constexpr int32_t ARRAY_DIMENSION_LIMIT = 32000;
+
+// The slot of the name argument, or -1 when the argument holds no text (a
+// non-string name is refused: nothing is read or written).
+int32_t NameSlot(const SValue* args, int32_t argc)
+{
+    if (argc < 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_STRING || args[0].str == nullptr) {
+        Code_Error_Runtime("variable name must be a string", false);
+        return -1;
+    }
+    return Code_Variable_Id(args[0].str);
+}
+
+// The array position from one index (dims 1) or a row and column (dims 2)
+// starting at args[first]; false after reporting an index of 32000 or more.
+bool ArrayIndex(const SValue* args, int32_t first, int dims, int32_t* index)
+{
+    int32_t a = Real_RoundToInt32(Misc_ArgNumber(args, first));
+    if (a >= ARRAY_DIMENSION_LIMIT) {
+        Code_Error_Runtime("Array index >= 32000", false);
+        return false;
+    }
+    if (dims == 1) {
+        *index = a;
+        return true;
+    }
+    int32_t b = Real_RoundToInt32(Misc_ArgNumber(args, first + 1));
+    if (b >= ARRAY_DIMENSION_LIMIT) {
+        Code_Error_Runtime("Array index >= 32000", false);
+        return false;
+    }
+    *index = (int32_t)((int64_t)a * ARRAY_DIMENSION_LIMIT + b);
+    return true;
+}
+
+// Global built-in variables live in the built-in table, not in the global
+// list: a built-in slot goes through its getter or setter (their instance
+// argument is ignored by the game-wide ones, and refused by instance ones).
+bool Read(bool global, CInstance* self, int32_t slot, int32_t index, SValue* out)
+{
+    if (global && slot >= USER_SLOT_BASE) return Variable_GetGlobal(slot, index, out);
+    if (!global && self == nullptr) return false;
+    return Variable_GetOnInstance(global ? nullptr : self, slot, index, out);
+}
+
+bool Write(bool global, CInstance* self, int32_t slot, int32_t index, const SValue* value)
+{
+    if (global && slot >= USER_SLOT_BASE) return Variable_SetGlobal(slot, index, value);
+    if (!global && self == nullptr) return false;
+    return Variable_SetOnInstance(global ? nullptr : self, slot, index, value);
+}
+
+template <bool Global>
+void Get(SValue* result, CInstance* self, int32_t argc, SValue* args, int dims)
+{
+    int32_t slot = NameSlot(args, argc);
+    if (slot < 0) return;
+    int32_t index = ARRAY_INDEX_NONE;
+    if (dims > 0 && (argc < 1 + dims || !ArrayIndex(args, 1, dims, &index))) return;
+    Read(Global, self, slot, index, result);
+}
+
+template <bool Global>
+void Set(CInstance* self, int32_t argc, SValue* args, int dims)
+{
+    if (argc < 2 + dims) return;
+    int32_t slot = NameSlot(args, argc);
+    if (slot < 0) return;
+    int32_t index = ARRAY_INDEX_NONE;
+    if (dims > 0 && !ArrayIndex(args, 1, dims, &index)) return;
+    Write(Global, self, slot, index, &args[1 + dims]);
+}
+
+} // namespace
+
+template <bool Global>
+void F_VariableExists(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    int32_t slot = NameSlot(args, argc);
+    if (slot < 0) return;
+    SValue temp{};
+    temp.kind = VALUE_REAL;
+    bool found = Read(Global, self, slot, ARRAY_INDEX_NONE, &temp);
+    SValue_Free(&temp);
+    SValue_SetReal(result, found ? 1.0 : 0.0);
+}
+
+template <bool Global>
+void F_VariableGet(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    Get<Global>(result, self, argc, args, 0);
+}
+template <bool Global>
+void F_VariableArrayGet(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    Get<Global>(result, self, argc, args, 1);
+}
+template <bool Global>
+void F_VariableArray2Get(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    Get<Global>(result, self, argc, args, 2);
+}
+template <bool Global>
+void F_VariableSet(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    Set<Global>(self, argc, args, 0);
+}
+template <bool Global>
+void F_VariableArraySet(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    Set<Global>(self, argc, args, 1);
+}
+template <bool Global>
+void F_VariableArray2Set(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+{
+    Set<Global>(self, argc, args, 2);
+}
+
+#define FW_VARIABLE_INSTANTIATE(G)                                                                  \
+    template void F_VariableExists<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);           \
+    template void F_VariableGet<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);              \
+    template void F_VariableArrayGet<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);         \
+    template void F_VariableArray2Get<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);        \
+    template void F_VariableSet<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);              \
+    template void F_VariableArraySet<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);         \
+    template void F_VariableArray2Set<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);
+FW_VARIABLE_INSTANTIATE(true)
+FW_VARIABLE_INSTANTIATE(false)

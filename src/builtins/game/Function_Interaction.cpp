@@ -1,0 +1,738 @@
+// The interaction group of built-ins (see Function_Interaction.h): splash and
+// show settings, messages and dialogs, the high-score table and the queries
+// of the runner's keyboard and mouse state.
+#include "builtins/game/Function_Interaction.h"
+
+#include "base/Common.h"
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/RealConvert.h"
+#include "assets/Graphics_Text.h"
+#include "builtins/BuiltinServices.h"
+#include "builtins/game/InteractionServices.h"
+#include "builtins/Register.h"
+#include "net/DebugLink.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "runner/IO_Input.h"
+#include "runner/InputQuery.h"
+#include "runner/Score.h"
+#include "runner/Run_Globals.h"
+#include "runner/Main.h"
+#include "script/VM_Error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+SHighscoreText g_HighscoreText = {Text_Width, Text_Draw};
+
+SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true, -1.0, true, true, true, true};
+uint8_t g_MouseDoubleClick = 1;
+int (*g_InteractionMessageBox)(const char* text) = Platform_ShowMessageBox;
+
+double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i)
+{
+    if (i >= argc) return 0;
+    const SValue& v = args[i];
+    switch (v.kind & VALUE_KIND_MASK) {
+    case VALUE_REAL: return v.val;
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_PTR: return SValue_ToReal(&v);
+    default: return 0;
+    }
+}
+
+double Interaction_MouseButtonCheck(int32_t device, int32_t button, bool (*state)(int button, int device))
+{
+    if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
+    if (button == 0 || button == -1) {
+        bool any = state(1, device) || state(2, device) || state(3, device);
+        return (button == 0) != any ? 1 : 0;
+    }
+    if (button < 1 || button > IO_MOUSE_BUTTONS) return 0;
+    return state(button, device) ? 1 : 0;
+}
+
+namespace {
+
+// ---- argument helpers ----------------------------------------------------------------------------
+
+int32_t Rounded(const SValue* args, int32_t argc, int32_t i)
+{
+    return Real_RoundToInt32(Interaction_ArgNumber(args, argc, i));
+}
+bool Flag(const SValue* args, int32_t argc, int32_t i) { return Rounded(args, argc, i) > 0; }
+bool FlagHalf(const SValue* args, int32_t argc, int32_t i) { return Interaction_ArgNumber(args, argc, i) >= 0.5; }
+
+bool IsString(const SValue* args, int32_t argc, int32_t i)
+{
+    return i < argc && (args[i].kind & VALUE_KIND_MASK) == VALUE_STRING;
+}
+// The argument's text when it is a string with text; null otherwise.
+const char* TextOf(const SValue* args, int32_t argc, int32_t i)
+{
+    return IsString(args, argc, i) ? args[i].str : nullptr;
+}
+
+// A new copy of text with "#" turned into a line break ("\#" stays a "#").
+// Line breaks are line feeds, what the dialogs of this platform break at.
+char* HashText(const char* text)
+{
+    char* copy = MemStrDup(text ? text : "");
+    Common_HashToNewline(copy);
+    for (char* p = copy; *p; ++p)
+        if (*p == '\r') *p = '\n';
+    return copy;
+}
+
+// The text of an argument that is "taken as a string": a string's text, the
+// text form of any other value; "#" turned into line breaks.
+char* StringArgument(const SValue* args, int32_t argc, int32_t i)
+{
+    if (i >= argc) return HashText("");
+    if (IsString(args, argc, i)) return HashText(args[i].str);
+    char* form = SValue_ToText(&args[i]);
+    char* text = HashText(form);
+    if (form) MemoryManager_Free(form);
+    return text;
+}
+
+// A whole real as "%d", any other as "%.2f" (at most 63 characters). Whole
+// numbers outside the 32-bit range are written without a fraction too.
+void RealText(double d, char* out, size_t size)
+{
+    if (std::isfinite(d) && d == std::floor(d)) {
+        if (d >= -2147483648.0 && d <= 2147483647.0) std::snprintf(out, size, "%d", (int32_t)d);
+        else std::snprintf(out, size, "%.0f", d);
+    } else {
+        std::snprintf(out, size, "%.2f", d);
+    }
+}
+
+void ReplaceText(char*& target, const char* text)
+{
+    if (target) MemoryManager_Free(target);
+    target = text ? MemStrDup(text) : nullptr;
+}
+
+const char* Caption()
+{
+    const char* caption = Window_GetCaption();
+    return caption ? caption : "";
+}
+
+// Brackets a modal dialog: the debugger link keeps being served meanwhile.
+struct ModalScope {
+    bool polling;
+    ModalScope() : polling(Debug_IsConnected())
+    {
+        if (polling) Debug_StartBackgroundPoll();
+    }
+    ~ModalScope()
+    {
+        if (polling) Debug_StopBackgroundPoll();
+    }
+};
+
+void Log(const char* line) { g_DebugConsole->Output("%s", line); }
+
+// ---- splash and show -----------------------------------------------------------------------------
+
+// The file-showing hooks: nothing can show a video, image or text file here.
+bool ShowVideoFile(const char*, bool) { return true; }
+bool ShowImageFile(const char*, int32_t) { return true; }
+bool ShowTextFile(const char*, int32_t) { return true; }
+
+FW_INTERACTION_HANDLER(F_SplashSetCaption)
+{
+    ReplaceText(g_Splash.caption, TextOf(args, argc, 0));
+}
+FW_INTERACTION_HANDLER(F_SplashSetFullscreen) { g_Splash.fullScreen = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetSize)
+{
+    g_Splash.width = Rounded(args, argc, 0);
+    g_Splash.height = Rounded(args, argc, 1);
+}
+FW_INTERACTION_HANDLER(F_SplashSetAdapt) { g_Splash.adapt = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetBorder) { g_Splash.border = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetTop) { g_Splash.top = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetColor) { g_Splash.colour = Rounded(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetMain) { g_Splash.mainWindow = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetScale) { g_Splash.scale = Interaction_ArgNumber(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetCursor) { g_Splash.cursor = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetInterrupt) { g_Splash.interrupt = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetStopKey) { g_Splash.stopKey = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetStopMouse) { g_Splash.stopMouse = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashShowVideo)
+{
+    ShowVideoFile(TextOf(args, argc, 0), Flag(args, argc, 1));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_SplashShowImage)
+{
+    ShowImageFile(TextOf(args, argc, 0), Rounded(args, argc, 1));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_SplashShowText)
+{
+    ShowTextFile(TextOf(args, argc, 0), Rounded(args, argc, 1));
+    IO_Clear();
+}
+void ShowFlags(const SValue* args, int32_t argc)
+{
+    g_Splash.fullScreen = Flag(args, argc, 1);
+    g_Splash.mainWindow = !g_Splash.fullScreen;
+}
+FW_INTERACTION_HANDLER(F_ShowImage)
+{
+    ShowFlags(args, argc);
+    ShowImageFile(TextOf(args, argc, 0), Rounded(args, argc, 2));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_ShowVideo)
+{
+    ShowFlags(args, argc);
+    ShowVideoFile(TextOf(args, argc, 0), Flag(args, argc, 2));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_ShowText)
+{
+    ShowFlags(args, argc);
+    g_Splash.colour = Rounded(args, argc, 2);
+    ShowTextFile(TextOf(args, argc, 0), Rounded(args, argc, 3));
+    IO_Clear();
+}
+
+// ---- messages and questions ----------------------------------------------------------------------
+
+// The text of show_message and show_message_async; null when nothing is shown.
+char* MessageText(const SValue* args, int32_t argc)
+{
+    if (argc < 1) return nullptr;
+    switch (args[0].kind & VALUE_KIND_MASK) {
+    case VALUE_STRING: return args[0].str ? HashText(args[0].str) : nullptr;
+    case VALUE_REAL: {
+        char text[64];
+        RealText(args[0].val, text, sizeof text);
+        return MemStrDup(text);
+    }
+    default: return nullptr;
+    }
+}
+
+FW_INTERACTION_HANDLER(F_ShowMessage)
+{
+    char* text = MessageText(args, argc);
+    if (!text) return;
+    {
+        ModalScope modal;
+        g_InteractionMessageBox(text);
+    }
+    MemoryManager_Free(text);
+    SValue_SetReal(result, 1);
+    IO_Clear();
+}
+
+FW_INTERACTION_HANDLER(F_ShowMessageAsync)
+{
+    char* text = MessageText(args, argc);
+    if (!text) return;
+    SValue_SetReal(result, InputQuery_MessageAsync(Caption(), text));
+    MemoryManager_Free(text);
+    IO_Clear();
+}
+
+FW_INTERACTION_HANDLER(F_ShowQuestion)
+{
+    char* text = StringArgument(args, argc, 0);
+    bool yes;
+    {
+        ModalScope modal;
+        yes = InputQuery_ShowQuestion(Caption(), text);
+    }
+    MemoryManager_Free(text);
+    SValue_SetReal(result, yes ? 1 : 0);
+    IO_Clear();
+}
+
+FW_INTERACTION_HANDLER(F_ShowQuestionAsync)
+{
+    char* text = StringArgument(args, argc, 0);
+    SValue_SetReal(result, InputQuery_QuestionAsync(Caption(), text));
+    MemoryManager_Free(text);
+    IO_Clear();
+}
+
+FW_INTERACTION_HANDLER(F_ShowError)
+{
+    char* text = nullptr;
+    if (IsString(args, argc, 0)) text = MemStrDup(args[0].str ? args[0].str : "");
+    else text = argc > 0 ? SValue_ToText(&args[0]) : MemStrDup("");
+    Code_Error_Runtime(text ? text : "", FlagHalf(args, argc, 1));
+    if (text) MemoryManager_Free(text);
+}
+
+FW_INTERACTION_HANDLER(F_ShowInfo)
+{
+    Log("show_info(str) not supported\n");
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_LoadInfo) { Log("load_info(str) not supported\n"); }
+
+// ---- input dialogs -------------------------------------------------------------------------------
+
+// The default text of an input dialog. False when the default is a string
+// value without text (the built-in returns at once).
+bool DefaultText(const SValue* args, int32_t argc, bool roundedReal, char** out)
+{
+    *out = nullptr;
+    if (IsString(args, argc, 1)) {
+        if (!args[1].str) return false;
+        *out = HashText(args[1].str);
+        return true;
+    }
+    char text[64];
+    double d = Interaction_ArgNumber(args, argc, 1);
+    if (roundedReal) std::snprintf(text, sizeof text, "%d", Real_RoundToInt32(d));
+    else std::snprintf(text, sizeof text, "%.2f", d);
+    *out = MemStrDup(text);
+    return true;
+}
+
+FW_INTERACTION_HANDLER(F_GetString)
+{
+    SValue_SetString(result, nullptr);
+    char* defaultText;
+    if (!DefaultText(args, argc, false, &defaultText)) return;
+    char* message = StringArgument(args, argc, 0);
+    char* entered = nullptr;
+    bool ok;
+    {
+        ModalScope modal;
+        ok = InputQuery_GetString(Caption(), message, defaultText, &entered);
+    }
+    if (ok && entered) SValue_SetString(result, entered);
+    if (entered) MemoryManager_Free(entered);
+    MemoryManager_Free(message);
+    MemoryManager_Free(defaultText);
+    IO_Clear();
+}
+
+FW_INTERACTION_HANDLER(F_GetInteger)
+{
+    char* defaultText;
+    if (!DefaultText(args, argc, true, &defaultText)) return;
+    // A cancelled dialog gives the default: a number rounded, or a text read
+    // as a number and rounded.
+    double fallback = IsString(args, argc, 1) ? std::atof(args[1].str) : Interaction_ArgNumber(args, argc, 1);
+    SValue_SetReal(result, Real_RoundToInt32(fallback));
+    char* message = StringArgument(args, argc, 0);
+    char* entered = nullptr;
+    bool ok;
+    {
+        ModalScope modal;
+        ok = InputQuery_GetString(Caption(), message, defaultText, &entered);
+    }
+    if (ok) SValue_SetReal(result, entered ? std::atof(entered) : 0.0);
+    if (entered) MemoryManager_Free(entered);
+    MemoryManager_Free(message);
+    MemoryManager_Free(defaultText);
+    IO_Clear();
+}
+
+// get_string_async and get_integer_async: the same request; a default that
+// is a string without text queues nothing and gives -1, never an id.
+FW_INTERACTION_HANDLER(F_GetStringAsync)
+{
+    SValue_SetReal(result, -1);
+    char* defaultText;
+    if (!DefaultText(args, argc, true, &defaultText)) return;
+    char* message = StringArgument(args, argc, 0);
+    SValue_SetReal(result, InputQuery_GetStringAsync(Caption(), message, defaultText));
+    MemoryManager_Free(message);
+    MemoryManager_Free(defaultText);
+}
+
+FW_INTERACTION_HANDLER(F_GetLoginAsync)
+{
+    if (argc != 2 || !IsString(args, argc, 0) || !IsString(args, argc, 1)) return;
+    SValue_SetReal(result, InputQuery_LoginAsync(args[0].str ? args[0].str : "", args[1].str ? args[1].str : ""));
+}
+
+// ---- stubs of this platform ----------------------------------------------------------------------
+
+FW_INTERACTION_HANDLER(F_ShowMessageExt)
+{
+    Log("show_message_ext(str,but1,but2,but3) not impleneted\n");
+    SValue_SetReal(result, 1);
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_ShowMenu)
+{
+    Log("show_menu(str,default) not implemented.\n");
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_ShowMenuPos)
+{
+    Log("show_menu_pos(X,Y,str,default) not implemented.\n");
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_GetColor)
+{
+    Log("get_color(def) is not implemented\n");
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_GetDirectory)
+{
+    Log("get_directory(dname) not implemented.\n");
+    SValue_SetString(result, "");
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_GetDirectoryAlt)
+{
+    Log("get_directory_alt(capt,root) not implemented.\n");
+    SValue_SetString(result, "");
+    IO_Clear();
+}
+#define FW_MESSAGE_STUB(handler, line) \
+    FW_INTERACTION_HANDLER(handler) { Log(line); }
+FW_MESSAGE_STUB(F_MessageBackground, "message_background(back) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageButton, "message_button(spr) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageAlpha, "message_alpha(alpha) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageTextFont, "message_text_font(name,size,color,style) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageButtonFont, "message_button_font(name,size,color,style) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageInputFont, "message_input_font(name,size,color,style) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageMouseColor, "message_mouse_color(col) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageInputColor, "message_input_color(col) not impleneted\n")
+FW_MESSAGE_STUB(F_MessagePosition, "message_position(x,y) not impleneted\n")
+FW_MESSAGE_STUB(F_MessageSize, "message_size(w,h)not impleneted\n")
+FW_MESSAGE_STUB(F_MessageCaption, "message_caption(show,str) not impleneted\n")
+
+// ---- high scores ---------------------------------------------------------------------------------
+
+struct SHighscoreSettings {
+    char* caption;
+    char* nobody;
+    char* escape;
+    int32_t background;
+    bool border;
+    int32_t backColour, newColour, otherColour;
+    char* fontName;
+    int32_t fontSize;
+};
+SHighscoreSettings g_HighscoreSettings = {};
+
+FW_INTERACTION_HANDLER(F_HighscoreShow)
+{
+    Score_Show(Rounded(args, argc, 0));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_HighscoreShowExt)
+{
+    g_HighscoreSettings.background = Rounded(args, argc, 1);
+    g_HighscoreSettings.border = FlagHalf(args, argc, 2);
+    g_HighscoreSettings.newColour = Rounded(args, argc, 3);
+    g_HighscoreSettings.otherColour = Rounded(args, argc, 4);
+    ReplaceText(g_HighscoreSettings.fontName, TextOf(args, argc, 5));
+    g_HighscoreSettings.fontSize = Rounded(args, argc, 6);
+    Score_Show(Rounded(args, argc, 0));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_HighscoreSetBackground) { g_HighscoreSettings.background = Rounded(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_HighscoreSetBorder) { g_HighscoreSettings.border = FlagHalf(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_HighscoreSetFont)
+{
+    const char* name = TextOf(args, argc, 0);
+    if (!name || !name[0]) return;
+    ReplaceText(g_HighscoreSettings.fontName, name);
+    g_HighscoreSettings.fontSize = Rounded(args, argc, 1);
+    Log("Function F_HighscoreSetFont has no implementation.\n\n");
+}
+FW_INTERACTION_HANDLER(F_HighscoreSetStrings)
+{
+    auto textOrEmpty = [&](int i) {
+        const char* t = TextOf(args, argc, i);
+        return t ? t : "";
+    };
+    ReplaceText(g_HighscoreSettings.caption, textOrEmpty(0));
+    ReplaceText(g_HighscoreSettings.nobody, textOrEmpty(1));
+    ReplaceText(g_HighscoreSettings.escape, textOrEmpty(2));
+}
+FW_INTERACTION_HANDLER(F_HighscoreSetColors)
+{
+    g_HighscoreSettings.backColour = Rounded(args, argc, 0);
+    g_HighscoreSettings.newColour = Rounded(args, argc, 1);
+    g_HighscoreSettings.otherColour = Rounded(args, argc, 2);
+}
+FW_INTERACTION_HANDLER(F_HighscoreClear) { Score_Clear(); }
+FW_INTERACTION_HANDLER(F_HighscoreAdd)
+{
+    const char* name = nullptr;
+    char* form = nullptr;
+    if (IsString(args, argc, 0)) name = args[0].str;
+    else if (argc > 0) name = form = SValue_ToText(&args[0]);
+    Score_Add(name, Rounded(args, argc, 1));
+    if (form) MemoryManager_Free(form);
+}
+FW_INTERACTION_HANDLER(F_HighscoreAddCurrent)
+{
+    Score_Add("DEFAULT", Real_RoundToInt32(g_Score));
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Rounded(args, argc, 0))); }
+FW_INTERACTION_HANDLER(F_HighscoreName) { SValue_SetString(result, Score_GetName(Rounded(args, argc, 0))); }
+
+FW_INTERACTION_HANDLER(F_DrawHighscore)
+{
+    double x1 = Interaction_ArgNumber(args, argc, 0), y1 = Interaction_ArgNumber(args, argc, 1);
+    double x2 = Interaction_ArgNumber(args, argc, 2), y2 = Interaction_ArgNumber(args, argc, 3);
+    int32_t x = Real_RoundToInt32(x1);
+    int32_t y = Real_RoundToInt32(y1);
+    int32_t width = Real_RoundToInt32(x2 - x1);
+    int32_t step = Real_RoundToInt32((y2 - y1) / 10);
+    for (int place = 1; place <= SCORE_PLACES; place++) {
+        const char* name = Score_GetName(place);
+        g_HighscoreText.draw((float)x, (float)y, name ? name : "", -1, -1);
+        char score[256];
+        std::snprintf(score, sizeof score, "%d", Score_GetValue(place));
+        float w = g_HighscoreText.width(score, -1, -1);
+        g_HighscoreText.draw((float)x + (float)width - w, (float)y, score, -1, -1);
+        y += step;
+    }
+}
+
+// ---- keyboard and mouse state --------------------------------------------------------------------
+
+// Key 0: no key in that state; key 1: some key; others: that key.
+double KeyCheck(int32_t key, bool (*state)(int))
+{
+    if (key == 0 || key == 1) {
+        bool any = false;
+        for (int k = 0; k < IO_KEY_COUNT && !any; k++) any = state(k);
+        return (key == 0) != any ? 1 : 0;
+    }
+    if (key < 0 || key >= IO_KEY_COUNT) return 0;
+    return state(key) ? 1 : 0;
+}
+FW_INTERACTION_HANDLER(F_KeyboardCheck) { SValue_SetReal(result, KeyCheck(Rounded(args, argc, 0), IO_KeyDown)); }
+FW_INTERACTION_HANDLER(F_KeyboardCheckPressed)
+{
+    SValue_SetReal(result, KeyCheck(Rounded(args, argc, 0), IO_KeyPressed));
+}
+FW_INTERACTION_HANDLER(F_KeyboardCheckReleased)
+{
+    SValue_SetReal(result, KeyCheck(Rounded(args, argc, 0), IO_KeyReleased));
+}
+
+// Button 0: none of 1..3 in that state; -1: any of them; 1..3: that one.
+double ButtonCheck(int32_t button, bool (*state)(int, int)) { return Interaction_MouseButtonCheck(0, button, state); }
+FW_INTERACTION_HANDLER(F_MouseCheckButton)
+{
+    SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonDown));
+}
+FW_INTERACTION_HANDLER(F_MouseCheckButtonPressed)
+{
+    SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonPressed));
+}
+FW_INTERACTION_HANDLER(F_MouseCheckButtonReleased)
+{
+    SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonReleased));
+}
+FW_INTERACTION_HANDLER(F_MouseWheelUp) { SValue_SetReal(result, IO_MouseWheelUp(0) ? 1 : 0); }
+FW_INTERACTION_HANDLER(F_MouseWheelDown) { SValue_SetReal(result, IO_MouseWheelDown(0) ? 1 : 0); }
+
+FW_INTERACTION_HANDLER(F_KeyboardSetMap)
+{
+    int32_t key = Rounded(args, argc, 0);
+    if (key < 0 || key >= IO_KEY_COUNT) return;
+    IO_SetKeyMap(key, Rounded(args, argc, 1));
+}
+FW_INTERACTION_HANDLER(F_KeyboardGetMap)
+{
+    int32_t key = Rounded(args, argc, 0);
+    SValue_SetReal(result, (key < 0 || key >= IO_KEY_COUNT) ? key : IO_GetKeyMap(key));
+}
+FW_INTERACTION_HANDLER(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+
+FW_INTERACTION_HANDLER(F_KeyboardClear)
+{
+    Main_PumpMessages();
+    IO_KeyClear(Rounded(args, argc, 0));
+}
+FW_INTERACTION_HANDLER(F_MouseClear)
+{
+    Main_PumpMessages();
+    int32_t button = Real_ToInt32(Interaction_ArgNumber(args, argc, 0));
+    if (button == -1) {
+        for (int b = 1; b <= IO_MOUSE_BUTTONS; b++) IO_MouseClear(b, 0);
+    } else {
+        IO_MouseClear(Rounded(args, argc, 0), 0);
+    }
+}
+FW_INTERACTION_HANDLER(F_IoClear)
+{
+    Main_PumpMessages();
+    IO_Clear();
+}
+FW_INTERACTION_HANDLER(F_IoHandle) { Main_PumpMessages(); }
+
+// Nothing can press a key or a button while nobody plays (-headless) or
+// before the window's events run: the waits return at once there instead of
+// hanging the game.
+bool WaitCanEnd() { return !g_Headless && Platform_CanShowDialogs(); }
+
+FW_INTERACTION_HANDLER(F_KeyboardWait)
+{
+    g_IOPending.lastKey = 0;
+    g_IOState.lastKey = 0;
+    Main_PumpMessages();
+    while (g_IOPending.lastKey == 0 && WaitCanEnd()) {
+        usleep(50 * 1000);
+        Main_PumpMessages();
+    }
+}
+FW_INTERACTION_HANDLER(F_MouseWait)
+{
+    g_IOPending.mouseLastButton = 0;
+    g_IOState.mouseLastButton[0] = 0;
+    Main_PumpMessages();
+    while (g_IOPending.mouseLastButton == 0 && WaitCanEnd()) {
+        usleep(50 * 1000);
+        Main_PumpMessages();
+    }
+}
+FW_INTERACTION_HANDLER(F_DeviceMouseDbclickEnable)
+{
+    if (argc != 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_REAL) return;
+    g_MouseDoubleClick = args[0].val > 0.5 ? 1 : 0;
+}
+FW_INTERACTION_HANDLER(F_BrowserInputCapture) {}
+
+struct SRegistration {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+// The group in its registration order.
+const SRegistration kInteractionFunctions[] = {
+    {"splash_set_caption", F_SplashSetCaption, 1},
+    {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
+    {"splash_set_size", F_SplashSetSize, 2},
+    {"splash_set_adapt", F_SplashSetAdapt, 1},
+    {"splash_set_border", F_SplashSetBorder, 1},
+    {"splash_set_top", F_SplashSetTop, 1},
+    {"splash_set_color", F_SplashSetColor, 1},
+    {"splash_set_main", F_SplashSetMain, 1},
+    {"splash_set_scale", F_SplashSetScale, 1},
+    {"splash_set_cursor", F_SplashSetCursor, 1},
+    {"splash_set_interrupt", F_SplashSetInterrupt, 1},
+    {"splash_set_stop_key", F_SplashSetStopKey, 1},
+    {"splash_set_stop_mouse", F_SplashSetStopMouse, 1},
+    {"splash_show_video", F_SplashShowVideo, 2},
+    {"splash_show_image", F_SplashShowImage, 2},
+    {"splash_show_text", F_SplashShowText, 2},
+    {"show_image", F_ShowImage, 3},
+    {"show_video", F_ShowVideo, 3},
+    {"show_text", F_ShowText, 4},
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
+    {"show_error", F_ShowError, 2},
+    {"show_info", F_ShowInfo, 0},
+    {"load_info", F_LoadInfo, 1},
+    {"highscore_show", F_HighscoreShow, 1},
+    {"highscore_show_ext", F_HighscoreShowExt, 7},
+    {"highscore_set_background", F_HighscoreSetBackground, 1},
+    {"highscore_set_border", F_HighscoreSetBorder, 1},
+    {"highscore_set_font", F_HighscoreSetFont, 3},
+    {"highscore_set_strings", F_HighscoreSetStrings, 3},
+    {"highscore_set_colors", F_HighscoreSetColors, 3},
+    {"highscore_clear", F_HighscoreClear, 0},
+    {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_add_current", F_HighscoreAddCurrent, 0},
+    {"highscore_value", F_HighscoreValue, 1},
+    {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
+    {"show_message_ext", F_ShowMessageExt, 4},
+    {"message_background", F_MessageBackground, 1},
+    {"message_button", F_MessageButton, 1},
+    {"message_alpha", F_MessageAlpha, 1},
+    {"message_text_font", F_MessageTextFont, 4},
+    {"message_button_font", F_MessageButtonFont, 4},
+    {"message_input_font", F_MessageInputFont, 4},
+    {"message_mouse_color", F_MessageMouseColor, 1},
+    {"message_input_color", F_MessageInputColor, 1},
+    {"message_position", F_MessagePosition, 2},
+    {"message_size", F_MessageSize, 2},
+    {"message_caption", F_MessageCaption, 2},
+    {"show_menu", F_ShowMenu, 2},
+    {"show_menu_pos", F_ShowMenuPos, 4},
+    {"get_integer", F_GetInteger, 2},
+    {"get_integer_async", F_GetStringAsync, 2},
+    {"get_string", F_GetString, 2},
+    {"get_string_async", F_GetStringAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
+    {"get_color", F_GetColor, 1},
+    {"get_open_filename", F_GetOpenFilename, 2},
+    {"get_save_filename", F_GetSaveFilename, 2},
+    {"get_open_filename_ext", F_GetOpenFilenameExt, 4},
+    {"get_save_filename_ext", F_GetSaveFilenameExt, 4},
+    {"get_directory", F_GetDirectory, 1},
+    {"get_directory_alt", F_GetDirectoryAlt, 2},
+    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
+    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
+    {"keyboard_key_press", F_KeyboardKeyPress, 1},
+    {"keyboard_key_release", F_KeyboardKeyRelease, 1},
+    {"keyboard_set_map", F_KeyboardSetMap, 2},
+    {"keyboard_get_map", F_KeyboardGetMap, 1},
+    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+    {"keyboard_check", F_KeyboardCheck, 1},
+    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
+    {"mouse_check_button", F_MouseCheckButton, 1},
+    {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
+    {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
+    {"mouse_wheel_up", F_MouseWheelUp, 0},
+    {"mouse_wheel_down", F_MouseWheelDown, 0},
+    {"joystick_exists", F_JoystickExists, 1},
+    {"joystick_direction", F_JoystickDirection, 1},
+    {"joystick_name", F_JoystickName, 1},
+    {"joystick_axes", F_JoystickAxes, 1},
+    {"joystick_buttons", F_JoystickButtons, 1},
+    {"joystick_has_pov", F_JoystickHasPov, 1},
+    {"joystick_check_button", F_JoystickCheckButton, 2},
+    {"joystick_xpos", F_JoystickXpos, 1},
+    {"joystick_ypos", F_JoystickYpos, 1},
+    {"joystick_zpos", F_JoystickZpos, 1},
+    {"joystick_rpos", F_JoystickRpos, 1},
+    {"joystick_upos", F_JoystickUpos, 1},
+    {"joystick_vpos", F_JoystickVpos, 1},
+    {"joystick_pov", F_JoystickPov, 1},
+    {"keyboard_clear", F_KeyboardClear, 1},
+    {"mouse_clear", F_MouseClear, 1},
+    {"io_clear", F_IoClear, 0},
+    {"io_handle", F_IoHandle, 0},
+    {"keyboard_wait", F_KeyboardWait, 0},
+    {"mouse_wait", F_MouseWait, 0},
+    // Takes one argument when given one: registered for any number.
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, -1},
+    {"browser_input_capture", F_BrowserInputCapture, 1},
+};
+
+} // namespace
+
+void InitInteractionFunctions()
+{
+    Window_SetCaption("Made with Fablewick: Morlan");
+    if (!g_HighscoreSettings.nobody) g_HighscoreSettings.nobody = MemStrDup("<nobody>");
+    if (!g_HighscoreSettings.escape) g_HighscoreSettings.escape = MemStrDup("press <Escape> to close");
+    if (!g_HighscoreSettings.fontName) g_HighscoreSettings.fontName = MemStrDup("Times New Roman");
+    for (const SRegistration& r : kInteractionFunctions) Code_Function_Register(r.name, r.handler, r.argc, 0);
+}

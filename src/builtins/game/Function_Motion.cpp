@@ -1,0 +1,420 @@
+// The motion, path and motion-planning built-ins: random placement, place
+// tests, snapping, contact moves, bouncing, wrapping, setting and adding
+// motion, distances, starting and ending paths, and the linear,
+// potential-field and grid planners. The instance is self throughout; the
+// handlers convert their arguments and call the runner's instance, command,
+// path and planner operations, which do the work.
+//
+// Argument conversions: coordinates, directions, speeds and steps are taken
+// in single precision; counts, ids and indexes are rounded to the nearest
+// integer (halves to even) unless said otherwise; flags are true from 0.5.
+// The arguments are read as numbers without a kind check.
+#include <cmath>
+#include <cstdint>
+
+#include "base/Common.h"
+#include "base/RealConvert.h"
+#include "builtins/BuiltinServices.h"
+#include "builtins/core/Function_Misc.h"
+#include "runner/Command_Instance.h"
+#include "runner/Instance_Class.h"
+#include "runner/Instance_Motion.h"
+#include "runner/Motion_Grid.h"
+#include "runner/Motion_Planner.h"
+#include "runner/Object_Class.h"
+#include "runner/Path_Main.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+constexpr int32_t kNoone = -4;
+constexpr float kFarAway = 1000000.0f;
+
+double D(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i); }
+float F(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
+int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
+int32_t T(const SValue* args, int32_t i) { return Real_ToInt32(Misc_ArgNumber(args, i)); }
+bool B(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i) >= 0.5; }
+
+void SetBool(SValue* result, bool b) { SValue_SetReal(result, b ? 1.0 : 0.0); }
+
+bool Live(const CInstance* inst) { return inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated; }
+
+void EnsureBox(CInstance* inst)
+{
+    if (inst->m_BBoxDirty) Instance_ComputeBoundingBox(inst);
+}
+
+// Calls visit for every instance an object argument names: -3 the room's
+// active list, an id that instance when live, else the object with its
+// descendants.
+template <typename F>
+void ForEachNamed(int32_t object, F visit)
+{
+    if (object == COMMAND_ALL) {
+        if (g_CurrentRoom == nullptr) return;
+        for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) visit(inst);
+        return;
+    }
+    if (object >= 100000) {
+        CInstance* inst = Instance_Lookup(object);
+        if (Live(inst)) visit(inst);
+        return;
+    }
+    if (object < 0) return;
+    CObjectFW* obj = Object_FindByIndex(object);
+    if (obj == nullptr) return;
+    for (SObjectInstanceNode* n = obj->m_InstancesRecursive.m_pFirst; n != nullptr; n = n->m_pNext)
+        visit(n->m_pInstance);
+}
+
+// The distance between two bounding boxes (0 when they touch or overlap);
+// far away for a missing, deleted or deactivated instance or for a itself.
+float Instance_BoxDistance(CInstance* a, CInstance* b)
+{
+    if (!Live(a) || a == b) return kFarAway;
+    EnsureBox(a);
+    EnsureBox(b);
+    float dx = 0, dy = 0;
+    if (a->m_BBoxRight < b->m_BBoxLeft)
+        dx = (float)(a->m_BBoxRight - b->m_BBoxLeft);
+    else if (b->m_BBoxRight < a->m_BBoxLeft)
+        dx = (float)(a->m_BBoxLeft - b->m_BBoxRight);
+    if (a->m_BBoxBottom < b->m_BBoxTop)
+        dy = (float)(a->m_BBoxBottom - b->m_BBoxTop);
+    else if (b->m_BBoxBottom < a->m_BBoxTop)
+        dy = (float)(a->m_BBoxTop - b->m_BBoxBottom);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The path a planner records into, or null after reporting a bad index.
+CPath* CheckedPath(int32_t index)
+{
+    if (!Path_Exists(index)) {
+        Code_Error_Runtime("Trying to assign to a non-existing path.", false);
+        return nullptr;
+    }
+    return Path_Get(index);
+}
+
+#define FW_MOTION_HANDLER(name) \
+    void name([[maybe_unused]] SValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+              [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
+
+// ---- Motion and placement -------------------------------------------------
+
+FW_MOTION_HANDLER(F_MoveRandom)
+{
+    if (self == nullptr || g_CurrentRoom == nullptr) return;
+    int32_t hsnap = I(args, 0), vsnap = I(args, 1);
+    int64_t lowX = 0, highX = g_CurrentRoom->room_width, lowY = 0, highY = g_CurrentRoom->room_height;
+    if (Sprite_Exists(self->sprite_index) || Sprite_Exists(self->mask_index)) {
+        EnsureBox(self);
+        lowX = Real_RoundToInt32((double)self->x - self->m_BBoxLeft);
+        highX = Real_RoundToInt32((double)g_CurrentRoom->room_width + self->x - self->m_BBoxRight);
+        lowY = Real_RoundToInt32((double)self->y - self->m_BBoxTop);
+        highY = Real_RoundToInt32((double)g_CurrentRoom->room_height + self->y - self->m_BBoxBottom);
+    }
+    // An empty range (high equal to low) has the one position low: the
+    // random draw of 0 gives 0 instead of dividing by zero.
+    auto span = [](int64_t low, int64_t high) {
+        int64_t n = high - low;
+        return (int32_t)(n > INT32_MAX ? INT32_MAX : n < -INT32_MAX ? -INT32_MAX : n);
+    };
+    for (int tries = 0; tries < 100; ++tries) {
+        double x = (double)(lowX + Common_RandomInt(span(lowX, highX)));
+        if (hsnap > 0) x = hsnap * std::floor((float)x / (float)hsnap);
+        double y = (double)(lowY + Common_RandomInt(span(lowY, highY)));
+        if (vsnap > 0) y = vsnap * std::floor((float)y / (float)vsnap);
+        if (Command_PlaceFree(self, (float)x, (float)y)) {
+            Instance_SetPosition(self, (float)x, (float)y);
+            return;
+        }
+    }
+}
+
+FW_MOTION_HANDLER(F_PlaceFree) { SetBool(result, Command_PlaceFree(self, F(args, 0), F(args, 1))); }
+FW_MOTION_HANDLER(F_PlaceEmpty) { SetBool(result, Command_PlaceEmpty(self, F(args, 0), F(args, 1))); }
+
+FW_MOTION_HANDLER(F_PlaceMeeting)
+{
+    int32_t obj = I(args, 2);
+    if (obj == -1 && self != nullptr) obj = self->id;
+    if (obj == -2 && other != nullptr) obj = other->id;
+    SetBool(result, Command_PlaceMeeting(self, obj, F(args, 0), F(args, 1)));
+}
+
+FW_MOTION_HANDLER(F_PlaceSnapped)
+{
+    if (self == nullptr) return;
+    double hsnap = D(args, 0), vsnap = D(args, 1);
+    double x = self->x, y = self->y;
+    if (hsnap > 0 && std::fabs(x - std::nearbyint(x / hsnap) * hsnap) >= 0.001) return;
+    SetBool(result, vsnap <= 0 || std::fabs(y - std::nearbyint(y / vsnap) * vsnap) < 0.001);
+}
+
+FW_MOTION_HANDLER(F_MoveSnap)
+{
+    if (self != nullptr) Command_MoveSnap(self, F(args, 0), F(args, 1));
+}
+
+FW_MOTION_HANDLER(F_MoveTowardsPoint)
+{
+    if (self != nullptr) Command_MoveTowardsPoint(self, F(args, 0), F(args, 1), F(args, 2));
+}
+
+FW_MOTION_HANDLER(F_MoveContact)
+{
+    if (self == nullptr) return;
+    float direction = F(args, 0);
+    if (Command_PlaceFree(self, self->x, self->y))
+        Command_MoveContact(self, direction, -1, false);
+    else
+        Command_MoveOutside(self, direction, -1, false);
+}
+
+FW_MOTION_HANDLER(F_MoveContactSolid) { Command_MoveContact(self, F(args, 0), F(args, 1), false); }
+FW_MOTION_HANDLER(F_MoveContactAll) { Command_MoveContact(self, F(args, 0), F(args, 1), true); }
+FW_MOTION_HANDLER(F_MoveOutsideSolid) { Command_MoveOutside(self, F(args, 0), F(args, 1), false); }
+FW_MOTION_HANDLER(F_MoveOutsideAll) { Command_MoveOutside(self, F(args, 0), F(args, 1), true); }
+FW_MOTION_HANDLER(F_MoveBounceSolid) { Command_MoveBounce(self, B(args, 0), false); }
+FW_MOTION_HANDLER(F_MoveBounceAll) { Command_MoveBounce(self, B(args, 0), true); }
+
+FW_MOTION_HANDLER(F_MoveWrap)
+{
+    if (self == nullptr || g_CurrentRoom == nullptr) return;
+    bool hor = B(args, 0), vert = B(args, 1);
+    float margin = F(args, 2);
+    float w = (float)g_CurrentRoom->room_width, h = (float)g_CurrentRoom->room_height;
+    if (hor) {
+        float x = self->x;
+        if (x < -margin) x = w + x + 2 * margin;
+        if (x > w + margin) x = x - w - 2 * margin;
+        Instance_SetPosition(self, x, self->y);
+    }
+    if (vert) {
+        float y = self->y;
+        if (y < -margin) y = h + y + 2 * margin;
+        if (y > h + margin) y = y - h - 2 * margin;
+        Instance_SetPosition(self, self->x, y);
+    }
+}
+
+FW_MOTION_HANDLER(F_MotionSet)
+{
+    if (self == nullptr) return;
+    Instance_SetDirection(self, F(args, 0));
+    Instance_SetSpeed(self, F(args, 1));
+}
+
+FW_MOTION_HANDLER(F_MotionAdd)
+{
+    if (self != nullptr) Instance_AddMotion(self, F(args, 0), F(args, 1));
+}
+
+FW_MOTION_HANDLER(F_DistanceToPoint)
+{
+    if (self == nullptr) return;
+    double x = D(args, 0), y = D(args, 1);
+    EnsureBox(self);
+    double dx = x < self->m_BBoxLeft ? x - self->m_BBoxLeft : x > self->m_BBoxRight ? x - self->m_BBoxRight : 0.0;
+    double dy = y < self->m_BBoxTop ? y - self->m_BBoxTop : y > self->m_BBoxBottom ? y - self->m_BBoxBottom : 0.0;
+    SValue_SetReal(result, std::sqrt(dx * dx + dy * dy));
+}
+
+FW_MOTION_HANDLER(F_DistanceToObject)
+{
+    float best = kFarAway;
+    int32_t obj = T(args, 0);
+    if (self != nullptr) {
+        auto consider = [&](CInstance* inst) {
+            float d = Instance_BoxDistance(inst, self);
+            if (d < best) best = d;
+        };
+        if (obj == -2) {
+            if (other != nullptr) consider(other);
+        } else if (obj == COMMAND_ALL || obj >= 0) {
+            ForEachNamed(obj, consider);
+        }
+    }
+    SValue_SetReal(result, best);
+}
+
+FW_MOTION_HANDLER(F_PathStart)
+{
+    if (self == nullptr) return;
+    bool relative = F(args, 3) < 0.5f;
+    Instance_StartPath(self, I(args, 0), F(args, 1), 1.0f, 0.0f, relative, I(args, 2));
+}
+
+FW_MOTION_HANDLER(F_PathEnd)
+{
+    if (self != nullptr) Instance_StartPath(self, -1, 0.0f, 1.0f, 0.0f, false, 0);
+}
+
+// ---- Linear and potential-field planning ----------------------------------
+
+FW_MOTION_HANDLER(F_MpLinearStep)
+{
+    if (self != nullptr)
+        SetBool(result, Motion_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), COMMAND_ALL, B(args, 3)));
+}
+
+FW_MOTION_HANDLER(F_MpLinearStepObject)
+{
+    if (self != nullptr) SetBool(result, Motion_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
+}
+
+FW_MOTION_HANDLER(F_MpPotentialStep)
+{
+    if (self != nullptr)
+        SetBool(result, Motion_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), COMMAND_ALL, B(args, 3)));
+}
+
+FW_MOTION_HANDLER(F_MpPotentialStepObject)
+{
+    if (self != nullptr)
+        SetBool(result, Motion_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
+}
+
+FW_MOTION_HANDLER(F_MpPotentialSettings) { Motion_PotentialSettings(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
+
+FW_MOTION_HANDLER(F_MpLinearPath)
+{
+    CPath* path = CheckedPath(I(args, 0));
+    if (path != nullptr && self != nullptr)
+        SetBool(result, Motion_LinearPath(self, path, F(args, 1), F(args, 2), F(args, 3), COMMAND_ALL, B(args, 4)));
+}
+
+FW_MOTION_HANDLER(F_MpLinearPathObject)
+{
+    CPath* path = CheckedPath(I(args, 0));
+    if (path != nullptr && self != nullptr)
+        SetBool(result, Motion_LinearPath(self, path, F(args, 1), F(args, 2), F(args, 3), I(args, 4), true));
+}
+
+FW_MOTION_HANDLER(F_MpPotentialPath)
+{
+    CPath* path = CheckedPath(I(args, 0));
+    if (path != nullptr && self != nullptr)
+        SetBool(result, Motion_PotentialPath(self, path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), COMMAND_ALL,
+                                             B(args, 5)));
+}
+
+FW_MOTION_HANDLER(F_MpPotentialPathObject)
+{
+    CPath* path = CheckedPath(I(args, 0));
+    if (path != nullptr && self != nullptr)
+        SetBool(result, Motion_PotentialPath(self, path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5),
+                                             true));
+}
+
+// ---- Grids ------------------------------------------------------------------
+
+FW_MOTION_HANDLER(F_MpGridCreate)
+{
+    SValue_SetReal(result, Motion_GridCreate(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
+}
+
+FW_MOTION_HANDLER(F_MpGridDestroy) { Motion_GridDestroy(I(args, 0)); }
+FW_MOTION_HANDLER(F_MpGridClearAll) { Motion_GridClearAll(I(args, 0)); }
+FW_MOTION_HANDLER(F_MpGridClearCell) { Motion_GridClearCell(I(args, 0), I(args, 1), I(args, 2)); }
+FW_MOTION_HANDLER(F_MpGridAddCell) { Motion_GridAddCell(I(args, 0), I(args, 1), I(args, 2)); }
+
+FW_MOTION_HANDLER(F_MpGridClearRectangle)
+{
+    Motion_GridClearRectangle(I(args, 0), (float)I(args, 1), (float)I(args, 2), (float)I(args, 3), (float)I(args, 4));
+}
+
+FW_MOTION_HANDLER(F_MpGridAddRectangle)
+{
+    Motion_GridAddRectangle(I(args, 0), (float)I(args, 1), (float)I(args, 2), (float)I(args, 3), (float)I(args, 4));
+}
+
+FW_MOTION_HANDLER(F_MpGridGetCell) { SValue_SetReal(result, Motion_GridGetCell(I(args, 0), I(args, 1), I(args, 2))); }
+
+FW_MOTION_HANDLER(F_MpGridAddInstances)
+{
+    int32_t obj = I(args, 1);
+    bool precise = B(args, 2);
+    if (obj == -1 || obj == -2) {
+        CInstance* inst = obj == -1 ? self : other;
+        if (inst != nullptr) Motion_GridAddInstances(I(args, 0), inst, precise);
+        return;
+    }
+    if (obj != COMMAND_ALL && obj < 0) return;
+    int32_t grid = T(args, 0);
+    ForEachNamed(obj, [&](CInstance* inst) { Motion_GridAddInstances(grid, inst, precise); });
+}
+
+FW_MOTION_HANDLER(F_MpGridPath)
+{
+    int32_t pathIndex = I(args, 1);
+    if (CheckedPath(pathIndex) == nullptr) return;
+    SetBool(result, Motion_GridPath(I(args, 0), pathIndex, (float)I(args, 2), (float)I(args, 3), (float)I(args, 4),
+                                    (float)I(args, 5), B(args, 6)));
+}
+
+FW_MOTION_HANDLER(F_MpGridDraw) { Motion_GridDraw(I(args, 0)); }
+FW_MOTION_HANDLER(F_MpGridToDsGrid) { Motion_GridToDsGrid(I(args, 0), I(args, 1)); }
+
+struct SMotionEntry {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+}  // namespace
+
+void InitMotionFunctions()
+{
+    static const SMotionEntry kFunctions[] = {
+        {"move_random", F_MoveRandom, 2},
+        {"place_free", F_PlaceFree, 2},
+        {"place_empty", F_PlaceEmpty, 2},
+        {"place_meeting", F_PlaceMeeting, 3},
+        {"place_snapped", F_PlaceSnapped, 2},
+        {"move_snap", F_MoveSnap, 2},
+        {"move_towards_point", F_MoveTowardsPoint, 3},
+        {"move_contact", F_MoveContact, 1},
+        {"move_contact_solid", F_MoveContactSolid, 2},
+        {"move_contact_all", F_MoveContactAll, 2},
+        {"move_outside_solid", F_MoveOutsideSolid, 2},
+        {"move_outside_all", F_MoveOutsideAll, 2},
+        {"move_bounce", F_MoveBounceSolid, 1},
+        {"move_bounce_solid", F_MoveBounceSolid, 1},
+        {"move_bounce_all", F_MoveBounceAll, 1},
+        {"move_wrap", F_MoveWrap, 3},
+        {"motion_set", F_MotionSet, 2},
+        {"motion_add", F_MotionAdd, 2},
+        {"distance_to_point", F_DistanceToPoint, 2},
+        {"distance_to_object", F_DistanceToObject, 1},
+        {"path_start", F_PathStart, 4},
+        {"path_end", F_PathEnd, 0},
+        {"mp_linear_step", F_MpLinearStep, 4},
+        {"mp_linear_path", F_MpLinearPath, 5},
+        {"mp_linear_step_object", F_MpLinearStepObject, 4},
+        {"mp_linear_path_object", F_MpLinearPathObject, 5},
+        {"mp_potential_settings", F_MpPotentialSettings, 4},
+        {"mp_potential_step", F_MpPotentialStep, 4},
+        {"mp_potential_path", F_MpPotentialPath, 6},
+        {"mp_potential_step_object", F_MpPotentialStepObject, 4},
+        {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+        {"mp_grid_create", F_MpGridCreate, 6},
+        {"mp_grid_destroy", F_MpGridDestroy, 1},
+        {"mp_grid_clear_all", F_MpGridClearAll, 1},
+        {"mp_grid_clear_cell", F_MpGridClearCell, 3},
+        {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
+        {"mp_grid_add_cell", F_MpGridAddCell, 3},
+        {"mp_grid_get_cell", F_MpGridGetCell, 3},
+        {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
+        {"mp_grid_add_instances", F_MpGridAddInstances, 3},
+        {"mp_grid_path", F_MpGridPath, 7},
+        {"mp_grid_draw", F_MpGridDraw, 1},
+        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
+    };
+    for (const SMotionEntry& e : kFunctions) Code_Function_Register(e.name, e.handler, e.argc, 0);
+}

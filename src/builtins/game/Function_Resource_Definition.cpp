@@ -1,0 +1,381 @@
+// The timeline, object and room built-ins of the resource group. They work
+// on the definitions: a room built-in changes the room's definition, which
+// shows the next time the room is built from it.
+#include <algorithm>
+#include <cstring>
+
+#include "assets/Background_Main.h"
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "builtins/game/Function_Resource.h"
+#include "runner/Object_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Room_Main.h"
+#include "runner/TimeLine.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+using A = const SValue*;
+int32_t I(A args, int32_t i) { return Resource_ArgIndex(args, i); }
+int32_t T(A args, int32_t i) { return Resource_ArgTrunc(args, i); }
+float F(A args, int32_t i) { return (float)Resource_ArgReal(args, i); }
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+// ---- timelines -------------------------------------------------------------------------------
+
+FW_RESOURCE_HANDLER(F_TimeLineExists) { SValue_SetReal(result, TimeLine_Exists(I(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_TimeLineGetName) { SValue_SetString(result, TimeLine_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_TimeLineAdd) { SValue_SetReal(result, TimeLine_Add()); }
+
+FW_RESOURCE_HANDLER(F_TimeLineDelete)
+{
+    if (!TimeLine_Exists(I(args, 0))) return Report("Trying to delete non-existing timeline.");
+    SValue_SetReal(result, TimeLine_Delete(I(args, 0)) ? 1.0 : 0.0);
+}
+
+FW_RESOURCE_HANDLER(F_TimeLineMomentClear)
+{
+    if (CTimeLine* t = TimeLine_Get(I(args, 0))) t->ClearMoment(I(args, 1));
+}
+
+FW_RESOURCE_HANDLER(F_TimeLineClear)
+{
+    if (CTimeLine* t = TimeLine_Get(I(args, 0))) t->Clear();
+}
+
+// A step that already has a moment keeps it unchanged.
+FW_RESOURCE_HANDLER(F_TimeLineMomentAddScript)
+{
+    CTimeLine* t = TimeLine_Get(I(args, 0));
+    if (!t) return;
+    int32_t step = I(args, 1);
+    if (t->FindMoment(step) < 0) t->InsertScriptMoment(step, I(args, 2));
+}
+
+FW_RESOURCE_HANDLER(F_TimeLineSize)
+{
+    CTimeLine* t = TimeLine_Get(I(args, 0));
+    SValue_SetReal(result, t ? t->GetMomentCount() : 0);
+}
+
+FW_RESOURCE_HANDLER(F_TimeLineMaxMoment)
+{
+    CTimeLine* t = TimeLine_Get(I(args, 0));
+    int32_t n = t ? t->GetMomentCount() : 0;
+    SValue_SetReal(result, n > 0 ? t->GetMomentTime(n - 1) : 0);
+}
+
+FW_RESOURCE_HANDLER(F_TimeLineMomentAdd) { g_DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
+
+// ---- objects ---------------------------------------------------------------------------------
+
+CObjectFW* Obj(A args, int32_t i = 0) { return Object_FindByIndex(I(args, i)); }
+
+template <typename G>
+void ObjectGetter(SValue* result, A args, G get)
+{
+    CObjectFW* o = Obj(args);
+    SValue_SetReal(result, o ? (double)get(o) : -1.0);
+}
+
+FW_RESOURCE_HANDLER(F_ObjectExists) { SValue_SetReal(result, Object_Exists(I(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_ObjectGetName) { SValue_SetString(result, Object_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_ObjectGetSprite) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_SpriteIndex; }); }
+FW_RESOURCE_HANDLER(F_ObjectGetDepth) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_Depth; }); }
+FW_RESOURCE_HANDLER(F_ObjectGetMask) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_MaskIndex; }); }
+FW_RESOURCE_HANDLER(F_ObjectGetParent) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_ParentIndex; }); }
+FW_RESOURCE_HANDLER(F_ObjectGetSolid)
+{
+    ObjectGetter(result, args, [](CObjectFW* o) { return (o->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0; });
+}
+FW_RESOURCE_HANDLER(F_ObjectGetVisible)
+{
+    ObjectGetter(result, args, [](CObjectFW* o) { return (o->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0; });
+}
+FW_RESOURCE_HANDLER(F_ObjectGetPersistent)
+{
+    ObjectGetter(result, args, [](CObjectFW* o) { return (o->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0; });
+}
+FW_RESOURCE_HANDLER(F_ObjectGetPhysics) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_UsesPhysics; }); }
+
+// The walk starts at the object's parent, so an object is its own ancestor
+// only through a parent chain that leads back to it; a chain that loops
+// without reaching par ends after every object has been visited once.
+FW_RESOURCE_HANDLER(F_ObjectIsAncestor)
+{
+    CObjectFW* o = Obj(args);
+    SValue_SetReal(result, !o ? -1.0 : o->IsDescendantOf(I(args, 1)) ? 1.0 : 0.0);
+}
+
+FW_RESOURCE_HANDLER(F_ObjectSetSprite)
+{
+    if (CObjectFW* o = Obj(args)) o->m_SpriteIndex = I(args, 1);
+}
+FW_RESOURCE_HANDLER(F_ObjectSetMask)
+{
+    if (CObjectFW* o = Obj(args)) o->m_MaskIndex = I(args, 1);
+}
+FW_RESOURCE_HANDLER(F_ObjectSetDepth)
+{
+    if (CObjectFW* o = Obj(args)) o->m_Depth = T(args, 1);
+}
+
+void SetFlag(A args, uint32_t bit)
+{
+    CObjectFW* o = Obj(args);
+    if (!o) return;
+    if (Resource_ArgFlagHalf(args, 1)) o->m_Flags |= bit;
+    else o->m_Flags &= ~bit;
+}
+FW_RESOURCE_HANDLER(F_ObjectSetSolid) { SetFlag(args, OBJECT_FLAG_SOLID); }
+FW_RESOURCE_HANDLER(F_ObjectSetVisible) { SetFlag(args, OBJECT_FLAG_VISIBLE); }
+FW_RESOURCE_HANDLER(F_ObjectSetPersistent) { SetFlag(args, OBJECT_FLAG_PERSISTENT); }
+
+FW_RESOURCE_HANDLER(F_ObjectSetParent)
+{
+    int32_t index = T(args, 0), parent = T(args, 1);
+    CObjectFW* o = Object_FindByIndex(index);
+    if (parent == index || !o) return;
+    if (parent < 0) {
+        o->m_ParentIndex = -1;
+        o->m_pParent = nullptr;
+    } else {
+        CObjectFW* p = Object_FindByIndex(parent);
+        if (!p) return Report("Setting a non-existing parent.");
+        if (p->IsDescendantOf(index)) return Report("Creating a cycle in the parent relation.");
+        o->m_ParentIndex = parent;
+        o->m_pParent = parent < 1000000 ? p : nullptr;
+    }
+    ObjectLists_Build();
+}
+
+FW_RESOURCE_HANDLER(F_ObjectAdd) { SValue_SetReal(result, Object_Add()); }
+
+FW_RESOURCE_HANDLER(F_ObjectDelete)
+{
+    if (!Object_Exists(I(args, 0))) return Report("Trying to delete non-existing object.");
+    Object_Delete(I(args, 0));
+    SValue_SetReal(result, 1.0);
+}
+
+// The event itself stays; only the per-event object lists are rebuilt.
+FW_RESOURCE_HANDLER(F_ObjectEventClear)
+{
+    CObjectFW* o = Obj(args);
+    if (o && o->GetEvent(I(args, 1), I(args, 2))) ObjectLists_Build();
+}
+
+FW_RESOURCE_HANDLER(F_ObjectEventAdd) { g_DebugConsole->Output("object_event_add :: deprecated function\n"); }
+
+// ---- rooms -----------------------------------------------------------------------------------
+
+CRoom* RoomArg(A args) { return Room_Get(I(args, 0)); }
+
+// Replaces an owned text field with a copy of the text (none for null).
+void SetOwnedText(char** field, const char* text)
+{
+    if (!text) {
+        MemoryManager_Free(*field);
+        *field = nullptr;
+        return;
+    }
+    // The block is reused when it is long enough (a grow keeps it otherwise).
+    size_t needed = std::strlen(text) + 1;
+    *field = (char*)MemoryManager_Realloc(*field, needed);
+    std::memcpy(*field, text, needed);
+}
+
+FW_RESOURCE_HANDLER(F_RoomExists) { SValue_SetReal(result, Room_Exists(I(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_RoomGetName) { SValue_SetString(result, Room_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_RoomSetWidth)
+{
+    if (CRoom* r = RoomArg(args)) r->room_width = I(args, 1);
+}
+FW_RESOURCE_HANDLER(F_RoomSetHeight)
+{
+    if (CRoom* r = RoomArg(args)) r->room_height = I(args, 1);
+}
+FW_RESOURCE_HANDLER(F_RoomSetCaption)
+{
+    if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCaption, Resource_ArgText(args, 1) ? args[1].str : "");
+}
+FW_RESOURCE_HANDLER(F_RoomSetPersistent)
+{
+    if (CRoom* r = RoomArg(args)) r->room_persistent = Resource_ArgFlagHalf(args, 1);
+}
+FW_RESOURCE_HANDLER(F_RoomSetCode)
+{
+    if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCreationCodeText, Resource_ArgText(args, 1));
+}
+FW_RESOURCE_HANDLER(F_RoomSetBackgroundColour)
+{
+    CRoom* r = RoomArg(args);
+    if (!r) return;
+    r->background_colour = (uint32_t)I(args, 1);
+    r->background_showcolour = Resource_ArgFlagHalf(args, 2);
+}
+
+FW_RESOURCE_HANDLER(F_RoomSetBackground)
+{
+    CRoom* r = RoomArg(args);
+    int32_t slot = I(args, 1);
+    if (!r || slot < 0 || slot > 7) return;
+    SRoomBackground& b = r->m_Backgrounds[slot];
+    b.background_visible = Resource_ArgFlagHalf(args, 2);
+    b.background_foreground = Resource_ArgFlagHalf(args, 3);
+    b.background_index = I(args, 4);
+    b.background_x = F(args, 5);
+    b.background_y = F(args, 6);
+    b.background_htiled = Resource_ArgFlagHalf(args, 7);
+    b.background_vtiled = Resource_ArgFlagHalf(args, 8);
+    b.background_hspeed = F(args, 9);
+    b.background_vspeed = F(args, 10);
+    b.background_alpha = F(args, 11);
+    b.background_xscale = b.background_yscale = 1.0f;
+}
+
+FW_RESOURCE_HANDLER(F_RoomSetView)
+{
+    CRoom* r = RoomArg(args);
+    int32_t slot = I(args, 1);
+    if (!r || slot < 0 || slot > 7) return;
+    SView& v = r->m_Views[slot];
+    v.view_visible = Resource_ArgFlagHalf(args, 2);
+    v.view_xview = (float)I(args, 3);
+    v.view_yview = (float)I(args, 4);
+    v.view_wview = (float)I(args, 5);
+    v.view_hview = (float)I(args, 6);
+    v.view_xport = I(args, 7);
+    v.view_yport = I(args, 8);
+    v.view_wport = I(args, 9);
+    v.view_hport = I(args, 10);
+    v.view_hborder = I(args, 11);
+    v.view_vborder = I(args, 12);
+    v.view_hspeed = I(args, 13);
+    v.view_vspeed = I(args, 14);
+    v.view_object = I(args, 15);
+}
+
+FW_RESOURCE_HANDLER(F_RoomSetViewEnabled)
+{
+    if (CRoom* r = RoomArg(args)) r->view_enabled = Resource_ArgFlagHalf(args, 1);
+}
+
+FW_RESOURCE_HANDLER(F_RoomAdd) { SValue_SetReal(result, Room_Add()); }
+
+FW_RESOURCE_HANDLER(F_RoomDuplicate)
+{
+    if (!Room_Exists(I(args, 0))) return Report("Trying to duplicate non-existing room.");
+    SValue_SetReal(result, Room_Duplicate(I(args, 0)));
+}
+
+FW_RESOURCE_HANDLER(F_RoomAssign)
+{
+    if (!Room_Assign(I(args, 0), I(args, 1))) Report("Error assigning a room.");
+    SValue_SetReal(result, 0.0);
+}
+
+FW_RESOURCE_HANDLER(F_RoomInstanceAdd)
+{
+    CRoom* r = Room_Get(T(args, 0));
+    SValue_SetReal(result, r ? r->AddInstanceEntry((float)T(args, 1), (float)T(args, 2), T(args, 3)) : -1.0);
+}
+
+// The definition keeps its instance entries (see ClearInstanceEntries).
+FW_RESOURCE_HANDLER(F_RoomInstanceClear)
+{
+    if (CRoom* r = RoomArg(args)) r->ClearInstanceEntries();
+}
+
+void TileAdd(SValue* result, A args, float xscale, float yscale, uint32_t colour)
+{
+    SValue_SetReal(result, -1.0);
+    if (!Background_Exists(I(args, 1))) return Report("Background does not exist.");
+    CRoom* r = RoomArg(args);
+    if (!r) return;
+    int32_t id = r->AddTileDefinition(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6),
+                                      I(args, 7), I(args, 8), xscale, yscale, colour);
+    SValue_SetReal(result, id);
+}
+
+FW_RESOURCE_HANDLER(F_RoomTileAdd) { TileAdd(result, args, 1.0f, 1.0f, 0xFFFFFFFFu); }
+
+FW_RESOURCE_HANDLER(F_RoomTileAddExt)
+{
+    double alpha = std::clamp(Resource_ArgReal(args, 11), 0.0, 1.0);
+    if (alpha != alpha) alpha = 0.0; // NaN
+    uint32_t colour = ((uint32_t)(alpha * 255.0) << 24) | 0xFFFFFFu;
+    TileAdd(result, args, F(args, 9), F(args, 10), colour);
+}
+
+FW_RESOURCE_HANDLER(F_RoomTileClear)
+{
+    if (CRoom* r = RoomArg(args)) r->ClearTileEntries();
+}
+
+const SResourceHandler kHandlers[] = {
+    {"timeline_name", F_TimeLineGetName},
+    {"timeline_exists", F_TimeLineExists},
+    {"timeline_get_name", F_TimeLineGetName},
+    {"timeline_add", F_TimeLineAdd},
+    {"timeline_delete", F_TimeLineDelete},
+    {"timeline_moment_clear", F_TimeLineMomentClear},
+    {"timeline_clear", F_TimeLineClear},
+    {"timeline_moment_add", F_TimeLineMomentAdd},
+    {"timeline_moment_add_script", F_TimeLineMomentAddScript},
+    {"timeline_size", F_TimeLineSize},
+    {"timeline_max_moment", F_TimeLineMaxMoment},
+    {"object_name", F_ObjectGetName},
+    {"object_exists", F_ObjectExists},
+    {"object_get_name", F_ObjectGetName},
+    {"object_get_sprite", F_ObjectGetSprite},
+    {"object_get_solid", F_ObjectGetSolid},
+    {"object_get_visible", F_ObjectGetVisible},
+    {"object_get_depth", F_ObjectGetDepth},
+    {"object_get_persistent", F_ObjectGetPersistent},
+    {"object_get_mask", F_ObjectGetMask},
+    {"object_get_parent", F_ObjectGetParent},
+    {"object_get_physics", F_ObjectGetPhysics},
+    {"object_is_ancestor", F_ObjectIsAncestor},
+    {"object_set_sprite", F_ObjectSetSprite},
+    {"object_set_solid", F_ObjectSetSolid},
+    {"object_set_visible", F_ObjectSetVisible},
+    {"object_set_depth", F_ObjectSetDepth},
+    {"object_set_persistent", F_ObjectSetPersistent},
+    {"object_set_mask", F_ObjectSetMask},
+    {"object_set_parent", F_ObjectSetParent},
+    {"object_add", F_ObjectAdd},
+    {"object_delete", F_ObjectDelete},
+    {"object_event_clear", F_ObjectEventClear},
+    {"object_event_add", F_ObjectEventAdd},
+    {"room_name", F_RoomGetName},
+    {"room_exists", F_RoomExists},
+    {"room_get_name", F_RoomGetName},
+    {"room_set_width", F_RoomSetWidth},
+    {"room_set_height", F_RoomSetHeight},
+    {"room_set_caption", F_RoomSetCaption},
+    {"room_set_persistent", F_RoomSetPersistent},
+    {"room_set_code", F_RoomSetCode},
+    {"room_set_background_color", F_RoomSetBackgroundColour},
+    {"room_set_background_colour", F_RoomSetBackgroundColour},
+    {"room_set_background", F_RoomSetBackground},
+    {"room_set_view", F_RoomSetView},
+    {"room_set_view_enabled", F_RoomSetViewEnabled},
+    {"room_add", F_RoomAdd},
+    {"room_duplicate", F_RoomDuplicate},
+    {"room_assign", F_RoomAssign},
+    {"room_instance_add", F_RoomInstanceAdd},
+    {"room_instance_clear", F_RoomInstanceClear},
+    {"room_tile_add", F_RoomTileAdd},
+    {"room_tile_add_ext", F_RoomTileAddExt},
+    {"room_tile_clear", F_RoomTileClear},
+};
+
+} // namespace
+
+const SResourceHandler* ResourceDefinition_Handlers(int32_t* count)
+{
+    *count = (int32_t)(sizeof kHandlers / sizeof kHandlers[0]);
+    return kHandlers;
+}

@@ -1,0 +1,170 @@
+// The path built-ins of the resource group: queries and changes of the
+// paths in the path table (Path_Main) and of their points (CPath).
+//
+// Conventions of the resource built-ins: index and integer arguments are the
+// reals rounded to the nearest integer (halves to even), read without a kind
+// check; getters give -1 when the path does not exist; the other built-ins
+// do nothing for a missing path and return 0 unless they report an error
+// (not fatal). Coordinates, speeds, fractions and angles go to the path as
+// single-precision reals; every change rebuilds the path's samples.
+#include <cstdint>
+
+#include "base/RealConvert.h"
+#include "builtins/BuiltinServices.h"
+#include "builtins/core/Function_Misc.h"
+#include "runner/Path_Class.h"
+#include "runner/Path_Main.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+float F(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
+int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
+
+#define FW_PATH_HANDLER(name) \
+    void name([[maybe_unused]] SValue* result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc, SValue* args)
+
+// A getter: -1 unless the path exists, then the value.
+template <typename G>
+void Getter(SValue* result, const SValue* args, G get)
+{
+    CPath* p = Path_Get(I(args, 0));
+    SValue_SetReal(result, p ? (double)get(p) : -1.0);
+}
+
+// An action on an existing path; nothing for a missing one.
+template <typename A>
+void Action(const SValue* args, A act)
+{
+    if (CPath* p = Path_Get(I(args, 0))) act(p);
+}
+
+FW_PATH_HANDLER(F_PathExists) { SValue_SetReal(result, Path_Exists(I(args, 0)) ? 1.0 : 0.0); }
+FW_PATH_HANDLER(F_PathGetName) { SValue_SetString(result, Path_GetName(I(args, 0))); }
+FW_PATH_HANDLER(F_PathGetLength) { Getter(result, args, [](CPath* p) { return p->GetLength(); }); }
+FW_PATH_HANDLER(F_PathGetKind) { Getter(result, args, [](CPath* p) { return p->GetKind(); }); }
+FW_PATH_HANDLER(F_PathGetClosed) { Getter(result, args, [](CPath* p) { return p->GetClosed() ? 1 : 0; }); }
+FW_PATH_HANDLER(F_PathGetPrecision) { Getter(result, args, [](CPath* p) { return p->GetPrecision(); }); }
+FW_PATH_HANDLER(F_PathGetNumber) { Getter(result, args, [](CPath* p) { return p->GetCount(); }); }
+FW_PATH_HANDLER(F_PathGetPointX) { Getter(result, args, [&](CPath* p) { return p->GetPoint(I(args, 1))->x; }); }
+FW_PATH_HANDLER(F_PathGetPointY) { Getter(result, args, [&](CPath* p) { return p->GetPoint(I(args, 1))->y; }); }
+FW_PATH_HANDLER(F_PathGetPointSpeed)
+{
+    Getter(result, args, [&](CPath* p) { return p->GetPoint(I(args, 1))->speed; });
+}
+FW_PATH_HANDLER(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(F(args, 1)); }); }
+FW_PATH_HANDLER(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(F(args, 1)); }); }
+FW_PATH_HANDLER(F_PathGetSpeed) { Getter(result, args, [&](CPath* p) { return p->SpeedAt(F(args, 1)); }); }
+
+FW_PATH_HANDLER(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(I(args, 1)); }); }
+FW_PATH_HANDLER(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Misc_ArgNumber(args, 1) >= 0.5); }); }
+FW_PATH_HANDLER(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(I(args, 1)); }); }
+
+FW_PATH_HANDLER(F_PathAdd) { SValue_SetReal(result, Path_Add()); }
+
+FW_PATH_HANDLER(F_PathDuplicate)
+{
+    int32_t index = I(args, 0);
+    if (!Path_Exists(index)) {
+        Code_Error_Runtime("Trying to duplicate non-existing path.", false);
+        return;
+    }
+    SValue_SetReal(result, Path_Duplicate(index));
+}
+
+FW_PATH_HANDLER(F_PathAssign)
+{
+    if (!Path_Assign(I(args, 0), I(args, 1))) Code_Error_Runtime("Error assigning a path.", false);
+}
+
+FW_PATH_HANDLER(F_PathAppend)
+{
+    CPath* target = Path_Get(I(args, 0));
+    CPath* source = Path_Get(I(args, 1));
+    if (target == nullptr) {
+        Code_Error_Runtime("Appending to non-existing path.", false);
+        return;
+    }
+    if (source == nullptr) {
+        Code_Error_Runtime("Appending a non-existing path.", false);
+        return;
+    }
+    target->Append(source);
+}
+
+FW_PATH_HANDLER(F_PathDelete)
+{
+    int32_t index = I(args, 0);
+    if (!Path_Exists(index)) {
+        Code_Error_Runtime("Trying to delete non-existing path.", false);
+        return;
+    }
+    SValue_SetReal(result, Path_Delete(index) ? 1.0 : 0.0);
+}
+
+FW_PATH_HANDLER(F_PathAddPoint) { Action(args, [&](CPath* p) { p->AddPoint(F(args, 1), F(args, 2), F(args, 3)); }); }
+FW_PATH_HANDLER(F_PathInsertPoint)
+{
+    Action(args, [&](CPath* p) { p->InsertPoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4)); });
+}
+FW_PATH_HANDLER(F_PathChangePoint)
+{
+    Action(args, [&](CPath* p) { p->ChangePoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4)); });
+}
+FW_PATH_HANDLER(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(I(args, 1)); }); }
+FW_PATH_HANDLER(F_PathClearPoints) { Action(args, [](CPath* p) { p->Clear(); }); }
+FW_PATH_HANDLER(F_PathReverse) { Action(args, [](CPath* p) { p->Reverse(); }); }
+FW_PATH_HANDLER(F_PathMirror) { Action(args, [](CPath* p) { p->Mirror(); }); }
+FW_PATH_HANDLER(F_PathFlip) { Action(args, [](CPath* p) { p->Flip(); }); }
+FW_PATH_HANDLER(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(F(args, 1)); }); }
+FW_PATH_HANDLER(F_PathRescale) { Action(args, [&](CPath* p) { p->Scale(F(args, 1), F(args, 2)); }); }
+FW_PATH_HANDLER(F_PathShift) { Action(args, [&](CPath* p) { p->Shift(F(args, 1), F(args, 2)); }); }
+
+struct SPathEntry {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argc;
+};
+
+}  // namespace
+
+void InitPathResourceFunctions()
+{
+    static const SPathEntry kFunctions[] = {
+        {"path_name", F_PathGetName, 1},
+        {"path_exists", F_PathExists, 1},
+        {"path_get_name", F_PathGetName, 1},
+        {"path_get_length", F_PathGetLength, 1},
+        {"path_get_kind", F_PathGetKind, 1},
+        {"path_get_closed", F_PathGetClosed, 1},
+        {"path_get_precision", F_PathGetPrecision, 1},
+        {"path_get_number", F_PathGetNumber, 1},
+        {"path_get_point_x", F_PathGetPointX, 2},
+        {"path_get_point_y", F_PathGetPointY, 2},
+        {"path_get_point_speed", F_PathGetPointSpeed, 2},
+        {"path_get_x", F_PathGetX, 2},
+        {"path_get_y", F_PathGetY, 2},
+        {"path_get_speed", F_PathGetSpeed, 2},
+        {"path_set_kind", F_PathSetKind, 2},
+        {"path_set_closed", F_PathSetClosed, 2},
+        {"path_set_precision", F_PathSetPrecision, 2},
+        {"path_add", F_PathAdd, 0},
+        {"path_duplicate", F_PathDuplicate, 1},
+        {"path_assign", F_PathAssign, 2},
+        {"path_append", F_PathAppend, 2},
+        {"path_delete", F_PathDelete, 1},
+        {"path_add_point", F_PathAddPoint, 4},
+        {"path_insert_point", F_PathInsertPoint, 5},
+        {"path_change_point", F_PathChangePoint, 5},
+        {"path_delete_point", F_PathDeletePoint, 2},
+        {"path_clear_points", F_PathClearPoints, 1},
+        {"path_reverse", F_PathReverse, 1},
+        {"path_mirror", F_PathMirror, 1},
+        {"path_flip", F_PathFlip, 1},
+        {"path_rotate", F_PathRotate, 2},
+        {"path_rescale", F_PathRescale, 3},
+        {"path_shift", F_PathShift, 3},
+    };
+    for (const SPathEntry& e : kFunctions) Code_Function_Register(e.name, e.handler, e.argc, 0);
+}

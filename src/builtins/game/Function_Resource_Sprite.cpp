@@ -1,0 +1,594 @@
+// The sprite and background built-ins of the resource group: getters,
+// setters, creation from files, the screen, surfaces, colours and
+// gradients, copying, merging, alpha from intensity, saving as PNG and
+// deleting. The tables and their classes do the work; this file gives
+// the script-facing checks, error texts and results.
+#include <cstring>
+
+#include "assets/Background_Main.h"
+#include "assets/Sprite_Main.h"
+#include "base/Bitmap.h"
+#include "base/Bitmap32.h"
+#include "base/Console.h"
+#include "base/Image_Decode.h"
+#include "base/LoadSave.h"
+#include "base/MemoryManager.h"
+#include "builtins/game/Function_Resource.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_PNG.h"
+#include "graphics/Graphics_Surface.h"
+#include "runner/Instance_Class.h"
+#include "runner/Room_Class.h"
+#include "runner/Run_Room.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+using A = const SValue*;
+int32_t I(A args, int32_t i) { return Resource_ArgIndex(args, i); }
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+// ---- helpers on sprites ----------------------------------------------------------------------
+
+// Every instance of the current room (active and deactivated) drawing this
+// sprite recomputes its box.
+void Sprite_MarkInstancesDirty(int32_t index)
+{
+    if (!g_CurrentRoom) return;
+    for (SInstanceList* list : {&g_CurrentRoom->m_Active, &g_CurrentRoom->m_Deactivated})
+        for (CInstance* inst = list->m_pFirst; inst; inst = inst->m_pNext)
+            if (inst->sprite_index == index) inst->m_BBoxDirty = 1;
+}
+
+// The 32-bit image of a grabbed rectangle (the grab freed), or null.
+CBitmap32* FromGrab(TBitmap* grabbed, bool removeback, bool smooth)
+{
+    if (!grabbed) return nullptr;
+    CBitmap32* bitmap = CBitmap32::ConstructFromBitmapChoice(grabbed, removeback, smooth, !removeback);
+    delete grabbed;
+    return bitmap;
+}
+
+// Frame i of the sprite as RGBA bytes for the PNG writer, or null.
+uint8_t* FrameBytes(const CBitmap32* bitmap)
+{
+    if (!bitmap || !bitmap->GetPixels()) return nullptr;
+    int64_t n = (int64_t)bitmap->GetWidth() * bitmap->GetHeight();
+    auto* bytes = (uint8_t*)MemoryManager_AllocNoClear((size_t)n * 4);
+    const uint32_t* p = bitmap->GetPixels();
+    for (int64_t i = 0; i < n; i++) {
+        uint32_t c = p[i];
+        bytes[i * 4 + 0] = (uint8_t)(c >> 16);
+        bytes[i * 4 + 1] = (uint8_t)(c >> 8);
+        bytes[i * 4 + 2] = (uint8_t)c;
+        bytes[i * 4 + 3] = (uint8_t)(c >> 24);
+    }
+    return bytes;
+}
+
+bool SaveBitmap(const CBitmap32* bitmap, const char* fname)
+{
+    uint8_t* bytes = FrameBytes(bitmap);
+    if (!bytes) return false;
+    bool ok = write_png_file(fname, bytes, bitmap->GetWidth(), bitmap->GetHeight());
+    MemoryManager_Free(bytes);
+    return ok;
+}
+
+// The kind checks shared by sprite_assign and sprite_merge.
+bool KindsAllowed(const char* op, const CSprite* dst, const CSprite* src)
+{
+    char text[160];
+    if (dst->m_Kind == SPRITE_KIND_VECTOR) {
+        snprintf(text, sizeof text, "%s: not supported for vector sprites - destination sprite is a vector sprite", op);
+    } else if (src->m_Kind == SPRITE_KIND_VECTOR) {
+        snprintf(text, sizeof text, "%s: not supported for vector sprites - source sprite is a vector sprite", op);
+    } else if (dst->m_Kind == SPRITE_KIND_SKELETON) {
+        snprintf(text, sizeof text,
+                 "%s: not supported for skeleton based sprites - destination sprite is a skeleton sprite", op);
+    } else if (src->m_Kind == SPRITE_KIND_SKELETON) {
+        snprintf(text, sizeof text, "%s: not supported for skeleton based sprites - source sprite is a skeleton sprite",
+                 op);
+    } else {
+        return true;
+    }
+    Report(text);
+    return false;
+}
+
+// ---- sprite getters and setters --------------------------------------------------------------
+
+template <typename G>
+void SpriteGetter(SValue* result, A args, G get)
+{
+    SValue_SetReal(result, -1.0);
+    if (CSprite* s = Sprite_Get(I(args, 0))) SValue_SetReal(result, (double)get(s));
+}
+
+#define SPRITE_GETTER(fn, expr) \
+    FW_RESOURCE_HANDLER(fn) { SpriteGetter(result, args, [](CSprite* s) { return (expr); }); }
+
+FW_RESOURCE_HANDLER(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(I(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(I(args, 0))); }
+SPRITE_GETTER(F_SpriteGetNumber, s->m_FrameCount)
+SPRITE_GETTER(F_SpriteGetWidth, s->m_Width)
+SPRITE_GETTER(F_SpriteGetHeight, s->m_Height)
+SPRITE_GETTER(F_SpriteGetTransparent, s->m_Transparent ? 1 : 0)
+SPRITE_GETTER(F_SpriteGetSmooth, s->m_Smooth ? 1 : 0)
+SPRITE_GETTER(F_SpriteGetPreload, s->m_Preload ? 1 : 0)
+SPRITE_GETTER(F_SpriteGetXOffset, s->m_XOrigin)
+SPRITE_GETTER(F_SpriteGetYOffset, s->m_YOrigin)
+SPRITE_GETTER(F_SpriteGetBBoxMode, s->m_BBoxMode)
+SPRITE_GETTER(F_SpriteGetBBoxLeft, s->m_BBoxLeft)
+SPRITE_GETTER(F_SpriteGetBBoxRight, s->m_BBoxRight)
+SPRITE_GETTER(F_SpriteGetBBoxTop, s->m_BBoxTop)
+SPRITE_GETTER(F_SpriteGetBBoxBottom, s->m_BBoxBottom)
+SPRITE_GETTER(F_SpriteGetPrecise, s->m_Precise ? 1 : 0)
+
+FW_RESOURCE_HANDLER(F_SpriteSetOffset)
+{
+    int32_t index = I(args, 0);
+    CSprite* s = Sprite_Get(index);
+    if (!s) return;
+    s->m_XOrigin = I(args, 1);
+    s->m_YOrigin = I(args, 2);
+    s->ComputeCullRadius();
+    Sprite_MarkInstancesDirty(index);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteSetBBoxMode)
+{
+    int32_t index = I(args, 0);
+    CSprite* s = Sprite_Get(index);
+    if (!s) return;
+    int32_t mode = I(args, 1);
+    if (mode >= 0 && mode <= 2 && mode != s->m_BBoxMode) s->SetBBoxMode(mode);
+    Sprite_MarkInstancesDirty(index);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteSetBBox)
+{
+    int32_t index = I(args, 0);
+    CSprite* s = Sprite_Get(index);
+    if (!s) return;
+    s->SetBBox(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    Sprite_MarkInstancesDirty(index);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
+{
+    int32_t index = I(args, 0);
+    CSprite* s = Sprite_Get(index);
+    if (!s) return;
+    bool precise = Resource_ArgFlagHalf(args, 1);
+    if (s->m_Kind != SPRITE_KIND_BITMAP && s->m_MaskCount == 0 && precise) {
+        Report("sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated");
+        return;
+    }
+    s->SetPrecise(precise);
+    Sprite_MarkInstancesDirty(index);
+}
+
+// ---- sprite creation and change --------------------------------------------------------------
+
+FW_RESOURCE_HANDLER(F_SpriteAdd)
+{
+    const char* name = Resource_ArgText(args, 0);
+    SValue_SetReal(result, -1.0);
+    if (!name) return;
+    SValue_SetReal(result, Sprite_Add(name, I(args, 1), false, Resource_ArgFlagHalf(args, 2),
+                                      Resource_ArgFlag(args, 3), false, I(args, 4), I(args, 5)));
+}
+
+FW_RESOURCE_HANDLER(F_SpriteReplace)
+{
+    int32_t index = I(args, 0);
+    if (!Sprite_Exists(index)) {
+        Report("Trying to replace non-existing sprite.");
+        return;
+    }
+    if (argc != 7) {
+        Report("sprite_replace: illegal argument count");
+        return;
+    }
+    bool typesOk = SValue_IsReal(&args[0]) && SValue_IsString(&args[1]) && args[1].str;
+    for (int32_t i = 2; i < 7; i++) typesOk = typesOk && SValue_IsReal(&args[i]);
+    if (!typesOk) {
+        Report("sprite_replace: illegal argument type");
+        return;
+    }
+    bool ok = Sprite_Replace(index, args[1].str, I(args, 2), true, Resource_ArgFlagHalf(args, 3),
+                             Resource_ArgFlag(args, 4), true, I(args, 5), I(args, 6));
+    SValue_SetReal(result, ok ? 1.0 : 0.0);
+}
+
+void CreateSprite(SValue* result, TBitmap* grabbed, bool removeback, bool smooth, bool preload, int32_t xorig,
+                  int32_t yorig, int32_t index)
+{
+    SValue_SetReal(result, index);
+    if (!grabbed) return;
+    Sprite_Get(index)->CreateFromBitmap(grabbed, true, removeback, smooth, preload, xorig, yorig, !removeback);
+    delete grabbed;
+}
+
+FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
+{
+    int32_t index = Sprite_AddEmpty();
+    TBitmap* grabbed = GR_GrabScreen(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
+    CreateSprite(result, grabbed, Resource_ArgFlag(args, 4), Resource_ArgFlag(args, 5), true, I(args, 6), I(args, 7),
+                 index);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteCreateFromSurface)
+{
+    int32_t index = Sprite_AddEmpty();
+    TBitmap* grabbed = Surface_ToBitmap(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    CreateSprite(result, grabbed, Resource_ArgFlag(args, 5), Resource_ArgFlag(args, 6), false, I(args, 7),
+                 I(args, 8), index);
+}
+
+void AddFrame(const char* op, A args, int32_t at, bool fromSurface)
+{
+    CSprite* s = Sprite_Get(I(args, 0));
+    if (!s) {
+        Report("Trying to add to non-existing sprite.");
+        return;
+    }
+    if (s->m_Kind != SPRITE_KIND_BITMAP) {
+        char text[96];
+        snprintf(text, sizeof text, "%s: not supported with vector sprites", op);
+        Report(text);
+        return;
+    }
+    TBitmap* grabbed = fromSurface ? Surface_ToBitmap(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5))
+                                   : GR_GrabScreen(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    if (!grabbed) return;
+    bool removeback = Resource_ArgFlag(args, at), smooth = Resource_ArgFlag(args, at + 1);
+    s->AddFrameFromBitmap(grabbed, removeback, smooth, !removeback);
+    delete grabbed;
+    Sprite_MarkInstancesDirty(I(args, 0));
+}
+
+FW_RESOURCE_HANDLER(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
+FW_RESOURCE_HANDLER(F_SpriteAddFromSurface) { AddFrame("sprite_add_from_surface", args, 6, true); }
+
+FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
+{
+    CSprite* dst = Sprite_Get(I(args, 0));
+    CSprite* src = Sprite_Get(I(args, 1));
+    if (!dst || !src) return;
+    if (dst->m_Kind != SPRITE_KIND_BITMAP) {
+        Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+        return;
+    }
+    if (src->m_Kind != SPRITE_KIND_BITMAP) {
+        Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from "
+               "is a vector sprite");
+        return;
+    }
+    dst->SetAlphaFromSprite(src);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
+{
+    CSprite* s = Sprite_Get(I(args, 0));
+    if (!s) {
+        Report("Trying to change collision mask of non-existing sprite.");
+        return;
+    }
+    if (s->m_Kind != SPRITE_KIND_BITMAP) {
+        Report("sprite_collision_mask: not supported for vector sprites");
+        return;
+    }
+    s->m_Precise = 1;
+    s->m_SeparateMasks = Resource_ArgFlag(args, 1);
+    s->BuildCollisionMask(Resource_ArgFlag(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6),
+                          I(args, 7), I(args, 8));
+    Sprite_MarkInstancesDirty(I(args, 0));
+}
+
+FW_RESOURCE_HANDLER(F_SpriteDuplicate)
+{
+    CSprite* s = Sprite_Get(I(args, 0));
+    if (!s) return Report("Trying to duplicate non-existing sprite.");
+    if (s->m_Kind == SPRITE_KIND_VECTOR) return Report("sprite_duplicate: not supported for vector sprites");
+    if (s->m_Kind == SPRITE_KIND_SKELETON) return Report("sprite_duplicate: not supported for skeleton based sprites");
+    int32_t copy = Sprite_Duplicate(I(args, 0));
+    if (copy >= 0) SValue_SetReal(result, copy);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteAssign)
+{
+    CSprite* dst = Sprite_Get(I(args, 0));
+    CSprite* src = Sprite_Get(I(args, 1));
+    if (!dst) return Report("Cannot assign to non-existing sprite");
+    if (!src) return Report("Cannot assign from non-existing sprite");
+    if (!KindsAllowed("sprite_assign", dst, src)) return;
+    if (!Sprite_Assign(I(args, 0), I(args, 1))) Report("Error assigning a sprite.");
+    SValue_SetReal(result, 0.0);
+}
+
+FW_RESOURCE_HANDLER(F_SpriteMerge)
+{
+    CSprite* dst = Sprite_Get(I(args, 0));
+    CSprite* src = Sprite_Get(I(args, 1));
+    if (!dst) return Report("Trying to merge to non-existing sprite.");
+    if (!src) return Report("Trying to merge from non-existing sprite.");
+    if (!KindsAllowed("sprite_merge", dst, src)) return;
+    dst->Merge(src);
+    Sprite_MarkInstancesDirty(I(args, 0));
+}
+
+FW_RESOURCE_HANDLER(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(I(args, 0)) ? 1.0 : 0.0); }
+
+FW_RESOURCE_HANDLER(F_SpriteSave)
+{
+    CSprite* s = Sprite_Get(I(args, 0));
+    if (!s) return Report("Trying to save non-existing sprite bitmap.");
+    const char* fname = Resource_ArgText(args, 2);
+    if (!fname || !fname[0]) return Report("Trying to save sprite bitmap to empty image file name.");
+    if (s->m_Kind != SPRITE_KIND_BITMAP) return Report("sprite_save: not supported for vector sprites");
+    TBitmap* bitmap = s->GetFrameBitmap(I(args, 1));
+    if (!bitmap) {
+        g_DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    write_png_file(fname, bitmap->m_pPixels, bitmap->GetWidth(), bitmap->GetHeight());
+    delete bitmap;
+}
+
+FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
+{
+    CSprite* s = Sprite_Get(I(args, 0));
+    if (!s) return Report("Trying to save non-existing sprite bitmap.");
+    const char* fname = Resource_ArgText(args, 1);
+    if (!fname || !fname[0]) return Report("Trying to save sprite bitmap to empty image file name.");
+    if (s->m_Kind != SPRITE_KIND_BITMAP) return Report("sprite_save_strip: not supported for vector sprites");
+    int32_t frames = s->m_FrameCount, w = s->m_Width, h = s->m_Height;
+    if (frames <= 0) return;
+    if (!Image_SizeAllowed((int64_t)w * frames, h)) return;
+    CBitmap32* strip = CBitmap32::ConstructFilled(w * frames, h, 0);
+    uint32_t* out = strip->GetPixels();
+    for (int64_t i = 0; i < (int64_t)w * frames * h; i++) out[i] = 0xFF000000u;
+    for (int32_t f = 0; f < frames; f++) {
+        const CBitmap32* b = s->OwnsFrameBitmaps() && f < s->m_BitmapCount ? s->m_ppBitmaps[f] : nullptr;
+        if (!b || !b->GetPixels()) {
+            g_DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+            delete strip;
+            return;
+        }
+        int32_t bw = b->GetWidth() < w ? b->GetWidth() : w, bh = b->GetHeight() < h ? b->GetHeight() : h;
+        for (int32_t y = 0; y < bh; y++)
+            std::memcpy(out + (int64_t)y * w * frames + (int64_t)f * w, b->GetPixels() + (int64_t)y * b->GetWidth(),
+                        (size_t)bw * 4);
+    }
+    SaveBitmap(strip, fname);
+    delete strip;
+}
+
+FW_RESOURCE_HANDLER(F_Unsupported)
+{
+    g_DebugConsole->Output("unsupported function");
+    SValue_SetReal(result, -1.0);
+}
+
+FW_RESOURCE_HANDLER(F_Nothing) { SValue_SetReal(result, 0.0); }
+
+// ---- backgrounds -----------------------------------------------------------------------------
+
+template <typename G>
+void BackgroundGetter(SValue* result, A args, G get)
+{
+    SValue_SetReal(result, -1.0);
+    if (CBackground* b = Background_Get(I(args, 0))) SValue_SetReal(result, (double)get(b));
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundExists) { SValue_SetReal(result, Background_Exists(I(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_BackgroundGetWidth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Width; }); }
+FW_RESOURCE_HANDLER(F_BackgroundGetHeight) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Height; }); }
+FW_RESOURCE_HANDLER(F_BackgroundGetTransparent)
+{
+    BackgroundGetter(result, args, [](CBackground* b) { return b->m_Transparent ? 1 : 0; });
+}
+FW_RESOURCE_HANDLER(F_BackgroundGetSmooth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Smooth ? 1 : 0; }); }
+FW_RESOURCE_HANDLER(F_BackgroundGetPreload) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Preload ? 1 : 0; }); }
+
+FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
+{
+    CBackground* dst = Background_Get(I(args, 0));
+    CBackground* src = Background_Get(I(args, 1));
+    if (!dst || !src) return;
+    if (!dst->m_pBitmap || !src->m_pBitmap) {
+        g_DebugConsole->Output("Both bitmaps need to be duplicated first\n");
+        return;
+    }
+    dst->m_pBitmap->AlphaFromIntensity(src->m_pBitmap);
+    dst->InitTexture();
+}
+
+// The background takes over the bitmap as its own image (the page entry
+// forgotten) and makes its texture.
+
+FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
+{
+    int32_t index = Background_AddEmpty();
+    SValue_SetReal(result, index);
+    int32_t w = I(args, 0), h = I(args, 1);
+    if (!Image_SizeAllowed(w < 1 ? 1 : w, h < 1 ? 1 : h)) return;
+    Background_Get(index)->CreateColour(w, h, (uint32_t)I(args, 2), true);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundCreateGradient)
+{
+    int32_t index = Background_AddEmpty();
+    SValue_SetReal(result, index);
+    int32_t w = I(args, 0), h = I(args, 1);
+    if (!Image_SizeAllowed(w < 1 ? 1 : w, h < 1 ? 1 : h)) return;
+    Background_Get(index)->CreateGradient(w, h, (uint32_t)I(args, 2), (uint32_t)I(args, 3), I(args, 4), true);
+}
+
+void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool smooth, int32_t index)
+{
+    SValue_SetReal(result, index);
+    CBitmap32* bitmap = FromGrab(grabbed, removeback, smooth);
+    if (bitmap) Background_Get(index)->SetBitmap(bitmap, removeback, smooth, false);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
+{
+    int32_t index = Background_AddEmpty();
+    TBitmap* grabbed = GR_GrabScreen(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
+    CreateBackground(result, grabbed, Resource_ArgFlag(args, 4), Resource_ArgFlag(args, 5), index);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
+{
+    int32_t index = Background_AddEmpty();
+    TBitmap* grabbed = Surface_ToBitmap(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    CreateBackground(result, grabbed, Resource_ArgFlag(args, 5), Resource_ArgFlag(args, 6), index);
+}
+
+// An image file of the save area (first) or the game's files, decoded; null
+// when it is in neither place (or the name leaves them) or does not decode.
+CBitmap32* LoadImageFile(const char* name, bool removeback, bool smooth)
+{
+    int size = 0;
+    uint8_t* data = nullptr;
+    if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_GameFileExists(name)) data = LoadSave_ReadGameFile(name, &size);
+    if (!data || size <= 0) {
+        MemoryManager_Free(data);
+        return nullptr;
+    }
+    CBitmap32* bitmap = Background_DecodeBitmap(data, size, removeback, smooth);
+    MemoryManager_Free(data);
+    return bitmap;
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundAdd)
+{
+    SValue_SetReal(result, -1.0);
+    const char* name = Resource_ArgText(args, 0);
+    if (!name) return;
+    SValue_SetReal(result, Background_Add(name, Resource_ArgFlagHalf(args, 1), Resource_ArgFlagHalf(args, 2), true));
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundReplace)
+{
+    CBackground* b = Background_Get(I(args, 0));
+    if (!b) return Report("Trying to replace non-existing background.");
+    const char* name = Resource_ArgText(args, 1);
+    bool removeback = Resource_ArgFlagHalf(args, 2), smooth = Resource_ArgFlagHalf(args, 3);
+    CBitmap32* bitmap = name ? LoadImageFile(name, removeback, smooth) : nullptr;
+    if (!bitmap) return;
+    b->SetBitmap(bitmap, removeback, smooth, true);
+    SValue_SetReal(result, 1.0);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundDelete)
+{
+    if (!Background_Exists(I(args, 0))) return Report("Trying to delete non-existing background.");
+    SValue_SetReal(result, Background_Delete(I(args, 0)) ? 1.0 : 0.0);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundDuplicate)
+{
+    if (!Background_Exists(I(args, 0))) return Report("Trying to duplicate non-existing background.");
+    int32_t copy = Background_Duplicate(I(args, 0));
+    if (copy >= 0) SValue_SetReal(result, copy);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundAssign)
+{
+    if (!Background_Assign(I(args, 0), I(args, 1))) Report("Error assigning a background.");
+    SValue_SetReal(result, 0.0);
+}
+
+FW_RESOURCE_HANDLER(F_BackgroundSave)
+{
+    CBackground* b = Background_Get(I(args, 0));
+    if (!b) return Report("Trying to save non-existing background bitmap.");
+    const char* fname = Resource_ArgText(args, 1);
+    if (!fname || !fname[0]) return Report("Trying to save background bitmap to empty image file name.");
+    if (!b->m_pBitmap || !b->m_pBitmap->GetPixels()) {
+        g_DebugConsole->Output("background_save() failed - no bitmap data available\n");
+        return;
+    }
+    SaveBitmap(b->m_pBitmap, fname);
+}
+
+const SResourceHandler kHandlers[] = {
+    {"sprite_name", F_SpriteGetName},
+    {"sprite_exists", F_SpriteExists},
+    {"sprite_get_name", F_SpriteGetName},
+    {"sprite_get_number", F_SpriteGetNumber},
+    {"sprite_get_width", F_SpriteGetWidth},
+    {"sprite_get_height", F_SpriteGetHeight},
+    {"sprite_get_transparent", F_SpriteGetTransparent},
+    {"sprite_get_smooth", F_SpriteGetSmooth},
+    {"sprite_get_preload", F_SpriteGetPreload},
+    {"sprite_get_xoffset", F_SpriteGetXOffset},
+    {"sprite_get_yoffset", F_SpriteGetYOffset},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom},
+    {"sprite_get_precise", F_SpriteGetPrecise},
+    {"sprite_collision_mask", F_SpriteCollisionMask},
+    {"sprite_set_cache_size", F_Nothing},
+    {"sprite_set_cache_size_ext", F_Nothing},
+    {"font_set_cache_size", F_Nothing},
+    {"sprite_get_tpe", F_Nothing},
+    {"sprite_set_offset", F_SpriteSetOffset},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode},
+    {"sprite_set_bbox", F_SpriteSetBBox},
+    {"sprite_set_precise", F_SpriteSetPrecise},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite},
+    {"sprite_add", F_SpriteAdd},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface},
+    {"sprite_replace", F_SpriteReplace},
+    {"sprite_add_sprite", F_Unsupported},
+    {"sprite_replace_sprite", F_Unsupported},
+    {"sprite_save_strip", F_SpriteSaveStrip},
+    {"sprite_delete", F_SpriteDelete},
+    {"sprite_duplicate", F_SpriteDuplicate},
+    {"sprite_assign", F_SpriteAssign},
+    {"sprite_merge", F_SpriteMerge},
+    {"sprite_save", F_SpriteSave},
+    {"background_name", F_BackgroundGetName},
+    {"background_exists", F_BackgroundExists},
+    {"background_get_name", F_BackgroundGetName},
+    {"background_get_width", F_BackgroundGetWidth},
+    {"background_get_height", F_BackgroundGetHeight},
+    {"background_get_transparent", F_BackgroundGetTransparent},
+    {"background_get_smooth", F_BackgroundGetSmooth},
+    {"background_get_preload", F_BackgroundGetPreload},
+    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground},
+    {"background_create_color", F_BackgroundCreateColour},
+    {"background_create_colour", F_BackgroundCreateColour},
+    {"background_replace", F_BackgroundReplace},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface},
+    {"background_create_gradient", F_BackgroundCreateGradient},
+    {"background_add", F_BackgroundAdd},
+    {"background_add_background", F_Unsupported},
+    {"background_replace_background", F_Unsupported},
+    {"background_delete", F_BackgroundDelete},
+    {"background_duplicate", F_BackgroundDuplicate},
+    {"background_assign", F_BackgroundAssign},
+    {"background_save", F_BackgroundSave},
+};
+
+} // namespace
+
+const SResourceHandler* ResourceSprite_Handlers(int32_t* count)
+{
+    *count = (int32_t)(sizeof kHandlers / sizeof kHandlers[0]);
+    return kHandlers;
+}
