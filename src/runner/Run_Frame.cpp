@@ -22,7 +22,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"

@@ -24,7 +24,7 @@
 #include "runner/GameLink.h"
 #include "runner/Game_End.h"
 #include "runner/IO_Input.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Path_Main.h"
 #include "runner/Runner_Gen8.h"

@@ -63,7 +63,7 @@
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
-#include "runner/Main.h"
+#include "app/App_Main.h"
 #include "runner/Motion_Grid.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"

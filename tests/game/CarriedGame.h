@@ -25,7 +25,7 @@
 #include "runner/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
-#include "runner/Main.h"
+#include "app/App_Main.h"
 #include "runner/Room_Class.h"
 #include "net/DebugLink.h"
 #include "runner/Run_Frame.h"
