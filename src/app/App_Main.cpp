@@ -18,7 +18,8 @@
 #include "runner/GameSettings.h"
 #include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
+#include "runner/Run_Globals.h"
 #include "script/VM_Error.h"
 
 #include <SDL.h>

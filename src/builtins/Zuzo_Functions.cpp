@@ -34,7 +34,6 @@
 #include "graphics/Graphics_Surface.h"
 #include "graphics/ViewPort.h"
 #include "runner/GameSettings.h"
-#include "runner/Startup.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"

@@ -2,7 +2,13 @@
 // the process, and the message pump that the frame and waiting built-ins call.
 #include "runner/Run_Control.h"
 
+#include "assets/Graphics_Text.h"
+#include "audio/Audio_Voice.h"
+#include "graphics/Graphics_RenderStates.h"
+#include "graphics/VertexFormat.h"
 #include "platform/Window.h"
+#include "runner/Run_Room.h"
+#include "script/Extension_Class.h"
 
 #include <SDL.h>
 
@@ -85,4 +91,19 @@ void Main_PumpMessages()
         if (g_MainDialogEventFilter && g_MainDialogEventFilter(&event)) continue;
         if (g_MainEventHandler) g_MainEventHandler(&event);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The end of the game
+
+void Run_EndGame()
+{
+    Run_EndRoom(true);
+    Run_FreeRoomsInPlay();
+    if (!Extension_RunFinal()) return;
+    Window_SetCursor(0);
+    Audio_StopAll();
+    Text_ResetState();
+    g_RenderStates.Reset();
+    VertexFormat_Reset();
 }

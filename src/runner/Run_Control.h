@@ -50,3 +50,6 @@ void Main_ClearQuit();
 extern void (*g_MainEventHandler)(const SDL_Event* event);
 // Filled while a modeless dialog is open: answers true for an event it took.
 extern bool (*g_MainDialogEventFilter)(const SDL_Event* event);
+
+// Ends the game: room-end and game-end events, rooms in play, extensions.
+void Run_EndGame();

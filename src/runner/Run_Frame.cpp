@@ -26,7 +26,6 @@
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/Startup.h"
 #include "script/ExtDLL.h"
 
 int32_t g_PendingRoom = -1;

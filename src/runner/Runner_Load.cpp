@@ -30,7 +30,6 @@
 #include "runner/Runner_Gen8.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Main.h"
-#include "runner/Startup.h"
 #include "runner/TimeLine.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -85,6 +84,7 @@ bool g_OrientLandscapeFlipped = true;
 bool g_OrientPortrait = true;
 bool g_OrientPortraitFlipped = true;
 void (*g_RunnerLoadFailReport)(const char* message) = nullptr;
+SLoaderHost g_LoaderHost = {};
 
 namespace {
 
@@ -607,7 +607,7 @@ void Runner_PreScan(uint8_t* data, size_t size)
             g_DebugConsole->Output("InitFWLFunctions\n");
             // The built-in table is filled once per process: a later load (a
             // game started from this one) finds it filled.
-            if (g_BuiltinFunctions.count == 0) InitFWLFunctions();
+            if (g_BuiltinFunctions.count == 0) g_LoaderHost.registerBuiltins();
         } else if (TagIs(tag, "CODE")) {
             g_DebugConsole->Output("Code_Load()\n");
             return LoadCodeTable(r, body, length);

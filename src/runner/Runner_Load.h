@@ -84,6 +84,14 @@ extern bool g_OrientPortraitFlipped;
 // start-up then ends (exit code 1, or the game end with a return game).
 extern void (*g_RunnerLoadFailReport)(const char* message);
 
+// What the loader needs of the layers above it, filled by start-up.
+struct SLoaderHost {
+    // Registers every built-in function; the loader calls it once per
+    // process, when the general chunk of the first game is read.
+    void (*registerBuiltins)();
+};
+extern SLoaderHost g_LoaderHost;
+
 void RunnerLoadGame();
 void Runner_PreScan(uint8_t* data, size_t size);
 bool LoadGameData();

@@ -30,7 +30,8 @@
 #include "net/DebugLink.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
+#include "runner/Run_Globals.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"
 
