@@ -325,6 +325,12 @@ bool DoTheWork()
     return true;
 }
 
+void App_InstallWindowHost()
+{
+    IO_InstallWindowHost();
+    g_WindowHost.focusLost = ZuzoFunctions_RegisterPauseEvent;
+}
+
 void Main_CreateWindow()
 {
     // The window takes its caption and its start-up flags (borderless,
@@ -332,8 +338,7 @@ void Main_CreateWindow()
     // a display name keeps the default caption.
     if (g_Gen8.displayName) g_GameDisplayName = g_Gen8.displayName;
     g_GameInfoFlags = g_Gen8.infoFlags;
-    IO_InstallWindowHost();
-    g_WindowHost.focusLost = ZuzoFunctions_RegisterPauseEvent;
+    App_InstallWindowHost();
     const SWindowSettings settings{g_GameInfoFlags, g_GameDisplayName, g_OptionAltEnter != 0, g_OptionShowCursor != 0};
     Window_Create(g_Gen8.width, g_Gen8.height, settings);
 }
@@ -453,6 +458,10 @@ void Main_Start()
     Runner_InstallAssetHost();
     Runner_InstallNetHost();
     Main_InstallFrameHost();
+    if (!App_CheckHosts()) {
+        Main_EndProcess(1);
+        return;
+    }
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();
     g_DebugConsole->Output("Create Load Form\n");

@@ -5,11 +5,17 @@
 // Fills the host tables of the layers below that the app itself serves (the
 // loader's built-in registration). Main_InitRunner calls it first.
 void App_InstallHosts();
+// True when every host table that start-up fills has all its members; prints
+// "start-up: the <table> host has no <member>" for each empty one.
+bool App_CheckHosts();
 // One-time initialisation before the game is loaded; true on success.
 bool Main_InitRunner();
 // Loads the game, opens the window, prepares the game and starts the run
 // (g_Running becomes 1). A start-up that stops early leaves g_Running at 0.
 void Main_Start();
+// Fills the window's host table: the input layer's handlers, and the pause
+// event of the platform built-ins when the window loses the focus.
+void App_InstallWindowHost();
 // Opens the main window at the game's size, with its display name as the
 // caption and its start-up flags (the general chunk's settings).
 void Main_CreateWindow();
