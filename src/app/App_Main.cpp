@@ -13,7 +13,6 @@
 #include "graphics/TexturesM.h"
 #include "net/Profiler_Report.h"
 #include "platform/MessageBox.h"
-#include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "runner/IO_Input.h"
@@ -22,7 +21,6 @@
 #include "runner/Run_Globals.h"
 #include "script/VM_Error.h"
 
-#include <SDL.h>
 
 #include <cerrno>
 #include <climits>
