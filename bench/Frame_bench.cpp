@@ -30,7 +30,7 @@
 #include "builtins/Register.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"

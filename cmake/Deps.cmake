@@ -6,9 +6,10 @@ if(TARGET fw_platform)
   target_link_libraries(fw_platform PUBLIC PkgConfig::SDL2)
 endif()
 
-# The input state, the view ports, the window built-ins and the debugger link
-# (which raises the window) include the window's header and its SDL types.
-foreach(_lib fw_runner fw_graphics fw_builtins fw_assets fw_net)
+# The input state, the view ports, the window built-ins, the debugger link
+# (which raises the window) and the app's splash include the window's header
+# and its SDL types.
+foreach(_lib fw_runner fw_graphics fw_builtins fw_assets fw_net fw_app)
   if(TARGET ${_lib})
     pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
     target_link_libraries(${_lib} PUBLIC PkgConfig::SDL2)

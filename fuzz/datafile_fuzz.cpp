@@ -19,7 +19,7 @@
 #include "runner/Path_Main.h"
 #include "runner/Room_Main.h"
 #include "runner/Runner_Gen8.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
 #include "runner/TimeLine.h"
 #include "script/Code_Exec.h"
 #include "script/Extension_Class.h"

@@ -2,7 +2,7 @@
 // compiled event scripts linked in (the link record in Game_Link.cpp).
 #include "Game_Embedded.h"
 #include "runner/GameLink.h"
-#include "runner/Main.h"
+#include "app/App_Main.h"
 
 int main(int argc, char** argv)
 {

@@ -34,6 +34,8 @@ void InitWin8Functions();
 // of the ds_grid accessors and of the vertex writers.
 void DS_SelectGridAccessors(bool checked);
 void VertexBuffer_BindWriters(bool checked);
+// Both of them at once.
+void Main_SetErrorChecking(bool checked);
 
 // The platform's constants, entered right after the built-in constants.
 void InitZuzoConstants();

@@ -8,7 +8,7 @@
 #include "net/zzSocket.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/IO_Input.h"
-#include "runner/Main.h"
+#include "base/GamePaths.h"
 #include "script/Code_Exec.h"
 #include "script/VM_Error.h"
 

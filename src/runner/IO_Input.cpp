@@ -11,7 +11,7 @@
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
 #include "runner/Gamepad.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Game_End.h"
 #include "script/Code_Constant.h"
 #include "base/ValueStream.h"

@@ -9,7 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "graphics/Graphics_Display.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 
 #include <SDL.h>
 

@@ -22,11 +22,10 @@
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/Startup.h"
 #include "script/ExtDLL.h"
 
 int32_t g_PendingRoom = -1;

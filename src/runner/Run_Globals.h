@@ -13,3 +13,12 @@ extern char* g_CaptionScore;
 extern char* g_CaptionLives;
 extern char* g_CaptionHealth;
 extern int32_t g_TransitionKind;
+
+// Gives the run globals (and the frame's step counter, the draw-event switch
+// and the application surface's state) their start values; start-up calls it
+// before each run.
+void Run_InitGlobals();
+// Frees the captions and forgets the game file, its folder and its id.
+void Run_FreeGlobals();
+// Deletes the instances kept for the next room and empties their list.
+void Run_FreeKeptInstances();

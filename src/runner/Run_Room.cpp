@@ -7,7 +7,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Physics.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Draw.h"

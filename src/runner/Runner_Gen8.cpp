@@ -5,7 +5,7 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "runner/GameSettings.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Room_Main.h"
 #include "script/ExtDLL.h"
 

@@ -23,13 +23,12 @@
 #include "runner/GameLink.h"
 #include "runner/Game_End.h"
 #include "runner/IO_Input.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Path_Main.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Main.h"
-#include "runner/Startup.h"
 #include "runner/TimeLine.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -607,7 +606,7 @@ void Runner_PreScan(uint8_t* data, size_t size)
             g_DebugConsole->Output("InitFWLFunctions\n");
             // The built-in table is filled once per process: a later load (a
             // game started from this one) finds it filled.
-            if (g_BuiltinFunctions.count == 0) InitFWLFunctions();
+            if (g_BuiltinFunctions.count == 0) g_LoaderHost.registerBuiltins();
         } else if (TagIs(tag, "CODE")) {
             g_DebugConsole->Output("Code_Load()\n");
             return LoadCodeTable(r, body, length);

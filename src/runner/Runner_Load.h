@@ -84,9 +84,12 @@ extern bool g_OrientPortraitFlipped;
 // start-up then ends (exit code 1, or the game end with a return game).
 extern void (*g_RunnerLoadFailReport)(const char* message);
 
-// What the loader asks of the built-ins: the orientations the game's ini
-// allows, once read (null: nothing to tell).
+// What the loader needs of the layers above it, filled by start-up.
 struct SLoaderHost {
+    // Registers every built-in function; the loader calls it once per
+    // process, when the general chunk of the first game is read.
+    void (*registerBuiltins)();
+    // Tells the built-ins the orientations the game's ini allows, once read.
     void (*allowedOrientations)(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 };
 extern SLoaderHost g_LoaderHost;

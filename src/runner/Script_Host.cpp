@@ -11,7 +11,7 @@
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"

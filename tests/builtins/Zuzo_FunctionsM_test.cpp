@@ -7,7 +7,8 @@
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "runner/CommandLine.h"
-#include "runner/Main.h"
+#include "base/GamePaths.h"
+#include "runner/Run_Control.h"
 #include "script/VM_Error.h"
 
 #include <cstdlib>

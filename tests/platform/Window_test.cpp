@@ -4,7 +4,7 @@
 #include "graphics/Graphics_Display.h"
 #include "platform/KeyMap.h"
 #include "runner/IO_Input.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Frame.h"
 
 #include <gtest/gtest.h>

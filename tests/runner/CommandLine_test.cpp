@@ -2,12 +2,12 @@
 
 #include "audio/Audio_Main.h"
 #include "base/Console.h"
+#include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "net/zzSocket.h"
 #include "runner/IO_Input.h"
-#include "runner/Main.h"
 #include "script/Code_Exec.h"
 #include "script/ExtDLL.h"
 #include "script/VM.h"

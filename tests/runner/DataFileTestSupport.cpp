@@ -1,5 +1,7 @@
 #include "DataFileTestSupport.h"
 
+#include "app/App_Startup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +26,8 @@ void CatchFailures()
     g_RunnerLoadFailReport = [](const char* message) {
         if (g_LastFailure.empty()) g_LastFailure = message;
     };
+    // The loader registers the built-ins through the host start-up fills.
+    App_InstallHosts();
 }
 
 std::vector<uint8_t> Build(const fwpack::Game& game)

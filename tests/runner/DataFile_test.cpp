@@ -10,7 +10,7 @@
 #include "graphics/Graphics_Overlay.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Runner_Gen8.h"
 #include "script/Code_Function.h"

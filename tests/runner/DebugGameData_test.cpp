@@ -12,7 +12,7 @@
 #include "net/DebugLink.h"
 #include "runner/Debug_GameData.h"
 #include "runner/IO_Input.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
 #include "script/Code_Function.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "TestWorld.h"
 
 #include "graphics/Graphics_Surface.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
 #include "script/Code_Variable.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/Window.h"
 #include "runner/GameSettings.h"
 #include "runner/Runner_Gen8.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Script_Host.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"

@@ -17,7 +17,7 @@
 #include "runner/Script_Host.h"
 #include "runner/Run_Frame.h"
 #include "base/MemoryManager.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "script/Code_Exec.h"
 #include "script/VariableList.h"
 #include "script/VM_Error.h"

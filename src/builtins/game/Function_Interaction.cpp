@@ -18,7 +18,7 @@
 #include "runner/InputQuery.h"
 #include "runner/Score.h"
 #include "runner/Run_Globals.h"
-#include "runner/Main.h"
+#include "runner/Run_Control.h"
 #include "script/VM_Error.h"
 
 #include <cmath>

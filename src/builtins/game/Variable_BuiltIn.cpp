@@ -24,7 +24,6 @@
 #include "runner/Game_Save.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
-#include "runner/Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"

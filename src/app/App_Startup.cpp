@@ -3,7 +3,7 @@
 // graphics, input, splash, VM, preparation, first room), the registration of
 // every built-in group, the end of the game, and the freeing of every
 // subsystem in a fixed order. Also the run globals and their reset.
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
 
 #include <cstdlib>
 
@@ -63,13 +63,14 @@
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Room_Class.h"
-#include "runner/Main.h"
+#include "app/App_Main.h"
 #include "runner/Motion_Grid.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
 #include "runner/Resource_Find.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_Globals.h"
 #include "runner/Game_Save.h"
 #include "runner/Run_Room.h"
 #include "runner/Score.h"
@@ -87,105 +88,20 @@
 #include "script/Script_Main.h"
 #include "script/VM.h"
 
-// ---- run globals ---------------------------------------------------------------------------------
-
-double g_Score = 0;
-double g_Lives = -1;
-double g_Health = 100;
-bool g_ShowScore = true;
-bool g_ShowLives = false;
-bool g_ShowHealth = false;
-char* g_CaptionScore = nullptr;
-char* g_CaptionLives = nullptr;
-char* g_CaptionHealth = nullptr;
-int32_t g_TransitionKind = 0;
-int32_t g_GameId = 0;
-int64_t g_StepCounter = 0;
-bool g_DrawEventsEnabled = true;
-bool g_ErrorChecking = true;
-
-namespace {
-
-constexpr int32_t APPLICATION_SURFACE_NONE = (int32_t)0xFEEEDEAD;
-
-void ResetApplicationSurface()
-{
-    g_ApplicationSurface = APPLICATION_SURFACE_NONE;
-    g_ApplicationSurfaceWidth = -1;
-    g_ApplicationSurfaceHeight = -1;
-    g_ApplicationSurfaceDrawEnable = true;
-    g_ApplicationSurfaceResizePending = false;
-    g_ApplicationSurfaceResizeWidth = -1;
-    g_ApplicationSurfaceResizeHeight = -1;
-}
-
-} // namespace
-
-void Run_InitGlobals()
-{
-    g_Running = 0;
-    g_Paused = 0;
-    g_Score = 0;
-    g_Lives = -1;
-    g_Health = 100;
-    g_ShowScore = true;
-    g_ShowLives = false;
-    g_ShowHealth = false;
-    g_ScoreCaptionFlag = 0;
-    TextSlot_Free(g_CaptionScore);
-    TextSlot_Free(g_CaptionLives);
-    TextSlot_Free(g_CaptionHealth);
-    g_CaptionHealth = MemStrDup("Health: ");
-    g_CursorSprite = -1;
-    g_TransitionKind = 0;
-    g_ViewCurrent = 0;
-    g_GameId = 0;
-    g_StepCounter = 0;
-    g_DrawEventsEnabled = true;
-    ResetApplicationSurface();
-}
-
-void Run_FreeGlobals()
-{
-    TextSlot_Free(g_CaptionScore);
-    TextSlot_Free(g_CaptionLives);
-    TextSlot_Free(g_CaptionHealth);
-    if (g_GameFileName) {
-        MemoryManager_Free(g_GameFileName);
-        g_GameFileName = nullptr;
-    }
-    // The run's teardown forgets the game file and with it its folder.
-    GamePaths_Free();
-    g_GameId = 0;
-    for (uint32_t& word : g_Gen8.guid) word = 0;
-    ResetApplicationSurface();
-}
-
-void Run_FreeKeptInstances()
-{
-    for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
-    if (g_KeptInstances) MemoryManager_Free(g_KeptInstances);
-    g_KeptInstances = nullptr;
-    g_KeptCount = 0;
-    g_KeptCapacity = 0;
-}
-
-void Main_SetErrorChecking(bool checked)
-{
-    // The grid accessors and the vertex writers have fast unchecked forms.
-    g_ErrorChecking = checked;
-    DS_SelectGridAccessors(checked);
-    VertexBuffer_BindWriters(checked);
-}
-
 // ---- start-up ------------------------------------------------------------------------------------
+
+void App_InstallHosts()
+{
+    g_LoaderHost.registerBuiltins = InitFWLFunctions;
+    g_LoaderHost.allowedOrientations = ZuzoM_SetAllowedOrientations;
+}
 
 bool Main_InitRunner()
 {
+    App_InstallHosts();
     TexturesM_SetBuiltinTable(BuiltinImages_Table(g_DefaultFontGlyphs, 105));
     Surface_InstallBufferHost();
     DebugOverlay_InstallHost();
-    Main_InstallLoaderHost();
     // Every run draws the sequence of seed 0 until its game seeds it, the
     // one a new process starts with.
     Common_SeedRandom(0);
@@ -410,6 +326,12 @@ bool DoTheWork()
     return true;
 }
 
+void App_InstallWindowHost()
+{
+    IO_InstallWindowHost();
+    g_WindowHost.focusLost = ZuzoFunctions_RegisterPauseEvent;
+}
+
 void Main_CreateWindow()
 {
     // The window takes its caption and its start-up flags (borderless,
@@ -417,8 +339,7 @@ void Main_CreateWindow()
     // a display name keeps the default caption.
     if (g_Gen8.displayName) g_GameDisplayName = g_Gen8.displayName;
     g_GameInfoFlags = g_Gen8.infoFlags;
-    IO_InstallWindowHost();
-    g_WindowHost.focusLost = ZuzoFunctions_RegisterPauseEvent;
+    App_InstallWindowHost();
     const SWindowSettings settings{g_GameInfoFlags, g_GameDisplayName, g_OptionAltEnter != 0, g_OptionShowCursor != 0};
     Window_Create(g_Gen8.width, g_Gen8.height, settings);
 }
@@ -470,11 +391,6 @@ void Main_InstallFrameHost()
     g_FrameHost.iapEvents = IAP_ProcessEvents;
     g_FrameHost.asyncUpdate = Push_Update;
     g_FrameHost.dispatchCallbacks = ZuzoFunctions_DispatchScriptCallbacks;
-}
-
-void Main_InstallLoaderHost()
-{
-    g_LoaderHost.allowedOrientations = ZuzoM_SetAllowedOrientations;
 }
 
 void Main_Start()
@@ -543,6 +459,10 @@ void Main_Start()
     Runner_InstallAssetHost();
     Runner_InstallNetHost();
     Main_InstallFrameHost();
+    if (!App_CheckHosts()) {
+        Main_EndProcess(1);
+        return;
+    }
     g_DebugConsole->Output("Create Score Form\n");
     Score_CreateForm();
     g_DebugConsole->Output("Create Load Form\n");
@@ -553,18 +473,6 @@ void Main_Start()
 }
 
 // ---- end of the game and shutdown ----------------------------------------------------------------
-
-void Run_EndGame()
-{
-    Run_EndRoom(true);
-    Run_FreeRoomsInPlay();
-    if (!Extension_RunFinal()) return;
-    Window_SetCursor(0);
-    Audio_StopAll();
-    Text_ResetState();
-    g_RenderStates.Reset();
-    VertexFormat_Reset();
-}
 
 void Main_ExitTeardown()
 {

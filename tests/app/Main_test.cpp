@@ -1,4 +1,4 @@
-#include "runner/Main.h"
+#include "app/App_Main.h"
 
 #include "base/BaseHost.h"
 #include "base/GamePaths.h"

@@ -2,16 +2,23 @@
 // main loop, and the run globals' set-up and release.
 #pragma once
 
+// Fills the host tables of the layers below that the app itself serves (the
+// loader's built-in registration). Main_InitRunner calls it first.
+void App_InstallHosts();
+// True when every host table that start-up fills has all its members; prints
+// "start-up: the <table> host has no <member>" for each empty one.
+bool App_CheckHosts();
 // One-time initialisation before the game is loaded; true on success.
 bool Main_InitRunner();
 // Loads the game, opens the window, prepares the game and starts the run
 // (g_Running becomes 1). A start-up that stops early leaves g_Running at 0.
 void Main_Start();
+// Fills the window's host table: the input layer's handlers, and the pause
+// event of the platform built-ins when the window loses the focus.
+void App_InstallWindowHost();
 // Opens the main window at the game's size, with its display name as the
 // caption and its start-up flags (the general chunk's settings).
 void Main_CreateWindow();
-// Ends the game: room-end and game-end events, rooms in play, extensions.
-void Run_EndGame();
 // Frees every subsystem's tables, the window and the interpreter.
 void Main_FreeAll();
 // The process-exit teardown of the global tables, the last safety net after
@@ -22,16 +29,9 @@ void Main_FreeAll();
 void Main_ExitTeardown();
 // Registers every group of built-in functions (start-up).
 void InitFWLFunctions();
-// Sets and frees the run globals (score, lives, captions, flags...).
-void Run_InitGlobals();
-void Run_FreeGlobals();
 // Fills the debugger link's host table (g_DebugLinkHost): picking instances
 // with the mouse, the game structure, the dumps, breakpoint places, restart.
 void Main_InstallDebugLinkHost();
 // Fills the frame's host table (g_FrameHost) with the built-ins' per-step
 // ticks and the first steps of the asynchronous stage.
 void Main_InstallFrameHost();
-// The loader's table: what the loader tells the built-ins.
-void Main_InstallLoaderHost();
-// Binds the checked or the fast handlers of the grid and vertex built-ins.
-void Main_SetErrorChecking(bool checked);

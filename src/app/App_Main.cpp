@@ -1,4 +1,4 @@
-#include "runner/Main.h"
+#include "app/App_Main.h"
 
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
@@ -13,15 +13,14 @@
 #include "graphics/TexturesM.h"
 #include "net/Profiler_Report.h"
 #include "platform/MessageBox.h"
-#include "platform/Window.h"
 #include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
-#include "runner/Startup.h"
+#include "app/App_Startup.h"
+#include "runner/Run_Globals.h"
 #include "script/VM_Error.h"
 
-#include <SDL.h>
 
 #include <cerrno>
 #include <climits>
@@ -35,33 +34,7 @@
 #include <unistd.h>
 #include <vector>
 
-uint8_t g_Running = 0;
-uint8_t g_Restart = 0;
-uint8_t g_FirstRun = 1;
-uint8_t g_LaunchedWithReturn = 0;
-
-char* g_FirstGameFileName = nullptr;
-char* g_PlayerRunGame = nullptr;
-char* g_PlayerReturnGame = nullptr;
-char* g_PlayerRunSaveFolder = nullptr;
-int g_ExitCode = 0;
-
 namespace {
-// Window events go to the window procedure unless the window layer hands
-// them elsewhere.
-void DispatchToWindow(const SDL_Event* event)
-{
-    Window_HandleEvent(*event);
-}
-} // namespace
-
-void (*g_MainEventHandler)(const SDL_Event* event) = DispatchToWindow;
-bool (*g_MainDialogEventFilter)(const SDL_Event* event) = nullptr;
-
-namespace {
-
-bool s_QuitPosted = false;
-bool s_Ending = false;
 
 // Longest name that the unflattening handles, without its terminator.
 constexpr size_t UNFLATTEN_MAX_NAME = 2047;
@@ -104,52 +77,6 @@ bool MoveNoReplace(const char* from, const char* to)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Ending the process
-
-void Main_EndProcess(int exitCode)
-{
-    // The first request decides the code: a later, ordinary end (the
-    // headless end after a room's creation code) must not turn the code of
-    // a fatal error into success.
-    if (!s_Ending) g_ExitCode = exitCode;
-    s_Ending = true;
-    g_Running = 0;
-}
-
-bool Main_IsEnding()
-{
-    return s_Ending;
-}
-
-// ---------------------------------------------------------------------------
-// Messages
-
-void Main_PostQuit()
-{
-    s_QuitPosted = true;
-}
-
-void Main_PumpMessages()
-{
-    if (s_QuitPosted) {
-        s_QuitPosted = false;
-        g_Running = 0;
-        return;
-    }
-    // Without the event system (no window yet) there is nothing to take.
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            g_Running = 0;
-            return;
-        }
-        if (g_MainDialogEventFilter && g_MainDialogEventFilter(&event)) continue;
-        if (g_MainEventHandler) g_MainEventHandler(&event);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Platform start-up and the end of a run
@@ -370,7 +297,7 @@ int Main_Entry(int argc, char** argv)
     do {
         g_Restart = 0;
         // A quit posted while the last run shut down is not meant for this one.
-        s_QuitPosted = false;
+        Main_ClearQuit();
         TextSlot_Free(g_GameFileName);
         GamePaths_Free();
 
@@ -412,11 +339,11 @@ int Main_Entry(int argc, char** argv)
         Main_PostQuit();
         Main_FreeAll();
         // A run that ends the process starts nothing after it.
-        if (!s_Ending) Main_PrepareRestart();
+        if (!Main_IsEnding()) Main_PrepareRestart();
         Run_FreeGlobals();
         GamePaths_Free();
         g_FirstRun = 0;
-    } while (g_Restart && !s_Ending);
+    } while (g_Restart && !Main_IsEnding());
 
     // What lasted across the runs: the command line and its tokens, the
     // launch text, the first game's name and the cached paths.

@@ -1,17 +1,11 @@
-// Entry point of the runner: parses the command line, starts the game and
-// runs the main loop until the game ends; starts over when another game was
-// asked for. Also the entry module's small platform helpers: message pump,
-// quit request, splash and the unflattening of "@" file names. The game's
-// folders are in base/GamePaths.h.
+// Run control: the flags that keep the main loop going, restart it or end
+// the process, the games a player run starts and returns to, and the message
+// pump that the frame, the input waits and the waiting built-ins call.
 #pragma once
-
-#include "base/GamePaths.h"
 
 #include <cstdint>
 
 union SDL_Event;
-
-int Main_Entry(int argc, char** argv);
 
 // Run control.
 extern uint8_t g_Running;   // 1 while the main loop runs
@@ -49,32 +43,13 @@ extern int g_ExitCode;
 void Main_PumpMessages();
 // Asks the message pump to end the main loop.
 void Main_PostQuit();
+// Drops a quit request that the pump has not taken yet.
+void Main_ClearQuit();
 // Receives every event the pump does not take: the window procedure
 // (Window_HandleEvent) unless the window layer sets another.
 extern void (*g_MainEventHandler)(const SDL_Event* event);
 // Filled while a modeless dialog is open: answers true for an event it took.
 extern bool (*g_MainDialogEventFilter)(const SDL_Event* event);
 
-// Start-up and shutdown of the platform services the runner keeps open.
-void Main_InitPlatform();
-void Main_ShutdownGdiPlus();
-// After the main loop: input shutdown, sound hardware, profile dump.
-void Main_AfterLoop();
-// Builds the command line of the next run when a player run or an -exit
-// game asks for one, and sets g_Restart.
-void Main_PrepareRestart();
-
-// Moves every plain, writable, visible file of the current folder whose name
-// holds "@" into folders ("a@b@c.txt" becomes "a/b/c.txt").
-void Main_UnflattenFiles();
-// Moves one file; false when the name has no "@", would leave the folder
-// ("..", ".", empty parts, a part that is a link or a file), or the move fails.
-bool Main_UnflattenFile(const char* name);
-
-// The start-up splash ("splash.png" beside the game).
-bool Main_SplashExists();
-void Main_DrawSplash(int frame);
-// Where an image of imageW x imageH lands in a target of targetW x targetH:
-// centred, aspect kept, bars left and right or above and below.
-void Main_SplashPlacement(int imageW, int imageH, int targetW, int targetH, float* x0, float* y0, float* x1,
-                          float* y1);
+// Ends the game: room-end and game-end events, rooms in play, extensions.
+void Run_EndGame();

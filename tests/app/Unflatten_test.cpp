@@ -1,4 +1,4 @@
-#include "runner/Main.h"
+#include "app/App_Main.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

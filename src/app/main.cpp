@@ -1,6 +1,6 @@
 // The plain runner: plays "data.win" beside the executable or the game named
 // by -game.
-#include "runner/Main.h"
+#include "app/App_Main.h"
 
 int main(int argc, char** argv)
 {

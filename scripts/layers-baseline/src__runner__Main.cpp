@@ -1,1 +1,0 @@
-src/runner/Main.cpp -> src/builtins/BuiltinServices.h

@@ -1,2 +1,0 @@
-src/runner/Startup.cpp -> src/builtins/BuiltinServices.h
-src/runner/Startup.cpp -> src/builtins/Register.h
