@@ -10,6 +10,7 @@
 HTTP_REQ_CONTEXT* g_AsyncRequests = nullptr;
 int32_t g_AsyncRequestCounter = 0;
 int32_t async_load = -1;
+int32_t g_IapDataMap = -1;
 
 namespace {
 

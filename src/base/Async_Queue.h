@@ -64,6 +64,9 @@ struct HTTP_REQ_CONTEXT {
 extern HTTP_REQ_CONTEXT* g_AsyncRequests;
 extern int32_t g_AsyncRequestCounter;
 extern int32_t async_load;
+// The ds_map id of the in-app purchase event being performed (-1 when none),
+// read by the iap_data variable.
+extern int32_t g_IapDataMap;
 
 // Posts an event that is already complete: the next asynchronous stage
 // performs other event `subtype` with async_load naming `map`, then destroys

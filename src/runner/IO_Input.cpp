@@ -825,6 +825,17 @@ bool IO_MouseButtonReleased(int button, int device)
     return i >= 0 && g_IOState.mouseReleased[i];
 }
 
+double IO_MouseButtonCheck(int32_t device, int32_t button, bool (*state)(int button, int device))
+{
+    if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
+    if (button == 0 || button == -1) {
+        bool any = state(1, device) || state(2, device) || state(3, device);
+        return (button == 0) != any ? 1 : 0;
+    }
+    if (button < 1 || button > IO_MOUSE_BUTTONS) return 0;
+    return state(button, device) ? 1 : 0;
+}
+
 bool IO_MouseWheelUp(int device)
 {
     return device >= 0 && device < IO_MOUSE_DEVICES && g_IOState.wheelUp[device];

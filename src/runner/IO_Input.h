@@ -183,6 +183,10 @@ void IO_SetMouseButton(int button, int device);
 bool IO_MouseButtonDown(int button, int device);
 bool IO_MouseButtonPressed(int button, int device);
 bool IO_MouseButtonReleased(int button, int device);
+// A button test of mouse device `device` (0..9, else 0) through one of the
+// IO_MouseButton* tests: -1 any of buttons 1 to 3, 0 none of them, 1 to 3
+// that button; another code gives 0. The result is 1 or 0.
+double IO_MouseButtonCheck(int32_t device, int32_t button, bool (*state)(int button, int device));
 bool IO_MouseWheelUp(int device);
 bool IO_MouseWheelDown(int device);
 void IO_MouseClear(int button, int device);

@@ -18,7 +18,7 @@
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
-#include "builtins/platform/Zuzo_FunctionsM.h"
+#include "platform/MachineId.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST_F(SecureMap, HeaderIsStableAndBoundToTheIdentity)
     // The identity this machine reports: its machine-id file, else the
     // shared text of machines without one.
     char* id = nullptr;
-    ZuzoM_GetMachineId(&id);
+    Platform_GetMachineId(&id);
     ASSERT_NE(id, nullptr);
     std::ifstream f("/etc/machine-id");
     std::string line;

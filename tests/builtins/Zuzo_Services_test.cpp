@@ -7,6 +7,7 @@
 
 #include <json-c/json.h>
 
+#include "base/Async_Queue.h"
 #include "base/BaseHost.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
@@ -21,7 +22,6 @@
 #include "graphics/Graphics_Display.h"
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"
-#include "builtins/game/Variable_BuiltIn.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"

@@ -16,6 +16,7 @@
 #include "base/RealConvert.h"
 #include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
+#include "builtins/core/Function_Results.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"

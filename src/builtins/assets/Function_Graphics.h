@@ -29,8 +29,6 @@ void InitSwfAAFunctions();
 // "Trying to draw non-existing sprite.") when the sprite does not exist.
 bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, int32_t* frame);
 
-// Makes the (freshly preset) result a one-row array of `count` reals.
-void F_MakeRealArray(SValue* result, int32_t count, const double* values);
 // Over width x height 4-byte pixels: alpha byte set to 255, or the first and
 // third byte exchanged (BGRA <-> RGBA); both return the address past the last
 // pixel.

@@ -13,6 +13,7 @@
 #include "base/RealConvert.h"
 #include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
+#include "builtins/core/Function_Results.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "script/Code_Function.h"

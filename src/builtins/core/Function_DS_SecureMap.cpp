@@ -18,7 +18,7 @@
 #include "base/Checksum.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "builtins/platform/Zuzo_FunctionsM.h"
+#include "platform/MachineId.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void DS_SetSecureMapKey(const char* key)
 void DS_SecureMapHeader(char out[81])
 {
     char* identity = nullptr;
-    ZuzoM_GetMachineId(&identity);
+    Platform_GetMachineId(&identity);
     const char* key = g_SecureMapKey ? g_SecureMapKey : DS_SECURE_MAP_DEFAULT_KEY;
     uint32_t first[5], second[5];
     HmacSha1(key, "1:", identity, first);

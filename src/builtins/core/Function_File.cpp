@@ -8,7 +8,6 @@
 // written with CR LF line ends (a written LF becomes CR LF, a CR LF read
 // back is one LF), so files written by either family read the same.
 #include "builtins/core/Function_File.h"
-#include "builtins/net/Function_Http.h"
 #include "builtins/core/Function_Json.h"
 #include "builtins/core/Function_Zip.h"
 
@@ -617,16 +616,4 @@ void File_RegisterHandleFunctions()
         {"file_writeln", F_FileWriteLn, 0},
     };
     for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
-}
-
-void InitFileFunctions()
-{
-    File_ResetBinaryFileSlots();
-    File_ResetTextFileSlots();
-    File_RegisterHandleFunctions();
-    File_RegisterSystemFunctions();
-    File_RegisterIniFunctions();
-    File_RegisterHttpFunctions();
-    File_RegisterJsonFunctions();
-    File_RegisterZipFunctions();
 }

@@ -6,7 +6,7 @@
 // Every name a script gives is mapped by the save-area rules (LoadSave):
 // reads look in the save area first and among the game's files second, and
 // everything that writes goes to the save area only. InitFileFunctions
-// (BuiltinServices.h) resets the handle tables and registers the names.
+// (builtins/Register.cpp) resets the handle tables and registers the names.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,7 @@ double File_IniReadReal(const char* section, const char* key, double defaultValu
 void File_IniWriteReal(const char* section, const char* key, double value);
 
 // Registration of each share of the file group, in the group's order
-// (InitFileFunctions calls them): the handle built-ins, then the file system,
+// (InitFileFunctions, builtins/Register.cpp, calls them): the handle built-ins, then the file system,
 // file-name and process built-ins, then the registry and ini built-ins.
 void File_RegisterHandleFunctions();
 void File_RegisterSystemFunctions();

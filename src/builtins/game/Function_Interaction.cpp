@@ -46,17 +46,6 @@ double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i)
     }
 }
 
-double Interaction_MouseButtonCheck(int32_t device, int32_t button, bool (*state)(int button, int device))
-{
-    if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
-    if (button == 0 || button == -1) {
-        bool any = state(1, device) || state(2, device) || state(3, device);
-        return (button == 0) != any ? 1 : 0;
-    }
-    if (button < 1 || button > IO_MOUSE_BUTTONS) return 0;
-    return state(button, device) ? 1 : 0;
-}
-
 namespace {
 
 // ---- argument helpers ----------------------------------------------------------------------------
@@ -529,7 +518,7 @@ FW_INTERACTION_HANDLER(F_KeyboardCheckReleased)
 }
 
 // Button 0: none of 1..3 in that state; -1: any of them; 1..3: that one.
-double ButtonCheck(int32_t button, bool (*state)(int, int)) { return Interaction_MouseButtonCheck(0, button, state); }
+double ButtonCheck(int32_t button, bool (*state)(int, int)) { return IO_MouseButtonCheck(0, button, state); }
 FW_INTERACTION_HANDLER(F_MouseCheckButton)
 {
     SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonDown));

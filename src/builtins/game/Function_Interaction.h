@@ -12,11 +12,6 @@
 // and for arguments not given).
 double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i);
 
-// A button test of mouse device `device` (0..9, else 0) through one of the
-// IO_MouseButton* tests: -1 any of buttons 1 to 3, 0 none of them, 1 to 3
-// that button; another code gives 0. The result is 1 or 0.
-double Interaction_MouseButtonCheck(int32_t device, int32_t button, bool (*state)(int button, int device));
-
 #define FW_INTERACTION_HANDLER(name) \
     void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 

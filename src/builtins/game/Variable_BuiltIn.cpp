@@ -1,7 +1,6 @@
 // The built-in variables of the game, the room in play and its backgrounds
 // and views, the script call, input, clocks and errors (getters GV_, setters
 // SV_), and the registration of every built-in variable in slot order.
-#include "builtins/game/Variable_BuiltIn.h"
 
 #include "base/Common.h"
 #include "base/Console.h"
@@ -38,8 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-int32_t g_IapDataMap = -1;
 
 namespace {
 

@@ -3,9 +3,9 @@
 // getter and setter acts on the instance the access is made for; without an
 // instance a read or write fails.
 #include "builtins/Register.h"
-#include "builtins/game/Variable_BuiltIn.h"
 
 #include "assets/Sprite_Main.h"
+#include "base/Async_Queue.h"
 #include "base/MemoryManager.h"
 #include "runner/Async_Request.h"
 #include "runner/Instance_Class.h"

@@ -12,6 +12,7 @@
 
 #include "base/Console.h"
 #include "base/DS_List.h"
+#include "base/Async_Queue.h"
 #include "base/DS_Map.h"
 #include "base/RealConvert.h"
 #include "base/Thread.h"
@@ -20,7 +21,6 @@
 #include "builtins/platform/IAPProduct_Class.h"
 #include "builtins/platform/IAPPurchase_Class.h"
 #include "runner/Async_Request.h"
-#include "builtins/game/Variable_BuiltIn.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

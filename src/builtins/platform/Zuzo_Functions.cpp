@@ -15,10 +15,9 @@
 #include "base/RealConvert.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/core/Function_Results.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/platform/Function_IAP.h"
-#include "builtins/game/Function_Interaction.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "graphics/Graphics_View.h"
 #include "runner/Async_Request.h"
@@ -834,17 +833,17 @@ FW_ZUZO_HANDLER(F_DisplayGetGuiHeight)
 
 FW_ZUZO_HANDLER(F_DeviceMouseCheckButton)
 {
-    SValue_SetReal(result, Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonDown));
+    SValue_SetReal(result, IO_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonDown));
 }
 FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonPressed)
 {
     SValue_SetReal(result,
-                   Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonPressed));
+                   IO_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonPressed));
 }
 FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonReleased)
 {
     SValue_SetReal(result,
-                   Interaction_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonReleased));
+                   IO_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonReleased));
 }
 FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(RoundedArg(&args[0]))); }
 FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(RoundedArg(&args[0]))); }

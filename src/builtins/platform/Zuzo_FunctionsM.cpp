@@ -1,8 +1,8 @@
 // The platform queries of the platform group on Linux: the user's language
 // and region from the locale variables, the connected state from the
-// network interfaces, the kernel version, the display density, the machine
-// identity, the video adapters, URLs handed to the desktop's opener, and the
-// empty orientation hook.
+// network interfaces, the kernel version, the display density, the video
+// adapters, URLs handed to the desktop's opener, and the empty orientation
+// hook.
 #include "builtins/platform/Zuzo_FunctionsM.h"
 
 #include <cctype>
@@ -184,20 +184,6 @@ int32_t ZuzoM_GetSystemInfo()
         m->AddPair(key, 0, g_Adapters[i].deviceName);
     }
     return map;
-}
-
-void ZuzoM_GetMachineId(char** text)
-{
-    char id[1025] = {};
-    if (FILE* f = std::fopen("/etc/machine-id", "rb")) {
-        size_t n = std::fread(id, 1, sizeof id - 1, f);
-        std::fclose(f);
-        id[n] = 0;
-        // The file holds one line: the identifier and a line break.
-        while (n > 0 && (id[n - 1] == '\n' || id[n - 1] == '\r' || id[n - 1] == ' ')) id[--n] = 0;
-    }
-    if (*text) MemoryManager_Free(*text);
-    *text = MemStrDup(id[0] ? id : "NOT SUPPORTED");
 }
 
 const char* ZuzoM_GetPlayerId() { return "player"; }

@@ -29,9 +29,6 @@ double ZuzoM_GetDisplayHeight();
 // A new ds_map of the machine's video adapters: "video_adapter_%d_name" and
 // "video_adapter_%d_device_name" for each; the script destroys it.
 int32_t ZuzoM_GetSystemInfo();
-// `*text` (a memory-manager block or null) is replaced by the machine's
-// identity text: /etc/machine-id, or "NOT SUPPORTED" where none can be read.
-void ZuzoM_GetMachineId(char** text);
 // The player whose achievement cache this is: "player" on this platform.
 const char* ZuzoM_GetPlayerId();
 // The device code of os_device and Zuzo_GetDevice: -1, not a phone.
