@@ -7,7 +7,6 @@
 #include "base/DS_Common.h"
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/game/Function_Interaction.h"
 #include "builtins/game/InteractionServices.h"
 #include "builtins/Register.h"
