@@ -8,7 +8,7 @@
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
 #include "builtins/game/Function_Interaction.h"
-#include "builtins/game/InteractionServices.h"
+#include "platform/Joystick.h"
 #include "builtins/Register.h"
 #include "runner/IO_Input.h"
 #include "runner/InputQuery.h"
