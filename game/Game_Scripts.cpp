@@ -8,7 +8,6 @@
 #include <initializer_list>
 
 #include "Game_Native.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Math.h"
 #include "runner/Game_End.h"
 #include "builtins/assets/BlendMode.h"

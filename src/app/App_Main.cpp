@@ -6,7 +6,6 @@
 #include "base/MemoryManager.h"
 #include "base/TextSlot.h"
 #include "base/Timing.h"
-#include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"

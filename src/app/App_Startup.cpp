@@ -1,8 +1,8 @@
 // The start-up and shutdown sequence: the one-time initialisation before the
 // data file is read, the logged steps of start-up (load, pre-scan, window,
-// graphics, input, splash, VM, preparation, first room), the registration of
-// every built-in group, the end of the game, and the freeing of every
-// subsystem in a fixed order. Also the run globals and their reset.
+// graphics, input, splash, VM, preparation, first room), the end of the
+// game, and the freeing of every subsystem in a fixed order. Also the run
+// globals and their reset.
 #include "app/App_Startup.h"
 
 #include <cstdlib>
@@ -27,7 +27,10 @@
 #include "assets/Font_Main.h"
 #include "assets/Graphics_Text.h"
 #include "assets/Sprite_Main.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/core/Function_File.h"
+#include "builtins/platform/Function_IAP.h"
+#include "builtins/platform/Zuzo_Functions.h"
+#include "builtins/platform/Zuzo_FunctionsM.h"
 #include "builtins/Register.h"
 #include "graphics/ViewPort.h"
 #include "graphics/BuiltinImages.h"
@@ -92,7 +95,7 @@
 
 void App_InstallHosts()
 {
-    g_LoaderHost.registerBuiltins = InitFWLFunctions;
+    g_LoaderHost.registerBuiltins = Builtins_RegisterAll;
     g_LoaderHost.allowedOrientations = ZuzoM_SetAllowedOrientations;
 }
 
@@ -124,54 +127,6 @@ bool Main_InitRunner()
     Run_ClearActivationRequests();
     Main_PumpMessages();
     return true;
-}
-
-void InitFWLFunctions()
-{
-    g_DebugConsole->Output("HighScore..");
-    Score_Load();
-    g_DebugConsole->Output("Game..");
-    InitGameFunctions();
-    g_DebugConsole->Output("Math..");
-    InitMathFunctions();
-    g_DebugConsole->Output("Graphic..");
-    InitGraphicsFunctions();
-    g_DebugConsole->Output("Action..");
-    InitActionFunctions();
-    g_DebugConsole->Output("File..");
-    InitFileFunctions();
-    g_DebugConsole->Output("Resource..");
-    InitResourceFunctions();
-    g_DebugConsole->Output("Interaction..");
-    InitInteractionFunctions();
-    g_DebugConsole->Output("3D..");
-    Init3DFunctions();
-    g_DebugConsole->Output("Particle..");
-    InitParticleFunctions();
-    g_DebugConsole->Output("Misc..");
-    InitMiscFunctions();
-    g_DebugConsole->Output("DS..");
-    InitDSFunctions();
-    g_DebugConsole->Output("Sound..");
-    InitSoundFunctions();
-    g_DebugConsole->Output("Physics..");
-    InitPhysicsFunctions();
-    g_DebugConsole->Output("Gamepad..");
-    InitGamepadFunctions();
-    g_DebugConsole->Output("Buffers..");
-    InitBufferFunctions();
-    InitVertexBufferFunctions();
-    g_DebugConsole->Output("Networking..");
-    Net_InitFunctions();
-    g_DebugConsole->Output("Shaders..");
-    InitShaderFunctions();
-    InitVertexFormatFunctions();
-    Steam_InitFunctions();
-    InitPushFunctions();
-    g_DebugConsole->Output("Zuzo..");
-    InitZuzoFunctions();
-    InitWin8Functions();
-    g_DebugConsole->Output("Fini\n");
 }
 
 bool Main_InitGraphics()

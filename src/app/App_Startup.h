@@ -27,8 +27,6 @@ void Main_FreeAll();
 // first, the declared globals last). Copes with tables that are empty or
 // were never made, and may run more than once.
 void Main_ExitTeardown();
-// Registers every group of built-in functions (start-up).
-void InitFWLFunctions();
 // Fills the debugger link's host table (g_DebugLinkHost): picking instances
 // with the mouse, the game structure, the dumps, breakpoint places, restart.
 void Main_InstallDebugLinkHost();

@@ -3,6 +3,10 @@
 // start-up calls them fixes each function's id and each variable's slot.
 #pragma once
 
+// Registers every family below in start-up's order, with the high-score
+// table loaded first (start-up's loader host calls it).
+void Builtins_RegisterAll();
+
 // The built-in function families, in start-up's order.
 void InitGameFunctions();
 void InitMathFunctions();

@@ -12,7 +12,6 @@
 #include "base/DS_Map.h"
 #include "base/BufferTable.h"
 #include "builtins/BuiltinCall.h"
-#include "builtins/BuiltinServices.h"
 
 #include <cmath>
 

@@ -7,7 +7,6 @@
 
 #include "BuiltinCall.h"
 #include "base/LoadSave.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/Register.h"
 

@@ -4,7 +4,6 @@
 // before they exist, and addresses that are not web or mail addresses.
 #include "BuiltinCall.h"
 
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/game/Function_Collision.h"
 #include "common/CaptureConsole.h"
 #include "runner/Command_Instance.h"

@@ -10,7 +10,6 @@
 #include "base/BaseHost.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"

@@ -14,7 +14,6 @@
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"

@@ -4,7 +4,6 @@
 // library), and every case is compared.
 #include "BuiltinCall.h"
 
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Date.h"
 #include "builtins/Register.h"
 

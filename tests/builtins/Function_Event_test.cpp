@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "builtins/BuiltinServices.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"

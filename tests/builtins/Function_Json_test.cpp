@@ -1,7 +1,6 @@
 // json_decode and json_encode: the value mapping both ways and the wrapping
 // of texts that are not objects.
 #include "BuiltinCall.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Json.h"

@@ -3,7 +3,6 @@
 // handling.
 #include "BuiltinCall.h"
 
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Overlay.h"
 #include "script/Code_Variable.h"

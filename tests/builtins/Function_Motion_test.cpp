@@ -13,7 +13,7 @@
 #include "TestSprites.h"
 #include "base/Common.h"
 #include "base/DS_Grid.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/game/Function_Motion.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"

@@ -2,7 +2,7 @@
 // run time: getters of existing and missing paths, point editing, the
 // table operations and their error reports.
 #include "BuiltinCall.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/game/Function_Resource_Path.h"
 #include "runner/Path_Main.h"
 
 #include <cmath>

@@ -12,7 +12,6 @@
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_PNG.h"
 #include "runner/Instance_Class.h"

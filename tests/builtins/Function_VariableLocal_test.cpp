@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "builtins/BuiltinServices.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"

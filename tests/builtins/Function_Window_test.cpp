@@ -1,7 +1,6 @@
 // The window, clipboard and process built-ins on SDL's offscreen driver.
 #include "BuiltinCall.h"
 
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 
 #include <SDL.h>

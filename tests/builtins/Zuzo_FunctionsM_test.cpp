@@ -3,7 +3,6 @@
 // control built-ins that start another game.
 #include "FileBuiltinTest.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "runner/CommandLine.h"

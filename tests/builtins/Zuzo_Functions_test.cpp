@@ -3,7 +3,7 @@
 // analytics and release-mode built-ins, and the stubs for other platforms.
 #include "FileBuiltinTest.h"
 
-#include "builtins/BuiltinServices.h"
+#include "builtins/platform/Zuzo_Functions.h"
 #include "builtins/Register.h"
 #include "script/VM_Error.h"
 

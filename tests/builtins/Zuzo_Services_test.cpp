@@ -12,7 +12,6 @@
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/DS_Queue.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/platform/Function_IAP.h"
 #include "builtins/Register.h"

@@ -3,7 +3,6 @@
 // that async_load names.
 #include "GameBuilder.h"
 
-#include "builtins/BuiltinServices.h"
 #include "script/Code_Function.h"
 
 #include <arpa/inet.h>

@@ -8,7 +8,6 @@
 #include "base/BufferTable.h"
 #include "base/DS_Map.h"
 #include "builtins/BuiltinCall.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "net/NetHost.h"
 #include "net/Networking_Manager.h"

@@ -1,4 +1,3 @@
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "script/Code_Constant.h"
 

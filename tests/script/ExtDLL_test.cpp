@@ -3,7 +3,6 @@
 // the same fixture.
 #include "base/Console.h"
 #include "base/DS_Map.h"
-#include "builtins/BuiltinServices.h"
 #include "script/ExtDLL.h"
 #include "script/VM_Error.h"
 

@@ -1,6 +1,5 @@
 // InitDSFunctions, which enters every ds_* built-in into the built-in table,
 // and the release-mode switch of the two grid cell accessors.
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"

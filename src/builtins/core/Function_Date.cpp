@@ -6,7 +6,6 @@
 #include "builtins/core/Function_Date.h"
 
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Misc.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

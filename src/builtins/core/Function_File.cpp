@@ -18,7 +18,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/TextSlot.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Math.h"
 #include "builtins/Register.h"
 #include "runner/Async_Request.h"

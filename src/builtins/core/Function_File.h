@@ -58,3 +58,8 @@ void File_IniWriteReal(const char* section, const char* key, double value);
 void File_RegisterHandleFunctions();
 void File_RegisterSystemFunctions();
 void File_RegisterIniFunctions();
+
+// Closes every open binary file.
+void File_CloseAllBinary();
+// Frees the in-memory registry store.
+void File_FreeRegistry();

@@ -16,7 +16,6 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Math.h"
 #include "base/Common.h"
 #include "runner/CommandLine.h"

@@ -8,7 +8,6 @@
 #include "base/IniFile.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Math.h"
 #include "script/Code_Function.h"
 

@@ -24,7 +24,6 @@
 #include "base/Timing.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "runner/Command_Instance.h"

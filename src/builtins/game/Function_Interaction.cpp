@@ -8,8 +8,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "assets/Graphics_Text.h"
-#include "builtins/BuiltinServices.h"
-#include "builtins/game/InteractionServices.h"
 #include "builtins/Register.h"
 #include "net/DebugLink.h"
 #include "platform/MessageBox.h"

@@ -12,6 +12,16 @@
 // and for arguments not given).
 double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i);
 
+// The text drawing draw_highscore lays its table out with: the text module's
+// Text_Width and Text_Draw (current font, alignment and colour; -1
+// separation and width for the defaults). Tests that record the layout put
+// their own functions in the table.
+struct SHighscoreText {
+    float (*width)(const char* text, int32_t separation, int32_t width);
+    void (*draw)(float x, float y, const char* text, int32_t separation, int32_t width);
+};
+extern SHighscoreText g_HighscoreText;
+
 #define FW_INTERACTION_HANDLER(name) \
     void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 

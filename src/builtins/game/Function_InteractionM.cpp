@@ -7,7 +7,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/game/InteractionServices.h"
+#include "platform/Joystick.h"
 #include "platform/FileDialog.h"
 #include "platform/KeyMap.h"
 #include "runner/Event_Phases.h"

@@ -14,7 +14,7 @@
 
 #include "base/Common.h"
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/game/Function_Motion.h"
 #include "builtins/core/Function_Misc.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"

@@ -14,7 +14,7 @@
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/game/Function_Resource_Path.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "runner/Object_Class.h"

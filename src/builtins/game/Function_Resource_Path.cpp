@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/RealConvert.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/game/Function_Resource_Path.h"
 #include "builtins/core/Function_Misc.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"

@@ -7,7 +7,7 @@
 // replaces an earlier one.
 #include "base/RealConvert.h"
 #include "base/Timing.h"
-#include "builtins/BuiltinServices.h"
+#include "builtins/game/Function_Motion.h"
 #include "builtins/game/Function_Collision.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"

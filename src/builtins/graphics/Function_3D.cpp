@@ -7,7 +7,6 @@
 #include "base/LoadSave.h"
 #include "base/RealConvert.h"
 #include "base/FileM.h"
-#include "builtins/BuiltinServices.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderStates.h"

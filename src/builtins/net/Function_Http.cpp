@@ -17,7 +17,6 @@
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "base/FileM.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/core/Function_File.h"
 #include "net/Http_Client.h"

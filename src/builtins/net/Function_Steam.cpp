@@ -12,7 +12,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/core/Function_CheckArgs.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "builtins/BuiltinServices.h"
 #include "base/Value.h"
 
 struct json_object;
@@ -29,9 +28,9 @@ enum { IAP_EV_STATUS = 0, IAP_EV_PRODUCT = 1, IAP_EV_PURCHASE = 2, IAP_EV_CONSUM
 
 // Registers the fifteen built-ins (mutex "comsiapevents" guards the events).
 void IAP_InitFunctions();
-// IAP_ProcessEvents, the asynchronous stage's first step each frame, is
-// declared with the services the runner calls (builtins/BuiltinServices.h):
+// The store's events of this frame, the asynchronous stage's first step:
 // every queued store event is handled and fired as other event 66.
+void IAP_ProcessEvents();
 // What a back end posts, from any thread: a status event, or an event of
 // type 1 to 3 with its JSON object (the event takes it over).
 void IAP_PostStatusEvent(int32_t status);

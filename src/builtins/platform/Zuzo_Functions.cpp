@@ -1,7 +1,6 @@
 // The platform group: its constants (what scripts compare os_type,
 // asset_get_type and ds_exists results with), its read-only variables, its
 // built-ins and stubs, and its per-frame and shutdown hooks.
-#include "builtins/BuiltinServices.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_Functions.h"
 

@@ -20,7 +20,6 @@
 #include "base/DS_Map.h"
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinServices.h"
 #include "builtins/platform/Zuzo_Functions.h"
 #include "graphics/Graphics_Display.h"
 #include "script/VM_Error.h"

@@ -46,3 +46,5 @@ double ZuzoM_OpenFile(const char* path);
 // What starts the desktop's opener with one URL; true when it started.
 // Tests point it at a recorder so that no browser is ever started.
 extern bool (*g_ZuzoM_LaunchUrl)(const char* url);
+// The orientations the game allows; a desktop window has none to change.
+void ZuzoM_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
