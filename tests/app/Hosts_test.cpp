@@ -13,6 +13,7 @@
 #include "runner/Host_Audio.h"
 #include "runner/Host_Net.h"
 #include "runner/Host_Physics.h"
+#include "runner/DataFileTestSupport.h"
 #include "runner/Runner_Load.h"
 #include "runner/Script_Host.h"
 #include "script/ScriptHost.h"
@@ -20,30 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 namespace {
-
-class ConsoleLines : public tagIConsole {
-public:
-    ConsoleLines() : previous_(g_DebugConsole) { g_DebugConsole = this; }
-    ~ConsoleLines() override { g_DebugConsole = previous_; }
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buf[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buf, sizeof buf, format, args);
-        va_end(args);
-        text += buf;
-    }
-    std::string text;
-
-private:
-    tagIConsole* previous_;
-};
 
 // The installers, in the order start-up runs them.
 void InstallAsStartUpDoes()
@@ -68,7 +48,7 @@ void InstallAsStartUpDoes()
 TEST(AppHosts, EveryTableIsFullAfterStartUpsInstallers)
 {
     InstallAsStartUpDoes();
-    ConsoleLines console;
+    dftest::CaptureConsole console;
     EXPECT_TRUE(App_CheckHosts()) << console.text;
     EXPECT_EQ(console.text, "");
 }
@@ -90,11 +70,11 @@ TEST(AppHosts, AnEmptyMemberStopsTheStartAndIsNamed)
     for (const Case& c : cases) {
         void* kept = *c.slot;
         *c.slot = nullptr;
-        ConsoleLines console;
+        dftest::CaptureConsole console;
         EXPECT_FALSE(App_CheckHosts()) << c.line;
         EXPECT_EQ(console.text, c.line);
         *c.slot = kept;
     }
-    ConsoleLines console;
+    dftest::CaptureConsole console;
     EXPECT_TRUE(App_CheckHosts()) << console.text;
 }

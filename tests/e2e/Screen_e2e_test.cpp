@@ -434,6 +434,19 @@ TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
     }
 }
 
+// A dark room of the given size holding the object, whose step moves on to a
+// room that saves the screen the overlay was drawn on and ends the game.
+Drawn RunOverlayRoom(GameBuilder& b, int object, int width, int height)
+{
+    const int room = b.Room("room_fwl_overlay", std::nullopt);
+    b.game.rooms[(size_t)room].width = width;
+    b.game.rooms[(size_t)room].height = height;
+    b.game.rooms[(size_t)room].colour = 0;
+    b.Place(room, object);
+    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+    return RunAndReadShot(b);
+}
+
 // The debug overlay draws its frame-rate line in the built-in font on top of
 // the frame. The overlay is drawn when the frame's scene ends, after the
 // events; the creation code of the room the frame goes to runs after that
@@ -446,13 +459,7 @@ TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
     const int a = b.Object("obj_fwl_overlay");
     b.On(a, EV_CREATE, 0, "steps = 0; show_debug_overlay(true);");
     b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
-    const int room = b.Room("room_fwl_overlay", std::nullopt);
-    b.game.rooms[(size_t)room].width = 320;
-    b.game.rooms[(size_t)room].height = 120;
-    b.game.rooms[(size_t)room].colour = 0;
-    b.Place(room, a);
-    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
-    Drawn d = RunAndReadShot(b);
+    Drawn d = RunOverlayRoom(b, a, 320, 120);
     ASSERT_TRUE(d.run.finished) << d.run.log;
     ASSERT_EQ(d.shot.width, 320) << d.run.log;
     // The line's letters: white strokes with the dark room between them (a
@@ -488,13 +495,7 @@ TEST(ScreenE2E, TheAudioDebugViewDrawsAPlayingVoicesBuffer)
     const int a = b.Object("obj_fwl_audio_view");
     b.On(a, EV_CREATE, 0, "steps = 0; audio_play_sound(snd_fwl_tone, 0, true); audio_debug(true);");
     b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
-    const int room = b.Room("room_fwl_audio_view", std::nullopt);
-    b.game.rooms[(size_t)room].width = 640;
-    b.game.rooms[(size_t)room].height = 160;
-    b.game.rooms[(size_t)room].colour = 0;
-    b.Place(room, a);
-    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
-    Drawn d = RunAndReadShot(b);
+    Drawn d = RunOverlayRoom(b, a, 640, 160);
     ASSERT_TRUE(d.run.finished) << d.run.log;
     ASSERT_EQ(d.shot.width, 640) << d.run.log;
     // The longest white run of the line's rows: the buffer's block (its
