@@ -1,4 +1,4 @@
-// The built-in function table, name resolution and the argument readers.
+// The built-in function table and name resolution.
 #include "script/Code_Function.h"
 
 #include "base/MemoryManager.h"
@@ -110,69 +110,4 @@ void Code_Function_FreeAll()
     g_BuiltinFunctions = {nullptr, 0, 0};
     s_Index.Clear();
     g_CurrentBuiltin = nullptr;
-}
-
-// ---- argument readers ----------------------------------------------------------
-
-static const char* const NUMBER_MESSAGE = "%s argument %d incorrect type expecting a Number";
-
-int32_t Arg_GetInt32(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    switch (SValue_Kind(v)) {
-    case VALUE_REAL: return Real_ToInt32(v->val);
-    case VALUE_INT64: return (int32_t)(uint32_t)(uint64_t)v->v64; // low 32 bits
-    case VALUE_INT32: return v->v32;
-    default:
-        VM_RuntimeError(NUMBER_MESSAGE, Code_Function_CurrentName(), index + 1);
-        return 0;
-    }
-}
-
-int64_t Arg_GetInt64(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    switch (SValue_Kind(v)) {
-    case VALUE_REAL: return Real_ToInt64(v->val);
-    case VALUE_INT64: return v->v64;
-    case VALUE_INT32: return v->v32;
-    default:
-        VM_RuntimeError(NUMBER_MESSAGE, Code_Function_CurrentName(), index + 1);
-        return 0;
-    }
-}
-
-double Arg_GetReal(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    switch (SValue_Kind(v)) {
-    case VALUE_REAL: return v->val;
-    case VALUE_INT64: return (double)v->v64;
-    case VALUE_INT32: return (double)v->v32;
-    default:
-        VM_RuntimeError(NUMBER_MESSAGE, Code_Function_CurrentName(), index + 1);
-        return 0.0;
-    }
-}
-
-intptr_t Arg_GetPointer(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    switch (SValue_Kind(v)) {
-    case VALUE_REAL: return Real_ToIntPtr(v->val);
-    case VALUE_INT64: return (intptr_t)v->v64; // the pointer-sized part: all of it here
-    case VALUE_INT32: return v->v32;
-    case VALUE_PTR: return v->ptr;
-    default:
-        VM_RuntimeError("%s argument %d incorrect type expecting a Number or Pointer", Code_Function_CurrentName(), index + 1);
-        return -1;
-    }
-}
-
-const char* Arg_GetString(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    if (SValue_Kind(v) == VALUE_STRING) return v->str;
-    VM_RuntimeError("%s argument %d incorrect type expecting a String", Code_Function_CurrentName(), index + 1);
-    return nullptr;
 }

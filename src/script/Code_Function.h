@@ -1,10 +1,10 @@
-// The built-in function table, function ids and the argument readers.
+// The built-in function table and function ids.
 //
 // Every built-in script function is a handler entered by name into one
 // table at start-up; scripts call it by its index in the table. The same id
 // space names scripts (100000 + n), script_execute (499999) and extension
-// functions (500000 + n). Handlers read their arguments through the
-// Arg_Get* readers, which raise the run-time error for a wrong kind.
+// functions (500000 + n). Handlers read their arguments through the readers
+// of script/Code_Args.h.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +68,3 @@ extern int32_t (*g_FunctionFindScript)(const char* name);        // index or -1
 extern int32_t (*g_FunctionFindExtension)(const char* name);     // id or -1
 extern int32_t (*g_FunctionExtensionArgCount)(int32_t id);       // count or -100
 extern bool g_CodeIsNative;
-
-// Argument readers: each reads only args[index]. A wrong kind raises
-// "%s argument %d incorrect type expecting ..." (built-in name, index + 1)
-// and gives the fallback: 0, 0.0, -1 (pointer) or null (string).
-int32_t Arg_GetInt32(const SValue* args, int32_t index);
-int64_t Arg_GetInt64(const SValue* args, int32_t index);
-double Arg_GetReal(const SValue* args, int32_t index);
-intptr_t Arg_GetPointer(const SValue* args, int32_t index);
-const char* Arg_GetString(const SValue* args, int32_t index);

@@ -10,6 +10,7 @@
 #include "base/Profiler.h"
 #include "base/Timing.h"
 #include "platform/MessageBox.h"
+#include "script/Code_Args.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"

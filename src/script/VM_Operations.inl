@@ -961,7 +961,7 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
             VM_ExecError(ctx, "call to non-existent script\n");
             return top;
         }
-        int32_t index = Arg_GetInt32(args, 0);
+        int32_t index = Arg_Int32(args, 0);
         SValue_Free(&args[0]);
         top += 16;
         argc--;

@@ -6,7 +6,7 @@
 #include "audio/Audio_Main.h"
 #include "builtins/Register.h"
 #include "builtins/BuiltinCall.h"
-#include "builtins/core/Function_CheckArgs.h"
+#include "script/Code_Args.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ TEST_P(CheckArgs, ReportsOnceAndAnswers)
     const std::vector<int32_t>& e = c.expected;
     bool ok;
     switch (e.size()) {
-    case 1: ok = Function_CheckArgs((int32_t)args.size(), args.data(), e[0]); break;
-    case 2: ok = Function_CheckArgs((int32_t)args.size(), args.data(), e[0], e[1]); break;
-    default: ok = Function_CheckArgs((int32_t)args.size(), args.data(), e[0], e[1], e[2]); break;
+    case 1: ok = Arg_Check((int32_t)args.size(), args.data(), e[0]); break;
+    case 2: ok = Arg_Check((int32_t)args.size(), args.data(), e[0], e[1]); break;
+    default: ok = Arg_Check((int32_t)args.size(), args.data(), e[0], e[1], e[2]); break;
     }
     EXPECT_EQ(ok, c.report == nullptr);
     std::string log = m_Log.text;

@@ -1,5 +1,6 @@
 #include "script/Code_Function.h"
 
+#include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
 #include <gtest/gtest.h>
@@ -167,42 +168,90 @@ protected:
 
 TEST_F(ArgReaderTest, NumbersByKind)
 {
-    EXPECT_EQ(Arg_GetInt32(args_, 0), 2);
-    EXPECT_EQ(Arg_GetInt32(args_, 1), -2);
-    EXPECT_EQ(Arg_GetInt32(args_, 2), 1); // the low 32 bits of 2^32 + 1
-    EXPECT_EQ(Arg_GetInt32(args_, 3), -7);
-    EXPECT_EQ(Arg_GetInt32(args_, 7), INT32_MIN);
-    EXPECT_EQ(Arg_GetInt32(args_, 9), 5); // flags do not change the kind
-    EXPECT_EQ(Arg_GetInt64(args_, 2), (1LL << 32) + 1);
-    EXPECT_EQ(Arg_GetInt64(args_, 3), -7);
-    EXPECT_EQ(Arg_GetInt64(args_, 1), -2);
-    EXPECT_EQ(Arg_GetReal(args_, 2), 4294967297.0);
-    EXPECT_EQ(Arg_GetReal(args_, 3), -7.0);
-    EXPECT_EQ(Arg_GetPointer(args_, 6), (intptr_t)0x123456789A);
-    EXPECT_EQ(Arg_GetPointer(args_, 0), 2);
-    EXPECT_STREQ(Arg_GetString(args_, 4), "text");
+    EXPECT_EQ(Arg_Int32(args_, 0), 2);
+    EXPECT_EQ(Arg_Int32(args_, 1), -2);
+    EXPECT_EQ(Arg_Int32(args_, 2), 1); // the low 32 bits of 2^32 + 1
+    EXPECT_EQ(Arg_Int32(args_, 3), -7);
+    EXPECT_EQ(Arg_Int32(args_, 7), INT32_MIN);
+    EXPECT_EQ(Arg_Int32(args_, 9), 5); // flags do not change the kind
+    EXPECT_EQ(Arg_Int64(args_, 2), (1LL << 32) + 1);
+    EXPECT_EQ(Arg_Int64(args_, 3), -7);
+    EXPECT_EQ(Arg_Int64(args_, 1), -2);
+    EXPECT_EQ(Arg_Real(args_, 2), 4294967297.0);
+    EXPECT_EQ(Arg_Real(args_, 3), -7.0);
+    EXPECT_EQ(Arg_Pointer(args_, 6), (intptr_t)0x123456789A);
+    EXPECT_EQ(Arg_Pointer(args_, 0), 2);
+    EXPECT_STREQ(Arg_String(args_, 4), "text");
     EXPECT_EQ(Raised(), "");
 }
 
 TEST_F(ArgReaderTest, WrongKindsGiveTheMessageAndTheFallback)
 {
     const std::string number5 = "buffer_write argument 5 incorrect type expecting a Number";
-    EXPECT_EQ(Arg_GetInt32(args_, 4), 0);
+    EXPECT_EQ(Arg_Int32(args_, 4), 0);
     EXPECT_EQ(Raised(), number5);
-    EXPECT_EQ(Arg_GetInt64(args_, 4), 0);
+    EXPECT_EQ(Arg_Int64(args_, 4), 0);
     EXPECT_EQ(Raised(), number5);
-    EXPECT_EQ(Arg_GetReal(args_, 4), 0.0);
+    EXPECT_EQ(Arg_Real(args_, 4), 0.0);
     EXPECT_EQ(Raised(), number5);
-    EXPECT_EQ(Arg_GetInt32(args_, 6), 0); // a pointer is no Number
+    EXPECT_EQ(Arg_Int32(args_, 6), 0); // a pointer is no Number
     EXPECT_EQ(Raised(), "buffer_write argument 7 incorrect type expecting a Number");
-    EXPECT_EQ(Arg_GetReal(args_, 8), 0.0);
+    EXPECT_EQ(Arg_Real(args_, 8), 0.0);
     EXPECT_EQ(Raised(), "buffer_write argument 9 incorrect type expecting a Number");
-    EXPECT_EQ(Arg_GetPointer(args_, 5), -1);
+    EXPECT_EQ(Arg_Pointer(args_, 5), -1);
     EXPECT_EQ(Raised(), "buffer_write argument 6 incorrect type expecting a Number or Pointer");
-    EXPECT_EQ(Arg_GetString(args_, 0), nullptr);
+    EXPECT_EQ(Arg_String(args_, 0), nullptr);
     EXPECT_EQ(Raised(), "buffer_write argument 1 incorrect type expecting a String");
-    EXPECT_EQ(Arg_GetString(args_, 5), nullptr);
+    EXPECT_EQ(Arg_String(args_, 5), nullptr);
     EXPECT_EQ(Raised(), "buffer_write argument 6 incorrect type expecting a String");
+}
+
+// The real readers: a pointer converts, the checked ones report every other
+// kind, the silent ones give their fallback without a message.
+TEST_F(ArgReaderTest, RealReadersAndTheirConversions)
+{
+    SValue half[4];
+    SValue_SetReal(&half[0], 0.5);
+    SValue_SetReal(&half[1], 2.5);
+    SValue_SetReal(&half[2], -2.5);
+    SValue_SetReal(&half[3], 0.5000001);
+    struct Row { const SValue* args; int32_t index; double real; int32_t round, trunc; bool flag, above; };
+    const Row rows[] = {
+        {args_, 0, 2.9, 3, 2, true, true},
+        {args_, 1, -2.9, -3, -2, false, false},
+        {args_, 3, -7.0, -7, -7, false, false},
+        {args_, 6, (double)0x123456789A, INT32_MIN, INT32_MIN, true, true},
+        {args_, 9, 5.0, 5, 5, true, true},        // a marked real is still a real
+        {half, 0, 0.5, 0, 0, true, false},        // halves round to even; 0.5 is a flag, not above it
+        {half, 1, 2.5, 2, 2, true, true},
+        {half, 2, -2.5, -2, -2, false, false},
+        {half, 3, 0.5000001, 1, 0, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index);
+        EXPECT_EQ(Arg_Real(r.args, r.index), r.real);
+        EXPECT_EQ(Arg_RealOrZero(r.args, r.index), r.real);
+        EXPECT_EQ(Arg_Float(r.args, r.index), (float)r.real);
+        EXPECT_EQ(Arg_Round(r.args, r.index), r.round);
+        EXPECT_EQ(Arg_RoundOrZero(r.args, r.index), r.round);
+        EXPECT_EQ(Arg_Trunc(r.args, r.index), r.trunc);
+        EXPECT_EQ(Arg_TruncOrZero(r.args, r.index), r.trunc);
+        EXPECT_EQ(Arg_Bool(r.args, r.index), r.flag);
+        EXPECT_EQ(Arg_BoolOrFalse(r.args, r.index), r.flag);
+        EXPECT_EQ(Arg_BoolAbove(r.args, r.index), r.above);
+        EXPECT_EQ(Arg_BoolAboveOrFalse(r.args, r.index), r.above);
+        EXPECT_EQ(Raised(), "");
+    }
+    for (int32_t index : {4, 5, 8}) { // a string, undefined, an array
+        SCOPED_TRACE(index);
+        EXPECT_EQ(Arg_RealOrZero(args_, index), 0.0);
+        EXPECT_EQ(Arg_TruncOrZero(args_, index), 0);
+        EXPECT_FALSE(Arg_BoolOrFalse(args_, index));
+        EXPECT_EQ(Arg_StringOrNull(args_, index), index == 4 ? args_[4].str : nullptr);
+        EXPECT_EQ(Raised(), "");
+        EXPECT_EQ(Arg_Round(args_, index), 0);
+        EXPECT_EQ(Raised(), "buffer_write argument " + std::to_string(index + 1) + " incorrect type expecting a Number");
+    }
 }
 
 } // namespace

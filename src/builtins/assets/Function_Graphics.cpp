@@ -30,6 +30,7 @@
 #include "runner/Path_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -181,7 +182,7 @@ HANDLER(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(N(args, 0), -1); }
 HANDLER(F_DrawPrimitiveBeginTexture)
 {
     // The handle as a 32-bit integer: texture ids and page-entry handles fit.
-    GR_PrimitiveBegin(I(args, 0), (int32_t)Arg_GetPointer(args, 1));
+    GR_PrimitiveBegin(I(args, 0), (int32_t)Arg_Pointer(args, 1));
 }
 HANDLER(F_DrawPrimitiveEnd) { GR_PrimitiveEnd(); }
 HANDLER(F_DrawVertex) { GR_Vertex(F(args, 0), F(args, 1)); }

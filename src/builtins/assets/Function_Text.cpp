@@ -18,6 +18,7 @@
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
 #include "runner/Instance_Class.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -34,7 +35,7 @@ inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
 // narrowed to float and floored. A page-entry handle lies outside the table.
 inline int32_t TextureArg(const SValue* a, int i)
 {
-    const int32_t payload = (int32_t)Arg_GetPointer(a, i);
+    const int32_t payload = (int32_t)Arg_Pointer(a, i);
     return Real_ToInt32(std::floor((double)(float)payload));
 }
 

@@ -22,7 +22,7 @@
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
-#include "builtins/core/Function_CheckArgs.h"
+#include "script/Code_Args.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Overlay.h"
 #include "script/VM_Error.h"
@@ -43,7 +43,7 @@ inline void Set(SValue* result, double d) { SValue_SetReal(result, d); }
 HANDLER(F_AudioPlaySound)
 {
     Set(result, -1.0);
-    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_PlaySimpleSound(I(args, 0), F(args, 1), I(args, 2)));
 }
 HANDLER(F_AudioPlaySoundAt)
@@ -96,24 +96,24 @@ HANDLER(F_AudioMasterGain) { Audio_SetMasterGain(0, F(args, 0)); }
 HANDLER(F_AudioSetMasterGain) { Audio_SetMasterGain(I(args, 0), F(args, 1)); }
 HANDLER(F_AudioGetMasterGain) { Set(result, Audio_GetMasterGain(I(args, 0))); }
 HANDLER(F_AudioGetListenerCount) { Set(result, 1.0); }
-HANDLER(F_AudioGetListenerInfo) { Set(result, Audio_GetListenerInfo(Arg_GetInt32(args, 0))); }
+HANDLER(F_AudioGetListenerInfo) { Set(result, Audio_GetListenerInfo(Arg_Int32(args, 0))); }
 
 // ---- listener masks ----
 
-HANDLER(F_AudioSoundGetListenerMask) { Set(result, Audio_GetVoiceListenerMask(Arg_GetInt32(args, 0))); }
+HANDLER(F_AudioSoundGetListenerMask) { Set(result, Audio_GetVoiceListenerMask(Arg_Int32(args, 0))); }
 HANDLER(F_AudioSoundSetListenerMask)
 {
-    int32_t voice = Arg_GetInt32(args, 0);
-    Audio_SetVoiceListenerMask(voice, (uint32_t)Arg_GetInt32(args, 1));
+    int32_t voice = Arg_Int32(args, 0);
+    Audio_SetVoiceListenerMask(voice, (uint32_t)Arg_Int32(args, 1));
 }
-HANDLER(F_AudioEmitterGetListenerMask) { Set(result, Audio_GetEmitterListenerMask(Arg_GetInt32(args, 0))); }
+HANDLER(F_AudioEmitterGetListenerMask) { Set(result, Audio_GetEmitterListenerMask(Arg_Int32(args, 0))); }
 HANDLER(F_AudioEmitterSetListenerMask)
 {
-    int32_t emitter = Arg_GetInt32(args, 0);
-    Audio_SetEmitterListenerMask(emitter, (uint32_t)Arg_GetInt32(args, 1));
+    int32_t emitter = Arg_Int32(args, 0);
+    Audio_SetEmitterListenerMask(emitter, (uint32_t)Arg_Int32(args, 1));
 }
 HANDLER(F_AudioGetListenerMask) { Set(result, g_AudioDefaultListenerMask); }
-HANDLER(F_AudioSetListenerMask) { g_AudioDefaultListenerMask = (uint32_t)Arg_GetInt32(args, 0); }
+HANDLER(F_AudioSetListenerMask) { g_AudioDefaultListenerMask = (uint32_t)Arg_Int32(args, 0); }
 
 // ---- emitters ----
 
@@ -258,7 +258,7 @@ HANDLER(F_AudioGroupStopAll) { g_AudioGroups.StopAll(I(args, 0)); }
 HANDLER(F_AudioGroupSetGain)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     g_AudioGroups.SetGain(I(args, 0), F(args, 1), I(args, 2));
 }
 
@@ -267,7 +267,7 @@ HANDLER(F_AudioGroupSetGain)
 HANDLER(F_AudioCreateBufferSound)
 {
     Set(result, -1.0);
-    if (!Function_CheckArgs(argc, args, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL))
+    if (!Arg_Check(argc, args, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL))
         return;
     Set(result, Audio_CreateBufferSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
 }
@@ -275,38 +275,38 @@ HANDLER(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(I(args, 0)))
 HANDLER(F_AudioCreatePlayQueue)
 {
     Set(result, -1.0);
-    if (!Function_CheckArgs(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_CreatePlayQueue(I(args, 0), I(args, 1), I(args, 2)));
 }
 HANDLER(F_AudioFreePlayQueue)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_FreePlayQueue(I(args, 0)));
 }
 HANDLER(F_AudioQueueSound)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_QueueSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
 }
 HANDLER(F_AudioStartRecording)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_StartRecording(I(args, 0)));
 }
 HANDLER(F_AudioStopRecording)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_StopRecording(I(args, 0)));
 }
 HANDLER(F_AudioGetRecorderCount) { Set(result, Audio_GetRecorderCount()); }
 HANDLER(F_AudioGetRecorderInfo)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_GetRecorderInfo(I(args, 0)));
 }
 
@@ -316,7 +316,7 @@ HANDLER(F_AudioGetRecorderInfo)
     HANDLER(name)                                                              \
     {                                                                          \
         Set(result, 0.0);                                                      \
-        if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;            \
+        if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;            \
         body;                                                                  \
     }
 SYNC_HANDLER(F_AudioCreateSyncGroup, Set(result, Audio_CreateSyncGroup(I(args, 0) != 0)))
@@ -335,13 +335,13 @@ SYNC_HANDLER(F_AudioSyncGroupDebug, {
 HANDLER(F_AudioPlayInSyncGroup)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 2, VALUE_REAL, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 2, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_PlayInSyncGroup(I(args, 0), I(args, 1)));
 }
 HANDLER(F_AudioDebug)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     g_DebugOverlayFlags = I(args, 0) != 0 ? 16u : 0u;
 }
 
@@ -350,13 +350,13 @@ HANDLER(F_AudioDebug)
 HANDLER(F_AudioCreateStream)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_STRING)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_STRING)) return;
     Set(result, Audio_CreateStream(args[0].str));
 }
 HANDLER(F_AudioDestroyStream)
 {
     Set(result, 0.0);
-    if (!Function_CheckArgs(argc, args, 1, VALUE_REAL)) return;
+    if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_DestroyStream(I(args, 0)));
 }
 

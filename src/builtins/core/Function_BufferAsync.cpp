@@ -22,6 +22,7 @@
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
 #include "base/TextSlot.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -73,10 +74,10 @@ SAsyncSaveLoadItem* NewItem(SAsyncSaveLoadItem** list, const char* name, int32_t
 // buffer (reported when the id names none) and the file name.
 IBuffer* QueueArgs(SValue* args, int32_t* id, const char** name, int32_t* offset, int32_t* size)
 {
-    *id = Arg_GetInt32(args, 0);
-    *name = Arg_GetString(args, 1);
-    *offset = Arg_GetInt32(args, 2);
-    *size = Arg_GetInt32(args, 3);
+    *id = Arg_Int32(args, 0);
+    *name = Arg_String(args, 1);
+    *offset = Arg_Int32(args, 2);
+    *size = Arg_Int32(args, 3);
     if (!*name) return nullptr; // the argument reader has reported it
     IBuffer* buffer = BufferTable_Get(*id);
     if (!buffer) Code_Error_Runtime("Illegal Buffer Index", false);
@@ -233,7 +234,7 @@ void F_BufferLoadAsync(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
 void F_BufferAsyncGroupBegin(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    const char* name = Arg_GetString(args, 0);
+    const char* name = Arg_String(args, 0);
     if (!name) return;
     if (g_AsyncGroupName) {
         VM_RuntimeError("only one buffer group at a time");
@@ -265,32 +266,32 @@ void F_BufferAsyncGroupEnd(SValue* result, CInstance*, CInstance*, int32_t, SVal
 void F_BufferAsyncGroupOption(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    const char* option = Arg_GetString(args, 0);
+    const char* option = Arg_String(args, 0);
     if (!option) return;
     if (std::strcmp(option, "subtitle") == 0 || std::strcmp(option, "slottitle") == 0) {
-        const char* value = Arg_GetString(args, 1);
+        const char* value = Arg_String(args, 1);
         if (!value) return;
         char*& stored = option[1] == 'u' ? g_GroupOptions.subtitle : g_GroupOptions.slotTitle;
         TextSlot_Free(stored);
         stored = MemStrDup(value);
         SValue_SetReal(result, 1.0);
     } else if (std::strcmp(option, "showdialog") == 0) {
-        g_GroupOptions.showDialog = Arg_GetReal(args, 1) > 0.0;
+        g_GroupOptions.showDialog = Arg_Real(args, 1) > 0.0;
         SValue_SetReal(result, 1.0);
     } else if (std::strcmp(option, "temprloc") == 0) {
         // An extra place where saves are allowed. It is taken as a save name
         // like any other: a location inside the save area is added, one that
         // would leave it is refused by the mapping (which logs it), so a
         // script cannot widen where files may be written.
-        const char* value = Arg_GetString(args, 1);
+        const char* value = Arg_String(args, 1);
         if (!value) return;
         char mapped[MAP_PATH_SIZE];
         LoadSave_MapSavePath(mapped, sizeof mapped, value);
         if (mapped[0]) LoadSave_AddAllowedPath(&g_SaveAllowedPaths, mapped, 1);
     } else if (std::strcmp(option, "savepadindex") == 0) {
-        g_GroupOptions.padIndex = Arg_GetInt32(args, 1);
+        g_GroupOptions.padIndex = Arg_Int32(args, 1);
     } else if (std::strcmp(option, "saveslotsize") == 0) {
-        g_GroupOptions.slotSize = Arg_GetInt32(args, 1);
+        g_GroupOptions.slotSize = Arg_Int32(args, 1);
     } else {
         g_DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
     }

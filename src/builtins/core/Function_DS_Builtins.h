@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "builtins/core/Function_Data_Structures.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
@@ -73,9 +74,9 @@ void DS_SecureMapHeader(char out[81]);
 template <typename T>
 void DS_ReadText(const SDSTable<T>& table, int32_t argc, SValue* args)
 {
-    int32_t id = Arg_GetInt32(args, 0);
-    const char* text = Arg_GetString(args, 1);
-    bool legacy = argc > 2 && Arg_GetInt32(args, 2) > 0;
+    int32_t id = Arg_Int32(args, 0);
+    const char* text = Arg_String(args, 1);
+    bool legacy = argc > 2 && Arg_Int32(args, 2) > 0;
     T* p = DS_TableCheck(table, id);
     if (!p || !SValue_IsString(&args[1]) || !text) return;
     p->ReadFromString(text, legacy);

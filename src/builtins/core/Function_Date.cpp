@@ -7,6 +7,7 @@
 
 #include "base/RealConvert.h"
 #include "builtins/core/Function_Misc.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -221,8 +222,8 @@ void F_DateSecondSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) {
 void F_DateDaySpan(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 2) return;
-    double a = Arg_GetReal(args, 0);
-    double b = Arg_GetReal(args, 1);
+    double a = Arg_Real(args, 0);
+    double b = Arg_Real(args, 1);
     SetReal(result, std::fabs(a - b));
 }
 

@@ -19,6 +19,7 @@
 #include "builtins/core/Function_Math.h"
 #include "base/Common.h"
 #include "runner/CommandLine.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 
 #include <cstdio>
@@ -294,7 +295,7 @@ void F_ExecuteShell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 
 void F_EnvironmentGetVariable(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    const char* name = Arg_GetString(args, 0);
+    const char* name = Arg_String(args, 0);
     SValue_TakeString(result, name ? Platform_GetEnvironmentVariable(name) : nullptr);
 }
 

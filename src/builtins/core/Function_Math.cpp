@@ -5,6 +5,7 @@
 #include "base/Timing.h"
 #include "builtins/core/Function_String.h"
 #include "builtins/Register.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -85,14 +86,14 @@ void F_ArrayHeight2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
 void F_ArrayGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc != 2 || !IsArrayArg(&args[0])) return;
-    ReadElement(result, &args[0], Arg_GetInt32(args, 1));
+    ReadElement(result, &args[0], Arg_Int32(args, 1));
 }
 
 void F_ArrayGet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc != 3 || !IsArrayArg(&args[0])) return;
     int32_t index;
-    if (ElementIndex(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &index)) ReadElement(result, &args[0], index);
+    if (ElementIndex(Arg_Int32(args, 1), Arg_Int32(args, 2), &index)) ReadElement(result, &args[0], index);
 }
 
 enum SetResult { SET_ZERO, SET_PRE, SET_POST };
@@ -110,7 +111,7 @@ template <SetResult Mode>
 void F_ArraySet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc != 3 || !IsArrayArg(&args[0])) return;
-    WriteElement(result, &args[0], Arg_GetInt32(args, 1), &args[2], Mode);
+    WriteElement(result, &args[0], Arg_Int32(args, 1), &args[2], Mode);
 }
 
 template <SetResult Mode>
@@ -118,7 +119,7 @@ void F_ArraySet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 {
     if (argc != 4 || !IsArrayArg(&args[0])) return;
     int32_t index;
-    if (!ElementIndex(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &index)) return;
+    if (!ElementIndex(Arg_Int32(args, 1), Arg_Int32(args, 2), &index)) return;
     WriteElement(result, &args[0], index, &args[3], Mode);
 }
 
@@ -470,9 +471,9 @@ SValue* MinMaxOfValues(SValue* result, int32_t count, SValue** values)
         return result;
     }
     SValue_Assign(result, values[0]);
-    double kept = Arg_GetReal(values[0], 0);
+    double kept = Arg_Real(values[0], 0);
     for (int32_t i = 1; i < count; i++) {
-        double v = Arg_GetReal(values[i], 0);
+        double v = Arg_Real(values[i], 0);
         if (Max ? v > kept : v < kept) {
             SValue_Assign(result, values[i]);
             kept = v;
@@ -485,18 +486,7 @@ SValue* MinMaxOfValues(SValue* result, int32_t count, SValue** values)
 
 // ---- shared helpers ----------------------------------------------------------------------------
 
-double Function_ArgRealSlow(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    switch (SValue_Kind(v)) {
-    case VALUE_REAL:
-        return v->val; // a real carrying a nested-container mark
-    case VALUE_PTR:
-        return (double)v->ptr;
-    default:
-        return Arg_GetReal(args, index);
-    }
-}
+double Function_ArgRealSlow(const SValue* args, int32_t index) { return Arg_RealSlow(args, index); }
 
 void Function_Error(bool fatal, const char* format, ...)
 {

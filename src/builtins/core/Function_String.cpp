@@ -3,6 +3,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/core/Function_Math.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 
 #include <charconv>
@@ -134,9 +135,9 @@ void F_StringFormat(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
         return;
     }
     constexpr int kMaxBytes = 255;
-    double value = Arg_GetReal(args, 0);
-    int64_t total = Arg_GetInt32(args, 1);
-    int64_t decimals = Arg_GetInt32(args, 2);
+    double value = Arg_Real(args, 0);
+    int64_t total = Arg_Int32(args, 1);
+    int64_t decimals = Arg_Int32(args, 2);
     int64_t width = total + decimals;
     // More decimals than the text can hold would only be cut off again; a
     // negative count prints none.

@@ -21,6 +21,7 @@
 #include "runner/Path_Main.h"
 #include "runner/Room_Main.h"
 #include "runner/TimeLine.h"
+#include "script/Code_Args.h"
 #include "script/Code_Constant.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
@@ -48,7 +49,7 @@ namespace {
 
 // The index is read by the typed reader (truncated; another kind gets the
 // reader's report and index 0 is tested).
-FW_RESOURCE_HANDLER(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_Int32(args, 0)) ? 1.0 : 0.0); }
 FW_RESOURCE_HANDLER(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Resource_ArgIndex(args, 0))); }
 FW_RESOURCE_HANDLER(F_ScriptGetText)
 {

@@ -15,6 +15,7 @@
 #include "graphics/Scene3D.h"
 #include "graphics/Shader.h"
 #include "graphics/device/D3D9_Device.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 #include "base/Value.h"
@@ -41,7 +42,7 @@ float F(const Args a, int i) { return (float)Num(a[i]); }
 bool Flag(const Args a, int i) { return Num(a[i]) >= 0.5; }
 int32_t Round(const Args a, int i) { return Real_RoundToInt32(Num(a[i])); }
 int32_t Trunc(const Args a, int i) { return Real_ToInt32(Num(a[i])); }
-int64_t Texture(const Args a, int i) { return (int64_t)Arg_GetPointer(a, i); }
+int64_t Texture(const Args a, int i) { return (int64_t)Arg_Pointer(a, i); }
 
 bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
 void Fatal(const char* message) { Code_Error_Runtime(message, true); }

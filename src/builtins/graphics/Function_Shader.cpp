@@ -16,6 +16,7 @@
 #include "graphics/ShaderM.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 #include "base/Value.h"
@@ -272,7 +273,7 @@ bool TextureArg(const SValue& v, SDeviceTexture** out)
         Report("Illegal argument type");
         return false;
     }
-    const int32_t id = Texture_IdFromHandle((int64_t)Arg_GetPointer(&v, 0));
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(&v, 0));
     *out = Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "graphics/Model_3D.h"
 #include "graphics/VertexFormat.h"
 #include "graphics/VertexWriter.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 #include "base/Value.h"
@@ -273,7 +274,7 @@ void F_VertexUByte4Fast(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 // page entry's texture; none for -1 and anything else.
 SDeviceTexture* TextureOf(const SValue& v)
 {
-    const int32_t id = Texture_IdFromHandle((int64_t)Arg_GetPointer(&v, 0));
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(&v, 0));
     return Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
 }
 
@@ -397,7 +398,7 @@ void F_VertexGetBufferSize(SValue* result, CInstance*, CInstance*, int32_t argc,
 {
     SValue_SetReal(result, -1.0);
     if (argc < 1) return;
-    SVertexBuffer* b = VertexBuffer_Get(Arg_GetInt32(args, 0));
+    SVertexBuffer* b = VertexBuffer_Get(Arg_Int32(args, 0));
     if (b == nullptr) {
         VM_RuntimeError("Vertex Buffer index is out of range");
         return;

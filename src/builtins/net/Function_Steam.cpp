@@ -12,7 +12,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
-#include "builtins/core/Function_CheckArgs.h"
+#include "script/Code_Args.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
 #include "net/Steam.h"
@@ -76,15 +76,15 @@ inline bool Flag(const SValue* args, int32_t i) { return Round(args, i) != 0; }
 // operation (the body after the macro).
 #define STEAM_REAL(preset, ...)                                                       \
     SValue_SetReal(result, preset);                                                   \
-    if (!Function_CheckArgs(argc, args, __VA_ARGS__) || !Steam_IsInitialised()) return; \
+    if (!Arg_Check(argc, args, __VA_ARGS__) || !Steam_IsInitialised()) return; \
     SValue_SetReal(result,
 #define STEAM_INT64(...)                                                              \
     SValue_SetInt64(result, -1);                                                      \
-    if (!Function_CheckArgs(argc, args, __VA_ARGS__) || !Steam_IsInitialised()) return; \
+    if (!Arg_Check(argc, args, __VA_ARGS__) || !Steam_IsInitialised()) return; \
     SValue_SetInt64(result, (int64_t)
 #define STEAM_TEXT(...)                                                               \
     SValue_SetString(result, "");                                                     \
-    if (!Function_CheckArgs(argc, args, __VA_ARGS__) || !Steam_IsInitialised()) return; \
+    if (!Arg_Check(argc, args, __VA_ARGS__) || !Steam_IsInitialised()) return; \
     SValue_SetString(result,
 #define END );
 
@@ -125,7 +125,7 @@ HANDLER(F_SteamFileWriteFile) { STEAM_REAL(-1, 2, S, S) Steam_FileWriteFile(Str(
 HANDLER(F_SteamFileRead)
 {
     SValue_SetString(result, "");
-    if (!Function_CheckArgs(argc, args, 1, S) || !Steam_IsInitialised()) return;
+    if (!Arg_Check(argc, args, 1, S) || !Steam_IsInitialised()) return;
     if (char* text = Steam_FileRead(Str(args, 0))) {
         SValue_SetString(result, text);
         MemoryManager_Free(text);
@@ -205,7 +205,7 @@ HANDLER(F_SteamUGCSetItemVisibility)
 HANDLER(F_SteamUGCSetItemTags)
 {
     SValue_SetReal(result, -1);
-    if (!Function_CheckArgs(argc, args, 2, I64, A) || !Steam_IsInitialised()) return;
+    if (!Arg_Check(argc, args, 2, I64, A) || !Steam_IsInitialised()) return;
     std::vector<const char*> tags;
     const SValueArray* array = args[1].arr;
     if (array && array->rowCount > 0 && array->rows)

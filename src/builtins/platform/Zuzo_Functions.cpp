@@ -22,6 +22,7 @@
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"
 #include "runner/Runner_Gen8.h"
+#include "script/Code_Args.h"
 #include "script/Script_Main.h"
 #include "platform/Window.h"
 #include "base/GamePaths.h"
@@ -357,7 +358,7 @@ void F_OsIsNetworkConnected(SValue* result, CInstance*, CInstance*, int32_t, SVa
 void F_OsLockOrientation(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (Arg_GetInt32(args, 0) <= 0) {
+    if (Arg_Int32(args, 0) <= 0) {
         ZuzoM_SetAllowedOrientations(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped,
                                      g_OrientPortraitFlipped);
         return;
