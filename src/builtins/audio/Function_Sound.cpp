@@ -6,7 +6,7 @@
 // looking at its kind: an id, index, flag, time or count is that real
 // rounded to the nearest integer (halves to even); gains, pitches,
 // positions and priorities pass on as reals. A few check their arguments
-// strictly first (Function_CheckArgs) and the listener-mask handlers use
+// strictly first (Arg_Check) and the listener-mask handlers use
 // the integer argument reader.
 
 #include "audio/Audio_Emitter.h"

@@ -1,7 +1,7 @@
 // The steam_ built-ins and the registration of the Steam group.
 //
 // Every handler presets its result, checks its arguments strictly
-// (Function_CheckArgs: count and whole kind word), does nothing more while
+// (Arg_Check: count and whole kind word), does nothing more while
 // Steam is not running, and otherwise hands over to the Steam layer in
 // net/Steam.h. Reals that stand for integers are rounded to the nearest
 // (ties to even) unless a handler says it truncates; 64-bit ids arrive as
