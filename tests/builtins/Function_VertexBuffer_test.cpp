@@ -313,16 +313,6 @@ TEST_F(VertexBufferTest, ReleaseModeWritersAppendWithoutChecksUntilChecksReturn)
     EXPECT_TRUE(Reported("VERTEX BUILDER: Illegal vertex buffer specified."));
 }
 
-// A value of one of the integer kinds a script can hold.
-TestValue Int(uint32_t kind, int64_t n)
-{
-    TestValue t;
-    t.v.kind = kind;
-    if (kind == VALUE_INT32) t.v.v32 = (int32_t)n;
-    else t.v.v64 = n;
-    return t;
-}
-
 TEST_F(VertexBufferTest, ReleaseModeWritersReadIntegersAsNumbersAndReportOtherKinds)
 {
     const int fmt = Format({"vertex_format_add_position", "vertex_format_add_colour"});
@@ -340,8 +330,8 @@ TEST_F(VertexBufferTest, ReleaseModeWritersReadIntegersAsNumbersAndReportOtherKi
     const Case cases[] = {
         {R(b), R(2.5), R(0x0000FF), 2.5f, 0xFFFF0000u, nullptr},
         // The bytes of an integer are not a real's: 1 as an index is not 0.
-        {Int(VALUE_INT64, 1), Int(VALUE_INT64, 5), Int(VALUE_INT64, 0x00FF00), 5.0f, 0xFF00FF00u, nullptr},
-        {Int(VALUE_INT32, 1), Int(VALUE_INT32, -7), Int(VALUE_INT32, 0xFF0000), -7.0f, 0xFF0000FFu, nullptr},
+        {I64(1), I64(5), I64(0x00FF00), 5.0f, 0xFF00FF00u, nullptr},
+        {I32(1), I32(-7), I32(0xFF0000), -7.0f, 0xFF0000FFu, nullptr},
         {R(b), S("x"), R(0), 0.0f, 0xFF000000u, "vertex_position argument 2 incorrect type expecting a Number"},
     };
     const SVertexBuffer* vb = VertexBuffer_Get((int)b);
