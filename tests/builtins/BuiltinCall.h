@@ -129,6 +129,19 @@ inline void SetElement(TestValue& holder, const TestValue& value, int32_t index)
     SValueArray_SetElement(&holder.v, &value.v, index);
 }
 inline TestValue S(const char* s) { return TestValue(s); }
+// Integers of the kinds a script value can hold besides reals.
+inline TestValue I64(int64_t n)
+{
+    TestValue t;
+    SValue_SetInt64(&t.v, n);
+    return t;
+}
+inline TestValue I32(int32_t n)
+{
+    TestValue t;
+    SValue_SetInt32(&t.v, n);
+    return t;
+}
 // A string value without text.
 inline TestValue NoText()
 {

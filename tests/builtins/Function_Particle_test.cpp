@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RealConvert.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "physics/Particle_Main.h"
@@ -62,6 +63,36 @@ TEST_F(ParticleBuiltins, FlagsAreTrueFromOneHalf)
         EXPECT_EQ(T(t).additive, c.on) << c.flag;
         N("part_type_orientation", {(double)t, 0, 0, 0, 0, c.flag});
         EXPECT_EQ(T(t).angRelative, c.on) << c.flag;
+    }
+}
+
+// The handlers read numbers of every kind and take anything else as 0,
+// without a report: integers as their values, colours rounded to 64 bits of
+// which the low 32 are kept.
+TEST_F(ParticleBuiltins, ArgumentsOfEveryKindAreReadSilently)
+{
+    const double t = N("part_type_create", {});
+    struct Case {
+        TestValue value;
+        int32_t number;
+        uint32_t colour;
+        bool flag;
+    } cases[] = {
+        {R(2.5), 2, 2, true},
+        {I64(3), 3, 3, true},
+        {I32(-2), -2, 0xFFFFFFFEu, false},
+        {I64(0x1000000FFLL), REAL_INT32_INDEFINITE, 0xFF, true},
+        {S("5"), 0, 0, false},
+        {NoText(), 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        Call("part_type_step", {R(t), c.value, R(7)});
+        Call("part_type_colour1", {R(t), c.value});
+        Call("part_type_blend", {R(t), c.value});
+        EXPECT_EQ(T(0).stepNumber, c.number) << c.number;
+        EXPECT_EQ(T(0).colour[0], c.colour) << c.number;
+        EXPECT_EQ(T(0).additive, c.flag) << c.number;
+        EXPECT_TRUE(m_Log.text.empty()) << m_Log.text;
     }
 }
 

@@ -238,4 +238,42 @@ TEST_F(PhysicsBuiltinTest, DebugDrawingDrawsWhatTheFlagsAsk)
     EXPECT_TRUE(s_Drawn.empty());
 }
 
+// The fixture setters read numbers of every kind and take anything else as
+// 0, without a report; a flag is true above 0.5, a group is rounded.
+TEST_F(PhysicsBuiltinTest, FixtureArgumentsOfEveryKindAreReadSilently)
+{
+    const double f = Call(nullptr, "physics_fixture_create", {});
+    auto set = [&](const char* name, const TestValue& value) {
+        const int32_t id = Code_Function_Find(name);
+        ASSERT_GE(id, 0) << name;
+        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
+        SValue args[2] = {R(f).v, value.v};
+        TestValue result(0.0);
+        g_BuiltinFunctions.records[id].handler(&result.v, nullptr, nullptr, 2, args);
+    };
+    struct Case {
+        TestValue value;
+        float density;
+        bool flag;
+        int16_t group;
+    } cases[] = {
+        {R(0.5), 0.5f, false, 0},
+        {R(1.5), 1.5f, true, 2},
+        {I64(2), 2.0f, true, 2},
+        {I32(-3), -3.0f, false, -3},
+        {S("1"), 0.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        set("physics_fixture_set_density", c.value);
+        set("physics_fixture_set_sensor", c.value);
+        set("physics_fixture_set_collision_group", c.value);
+        const CPhysicsFixture* fixture = PhysicsFixture_Find((int32_t)f);
+        ASSERT_NE(fixture, nullptr);
+        EXPECT_FLOAT_EQ(fixture->m_Def.density, c.density);
+        EXPECT_EQ(fixture->m_Def.isSensor, c.flag) << c.density;
+        EXPECT_EQ(fixture->m_Def.filter.groupIndex, c.group) << c.density;
+        EXPECT_TRUE(m_Log.text.empty()) << m_Log.text;
+    }
+}
+
 } // namespace

@@ -313,6 +313,44 @@ TEST_F(VertexBufferTest, ReleaseModeWritersAppendWithoutChecksUntilChecksReturn)
     EXPECT_TRUE(Reported("VERTEX BUILDER: Illegal vertex buffer specified."));
 }
 
+TEST_F(VertexBufferTest, ReleaseModeWritersReadIntegersAsNumbersAndReportOtherKinds)
+{
+    const int fmt = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+    const double idle = Real("vertex_create_buffer", {}); // index 0: not being written
+    const double b = Real("vertex_create_buffer", {});
+    ASSERT_EQ(idle, 0);
+    Real("vertex_begin", {R(b), R(fmt)});
+    VertexBuffer_BindWriters(false);
+    struct Case {
+        TestValue index, x, colour;
+        float storedX;
+        uint32_t storedColour;
+        const char* report; // null: none
+    };
+    const Case cases[] = {
+        {R(b), R(2.5), R(0x0000FF), 2.5f, 0xFFFF0000u, nullptr},
+        // The bytes of an integer are not a real's: 1 as an index is not 0.
+        {I64(1), I64(5), I64(0x00FF00), 5.0f, 0xFF00FF00u, nullptr},
+        {I32(1), I32(-7), I32(0xFF0000), -7.0f, 0xFF0000FFu, nullptr},
+        {R(b), S("x"), R(0), 0.0f, 0xFF000000u, "vertex_position argument 2 incorrect type expecting a Number"},
+    };
+    const SVertexBuffer* vb = VertexBuffer_Get((int)b);
+    for (const Case& c : cases) {
+        const int at = vb->writePosition;
+        Call("vertex_position", {c.index, c.x, R(1)});
+        if (c.report) EXPECT_TRUE(Reported(c.report)) << c.report;
+        else EXPECT_TRUE(NothingReported()) << c.storedX;
+        Call("vertex_colour", {c.index, c.colour, R(1)});
+        ASSERT_EQ(vb->writePosition, at + 12) << c.storedX;
+        EXPECT_FLOAT_EQ(FloatAt(vb->data + at), c.storedX);
+        EXPECT_FLOAT_EQ(FloatAt(vb->data + at + 4), 1.0f);
+        EXPECT_EQ(WordAt(vb->data + at + 8), c.storedColour) << c.storedX;
+    }
+    EXPECT_EQ(vb->vertexCount, 4);
+    EXPECT_EQ(VertexBuffer_Get((int)idle)->writePosition, 0);
+    VertexBuffer_BindWriters(true);
+}
+
 TEST_F(VertexBufferTest, BuffersMadeFromByteBuffersAreFinishedAtOnce)
 {
     const int fmt = Format({"vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_textcoord"});

@@ -24,27 +24,10 @@
 
 namespace {
 
+// Numeric arguments are read silently (0 for any other kind) unless a
+// handler checks their kinds first; texture arguments are read as pointers.
 using Args = SValue*;
 
-// A numeric argument as the handlers read it: reals as they are, the
-// integer kinds converted, anything else 0.
-double Num(const SValue& v)
-{
-    switch (SValue_Kind(&v)) {
-    case VALUE_REAL: return v.val;
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_PTR: return SValue_ToReal(&v);
-    default: return 0.0;
-    }
-}
-float F(const Args a, int i) { return (float)Num(a[i]); }
-bool Flag(const Args a, int i) { return Num(a[i]) >= 0.5; }
-int32_t Round(const Args a, int i) { return Real_RoundToInt32(Num(a[i])); }
-int32_t Trunc(const Args a, int i) { return Real_ToInt32(Num(a[i])); }
-int64_t Texture(const Args a, int i) { return (int64_t)Arg_Pointer(a, i); }
-
-bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
 void Fatal(const char* message) { Code_Error_Runtime(message, true); }
 void Error(const char* message) { Code_Error_Runtime(message, false); }
 
@@ -69,7 +52,7 @@ bool ReadMatrix(const SValue& v, SMatrix* out)
 {
     const SValueArray* arr = v.arr;
     if (arr == nullptr || arr->rowCount < 1 || arr->rows[0].length != 16) return false;
-    for (int i = 0; i < 16; ++i) out->m[i] = (float)Num(arr->rows[0].values[i]);
+    for (int i = 0; i < 16; ++i) out->m[i] = Arg_FloatOrZero(arr->rows[0].values, i);
     return true;
 }
 
@@ -85,23 +68,24 @@ FW_HANDLER(F_D3DEnd)
     FW_UNUSED;
     SValue_SetReal(result, GR_SetD3DMode(false) ? 1.0 : 0.0);
 }
-FW_HANDLER(F_SetPerspective) { FW_UNUSED, (void)result, GR_SetPerspective(Flag(a, 0)); }
-FW_HANDLER(F_SetHidden) { FW_UNUSED, (void)result, GR_SetHidden(Flag(a, 0)); }
-FW_HANDLER(F_SetDepth) { FW_UNUSED, (void)result, GR_SetDepth(F(a, 0)); }
+FW_HANDLER(F_SetPerspective) { FW_UNUSED, (void)result, GR_SetPerspective(Arg_BoolOrFalse(a, 0)); }
+FW_HANDLER(F_SetHidden) { FW_UNUSED, (void)result, GR_SetHidden(Arg_BoolOrFalse(a, 0)); }
+FW_HANDLER(F_SetDepth) { FW_UNUSED, (void)result, GR_SetDepth(Arg_FloatOrZero(a, 0)); }
 FW_HANDLER(F_SetLighting)
 {
     FW_UNUSED, (void)result;
-    g_ShaderLights.lightingEnabled = Flag(a, 0) ? 1 : 0;
-    GR_SetLighting(Flag(a, 0));
+    g_ShaderLights.lightingEnabled = Arg_BoolOrFalse(a, 0) ? 1 : 0;
+    GR_SetLighting(Arg_BoolOrFalse(a, 0));
 }
-FW_HANDLER(F_SetShading) { FW_UNUSED, (void)result, GR_SetShading(Flag(a, 0)); }
+FW_HANDLER(F_SetShading) { FW_UNUSED, (void)result, GR_SetShading(Arg_BoolOrFalse(a, 0)); }
 FW_HANDLER(F_SetFog)
 {
     FW_UNUSED, (void)result;
-    GR_SetFog(Flag(a, 0), Round(a, 1), (int)(uint16_t)Trunc(a, 2), (int)(uint16_t)Trunc(a, 3));
+    GR_SetFog(Arg_BoolOrFalse(a, 0), Arg_RoundOrZero(a, 1), (int)(uint16_t)Arg_TruncOrZero(a, 2),
+              (int)(uint16_t)Arg_TruncOrZero(a, 3));
 }
-FW_HANDLER(F_SetCulling) { FW_UNUSED, (void)result, GR_SetCulling(Flag(a, 0)); }
-FW_HANDLER(F_SetZWriteEnable) { FW_UNUSED, (void)result, GR_SetZWriteEnable(Flag(a, 0)); }
+FW_HANDLER(F_SetCulling) { FW_UNUSED, (void)result, GR_SetCulling(Arg_BoolOrFalse(a, 0)); }
+FW_HANDLER(F_SetZWriteEnable) { FW_UNUSED, (void)result, GR_SetZWriteEnable(Arg_BoolOrFalse(a, 0)); }
 FW_HANDLER(F_EnableAlphaBlend)
 {
     (void)result;
@@ -109,7 +93,7 @@ FW_HANDLER(F_EnableAlphaBlend)
         Error("Illegal argument count");
         return;
     }
-    if (!IsReal(a[0])) {
+    if (!SValue_IsReal(&a[0])) {
         Error("Illegal argument type: true/false expected");
         return;
     }
@@ -121,75 +105,101 @@ FW_HANDLER(F_DrawFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
 
 // ---- primitives and shapes ----
 
-FW_HANDLER(F_PrimitiveBegin) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Round(a, 0), -1); }
-FW_HANDLER(F_PrimitiveBeginTexture) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Round(a, 0), Texture(a, 1)); }
+FW_HANDLER(F_PrimitiveBegin) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Arg_RoundOrZero(a, 0), -1); }
+FW_HANDLER(F_PrimitiveBeginTexture)
+{
+    FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Arg_RoundOrZero(a, 0), Arg_Pointer(a, 1));
+}
 FW_HANDLER(F_PrimitiveEnd) { FW_UNUSED, (void)result, GR_3D_PrimitiveEnd(); }
-FW_HANDLER(F_Vertex) { FW_UNUSED, (void)result, GR_3D_Vertex(F(a, 0), F(a, 1), F(a, 2)); }
+FW_HANDLER(F_Vertex)
+{
+    FW_UNUSED, (void)result, GR_3D_Vertex(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2));
+}
 FW_HANDLER(F_VertexColour)
 {
-    FW_UNUSED, (void)result, GR_3D_VertexColour(F(a, 0), F(a, 1), F(a, 2), Round(a, 3), F(a, 4));
+    FW_UNUSED, (void)result, GR_3D_VertexColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                Arg_RoundOrZero(a, 3), Arg_FloatOrZero(a, 4));
 }
 FW_HANDLER(F_VertexTexture)
 {
-    FW_UNUSED, (void)result, GR_3D_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    FW_UNUSED, (void)result, GR_3D_VertexTexture(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                 Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4));
 }
 FW_HANDLER(F_VertexTextureColour)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Round(a, 5), F(a, 6));
+        GR_3D_VertexTextureColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                  Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_RoundOrZero(a, 5),
+                                  Arg_FloatOrZero(a, 6));
 }
 FW_HANDLER(F_VertexNormal)
 {
-    FW_UNUSED, (void)result, GR_3D_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+    FW_UNUSED, (void)result, GR_3D_VertexNormal(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5));
 }
 FW_HANDLER(F_VertexNormalColour)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Round(a, 6), F(a, 7));
+        GR_3D_VertexNormalColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                 Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                 Arg_RoundOrZero(a, 6), Arg_FloatOrZero(a, 7));
 }
 FW_HANDLER(F_VertexNormalTexture)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+        GR_3D_VertexNormalTexture(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                  Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                  Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7));
 }
 FW_HANDLER(F_VertexNormalTextureColour)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                        Round(a, 8), F(a, 9));
+        GR_3D_VertexNormalTextureColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                        Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                        Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7), Arg_RoundOrZero(a, 8),
+                                        Arg_FloatOrZero(a, 9));
 }
 FW_HANDLER(F_DrawBlock)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawBlock(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+        GR_3D_DrawBlock(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                        Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
+                        Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_DrawCylinder)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawCylinder(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
-                           Flag(a, 9), Round(a, 10));
+        GR_3D_DrawCylinder(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                           Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
+                           Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
 }
 FW_HANDLER(F_DrawCone)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawCone(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
-                       Flag(a, 9), Round(a, 10));
+        GR_3D_DrawCone(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                       Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
+                       Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
 }
 FW_HANDLER(F_DrawEllipsoid)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawEllipsoid(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
-                            Round(a, 9));
+        GR_3D_DrawEllipsoid(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                            Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
+                            Arg_FloatOrZero(a, 8), Arg_RoundOrZero(a, 9));
 }
 FW_HANDLER(F_DrawWall)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawWall(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+        GR_3D_DrawWall(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                       Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
+                       Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_DrawFloor)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+        GR_3D_DrawFloor(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                        Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
+                        Arg_FloatOrZero(a, 8));
 }
 
 // ---- projections and the world transform ----
@@ -197,40 +207,65 @@ FW_HANDLER(F_DrawFloor)
 FW_HANDLER(F_SetProjection)
 {
     FW_UNUSED, (void)result,
-        GR_SetProjection(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+        GR_SetProjection(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                         Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                         Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_SetProjectionExt)
 {
     FW_UNUSED, (void)result,
-        GR_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
-                            F(a, 9), F(a, 10), F(a, 11), F(a, 12));
+        GR_SetProjectionExt(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                            Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                            Arg_FloatOrZero(a, 8), Arg_FloatOrZero(a, 9), Arg_FloatOrZero(a, 10),
+                            Arg_FloatOrZero(a, 11), Arg_FloatOrZero(a, 12));
 }
 FW_HANDLER(F_SetProjectionOrtho)
 {
-    FW_UNUSED, (void)result, GR_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    FW_UNUSED, (void)result, GR_SetProjectionOrtho(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                   Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4));
 }
 FW_HANDLER(F_SetProjectionPerspective)
 {
-    FW_UNUSED, (void)result, GR_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    FW_UNUSED, (void)result, GR_SetProjectionPerspective(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                         Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                                                         Arg_FloatOrZero(a, 4));
 }
 FW_HANDLER(F_TransformSetIdentity) { FW_UNUSED, (void)result, GR_TransformSetIdentity(); }
-FW_HANDLER(F_TransformSetTranslation) { FW_UNUSED, (void)result, GR_TransformSetTranslation(F(a, 0), F(a, 1), F(a, 2)); }
-FW_HANDLER(F_TransformSetScaling) { FW_UNUSED, (void)result, GR_TransformSetScaling(F(a, 0), F(a, 1), F(a, 2)); }
-FW_HANDLER(F_TransformSetRotationX) { FW_UNUSED, (void)result, GR_TransformSetRotationX(F(a, 0)); }
-FW_HANDLER(F_TransformSetRotationY) { FW_UNUSED, (void)result, GR_TransformSetRotationY(F(a, 0)); }
-FW_HANDLER(F_TransformSetRotationZ) { FW_UNUSED, (void)result, GR_TransformSetRotationZ(F(a, 0)); }
+FW_HANDLER(F_TransformSetTranslation)
+{
+    FW_UNUSED, (void)result, GR_TransformSetTranslation(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                        Arg_FloatOrZero(a, 2));
+}
+FW_HANDLER(F_TransformSetScaling)
+{
+    FW_UNUSED, (void)result, GR_TransformSetScaling(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                    Arg_FloatOrZero(a, 2));
+}
+FW_HANDLER(F_TransformSetRotationX) { FW_UNUSED, (void)result, GR_TransformSetRotationX(Arg_FloatOrZero(a, 0)); }
+FW_HANDLER(F_TransformSetRotationY) { FW_UNUSED, (void)result, GR_TransformSetRotationY(Arg_FloatOrZero(a, 0)); }
+FW_HANDLER(F_TransformSetRotationZ) { FW_UNUSED, (void)result, GR_TransformSetRotationZ(Arg_FloatOrZero(a, 0)); }
 FW_HANDLER(F_TransformSetRotationAxis)
 {
-    FW_UNUSED, (void)result, GR_TransformSetRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    FW_UNUSED, (void)result, GR_TransformSetRotationAxis(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                         Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3));
 }
-FW_HANDLER(F_TransformAddTranslation) { FW_UNUSED, (void)result, GR_TransformAddTranslation(F(a, 0), F(a, 1), F(a, 2)); }
-FW_HANDLER(F_TransformAddScaling) { FW_UNUSED, (void)result, GR_TransformAddScaling(F(a, 0), F(a, 1), F(a, 2)); }
-FW_HANDLER(F_TransformAddRotationX) { FW_UNUSED, (void)result, GR_TransformAddRotationX(F(a, 0)); }
-FW_HANDLER(F_TransformAddRotationY) { FW_UNUSED, (void)result, GR_TransformAddRotationY(F(a, 0)); }
-FW_HANDLER(F_TransformAddRotationZ) { FW_UNUSED, (void)result, GR_TransformAddRotationZ(F(a, 0)); }
+FW_HANDLER(F_TransformAddTranslation)
+{
+    FW_UNUSED, (void)result, GR_TransformAddTranslation(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                        Arg_FloatOrZero(a, 2));
+}
+FW_HANDLER(F_TransformAddScaling)
+{
+    FW_UNUSED, (void)result, GR_TransformAddScaling(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                    Arg_FloatOrZero(a, 2));
+}
+FW_HANDLER(F_TransformAddRotationX) { FW_UNUSED, (void)result, GR_TransformAddRotationX(Arg_FloatOrZero(a, 0)); }
+FW_HANDLER(F_TransformAddRotationY) { FW_UNUSED, (void)result, GR_TransformAddRotationY(Arg_FloatOrZero(a, 0)); }
+FW_HANDLER(F_TransformAddRotationZ) { FW_UNUSED, (void)result, GR_TransformAddRotationZ(Arg_FloatOrZero(a, 0)); }
 FW_HANDLER(F_TransformAddRotationAxis)
 {
-    FW_UNUSED, (void)result, GR_TransformAddRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    FW_UNUSED, (void)result, GR_TransformAddRotationAxis(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
+                                                         Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3));
 }
 FW_HANDLER(F_TransformStackClear) { FW_UNUSED, (void)result, GR_TransformStackClear(); }
 FW_HANDLER(F_TransformStackEmpty) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackEmpty() ? 1.0 : 0.0); }
@@ -245,7 +280,7 @@ FW_HANDLER(F_TransformVertex)
         return;
     }
     for (int i = 0; i < 3; ++i)
-        if (!IsReal(a[i])) {
+        if (!SValue_IsReal(&a[i])) {
             Fatal("Illegal argument type");
             return;
         }
@@ -273,7 +308,7 @@ FW_HANDLER(F_MatrixGet)
         Fatal("Illegal argument count");
         return;
     }
-    if (!IsReal(a[0])) {
+    if (!SValue_IsReal(&a[0])) {
         Fatal("Illegal argument type");
         return;
     }
@@ -291,7 +326,7 @@ FW_HANDLER(F_MatrixSet)
         Fatal("Illegal argument count");
         return;
     }
-    if (!IsReal(a[0]) || SValue_Kind(&a[1]) != VALUE_ARRAY) {
+    if (!SValue_IsReal(&a[0]) || SValue_Kind(&a[1]) != VALUE_ARRAY) {
         Fatal("Illegal argument type");
         return;
     }
@@ -312,12 +347,14 @@ FW_HANDLER(F_MatrixBuild)
         return;
     }
     for (int i = 0; i < 9; ++i)
-        if (!IsReal(a[i])) {
+        if (!SValue_IsReal(&a[i])) {
             Fatal("Illegal argument type");
             return;
         }
     auto angle = [&](int i) { return (float)(-(a[i].val * 0.01745329238474369)); };
-    const SMatrix m = Matrix_Build(F(a, 0), F(a, 1), F(a, 2), angle(3), angle(4), angle(5), F(a, 6), F(a, 7), F(a, 8));
+    const SMatrix m = Matrix_Build(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), angle(3),
+                                   angle(4), angle(5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                                   Arg_FloatOrZero(a, 8));
     MakeRealArray(result, m.m, 16);
 }
 
@@ -362,18 +399,20 @@ FW_HANDLER(F_FrustumTestSphere)
         Fatal("Illegal argument count");
         return;
     }
-    if (!IsReal(a[0])) {
+    if (!SValue_IsReal(&a[0])) {
         Fatal("Illegal argument type");
         return;
     }
-    SValue_SetReal(result, Frustum_TestSphere(F(a, 0), F(a, 1), F(a, 2), F(a, 3)) ? 1.0 : 0.0);
+    const bool inside =
+        Frustum_TestSphere(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3));
+    SValue_SetReal(result, inside ? 1.0 : 0.0);
 }
 
 // ---- lights ----
 
 bool LightIndex(const Args a, int* index)
 {
-    const int32_t i = Trunc(a, 0);
+    const int32_t i = Arg_TruncOrZero(a, 0);
     if (i < 0 || i > 7) {
         Error("Light index out of range - must be between 0 and 7 (inclusive)");
         return false;
@@ -390,7 +429,7 @@ void ShaderColour(int index, uint32_t c)
 FW_HANDLER(F_LightDefineAmbient)
 {
     FW_UNUSED, (void)result;
-    if (!IsReal(a[0])) return;
+    if (!SValue_IsReal(&a[0])) return;
     g_AmbientColour = Real_ToUInt32Wrap(a[0].val);
     GR_D3D_SetAmbient(g_AmbientColour);
 }
@@ -401,12 +440,12 @@ FW_HANDLER(F_LightDefineDirection)
     SValue_SetReal(result, -1.0);
     int index;
     if (!LightIndex(a, &index)) return;
-    const float dx = F(a, 1), dy = F(a, 2), dz = F(a, 3);
+    const float dx = Arg_FloatOrZero(a, 1), dy = Arg_FloatOrZero(a, 2), dz = Arg_FloatOrZero(a, 3);
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
     // A zero direction stays zero rather than becoming NaN.
     const float inv = length > 0.0f ? 1.0f / length : 0.0f;
     const float nx = dx * inv, ny = dy * inv, nz = dz * inv;
-    const uint32_t c = Real_ToUInt32Wrap(Num(a[4])) | 0xFF000000u;
+    const uint32_t c = Real_ToUInt32Wrap(Arg_RealOrZero(a, 4)) | 0xFF000000u;
     ShaderColour(index, c);
     float* d = g_ShaderLights.direction[index];
     d[0] = -nx, d[1] = -ny, d[2] = -nz, d[3] = 1.0f;
@@ -420,12 +459,12 @@ FW_HANDLER(F_LightDefinePoint)
     SValue_SetReal(result, -1.0);
     int index;
     if (!LightIndex(a, &index)) return;
-    const uint32_t c = Real_ToUInt32Wrap(Num(a[5])) | 0xFF000000u;
+    const uint32_t c = Real_ToUInt32Wrap(Arg_RealOrZero(a, 5)) | 0xFF000000u;
     ShaderColour(index, c);
     std::memset(g_ShaderLights.direction[index], 0, sizeof g_ShaderLights.direction[index]);
     float* p = g_ShaderLights.posRange[index];
-    p[0] = F(a, 1), p[1] = F(a, 2), p[2] = F(a, 3), p[3] = F(a, 4);
-    GR_D3D_DefinePointLight(index, F(a, 1), F(a, 2), F(a, 3), F(a, 4), c & 0x00FFFFFFu);
+    for (int k = 0; k < 4; ++k) p[k] = Arg_FloatOrZero(a, 1 + k);
+    GR_D3D_DefinePointLight(index, p[0], p[1], p[2], p[3], c & 0x00FFFFFFu);
 }
 
 FW_HANDLER(F_LightEnable)
@@ -434,28 +473,26 @@ FW_HANDLER(F_LightEnable)
     SValue_SetReal(result, -1.0);
     int index;
     if (!LightIndex(a, &index)) return;
-    const bool on = Flag(a, 1);
+    const bool on = Arg_BoolOrFalse(a, 1);
     g_ShaderLights.enabled[index] = on ? 1.0f : 0.0f;
     GR_D3D_LightEnable(index, on);
 }
 
 // ---- models ----
 
-int Id(const Args a) { return Round(a, 0); }
-
 FW_HANDLER(F_ModelCreate) { FW_UNUSED, SValue_SetReal(result, Model3D_Create()); }
-FW_HANDLER(F_ModelDestroy) { FW_UNUSED, (void)result, Model3D_Destroy(Id(a)); }
-FW_HANDLER(F_ModelClear) { FW_UNUSED, (void)result, Model3D_Clear(Id(a)); }
+FW_HANDLER(F_ModelDestroy) { FW_UNUSED, (void)result, Model3D_Destroy(Arg_RoundOrZero(a, 0)); }
+FW_HANDLER(F_ModelClear) { FW_UNUSED, (void)result, Model3D_Clear(Arg_RoundOrZero(a, 0)); }
 
 FW_HANDLER(F_ModelLoad)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
-    if (!IsReal(a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
+    if (!SValue_IsReal(&a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
     const char* name = a[1].str;
     if (LoadSave_SaveFileExists(name) || LoadSave_GameFileExists(name)) {
         SValue_SetReal(result, 1.0);
-        Model3D_Load(Id(a), name);
+        Model3D_Load(Arg_RoundOrZero(a, 0), name);
     } else {
         SValue_SetReal(result, 0.0);
         g_DebugConsole->Output("d3d_model_load - unable to find file %s\n", name);
@@ -466,82 +503,115 @@ FW_HANDLER(F_ModelSave)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
-    if (!IsReal(a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
+    if (!SValue_IsReal(&a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
     char path[1024];
     LoadSave_MapSavePath(path, sizeof path, a[1].str);
     if (path[0] == '\0') return;
     File_EnsureDirectory(path);
-    Model3D_Save(Id(a), path);
+    Model3D_Save(Arg_RoundOrZero(a, 0), path);
 }
 
-FW_HANDLER(F_ModelDraw) { FW_UNUSED, (void)result, Model3D_Draw(Id(a), F(a, 1), F(a, 2), F(a, 3), Texture(a, 4)); }
-FW_HANDLER(F_ModelPrimitiveBegin) { FW_UNUSED, (void)result, Model3D_PrimitiveBegin(Id(a), Round(a, 1)); }
-FW_HANDLER(F_ModelPrimitiveEnd) { FW_UNUSED, (void)result, Model3D_PrimitiveEnd(Id(a)); }
-FW_HANDLER(F_ModelVertex) { FW_UNUSED, (void)result, Model3D_Vertex(Id(a), F(a, 1), F(a, 2), F(a, 3)); }
+FW_HANDLER(F_ModelDraw)
+{
+    FW_UNUSED, (void)result, Model3D_Draw(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                          Arg_FloatOrZero(a, 3), Arg_Pointer(a, 4));
+}
+FW_HANDLER(F_ModelPrimitiveBegin)
+{
+    FW_UNUSED, (void)result, Model3D_PrimitiveBegin(Arg_RoundOrZero(a, 0), Arg_RoundOrZero(a, 1));
+}
+FW_HANDLER(F_ModelPrimitiveEnd) { FW_UNUSED, (void)result, Model3D_PrimitiveEnd(Arg_RoundOrZero(a, 0)); }
+FW_HANDLER(F_ModelVertex)
+{
+    FW_UNUSED, (void)result, Model3D_Vertex(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                            Arg_FloatOrZero(a, 3));
+}
 FW_HANDLER(F_ModelVertexColour)
 {
-    FW_UNUSED, (void)result, Model3D_VertexColour(Id(a), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), F(a, 5));
+    FW_UNUSED, (void)result, Model3D_VertexColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                  Arg_FloatOrZero(a, 3), Arg_RoundOrZero(a, 4), Arg_FloatOrZero(a, 5));
 }
 FW_HANDLER(F_ModelVertexTexture)
 {
-    FW_UNUSED, (void)result, Model3D_VertexTexture(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+    FW_UNUSED, (void)result, Model3D_VertexTexture(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                   Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5));
 }
 FW_HANDLER(F_ModelVertexTextureColour)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexTextureColour(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Round(a, 6), F(a, 7));
+        Model3D_VertexTextureColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                    Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                    Arg_RoundOrZero(a, 6), Arg_FloatOrZero(a, 7));
 }
 FW_HANDLER(F_ModelVertexNormal)
 {
-    FW_UNUSED, (void)result, Model3D_VertexNormal(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6));
+    FW_UNUSED, (void)result, Model3D_VertexNormal(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                                  Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                                  Arg_FloatOrZero(a, 6));
 }
 FW_HANDLER(F_ModelVertexNormalColour)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexNormalColour(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), Round(a, 7), F(a, 8));
+        Model3D_VertexNormalColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                   Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                   Arg_FloatOrZero(a, 6), Arg_RoundOrZero(a, 7), Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_ModelVertexNormalTexture)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexNormalTexture(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+        Model3D_VertexNormalTexture(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                    Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                    Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7), Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_ModelVertexNormalTextureColour)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexNormalTextureColour(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                          F(a, 8), Round(a, 9), F(a, 10));
+        Model3D_VertexNormalTextureColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
+                                          Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
+                                          Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7), Arg_FloatOrZero(a, 8),
+                                          Arg_RoundOrZero(a, 9), Arg_FloatOrZero(a, 10));
 }
 FW_HANDLER(F_ModelBlock)
 {
     FW_UNUSED, (void)result,
-        Model3D_Block(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+        Model3D_Block(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                      Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                      Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_ModelCylinder)
 {
     FW_UNUSED, (void)result,
-        Model3D_Cylinder(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Flag(a, 9),
-                         Round(a, 10));
+        Model3D_Cylinder(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                         Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                         Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
 }
 FW_HANDLER(F_ModelCone)
 {
     FW_UNUSED, (void)result,
-        Model3D_Cone(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Flag(a, 9),
-                     Round(a, 10));
+        Model3D_Cone(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                     Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                     Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
 }
 FW_HANDLER(F_ModelEllipsoid)
 {
     FW_UNUSED, (void)result,
-        Model3D_Ellipsoid(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), Round(a, 9));
+        Model3D_Ellipsoid(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                          Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                          Arg_FloatOrZero(a, 8), Arg_RoundOrZero(a, 9));
 }
 FW_HANDLER(F_ModelWall)
 {
     FW_UNUSED, (void)result,
-        Model3D_Wall(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+        Model3D_Wall(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                     Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                     Arg_FloatOrZero(a, 8));
 }
 FW_HANDLER(F_ModelFloor)
 {
     FW_UNUSED, (void)result,
-        Model3D_Floor(Id(a), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+        Model3D_Floor(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
+                      Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
+                      Arg_FloatOrZero(a, 8));
 }
 
 #undef FW_HANDLER

@@ -23,15 +23,13 @@
 
 namespace {
 
-bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
-
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
 // The shader named by an index argument; -1 (or below) is none. Reports and
 // returns false for a non-real or an index outside the table.
 bool ShaderArg(const SValue& v, SShader** out, bool allowNone)
 {
-    if (!IsReal(v)) {
+    if (!SValue_IsReal(&v)) {
         Report("Illegal argument type");
         return false;
     }
@@ -124,7 +122,7 @@ void FindByName(SValue* result, int32_t argc, SValue* args, const char* countMes
         Report(countMessage);
         return;
     }
-    if (!IsReal(args[0]) || SValue_Kind(&args[1]) != VALUE_STRING) {
+    if (!SValue_IsReal(&args[0]) || SValue_Kind(&args[1]) != VALUE_STRING) {
         Report("Illegal argument type");
         return;
     }
@@ -153,7 +151,7 @@ void SetUniformScalars(SValue* result, int32_t argc, SValue* args, const char* c
     }
     double v[4] = {};
     for (int32_t i = 0; i < argc; ++i)
-        if (!IsReal(args[i])) {
+        if (!SValue_IsReal(&args[i])) {
             Report("Illegal argument type");
             return;
         }
@@ -175,13 +173,13 @@ void F_ShaderSetUniformF(SValue* result, CInstance*, CInstance*, int32_t argc, S
 }
 
 // Array elements are read as reals (strings and other kinds as their value).
-double ElementReal(const SValue& v) { return IsReal(v) ? v.val : SValue_ToReal(&v); }
+double ElementReal(const SValue& v) { return SValue_IsReal(&v) ? v.val : SValue_ToReal(&v); }
 
 void SetUniformArray(SValue* result, int32_t argc, SValue* args, bool integer)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 2) return;
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Report("Illegal argument type");
         return;
     }
@@ -219,7 +217,7 @@ void F_ShaderSetUniformMatrix(SValue* result, CInstance*, CInstance*, int32_t ar
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) return;
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Report("Illegal argument type");
         return;
     }
@@ -236,7 +234,7 @@ void F_ShaderSetUniformMatrixArray(SValue* result, CInstance*, CInstance*, int32
         Report("shader_set_uniform_matrix: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Report("Illegal argument type");
         return;
     }
@@ -266,14 +264,14 @@ void F_ShadersAreSupported(SValue* result, CInstance*, CInstance*, int32_t argc,
 
 // The device texture a texture argument names: a texture id in use, or a
 // page entry's texture; null for none (-1, a free id, a stale handle).
-bool TextureArg(const SValue& v, SDeviceTexture** out)
+bool TextureArg(const SValue* args, int32_t index, SDeviceTexture** out)
 {
-    const uint32_t kind = SValue_Kind(&v);
+    const uint32_t kind = SValue_Kind(&args[index]);
     if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_PTR) {
         Report("Illegal argument type");
         return false;
     }
-    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(&v, 0));
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(args, index));
     *out = Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
     return true;
 }
@@ -285,12 +283,12 @@ void F_TextureSetStage(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
         Report("texture_set_stage: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Report("Illegal argument type");
         return;
     }
     SDeviceTexture* texture;
-    if (!TextureArg(args[1], &texture)) return;
+    if (!TextureArg(args, 1, &texture)) return;
     const double stage = args[0].val;
     if (!(stage >= 0 && stage < 9)) return;
     GraphicsFlush();
@@ -302,7 +300,7 @@ void TexelSize(SValue* result, int32_t argc, SValue* args, bool width)
     SValue_SetReal(result, 1.0);
     if (argc != 1) return;
     SDeviceTexture* texture;
-    if (!TextureArg(args[0], &texture) || texture == nullptr) return;
+    if (!TextureArg(args, 0, &texture) || texture == nullptr) return;
     SValue_SetReal(result, 1.0 / (width ? TexturesM_Width(texture) : TexturesM_Height(texture)));
 }
 

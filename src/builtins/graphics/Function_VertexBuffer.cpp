@@ -23,21 +23,17 @@ namespace {
 
 void Fatal(const char* message) { Code_Error_Runtime(message, true); }
 
-bool IsReal(const SValue& v) { return SValue_Kind(&v) == VALUE_REAL; }
-
-int32_t Trunc(const SValue& v) { return Real_ToInt32(v.val); }
-
 bool AllReal(int32_t argc, const SValue* args)
 {
     for (int i = 0; i < argc; ++i)
-        if (!IsReal(args[i])) return false;
+        if (!SValue_IsReal(&args[i])) return false;
     return true;
 }
 
 // A buffer that may be written: it exists and is not frozen.
-SVertexBuffer* Writable(const SValue& v)
+SVertexBuffer* Writable(int32_t index)
 {
-    SVertexBuffer* b = VertexBuffer_Get(Trunc(v));
+    SVertexBuffer* b = VertexBuffer_Get(index);
     return b != nullptr && !b->frozen ? b : nullptr;
 }
 
@@ -58,11 +54,11 @@ void F_VertexCreateBufferExt(SValue* result, CInstance*, CInstance*, int32_t arg
         Fatal("vertex_create_buffer: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("vertex_create_buffer: Illegal argument type");
         return;
     }
-    int32_t size = Trunc(args[0]);
+    int32_t size = Arg_Trunc(args, 0);
     if (size < 256) size = 256;
     SValue_SetReal(result, VertexBuffer_Create(size));
 }
@@ -74,11 +70,11 @@ void F_VertexDeleteBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, 
         Fatal("vertex_delete_buffer: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("vertex_delete_buffer: Illegal argument type");
         return;
     }
-    if (!VertexBuffer_Delete(Trunc(args[0]))) Fatal("vertex_delete_buffer: Invalid vertex buffer specified");
+    if (!VertexBuffer_Delete(Arg_Trunc(args, 0))) Fatal("vertex_delete_buffer: Invalid vertex buffer specified");
 }
 
 void F_VertexBegin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -92,12 +88,12 @@ void F_VertexBegin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
         Fatal("vertex_begin: Illegal argument type");
         return;
     }
-    SVertexBuffer* b = Writable(args[0]);
+    SVertexBuffer* b = Writable(Arg_Trunc(args, 0));
     if (b == nullptr) {
         Fatal("vertex_begin: Illegal vertex buffer specified.");
         return;
     }
-    const CVertexFormat* f = VertexFormat_Get(Trunc(args[1]));
+    const CVertexFormat* f = VertexFormat_Get(Arg_Trunc(args, 1));
     if (f == nullptr) {
         Fatal("vertex_create_buffer: Illegal vertex format specified");
         return;
@@ -118,11 +114,11 @@ void F_VertexEnd(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a
         Fatal("vertex_end: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("vertex_end: Illegal argument type");
         return;
     }
-    SVertexBuffer* b = Writable(args[0]);
+    SVertexBuffer* b = Writable(Arg_Trunc(args, 0));
     if (b == nullptr) {
         Fatal("vertex_end: Illegal vertex buffer specified.");
         return;
@@ -148,7 +144,7 @@ uint8_t* CheckedElement(int32_t argc, SValue* args, int32_t want, int type, int 
         Fatal("VERTEX BUILDER: Illegal argument type");
         return nullptr;
     }
-    SVertexBuffer* b = Writable(args[0]);
+    SVertexBuffer* b = Writable(Arg_Trunc(args, 0));
     if (b == nullptr) {
         Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
         return nullptr;
@@ -166,22 +162,23 @@ uint8_t* CheckedElement(int32_t argc, SValue* args, int32_t want, int type, int 
     return at;
 }
 
+// The element writers read their values from argument 1 on.
 void StoreFloats(uint8_t* at, const SValue* args, int n)
 {
     for (int i = 0; i < n; ++i) {
-        const float f = (float)args[i].val;
+        const float f = Arg_Float(args, 1 + i);
         std::memcpy(at + 4 * i, &f, 4);
     }
 }
 
 void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
 
-uint32_t ColourWord(const SValue* args) { return Colour_MakeARGB((uint32_t)Real_ToInt32(args[0].val), (float)args[1].val); }
+uint32_t ColourWord(const SValue* args) { return Colour_MakeARGB((uint32_t)Arg_Trunc(args, 1), Arg_Float(args, 2)); }
 
 uint32_t UByte4Word(const SValue* args)
 {
     uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word |= (Real_ToUInt32Wrap(args[i].val) & 0xFFu) << (8 * i);
+    for (int i = 0; i < 4; ++i) word |= (Real_ToUInt32Wrap(Arg_Real(args, 1 + i)) & 0xFFu) << (8 * i);
     return word;
 }
 
@@ -189,7 +186,7 @@ uint32_t UByte4Word(const SValue* args)
     void name(SValue* result, CInstance*, CInstance*, int32_t n, SValue* args)                                \
     {                                                                                                          \
         SValue_SetReal(result, 0.0);                                                                           \
-        if (uint8_t* at = CheckedElement(n, args, argc, type, usage)) StoreFloats(at, args + 1, floats);       \
+        if (uint8_t* at = CheckedElement(n, args, argc, type, usage)) StoreFloats(at, args, floats);           \
     }
 
 FW_FLOAT_WRITER(F_VertexPosition, 3, VT_FLOAT2, VU_POSITION, 2)
@@ -205,19 +202,20 @@ FW_FLOAT_WRITER(F_VertexFloat4, 5, VT_FLOAT4, kVertexAnyUsage, 4)
 void F_VertexColour(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = CheckedElement(argc, args, 3, VT_COLOUR, VU_COLOUR)) StoreWord(at, ColourWord(args + 1));
+    if (uint8_t* at = CheckedElement(argc, args, 3, VT_COLOUR, VU_COLOUR)) StoreWord(at, ColourWord(args));
 }
 
 void F_VertexArgb(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = CheckedElement(argc, args, 2, VT_COLOUR, VU_COLOUR)) StoreWord(at, Real_ToUInt32Wrap(args[1].val));
+    if (uint8_t* at = CheckedElement(argc, args, 2, VT_COLOUR, VU_COLOUR))
+        StoreWord(at, Real_ToUInt32Wrap(Arg_Real(args, 1)));
 }
 
 void F_VertexUByte4(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = CheckedElement(argc, args, 5, VT_UBYTE4, kVertexAnyUsage)) StoreWord(at, UByte4Word(args + 1));
+    if (uint8_t* at = CheckedElement(argc, args, 5, VT_UBYTE4, kVertexAnyUsage)) StoreWord(at, UByte4Word(args));
 }
 
 // ---- unchecked element writers (release mode) ----
@@ -227,9 +225,11 @@ void F_VertexUByte4(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 inline uint8_t* UncheckedSlot(int32_t argc, const SValue* args, int32_t want, int size)
 {
     // The argument count is the one thing still looked at: reading past the
-    // arguments would read another value's memory.
+    // arguments would read another value's memory. The values are read by
+    // the number readers as everywhere (a real costs one compare), so an
+    // integer is converted rather than its bytes taken for a real's.
     if (argc < want) return nullptr;
-    SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
+    SVertexBuffer* b = VertexBuffer_Get(Arg_Trunc(args, 0));
     return b != nullptr ? VertexBuffer_NextSlot(b, size) : nullptr;
 }
 
@@ -237,7 +237,7 @@ inline uint8_t* UncheckedSlot(int32_t argc, const SValue* args, int32_t want, in
     void name(SValue* result, CInstance*, CInstance*, int32_t n, SValue* args)                                \
     {                                                                                                          \
         SValue_SetReal(result, 0.0);                                                                           \
-        if (uint8_t* at = UncheckedSlot(n, args, argc, 4 * (floats))) StoreFloats(at, args + 1, floats);       \
+        if (uint8_t* at = UncheckedSlot(n, args, argc, 4 * (floats))) StoreFloats(at, args, floats);           \
     }
 
 FW_FAST_FLOAT_WRITER(F_VertexPositionFast, 3, 2)
@@ -253,28 +253,28 @@ FW_FAST_FLOAT_WRITER(F_VertexFloat4Fast, 5, 4)
 void F_VertexColourFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = UncheckedSlot(argc, args, 3, 4)) StoreWord(at, ColourWord(args + 1));
+    if (uint8_t* at = UncheckedSlot(argc, args, 3, 4)) StoreWord(at, ColourWord(args));
 }
 
 void F_VertexArgbFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = UncheckedSlot(argc, args, 2, 4)) StoreWord(at, Real_ToUInt32Wrap(args[1].val));
+    if (uint8_t* at = UncheckedSlot(argc, args, 2, 4)) StoreWord(at, Real_ToUInt32Wrap(Arg_Real(args, 1)));
 }
 
 void F_VertexUByte4Fast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (uint8_t* at = UncheckedSlot(argc, args, 5, 4)) StoreWord(at, UByte4Word(args + 1));
+    if (uint8_t* at = UncheckedSlot(argc, args, 5, 4)) StoreWord(at, UByte4Word(args));
 }
 
 // ---- submit and freeze ----
 
 // The device texture a texture argument names: a texture id in use, or a
 // page entry's texture; none for -1 and anything else.
-SDeviceTexture* TextureOf(const SValue& v)
+SDeviceTexture* TextureOf(const SValue* args, int32_t index)
 {
-    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(&v, 0));
+    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(args, index));
     return Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
 }
 
@@ -309,11 +309,11 @@ void F_VertexSubmit(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
         Fatal("vertex_submit: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0]) || !IsReal(args[1]) || !IsTextureKind(args[2])) {
+    if (!SValue_IsReal(&args[0]) || !SValue_IsReal(&args[1]) || !IsTextureKind(args[2])) {
         Fatal("vertex_submit: Illegal argument type");
         return;
     }
-    SVertexBuffer* b = VertexBuffer_Get(Trunc(args[0]));
+    SVertexBuffer* b = VertexBuffer_Get(Arg_Trunc(args, 0));
     if (b == nullptr) {
         Fatal("vertex_submit: Illegal vertex buffer specified.");
         return;
@@ -322,24 +322,24 @@ void F_VertexSubmit(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
         Fatal("vertex_submit: Must finish with vertex_end() before submitting.");
         return;
     }
-    const int32_t kind = Trunc(args[1]);
+    const int32_t kind = Arg_Trunc(args, 1);
     if (kind < 1 || kind > 5) {
         Fatal("vertex_submit: Primitive type error.");
         return;
     }
-    Submit(b, kind, TextureOf(args[2]));
+    Submit(b, kind, TextureOf(args, 2));
 }
 
 void F_VertexSubmitFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1.0);
     if (argc < 3) return;
-    SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
+    SVertexBuffer* b = VertexBuffer_Get(Arg_Trunc(args, 0));
     if (b == nullptr || b->format == 0) return;
-    const int32_t kind = Real_ToInt32(args[1].val);
+    const int32_t kind = Arg_Trunc(args, 1);
     // The kind still has to be one the device draws.
     if (kind < 1 || kind > 5) return;
-    Submit(b, kind, TextureOf(args[2]));
+    Submit(b, kind, TextureOf(args, 2));
 }
 
 void F_VertexFreeze(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -349,11 +349,11 @@ void F_VertexFreeze(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
         Fatal("vertex_freeze: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("vertex_freeze: Illegal argument type");
         return;
     }
-    SVertexBuffer* b = Writable(args[0]);
+    SVertexBuffer* b = Writable(Arg_Trunc(args, 0));
     if (b == nullptr) {
         Fatal("vertex_freeze: Illegal vertex buffer specified.");
         return;
@@ -369,7 +369,7 @@ void F_VertexFreezeFast(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 {
     SValue_SetReal(result, -1.0);
     if (argc < 1) return;
-    SVertexBuffer* b = VertexBuffer_Get(Real_ToInt32(args[0].val));
+    SVertexBuffer* b = VertexBuffer_Get(Arg_Trunc(args, 0));
     if (b != nullptr && !b->frozen && b->format != 0 && b->writingFormat == 0) VertexBuffer_Freeze(b);
 }
 
@@ -382,11 +382,11 @@ void F_VertexGetNumber(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
         Fatal("vertex_get_number: Illegal argument count");
         return;
     }
-    if (!IsReal(args[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("vertex_get_number: Illegal argument type");
         return;
     }
-    SVertexBuffer* b = VertexBuffer_Get(Trunc(args[0]));
+    SVertexBuffer* b = VertexBuffer_Get(Arg_Trunc(args, 0));
     if (b == nullptr) {
         Fatal("vertex_get_number: specified vertex buffer doesn't exists");
         return;
@@ -425,12 +425,12 @@ void FromBuffer(SValue* result, int32_t argc, SValue* args, bool ext)
         fail("Illegal argument type");
         return;
     }
-    IBuffer* source = BufferTable_Get(Trunc(args[0]));
+    IBuffer* source = BufferTable_Get(Arg_Trunc(args, 0));
     if (source == nullptr) {
         fail("specified buffer doesn't exists");
         return;
     }
-    const CVertexFormat* f = VertexFormat_Get(Trunc(args[1]));
+    const CVertexFormat* f = VertexFormat_Get(Arg_Trunc(args, 1));
     if (f == nullptr) {
         fail("specified vertex format doesn't exist");
         return;
@@ -438,7 +438,7 @@ void FromBuffer(SValue* result, int32_t argc, SValue* args, bool ext)
     int64_t size;
     int32_t count = 0;
     if (ext) {
-        count = Trunc(args[3]);
+        count = Arg_Trunc(args, 3);
         size = (int64_t)f->m_Stride * count;
     } else {
         size = source->GetUsedSize() > 256 ? source->GetUsedSize() : 256;
@@ -456,7 +456,7 @@ void FromBuffer(SValue* result, int32_t argc, SValue* args, bool ext)
     }
     if (ext) {
         if (size > 0 && source->GetData() != nullptr && source->GetSize() > 0)
-            IBuffer_CopyMemoryWrapped(b->data, (int)size, source->GetData(), source->GetSize(), Trunc(args[2]),
+            IBuffer_CopyMemoryWrapped(b->data, (int)size, source->GetData(), source->GetSize(), Arg_Trunc(args, 2),
                                       (int)size, 0, false, source->GetKind() == 2);
         b->writePosition = (int32_t)size;
         b->vertexCount = count;

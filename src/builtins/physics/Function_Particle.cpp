@@ -5,94 +5,155 @@
 // else is used as a single-precision float. The handlers report no errors of
 // their own; the particle module ignores indices that name nothing.
 #include "base/RealConvert.h"
-#include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "physics/Particle_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 
 namespace {
 
 #define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
-float F(const SValue* a, int32_t i) { return (float)Misc_ArgNumber(a, i); }
-int32_t I(const SValue* a, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(a, i)); }
-uint32_t C(const SValue* a, int32_t i) { return (uint32_t)Real_RoundToInt64(Misc_ArgNumber(a, i)); }
-bool B(const SValue* a, int32_t i) { return Misc_ArgNumber(a, i) >= 0.5; }
+// A colour: rounded as a 64-bit integer of which the low 32 bits are used.
+uint32_t Colour(const SValue* args, int32_t i) { return (uint32_t)Real_RoundToInt64(Arg_RealOrZero(args, i)); }
 void Set(SValue* result, double d) { SValue_SetReal(result, d); }
 
 HANDLER(F_PartTypeCreate) { Set(result, Particle_CreateType()); }
-HANDLER(F_PartTypeDestroy) { Particle_DestroyType(I(args, 0)); }
-HANDLER(F_PartTypeExists) { Set(result, Particle_TypeExists(I(args, 0)) ? 1 : 0); }
-HANDLER(F_PartTypeClear) { Particle_ClearType(I(args, 0)); }
-HANDLER(F_PartTypeShape) { Particle_SetTypeShape(I(args, 0), I(args, 1)); }
-HANDLER(F_PartTypeSprite) { Particle_SetTypeSprite(I(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4)); }
-HANDLER(F_PartTypeSize) { Particle_SetTypeSize(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-HANDLER(F_PartTypeScale) { Particle_SetTypeScale(I(args, 0), F(args, 1), F(args, 2)); }
-HANDLER(F_PartTypeLife) { Particle_SetTypeLife(I(args, 0), I(args, 1), I(args, 2)); }
-HANDLER(F_PartTypeStep) { Particle_SetTypeStep(I(args, 0), I(args, 1), I(args, 2)); }
-HANDLER(F_PartTypeDeath) { Particle_SetTypeDeath(I(args, 0), I(args, 1), I(args, 2)); }
-HANDLER(F_PartTypeSpeed) { Particle_SetTypeSpeed(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+HANDLER(F_PartTypeDestroy) { Particle_DestroyType(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartTypeExists) { Set(result, Particle_TypeExists(Arg_RoundOrZero(args, 0)) ? 1 : 0); }
+HANDLER(F_PartTypeClear) { Particle_ClearType(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartTypeShape) { Particle_SetTypeShape(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
+HANDLER(F_PartTypeSprite)
+{
+    Particle_SetTypeSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
+                           Arg_BoolOrFalse(args, 3), Arg_BoolOrFalse(args, 4));
+}
+HANDLER(F_PartTypeSize)
+{
+    Particle_SetTypeSize(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                         Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
+}
+HANDLER(F_PartTypeScale)
+{
+    Particle_SetTypeScale(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
+}
+HANDLER(F_PartTypeLife)
+{
+    Particle_SetTypeLife(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
+}
+HANDLER(F_PartTypeStep)
+{
+    Particle_SetTypeStep(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
+}
+HANDLER(F_PartTypeDeath)
+{
+    Particle_SetTypeDeath(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
+}
+HANDLER(F_PartTypeSpeed)
+{
+    Particle_SetTypeSpeed(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                          Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
+}
 HANDLER(F_PartTypeDirection)
 {
-    Particle_SetTypeDirection(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    Particle_SetTypeDirection(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                              Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
 HANDLER(F_PartTypeOrientation)
 {
-    Particle_SetTypeOrientation(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), B(args, 5));
+    Particle_SetTypeOrientation(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_BoolOrFalse(args, 5));
 }
-HANDLER(F_PartTypeGravity) { Particle_SetTypeGravity(I(args, 0), F(args, 1), F(args, 2)); }
-HANDLER(F_PartTypeColourMix) { Particle_SetTypeColourMix(I(args, 0), C(args, 1), C(args, 2)); }
+HANDLER(F_PartTypeGravity)
+{
+    Particle_SetTypeGravity(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
+}
+HANDLER(F_PartTypeColourMix) { Particle_SetTypeColourMix(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2)); }
 HANDLER(F_PartTypeColourRGB)
 {
-    Particle_SetTypeColourRGB(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6));
+    Particle_SetTypeColourRGB(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                              Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5),
+                              Arg_RoundOrZero(args, 6));
 }
 HANDLER(F_PartTypeColourHSV)
 {
-    Particle_SetTypeColourHSV(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6));
+    Particle_SetTypeColourHSV(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                              Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5),
+                              Arg_RoundOrZero(args, 6));
 }
-HANDLER(F_PartTypeColour1) { Particle_SetTypeColour1(I(args, 0), C(args, 1)); }
-HANDLER(F_PartTypeColour2) { Particle_SetTypeColour2(I(args, 0), C(args, 1), C(args, 2)); }
-HANDLER(F_PartTypeColour3) { Particle_SetTypeColour3(I(args, 0), C(args, 1), C(args, 2), C(args, 3)); }
-HANDLER(F_PartTypeAlpha1) { Particle_SetTypeAlpha1(I(args, 0), F(args, 1)); }
-HANDLER(F_PartTypeAlpha2) { Particle_SetTypeAlpha2(I(args, 0), F(args, 1), F(args, 2)); }
-HANDLER(F_PartTypeAlpha3) { Particle_SetTypeAlpha3(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-HANDLER(F_PartTypeBlend) { Particle_SetTypeBlend(I(args, 0), B(args, 1)); }
+HANDLER(F_PartTypeColour1) { Particle_SetTypeColour1(Arg_RoundOrZero(args, 0), Colour(args, 1)); }
+HANDLER(F_PartTypeColour2) { Particle_SetTypeColour2(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2)); }
+HANDLER(F_PartTypeColour3)
+{
+    Particle_SetTypeColour3(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2), Colour(args, 3));
+}
+HANDLER(F_PartTypeAlpha1) { Particle_SetTypeAlpha1(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); }
+HANDLER(F_PartTypeAlpha2)
+{
+    Particle_SetTypeAlpha2(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
+}
+HANDLER(F_PartTypeAlpha3)
+{
+    Particle_SetTypeAlpha3(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                           Arg_FloatOrZero(args, 3));
+}
+HANDLER(F_PartTypeBlend) { Particle_SetTypeBlend(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
 
 HANDLER(F_PartSystemCreate) { Set(result, Particle_CreateSystem()); }
-HANDLER(F_PartSystemDestroy) { Particle_DestroySystem(I(args, 0)); }
-HANDLER(F_PartSystemExists) { Set(result, Particle_SystemExists(I(args, 0)) ? 1 : 0); }
-HANDLER(F_PartSystemClear) { Particle_ClearSystem(I(args, 0)); }
-HANDLER(F_PartSystemDrawOrder) { Particle_SetSystemDrawOrder(I(args, 0), B(args, 1)); }
-HANDLER(F_PartSystemDepth) { Particle_SetSystemDepth(I(args, 0), F(args, 1)); }
-HANDLER(F_PartSystemPosition) { Particle_SetSystemPosition(I(args, 0), F(args, 1), F(args, 2)); }
-HANDLER(F_PartSystemAutoUpdate) { Particle_SetSystemAutoUpdate(I(args, 0), B(args, 1)); }
-HANDLER(F_PartSystemAutoDraw) { Particle_SetSystemAutoDraw(I(args, 0), B(args, 1)); }
-HANDLER(F_PartSystemUpdate) { Particle_UpdateSystem(I(args, 0)); }
-HANDLER(F_PartSystemDrawit) { Particle_DrawSystem(I(args, 0)); }
+HANDLER(F_PartSystemDestroy) { Particle_DestroySystem(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartSystemExists) { Set(result, Particle_SystemExists(Arg_RoundOrZero(args, 0)) ? 1 : 0); }
+HANDLER(F_PartSystemClear) { Particle_ClearSystem(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartSystemDrawOrder) { Particle_SetSystemDrawOrder(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+HANDLER(F_PartSystemDepth) { Particle_SetSystemDepth(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); }
+HANDLER(F_PartSystemPosition)
+{
+    Particle_SetSystemPosition(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
+}
+HANDLER(F_PartSystemAutoUpdate) { Particle_SetSystemAutoUpdate(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+HANDLER(F_PartSystemAutoDraw) { Particle_SetSystemAutoDraw(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+HANDLER(F_PartSystemUpdate) { Particle_UpdateSystem(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartSystemDrawit) { Particle_DrawSystem(Arg_RoundOrZero(args, 0)); }
 
-HANDLER(F_PartParticlesCreate) { Particle_CreateParticles(I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4)); }
+HANDLER(F_PartParticlesCreate)
+{
+    Particle_CreateParticles(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                             Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4));
+}
 HANDLER(F_PartParticlesCreateColour)
 {
-    Particle_CreateParticlesColour(I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4), I(args, 5));
+    Particle_CreateParticlesColour(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                   Arg_RoundOrZero(args, 3), Colour(args, 4), Arg_RoundOrZero(args, 5));
 }
-HANDLER(F_PartParticlesClear) { Particle_ClearParticles(I(args, 0)); }
-HANDLER(F_PartParticlesCount) { Set(result, Particle_CountParticles(I(args, 0))); }
+HANDLER(F_PartParticlesClear) { Particle_ClearParticles(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartParticlesCount) { Set(result, Particle_CountParticles(Arg_RoundOrZero(args, 0))); }
 
-HANDLER(F_PartEmitterCreate) { Set(result, Particle_CreateEmitter(I(args, 0))); }
-HANDLER(F_PartEmitterDestroy) { Particle_DestroyEmitter(I(args, 0), I(args, 1)); }
-HANDLER(F_PartEmitterDestroyAll) { Particle_DestroyAllEmitters(I(args, 0)); }
-HANDLER(F_PartEmitterExists) { Set(result, Particle_EmitterExists(I(args, 0), I(args, 1)) ? 1 : 0); }
-HANDLER(F_PartEmitterClear) { Particle_ClearEmitter(I(args, 0), I(args, 1)); }
+HANDLER(F_PartEmitterCreate) { Set(result, Particle_CreateEmitter(Arg_RoundOrZero(args, 0))); }
+HANDLER(F_PartEmitterDestroy) { Particle_DestroyEmitter(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
+HANDLER(F_PartEmitterDestroyAll) { Particle_DestroyAllEmitters(Arg_RoundOrZero(args, 0)); }
+HANDLER(F_PartEmitterExists)
+{
+    Set(result, Particle_EmitterExists(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)) ? 1 : 0);
+}
+HANDLER(F_PartEmitterClear) { Particle_ClearEmitter(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
 HANDLER(F_PartEmitterRegion)
 {
-    Particle_SetEmitterRegion(I(args, 0), I(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), I(args, 6),
-                              I(args, 7));
+    Particle_SetEmitterRegion(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                              Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                              Arg_RoundOrZero(args, 6), Arg_RoundOrZero(args, 7));
 }
-HANDLER(F_PartEmitterBurst) { Particle_EmitterBurst(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
-HANDLER(F_PartEmitterStream) { Particle_EmitterStream(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
+HANDLER(F_PartEmitterBurst)
+{
+    Particle_EmitterBurst(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                          Arg_RoundOrZero(args, 3));
+}
+HANDLER(F_PartEmitterStream)
+{
+    Particle_EmitterStream(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                           Arg_RoundOrZero(args, 3));
+}
 
 // The room in play for an effect; without one, no size at 30 steps a second.
 SEffectRoom EffectRoom()
@@ -108,11 +169,13 @@ SEffectRoom EffectRoom()
 
 HANDLER(F_EffectCreateBelow)
 {
-    Effect_Create(true, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4), EffectRoom());
+    Effect_Create(true, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                  Arg_RoundOrZero(args, 3), Colour(args, 4), EffectRoom());
 }
 HANDLER(F_EffectCreateAbove)
 {
-    Effect_Create(false, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4), EffectRoom());
+    Effect_Create(false, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                  Arg_RoundOrZero(args, 3), Colour(args, 4), EffectRoom());
 }
 HANDLER(F_EffectClear) { Effect_Clear(); }
 

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/RealConvert.h"
-#include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "builtins/physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"
@@ -21,6 +19,7 @@
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -33,12 +32,8 @@ const char* const kNoJoint = "A joint does not exist";
 const char* const kNoBindWorld = "Cannot bind a fixture if no physics world exists for the current room";
 const char* const kNoRoom = "No room is available to create a physics world for";
 
-double D(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i); }
-float F(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
-int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
-bool B(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i) > 0.5; }
-// The joints' flags are rounded first.
-bool RB(const SValue* args, int32_t i) { return I(args, i) > 0; }
+// A flag of the joint creators: rounded first, true from 1.
+bool JointFlag(const SValue* args, int32_t i) { return Arg_RoundOrZero(args, i) > 0; }
 
 void Error(const char* text) { Code_Error_Runtime(text, false); }
 void Set(SValue* result, double d) { SValue_SetReal(result, d); }
@@ -63,7 +58,7 @@ CPhysicsObject* NeedBody(CInstance* self)
 }
 CPhysicsFixture* NeedFixture(const SValue* args)
 {
-    CPhysicsFixture* f = PhysicsFixture_Find(I(args, 0));
+    CPhysicsFixture* f = PhysicsFixture_Find(Arg_RoundOrZero(args, 0));
     if (!f) Error(kNoFixture);
     return f;
 }
@@ -98,7 +93,7 @@ void ForEachTarget(int32_t target, Visit visit)
 void F_PhysicsWorldCreate(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
-    const float scale = F(args, 0);
+    const float scale = Arg_FloatOrZero(args, 0);
     if (!(scale > 0.0f) || !std::isfinite(scale)) return Error("The physics world scale must be above 0");
     if (auto* w = World()) {
         w->m_Scale = scale;
@@ -111,30 +106,30 @@ void F_PhysicsWorldCreate(SValue*, CInstance*, CInstance*, int32_t, SValue* args
 void F_PhysicsWorldGravity(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
-    if (auto* w = NeedWorld()) w->SetGravity(F(args, 0), F(args, 1));
+    if (auto* w = NeedWorld()) w->SetGravity(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
 void F_PhysicsWorldUpdateSpeed(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
-    if (auto* w = NeedWorld()) w->m_UpdateSpeed = I(args, 0);
+    if (auto* w = NeedWorld()) w->m_UpdateSpeed = Arg_RoundOrZero(args, 0);
 }
 
 void F_PhysicsWorldUpdateIterations(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
-    if (auto* w = NeedWorld()) w->m_Iterations = I(args, 0);
+    if (auto* w = NeedWorld()) w->m_Iterations = Arg_RoundOrZero(args, 0);
 }
 
 void F_PhysicsWorldDrawDebug(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    if (auto* w = NeedWorld()) w->DrawDebug(Real_ToInt32(D(args, 0)));
+    if (auto* w = NeedWorld()) w->DrawDebug(Arg_TruncOrZero(args, 0));
 }
 
 void F_PhysicsPauseEnable(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     if (auto* w = NeedWorld("physics_pause_enable() The current room does not have a physics world representation"))
-        w->m_Paused = B(args, 0);
+        w->m_Paused = Arg_BoolAboveOrFalse(args, 0);
 }
 
 // ---- fixtures ----
@@ -153,29 +148,30 @@ void F_PhysicsFixtureCreate(SValue* result, CInstance*, CInstance*, int32_t, SVa
     }
 
 FIXTURE_SETTER(F_PhysicsFixtureSetKinematic, f->m_Kinematic = true)
-FIXTURE_SETTER(F_PhysicsFixtureSetAwake, f->m_Awake = B(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetDensity, f->m_Def.density = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, f->m_Def.restitution = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetFriction, f->m_Def.friction = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetCollisionGroup, f->m_Def.filter.groupIndex = (int16_t)(uint16_t)(I(args, 1) & 0xFFFF))
-FIXTURE_SETTER(F_PhysicsFixtureSetSensor, f->m_Def.isSensor = B(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetLinearDamping, f->m_LinearDamping = F(args, 1))
-FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, f->m_AngularDamping = F(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetAwake, f->m_Awake = Arg_BoolAboveOrFalse(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetDensity, f->m_Def.density = Arg_FloatOrZero(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, f->m_Def.restitution = Arg_FloatOrZero(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetFriction, f->m_Def.friction = Arg_FloatOrZero(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetCollisionGroup,
+               f->m_Def.filter.groupIndex = (int16_t)(uint16_t)(Arg_RoundOrZero(args, 1) & 0xFFFF))
+FIXTURE_SETTER(F_PhysicsFixtureSetSensor, f->m_Def.isSensor = Arg_BoolAboveOrFalse(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetLinearDamping, f->m_LinearDamping = Arg_FloatOrZero(args, 1))
+FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, f->m_AngularDamping = Arg_FloatOrZero(args, 1))
 FIXTURE_SETTER(F_PhysicsFixtureSetPolygonShape, f->SetPolygonShape())
-FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, f->SetChainShape(B(args, 1)))
+FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, f->SetChainShape(Arg_BoolAboveOrFalse(args, 1)))
 
 void F_PhysicsFixtureSetCircleShape(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
-    if (w) f->SetCircleShape(F(args, 1) * w->m_Scale);
+    if (w) f->SetCircleShape(Arg_FloatOrZero(args, 1) * w->m_Scale);
 }
 
 void F_PhysicsFixtureSetBoxShape(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
-    if (w) f->SetBoxShape(F(args, 1) * w->m_Scale, F(args, 2) * w->m_Scale);
+    if (w) f->SetBoxShape(Arg_FloatOrZero(args, 1) * w->m_Scale, Arg_FloatOrZero(args, 2) * w->m_Scale);
 }
 
 void F_PhysicsFixtureSetEdgeShape(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
@@ -184,7 +180,8 @@ void F_PhysicsFixtureSetEdgeShape(SValue*, CInstance*, CInstance*, int32_t, SVal
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
     if (w) {
         const float s = w->m_Scale;
-        f->SetEdgeShape(F(args, 1) * s, F(args, 2) * s, F(args, 3) * s, F(args, 4) * s);
+        f->SetEdgeShape(Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2) * s, Arg_FloatOrZero(args, 3) * s,
+                        Arg_FloatOrZero(args, 4) * s);
     }
 }
 
@@ -192,7 +189,7 @@ void F_PhysicsFixtureAddPoint(SValue*, CInstance*, CInstance*, int32_t, SValue* 
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
-    if (w && !f->AddPoint(F(args, 1) * w->m_Scale, F(args, 2) * w->m_Scale))
+    if (w && !f->AddPoint(Arg_FloatOrZero(args, 1) * w->m_Scale, Arg_FloatOrZero(args, 2) * w->m_Scale))
         Error("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
@@ -227,15 +224,19 @@ double BindFixtureToTarget(int32_t fixtureId, int32_t target, CInstance* self, f
 
 void F_PhysicsFixtureBind(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
 {
-    Set(result, BindFixtureToTarget(I(args, 0), I(args, 1), self, 0.0f, 0.0f));
+    Set(result, BindFixtureToTarget(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), self, 0.0f, 0.0f));
 }
 
 void F_PhysicsFixtureBindExt(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
 {
-    Set(result, BindFixtureToTarget(I(args, 0), I(args, 1), self, F(args, 2), F(args, 3)));
+    Set(result, BindFixtureToTarget(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), self,
+                                    Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3)));
 }
 
-void F_PhysicsFixtureDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* args) { PhysicsFixture_Delete(I(args, 0)); }
+void F_PhysicsFixtureDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    PhysicsFixture_Delete(Arg_RoundOrZero(args, 0));
+}
 
 // ---- bodies ----
 
@@ -250,37 +251,42 @@ void F_PhysicsFixtureDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* ar
 void F_PhysicsApplyForce(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     BODY_WITH_WORLD;
-    o->ApplyForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    o->ApplyForce(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
+                  Arg_FloatOrZero(args, 3));
 }
 void F_PhysicsApplyImpulse(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     BODY_WITH_WORLD;
-    o->ApplyImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    o->ApplyImpulse(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
+                    Arg_FloatOrZero(args, 3));
 }
 void F_PhysicsApplyAngularImpulse(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     BODY_WITH_WORLD;
     (void)s;
-    o->ApplyAngularImpulse(F(args, 0));
+    o->ApplyAngularImpulse(Arg_FloatOrZero(args, 0));
 }
 void F_PhysicsApplyLocalForce(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     BODY_WITH_WORLD;
-    o->ApplyLocalForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    o->ApplyLocalForce(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
+                       Arg_FloatOrZero(args, 3));
 }
 void F_PhysicsApplyLocalImpulse(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     BODY_WITH_WORLD;
-    o->ApplyLocalImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    o->ApplyLocalImpulse(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
+                         Arg_FloatOrZero(args, 3));
 }
 void F_PhysicsApplyTorque(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
-    if (CPhysicsObject* o = NeedBody(self)) o->ApplyTorque(F(args, 0));
+    if (CPhysicsObject* o = NeedBody(self)) o->ApplyTorque(Arg_FloatOrZero(args, 0));
 }
 void F_PhysicsMassProperties(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     BODY_WITH_WORLD;
-    if (!o->SetMassProperties(F(args, 0), F(args, 1) * s, F(args, 2) * s, F(args, 3)))
+    if (!o->SetMassProperties(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2) * s,
+                              Arg_FloatOrZero(args, 3)))
         Error("The mass properties cannot be used: the inertia must exceed the mass times the squared centre distance");
 }
 
@@ -307,12 +313,12 @@ bool TestOverlap(CInstance* self, CInstance* other, float x, float y, float angl
 void F_PhysicsTestOverlap(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
 {
     if (!NeedBody(self)) return;
-    int32_t target = I(args, 3);
+    int32_t target = Arg_RoundOrZero(args, 3);
     if (target == -1 && self) target = self->id;
     CPhysicsWorld* w = NeedWorld();
     if (!w) return;
-    const float x = F(args, 0) * w->m_Scale, y = F(args, 1) * w->m_Scale;
-    const float angle = (float)(D(args, 2) * b2_pi / 180.0);
+    const float x = Arg_FloatOrZero(args, 0) * w->m_Scale, y = Arg_FloatOrZero(args, 1) * w->m_Scale;
+    const float angle = (float)(Arg_RealOrZero(args, 2) * b2_pi / 180.0);
     if (target >= 100000) {
         CInstance* inst = Instance_Lookup(target);
         if (!inst) return Error("physics_test_overlap:   is not valid.");
@@ -331,8 +337,8 @@ void F_PhysicsRemoveFixture(SValue* result, CInstance* self, CInstance*, int32_t
 {
     Set(result, -1);
     if (!World()) return Error(kNoBindWorld);
-    int32_t target = I(args, 0);
-    const int32_t bindId = I(args, 1);
+    int32_t target = Arg_RoundOrZero(args, 0);
+    const int32_t bindId = Arg_RoundOrZero(args, 1);
     if (target == -1 && self) target = self->id;
     if (target >= 100000) {
         CInstance* inst = Instance_Lookup(target);
@@ -350,12 +356,12 @@ void F_PhysicsRemoveFixture(SValue* result, CInstance* self, CInstance*, int32_t
     void name(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args) \
     {                                                                        \
         Set(result, -1);                                                     \
-        if (CPhysicsObject* o = NeedBody(self)) Set(result, o->method(I(args, 0))); \
+        if (CPhysicsObject* o = NeedBody(self)) Set(result, o->method(Arg_RoundOrZero(args, 0))); \
     }
 #define FIXTURE_VALUE_SETTER(name, method)                                  \
     void name(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)  \
     {                                                                        \
-        if (CPhysicsObject* o = NeedBody(self)) o->method(I(args, 0), F(args, 1)); \
+        if (CPhysicsObject* o = NeedBody(self)) o->method(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); \
     }
 
 FIXTURE_GETTER(F_PhysicsGetFriction, GetFixtureFriction)
@@ -388,7 +394,7 @@ CInstance* JointInstance(int32_t operand, CInstance* self, CInstance* other)
 bool JointPair(SValue* args, CInstance* self, CInstance* other, const char* noBody, CPhysicsObject** a,
                CPhysicsObject** b, CPhysicsWorld** w)
 {
-    const int32_t opA = I(args, 0), opB = I(args, 1);
+    const int32_t opA = Arg_RoundOrZero(args, 0), opB = Arg_RoundOrZero(args, 1);
     CInstance* ia = JointInstance(opA, self, other);
     CInstance* ib = JointInstance(opB, self, other);
     char text[128];
@@ -423,39 +429,51 @@ bool JointPair(SValue* args, CInstance* self, CInstance* other, const char* noBo
 
 JOINT_CREATOR(F_PhysicsJointDistanceCreate,
               "physics_joint_distance_create: An instance does not have an associated physics representation",
-              w->CreateDistanceJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), RB(args, 6)))
+              w->CreateDistanceJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                     Arg_FloatOrZero(args, 5), JointFlag(args, 6)))
 JOINT_CREATOR(F_PhysicsJointRopeCreate,
               "physics_rope_distance_create: An instance does not have an associated physics representation",
-              w->CreateRopeJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), RB(args, 7)))
+              w->CreateRopeJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                 Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), JointFlag(args, 7)))
 JOINT_CREATOR(F_PhysicsJointRevoluteCreate,
               "physics_joint_revolute_create: An instance does not have an associated physics representation",
-              w->CreateRevoluteJoint(a, b, F(args, 2), F(args, 3), (float)(D(args, 4) * b2_pi / 180.0),
-                                     (float)(D(args, 5) * b2_pi / 180.0), RB(args, 6), F(args, 7), F(args, 8),
-                                     RB(args, 9), RB(args, 10)))
+              w->CreateRevoluteJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                     (float)(Arg_RealOrZero(args, 4) * b2_pi / 180.0),
+                                     (float)(Arg_RealOrZero(args, 5) * b2_pi / 180.0), JointFlag(args, 6),
+                                     Arg_FloatOrZero(args, 7), Arg_FloatOrZero(args, 8), JointFlag(args, 9),
+                                     JointFlag(args, 10)))
 JOINT_CREATOR(F_PhysicsJointPrismaticCreate,
               "physics_joint_prismatic_create: An instance does not have an associated physics representation",
-              w->CreatePrismaticJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                                      RB(args, 8), F(args, 9), F(args, 10), RB(args, 11), RB(args, 12)))
+              w->CreatePrismaticJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                      Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6),
+                                      Arg_FloatOrZero(args, 7), JointFlag(args, 8), Arg_FloatOrZero(args, 9),
+                                      Arg_FloatOrZero(args, 10), JointFlag(args, 11), JointFlag(args, 12)))
 JOINT_CREATOR(F_PhysicsJointPulleyCreate,
               "physics_joint_pulley_create: An instance does not have an associated physics representation",
-              w->CreatePulleyJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                                   F(args, 8), F(args, 9), F(args, 10), RB(args, 11)))
+              w->CreatePulleyJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                   Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                                   Arg_FloatOrZero(args, 8), Arg_FloatOrZero(args, 9), Arg_FloatOrZero(args, 10),
+                                   JointFlag(args, 11)))
 JOINT_CREATOR(F_PhysicsJointWheelCreate,
               "physics_joint_wheel_create: An instance does not have an associated physics representation",
-              w->CreateWheelJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), RB(args, 6), F(args, 7),
-                                  F(args, 8), F(args, 9), F(args, 10), RB(args, 11)))
+              w->CreateWheelJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                  Arg_FloatOrZero(args, 5), JointFlag(args, 6), Arg_FloatOrZero(args, 7),
+                                  Arg_FloatOrZero(args, 8), Arg_FloatOrZero(args, 9), Arg_FloatOrZero(args, 10),
+                                  JointFlag(args, 11)))
 JOINT_CREATOR(F_PhysicsJointWeldCreate,
               "physics_joint_weld_create: An instance does not have an associated physics representation",
-              w->CreateWeldJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), RB(args, 7)))
+              w->CreateWeldJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                 Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), JointFlag(args, 7)))
 JOINT_CREATOR(F_PhysicsJointFrictionCreate,
               "physics_joint_friction_create: An instance does not have an associated physics representation",
-              w->CreateFrictionJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), RB(args, 6)))
+              w->CreateFrictionJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                     Arg_FloatOrZero(args, 5), JointFlag(args, 6)))
 
 void F_PhysicsJointGearCreate(SValue* result, CInstance* self, CInstance* other, int32_t, SValue* args)
 {
     Set(result, -1);
     // -1 names the calling instance for both operands here.
-    const int32_t opA = I(args, 0), opB = I(args, 1);
+    const int32_t opA = Arg_RoundOrZero(args, 0), opB = Arg_RoundOrZero(args, 1);
     CInstance* ia = opA == -1 ? self : JointInstance(opA, self, other);
     CInstance* ib = opB == -1 ? self : JointInstance(opB, self, other);
     char text[128];
@@ -468,36 +486,36 @@ void F_PhysicsJointGearCreate(SValue* result, CInstance* self, CInstance* other,
     if (!a || !b)
         return Error(World() ? "physics_joint_gear_create: An instance does not have an associated physics representation"
                              : kNoWorld);
-    CPhysicsJoint* j1 = PhysicsJoint_Find(I(args, 2));
-    CPhysicsJoint* j2 = PhysicsJoint_Find(I(args, 3));
+    CPhysicsJoint* j1 = PhysicsJoint_Find(Arg_RoundOrZero(args, 2));
+    CPhysicsJoint* j2 = PhysicsJoint_Find(Arg_RoundOrZero(args, 3));
     if (!j1 || !j2) return Error(kNoJoint);
     CPhysicsWorld* w = NeedWorld();
     if (!w) return;
-    Set(result, w->CreateGearJoint(a, b, j1, j2, F(args, 4)));
+    Set(result, w->CreateGearJoint(a, b, j1, j2, Arg_FloatOrZero(args, 4)));
 }
 
 CPhysicsJoint* NeedJoint(const SValue* args)
 {
-    CPhysicsJoint* j = PhysicsJoint_Find(I(args, 0));
+    CPhysicsJoint* j = PhysicsJoint_Find(Arg_RoundOrZero(args, 0));
     if (!j) Error(kNoJoint);
     return j;
 }
 
 void F_PhysicsJointEnableMotor(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    if (CPhysicsJoint* j = NeedJoint(args)) j->EnableMotor(RB(args, 1));
+    if (CPhysicsJoint* j = NeedJoint(args)) j->EnableMotor(JointFlag(args, 1));
 }
 void F_PhysicsJointGetValue(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    if (CPhysicsJoint* j = NeedJoint(args)) Set(result, j->GetValue(I(args, 1)));
+    if (CPhysicsJoint* j = NeedJoint(args)) Set(result, j->GetValue(Arg_RoundOrZero(args, 1)));
 }
 void F_PhysicsJointSetValue(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    if (CPhysicsJoint* j = NeedJoint(args)) j->SetValue(I(args, 1), F(args, 2));
+    if (CPhysicsJoint* j = NeedJoint(args)) j->SetValue(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 void F_PhysicsJointDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    if (CPhysicsWorld* w = NeedWorld()) w->DestroyJoint(I(args, 0));
+    if (CPhysicsWorld* w = NeedWorld()) w->DestroyJoint(Arg_RoundOrZero(args, 0));
 }
 
 struct SPhysicsBuiltin {

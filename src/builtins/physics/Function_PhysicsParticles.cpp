@@ -13,8 +13,8 @@
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "base/DS_Tables.h"
-#include "builtins/core/Function_Misc.h"
 #include "physics/PhysicsWorld_Class.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -24,11 +24,10 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-float F(const SValue* a, int32_t i) { return (float)Misc_ArgNumber(a, i); }
-int32_t I(const SValue* a, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(a, i)); }
-int32_t Trunc(const SValue* a, int32_t i) { return Real_ToInt32(Misc_ArgNumber(a, i)); }
-uint32_t Flags(const SValue* a, int32_t i) { return (uint32_t)Real_ToInt64(Misc_ArgNumber(a, i)); }
-uint32_t Colour(const SValue* a, int32_t i) { return (uint32_t)Real_RoundToInt64(Misc_ArgNumber(a, i)); }
+// Flags and type masks: truncated as 64-bit integers of which the low 32
+// bits are used; colours likewise, but rounded.
+uint32_t Flags(const SValue* args, int32_t i) { return (uint32_t)Real_ToInt64(Arg_RealOrZero(args, i)); }
+uint32_t Colour(const SValue* args, int32_t i) { return (uint32_t)Real_RoundToInt64(Arg_RealOrZero(args, i)); }
 void Set(SValue* result, double d) { SValue_SetReal(result, d); }
 
 // The current room's world; without one the built-in's name and the
@@ -45,7 +44,7 @@ CPhysicsWorld* NeedWorld(const char* name)
 
 IBuffer* NeedBuffer(const SValue* args, int32_t i)
 {
-    IBuffer* b = BufferTable_Get(I(args, i));
+    IBuffer* b = BufferTable_Get(Arg_RoundOrZero(args, i));
     if (!b) Code_Error_Runtime("Illegal Buffer Index", false);
     return b;
 }
@@ -54,58 +53,62 @@ HANDLER(F_ParticleCreate)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_create"))
-        Set(result, w->CreateParticle(Flags(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Colour(args, 5),
-                                      F(args, 6), I(args, 7)));
+        Set(result, w->CreateParticle(Flags(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                      Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Colour(args, 5),
+                                      Arg_FloatOrZero(args, 6), Arg_RoundOrZero(args, 7)));
 }
 HANDLER(F_ParticleDelete)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_delete")) w->DeleteParticle(I(args, 0));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_delete")) w->DeleteParticle(Arg_RoundOrZero(args, 0));
 }
 HANDLER(F_ParticleDeleteCircle)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete_region_circle"))
-        w->DeleteParticlesInCircle(F(args, 0), F(args, 1), F(args, 2));
+        w->DeleteParticlesInCircle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 HANDLER(F_ParticleDeleteBox)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete_region_box"))
-        w->DeleteParticlesInBox(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+        w->DeleteParticlesInBox(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                Arg_FloatOrZero(args, 3));
 }
 HANDLER(F_ParticleDeletePoly)
 {
     CPhysicsWorld* w = NeedWorld("physics_particle_delete_region_poly");
     if (!w) return;
-    CDS_List* list = DS_TableGet(g_DSLists, I(args, 0));
+    CDS_List* list = DS_TableGet(g_DSLists, Arg_RoundOrZero(args, 0));
     if (!list) {
         DS_ReportMissing();
         return;
     }
     const int32_t points = list->Size() / 2;
     std::vector<float> xy((size_t)points * 2);
-    for (int32_t i = 0; i < points * 2; ++i) xy[(size_t)i] = (float)Misc_ArgNumber(list->m_pValues, i);
+    for (int32_t i = 0; i < points * 2; ++i) xy[(size_t)i] = Arg_FloatOrZero(list->m_pValues, i);
     w->DeleteParticlesInPolygon(xy.data(), points);
 }
 HANDLER(F_ParticleSetFlags)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_flags")) w->SetParticleFlags(I(args, 0), Flags(args, 1));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_flags"))
+        w->SetParticleFlags(Arg_RoundOrZero(args, 0), Flags(args, 1));
 }
 HANDLER(F_ParticleSetCategoryFlags)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_category_flags"))
-        w->SetParticleCategoryFlags(I(args, 0), Flags(args, 1));
+        w->SetParticleCategoryFlags(Arg_RoundOrZero(args, 0), Flags(args, 1));
 }
 HANDLER(F_ParticleDraw)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particles_draw"))
-        w->DrawParticles(Flags(args, 0), I(args, 1), I(args, 2), I(args, 3));
+        w->DrawParticles(Flags(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3));
 }
 HANDLER(F_ParticleDrawExt)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particles_draw")) {
-        float alpha = F(args, 8);
+        float alpha = Arg_FloatOrZero(args, 8);
         if (alpha < 0) alpha = 0; // below 0 draws as 0 (a negative alpha marks the plain form inside)
-        w->DrawParticlesExt(Flags(args, 0), I(args, 1), I(args, 2), I(args, 3), F(args, 4), F(args, 5),
-                            F(args, 6) * kPi / 180.0f, Colour(args, 7), alpha);
+        w->DrawParticlesExt(Flags(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                            Arg_RoundOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                            Arg_FloatOrZero(args, 6) * kPi / 180.0f, Colour(args, 7), alpha);
     }
 }
 HANDLER(F_ParticleCount)
@@ -125,21 +128,25 @@ HANDLER(F_ParticleGetDataParticle)
     Set(result, -1);
     CPhysicsWorld* w = NeedWorld("physics_particle_get_data_particle");
     if (!w) return;
-    if (IBuffer* b = NeedBuffer(args, 1)) w->WriteOneParticleData(b, Flags(args, 2), I(args, 0));
+    if (IBuffer* b = NeedBuffer(args, 1)) w->WriteOneParticleData(b, Flags(args, 2), Arg_RoundOrZero(args, 0));
 }
 HANDLER(F_ParticleGroupBegin)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_begin"))
-        w->BeginParticleGroup(Flags(args, 0), Flags(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                              F(args, 6), F(args, 7), Colour(args, 8), F(args, 9), F(args, 10), I(args, 11));
+        w->BeginParticleGroup(Flags(args, 0), Flags(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                              Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6),
+                              Arg_FloatOrZero(args, 7), Colour(args, 8), Arg_FloatOrZero(args, 9),
+                              Arg_FloatOrZero(args, 10), Arg_RoundOrZero(args, 11));
 }
 HANDLER(F_ParticleGroupCircle)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_circle")) w->SetParticleGroupCircle(F(args, 0));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_circle"))
+        w->SetParticleGroupCircle(Arg_FloatOrZero(args, 0));
 }
 HANDLER(F_ParticleGroupBox)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_box")) w->SetParticleGroupBox(F(args, 0), F(args, 1));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_box"))
+        w->SetParticleGroupBox(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 HANDLER(F_ParticleGroupPolygon)
 {
@@ -148,7 +155,7 @@ HANDLER(F_ParticleGroupPolygon)
 HANDLER(F_ParticleGroupAddPoint)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_add_point"))
-        w->AddParticleGroupPoint(F(args, 0), F(args, 1));
+        w->AddParticleGroupPoint(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 HANDLER(F_ParticleGroupEnd)
 {
@@ -157,24 +164,25 @@ HANDLER(F_ParticleGroupEnd)
 }
 HANDLER(F_ParticleGroupJoin)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_join")) w->JoinParticleGroups(I(args, 0), I(args, 1));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_join"))
+        w->JoinParticleGroups(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
 HANDLER(F_ParticleGroupDelete)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_delete")) w->DeleteParticleGroup(I(args, 0));
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_group_delete")) w->DeleteParticleGroup(Arg_RoundOrZero(args, 0));
 }
 HANDLER(F_ParticleGroupCount)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_count"))
-        Set(result, w->GetParticleGroupParticleCount(I(args, 0)));
+        Set(result, w->GetParticleGroupParticleCount(Arg_RoundOrZero(args, 0)));
 }
 HANDLER(F_ParticleGroupGetData)
 {
     Set(result, -1);
     CPhysicsWorld* w = NeedWorld("physics_particle_group_get_data");
     if (!w) return;
-    if (IBuffer* b = NeedBuffer(args, 1)) w->WriteParticleGroupData(b, Flags(args, 2), I(args, 0));
+    if (IBuffer* b = NeedBuffer(args, 1)) w->WriteParticleGroupData(b, Flags(args, 2), Arg_RoundOrZero(args, 0));
 }
 
 // The group statistics: 0 for a slot that names no live group.
@@ -184,7 +192,7 @@ void GroupStat(SValue* result, const SValue* args, const char* name, eGroupStat 
     Set(result, -1);
     CPhysicsWorld* w = NeedWorld(name);
     if (!w) return;
-    const SPhysParticleGroup* g = w->ParticleGroupAt(Trunc(args, 0));
+    const SPhysParticleGroup* g = w->ParticleGroupAt(Arg_TruncOrZero(args, 0));
     float v = 0;
     if (g) {
         const CPhysicsParticleSystem& ps = w->m_Particles;
@@ -218,13 +226,13 @@ HANDLER(F_GroupAngle) { GroupStat(result, args, "physics_particle_group_get_angl
 HANDLER(F_ParticleSetGroupFlags)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_group_flags"))
-        w->SetParticleGroupFlags(I(args, 0), Flags(args, 1));
+        w->SetParticleGroupFlags(Arg_RoundOrZero(args, 0), Flags(args, 1));
 }
 HANDLER(F_ParticleGetGroupFlags)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_get_group_flags"))
-        Set(result, w->GetParticleGroupFlags(I(args, 0)));
+        Set(result, w->GetParticleGroupFlags(Arg_RoundOrZero(args, 0)));
 }
 
 // The particle-system settings.
@@ -256,34 +264,35 @@ HANDLER(F_GetGravityScale)
 HANDLER(F_SetMaxCount)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_max_count")) {
-        const int32_t n = I(args, 0);
+        const int32_t n = Arg_RoundOrZero(args, 0);
         w->m_Particles.m_MaxCount = n < 0 ? 0 : n;
     }
 }
 HANDLER(F_SetRadius)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_radius")) {
-        const float r = F(args, 0) * w->m_Scale;
+        const float r = Arg_FloatOrZero(args, 0) * w->m_Scale;
         if (r > 0) w->m_Particles.m_Radius = r;
     }
 }
 HANDLER(F_SetDensity)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_density")) {
-        const float d = F(args, 0);
+        const float d = Arg_FloatOrZero(args, 0);
         if (d > 0) w->m_Particles.m_Density = d;
     }
 }
 HANDLER(F_SetDamping)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_damping")) {
-        const float d = F(args, 0);
+        const float d = Arg_FloatOrZero(args, 0);
         if (d >= 0) w->m_Particles.m_Damping = d;
     }
 }
 HANDLER(F_SetGravityScale)
 {
-    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_gravity_scale")) w->m_Particles.m_GravityScale = F(args, 0);
+    if (CPhysicsWorld* w = NeedWorld("physics_particle_set_gravity_scale"))
+        w->m_Particles.m_GravityScale = Arg_FloatOrZero(args, 0);
 }
 
 struct SParticleBuiltin {
