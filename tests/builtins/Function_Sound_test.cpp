@@ -112,6 +112,57 @@ TEST_F(AudioBuiltins, IdsRoundHalvesToEven)
     EXPECT_EQ(Real("audio_is_playing", {R(3)}), 1.0);
 }
 
+TestValue Int64(int64_t i)
+{
+    TestValue v;
+    SValue_SetInt64(&v.v, i);
+    return v;
+}
+
+TestValue Pointer(intptr_t p)
+{
+    TestValue v;
+    SValue_SetPointer(&v.v, p);
+    return v;
+}
+
+TestValue Undefined()
+{
+    TestValue v;
+    SValue_SetUndefined(&v.v);
+    return v;
+}
+
+// Numbers of every kind convert; a value of any other kind is the
+// argument-type error, and 0 takes its place.
+TEST_F(AudioBuiltins, ArgumentsOfOtherKinds)
+{
+    Real("audio_play_sound", {R(1), R(0), R(1)});
+    struct Row {
+        const char* name;
+        std::vector<TestValue> args;
+        double result;
+        const char* error; // null: none
+    };
+    const Row rows[] = {
+        {"audio_is_playing", {Int64(1)}, 1.0, nullptr},
+        {"audio_is_playing", {Pointer(1)}, 1.0, nullptr},
+        {"audio_exists", {Int64(2)}, 1.0, nullptr},
+        {"audio_exists", {Int64(5)}, 0.0, nullptr},
+        {"audio_is_playing", {S("snd1")}, 0.0, "audio_is_playing argument 1 incorrect type expecting a Number"},
+        {"audio_sound_get_gain", {Undefined()}, 1.0, "audio_sound_get_gain argument 1 incorrect type expecting a Number"},
+        {"audio_sound_gain", {R(1), S("half"), R(0)}, 0.0, "audio_sound_gain argument 2 incorrect type expecting a Number"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_RuntimeErrorRaised = false;
+        EXPECT_EQ(Real(r.name, r.args), r.result);
+        EXPECT_EQ(g_RuntimeErrorRaised ? std::string(g_RuntimeErrorText) : "", r.error ? r.error : "");
+        g_RuntimeErrorRaised = false;
+        Code_Error_ResetState();
+    }
+}
+
 TEST_F(AudioBuiltins, RetiredMusicFunctionsOnlyLog)
 {
     const std::pair<const char*, std::vector<TestValue>> calls[] = {

@@ -19,6 +19,7 @@
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "graphics/Graphics_View.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Surface.h"
 #include "runner/Async_Request.h"
 #include "runner/IO_Input.h"
 #include "script/Code_Exec.h"
@@ -399,6 +400,37 @@ TEST_F(ZuzoServices, GuiSizeFollowsTheBackBufferUntilSet)
     EXPECT_EQ(Real("device_mouse_raw_x", {R(-1)}), 0.0);
     Call("device_mouse_x_to_gui", {});
     EXPECT_TRUE(Reported("Too few arguments to device_mouse_x_to_gui()"));
+}
+
+// Numbers are read as numbers: a text in their place is the argument-type
+// error naming the built-in and the argument, never a number parsed from it.
+TEST_F(ZuzoServices, ATextInPlaceOfANumberIsTheArgumentTypeError)
+{
+    struct Row {
+        const char* name;
+        std::vector<TestValue> args;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"display_set_gui_size", {S("320"), R(240)}, "display_set_gui_size argument 1 incorrect type expecting a Number"},
+        {"display_set_gui_maximise", {R(1), S("2")},
+         "display_set_gui_maximise argument 2 incorrect type expecting a Number"},
+        {"device_mouse_raw_x", {S("0")}, "device_mouse_raw_x argument 1 incorrect type expecting a Number"},
+        {"device_mouse_check_button", {R(0), S("1")},
+         "device_mouse_check_button argument 2 incorrect type expecting a Number"},
+        {"application_surface_enable", {S("1")},
+         "application_surface_enable argument 1 incorrect type expecting a Number"},
+    };
+    const uint8_t surfaceEnabled = g_ApplicationSurfaceEnabled;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_RuntimeErrorRaised = false;
+        Call(r.name, r.args);
+        EXPECT_EQ(g_RuntimeErrorRaised ? std::string(g_RuntimeErrorText) : "", r.error);
+        g_RuntimeErrorRaised = false;
+        Code_Error_ResetState();
+    }
+    g_ApplicationSurfaceEnabled = surfaceEnabled;
 }
 
 // What the callback script saw of each call.

@@ -73,6 +73,15 @@ const GameCase kAudioGames[] = {
      // A soft stop silences a voice at once, but its sound counts as playing
      // until the next frame's tick stops the source.
      {"400018", "18", "0", "1"}},
+    // Ids given as 64-bit integers name the same sounds as reals do.
+    {"Int64Ids",
+     [](GameBuilder& b) {
+         AddTones(b, 2);
+         b.Room("rm_sound", std::string("show_debug_message(audio_get_name(int64(1)));\n"
+                                        "show_debug_message(audio_exists(int64(2)));\n"
+                                        "show_debug_message(audio_sound_length(int64(1)));\n"));
+     },
+     {"snd1", "0", "2"}},
 };
 
 class AudioGames : public testing::TestWithParam<GameCase> {};

@@ -80,6 +80,37 @@ TEST(PlatformEndToEnd, APurchaseIsAnsweredThroughTheAsynchronousEvent)
     EXPECT_EQ(Lines(r.output), expected) << r.output << r.log;
 }
 
+// The ids of the structures a purchase query fills may be 64-bit integers:
+// they name the same list and map as the reals do.
+TEST(PlatformEndToEnd, PurchaseQueriesTakeStructureIdsOfAnyNumberKind)
+{
+    GameBuilder b;
+    b.Room("rm_store", std::string(R"fwl(
+        fwl_list = ds_list_create();
+        fwl_gems = ds_map_create();
+        ds_map_add(fwl_gems, "id", "fwl_gems");
+        ds_list_add(fwl_list, fwl_gems);
+        ds_list_mark_as_map(fwl_list, 0);
+        iap_activate(fwl_list);
+        fwl_ids = ds_list_create();
+        iap_enumerate_products(int64(fwl_ids));
+        show_debug_message("ids " + string(ds_list_size(fwl_ids)) + " " + string(ds_list_size(fwl_list)));
+        fwl_details = ds_map_create();
+        show_debug_message("details " + string(iap_product_details(int64(0), int64(fwl_details))));
+        show_debug_message("id " + string(ds_map_find_value(fwl_details, "id")));
+    )fwl"));
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> expected = {
+        "ids 1 1",
+        "BILLING: Request deferred, store isn't available right now",
+        "details 1",
+        "id fwl_gems",
+    };
+    EXPECT_EQ(Lines(r.output), expected) << r.output << r.log;
+}
+
 std::string Slurp(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);

@@ -208,6 +208,18 @@ TEST_F(HttpBuiltinTest, RequestsThatCannotBeMadeReturnMinusOne)
     EXPECT_EQ(g_AsyncRequests, nullptr);
 }
 
+// The header map is named by a number: any other kind is the argument-type
+// error (a text is not read as a number).
+TEST_F(HttpBuiltinTest, TheHeaderMapIdIsANumber)
+{
+    g_RuntimeErrorRaised = false;
+    EXPECT_EQ(Real("http_request", {S("ftp://127.0.0.1/"), S("GET"), S("0"), S("")}), -1);
+    EXPECT_EQ(g_RuntimeErrorRaised ? std::string(g_RuntimeErrorText) : "",
+              "http_request argument 3 incorrect type expecting a Number");
+    g_RuntimeErrorRaised = false;
+    Code_Error_ResetState();
+}
+
 TEST_F(HttpBuiltinTest, DownloadsGoToTheSaveArea)
 {
     HttpTestServer server(Echo);

@@ -2,12 +2,12 @@
 // functions, and the registration of the whole group (legacy sound_, cd_
 // and MCI functions included).
 //
-// Most audio_ handlers read each argument's real payload as it is, without
-// looking at its kind: an id, index, flag, time or count is that real
-// rounded to the nearest integer (halves to even); gains, pitches,
+// Most audio_ handlers read each argument as a number (an integer converts;
+// any other kind is the argument-type error): an id, index, flag, time or
+// count is rounded to the nearest integer (halves to even); gains, pitches,
 // positions and priorities pass on as reals. A few check their arguments
-// strictly first (Arg_Check) and the listener-mask handlers use
-// the integer argument reader.
+// strictly first (Arg_Check) and the listener-mask handlers use the
+// integer argument reader.
 
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
@@ -21,7 +21,6 @@
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
-#include "base/RealConvert.h"
 #include "script/Code_Args.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Overlay.h"
@@ -32,10 +31,6 @@ namespace {
 
 #define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
-// The raw real payload of argument i (whatever its kind).
-inline double R(const SValue* args, int32_t i) { return args[i].val; }
-inline float F(const SValue* args, int32_t i) { return (float)args[i].val; }
-inline int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(args[i].val); }
 inline void Set(SValue* result, double d) { SValue_SetReal(result, d); }
 
 // ---- play and voice control ----
@@ -44,57 +39,76 @@ HANDLER(F_AudioPlaySound)
 {
     Set(result, -1.0);
     if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
-    Set(result, Audio_PlaySimpleSound(I(args, 0), F(args, 1), I(args, 2)));
+    Set(result, Audio_PlaySimpleSound(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Round(args, 2)));
 }
 HANDLER(F_AudioPlaySoundAt)
 {
-    Set(result, Audio_PlaySoundAt(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                  I(args, 7), F(args, 8)));
+    Set(result,
+        Audio_PlaySoundAt(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                          Arg_Float(args, 4), Arg_Float(args, 5), Arg_Float(args, 6), Arg_Round(args, 7),
+                          Arg_Float(args, 8)));
 }
-HANDLER(F_AudioPlaySoundOn) { Set(result, Audio_PlaySound(I(args, 0), I(args, 1), I(args, 2), F(args, 3))); }
-HANDLER(F_AudioStopSound) { Audio_StopSound(I(args, 0)); }
+HANDLER(F_AudioPlaySoundOn)
+{
+    Set(result, Audio_PlaySound(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Float(args, 3)));
+}
+HANDLER(F_AudioStopSound) { Audio_StopSound(Arg_Round(args, 0)); }
 HANDLER(F_AudioStopAll) { Audio_StopAll(false); }
-HANDLER(F_AudioPauseSound) { Audio_PauseSound(I(args, 0)); }
-HANDLER(F_AudioResumeSound) { Audio_ResumeSound(I(args, 0)); }
+HANDLER(F_AudioPauseSound) { Audio_PauseSound(Arg_Round(args, 0)); }
+HANDLER(F_AudioResumeSound) { Audio_ResumeSound(Arg_Round(args, 0)); }
 HANDLER(F_AudioPauseAll) { Audio_PauseAll(); }
 HANDLER(F_AudioResumeAll) { Audio_ResumeAll(); }
-HANDLER(F_AudioIsPlaying) { Set(result, Audio_IsPlaying(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioIsPaused) { Set(result, Audio_IsPaused(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioExists) { Set(result, Audio_Exists(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGetType) { Set(result, Audio_GetSoundType(I(args, 0))); }
+HANDLER(F_AudioIsPlaying) { Set(result, Audio_IsPlaying(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioIsPaused) { Set(result, Audio_IsPaused(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioExists) { Set(result, Audio_Exists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGetType) { Set(result, Audio_GetSoundType(Arg_Round(args, 0))); }
 
 // ---- sound properties and engine settings ----
 
-HANDLER(F_AudioSoundGain) { Audio_SetSoundGain(I(args, 0), F(args, 1), I(args, 2)); }
-HANDLER(F_AudioSoundPitch) { Audio_SetPitch(I(args, 0), F(args, 1)); }
-HANDLER(F_AudioSoundGetGain) { Set(result, Audio_GetGain(I(args, 0))); }
-HANDLER(F_AudioSoundGetPitch) { Set(result, Audio_GetPitch(I(args, 0))); }
-HANDLER(F_AudioSoundLength) { Set(result, Audio_GetSoundLength(I(args, 0))); }
-HANDLER(F_AudioSetTrackPosition) { Audio_SetTrackPos(I(args, 0), F(args, 1)); }
-HANDLER(F_AudioGetTrackPosition) { Set(result, Audio_GetTrackPos(I(args, 0))); }
-HANDLER(F_AudioGetName) { SValue_SetString(result, Audio_GetName(I(args, 0))); }
-HANDLER(F_AudioChannelNum) { Audio_SetChannelCount(I(args, 0)); }
-HANDLER(F_AudioFalloffSetModel) { Audio_SetFalloffModel(I(args, 0)); }
+HANDLER(F_AudioSoundGain) { Audio_SetSoundGain(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Round(args, 2)); }
+HANDLER(F_AudioSoundPitch) { Audio_SetPitch(Arg_Round(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_AudioSoundGetGain) { Set(result, Audio_GetGain(Arg_Round(args, 0))); }
+HANDLER(F_AudioSoundGetPitch) { Set(result, Audio_GetPitch(Arg_Round(args, 0))); }
+HANDLER(F_AudioSoundLength) { Set(result, Audio_GetSoundLength(Arg_Round(args, 0))); }
+HANDLER(F_AudioSetTrackPosition) { Audio_SetTrackPos(Arg_Round(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_AudioGetTrackPosition) { Set(result, Audio_GetTrackPos(Arg_Round(args, 0))); }
+HANDLER(F_AudioGetName) { SValue_SetString(result, Audio_GetName(Arg_Round(args, 0))); }
+HANDLER(F_AudioChannelNum) { Audio_SetChannelCount(Arg_Round(args, 0)); }
+HANDLER(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Arg_Round(args, 0)); }
 HANDLER(F_AudioSystem) { Set(result, g_UseNewAudio ? 1.0 : 0.0); }
 
 // ---- listener ----
 
-HANDLER(F_AudioListenerPosition) { Audio_SetListenerPosition(0, F(args, 0), F(args, 1), F(args, 2)); }
-HANDLER(F_AudioListenerVelocity) { Audio_SetListenerVelocity(0, F(args, 0), F(args, 1), F(args, 2)); }
+HANDLER(F_AudioListenerPosition)
+{
+    Audio_SetListenerPosition(0, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
+}
+HANDLER(F_AudioListenerVelocity)
+{
+    Audio_SetListenerVelocity(0, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
+}
 HANDLER(F_AudioListenerOrientation)
 {
-    Audio_SetListenerOrientation(0, F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
+    Audio_SetListenerOrientation(0, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                                 Arg_Float(args, 4), Arg_Float(args, 5));
 }
-HANDLER(F_AudioListenerSetPosition) { Audio_SetListenerPosition(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-HANDLER(F_AudioListenerSetVelocity) { Audio_SetListenerVelocity(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_AudioListenerSetPosition)
+{
+    Audio_SetListenerPosition(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
+}
+HANDLER(F_AudioListenerSetVelocity)
+{
+    Audio_SetListenerVelocity(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
+}
 HANDLER(F_AudioListenerSetOrientation)
 {
-    Audio_SetListenerOrientation(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6));
+    Audio_SetListenerOrientation(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                                 Arg_Float(args, 4), Arg_Float(args, 5), Arg_Float(args, 6));
 }
-HANDLER(F_AudioListenerGetData) { Set(result, Audio_GetListenerData(I(args, 0))); }
-HANDLER(F_AudioMasterGain) { Audio_SetMasterGain(0, F(args, 0)); }
-HANDLER(F_AudioSetMasterGain) { Audio_SetMasterGain(I(args, 0), F(args, 1)); }
-HANDLER(F_AudioGetMasterGain) { Set(result, Audio_GetMasterGain(I(args, 0))); }
+HANDLER(F_AudioListenerGetData) { Set(result, Audio_GetListenerData(Arg_Round(args, 0))); }
+HANDLER(F_AudioMasterGain) { Audio_SetMasterGain(0, Arg_Float(args, 0)); }
+HANDLER(F_AudioSetMasterGain) { Audio_SetMasterGain(Arg_Round(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_AudioGetMasterGain) { Set(result, Audio_GetMasterGain(Arg_Round(args, 0))); }
 HANDLER(F_AudioGetListenerCount) { Set(result, 1.0); }
 HANDLER(F_AudioGetListenerInfo) { Set(result, Audio_GetListenerInfo(Arg_Int32(args, 0))); }
 
@@ -118,21 +132,30 @@ HANDLER(F_AudioSetListenerMask) { g_AudioDefaultListenerMask = (uint32_t)Arg_Int
 // ---- emitters ----
 
 HANDLER(F_AudioEmitterCreate) { Set(result, Audio_CreateEmitter()); }
-HANDLER(F_AudioEmitterFree) { Audio_FreeEmitter(I(args, 0)); }
-HANDLER(F_AudioEmitterExists) { Set(result, Audio_EmitterExists(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioEmitterPosition) { Audio_SetEmitterPosition(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-HANDLER(F_AudioEmitterVelocity) { Audio_SetEmitterVelocity(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-HANDLER(F_AudioEmitterGain) { Audio_SetEmitterGain(I(args, 0), F(args, 1)); }
-HANDLER(F_AudioEmitterPitch) { Audio_SetEmitterPitch(I(args, 0), F(args, 1)); }
-HANDLER(F_AudioEmitterFalloff) { Audio_SetEmitterFalloff(I(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-HANDLER(F_AudioEmitterGetGain) { Set(result, Audio_GetEmitterGain(I(args, 0))); }
-HANDLER(F_AudioEmitterGetPitch) { Set(result, Audio_GetEmitterPitch(I(args, 0))); }
-HANDLER(F_AudioEmitterGetX) { Set(result, Audio_GetEmitterValue(I(args, 0), 0)); }
-HANDLER(F_AudioEmitterGetY) { Set(result, Audio_GetEmitterValue(I(args, 0), 1)); }
-HANDLER(F_AudioEmitterGetZ) { Set(result, Audio_GetEmitterValue(I(args, 0), 2)); }
-HANDLER(F_AudioEmitterGetVX) { Set(result, Audio_GetEmitterValue(I(args, 0), 3)); }
-HANDLER(F_AudioEmitterGetVY) { Set(result, Audio_GetEmitterValue(I(args, 0), 4)); }
-HANDLER(F_AudioEmitterGetVZ) { Set(result, Audio_GetEmitterValue(I(args, 0), 5)); }
+HANDLER(F_AudioEmitterFree) { Audio_FreeEmitter(Arg_Round(args, 0)); }
+HANDLER(F_AudioEmitterExists) { Set(result, Audio_EmitterExists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioEmitterPosition)
+{
+    Audio_SetEmitterPosition(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
+}
+HANDLER(F_AudioEmitterVelocity)
+{
+    Audio_SetEmitterVelocity(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
+}
+HANDLER(F_AudioEmitterGain) { Audio_SetEmitterGain(Arg_Round(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_AudioEmitterPitch) { Audio_SetEmitterPitch(Arg_Round(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_AudioEmitterFalloff)
+{
+    Audio_SetEmitterFalloff(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
+}
+HANDLER(F_AudioEmitterGetGain) { Set(result, Audio_GetEmitterGain(Arg_Round(args, 0))); }
+HANDLER(F_AudioEmitterGetPitch) { Set(result, Audio_GetEmitterPitch(Arg_Round(args, 0))); }
+HANDLER(F_AudioEmitterGetX) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 0)); }
+HANDLER(F_AudioEmitterGetY) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 1)); }
+HANDLER(F_AudioEmitterGetZ) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 2)); }
+HANDLER(F_AudioEmitterGetVX) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 3)); }
+HANDLER(F_AudioEmitterGetVY) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 4)); }
+HANDLER(F_AudioEmitterGetVZ) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 5)); }
 
 // ---- retired music functions ----
 
@@ -154,7 +177,7 @@ bool LegacyOff() { return Audio_SystemSelected() || Audio_SoundOff(); }
 // is none.
 CSound* LegacySound(const SValue* args)
 {
-    CSound* sound = Sound_Get(I(args, 0));
+    CSound* sound = Sound_Get(Arg_Round(args, 0));
     if (!sound) Code_Error_Runtime("Sound does not exist.", false);
     return sound;
 }
@@ -183,7 +206,7 @@ HANDLER(F_SoundStopAll)
 HANDLER(F_SoundIsPlaying)
 {
     if (LegacyOff()) return;
-    CSound* s = Sound_Get(I(args, 0));
+    CSound* s = Sound_Get(Arg_Round(args, 0));
     if (s) Set(result, SoundHW_IsPlaying(s->m_pFileName, s->GetSlot()) ? 1.0 : 0.0);
 }
 HANDLER(F_SoundVolume)
@@ -191,17 +214,17 @@ HANDLER(F_SoundVolume)
     if (LegacyOff()) return;
     CSound* s = LegacySound(args);
     if (!s) return;
-    s->m_Volume = R(args, 1);
+    s->m_Volume = Arg_Real(args, 1);
     SoundHW_SetVolume(s->GetSlot(), s->m_Volume, 1);
 }
 HANDLER(F_SoundFade)
 {
     if (LegacyOff()) return;
-    if (CSound* s = LegacySound(args)) SoundHW_SetVolume(s->GetSlot(), R(args, 1), I(args, 2));
+    if (CSound* s = LegacySound(args)) SoundHW_SetVolume(s->GetSlot(), Arg_Real(args, 1), Arg_Round(args, 2));
 }
 HANDLER(F_SoundGlobalVolume)
 {
-    if (!LegacyOff()) SoundHW_SetMasterVolume(F(args, 0));
+    if (!LegacyOff()) SoundHW_SetMasterVolume(Arg_Float(args, 0));
 }
 // Pan, effects and 3D placement have no device behind them: the slot is
 // resolved (loading the sound) and nothing else happens.
@@ -226,16 +249,16 @@ CD_QUERY(F_CDPlaying, CD_Playing() ? 1 : 0)
 CD_QUERY(F_CDPaused, CD_Paused() ? 1 : 0)
 CD_QUERY(F_CDTrack, CD_Track())
 CD_QUERY(F_CDLength, CD_Length())
-CD_QUERY(F_CDTrackLength, CD_TrackLength(I(args, 0)))
+CD_QUERY(F_CDTrackLength, CD_TrackLength(Arg_Round(args, 0)))
 CD_QUERY(F_CDPosition, CD_Position())
 CD_QUERY(F_CDTrackPosition, CD_TrackPosition())
 HANDLER(F_CDInit) { CD_Init(); }
-HANDLER(F_CDPlay) { CD_Play(I(args, 0), I(args, 1)); }
+HANDLER(F_CDPlay) { CD_Play(Arg_Round(args, 0), Arg_Round(args, 1)); }
 HANDLER(F_CDStop) { CD_Stop(); }
 HANDLER(F_CDPause) { CD_Pause(); }
 HANDLER(F_CDResume) { CD_Resume(); }
-HANDLER(F_CDSetPosition) { CD_SetPosition(I(args, 0)); }
-HANDLER(F_CDSetTrackPosition) { CD_SetTrackPosition(I(args, 0)); }
+HANDLER(F_CDSetPosition) { CD_SetPosition(Arg_Round(args, 0)); }
+HANDLER(F_CDSetTrackPosition) { CD_SetTrackPosition(Arg_Round(args, 0)); }
 HANDLER(F_CDOpenDoor) { CD_OpenDoor(); }
 HANDLER(F_CDCloseDoor) { CD_CloseDoor(); }
 // A command that is not a string is not sent; the answer is then an empty
@@ -243,23 +266,24 @@ HANDLER(F_CDCloseDoor) { CD_CloseDoor(); }
 HANDLER(F_MCICommand)
 {
     char reply[256] = {};
-    if (argc >= 1 && SValue_IsString(&args[0]) && args[0].str) MCI_SendString(args[0].str, reply, sizeof reply);
+    const char* command = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
+    if (command) MCI_SendString(command, reply, sizeof reply);
     SValue_SetString(result, reply);
 }
 
 // ---- audio groups ----
 
-HANDLER(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGroupUnload) { Set(result, g_AudioGroups.Unload(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGroupIsLoaded) { Set(result, g_AudioGroups.IsLoaded(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGroupLoadProgress) { Set(result, g_AudioGroups.Progress(I(args, 0))); }
-HANDLER(F_AudioGroupName) { SValue_SetString(result, g_AudioGroups.Name(I(args, 0))); }
-HANDLER(F_AudioGroupStopAll) { g_AudioGroups.StopAll(I(args, 0)); }
+HANDLER(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupUnload) { Set(result, g_AudioGroups.Unload(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupIsLoaded) { Set(result, g_AudioGroups.IsLoaded(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_AudioGroupLoadProgress) { Set(result, g_AudioGroups.Progress(Arg_Round(args, 0))); }
+HANDLER(F_AudioGroupName) { SValue_SetString(result, g_AudioGroups.Name(Arg_Round(args, 0))); }
+HANDLER(F_AudioGroupStopAll) { g_AudioGroups.StopAll(Arg_Round(args, 0)); }
 HANDLER(F_AudioGroupSetGain)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
-    g_AudioGroups.SetGain(I(args, 0), F(args, 1), I(args, 2));
+    g_AudioGroups.SetGain(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Round(args, 2));
 }
 
 // ---- buffer sounds, play queues, recording ----
@@ -269,45 +293,47 @@ HANDLER(F_AudioCreateBufferSound)
     Set(result, -1.0);
     if (!Arg_Check(argc, args, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL))
         return;
-    Set(result, Audio_CreateBufferSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
+    Set(result,
+        Audio_CreateBufferSound(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3),
+                                Arg_Round(args, 4), Arg_Round(args, 5)));
 }
-HANDLER(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(I(args, 0))); }
+HANDLER(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(Arg_Round(args, 0))); }
 HANDLER(F_AudioCreatePlayQueue)
 {
     Set(result, -1.0);
     if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
-    Set(result, Audio_CreatePlayQueue(I(args, 0), I(args, 1), I(args, 2)));
+    Set(result, Audio_CreatePlayQueue(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)));
 }
 HANDLER(F_AudioFreePlayQueue)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
-    Set(result, Audio_FreePlayQueue(I(args, 0)));
+    Set(result, Audio_FreePlayQueue(Arg_Round(args, 0)));
 }
 HANDLER(F_AudioQueueSound)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
-    Set(result, Audio_QueueSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+    Set(result, Audio_QueueSound(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
 }
 HANDLER(F_AudioStartRecording)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
-    Set(result, Audio_StartRecording(I(args, 0)));
+    Set(result, Audio_StartRecording(Arg_Round(args, 0)));
 }
 HANDLER(F_AudioStopRecording)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
-    Set(result, Audio_StopRecording(I(args, 0)));
+    Set(result, Audio_StopRecording(Arg_Round(args, 0)));
 }
 HANDLER(F_AudioGetRecorderCount) { Set(result, Audio_GetRecorderCount()); }
 HANDLER(F_AudioGetRecorderInfo)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
-    Set(result, Audio_GetRecorderInfo(I(args, 0)));
+    Set(result, Audio_GetRecorderInfo(Arg_Round(args, 0)));
 }
 
 // ---- sync groups ----
@@ -319,16 +345,16 @@ HANDLER(F_AudioGetRecorderInfo)
         if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;            \
         body;                                                                  \
     }
-SYNC_HANDLER(F_AudioCreateSyncGroup, Set(result, Audio_CreateSyncGroup(I(args, 0) != 0)))
-SYNC_HANDLER(F_AudioDestroySyncGroup, Audio_DestroySyncGroup(I(args, 0)))
-SYNC_HANDLER(F_AudioStartSyncGroup, Audio_StartSyncGroup(I(args, 0)))
-SYNC_HANDLER(F_AudioStopSyncGroup, Audio_StopSyncGroup(I(args, 0)))
-SYNC_HANDLER(F_AudioPauseSyncGroup, Audio_PauseSyncGroup(I(args, 0)))
-SYNC_HANDLER(F_AudioResumeSyncGroup, Audio_ResumeSyncGroup(I(args, 0)))
-SYNC_HANDLER(F_AudioSyncGroupIsPlaying, Set(result, Audio_SyncGroupIsPlaying(I(args, 0)) ? 1.0 : 0.0))
-SYNC_HANDLER(F_AudioSyncGroupGetTrackPos, Set(result, Audio_SyncGroupTrackPosition(I(args, 0))))
+SYNC_HANDLER(F_AudioCreateSyncGroup, Set(result, Audio_CreateSyncGroup(Arg_Round(args, 0) != 0)))
+SYNC_HANDLER(F_AudioDestroySyncGroup, Audio_DestroySyncGroup(Arg_Round(args, 0)))
+SYNC_HANDLER(F_AudioStartSyncGroup, Audio_StartSyncGroup(Arg_Round(args, 0)))
+SYNC_HANDLER(F_AudioStopSyncGroup, Audio_StopSyncGroup(Arg_Round(args, 0)))
+SYNC_HANDLER(F_AudioPauseSyncGroup, Audio_PauseSyncGroup(Arg_Round(args, 0)))
+SYNC_HANDLER(F_AudioResumeSyncGroup, Audio_ResumeSyncGroup(Arg_Round(args, 0)))
+SYNC_HANDLER(F_AudioSyncGroupIsPlaying, Set(result, Audio_SyncGroupIsPlaying(Arg_Round(args, 0)) ? 1.0 : 0.0))
+SYNC_HANDLER(F_AudioSyncGroupGetTrackPos, Set(result, Audio_SyncGroupTrackPosition(Arg_Round(args, 0))))
 SYNC_HANDLER(F_AudioSyncGroupDebug, {
-    int32_t group = I(args, 0);
+    int32_t group = Arg_Round(args, 0);
     g_DebugOverlayFlags = group == -1 ? 0u : 32u;
     g_OggAudio.m_DebugSyncGroup = group;
 })
@@ -336,13 +362,13 @@ HANDLER(F_AudioPlayInSyncGroup)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 2, VALUE_REAL, VALUE_REAL)) return;
-    Set(result, Audio_PlayInSyncGroup(I(args, 0), I(args, 1)));
+    Set(result, Audio_PlayInSyncGroup(Arg_Round(args, 0), Arg_Round(args, 1)));
 }
 HANDLER(F_AudioDebug)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
-    g_DebugOverlayFlags = I(args, 0) != 0 ? 16u : 0u;
+    g_DebugOverlayFlags = Arg_Round(args, 0) != 0 ? 16u : 0u;
 }
 
 // ---- streams ----
@@ -351,13 +377,13 @@ HANDLER(F_AudioCreateStream)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_STRING)) return;
-    Set(result, Audio_CreateStream(args[0].str));
+    Set(result, Audio_CreateStream(Arg_String(args, 0)));
 }
 HANDLER(F_AudioDestroyStream)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
-    Set(result, Audio_DestroyStream(I(args, 0)));
+    Set(result, Audio_DestroyStream(Arg_Round(args, 0)));
 }
 
 struct SSoundBuiltin {

@@ -14,12 +14,12 @@
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "base/FileM.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/core/Function_File.h"
 #include "net/Http_Client.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 
 namespace {
@@ -38,10 +38,16 @@ std::string ReceivedText(HTTP_REQ_CONTEXT* request)
 
 void SetResult(SValue* result, double value) { SValue_SetReal(result, value); }
 
+// The text of string argument i; null when it is missing or not a string.
+const char* TextArg(const SValue* args, int32_t argc, int32_t i)
+{
+    return i < argc ? Arg_StringOrNull(args, i) : nullptr;
+}
+
 // A url the client takes: text that begins with "http://" or "https://".
 const char* CheckedUrl(const SValue* args, int32_t argc, int32_t i)
 {
-    const char* url = File_StringArg(args, argc, i);
+    const char* url = TextArg(args, argc, i);
     if (url == nullptr) return nullptr;
     if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0) return nullptr;
     return url;
@@ -177,7 +183,7 @@ void F_HttpPostString(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
-    const char* body = File_StringArg(args, argc, 1);
+    const char* body = TextArg(args, argc, 1);
     if (url == nullptr) return;
     int32_t id = g_AsyncRequestCounter;
     if (Http_Post(url, body ? body : "", Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
@@ -187,7 +193,7 @@ void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
-    const char* name = File_StringArg(args, argc, 1);
+    const char* name = TextArg(args, argc, 1);
     if (url == nullptr || name == nullptr) return;
     char path[kSavePathSize];
     LoadSave_MapSavePath(path, sizeof path, name);
@@ -204,9 +210,9 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SetResult(result, -1);
     if (argc < 4) return;
     int32_t length = -1;
-    char* headers = Http_BuildHeaderText(Real_RoundToInt32(SValue_ToReal(&args[2])), &length);
+    char* headers = Http_BuildHeaderText(Arg_Round(args, 2), &length);
     const char* url = CheckedUrl(args, argc, 0);
-    const char* method = File_StringArg(args, argc, 1);
+    const char* method = TextArg(args, argc, 1);
     int32_t id = g_AsyncRequestCounter;
     bool made = false;
     if (url && method) {
@@ -215,7 +221,7 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
             made = Http_Request(url, method, headers, body->str ? body->str : "", -1, Http_ProcessTextResult, nullptr,
                                 nullptr);
         } else if (SValue_IsReal(body)) {
-            IBuffer* buffer = BufferTable_Get(Real_RoundToInt32(body->val));
+            IBuffer* buffer = BufferTable_Get(Arg_Round(args, 3));
             if (buffer && buffer->GetPosition() != 0) {
                 // Never more than the buffer holds; without a length the
                 // bytes written so far are the body.

@@ -9,6 +9,7 @@
 #include "net/Networking_Manager.h"
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -42,8 +43,12 @@ bool CheckArgs(int32_t argc, const SValue* args, const char* kinds)
     return true;
 }
 
-int32_t Int(const SValue* v) { return Real_RoundToInt32(SValue_ToReal(v)); }
-const char* Text(const SValue* v) { return v->str ? v->str : ""; }
+// The text of a string argument; a string value without text is empty.
+const char* Text(const SValue* args, int32_t i)
+{
+    const char* text = Arg_String(args, i);
+    return text ? text : "";
+}
 
 // ---- built-ins ------------------------------------------------------------------------
 
@@ -77,21 +82,21 @@ void F_NetworkCreateSocket(SValue* result, CInstance*, CInstance*, int32_t argc,
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "r")) return;
-    CreateSocket(result, Int(&args[0]), false, 0);
+    CreateSocket(result, Arg_Round(args, 0), false, 0);
 }
 
 void F_NetworkCreateSocketExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rr")) return;
-    CreateSocket(result, Int(&args[0]), true, Int(&args[1]));
+    CreateSocket(result, Arg_Round(args, 0), true, Arg_Round(args, 1));
 }
 
 void CreateServer(SValue* result, int32_t argc, SValue* args, bool raw)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rrr")) return;
-    int32_t kind = Int(&args[0]), port = Int(&args[1]), maxClients = Int(&args[2]);
+    int32_t kind = Arg_Round(args, 0), port = Arg_Round(args, 1), maxClients = Arg_Round(args, 2);
     if (maxClients > NET_MAX_SERVER_CLIENTS) {
         char message[128];
         snprintf(message, sizeof(message), "Maximum number of clients for server must be less than %d on this platform",
@@ -135,7 +140,7 @@ void ConnectSocket(SValue* result, int32_t argc, SValue* args, bool handshake)
     // A connect that could not even start is a failure, never 0.
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rsr")) return;
-    int32_t index = Int(&args[0]);
+    int32_t index = Arg_Round(args, 0);
     if (index < 0) {
         Report("Illegal socket index");
         return;
@@ -144,7 +149,9 @@ void ConnectSocket(SValue* result, int32_t argc, SValue* args, bool handshake)
     Net_Startup();
     CNetSocket* socket = g_NetSlots[index].socket;
     Net_BeginWork();
-    int rc = handshake ? socket->Connect(Text(&args[1]), Int(&args[2])) : socket->ConnectTo(Text(&args[1]), Int(&args[2]));
+    const char* host = Text(args, 1);
+    int32_t port = Arg_Round(args, 2);
+    int rc = handshake ? socket->Connect(host, port) : socket->ConnectTo(host, port);
     Net_EndWork();
     SValue_SetReal(result, rc);
 }
@@ -163,9 +170,9 @@ void SendStream(SValue* result, int32_t argc, SValue* args, bool framed)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rrr")) return;
-    CNetSocket* socket = Net_TargetSocket(Int(&args[0]));
-    IBuffer* buffer = BufferTable_Get(Int(&args[1]));
-    int32_t size = Int(&args[2]);
+    CNetSocket* socket = Net_TargetSocket(Arg_Round(args, 0));
+    IBuffer* buffer = BufferTable_Get(Arg_Round(args, 1));
+    int32_t size = Arg_Round(args, 2);
     if (!socket || !buffer || size < 0) return;
     size = Net_SendSize(buffer, size);
     int rc = framed ? socket->SendPacket(buffer->GetData(), size) : socket->Send(buffer->GetData(), size);
@@ -187,16 +194,16 @@ void F_NetworkSendBroadcast(SValue* result, CInstance*, CInstance*, int32_t argc
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rrrr")) return;
     Net_Startup();
-    CNetSocket* socket = Net_TargetSocket(Int(&args[0]));
-    IBuffer* buffer = BufferTable_Get(Int(&args[2]));
+    CNetSocket* socket = Net_TargetSocket(Arg_Round(args, 0));
+    IBuffer* buffer = BufferTable_Get(Arg_Round(args, 2));
     if (!buffer) {
         Report("Illegal Buffer ID");
         return;
     }
-    int32_t size = Int(&args[3]);
+    int32_t size = Arg_Round(args, 3);
     if (!socket || size < 0) return;
     size = Net_SendSize(buffer, size);
-    int rc = socket->Broadcast(Int(&args[1]), buffer->GetData(), size);
+    int rc = socket->Broadcast(Arg_Round(args, 1), buffer->GetData(), size);
     SValue_SetReal(result, rc == 0 ? size : rc);
 }
 
@@ -204,7 +211,8 @@ void SendDatagram(SValue* result, int32_t argc, SValue* args, bool framed)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rsrrr")) return;
-    SValue_SetReal(result, Net_SendUDP(Int(&args[0]), Text(&args[1]), Int(&args[2]), Int(&args[3]), Int(&args[4]), framed));
+    SValue_SetReal(result, Net_SendUDP(Arg_Round(args, 0), Text(args, 1), Arg_Round(args, 2), Arg_Round(args, 3),
+                                       Arg_Round(args, 4), framed));
 }
 
 void F_NetworkSendUdp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -222,7 +230,7 @@ void F_NetworkResolve(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     SValue_SetString(result, nullptr);
     if (!CheckArgs(argc, args, "s")) return;
     Net_Startup();
-    char* text = Net_ResolveToText(Text(&args[0]));
+    char* text = Net_ResolveToText(Text(args, 0));
     SValue_SetString(result, text ? text : "");
     if (text) MemoryManager_Free(text);
 }
@@ -231,23 +239,23 @@ void F_NetworkReceivePacket(SValue* result, CInstance*, CInstance*, int32_t argc
 {
     SValue_SetReal(result, 0);
     if (!CheckArgs(argc, args, "rrr")) return;
-    if (!BufferTable_Get(Int(&args[1]))) Report("Illegal Buffer ID");
+    if (!BufferTable_Get(Arg_Round(args, 1))) Report("Illegal Buffer ID");
 }
 
 void F_NetworkDestroy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "r")) return;
-    Net_DestroySlot(Int(&args[0]));
+    Net_DestroySlot(Arg_Round(args, 0));
 }
 
 void F_NetworkSetTimeout(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0);
     if (!CheckArgs(argc, args, "rrr")) return;
-    CNetSocket* socket = Net_TargetSocket(Int(&args[0]));
+    CNetSocket* socket = Net_TargetSocket(Arg_Round(args, 0));
     if (!socket) return;
-    SValue_SetReal(result, socket->SetTimeouts(Int(&args[1]), Int(&args[2])));
+    SValue_SetReal(result, socket->SetTimeouts(Arg_Round(args, 1), Arg_Round(args, 2)));
 }
 
 void F_NetworkSetConfig(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -261,8 +269,8 @@ void F_NetworkSetConfig(SValue* result, CInstance*, CInstance*, int32_t argc, SV
         Report("Illegal argument type");
         return;
     }
-    int32_t option = Int(&args[0]);
-    double value = args[1].val;
+    int32_t option = Arg_Round(args, 0);
+    double value = Arg_Real(args, 1);
     switch (option) {
     case 0: g_NetConnectTimeout = Real_ToInt32(value); break;
     case 1: g_NetNonBlockingConnect = value > 0.5 ? 1 : 0; break;

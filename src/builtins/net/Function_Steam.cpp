@@ -10,7 +10,6 @@
 #include "base/Buffer.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "script/Code_Args.h"
 #include "builtins/core/Function_Data_Structures.h"
@@ -66,11 +65,12 @@ void FillHost()
 
 constexpr uint32_t R = VALUE_REAL, S = VALUE_STRING, A = VALUE_ARRAY, I64 = VALUE_INT64;
 
-inline const char* Str(const SValue* args, int32_t i) { return args[i].str ? args[i].str : ""; }
-inline int32_t Round(const SValue* args, int32_t i) { return Real_RoundToInt32(args[i].val); }
-inline int32_t Trunc(const SValue* args, int32_t i) { return Real_ToInt32(args[i].val); }
-inline uint64_t Id(const SValue* args, int32_t i) { return (uint64_t)args[i].v64; }
-inline bool Flag(const SValue* args, int32_t i) { return Round(args, i) != 0; }
+// The text of a string argument; a string value without text is empty.
+inline const char* Str(const SValue* args, int32_t i)
+{
+    const char* text = Arg_String(args, i);
+    return text ? text : "";
+}
 
 // The four steps every handler takes: preset, check, running test, then the
 // operation (the body after the macro).
@@ -91,14 +91,20 @@ inline bool Flag(const SValue* args, int32_t i) { return Round(args, i) != 0; }
 // ---- overlay, user and application ---------------------------------------------------
 
 HANDLER(F_SteamInitialised) { SValue_SetReal(result, Steam_IsInitialised() ? 1 : 0); }
-HANDLER(F_SteamActivateOverlay) { STEAM_REAL(-1, 1, R) Steam_ActivateOverlay(Trunc(args, 0)) END }
+HANDLER(F_SteamActivateOverlay) { STEAM_REAL(-1, 1, R) Steam_ActivateOverlay(Arg_Trunc(args, 0)) END }
 HANDLER(F_SteamIsOverlayEnabled) { STEAM_REAL(-1, 0) Steam_IsOverlayEnabled() END }
 HANDLER(F_SteamIsOverlayActivated) { STEAM_REAL(-1, 0) Steam_IsOverlayActivated() END }
 HANDLER(F_SteamActivateOverlayBrowser) { STEAM_REAL(0, 1, S) Steam_ActivateOverlayBrowser(Str(args, 0)) END }
-HANDLER(F_SteamActivateOverlayUser) { STEAM_REAL(0, 2, S, I64) Steam_ActivateOverlayUser(Str(args, 0), Id(args, 1)) END }
-HANDLER(F_SteamActivateOverlayStore) { STEAM_REAL(0, 1, R) Steam_ActivateOverlayStore((uint32_t)Trunc(args, 0)) END }
+HANDLER(F_SteamActivateOverlayUser)
+{
+    STEAM_REAL(0, 2, S, I64) Steam_ActivateOverlayUser(Str(args, 0), Arg_Int64(args, 1)) END
+}
+HANDLER(F_SteamActivateOverlayStore)
+{
+    STEAM_REAL(0, 1, R) Steam_ActivateOverlayStore((uint32_t)Arg_Trunc(args, 0)) END
+}
 HANDLER(F_SteamGetPersonaName) { STEAM_TEXT(0) Steam_GetPersonaName() END }
-HANDLER(F_SteamGetUserPersonaName) { STEAM_REAL(0, 1, I64) Steam_GetUserPersonaName(Id(args, 0)) END }
+HANDLER(F_SteamGetUserPersonaName) { STEAM_REAL(0, 1, I64) Steam_GetUserPersonaName(Arg_Int64(args, 0)) END }
 HANDLER(F_SteamIsUserLoggedOn) { STEAM_REAL(-1, 0) Steam_IsUserLoggedOn() END }
 HANDLER(F_SteamGetUserSteamId) { STEAM_INT64(0) Steam_GetUserSteamId() END }
 HANDLER(F_SteamGetUserAccountId) { STEAM_REAL(-1, 0) Steam_GetUserAccountId() END }
@@ -120,7 +126,10 @@ HANDLER(F_SteamIsCloudEnabledForAccount) { STEAM_REAL(-1, 0) Steam_IsCloudEnable
 HANDLER(F_SteamFilePersisted) { STEAM_REAL(-1, 1, S) Steam_FilePersisted(Str(args, 0)) END }
 HANDLER(F_SteamGetQuotaTotal) { STEAM_REAL(-1, 0) Steam_GetQuotaTotal() END }
 HANDLER(F_SteamGetQuotaFree) { STEAM_REAL(-1, 0) Steam_GetQuotaFree() END }
-HANDLER(F_SteamFileWrite) { STEAM_REAL(-1, 3, S, S, R) Steam_FileWrite(Str(args, 0), Str(args, 1), Round(args, 2)) END }
+HANDLER(F_SteamFileWrite)
+{
+    STEAM_REAL(-1, 3, S, S, R) Steam_FileWrite(Str(args, 0), Str(args, 1), Arg_Round(args, 2)) END
+}
 HANDLER(F_SteamFileWriteFile) { STEAM_REAL(-1, 2, S, S) Steam_FileWriteFile(Str(args, 0), Str(args, 1)) END }
 HANDLER(F_SteamFileRead)
 {
@@ -142,7 +151,7 @@ HANDLER(F_SteamPublishWorkshopFile)
 HANDLER(F_SteamIsScreenshotRequested) { STEAM_REAL(-1, 0) Steam_IsScreenshotRequested() END }
 HANDLER(F_SteamSendScreenshot)
 {
-    STEAM_REAL(-1, 3, S, R, R) Steam_SendScreenshot(Str(args, 0), Round(args, 1), Round(args, 2)) END
+    STEAM_REAL(-1, 3, S, R, R) Steam_SendScreenshot(Str(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
 
 // ---- stats and achievements ----------------------------------------------------------
@@ -150,11 +159,11 @@ HANDLER(F_SteamSendScreenshot)
 HANDLER(F_SteamSetAchievement) { STEAM_REAL(-1, 1, S) Steam_SetAchievement(Str(args, 0)) END }
 HANDLER(F_SteamGetAchievement) { STEAM_REAL(-1, 1, S) Steam_GetAchievement(Str(args, 0)) END }
 HANDLER(F_SteamClearAchievement) { STEAM_REAL(-1, 1, S) Steam_ClearAchievement(Str(args, 0)) END }
-HANDLER(F_SteamSetStatInt) { STEAM_REAL(-1, 2, S, R) Steam_SetStatInt(Str(args, 0), Round(args, 1)) END }
-HANDLER(F_SteamSetStatFloat) { STEAM_REAL(-1, 2, S, R) Steam_SetStatFloat(Str(args, 0), (float)args[1].val) END }
+HANDLER(F_SteamSetStatInt) { STEAM_REAL(-1, 2, S, R) Steam_SetStatInt(Str(args, 0), Arg_Round(args, 1)) END }
+HANDLER(F_SteamSetStatFloat) { STEAM_REAL(-1, 2, S, R) Steam_SetStatFloat(Str(args, 0), Arg_Float(args, 1)) END }
 HANDLER(F_SteamSetStatAvgRate)
 {
-    STEAM_REAL(-1, 3, S, R, R) Steam_SetStatAvgRate(Str(args, 0), (float)args[1].val, args[2].val) END
+    STEAM_REAL(-1, 3, S, R, R) Steam_SetStatAvgRate(Str(args, 0), Arg_Float(args, 1), Arg_Real(args, 2)) END
 }
 HANDLER(F_SteamGetStatInt) { STEAM_REAL(-1, 1, S) Steam_GetStatInt(Str(args, 0)) END }
 HANDLER(F_SteamGetStatFloat) { STEAM_REAL(-1, 1, S) Steam_GetStatFloat(Str(args, 0)) END }
@@ -167,39 +176,45 @@ HANDLER(F_SteamStatsReady) { STEAM_REAL(-1, 0) Steam_StatsReady() END }
 
 HANDLER(F_SteamCreateLeaderboard)
 {
-    STEAM_REAL(-1, 3, S, R, R) Steam_CreateLeaderboard(Str(args, 0), Round(args, 1), Round(args, 2)) END
+    STEAM_REAL(-1, 3, S, R, R) Steam_CreateLeaderboard(Str(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamUploadScore) { STEAM_REAL(-1, 2, S, R) Steam_UploadScore(Str(args, 0), Round(args, 1), -1) END }
+HANDLER(F_SteamUploadScore) { STEAM_REAL(-1, 2, S, R) Steam_UploadScore(Str(args, 0), Arg_Round(args, 1), -1) END }
 HANDLER(F_SteamUploadScoreBuffer)
 {
-    STEAM_REAL(-1, 3, S, R, R) Steam_UploadScore(Str(args, 0), Round(args, 1), Round(args, 2)) END
+    STEAM_REAL(-1, 3, S, R, R) Steam_UploadScore(Str(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
 HANDLER(F_SteamDownloadScores)
 {
-    STEAM_REAL(-1, 3, S, R, R) Steam_DownloadScores(Str(args, 0), 0, Round(args, 1), Round(args, 2)) END
+    STEAM_REAL(-1, 3, S, R, R) Steam_DownloadScores(Str(args, 0), 0, Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
 HANDLER(F_SteamDownloadScoresAroundUser)
 {
-    STEAM_REAL(-1, 3, S, R, R) Steam_DownloadScores(Str(args, 0), 1, Round(args, 1), Round(args, 2)) END
+    STEAM_REAL(-1, 3, S, R, R) Steam_DownloadScores(Str(args, 0), 1, Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
 HANDLER(F_SteamDownloadFriendsScores) { STEAM_REAL(-1, 1, S) Steam_DownloadScores(Str(args, 0), 2, 0, 0) END }
 
 // ---- workshop items ------------------------------------------------------------------
 
-HANDLER(F_SteamUGCDownload) { STEAM_REAL(-1, 2, I64, S) Steam_UGCDownload(Id(args, 0), Str(args, 1)) END }
+HANDLER(F_SteamUGCDownload) { STEAM_REAL(-1, 2, I64, S) Steam_UGCDownload(Arg_Int64(args, 0), Str(args, 1)) END }
 HANDLER(F_SteamUGCCreateItem)
 {
-    STEAM_REAL(-1, 2, R, R) Steam_UGCCreateItem((uint32_t)Round(args, 0), Round(args, 1)) END
+    STEAM_REAL(-1, 2, R, R) Steam_UGCCreateItem((uint32_t)Arg_Round(args, 0), Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCStartItemUpdate) { STEAM_INT64(2, R, I64) Steam_UGCStartItemUpdate((uint32_t)Round(args, 0), Id(args, 1)) END }
-HANDLER(F_SteamUGCSetItemTitle) { STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemTitle(Id(args, 0), Str(args, 1)) END }
+HANDLER(F_SteamUGCStartItemUpdate)
+{
+    STEAM_INT64(2, R, I64) Steam_UGCStartItemUpdate((uint32_t)Arg_Round(args, 0), Arg_Int64(args, 1)) END
+}
+HANDLER(F_SteamUGCSetItemTitle)
+{
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemTitle(Arg_Int64(args, 0), Str(args, 1)) END
+}
 HANDLER(F_SteamUGCSetItemDescription)
 {
-    STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemDescription(Id(args, 0), Str(args, 1)) END
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemDescription(Arg_Int64(args, 0), Str(args, 1)) END
 }
 HANDLER(F_SteamUGCSetItemVisibility)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCSetItemVisibility(Id(args, 0), Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCSetItemVisibility(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
 // The tags are the strings of the array's first row; other kinds are skipped.
 HANDLER(F_SteamUGCSetItemTags)
@@ -213,80 +228,101 @@ HANDLER(F_SteamUGCSetItemTags)
             const SValue& v = array->rows[0].values[i];
             if (SValue_IsString(&v)) tags.push_back(v.str ? v.str : "");
         }
-    SValue_SetReal(result, Steam_UGCSetItemTags(Id(args, 0), tags.data(), (int32_t)tags.size()));
+    SValue_SetReal(result, Steam_UGCSetItemTags(Arg_Int64(args, 0), tags.data(), (int32_t)tags.size()));
 }
-HANDLER(F_SteamUGCSetItemContent) { STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemContent(Id(args, 0), Str(args, 1)) END }
-HANDLER(F_SteamUGCSetItemPreview) { STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemPreview(Id(args, 0), Str(args, 1)) END }
+HANDLER(F_SteamUGCSetItemContent)
+{
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemContent(Arg_Int64(args, 0), Str(args, 1)) END
+}
+HANDLER(F_SteamUGCSetItemPreview)
+{
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemPreview(Arg_Int64(args, 0), Str(args, 1)) END
+}
 HANDLER(F_SteamUGCSubmitItemUpdate)
 {
-    STEAM_REAL(-1, 2, I64, S) Steam_UGCSubmitItemUpdate(Id(args, 0), Str(args, 1)) END
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCSubmitItemUpdate(Arg_Int64(args, 0), Str(args, 1)) END
 }
 HANDLER(F_SteamUGCGetItemUpdateProgress)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemUpdateProgress(Id(args, 0), Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemUpdateProgress(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCSubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCSubscribeItem(Id(args, 0)) END }
-HANDLER(F_SteamUGCUnsubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCUnsubscribeItem(Id(args, 0)) END }
+HANDLER(F_SteamUGCSubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCSubscribeItem(Arg_Int64(args, 0)) END }
+HANDLER(F_SteamUGCUnsubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCUnsubscribeItem(Arg_Int64(args, 0)) END }
 HANDLER(F_SteamUGCNumSubscribedItems) { STEAM_REAL(-1, 0) Steam_UGCNumSubscribedItems() END }
-HANDLER(F_SteamUGCGetSubscribedItems) { STEAM_REAL(-1, 1, R) Steam_UGCGetSubscribedItems(Round(args, 0)) END }
+HANDLER(F_SteamUGCGetSubscribedItems) { STEAM_REAL(-1, 1, R) Steam_UGCGetSubscribedItems(Arg_Round(args, 0)) END }
 HANDLER(F_SteamUGCGetItemInstallInfo)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemInstallInfo(Id(args, 0), Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemInstallInfo(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
 HANDLER(F_SteamUGCGetItemUpdateInfo)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemUpdateInfo(Id(args, 0), Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemUpdateInfo(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
 HANDLER(F_SteamUGCRequestItemDetails)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCRequestItemDetails(Id(args, 0), (uint32_t)Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCRequestItemDetails(Arg_Int64(args, 0), (uint32_t)Arg_Round(args, 1)) END
 }
 HANDLER(F_SteamUGCCreateQueryUser)
 {
     STEAM_INT64(4, R, R, R, R)
-    Steam_UGCCreateQueryUser(Round(args, 0), Round(args, 1), Round(args, 2), (uint32_t)Round(args, 3)) END
+    Steam_UGCCreateQueryUser(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2),
+                             (uint32_t)Arg_Round(args, 3)) END
 }
 HANDLER(F_SteamUGCCreateQueryUserEx)
 {
     STEAM_INT64(7, R, R, R, R, R, R, R)
-    Steam_UGCCreateQueryUserEx(Round(args, 0), Round(args, 1), Round(args, 2), (uint32_t)Round(args, 3),
-                               (uint32_t)Round(args, 4), (uint32_t)Round(args, 5), (uint32_t)Round(args, 6)) END
+    Steam_UGCCreateQueryUserEx(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2),
+                               (uint32_t)Arg_Round(args, 3), (uint32_t)Arg_Round(args, 4),
+                               (uint32_t)Arg_Round(args, 5), (uint32_t)Arg_Round(args, 6)) END
 }
 HANDLER(F_SteamUGCCreateQueryAll)
 {
-    STEAM_INT64(3, R, R, R) Steam_UGCCreateQueryAll(Round(args, 0), Round(args, 1), (uint32_t)Round(args, 2)) END
+    STEAM_INT64(3, R, R, R)
+    Steam_UGCCreateQueryAll(Arg_Round(args, 0), Arg_Round(args, 1), (uint32_t)Arg_Round(args, 2)) END
 }
 HANDLER(F_SteamUGCCreateQueryAllEx)
 {
     STEAM_INT64(5, R, R, R, R, R)
-    Steam_UGCCreateQueryAllEx(Round(args, 0), Round(args, 1), (uint32_t)Round(args, 2), (uint32_t)Round(args, 3),
-                              (uint32_t)Round(args, 4)) END
+    Steam_UGCCreateQueryAllEx(Arg_Round(args, 0), Arg_Round(args, 1), (uint32_t)Arg_Round(args, 2),
+                              (uint32_t)Arg_Round(args, 3), (uint32_t)Arg_Round(args, 4)) END
 }
 HANDLER(F_SteamUGCQuerySetCloudFilenameFilter)
 {
-    STEAM_REAL(-1, 2, I64, S) Steam_UGCQuerySetCloudFileNameFilter(Id(args, 0), Str(args, 1)) END
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCQuerySetCloudFileNameFilter(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCQuerySetMatchAnyTag) { STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetMatchAnyTag(Id(args, 0), Flag(args, 1)) END }
-HANDLER(F_SteamUGCQuerySetSearchText) { STEAM_REAL(-1, 2, I64, S) Steam_UGCQuerySetSearchText(Id(args, 0), Str(args, 1)) END }
+HANDLER(F_SteamUGCQuerySetMatchAnyTag)
+{
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetMatchAnyTag(Arg_Int64(args, 0), Arg_Round(args, 1) != 0) END
+}
+HANDLER(F_SteamUGCQuerySetSearchText)
+{
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCQuerySetSearchText(Arg_Int64(args, 0), Str(args, 1)) END
+}
 HANDLER(F_SteamUGCQuerySetRankedByTrendDays)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetRankedByTrendDays(Id(args, 0), (uint32_t)Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetRankedByTrendDays(Arg_Int64(args, 0), (uint32_t)Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCQueryAddRequiredTag) { STEAM_REAL(-1, 2, I64, S) Steam_UGCQueryAddRequiredTag(Id(args, 0), Str(args, 1)) END }
-HANDLER(F_SteamUGCQueryAddExcludedTag) { STEAM_REAL(-1, 2, I64, S) Steam_UGCQueryAddExcludedTag(Id(args, 0), Str(args, 1)) END }
+HANDLER(F_SteamUGCQueryAddRequiredTag)
+{
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCQueryAddRequiredTag(Arg_Int64(args, 0), Str(args, 1)) END
+}
+HANDLER(F_SteamUGCQueryAddExcludedTag)
+{
+    STEAM_REAL(-1, 2, I64, S) Steam_UGCQueryAddExcludedTag(Arg_Int64(args, 0), Str(args, 1)) END
+}
 HANDLER(F_SteamUGCQuerySetReturnLongDescription)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetReturnLongDescription(Id(args, 0), Flag(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetReturnLongDescription(Arg_Int64(args, 0), Arg_Round(args, 1) != 0) END
 }
 HANDLER(F_SteamUGCQuerySetReturnTotalOnly)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetReturnTotalOnly(Id(args, 0), Flag(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetReturnTotalOnly(Arg_Int64(args, 0), Arg_Round(args, 1) != 0) END
 }
 HANDLER(F_SteamUGCQuerySetAllowCachedResponse)
 {
-    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetAllowCachedResponse(Id(args, 0), (uint32_t)Round(args, 1)) END
+    STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetAllowCachedResponse(Arg_Int64(args, 0), (uint32_t)Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCSendQuery) { STEAM_REAL(-1, 1, I64) Steam_UGCSendQuery(Id(args, 0)) END }
+HANDLER(F_SteamUGCSendQuery) { STEAM_REAL(-1, 1, I64) Steam_UGCSendQuery(Arg_Int64(args, 0)) END }
 
 struct SSteamBuiltin {
     const char* name;

@@ -21,6 +21,7 @@
 #include "builtins/platform/IAPProduct_Class.h"
 #include "builtins/platform/IAPPurchase_Class.h"
 #include "runner/Async_Request.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -67,15 +68,15 @@ void PostEvent(std::unique_ptr<SIAPEvent> event)
 
 // ---- lookups ---------------------------------------------------------------------------------
 
-int32_t FindProduct(const SValue* value)
+int32_t FindProduct(const SValue* args, int32_t arg)
 {
-    if (SValue_IsString(value)) {
-        const char* id = value->str ? value->str : "";
+    if (SValue_IsString(&args[arg])) {
+        const char* id = args[arg].str ? args[arg].str : "";
         for (size_t i = 0; i < g_Products.size(); ++i)
             if (g_Products[i].m_Id && *g_Products[i].m_Id == id) return (int32_t)i;
         return -1;
     }
-    int32_t index = Real_RoundToInt32(SValue_ToReal(value));
+    int32_t index = Arg_Round(args, arg);
     return index >= 0 && index < (int32_t)g_Products.size() ? index : -1;
 }
 
@@ -87,15 +88,15 @@ int32_t FindProductById(const std::string& id)
 }
 
 // An occupied purchase slot by index or order id, else -1.
-int32_t FindPurchase(const SValue* value)
+int32_t FindPurchase(const SValue* args, int32_t arg)
 {
-    if (SValue_IsString(value)) {
-        const char* order = value->str ? value->str : "";
+    if (SValue_IsString(&args[arg])) {
+        const char* order = args[arg].str ? args[arg].str : "";
         for (size_t i = 0; i < g_Purchases.size(); ++i)
             if (g_Purchases[i] && g_Purchases[i]->m_OrderId && *g_Purchases[i]->m_OrderId == order) return (int32_t)i;
         return -1;
     }
-    int32_t index = Real_RoundToInt32(SValue_ToReal(value));
+    int32_t index = Arg_Round(args, arg);
     return index >= 0 && index < (int32_t)g_Purchases.size() && g_Purchases[(size_t)index] ? index : -1;
 }
 
@@ -303,7 +304,7 @@ FW_IAP_HANDLER(F_IAP_Activate)
 {
     if (argc < 1) return;
     if (SValue_IsReal(&args[0])) {
-        CDS_List* list = DS_TableGet(g_DSLists, Real_RoundToInt32(args[0].val));
+        CDS_List* list = DS_TableGet(g_DSLists, Arg_Round(args, 0));
         for (int32_t i = 0; list && i < list->Size(); ++i) {
             const SValue* element = list->GetItem(i);
             if (element && SValue_IsNumber(element) && SValue_ToReal(element) >= 0) AddProductFromMap(element, nullptr);
@@ -347,7 +348,8 @@ FW_IAP_HANDLER(F_IAP_Acquire)
     }
     int32_t slot = NewPurchase();
     g_Purchases[(size_t)slot]->m_ProductId = id;
-    const char* payload = SValue_IsString(&args[1]) && args[1].str ? args[1].str : "";
+    const char* payload = Arg_StringOrNull(args, 1);
+    if (!payload) payload = "";
     SubmitRequest({IAP_REQ_ACQUIRE, id, payload, slot});
     SValue_SetReal(result, slot);
 }
@@ -386,7 +388,7 @@ FW_IAP_HANDLER(F_IAP_EnumerateProducts)
         Code_Error_Runtime("Illegal argument count", false);
         return;
     }
-    CDS_List* list = DS_TableCheck(g_DSLists, DS_IndexFromArg(&args[0], false));
+    CDS_List* list = DS_TableCheck(g_DSLists, Arg_Round(args, 0));
     if (!list) return;
     for (const CIAPProduct& p : g_Products) {
         SValue id = SValue_Real(0);
@@ -404,12 +406,12 @@ FW_IAP_HANDLER(F_IAP_ProductDetails)
         Code_Error_Runtime("Illegal argument count", false);
         return;
     }
-    int32_t index = FindProduct(&args[0]);
+    int32_t index = FindProduct(args, 0);
     if (index < 0) return;
     const CIAPProduct& product = g_Products[(size_t)index];
     if (!product.m_Verified) SubmitRequest({IAP_REQ_DETAILS, product.m_Id ? *product.m_Id : "", "", -1});
     // The request may have added products: look the record up again.
-    g_Products[(size_t)index].ToMap(DS_IndexFromArg(&args[1], false));
+    g_Products[(size_t)index].ToMap(Arg_Round(args, 1));
     SValue_SetReal(result, 1);
 }
 
@@ -419,9 +421,9 @@ FW_IAP_HANDLER(F_IAP_PurchaseDetails)
         Code_Error_Runtime("Illegal argument count", false);
         return;
     }
-    int32_t slot = FindPurchase(&args[0]);
+    int32_t slot = FindPurchase(args, 0);
     if (slot < 0) return;
-    g_Purchases[(size_t)slot]->ToMap(DS_IndexFromArg(&args[1], false));
+    g_Purchases[(size_t)slot]->ToMap(Arg_Round(args, 1));
     SValue_SetReal(result, 1);
 }
 

@@ -2,9 +2,9 @@
 // and the clipboard are SDL's; until a window exists the clipboard calls act
 // on no window (SDL keeps the text once its video subsystem runs).
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "builtins/core/Function_Misc.h"
 #include "platform/Window.h"
+#include "script/Code_Args.h"
 
 #include <SDL.h>
 #include <sys/resource.h>
@@ -42,7 +42,7 @@ void F_WindowDevice(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 void F_SetProgramPriority(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    int32_t p = Real_RoundToInt32(Misc_ArgNumber(args, 0));
+    int32_t p = Arg_RoundOrZero(args, 0);
     int nice = (p >= -3 && p <= 3) ? kNiceForPriority[p + 3] : 0;
     // A change the system refuses (raising priority without the privilege)
     // is ignored; the game goes on at its current priority.
@@ -51,8 +51,8 @@ void F_SetProgramPriority(SValue*, CInstance*, CInstance*, int32_t argc, SValue*
 
 void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc < 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_STRING || args[0].str == nullptr) return;
-    if (g_MainWindow) SDL_SetWindowTitle(g_MainWindow, args[0].str);
+    const char* title = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
+    if (title && g_MainWindow) SDL_SetWindowTitle(g_MainWindow, title);
 }
 
 void F_ClipboardHasText(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
@@ -62,9 +62,9 @@ void F_ClipboardHasText(SValue* result, CInstance*, CInstance*, int32_t, SValue*
 
 void F_ClipboardSetText(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc < 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_STRING || args[0].str == nullptr) return;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_SetClipboardText(args[0].str);
+    const char* text = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
+    if (!text || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_SetClipboardText(text);
 }
 
 void F_ClipboardGetText(SValue* result, CInstance*, CInstance*, int32_t, SValue*)

@@ -1,26 +1,17 @@
-// The gamepad built-ins. Device numbers and codes are rounded to the nearest
-// integer (halves to even); a device outside the table gives 0 (an empty
-// text for the description) and changes nothing.
+// The gamepad built-ins. Arguments are read silently, an argument that is
+// no number counting as 0. Device numbers and codes are rounded to the
+// nearest integer (halves to even); a device outside the table gives 0 (an
+// empty text for the description) and changes nothing.
 #include "builtins/Register.h"
 #include "runner/Gamepad.h"
 
 #include "base/Console.h"
 #include "base/RealConvert.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
 namespace {
-
-double Number(const SValue& v)
-{
-    switch (v.kind & VALUE_KIND_MASK) {
-    case VALUE_REAL: return v.val;
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_PTR: return SValue_ToReal(&v);
-    default: return 0.0;
-    }
-}
 
 // The pad named by argument 0, or null after reporting a short argument
 // list or for a device outside the table.
@@ -30,14 +21,9 @@ CGamepad* PadArg(int32_t argc, const SValue* args, int32_t needed)
         Code_Error_Runtime("Wrong number of arguments to function or script.", false);
         return nullptr;
     }
-    int32_t device = Real_RoundToInt32(Number(args[0]));
+    int32_t device = Arg_RoundOrZero(args, 0);
     if (device < 0 || device >= g_Gamepads.count) return nullptr;
     return g_Gamepads.pads[device];
-}
-
-int32_t IntArg(const SValue* args, int32_t index)
-{
-    return Real_RoundToInt32(Number(args[index]));
 }
 
 void F_GamepadIsSupported(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
@@ -73,7 +59,7 @@ void F_GamepadSetButtonThreshold(SValue* result, CInstance*, CInstance*, int32_t
     SValue_SetReal(result, 0.0);
     CGamepad* pad = PadArg(argc, args, 2);
     if (!pad) return;
-    double value = Number(args[1]);
+    double value = Arg_RealOrZero(args, 1);
     if (!(value >= 0.0 && value <= 1.0)) {
         Code_Error_Runtime("Button threshold is outside the accepted range", false);
         return;
@@ -92,7 +78,7 @@ void F_GamepadSetAxisDeadzone(SValue* result, CInstance*, CInstance*, int32_t ar
     SValue_SetReal(result, 0.0);
     CGamepad* pad = PadArg(argc, args, 2);
     if (!pad) return;
-    double value = Number(args[1]);
+    double value = Arg_RealOrZero(args, 1);
     if (!(value >= 0.0 && value <= 1.0)) {
         Code_Error_Runtime("Axis dead zone is outside the accepted range", false);
         return;
@@ -120,7 +106,7 @@ void F_ButtonQuery(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
     CGamepad* pad = PadArg(argc, args, 2);
-    if (pad) SValue_SetReal(result, Ask(*pad, Gamepad_MapButton(IntArg(args, 1))));
+    if (pad) SValue_SetReal(result, Ask(*pad, Gamepad_MapButton(Arg_RoundOrZero(args, 1))));
 }
 
 double AskDown(const CGamepad& pad, int32_t code) { return pad.ButtonDown(code) ? 1.0 : 0.0; }
@@ -133,7 +119,7 @@ void F_GamepadAxisValue(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
     CGamepad* pad = PadArg(argc, args, 2);
-    if (pad) SValue_SetReal(result, pad->AxisValue(Gamepad_MapAxis(IntArg(args, 1))));
+    if (pad) SValue_SetReal(result, pad->AxisValue(Gamepad_MapAxis(Arg_RoundOrZero(args, 1))));
 }
 
 void F_GamepadSetVibration(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -141,7 +127,7 @@ void F_GamepadSetVibration(SValue* result, CInstance*, CInstance*, int32_t argc,
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
     CGamepad* pad = PadArg(argc, args, 3);
-    if (pad) pad->SetVibration((float)Number(args[1]), (float)Number(args[2]));
+    if (pad) pad->SetVibration(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 
 void F_GamepadSetColour(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -150,7 +136,7 @@ void F_GamepadSetColour(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     Gamepad_WarnUnsupported();
     CGamepad* pad = PadArg(argc, args, 2);
     if (!pad) return;
-    uint32_t colour = Real_ToUInt32Wrap(Number(args[1]));
+    uint32_t colour = Real_ToUInt32Wrap(Arg_RealOrZero(args, 1));
     uint32_t rgb = 0x01000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     g_DebugConsole->Output("setting pad color to 0x%x\n", rgb);
     pad->SetColour(rgb);

@@ -140,11 +140,7 @@ CMutex g_ScriptCallbackMutex("comsfwlcallbacks");
 void Notify(const char* message) { Code_Error_Notify(message, false); }
 
 // The one string argument with text, or null.
-const char* OneText(int32_t argc, const SValue* args)
-{
-    if (argc != 1 || !SValue_IsString(&args[0]) || !args[0].str) return nullptr;
-    return args[0].str;
-}
+const char* OneText(int32_t argc, const SValue* args) { return argc == 1 ? Arg_StringOrNull(args, 0) : nullptr; }
 
 void SetEmptyString(SValue* result) { SValue_SetString(result, nullptr); }
 
@@ -216,8 +212,8 @@ void DigestString(SValue* result, int32_t argc, const SValue* args, bool sha1, b
 void DigestFile(SValue* result, int32_t argc, const SValue* args, bool sha1)
 {
     SetEmptyString(result);
-    if (argc != 1 || !SValue_IsString(&args[0]) || !args[0].str) return;
-    const char* name = args[0].str;
+    const char* name = OneText(argc, args);
+    if (!name) return;
     SDigest d(sha1);
     char path[1024];
     if (LoadSave_SaveFileExists(name)) {
@@ -324,7 +320,7 @@ void F_ReleaseMode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
         Notify("Too few arguments to fwl_release_mode()");
         return;
     }
-    Main_SetErrorChecking(!(args[0].val > 0.5));
+    Main_SetErrorChecking(!Arg_BoolAbove(args, 0));
 }
 
 void F_Zero(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
@@ -404,8 +400,8 @@ void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a
     SValue_SetReal(result, 0.0);
     if (argc != 4) Notify("Incorrect arguments to player_run()");
     if (argc < 2) return;
-    const char* game = SValue_IsString(&args[0]) ? args[0].str : nullptr;
-    const char* folder = SValue_IsString(&args[1]) ? args[1].str : nullptr;
+    const char* game = Arg_StringOrNull(args, 0);
+    const char* folder = Arg_StringOrNull(args, 1);
     if (!game || !*game) return;
     std::string gamePath = PlayerGamePath(game);
     if (gamePath.empty()) return; // a name that leaves the save area and the game folder
@@ -530,9 +526,6 @@ bool Strings(const SValue* args, int32_t n)
     return true;
 }
 
-int32_t Truncated(const SValue* arg) { return Real_ToInt32(SValue_ToReal(arg)); }
-int32_t RoundedArg(const SValue* arg) { return Real_RoundToInt32(SValue_ToReal(arg)); }
-
 #define FW_ZUZO_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 // Handlers that only check their count and answer with a fixed value.
@@ -565,11 +558,11 @@ FW_ZUZO_HANDLER(F_VirtualKeyAdd)
     if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
     SVirtualKey* key = IO_FindFreeVirtualKey();
     if (!key) return;
-    key->left = Truncated(&args[0]);
-    key->top = Truncated(&args[1]);
-    key->width = Truncated(&args[2]);
-    key->height = Truncated(&args[3]);
-    key->keycode = Truncated(&args[4]);
+    key->left = Arg_Trunc(args, 0);
+    key->top = Arg_Trunc(args, 1);
+    key->width = Arg_Trunc(args, 2);
+    key->height = Arg_Trunc(args, 3);
+    key->keycode = Arg_Trunc(args, 4);
     key->right = key->left + key->width;
     key->bottom = key->top + key->height;
     key->u = key->v = 0;
@@ -586,7 +579,7 @@ SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
         RuntimeError("Illegal argument");
         return nullptr;
     }
-    int32_t slot = Truncated(&args[0]) - 1;
+    int32_t slot = Arg_Trunc(args, 0) - 1;
     if (slot < 0 || slot >= IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || slot >= g_VirtualKeyCount) {
         RuntimeError("Illegal virtual key handle");
         return nullptr;
@@ -731,9 +724,9 @@ FW_ZUZO_HANDLER(F_UrlOpen) { OpenUrlArgument(result, argc > 0 ? 1 : argc, args);
 
 // ---- advertising, clickables and shop -------------------------------------------------------------
 
-bool AdSlotValid(const SValue* arg)
+bool AdSlotValid(const SValue* args, int32_t i)
 {
-    int32_t slot = Truncated(arg);
+    int32_t slot = Arg_Trunc(args, i);
     if (slot >= 0 && slot <= 4) return true;
     RuntimeError("Illegal advertising slot number");
     return false;
@@ -752,14 +745,14 @@ FW_ZUZO_HANDLER(F_AdsEnable)
 FW_ZUZO_HANDLER(F_AdsMove)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 3) && PlainReals(args, 3)) AdSlotValid(&args[2]);
+    if (CountIs(argc, 3) && PlainReals(args, 3)) AdSlotValid(args, 2);
 }
 // ads_disable and ads_get_display_width / height: a slot 0 to 4. The
 // display sizes of this platform's advertising are 0.
 FW_ZUZO_HANDLER(F_AdsSlot)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 1) && PlainReals(args, 1)) AdSlotValid(&args[0]);
+    if (CountIs(argc, 1) && PlainReals(args, 1)) AdSlotValid(args, 0);
 }
 FW_ZUZO_HANDLER(F_ShopLeaveRating)
 {
@@ -803,8 +796,8 @@ FW_ZUZO_HANDLER(F_DisplayGetDpiY) { SValue_SetReal(result, ZuzoM_GetDpiY()); }
 FW_ZUZO_HANDLER(F_DisplaySetGuiSize)
 {
     SValue_SetReal(result, 0.0);
-    g_GUIWidth = argc > 0 ? Truncated(&args[0]) : 0;
-    g_GUIHeight = argc > 1 ? Truncated(&args[1]) : 0;
+    g_GUIWidth = argc > 0 ? Arg_Trunc(args, 0) : 0;
+    g_GUIHeight = argc > 1 ? Arg_Trunc(args, 1) : 0;
     g_GUIOffsetX = g_GUIOffsetY = kGUIOffsetUnset;
     g_GUIMaximise = 0;
     g_GUIScaleX = g_GUIScaleY = 1.0f;
@@ -818,10 +811,10 @@ FW_ZUZO_HANDLER(F_DisplaySetGuiMaximise)
     g_GUIOffsetX = g_GUIOffsetY = kGUIOffsetUnset;
     g_GUIMaximise = 1;
     g_GUIScaleX = g_GUIScaleY = 1.0f;
-    if (argc > 0) g_GUIScaleX = (float)SValue_ToReal(&args[0]);
-    if (argc > 1) g_GUIScaleY = (float)SValue_ToReal(&args[1]);
-    if (argc > 2) g_GUIOffsetX = (float)SValue_ToReal(&args[2]);
-    if (argc > 3) g_GUIOffsetY = (float)SValue_ToReal(&args[3]);
+    if (argc > 0) g_GUIScaleX = Arg_Float(args, 0);
+    if (argc > 1) g_GUIScaleY = Arg_Float(args, 1);
+    if (argc > 2) g_GUIOffsetX = Arg_Float(args, 2);
+    if (argc > 3) g_GUIOffsetY = Arg_Float(args, 3);
     ApplyGUIChange();
 }
 
@@ -833,36 +826,36 @@ FW_ZUZO_HANDLER(F_DisplayGetGuiHeight)
 
 FW_ZUZO_HANDLER(F_DeviceMouseCheckButton)
 {
-    SValue_SetReal(result, IO_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonDown));
+    SValue_SetReal(result, IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonDown));
 }
 FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonPressed)
 {
     SValue_SetReal(result,
-                   IO_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonPressed));
+                   IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonPressed));
 }
 FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonReleased)
 {
     SValue_SetReal(result,
-                   IO_MouseButtonCheck(RoundedArg(&args[0]), RoundedArg(&args[1]), IO_MouseButtonReleased));
+                   IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonReleased));
 }
-FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(RoundedArg(&args[0]))); }
-FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(RoundedArg(&args[0]))); }
+FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(Arg_Round(args, 0))); }
+FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(Arg_Round(args, 0))); }
 
-// A device number 0..9 of the argument (truncated), or -1.
-int32_t MouseDevice(const SValue* arg)
+// The device number 0..9 of argument 0 (truncated), or -1.
+int32_t MouseDevice(const SValue* args)
 {
-    int32_t device = Truncated(arg);
+    int32_t device = Arg_Trunc(args, 0);
     return device >= 0 && device < IO_MOUSE_DEVICES ? device : -1;
 }
 
 FW_ZUZO_HANDLER(F_DeviceMouseRawX)
 {
-    int32_t device = MouseDevice(&args[0]);
+    int32_t device = MouseDevice(args);
     SValue_SetReal(result, device < 0 ? 0 : g_MouseX[device]);
 }
 FW_ZUZO_HANDLER(F_DeviceMouseRawY)
 {
-    int32_t device = MouseDevice(&args[0]);
+    int32_t device = MouseDevice(args);
     SValue_SetReal(result, device < 0 ? 0 : g_MouseY[device]);
 }
 
@@ -875,7 +868,7 @@ double MouseToGUI(int32_t argc, const SValue* args, bool vertical)
         Notify(vertical ? "Too few arguments to device_mouse_y_to_gui()" : "Too few arguments to device_mouse_x_to_gui()");
         return 0;
     }
-    int32_t device = MouseDevice(&args[0]);
+    int32_t device = MouseDevice(args);
     if (device < 0) return 0;
     int left = 0, top = 0, right = 0, bottom = 0;
     Window_GetDrawRect(&left, &top, &right, &bottom);
@@ -921,7 +914,7 @@ FW_ZUZO_HANDLER(F_ApplicationSurfaceEnable)
         g_ApplicationSurfaceSavedWidth = g_ApplicationSurfaceWidth;
         g_ApplicationSurfaceSavedHeight = g_ApplicationSurfaceHeight;
     }
-    g_ApplicationSurfaceEnabled = argc > 0 && SValue_ToReal(&args[0]) > 0.5 ? 1 : 0;
+    g_ApplicationSurfaceEnabled = argc > 0 && Arg_BoolAbove(args, 0) ? 1 : 0;
 }
 
 FW_ZUZO_HANDLER(F_ApplicationSurfaceIsEnabled) { SValue_SetReal(result, g_ApplicationSurfaceEnabled ? 1.0 : 0.0); }
@@ -933,7 +926,7 @@ FW_ZUZO_HANDLER(F_ApplicationSurfaceDrawEnable)
         Notify("Too few arguments to application_surface_draw_enable()");
         return;
     }
-    g_ApplicationSurfaceDrawEnable = args[0].val > 0.5;
+    g_ApplicationSurfaceDrawEnable = Arg_BoolAbove(args, 0);
 }
 
 // ---- online services without a service here ------------------------------------------------------
