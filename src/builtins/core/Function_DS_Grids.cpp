@@ -150,7 +150,8 @@ DS_HANDLER(F_DsGridSetPost) { CheckedSet(result, args, false, true); }
 void CellOp(SValue* args, int operation)
 {
     int32_t id = Arg_Round(args, 0);
-    if (CDS_Grid* g = DS_TableCheck(g_DSGrids, id)) g->CellOp(id, operation, Arg_Round(args, 1), Arg_Round(args, 2), &args[3]);
+    if (CDS_Grid* g = DS_TableCheck(g_DSGrids, id))
+        g->CellOp(id, operation, Arg_Round(args, 1), Arg_Round(args, 2), &args[3]);
 }
 DS_HANDLER(F_DsGridAdd) { CellOp(args, DS_CELL_ADD); }
 DS_HANDLER(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
@@ -160,7 +161,8 @@ DS_HANDLER(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
 void RegionOp(SValue* args, int operation)
 {
     if (CDS_Grid* g = GridArg(args))
-        g->RegionOp(operation, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4), &args[5]);
+        g->RegionOp(operation, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4),
+                    &args[5]);
 }
 DS_HANDLER(F_DsGridSetRegion) { RegionOp(args, DS_CELL_SET); }
 DS_HANDLER(F_DsGridAddRegion) { RegionOp(args, DS_CELL_ADD); }
@@ -168,7 +170,8 @@ DS_HANDLER(F_DsGridMultiplyRegion) { RegionOp(args, DS_CELL_MULTIPLY); }
 
 void DiskOp(SValue* args, int operation)
 {
-    if (CDS_Grid* g = GridArg(args)) g->DiskOp(operation, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &args[4]);
+    if (CDS_Grid* g = GridArg(args))
+        g->DiskOp(operation, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &args[4]);
 }
 DS_HANDLER(F_DsGridSetDisk) { DiskOp(args, DS_CELL_SET); }
 DS_HANDLER(F_DsGridAddDisk) { DiskOp(args, DS_CELL_ADD); }
@@ -199,7 +202,8 @@ using DiskFind = void (CDS_Grid::*)(SValue*, double, double, double, const SValu
 template <RectQuery Q>
 DS_HANDLER(F_DsGridRect)
 {
-    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4));
+    if (CDS_Grid* g = GridArg(args))
+        (g->*Q)(result, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4));
 }
 template <DiskQuery Q>
 DS_HANDLER(F_DsGridDisk)

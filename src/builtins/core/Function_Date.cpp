@@ -288,13 +288,15 @@ void F_DateDaysInMonth(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
 void F_DateDaysInYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     std::tm tm;
-    bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) && Date_IsLeapYear(tm.tm_year + 1900);
+    bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) &&
+                Date_IsLeapYear(tm.tm_year + 1900);
     SetReal(result, leap ? 366.0 : 365.0);
 }
 void F_DateLeapYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     std::tm tm;
-    bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) && Date_IsLeapYear(tm.tm_year + 1900);
+    bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) &&
+                Date_IsLeapYear(tm.tm_year + 1900);
     SetReal(result, leap ? 1.0 : 0.0);
 }
 void F_DateIsToday(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)

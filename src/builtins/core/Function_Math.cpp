@@ -197,8 +197,14 @@ void F_Round(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
     SValue_SetReal(result, Arg_Round(args, 0));
 }
 
-void F_Floor(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::floor(Arg_Real(args, 0))); }
-void F_Ceil(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::ceil(Arg_Real(args, 0))); }
+void F_Floor(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::floor(Arg_Real(args, 0)));
+}
+void F_Ceil(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::ceil(Arg_Real(args, 0)));
+}
 
 void F_Sign(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
@@ -229,13 +235,22 @@ void F_Sqr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
     SValue_SetReal(result, x * x);
 }
 
-void F_Exp(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::exp(Arg_Real(args, 0))); }
-void F_Ln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::log(Arg_Real(args, 0))); }
+void F_Exp(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::exp(Arg_Real(args, 0)));
+}
+void F_Ln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::log(Arg_Real(args, 0)));
+}
 void F_Log2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SValue_SetReal(result, std::log(Arg_Real(args, 0)) / std::log(2.0));
 }
-void F_Log10(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::log10(Arg_Real(args, 0))); }
+void F_Log10(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::log10(Arg_Real(args, 0)));
+}
 void F_Power(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SValue_SetReal(result, std::pow(Arg_Real(args, 0), Arg_Real(args, 1)));
