@@ -264,7 +264,8 @@ void F_DsGridGet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 }
 
 // Release mode: no report and no message. A grid or cell that does not exist
-// is skipped (the write does nothing, the read gives the preset real 0).
+// is skipped (the write does nothing, the read gives the preset real 0); an
+// id or index that is not a number still gets the argument report.
 void F_DsGridSetUnchecked(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     CDS_Grid* g = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
