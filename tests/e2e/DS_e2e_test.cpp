@@ -3,6 +3,8 @@
 // their text forms, nest them and print what they find.
 #include "GameBuilder.h"
 
+#include "script/VM_Error.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,10 +70,63 @@ show_debug_message("nested list gone " + string(!ds_exists(obj_inventory.items, 
       "walked 3", "Grid 0, index out of bounds writing [4,0] - size is [4,3]",
       "grid sum 38 max 10 at 2,2 outside 0", "grid copy 4x3 2", "pop 3 head a min low max high",
       "nested list gone 1 copy kept 1"}},
+    // 64-bit integers as ids, positions, sizes, radii and flags: the
+    // numbers they hold, not the bytes of their payload read as a real.
+    {"IntegerArguments",
+     [](GameBuilder& b) {
+         b.Room("rm", R"(
+first = ds_list_create();
+l = ds_list_create();
+ds_list_add(l, 30, 10, 20);
+ds_list_sort(l, int64(1));
+show_debug_message("list " + string(ds_list_size(int64(l))) + " " + string(ds_list_find_value(l, int64(2))) + " exists " + string(ds_exists(int64(l), int64(ds_type_list))));
+g = ds_grid_create(int64(3), int64(2));
+ds_grid_set(g, int64(2), int64(1), 7);
+show_debug_message("grid " + string(ds_grid_width(g)) + "x" + string(ds_grid_height(g)) + " " + string(ds_grid_get(int64(g), 2, 1)) + " disk " + string(ds_grid_get_disk_sum(g, int64(2), int64(1), int64(0))));
+st = ds_stack_create();
+st2 = ds_stack_create();
+ds_stack_push(st2, "top");
+show_debug_message("stack " + ds_stack_top(int64(st2)));
+)");
+     },
+     {"list 3 30 exists 1", "grid 3x2 7 disk 7", "stack top"}},
 };
 
 class DataStructures : public ::testing::TestWithParam<GameCase> {};
 TEST_P(DataStructures, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(DS, DataStructures, ::testing::ValuesIn(kGames), CaseName);
+
+// An id or an index that is not a number ends the game with the argument
+// report naming the built-in and the argument; nothing after it runs.
+struct WrongKindCase {
+    const char* name;
+    const char* call;
+    const char* message;
+};
+
+class WrongKinds : public ::testing::TestWithParam<WrongKindCase> {};
+TEST_P(WrongKinds, EndTheGameWithTheArgumentReport)
+{
+    const WrongKindCase& c = GetParam();
+    GameBuilder b;
+    b.Room("rm", std::string("show_debug_message(\"before\");\n") + c.call + "\nshow_debug_message(\"after\");");
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, VM_ERROR_EXIT_CODE & 0xFF) << out.output << out.err;
+    size_t before = out.output.find("before\n");
+    size_t message = out.output.find(std::string("FATAL ERROR in\n"), before);
+    EXPECT_NE(before, std::string::npos) << out.output;
+    EXPECT_NE(out.output.find(std::string("\n\n\n") + c.message + "\n", message), std::string::npos) << out.output;
+    EXPECT_EQ(out.output.find("after\n"), std::string::npos) << out.output;
+}
+INSTANTIATE_TEST_SUITE_P(
+    DS, WrongKinds,
+    ::testing::Values(WrongKindCase{"ListIdText", R"(ds_list_size("fwl_list");)",
+                                    "ds_list_size argument 1 incorrect type expecting a Number"},
+                      WrongKindCase{"GridIndexUndefined", "ds_grid_get(ds_grid_create(2, 2), 0, undefined);",
+                                    "ds_grid_get argument 3 incorrect type expecting a Number"},
+                      WrongKindCase{"MapIdArray", "arr[0] = 1; ds_map_add(arr, \"k\", 1);",
+                                    "ds_map_add argument 1 incorrect type expecting a Number"}),
+    [](const ::testing::TestParamInfo<WrongKindCase>& info) { return std::string(info.param.name); });
 
 } // namespace

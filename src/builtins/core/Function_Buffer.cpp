@@ -14,10 +14,10 @@
 #include "builtins/Register.h"
 
 #include "base/Buffer.h"
-#include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "graphics/VertexWriter.h"
 #include "graphics/Graphics_Surface.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -59,12 +59,10 @@ bool CheckArgs(int32_t argc, const SValue* args, const char* kinds, const char* 
     return true;
 }
 
-inline int32_t Int(const SValue* args, int32_t i) { return Real_ToInt32(args[i].val); }
-
 // The buffer named by argument i (a real), or null after the index report.
 IBuffer* BufferArg(const SValue* args, int32_t i, const char* message = "Illegal Buffer Index")
 {
-    IBuffer* buffer = BufferTable_Get(Int(args, i));
+    IBuffer* buffer = BufferTable_Get(Arg_Trunc(args, i));
     if (!buffer) Report(message);
     return buffer;
 }
@@ -75,9 +73,9 @@ void F_BufferCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
-    int32_t size = Int(args, 0);
-    int32_t kind = Int(args, 1);
-    int32_t alignment = Int(args, 2);
+    int32_t size = Arg_Trunc(args, 0);
+    int32_t kind = Arg_Trunc(args, 1);
+    int32_t alignment = Arg_Trunc(args, 2);
     if (size < 1 || size > BUFFER_MAX_SIZE) {
         Report("buffer_create: Illegal size");
         return;
@@ -93,7 +91,7 @@ void F_BufferDelete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "r")) return;
-    int32_t id = Int(args, 0);
+    int32_t id = Arg_Trunc(args, 0);
     IBuffer* buffer = BufferTable_Get(id);
     if (!buffer) return; // nothing to delete: no report
     if (buffer->m_Spare > 0) {
@@ -141,7 +139,7 @@ void F_BufferWrite(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     if (!CheckArgs(argc, args, "rr*")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    int32_t type = Int(args, 1);
+    int32_t type = Arg_Trunc(args, 1);
     uint32_t kind = SValue_Kind(&args[2]);
     bool fits = type == eBuffer_String ? kind == VALUE_STRING
               : type == eBuffer_Text   ? kind == VALUE_STRING || kind == VALUE_REAL
@@ -159,7 +157,7 @@ void F_BufferRead(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     if (!CheckArgs(argc, args, "rr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Read(Int(args, 1), result);
+    buffer->Read(Arg_Trunc(args, 1), result);
 }
 
 void F_BufferPoke(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -168,7 +166,7 @@ void F_BufferPoke(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     if (!CheckArgs(argc, args, "rrrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Poke(Int(args, 1), Int(args, 2), &args[3]);
+    buffer->Poke(Arg_Trunc(args, 1), Arg_Trunc(args, 2), &args[3]);
 }
 
 void F_BufferPeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -177,7 +175,7 @@ void F_BufferPeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Peek(Int(args, 1), Int(args, 2), result);
+    buffer->Peek(Arg_Trunc(args, 1), Arg_Trunc(args, 2), result);
 }
 
 void F_BufferSeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -186,7 +184,7 @@ void F_BufferSeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    SValue_SetReal(result, buffer->Seek(Int(args, 1), Int(args, 2)));
+    SValue_SetReal(result, buffer->Seek(Arg_Trunc(args, 1), Arg_Trunc(args, 2)));
 }
 
 // ---- files -----------------------------------------------------------------------------------------
@@ -206,7 +204,7 @@ void F_BufferSaveExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     if (!CheckArgs(argc, args, "rsrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Save(args[1].str, Int(args, 2), Int(args, 3));
+    buffer->Save(args[1].str, Arg_Trunc(args, 2), Arg_Trunc(args, 3));
 }
 
 void F_BufferLoadExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -215,7 +213,7 @@ void F_BufferLoadExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     if (!CheckArgs(argc, args, "rsr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Load(args[1].str, 0, -1, Int(args, 2));
+    buffer->Load(args[1].str, 0, -1, Arg_Trunc(args, 2));
 }
 
 void F_BufferLoadPartial(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -224,7 +222,7 @@ void F_BufferLoadPartial(SValue* result, CInstance*, CInstance*, int32_t argc, S
     if (!CheckArgs(argc, args, "rsrrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Load(args[1].str, Int(args, 2), Int(args, 3), Int(args, 4));
+    buffer->Load(args[1].str, Arg_Trunc(args, 2), Arg_Trunc(args, 3), Arg_Trunc(args, 4));
 }
 
 // ---- bulk operations ---------------------------------------------------------------------------
@@ -233,8 +231,8 @@ void F_BufferCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr")) return;
-    IBuffer* source = BufferTable_Get(Int(args, 0));
-    IBuffer* target = BufferTable_Get(Int(args, 3));
+    IBuffer* source = BufferTable_Get(Arg_Trunc(args, 0));
+    IBuffer* target = BufferTable_Get(Arg_Trunc(args, 3));
     if (!source || !target) {
         Report("Illegal Source Buffer Index");
         return;
@@ -243,7 +241,7 @@ void F_BufferCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
         Report("Source and Destination buffers can't be the same");
         return;
     }
-    source->Copy(Int(args, 1), Int(args, 2), target, Int(args, 4));
+    source->Copy(Arg_Trunc(args, 1), Arg_Trunc(args, 2), target, Arg_Trunc(args, 4));
 }
 
 void F_BufferFill(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -252,7 +250,7 @@ void F_BufferFill(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     if (!CheckArgs(argc, args, "rrrrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Fill(Int(args, 1), Int(args, 4), Int(args, 2), &args[3], -1, true);
+    buffer->Fill(Arg_Trunc(args, 1), Arg_Trunc(args, 4), Arg_Trunc(args, 2), &args[3], -1, true);
 }
 
 void F_BufferGetSize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -279,7 +277,7 @@ void F_BufferResize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     if (!CheckArgs(argc, args, "rr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Resize(Int(args, 1));
+    buffer->Resize(Arg_Trunc(args, 1));
 }
 
 // ---- digests and Base64 ------------------------------------------------------------------------
@@ -290,7 +288,7 @@ void Digest(SValue* result, int32_t argc, SValue* args, void (IBuffer::*method)(
     if (!CheckArgs(argc, args, "rrr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    (buffer->*method)(result, Int(args, 1), Int(args, 2));
+    (buffer->*method)(result, Arg_Trunc(args, 1), Arg_Trunc(args, 2));
 }
 
 void F_BufferMD5(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -317,14 +315,14 @@ void F_BufferBase64DecodeExt(SValue* result, CInstance*, CInstance*, int32_t arg
     if (!CheckArgs(argc, args, "rsr")) return;
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
-    buffer->Base64Decode(args[1].str, Int(args, 2), -1);
+    buffer->Base64Decode(args[1].str, Arg_Trunc(args, 2), -1);
 }
 
 void F_BufferSizeof(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
-    SValue_SetReal(result, IBuffer_TypeSize(Int(args, 0)));
+    SValue_SetReal(result, IBuffer_TypeSize(Arg_Trunc(args, 0)));
 }
 
 // The buffer's aligned data address as a pointer value, for extension
@@ -348,7 +346,7 @@ IBuffer* SurfaceArgs(int32_t argc, SValue* args, const char* prefix)
     std::snprintf(message, sizeof message, "%sIllegal Buffer Index", prefix);
     IBuffer* buffer = BufferArg(args, 0, message);
     if (!buffer) return nullptr;
-    if (!Surface_Exists(Int(args, 1))) {
+    if (!Surface_Exists(Arg_Trunc(args, 1))) {
         std::snprintf(message, sizeof message, "%ssurface does not exist", prefix);
         Report(message);
         return nullptr;
@@ -360,14 +358,14 @@ void F_BufferGetSurface(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 {
     SValue_SetReal(result, -1.0);
     IBuffer* buffer = SurfaceArgs(argc, args, "Error in buffer_get_surface(): ");
-    if (buffer) buffer->GetSurface(Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4));
+    if (buffer) buffer->GetSurface(Arg_Trunc(args, 1), Arg_Trunc(args, 2), Arg_Trunc(args, 3), Arg_Trunc(args, 4));
 }
 
 void F_BufferSetSurface(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1.0);
     IBuffer* buffer = SurfaceArgs(argc, args, "Error in buffer_set_surface(): ");
-    if (buffer) buffer->SetSurface(Int(args, 1), Int(args, 3), Int(args, 4));
+    if (buffer) buffer->SetSurface(Arg_Trunc(args, 1), Arg_Trunc(args, 3), Arg_Trunc(args, 4));
 }
 
 // ---- vertex buffers ------------------------------------------------------------------------------
@@ -440,14 +438,14 @@ void F_BufferCreateFromVertexBuffer(SValue* result, CInstance*, CInstance*, int3
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr", prefix)) return;
     SVertexBufferBytes vb{};
-    if (!VertexSource(Int(args, 0), prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &vb))
+    if (!VertexSource(Arg_Trunc(args, 0), prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &vb))
         return;
-    int32_t alignment = Int(args, 2);
+    int32_t alignment = Arg_Trunc(args, 2);
     if (alignment < 1 || alignment > MAX_ALIGNMENT) {
         Report("buffer_create_from_vertex_buffer: Illegal alignment size");
         return;
     }
-    CreateFromVertices(result, vb, Int(args, 1), alignment, 0, vb.vertexCount);
+    CreateFromVertices(result, vb, Arg_Trunc(args, 1), alignment, 0, vb.vertexCount);
 }
 
 void F_BufferCreateFromVertexBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -456,16 +454,16 @@ void F_BufferCreateFromVertexBufferExt(SValue* result, CInstance*, CInstance*, i
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrrrr", prefix)) return;
     SVertexBufferBytes vb{};
-    if (!VertexSource(Int(args, 0), prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &vb))
+    if (!VertexSource(Arg_Trunc(args, 0), prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &vb))
         return;
-    int32_t alignment = Int(args, 2);
+    int32_t alignment = Arg_Trunc(args, 2);
     if (alignment < 1 || alignment > MAX_ALIGNMENT) {
         Report("buffer_create_from_vertex_buffer_ext: Illegal alignment size");
         return;
     }
-    int32_t first = Int(args, 3), count = Int(args, 4);
+    int32_t first = Arg_Trunc(args, 3), count = Arg_Trunc(args, 4);
     if (!VertexRange(vb, first, &count, prefix)) return;
-    CreateFromVertices(result, vb, Int(args, 1), alignment, first, count);
+    CreateFromVertices(result, vb, Arg_Trunc(args, 1), alignment, first, count);
 }
 
 void F_BufferCopyFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -474,14 +472,14 @@ void F_BufferCopyFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr", prefix)) return;
     SVertexBufferBytes vb{};
-    if (!VertexSource(Int(args, 0), prefix, "Illegal Vertex Buffer Index", "copy from", &vb)) return;
-    int32_t first = Int(args, 1), count = Int(args, 2);
+    if (!VertexSource(Arg_Trunc(args, 0), prefix, "Illegal Vertex Buffer Index", "copy from", &vb)) return;
+    int32_t first = Arg_Trunc(args, 1), count = Arg_Trunc(args, 2);
     if (!VertexRange(vb, first, &count, prefix)) return;
     IBuffer* target = BufferArg(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
     if (!target) return;
     int64_t bytes = (int64_t)count * vb.stride;
     if (bytes > INT32_MAX) return;
-    IBuffer_CopyFromMemory(target, vb.data + (int64_t)first * vb.stride, (int)bytes, 0, (int)bytes, Int(args, 4),
+    IBuffer_CopyFromMemory(target, vb.data + (int64_t)first * vb.stride, (int)bytes, 0, (int)bytes, Arg_Trunc(args, 4),
                            target->GetKind() == eBuffer_Grow || target->GetSize() == 0,
                            target->GetKind() == eBuffer_Wrap, false);
 }

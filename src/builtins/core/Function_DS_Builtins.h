@@ -35,7 +35,7 @@ void F_DsMapSecureSave(SValue* result, CInstance* self, CInstance* other, int32_
 void F_DsMapSecureLoad(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
 
 // The two forms of ds_grid_set and ds_grid_get. The checked forms check the
-// id and the cell; the unchecked ones (release mode) report nothing, but
+// id and the cell; the unchecked ones (release mode) report neither, but
 // still never touch a cell outside a grid that exists.
 void F_DsGridSet(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
 void F_DsGridGet(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);

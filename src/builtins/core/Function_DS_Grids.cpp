@@ -14,10 +14,8 @@ namespace {
 
 #define DS_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
-int32_t Rounded(const SValue* args, int32_t index) { return DS_RoundIndex(args[index].val); }
-
-CDS_Priority* PriorityArg(const SValue* args) { return DS_TableCheck(g_DSPriorities, DS_IndexFromArg(&args[0], false)); }
-CDS_Grid* GridArg(const SValue* args) { return DS_TableCheck(g_DSGrids, DS_IndexFromArg(&args[0], false)); }
+CDS_Priority* PriorityArg(const SValue* args) { return DS_TableCheck(g_DSPriorities, Arg_Round(args, 0)); }
+CDS_Grid* GridArg(const SValue* args) { return DS_TableCheck(g_DSGrids, Arg_Round(args, 0)); }
 
 // A copy of the value, or undefined for none (the find built-ins).
 void CopyOrUndefined(SValue* result, const SValue* stored)
@@ -30,15 +28,15 @@ void CopyOrUndefined(SValue* result, const SValue* stored)
 
 // ---- priority queues ----------------------------------------------------------------------
 
-DS_HANDLER(F_DsPriorityDestroy) { DS_ReleasePriority(DS_IndexFromArg(&args[0], false)); }
+DS_HANDLER(F_DsPriorityDestroy) { DS_ReleasePriority(Arg_Round(args, 0)); }
 DS_HANDLER(F_DsPriorityClear)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->Clear();
 }
 DS_HANDLER(F_DsPriorityCopy)
 {
-    CDS_Priority* t = DS_TableGet(g_DSPriorities, DS_IndexFromArg(&args[0], false));
-    CDS_Priority* s = DS_TableGet(g_DSPriorities, DS_IndexFromArg(&args[1], false));
+    CDS_Priority* t = DS_TableGet(g_DSPriorities, Arg_Round(args, 0));
+    CDS_Priority* s = DS_TableGet(g_DSPriorities, Arg_Round(args, 1));
     if (t && s)
         t->Assign(s);
     else
@@ -92,12 +90,12 @@ DS_HANDLER(F_DsPriorityRead) { DS_ReadText(g_DSPriorities, argc, args); }
 
 // ---- grids: whole grid ---------------------------------------------------------------------
 
-DS_HANDLER(F_DsGridCreate) { SValue_SetReal(result, DS_NewGrid(Rounded(args, 0), Rounded(args, 1))); }
-DS_HANDLER(F_DsGridDestroy) { DS_ReleaseGrid(DS_IndexFromArg(&args[0], false)); }
+DS_HANDLER(F_DsGridCreate) { SValue_SetReal(result, DS_NewGrid(Arg_Round(args, 0), Arg_Round(args, 1))); }
+DS_HANDLER(F_DsGridDestroy) { DS_ReleaseGrid(Arg_Round(args, 0)); }
 DS_HANDLER(F_DsGridCopy)
 {
-    CDS_Grid* t = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
-    CDS_Grid* s = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[1], false));
+    CDS_Grid* t = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
+    CDS_Grid* s = DS_TableGet(g_DSGrids, Arg_Round(args, 1));
     if (t && s)
         t->Assign(s);
     else
@@ -107,11 +105,11 @@ DS_HANDLER(F_DsGridResize)
 {
     CDS_Grid* g = GridArg(args);
     if (!g) return;
-    if (args[1].val <= 0.0 || args[2].val <= 0.0) {
+    if (Arg_Real(args, 1) <= 0.0 || Arg_Real(args, 2) <= 0.0) {
         Code_Error_Runtime("Error: Can not resize a grid with a dimension of 0\n", true);
         return;
     }
-    g->Resize(Rounded(args, 1), Rounded(args, 2));
+    g->Resize(Arg_Round(args, 1), Arg_Round(args, 2));
 }
 DS_HANDLER(F_DsGridWidth)
 {
@@ -132,10 +130,10 @@ DS_HANDLER(F_DsGridClear)
 // output console gets the bounds message; no run-time error.
 void CheckedSet(SValue* result, SValue* args, bool pre, bool post)
 {
-    int32_t id = DS_IndexFromArg(&args[0], false);
+    int32_t id = Arg_Round(args, 0);
     CDS_Grid* g = DS_TableCheck(g_DSGrids, id);
     if (!g) return;
-    int32_t x = Rounded(args, 1), y = Rounded(args, 2);
+    int32_t x = Arg_Round(args, 1), y = Arg_Round(args, 2);
     SValue* cell = g->GetCell(x, y);
     if (!cell) {
         g_OutputConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y,
@@ -151,8 +149,9 @@ DS_HANDLER(F_DsGridSetPost) { CheckedSet(result, args, false, true); }
 
 void CellOp(SValue* args, int operation)
 {
-    int32_t id = DS_IndexFromArg(&args[0], false);
-    if (CDS_Grid* g = DS_TableCheck(g_DSGrids, id)) g->CellOp(id, operation, Rounded(args, 1), Rounded(args, 2), &args[3]);
+    int32_t id = Arg_Round(args, 0);
+    if (CDS_Grid* g = DS_TableCheck(g_DSGrids, id))
+        g->CellOp(id, operation, Arg_Round(args, 1), Arg_Round(args, 2), &args[3]);
 }
 DS_HANDLER(F_DsGridAdd) { CellOp(args, DS_CELL_ADD); }
 DS_HANDLER(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
@@ -162,7 +161,8 @@ DS_HANDLER(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
 void RegionOp(SValue* args, int operation)
 {
     if (CDS_Grid* g = GridArg(args))
-        g->RegionOp(operation, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4), &args[5]);
+        g->RegionOp(operation, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4),
+                    &args[5]);
 }
 DS_HANDLER(F_DsGridSetRegion) { RegionOp(args, DS_CELL_SET); }
 DS_HANDLER(F_DsGridAddRegion) { RegionOp(args, DS_CELL_ADD); }
@@ -170,7 +170,8 @@ DS_HANDLER(F_DsGridMultiplyRegion) { RegionOp(args, DS_CELL_MULTIPLY); }
 
 void DiskOp(SValue* args, int operation)
 {
-    if (CDS_Grid* g = GridArg(args)) g->DiskOp(operation, args[1].val, args[2].val, args[3].val, &args[4]);
+    if (CDS_Grid* g = GridArg(args))
+        g->DiskOp(operation, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &args[4]);
 }
 DS_HANDLER(F_DsGridSetDisk) { DiskOp(args, DS_CELL_SET); }
 DS_HANDLER(F_DsGridAddDisk) { DiskOp(args, DS_CELL_ADD); }
@@ -178,14 +179,14 @@ DS_HANDLER(F_DsGridMultiplyDisk) { DiskOp(args, DS_CELL_MULTIPLY); }
 
 void GridRegionOp(SValue* args, int operation)
 {
-    CDS_Grid* t = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
-    CDS_Grid* s = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[1], false));
+    CDS_Grid* t = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
+    CDS_Grid* s = DS_TableGet(g_DSGrids, Arg_Round(args, 1));
     if (!t || !s) {
         DS_ReportMissing();
         return;
     }
-    t->GridRegionOp(operation, s, Rounded(args, 2), Rounded(args, 3), Rounded(args, 4), Rounded(args, 5),
-                    Rounded(args, 6), Rounded(args, 7));
+    t->GridRegionOp(operation, s, Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4), Arg_Round(args, 5),
+                    Arg_Round(args, 6), Arg_Round(args, 7));
 }
 DS_HANDLER(F_DsGridSetGridRegion) { GridRegionOp(args, DS_CELL_SET); }
 DS_HANDLER(F_DsGridAddGridRegion) { GridRegionOp(args, DS_CELL_ADD); }
@@ -201,23 +202,24 @@ using DiskFind = void (CDS_Grid::*)(SValue*, double, double, double, const SValu
 template <RectQuery Q>
 DS_HANDLER(F_DsGridRect)
 {
-    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4));
+    if (CDS_Grid* g = GridArg(args))
+        (g->*Q)(result, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4));
 }
 template <DiskQuery Q>
 DS_HANDLER(F_DsGridDisk)
 {
-    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, args[1].val, args[2].val, args[3].val);
+    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3));
 }
 template <RectFind Q>
 DS_HANDLER(F_DsGridRectFind)
 {
     if (CDS_Grid* g = GridArg(args))
-        (g->*Q)(result, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3), Rounded(args, 4), &args[5]);
+        (g->*Q)(result, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4), &args[5]);
 }
 template <DiskFind Q>
 DS_HANDLER(F_DsGridDiskFind)
 {
-    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, args[1].val, args[2].val, args[3].val, &args[4]);
+    if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &args[4]);
 }
 
 // ---- grids: order and text -----------------------------------------------------------------
@@ -238,7 +240,7 @@ DS_HANDLER(F_DsGridSort)
     if (argc != 3) return;
     for (int32_t i = 0; i < 3; ++i)
         if (args[i].kind != VALUE_REAL) return;
-    CDS_Grid* g = DS_TableCheck(g_DSGrids, DS_IndexFromArg(&args[0], true));
+    CDS_Grid* g = DS_TableCheck(g_DSGrids, Arg_Trunc(args, 0));
     if (!g) return;
     g->Sort(Real_ToInt32(args[1].val), args[2].val > 0.5 ? 1 : -1);
 }
@@ -255,26 +257,27 @@ void F_DsGridGet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     CDS_Grid* g = GridArg(args);
     if (!g) return;
-    int32_t x = Rounded(args, 1), y = Rounded(args, 2);
+    int32_t x = Arg_Round(args, 1), y = Arg_Round(args, 2);
     if (x < 0 || x >= g->m_Width) return;
     if (y < 0 || y >= g->m_Height) return;
     SValue_Assign(result, g->GetCell(x, y));
 }
 
 // Release mode: no report and no message. A grid or cell that does not exist
-// is skipped (the write does nothing, the read gives the preset real 0).
+// is skipped (the write does nothing, the read gives the preset real 0); an
+// id or index that is not a number still gets the argument report.
 void F_DsGridSetUnchecked(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    CDS_Grid* g = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
+    CDS_Grid* g = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
     if (!g) return;
-    if (SValue* cell = g->GetCell(Rounded(args, 1), Rounded(args, 2))) SValue_Assign(cell, &args[3]);
+    if (SValue* cell = g->GetCell(Arg_Round(args, 1), Arg_Round(args, 2))) SValue_Assign(cell, &args[3]);
 }
 
 void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    CDS_Grid* g = DS_TableGet(g_DSGrids, DS_IndexFromArg(&args[0], false));
+    CDS_Grid* g = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
     if (!g) return;
-    if (SValue* cell = g->GetCell(Rounded(args, 1), Rounded(args, 2))) SValue_Assign(result, cell);
+    if (SValue* cell = g->GetCell(Arg_Round(args, 1), Arg_Round(args, 2))) SValue_Assign(result, cell);
 }
 
 const SDSBuiltin g_DSGridBuiltins[] = {

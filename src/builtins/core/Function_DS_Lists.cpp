@@ -24,21 +24,19 @@ namespace {
 template <typename T>
 T* Arg(const SDSTable<T>& table, const SValue* args, int32_t index, bool truncate = false)
 {
-    return DS_TableCheck(table, DS_IndexFromArg(&args[index], truncate));
+    return DS_TableCheck(table, truncate ? Arg_Trunc(args, index) : Arg_Round(args, index));
 }
 
 // Both structures of a copy built-in; one report when either is missing.
 template <typename T>
 bool ArgPair(const SDSTable<T>& table, const SValue* args, T** target, T** source)
 {
-    *target = DS_TableGet(table, DS_IndexFromArg(&args[0], false));
-    *source = DS_TableGet(table, DS_IndexFromArg(&args[1], false));
+    *target = DS_TableGet(table, Arg_Round(args, 0));
+    *source = DS_TableGet(table, Arg_Round(args, 1));
     if (*target && *source) return true;
     DS_ReportMissing();
     return false;
 }
-
-int32_t Pos(const SValue* args, int32_t index) { return DS_RoundIndex(args[index].val); }
 
 void SetReal(SValue* result, double d) { SValue_SetReal(result, d); }
 
@@ -54,7 +52,7 @@ void CopyOrZero(SValue* result, const SValue* stored)
 // ---- stacks ----------------------------------------------------------------------------
 
 DS_HANDLER(F_DsStackCreate) { SetReal(result, DS_NewStack()); }
-DS_HANDLER(F_DsStackDestroy) { DS_ReleaseStack(DS_IndexFromArg(&args[0], false)); }
+DS_HANDLER(F_DsStackDestroy) { DS_ReleaseStack(Arg_Round(args, 0)); }
 DS_HANDLER(F_DsStackClear)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) s->Clear();
@@ -98,7 +96,7 @@ DS_HANDLER(F_DsStackRead) { DS_ReadText(g_DSStacks, argc, args); }
 
 // ---- queues ----------------------------------------------------------------------------
 
-DS_HANDLER(F_DsQueueDestroy) { DS_ReleaseQueue(DS_IndexFromArg(&args[0], false)); }
+DS_HANDLER(F_DsQueueDestroy) { DS_ReleaseQueue(Arg_Round(args, 0)); }
 DS_HANDLER(F_DsQueueClear)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) q->Clear();
@@ -143,7 +141,7 @@ DS_HANDLER(F_DsQueueRead) { DS_ReadText(g_DSQueues, argc, args); }
 // ---- lists -----------------------------------------------------------------------------
 
 DS_HANDLER(F_DsListCreate) { SetReal(result, DS_ListCreate()); }
-DS_HANDLER(F_DsListDestroy) { DS_ReleaseList(DS_IndexFromArg(&args[0], false), true); }
+DS_HANDLER(F_DsListDestroy) { DS_ReleaseList(Arg_Round(args, 0), true); }
 DS_HANDLER(F_DsListClear)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Clear();
@@ -173,15 +171,15 @@ DS_HANDLER(F_DsListAdd)
 }
 DS_HANDLER(F_DsListInsert)
 {
-    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Insert(Pos(args, 1), &args[2]);
+    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Insert(Arg_Round(args, 1), &args[2]);
 }
 DS_HANDLER(F_DsListReplace)
 {
-    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Replace(Pos(args, 1), &args[2]);
+    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Replace(Arg_Round(args, 1), &args[2]);
 }
 DS_HANDLER(F_DsListDelete)
 {
-    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Delete(Pos(args, 1));
+    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Delete(Arg_Round(args, 1));
 }
 DS_HANDLER(F_DsListFindIndex)
 {
@@ -191,7 +189,7 @@ DS_HANDLER(F_DsListFindValue)
 {
     CDS_List* l = Arg(g_DSLists, args, 0);
     if (!l) return;
-    SValue* v = l->GetItem(Pos(args, 1));
+    SValue* v = l->GetItem(Arg_Round(args, 1));
     if (v)
         DS_CopyWithoutMarks(result, v);
     else
@@ -204,7 +202,7 @@ void MarkListValue(SValue* result, SValue* args, uint32_t mark)
 {
     CDS_List* l = Arg(g_DSLists, args, 0);
     if (!l) return;
-    SValue* v = l->GetItem(Pos(args, 1));
+    SValue* v = l->GetItem(Arg_Round(args, 1));
     if (!v) {
         SValue_SetUndefined(result);
         return;
@@ -216,7 +214,7 @@ DS_HANDLER(F_DsListMarkAsList) { MarkListValue(result, args, VALUE_FLAG_DSLIST);
 DS_HANDLER(F_DsListMarkAsMap) { MarkListValue(result, args, VALUE_FLAG_DSMAP); }
 DS_HANDLER(F_DsListSort)
 {
-    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Sort(args[1].val >= 0.5);
+    if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Sort(Arg_Bool(args, 1));
 }
 DS_HANDLER(F_DsListShuffle)
 {
@@ -233,7 +231,7 @@ void ListSet(SValue* args, SValue* previous)
 {
     CDS_List* l = Arg(g_DSLists, args, 0);
     if (!l) return;
-    int32_t pos = Pos(args, 1);
+    int32_t pos = Arg_Round(args, 1);
     if (pos < 0) return;
     l->Set(pos, &args[2], previous);
 }
@@ -245,7 +243,7 @@ DS_HANDLER(F_DsListSetPre)
     SValue written = SValue_Real(0.0);
     SValue_Assign(&written, &args[2]);
     ListSet(args, nullptr);
-    if (DS_TableGet(g_DSLists, DS_IndexFromArg(&args[0], false)) && Pos(args, 1) >= 0)
+    if (DS_TableGet(g_DSLists, Arg_Round(args, 0)) && Arg_Round(args, 1) >= 0)
         SValue_Assign(result, &written);
     SValue_Free(&written);
 }
@@ -258,14 +256,14 @@ DS_HANDLER(F_DsMapCreate)
     if (argc >= 1) {
         // A native caller's bucket count; one that is not a power of two of
         // at least 1 (the table masks hashes with count - 1) keeps the default.
-        int32_t n = Real_ToInt32(args[0].val);
+        int32_t n = Arg_Trunc(args, 0);
         if (n >= 1 && (n & (n - 1)) == 0) buckets = n;
     }
     int32_t id = DS_AllocMapSlot();
     g_DSMaps.slots[id] = new CDS_Map(buckets);
     SetReal(result, id);
 }
-DS_HANDLER(F_DsMapDestroy) { DS_ReleaseMap(DS_IndexFromArg(&args[0], false), true); }
+DS_HANDLER(F_DsMapDestroy) { DS_ReleaseMap(Arg_Round(args, 0), true); }
 DS_HANDLER(F_DsMapClear)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) m->Clear();

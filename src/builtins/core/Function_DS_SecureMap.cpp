@@ -92,7 +92,7 @@ void F_DsMapSecureSave(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     DS_SecureMapHeader(header);
 
     SValue json = SValue_Real(0.0);
-    Json_EncodeMap(DS_IndexFromArg(&args[0], false), &json);
+    Json_EncodeMap(Arg_Round(args, 0), &json);
     const char* text = SValue_IsString(&json) && json.str ? json.str : kEmptyJson;
     int32_t length = (int32_t)std::strlen(text);
 

@@ -1,6 +1,7 @@
 #include "builtins/core/Function_Data_Structures.h"
 
 #include "base/DS_Common.h"
+#include "script/Code_Args.h"
 
 void F_DsQueueCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
@@ -14,7 +15,7 @@ void F_DsPriorityCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*
 
 void F_DsSetPrecision(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 1) DS_StoreEpsilon(args[0].val);
+    if (argc >= 1) DS_StoreEpsilon(Arg_Real(args, 0));
     SValue_SetReal(result, 0.0);
 }
 
@@ -22,8 +23,8 @@ void F_DsExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* ar
 {
     bool exists = false;
     if (argc >= 2) {
-        int32_t id = DS_IndexFromArg(&args[0], false);
-        switch (DS_IndexFromArg(&args[1], false)) {
+        int32_t id = Arg_Round(args, 0);
+        switch (Arg_Round(args, 1)) {
         case DS_TYPE_MAP: exists = DS_TableGet(g_DSMaps, id) != nullptr; break;
         case DS_TYPE_LIST: exists = DS_TableGet(g_DSLists, id) != nullptr; break;
         case DS_TYPE_STACK: exists = DS_TableGet(g_DSStacks, id) != nullptr; break;

@@ -45,7 +45,6 @@ bool Build(std::tm* tm, bool local, int64_t* seconds)
 }
 
 void SetReal(SValue* result, double d) { SValue_SetReal(result, d); }
-double Num(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i); }
 
 // The value of a built calendar time, reporting a conversion that fails.
 double BuildValue(std::tm* tm)
@@ -69,13 +68,13 @@ void F_DateCreateDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, 
 {
     if (argc < 6) return;
     std::tm tm{};
-    int32_t year = Real_RoundToInt32(Num(args, 0)) - 1900;
+    int32_t year = Arg_RoundOrZero(args, 0) - 1900;
     tm.tm_year = year < 0 ? 0 : year;
-    tm.tm_mon = Real_ToInt32(Num(args, 1)) - 1;
-    tm.tm_mday = Real_ToInt32(Num(args, 2));
-    tm.tm_hour = Real_ToInt32(Num(args, 3));
-    tm.tm_min = Real_ToInt32(Num(args, 4));
-    tm.tm_sec = Real_ToInt32(Num(args, 5));
+    tm.tm_mon = Arg_TruncOrZero(args, 1) - 1;
+    tm.tm_mday = Arg_TruncOrZero(args, 2);
+    tm.tm_hour = Arg_TruncOrZero(args, 3);
+    tm.tm_min = Arg_TruncOrZero(args, 4);
+    tm.tm_sec = Arg_TruncOrZero(args, 5);
     SetReal(result, BuildValue(&tm));
 }
 
@@ -83,9 +82,9 @@ void F_DateCreateDate(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 {
     if (argc < 3) return;
     std::tm tm{};
-    tm.tm_year = Real_RoundToInt32(Num(args, 0)) - 1900;
-    tm.tm_mon = Real_RoundToInt32(Num(args, 1)) - 1;
-    tm.tm_mday = Real_RoundToInt32(Num(args, 2));
+    tm.tm_year = Arg_RoundOrZero(args, 0) - 1900;
+    tm.tm_mon = Arg_RoundOrZero(args, 1) - 1;
+    tm.tm_mday = Arg_RoundOrZero(args, 2);
     SetReal(result, BuildValue(&tm));
 }
 
@@ -98,9 +97,9 @@ void F_DateCreateTime(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     tm.tm_year = -1;
     tm.tm_mon = 11;
     tm.tm_mday = 30;
-    tm.tm_hour = Real_RoundToInt32(Num(args, 0));
-    tm.tm_min = Real_RoundToInt32(Num(args, 1));
-    tm.tm_sec = Real_RoundToInt32(Num(args, 2));
+    tm.tm_hour = Arg_RoundOrZero(args, 0);
+    tm.tm_min = Arg_RoundOrZero(args, 1);
+    tm.tm_sec = Arg_RoundOrZero(args, 2);
     SetReal(result, BuildValue(&tm));
 }
 
@@ -151,8 +150,8 @@ void F_DateInc(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* arg
     SetReal(result, -1.0);
     if (argc < 2) return;
     std::tm tm;
-    if (!Date_BreakDown(Num(args, 0), false, &tm)) return;
-    double amount = Num(args, 1);
+    if (!Date_BreakDown(Arg_RealOrZero(args, 0), false, &tm)) return;
+    double amount = Arg_RealOrZero(args, 1);
     int32_t rounded = Real_RoundToInt32(amount);
     switch (Field) {
     case FIELD_YEAR: tm.tm_year += rounded; break;
@@ -177,7 +176,7 @@ void F_DateGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* arg
 {
     SetReal(result, -1.0);
     std::tm tm;
-    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) return;
     int32_t v = 0;
     switch (What) {
     case GET_YEAR: v = tm.tm_year + 1900; break;
@@ -197,7 +196,7 @@ void F_DateOfYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 {
     SetReal(result, 0.0);
     std::tm tm;
-    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) return;
     int64_t seconds = Date_SecondsIntoYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     // The day count starts at 1 for 1 January; the others at 0.
     SetReal(result, (double)(seconds / Divisor + (Divisor == 86400 ? 1 : 0)));
@@ -211,7 +210,7 @@ constexpr double SPAN_MONTH = 0.03285420944558522;
 void Span(SValue* result, int32_t argc, SValue* args, double factor)
 {
     if (argc < 2) return;
-    SetReal(result, std::fabs(Num(args, 0) - Num(args, 1)) * factor);
+    SetReal(result, std::fabs(Arg_RealOrZero(args, 0) - Arg_RealOrZero(args, 1)) * factor);
 }
 void F_DateYearSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, SPAN_YEAR); }
 void F_DateMonthSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, SPAN_MONTH); }
@@ -236,23 +235,23 @@ double TimePart(double v)
 
 void F_DateCompareDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 2) SetReal(result, Compare(Num(args, 0), Num(args, 1)));
+    if (argc >= 2) SetReal(result, Compare(Arg_RealOrZero(args, 0), Arg_RealOrZero(args, 1)));
 }
 void F_DateCompareDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 2) SetReal(result, Compare(Real_ToInt32(Num(args, 0)), Real_ToInt32(Num(args, 1))));
+    if (argc >= 2) SetReal(result, Compare(Arg_TruncOrZero(args, 0), Arg_TruncOrZero(args, 1)));
 }
 void F_DateCompareTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 2) SetReal(result, Compare(TimePart(Num(args, 0)), TimePart(Num(args, 1))));
+    if (argc >= 2) SetReal(result, Compare(TimePart(Arg_RealOrZero(args, 0)), TimePart(Arg_RealOrZero(args, 1))));
 }
 void F_DateDateOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 1) SetReal(result, Real_ToInt32(Num(args, 0)));
+    if (argc >= 1) SetReal(result, Arg_TruncOrZero(args, 0));
 }
 void F_DateTimeOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 1) SetReal(result, TimePart(Num(args, 0)));
+    if (argc >= 1) SetReal(result, TimePart(Arg_RealOrZero(args, 0)));
 }
 
 // ---- text ------------------------------------------------------------------------------
@@ -262,7 +261,7 @@ void F_DateTimeOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 void DateString(SValue* result, int32_t argc, SValue* args, const char* format)
 {
     std::tm tm;
-    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) {
+    if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) {
         SValue_SetString(result, "invalid time");
         return;
     }
@@ -283,32 +282,34 @@ void F_DateTimeString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) {
 void F_DateDaysInMonth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     std::tm tm;
-    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) return;
     SetReal(result, DaysInMonth(tm.tm_mon, tm.tm_year + 1900));
 }
 void F_DateDaysInYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     std::tm tm;
-    bool leap = argc >= 1 && Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm) && Date_IsLeapYear(tm.tm_year + 1900);
+    bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) &&
+                Date_IsLeapYear(tm.tm_year + 1900);
     SetReal(result, leap ? 366.0 : 365.0);
 }
 void F_DateLeapYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     std::tm tm;
-    bool leap = argc >= 1 && Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm) && Date_IsLeapYear(tm.tm_year + 1900);
+    bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) &&
+                Date_IsLeapYear(tm.tm_year + 1900);
     SetReal(result, leap ? 1.0 : 0.0);
 }
 void F_DateIsToday(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     std::tm tm;
-    if (argc < 1 || !Date_BreakDown(Num(args, 0), g_DateUseLocalTime != 0, &tm)) return;
+    if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) return;
     std::tm now = Date_GetCurrentTime();
     bool same = tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon && tm.tm_yday == now.tm_yday;
     SetReal(result, same ? 1.0 : 0.0);
 }
 void F_DateSetTimezone(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc >= 1) g_DateUseLocalTime = Real_RoundToInt32(Num(args, 0)) == 0 ? 1 : 0;
+    if (argc >= 1) g_DateUseLocalTime = Arg_RoundOrZero(args, 0) == 0 ? 1 : 0;
 }
 void F_DateGetTimezone(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {

@@ -1,8 +1,8 @@
 // The external-call built-ins: define, call and free functions of native
 // libraries through the external-call layer. They are registered only while
 // external calls are allowed.
-#include "base/RealConvert.h"
 #include "builtins/core/Function_Misc.h"
+#include "script/Code_Args.h"
 #include "script/ExtDLL.h"
 #include "script/VM_Error.h"
 
@@ -12,12 +12,8 @@ namespace {
 // refused like any other failed definition.
 bool TextArgs(const SValue* args)
 {
-    for (int i = 0; i < 2; ++i)
-        if ((args[i].kind & VALUE_KIND_MASK) != VALUE_STRING || args[i].str == nullptr) return false;
-    return true;
+    return Arg_StringOrNull(args, 0) && Arg_StringOrNull(args, 1);
 }
-
-int32_t Rounded(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
 
 void Define(SValue* result, const SValue* args, int32_t callKind, int32_t n, const int32_t* kinds, int32_t resultType)
 {
@@ -33,8 +29,8 @@ void DefineTyped(SValue* result, int32_t argc, const SValue* args)
 {
     if (argc < N + 3) return;
     int32_t kinds[EXTDLL_MAX_ARGS] = {};
-    for (int i = 0; i < N; ++i) kinds[i] = Rounded(args, 2 + i) == 1 ? EXTDLL_KIND_STRING : EXTDLL_KIND_REAL;
-    Define(result, args, 0, N, kinds, Rounded(args, 2 + N));
+    for (int i = 0; i < N; ++i) kinds[i] = Arg_RoundOrZero(args, 2 + i) == 1 ? EXTDLL_KIND_STRING : EXTDLL_KIND_REAL;
+    Define(result, args, 0, N, kinds, Arg_RoundOrZero(args, 2 + N));
 }
 
 // The fixed forms of N = 5..8 real arguments: path, name, result type.
@@ -43,14 +39,14 @@ void DefineReals(SValue* result, int32_t argc, const SValue* args)
 {
     if (argc < 3) return;
     int32_t kinds[EXTDLL_MAX_ARGS] = {};
-    Define(result, args, 0, N, kinds, Rounded(args, 2));
+    Define(result, args, 0, N, kinds, Arg_RoundOrZero(args, 2));
 }
 
 } // namespace
 
 void F_ExternalDefine(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    int32_t n = argc >= 5 ? Rounded(args, 4) : -1;
+    int32_t n = argc >= 5 ? Arg_RoundOrZero(args, 4) : -1;
     if (argc < 5 || n < 0 || argc != 5 + n) {
         Code_Error_Runtime("Wrong number of arguments to external_define()", false);
         return;
@@ -61,14 +57,14 @@ void F_ExternalDefine(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     }
     int32_t kinds[EXTDLL_MAX_ARGS] = {};
     for (int32_t i = 0; i < n; ++i) {
-        int32_t type = Rounded(args, 5 + i);
+        int32_t type = Arg_RoundOrZero(args, 5 + i);
         if (n > 4 && type != 0) {
             Code_Error_Runtime("DLL functions with more than 4 arguments cannot have string arguments", false);
             return;
         }
         kinds[i] = type == 1 ? EXTDLL_KIND_STRING : EXTDLL_KIND_REAL;
     }
-    Define(result, args, Rounded(args, 2), n, kinds, Rounded(args, 3));
+    Define(result, args, Arg_RoundOrZero(args, 2), n, kinds, Arg_RoundOrZero(args, 3));
 }
 
 void F_ExternalDefine0(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<0>(r, c, a); }
@@ -87,7 +83,7 @@ void F_ExternalDefine8(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) 
 void F_ExternalCall(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 1 || argc - 1 > EXTDLL_MAX_ARGS) return;
-    ExtDLL_Call(Rounded(args, 0), argc - 1, args + 1, result);
+    ExtDLL_Call(Arg_RoundOrZero(args, 0), argc - 1, args + 1, result);
 }
 
 void F_ExternalCallN(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
@@ -97,6 +93,6 @@ void F_ExternalCallN(SValue* result, CInstance* self, CInstance* other, int32_t 
 
 void F_ExternalFree(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    if (argc < 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_STRING || args[0].str == nullptr) return;
-    ExtDLL_Free(args[0].str);
+    const char* name = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
+    if (name) ExtDLL_Free(name);
 }

@@ -52,8 +52,6 @@ int32_t g_TextInUse[FILE_MAX_HANDLES];
 
 void Report(const char* message) { Function_Error(false, "%s", message); }
 
-int32_t ArgRound(const SValue* args, int32_t i) { return Real_RoundToInt32(Function_ArgReal(args, i)); }
-
 bool ValidBinary(int32_t h) { return h >= 1 && h < FILE_MAX_HANDLES && g_BinaryInUse[h] == 1; }
 
 int32_t FreeBinarySlot()
@@ -73,7 +71,7 @@ int32_t FreeTextSlot()
 // The text handle h when it is open in the wanted state, else null.
 SFOpenFile* TextHandle(const SValue* args, int32_t state)
 {
-    int32_t h = ArgRound(args, 0);
+    int32_t h = Arg_Round(args, 0);
     if (h < 1 || h >= FILE_MAX_HANDLES || g_TextInUse[h] != state) return nullptr;
     return g_TextFiles[h].file;
 }
@@ -96,7 +94,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
 
     char path[MAP_PATH_SIZE];
     File_ChooseReadPath(path, sizeof path, name, true);
-    int32_t mode = ArgRound(args, 1);
+    int32_t mode = Arg_Round(args, 1);
     const char* letters = mode == 0 ? "rb" : (mode == 1 ? "wb" : "rw");
     if (mode != 0 && mode != 1) mode = 2;
     if (mode != 0) File_EnsureDirectory(path);
@@ -114,7 +112,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
 
 void F_FileBinRewrite(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    int32_t h = ArgRound(args, 0);
+    int32_t h = Arg_Round(args, 0);
     if (!ValidBinary(h)) {
         Report("Trying to rewrite unopened file.");
         return;
@@ -128,7 +126,7 @@ void F_FileBinRewrite(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 
 void F_FileBinClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    int32_t h = ArgRound(args, 0);
+    int32_t h = Arg_Round(args, 0);
     if (!ValidBinary(h)) {
         Report("Trying to close unopened file.");
         return;
@@ -143,7 +141,7 @@ void F_FileBinClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 // The open binary file of handle argument 0, or null after reporting.
 SBinaryFile* OpenBinary(const SValue* args)
 {
-    int32_t h = ArgRound(args, 0);
+    int32_t h = Arg_Round(args, 0);
     if (!ValidBinary(h)) {
         Report("File is not opened.");
         return nullptr;
@@ -168,7 +166,7 @@ void F_FileBinSize(SValue* result, CInstance*, CInstance*, int32_t, SValue* args
 
 void F_FileBinSeek(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    if (SBinaryFile* f = OpenBinary(args)) FOpen_Seek(f->file, ArgRound(args, 1), 0);
+    if (SBinaryFile* f = OpenBinary(args)) FOpen_Seek(f->file, Arg_Round(args, 1), 0);
 }
 
 void F_FileBinReadByte(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
@@ -187,7 +185,7 @@ void F_FileBinWriteByte(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SBinaryFile* f = OpenBinary(args);
     if (!f || f->mode == 0) return;
-    uint8_t byte = (uint8_t)(ArgRound(args, 1) & 0xFF);
+    uint8_t byte = (uint8_t)(Arg_Round(args, 1) & 0xFF);
     FOpen_Write(&byte, 1, 1, f->file);
 }
 
@@ -283,7 +281,7 @@ void F_FileTextOpenForWriting(SValue* result, CInstance*, CInstance*, int32_t ar
 
 void F_FileTextClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    int32_t h = ArgRound(args, 0);
+    int32_t h = Arg_Round(args, 0);
     if (h < 1 || h >= FILE_MAX_HANDLES) {
         Report("Trying to close text file that has not been opened.");
         return;
@@ -385,7 +383,7 @@ void F_FileTextWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
     SFOpenFile* f = WritingHandle(args);
     if (!f) return;
     char text[64];
-    std::snprintf(text, sizeof text, "%g ", Function_ArgReal(args, 1));
+    std::snprintf(text, sizeof text, "%g ", Arg_Real(args, 1));
     FOpen_WriteText(f, text);
 }
 
@@ -526,7 +524,7 @@ void F_FileWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 {
     FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.");
     if (!f) return;
-    std::fprintf(f, "%10.4f", Function_ArgReal(args, 0));
+    std::fprintf(f, "%10.4f", Arg_Real(args, 0));
 }
 
 void F_FileWriteLn(SValue*, CInstance*, CInstance*, int32_t, SValue*)

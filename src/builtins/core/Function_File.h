@@ -12,12 +12,12 @@
 #include <cstdint>
 
 #include "base/Value.h"
+#include "script/Code_Args.h"
 
 // The text of string argument i; null when it is missing or not a string.
 inline const char* File_StringArg(const SValue* args, int32_t argc, int32_t i)
 {
-    if (i >= argc || !SValue_IsString(&args[i])) return nullptr;
-    return args[i].str;
+    return i < argc ? Arg_StringOrNull(args, i) : nullptr;
 }
 
 // Handle tables: 32 slots each. Binary handles are 1..31; text handles are

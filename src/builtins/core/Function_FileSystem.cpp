@@ -15,7 +15,6 @@
 #include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "builtins/core/Function_Math.h"
 #include "base/Common.h"
 #include "runner/CommandLine.h"
@@ -152,7 +151,7 @@ void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     LoadSave_MapSavePath(savePattern, sizeof savePattern, pattern);
     LoadSave_MapLoadPath(gamePattern, sizeof gamePattern, pattern);
     FileFind_Collect(nullptr, savePattern[0] ? savePattern : nullptr, gamePattern[0] ? gamePattern : nullptr,
-                     Function_ArgReal(args, 1), AddFoundName);
+                     Arg_Real(args, 1), AddFoundName);
     if (g_FoundNames.count == 0) return;
     g_FindActive = true;
     g_FoundNames.index = 0;
@@ -269,7 +268,7 @@ void F_ExecuteProgram(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 {
     const char* program = File_StringArg(args, argc, 0);
     const char* arguments = File_StringArg(args, argc, 1);
-    bool wait = argc > 2 && Function_ArgReal(args, 2) >= 0.5;
+    bool wait = argc > 2 && Arg_Bool(args, 2);
     char* folder = FileM_GetCurrentDirectory();
     bool started = program && FileM_RunProcess(program, arguments ? arguments : "", folder, wait);
     MemoryManager_Free(folder);
@@ -306,7 +305,7 @@ void F_ParameterCount(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 
 void F_ParameterString(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    int32_t n = Real_RoundToInt32(Function_ArgReal(args, 0));
+    int32_t n = Arg_Round(args, 0);
     if (n >= 0 && n < g_CommandArgs.count) SValue_SetString(result, g_CommandArgs.args[n]);
     else SetNoText(result);
 }

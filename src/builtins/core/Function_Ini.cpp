@@ -7,7 +7,7 @@
 
 #include "base/IniFile.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
+#include "script/Code_Args.h"
 #include "builtins/core/Function_Math.h"
 #include "script/Code_Function.h"
 
@@ -113,7 +113,7 @@ void F_IniReadString(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
         SValue_SetString(result, args[2].str);
     } else {
         char text[32];
-        std::snprintf(text, sizeof text, "%d", Real_ToInt32(Function_ArgReal(args, 2)));
+        std::snprintf(text, sizeof text, "%d", Arg_Trunc(args, 2));
         SValue_SetString(result, text);
     }
 }
@@ -127,7 +127,7 @@ void F_IniReadReal(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
         Function_Error(false, "ini_read_real wrong type of arguments");
         return;
     }
-    SValue_SetReal(result, File_IniReadReal(section, key, Function_ArgReal(args, 2)));
+    SValue_SetReal(result, File_IniReadReal(section, key, Arg_Real(args, 2)));
 }
 
 void F_IniWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -153,7 +153,7 @@ void F_IniWriteReal(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
         Function_Error(false, "Wrong argument types for ini_write_real");
         return;
     }
-    File_IniWriteReal(section, key, Function_ArgReal(args, 2));
+    File_IniWriteReal(section, key, Arg_Real(args, 2));
 }
 
 void F_IniKeyExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -210,7 +210,7 @@ void F_RegistryWriteReal(SValue*, CInstance*, CInstance*, int32_t argc, SValue* 
     const char* name = File_StringArg(args, argc, 0);
     if (!name || argc < 2) return;
     char text[512];
-    std::snprintf(text, sizeof text, "%f", Function_ArgReal(args, 1));
+    std::snprintf(text, sizeof text, "%f", Arg_Real(args, 1));
     Registry_SetValue(FindOrAppend(name), text);
 }
 

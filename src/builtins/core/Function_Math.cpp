@@ -28,8 +28,6 @@ constexpr double LENGTHDIR_SNAP = (double)0.0001f;
 // beyond the single range become infinities (IEEE 754 conversion).
 inline double Single(double v) { return (double)(float)v; }
 
-inline double Arg(const SValue* args, int32_t i) { return Function_ArgReal(args, i); }
-
 void SetBool(SValue* result, bool b) { SValue_SetReal(result, b ? 1.0 : 0.0); }
 
 // ---- type tests --------------------------------------------------------------------------------
@@ -127,12 +125,12 @@ void F_ArraySet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 
 void F_Random(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, Common_RandomReal(1.0) * Arg(args, 0));
+    SValue_SetReal(result, Common_RandomReal(1.0) * Arg_Real(args, 0));
 }
 
 void F_RandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double a = Arg(args, 0), b = Arg(args, 1);
+    double a = Arg_Real(args, 0), b = Arg_Real(args, 1);
     double lo = a < b ? a : b;
     double width = a < b ? b - a : a - b;
     SValue_SetReal(result, Common_RandomReal(1.0) * width + lo);
@@ -140,14 +138,14 @@ void F_RandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args
 
 void F_IRandom(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x = Arg(args, 0);
+    double x = Arg_Real(args, 0);
     double s = x < 0 ? -1.0 : 1.0;
     SValue_SetReal(result, (double)Math_RandomInt64(Real_ToInt64(x + s)));
 }
 
 void F_IRandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double a = Arg(args, 0), b = Arg(args, 1);
+    double a = Arg_Real(args, 0), b = Arg_Real(args, 1);
     double lo, width;
     if (a < b) {
         lo = a;
@@ -163,7 +161,7 @@ void F_IRandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
 
 void F_RandomSetSeed(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    Common_SeedRandom((int32_t)Real_ToUInt32Wrap(Arg(args, 0)));
+    Common_SeedRandom((int32_t)Real_ToUInt32Wrap(Arg_Real(args, 0)));
 }
 
 void F_RandomGetSeed(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
@@ -190,21 +188,27 @@ void F_Choose(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
 
 void F_Abs(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, std::fabs(Single(Arg(args, 0))));
+    SValue_SetReal(result, std::fabs(Single(Arg_Real(args, 0))));
 }
 
 void F_Round(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     // Halves go to the even neighbour; outside 32 bits the x86 result, -2^31.
-    SValue_SetReal(result, Real_RoundToInt32(Arg(args, 0)));
+    SValue_SetReal(result, Arg_Round(args, 0));
 }
 
-void F_Floor(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::floor(Arg(args, 0))); }
-void F_Ceil(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::ceil(Arg(args, 0))); }
+void F_Floor(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::floor(Arg_Real(args, 0)));
+}
+void F_Ceil(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::ceil(Arg_Real(args, 0)));
+}
 
 void F_Sign(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x = Arg(args, 0);
+    double x = Arg_Real(args, 0);
     // A NaN compares as "below" here, as the x87 comparison this mirrors did.
     SValue_SetReal(result, (std::isnan(x) || x < 0) ? -1.0 : (x == 0 ? 0.0 : 1.0));
 }
@@ -212,12 +216,12 @@ void F_Sign(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 void F_Frac(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     double whole;
-    SValue_SetReal(result, std::modf(Arg(args, 0), &whole));
+    SValue_SetReal(result, std::modf(Arg_Real(args, 0), &whole));
 }
 
 void F_Sqrt(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x = Arg(args, 0);
+    double x = Arg_Real(args, 0);
     if (x < 0) {
         Function_Error(false, "Cannot apply sqrt to negative number.");
         return;
@@ -227,33 +231,42 @@ void F_Sqrt(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 void F_Sqr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x = Arg(args, 0);
+    double x = Arg_Real(args, 0);
     SValue_SetReal(result, x * x);
 }
 
-void F_Exp(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::exp(Arg(args, 0))); }
-void F_Ln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::log(Arg(args, 0))); }
+void F_Exp(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::exp(Arg_Real(args, 0)));
+}
+void F_Ln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::log(Arg_Real(args, 0)));
+}
 void F_Log2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, std::log(Arg(args, 0)) / std::log(2.0));
+    SValue_SetReal(result, std::log(Arg_Real(args, 0)) / std::log(2.0));
 }
-void F_Log10(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { SValue_SetReal(result, std::log10(Arg(args, 0))); }
+void F_Log10(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+{
+    SValue_SetReal(result, std::log10(Arg_Real(args, 0)));
+}
 void F_Power(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, std::pow(Arg(args, 0), Arg(args, 1)));
+    SValue_SetReal(result, std::pow(Arg_Real(args, 0), Arg_Real(args, 1)));
 }
 void F_Logn(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     // The first argument is the base.
-    SValue_SetReal(result, std::log(Arg(args, 1)) / std::log(Arg(args, 0)));
+    SValue_SetReal(result, std::log(Arg_Real(args, 1)) / std::log(Arg_Real(args, 0)));
 }
 void F_DegToRad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, Arg(args, 0) * PI_F / 180.0);
+    SValue_SetReal(result, Arg_Real(args, 0) * PI_F / 180.0);
 }
 void F_RadToDeg(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, Arg(args, 0) * 180.0 / PI_F);
+    SValue_SetReal(result, Arg_Real(args, 0) * 180.0 / PI_F);
 }
 
 template <bool Max>
@@ -279,7 +292,7 @@ void F_Mean(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc <= 0) return;
     double sum = 0;
-    for (int32_t i = 0; i < argc; i++) sum += Arg(args, i);
+    for (int32_t i = 0; i < argc; i++) sum += Arg_Real(args, i);
     SValue_SetReal(result, sum / argc);
 }
 
@@ -291,7 +304,7 @@ void F_Median(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
     double stackValues[16];
     double* v = argc <= 16 ? stackValues : new double[(size_t)argc];
     for (int32_t i = 0; i < argc; i++) {
-        double x = Arg(args, i);
+        double x = Arg_Real(args, i);
         int32_t j = i;
         while (j > 0 && x < v[j - 1]) {
             v[j] = v[j - 1];
@@ -306,7 +319,7 @@ void F_Median(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
 void F_Clamp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc != 3) return;
-    double r = Arg(args, 0), a = Arg(args, 1), b = Arg(args, 2);
+    double r = Arg_Real(args, 0), a = Arg_Real(args, 1), b = Arg_Real(args, 2);
     if (r < a) r = a;
     if (b < r) r = b;
     SValue_SetReal(result, r);
@@ -315,7 +328,7 @@ void F_Clamp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 void F_Lerp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc != 3) return;
-    double a = Arg(args, 0), b = Arg(args, 1), t = Arg(args, 2);
+    double a = Arg_Real(args, 0), b = Arg_Real(args, 1), t = Arg_Real(args, 2);
     SValue_SetReal(result, (b - a) * t + a);
 }
 
@@ -338,20 +351,20 @@ double Tan(double x) { return std::tan(x); }
 template <MathFn Fn>
 void F_TrigRad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, NearZero(Single(Fn(Single(Arg(args, 0))))));
+    SValue_SetReal(result, NearZero(Single(Fn(Single(Arg_Real(args, 0))))));
 }
 
 template <MathFn Fn>
 void F_TrigDeg(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, NearZero(Single(Fn(DegreesToRadiansSingle(Arg(args, 0))))));
+    SValue_SetReal(result, NearZero(Single(Fn(DegreesToRadiansSingle(Arg_Real(args, 0))))));
 }
 
 // arcsin and arccos: the argument must lie in [-1, 1] once in single precision.
 template <bool Cosine, bool Degrees>
 void F_ArcSinCos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x = Single(Arg(args, 0));
+    double x = Single(Arg_Real(args, 0));
     if (x < -1.0 || x > 1.0) {
         Function_Error(false, Cosine ? "Error in function arccos()." : "Error in function arcsin().");
         return;
@@ -363,14 +376,14 @@ void F_ArcSinCos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 template <bool Degrees>
 void F_ArcTan(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double r = Single(std::atan(Single(Arg(args, 0))));
+    double r = Single(std::atan(Single(Arg_Real(args, 0))));
     SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
 }
 
 template <bool Degrees>
 void F_ArcTan2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double r = Single(std::atan2(Single(Arg(args, 0)), Single(Arg(args, 1))));
+    double r = Single(std::atan2(Single(Arg_Real(args, 0)), Single(Arg_Real(args, 1))));
     SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
 }
 
@@ -378,45 +391,45 @@ void F_ArcTan2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 void F_PointDistance(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double dx = Single(Arg(args, 2)) - Single(Arg(args, 0));
-    double dy = Single(Arg(args, 3)) - Single(Arg(args, 1));
+    double dx = Single(Arg_Real(args, 2)) - Single(Arg_Real(args, 0));
+    double dy = Single(Arg_Real(args, 3)) - Single(Arg_Real(args, 1));
     SValue_SetReal(result, Single(std::sqrt(Single(dx * dx + dy * dy))));
 }
 
 void F_PointDistance3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double dx = Single(Arg(args, 3)) - Single(Arg(args, 0));
-    double dy = Single(Arg(args, 4)) - Single(Arg(args, 1));
-    double dz = Single(Arg(args, 5)) - Single(Arg(args, 2));
+    double dx = Single(Arg_Real(args, 3)) - Single(Arg_Real(args, 0));
+    double dy = Single(Arg_Real(args, 4)) - Single(Arg_Real(args, 1));
+    double dz = Single(Arg_Real(args, 5)) - Single(Arg_Real(args, 2));
     SValue_SetReal(result, Single(std::sqrt(Single(dx * dx + dy * dy + dz * dz))));
 }
 
 void F_PointDirection(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, Math_PointDirection((float)Arg(args, 0), (float)Arg(args, 1), (float)Arg(args, 2),
-                                               (float)Arg(args, 3)));
+    SValue_SetReal(result, Math_PointDirection(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2),
+                                               Arg_Float(args, 3)));
 }
 
 void F_LengthDirX(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, Math_LengthDirX((float)Arg(args, 0), (float)Arg(args, 1)));
+    SValue_SetReal(result, Math_LengthDirX(Arg_Float(args, 0), Arg_Float(args, 1)));
 }
 
 void F_LengthDirY(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, Math_LengthDirY((float)Arg(args, 0), (float)Arg(args, 1)));
+    SValue_SetReal(result, Math_LengthDirY(Arg_Float(args, 0), Arg_Float(args, 1)));
 }
 
 void F_DotProduct(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x1 = Arg(args, 0), y1 = Arg(args, 1), x2 = Arg(args, 2), y2 = Arg(args, 3);
+    double x1 = Arg_Real(args, 0), y1 = Arg_Real(args, 1), x2 = Arg_Real(args, 2), y2 = Arg_Real(args, 3);
     SValue_SetReal(result, y1 * y2 + x1 * x2);
 }
 
 void F_DotProduct3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x1 = Arg(args, 0), y1 = Arg(args, 1), z1 = Arg(args, 2);
-    double x2 = Arg(args, 3), y2 = Arg(args, 4), z2 = Arg(args, 5);
+    double x1 = Arg_Real(args, 0), y1 = Arg_Real(args, 1), z1 = Arg_Real(args, 2);
+    double x2 = Arg_Real(args, 3), y2 = Arg_Real(args, 4), z2 = Arg_Real(args, 5);
     SValue_SetReal(result, (y1 * y2 + x1 * x2) + z1 * z2);
 }
 
@@ -425,16 +438,16 @@ double LengthSingle(double x, double y, double z) { return Single(std::sqrt(Sing
 // Zero-length vectors are not checked: the division gives NaN or an infinity.
 void F_DotProductNormalised(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x1 = Single(Arg(args, 0)), y1 = Single(Arg(args, 1));
-    double x2 = Single(Arg(args, 2)), y2 = Single(Arg(args, 3));
+    double x1 = Single(Arg_Real(args, 0)), y1 = Single(Arg_Real(args, 1));
+    double x2 = Single(Arg_Real(args, 2)), y2 = Single(Arg_Real(args, 3));
     double dot = y1 * y2 + x1 * x2;
     SValue_SetReal(result, dot / (LengthSingle(x1, y1, 0) * LengthSingle(x2, y2, 0)));
 }
 
 void F_DotProduct3DNormalised(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    double x1 = Single(Arg(args, 0)), y1 = Single(Arg(args, 1)), z1 = Single(Arg(args, 2));
-    double x2 = Single(Arg(args, 3)), y2 = Single(Arg(args, 4)), z2 = Single(Arg(args, 5));
+    double x1 = Single(Arg_Real(args, 0)), y1 = Single(Arg_Real(args, 1)), z1 = Single(Arg_Real(args, 2));
+    double x2 = Single(Arg_Real(args, 3)), y2 = Single(Arg_Real(args, 4)), z2 = Single(Arg_Real(args, 5));
     double dot = (y1 * y2 + x1 * x2) + z1 * z2;
     SValue_SetReal(result, dot / (LengthSingle(x1, y1, z1) * LengthSingle(x2, y2, z2)));
 }

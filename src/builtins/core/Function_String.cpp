@@ -82,9 +82,6 @@ uint16_t MapCase(const SCaseMapping* table, size_t count, uint16_t cp)
 
 // ---- result helpers ------------------------------------------------------------------------------
 
-// The text of a string argument; any other kind counts as no text.
-inline const char* TextOf(const SValue* v) { return SValue_Kind(v) == VALUE_STRING ? v->str : nullptr; }
-
 inline void SetNoText(SValue* result) { SValue_TakeString(result, nullptr); }
 
 // A result text of `bytes` bytes (terminator added); null when it is too
@@ -103,10 +100,6 @@ void SetTextBytes(SValue* result, const char* bytes, size_t length)
     if (block && length) std::memcpy(block, bytes, length);
     SValue_TakeString(result, block);
 }
-
-// Index, count and position arguments: rounded, halves to even (out of
-// range: -2^31, the x86 result).
-inline int32_t ArgRound(const SValue* args, int32_t i) { return Real_RoundToInt32(Function_ArgReal(args, i)); }
 
 // ---- handlers ------------------------------------------------------------------------------------
 
@@ -169,7 +162,7 @@ void F_StringFormat(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
 // of its low 16 bits.
 void F_Chr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    int32_t v = Real_ToInt32(Function_ArgReal(args, 0));
+    int32_t v = Arg_Trunc(args, 0);
     uint8_t bytes[3];
     size_t n;
     if (v <= 127) {
@@ -189,13 +182,13 @@ void F_Chr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 void F_AnsiChar(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    char byte = (char)(uint8_t)(ArgRound(args, 0) & 0xFF);
+    char byte = (char)(uint8_t)(Arg_Round(args, 0) & 0xFF);
     SetTextBytes(result, &byte, byte ? 1 : 0);
 }
 
 void F_Ord(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    const char* text = TextOf(&args[0]);
+    const char* text = Arg_StringOrNull(args, 0);
     if (!text || !*text) return;
     const uint8_t* p = (const uint8_t*)text;
     size_t n = CharBytes(p, p + strnlen(text, 3));
@@ -204,19 +197,19 @@ void F_Ord(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 void F_StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    const char* text = TextOf(&args[0]);
+    const char* text = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, text ? String_CountChars(text, std::strlen(text)) : 0);
 }
 
 void F_StringByteLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    const char* text = TextOf(&args[0]);
+    const char* text = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, text ? (double)std::strlen(text) : 0.0);
 }
 
 void F_StringPos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetReal(result, String_Find(TextOf(&args[0]), TextOf(&args[1])) + 1);
+    SValue_SetReal(result, String_Find(Arg_StringOrNull(args, 0), Arg_StringOrNull(args, 1)) + 1);
 }
 
 // The kind tests of the built-ins that check them: the whole kind words
@@ -303,7 +296,7 @@ void F_StringByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 
 void F_StringSetByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
-    const char* text = SValue_Kind(&args[0]) == VALUE_STRING ? args[0].str : nullptr;
+    const char* text = Arg_StringOrNull(args, 0);
     SValue_SetString(result, text);
     if (!TextAndNumbers(argc, args, 3)) return;
     int64_t i = (int64_t)Real_RoundToInt32(args[1].val) - 1;
@@ -316,19 +309,19 @@ void F_StringSetByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
 
 void F_StringDelete(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    SValue_SetString(result, TextOf(&args[0]));
-    if (result->str) String_DeleteChars(&result->str, ArgRound(args, 1), ArgRound(args, 2));
+    SValue_SetString(result, Arg_StringOrNull(args, 0));
+    if (result->str) String_DeleteChars(&result->str, Arg_Round(args, 1), Arg_Round(args, 2));
 }
 
 void F_StringInsert(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    const char* piece = TextOf(&args[0]);
-    const char* text = TextOf(&args[1]);
+    const char* piece = Arg_StringOrNull(args, 0);
+    const char* text = Arg_StringOrNull(args, 1);
     if (!piece || !text) {
         SetNoText(result);
         return;
     }
-    int64_t k = (int64_t)ArgRound(args, 2) - 1;
+    int64_t k = (int64_t)Arg_Round(args, 2) - 1;
     if (k < 0) k = 0;
     size_t bytes = std::strlen(text), pieceBytes = std::strlen(piece);
     size_t at = String_SkipChars(text, bytes, k, nullptr); // clamped to the characters there are
@@ -364,8 +357,8 @@ void F_StringCase(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 void F_StringRepeat(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
     SetNoText(result);
-    const char* text = TextOf(&args[0]);
-    int32_t count = ArgRound(args, 1);
+    const char* text = Arg_StringOrNull(args, 0);
+    int32_t count = Arg_Round(args, 1);
     if (!text || !*text || count <= 0) return;
     size_t bytes = std::strlen(text);
     if (bytes > MAX_TEXT_BYTES / (size_t)count) return; // would not fit in a block
@@ -401,15 +394,15 @@ void F_StringFilter(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 template <bool All>
 void F_StringReplace(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    String_Replace(result, TextOf(&args[0]), TextOf(&args[1]), TextOf(&args[2]), All);
+    String_Replace(result, Arg_StringOrNull(args, 0), Arg_StringOrNull(args, 1), Arg_StringOrNull(args, 2), All);
 }
 
 // Byte-wise occurrences, overlapping ones counted: the search goes on from
 // the byte after the start of each match.
 void F_StringCount(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 {
-    const char* needle = TextOf(&args[0]);
-    const char* text = TextOf(&args[1]);
+    const char* needle = Arg_StringOrNull(args, 0);
+    const char* text = Arg_StringOrNull(args, 1);
     if (!needle || !text || !*needle) return;
     size_t needleBytes = std::strlen(needle), bytes = std::strlen(text);
     int64_t count = 0;

@@ -1,8 +1,8 @@
 // The variable built-ins: read, write and test global variables and the
 // calling instance's variables whose names a script only knows at run time,
 // plain or as one- and two-dimensional array elements.
-#include "base/RealConvert.h"
 #include "builtins/core/Function_Misc.h"
+#include "script/Code_Args.h"
 #include "script/Code_Variable.h"
 #include "script/VM_Error.h"
 
@@ -14,18 +14,19 @@ constexpr int32_t ARRAY_DIMENSION_LIMIT = 32000;
 // non-string name is refused: nothing is read or written).
 int32_t NameSlot(const SValue* args, int32_t argc)
 {
-    if (argc < 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_STRING || args[0].str == nullptr) {
+    const char* name = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
+    if (!name) {
         Code_Error_Runtime("variable name must be a string", false);
         return -1;
     }
-    return Code_Variable_Id(args[0].str);
+    return Code_Variable_Id(name);
 }
 
 // The array position from one index (dims 1) or a row and column (dims 2)
 // starting at args[first]; false after reporting an index of 32000 or more.
 bool ArrayIndex(const SValue* args, int32_t first, int dims, int32_t* index)
 {
-    int32_t a = Real_RoundToInt32(Misc_ArgNumber(args, first));
+    int32_t a = Arg_RoundOrZero(args, first);
     if (a >= ARRAY_DIMENSION_LIMIT) {
         Code_Error_Runtime("Array index >= 32000", false);
         return false;
@@ -34,7 +35,7 @@ bool ArrayIndex(const SValue* args, int32_t first, int dims, int32_t* index)
         *index = a;
         return true;
     }
-    int32_t b = Real_RoundToInt32(Misc_ArgNumber(args, first + 1));
+    int32_t b = Arg_RoundOrZero(args, first + 1);
     if (b >= ARRAY_DIMENSION_LIMIT) {
         Code_Error_Runtime("Array index >= 32000", false);
         return false;
