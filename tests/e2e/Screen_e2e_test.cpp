@@ -165,6 +165,24 @@ void ExpectSpots(const Picture& p, std::initializer_list<Spot> spots)
         EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
 }
 
+// The white pixels of rows top to bottom (exclusive), inside and outside the
+// box of a text drawn at (x, y) in white, w x h.
+struct WhitePixels {
+    int inside = 0, outside = 0;
+};
+
+WhitePixels CountWhite(const Picture& p, int top, int bottom, long x, long y, long w, long h)
+{
+    WhitePixels n;
+    for (int row = top; row < bottom; ++row)
+        for (int column = 0; column < p.width; ++column) {
+            if (p.At(column, row) != 0xFFFFFF) continue;
+            if (column >= x && column < x + w && row >= y && row < y + h) ++n.inside;
+            else ++n.outside;
+        }
+    return n;
+}
+
 // A 160 x 120 room without views: shapes, a sprite of the data file, a
 // sprite loaded from an image file and text over the room's colour. The third frame's GUI event reads pixels back and saves the screen.
 TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
@@ -238,15 +256,9 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     const long w = Printed(d.run.output, "width"), h = Printed(d.run.output, "height");
     ASSERT_GT(w, 20) << d.run.output;
     ASSERT_GT(h, 5) << d.run.output;
-    int inside = 0, outside = 0;
-    for (int y = 45; y < 100; ++y)
-        for (int x = 0; x < 160; ++x) {
-            if (p.At(x, y) != 0xFFFFFF) continue;
-            if (x >= 20 && x < 20 + w && y >= 60 && y < 60 + h) ++inside;
-            else ++outside;
-        }
-    EXPECT_GT(inside, 30);
-    EXPECT_EQ(outside, 0);
+    const WhitePixels white = CountWhite(p, 45, 100, 20, 60, w, h);
+    EXPECT_GT(white.inside, 30);
+    EXPECT_EQ(white.outside, 0);
 }
 
 // A background made by the game, shown as the room's background layer 0 at
@@ -357,15 +369,9 @@ TEST(ScreenE2E, IntegerKindArgumentsDrawLikeTheRealsTheyHold)
     ASSERT_EQ(std::sscanf(text.c_str(), "text %ld %ld %ld", &fromNumber, &fromString, &height), 3) << d.run.output;
     EXPECT_EQ(fromNumber, fromString);
     ASSERT_GT(fromString, 5);
-    int inside = 0, outside = 0;
-    for (int y = 55; y < 100; ++y)
-        for (int x = 0; x < 160; ++x) {
-            if (p.At(x, y) != 0xFFFFFF) continue;
-            if (x >= 20 && x < 20 + fromString && y >= 60 && y < 60 + height) ++inside;
-            else ++outside;
-        }
-    EXPECT_GT(inside, 10);
-    EXPECT_EQ(outside, 0);
+    const WhitePixels white = CountWhite(p, 55, 100, 20, 60, fromString, height);
+    EXPECT_GT(white.inside, 10);
+    EXPECT_EQ(white.outside, 0);
 }
 
 // A 200 x 100 room, red on the left half and blue on the right, with a white
