@@ -27,8 +27,8 @@ void InitSkeletonFunctions();
 void InitSwfAAFunctions();
 
 // Two readers of the drawing built-ins over Arg_Float: the engine takes
-// single precision, so a frame, index or size argument is narrowed to float
-// before it becomes an integer, rounded (halves to even) or floored.
+// single precision, so a frame, index, size or colour argument is narrowed
+// to float before it becomes an integer, rounded (halves to even) or floored.
 inline int32_t Draw_ArgFloatRound(const SValue* args, int32_t index)
 {
     return Real_RoundToInt32((double)Arg_Float(args, index));
