@@ -165,6 +165,24 @@ void ExpectSpots(const Picture& p, std::initializer_list<Spot> spots)
         EXPECT_EQ(p.At(s.x, s.y), s.rgb) << s.what << std::hex << " got " << p.At(s.x, s.y);
 }
 
+// The white pixels of rows top to bottom (exclusive), inside and outside the
+// box of a text drawn at (x, y) in white, w x h.
+struct WhitePixels {
+    int inside = 0, outside = 0;
+};
+
+WhitePixels CountWhite(const Picture& p, int top, int bottom, long x, long y, long w, long h)
+{
+    WhitePixels n;
+    for (int row = top; row < bottom; ++row)
+        for (int column = 0; column < p.width; ++column) {
+            if (p.At(column, row) != 0xFFFFFF) continue;
+            if (column >= x && column < x + w && row >= y && row < y + h) ++n.inside;
+            else ++n.outside;
+        }
+    return n;
+}
+
 // A 160 x 120 room without views: shapes, a sprite of the data file, a
 // sprite loaded from an image file and text over the room's colour. The third frame's GUI event reads pixels back and saves the screen.
 TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
@@ -238,15 +256,9 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     const long w = Printed(d.run.output, "width"), h = Printed(d.run.output, "height");
     ASSERT_GT(w, 20) << d.run.output;
     ASSERT_GT(h, 5) << d.run.output;
-    int inside = 0, outside = 0;
-    for (int y = 45; y < 100; ++y)
-        for (int x = 0; x < 160; ++x) {
-            if (p.At(x, y) != 0xFFFFFF) continue;
-            if (x >= 20 && x < 20 + w && y >= 60 && y < 60 + h) ++inside;
-            else ++outside;
-        }
-    EXPECT_GT(inside, 30);
-    EXPECT_EQ(outside, 0);
+    const WhitePixels white = CountWhite(p, 45, 100, 20, 60, w, h);
+    EXPECT_GT(white.inside, 30);
+    EXPECT_EQ(white.outside, 0);
 }
 
 // A background made by the game, shown as the room's background layer 0 at
@@ -291,6 +303,75 @@ TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
         {"tile's last pixel", 17, 17, kOrange},
         {"beside the tile", 19, 12, kRoomColour},
     });
+}
+
+// Arguments of the integer kinds a game can make (int64, ptr) count as the
+// numbers they hold in the drawing, text, tile and surface built-ins: the
+// shapes, the sprite, the tile and the text land where the same reals would
+// put them, and a number given as text is drawn in its text form.
+TEST(ScreenE2E, IntegerKindArgumentsDrawLikeTheRealsTheyHold)
+{
+    GameBuilder b;
+    YellowSprite(b);
+    const int a = b.Object("obj_fwl_integers");
+    b.On(a, EV_CREATE, 0, R"(
+        steps = 0;
+        bg = background_create_colour(32, 16, c_orange);
+        tile_add(int64(bg), int64(0), 0, ptr(8), int64(8), int64(10), ptr(40), int64(0));
+        surf = surface_create(int64(6), ptr(4));
+        show_debug_message("surface " + string(surface_get_width(int64(surf))) + " "
+                           + string(surface_get_height(ptr(surf))));
+        show_debug_message("red " + string(colour_get_red(int64(c_orange))));
+        show_debug_message("rgb " + string(make_colour_rgb(int64(1), ptr(2), int64(3))));
+    )");
+    b.On(a, EV_DRAW, 0, R"(
+        draw_set_colour(int64(c_red));
+        draw_rectangle(int64(10), ptr(10), int64(29), int64(29), int64(0));
+        draw_sprite_ext(spr_fwl_yellow, int64(0), int64(60), ptr(10), int64(1), int64(1), int64(0),
+                        int64(c_white), int64(1));
+        draw_set_colour(c_white);
+        draw_text(int64(20), ptr(60), int64(42));
+    )");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        steps += 1;
+        if (steps == 3) {
+            show_debug_message("text " + string(string_width_ext(int64(42), -1, -1)) + " "
+                               + string(string_width("42")) + " " + string(string_height("42")));
+            screen_save("shot.png");
+            game_end();
+        }
+    )");
+    Drawn d = RunInSmallRoom(b, a, "room_fwl_integers");
+    ASSERT_TRUE(d.run.finished);
+    const std::vector<std::string> lines = Lines(d.run.output);
+    ASSERT_EQ(lines.size(), 4u) << d.run.output;
+    EXPECT_EQ(lines[0], "surface 6 4");
+    EXPECT_EQ(Printed(d.run.output, "red"), 0xFF) << d.run.output;
+    EXPECT_EQ(Printed(d.run.output, "rgb"), 0x030201) << d.run.output;
+    const Picture& p = d.shot;
+    ASSERT_EQ(p.width, 160) << d.run.log;
+    constexpr uint32_t kOrange = 0xFFA040;
+    ExpectSpots(p, {
+        {"filled rectangle", 20, 20, 0xFF0000},
+        {"filled rectangle's corner", 10, 10, 0xFF0000},
+        {"outside the filled rectangle", 31, 20, kRoomColour},
+        {"sprite", 60, 10, 0xFFFF00},
+        {"sprite's last pixel", 67, 17, 0xFFFF00},
+        {"beside the sprite", 69, 13, kRoomColour},
+        {"tile", 10, 40, kOrange},
+        {"tile's last pixel", 17, 47, kOrange},
+        {"beside the tile", 19, 44, kRoomColour},
+    });
+
+    // The text "42": as wide as the string, white inside its box only.
+    const std::string& text = lines[3];
+    long fromNumber = 0, fromString = 0, height = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "text %ld %ld %ld", &fromNumber, &fromString, &height), 3) << d.run.output;
+    EXPECT_EQ(fromNumber, fromString);
+    ASSERT_GT(fromString, 5);
+    const WhitePixels white = CountWhite(p, 55, 100, 20, 60, fromString, height);
+    EXPECT_GT(white.inside, 10);
+    EXPECT_EQ(white.outside, 0);
 }
 
 // A 200 x 100 room, red on the left half and blue on the right, with a white

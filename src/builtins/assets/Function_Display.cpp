@@ -4,17 +4,12 @@
 // anti-aliasing of vector sprites. The handlers hand the work to the device,
 // window and view-port modules; several window settings are accepted and do
 // nothing on this platform.
-//
-// Argument conversions: I rounded (halves to even), T truncated, D double,
-// B at least 0.5; numbers are read without a kind check unless stated.
 #include "builtins/assets/Function_Display.h"
 
 #include <cmath>
 
 #include "assets/Sprite_Vector.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
-#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "graphics/Graphics_Display.h"
@@ -25,17 +20,13 @@
 #include "platform/Window.h"
 #include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
 uint8_t g_WindowVisible = 1;
 
 namespace {
-
-inline double D(const SValue* a, int i) { return Function_ArgReal(a, i); }
-inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(D(a, i)); }
-inline int32_t T(const SValue* a, int i) { return Real_ToInt32(D(a, i)); }
-inline bool B(const SValue* a, int i) { return D(a, i) >= 0.5; }
 
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 void SetBool(SValue* result, bool on) { SValue_SetReal(result, on ? 1.0 : 0.0); }
@@ -55,13 +46,6 @@ bool SwitchArgsOk(int32_t argc, const SValue* args, int32_t count)
     return true;
 }
 
-// The file name of the screen savers: the text of a string argument; any
-// other kind names no file, like an empty name.
-const char* FileName(const SValue* args)
-{
-    return SValue_Kind(&args[0]) == VALUE_STRING ? args[0].str : nullptr;
-}
-
 // Reads a rectangle of the window and writes it as an opaque PNG file; the
 // writer's own outcome is not reported.
 void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -75,6 +59,8 @@ void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h
     MemoryManager_Free(pixels);
 }
 
+// The file name of the screen savers: any kind but a string names no file,
+// like an empty name.
 bool NameGiven(const char* name)
 {
     if (name != nullptr && name[0] != '\0') return true;
@@ -97,35 +83,38 @@ HANDLER(F_DisplayGetOrientation) { SValue_SetReal(result, 0.0); }
 // A mode change answers whether it took; the device is reset either way.
 HANDLER(F_DisplaySetSize)
 {
-    SetBool(result, Display_SetSize(I(args, 0), I(args, 1)));
+    SetBool(result, Display_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)));
     GR_ResetDevice();
 }
 HANDLER(F_DisplaySetColourDepth)
 {
-    SetBool(result, Display_SetColourDepth(I(args, 0)));
+    SetBool(result, Display_SetColourDepth(Arg_Round(args, 0)));
     GR_ResetDevice();
 }
 HANDLER(F_DisplaySetFrequency)
 {
-    SetBool(result, Display_SetFrequency(I(args, 0)));
+    SetBool(result, Display_SetFrequency(Arg_Round(args, 0)));
     GR_ResetDevice();
 }
 HANDLER(F_DisplaySetAll)
 {
-    SetBool(result, Display_SetAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+    SetBool(result, Display_SetAll(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplayTestAll) { SetBool(result, Display_TestAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3))); }
+HANDLER(F_DisplayTestAll)
+{
+    SetBool(result, Display_TestAll(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
+}
 HANDLER(F_DisplayReset)
 {
-    Display_SetMultisample(T(args, 0) & 0xFF);
-    Display_SetVSync(T(args, 1) > 0);
+    Display_SetMultisample(Arg_Trunc(args, 0) & 0xFF);
+    Display_SetVSync(Arg_Trunc(args, 1) > 0);
     // The device is reset before the next frame.
     g_ResetCountdown = 1;
 }
 HANDLER(F_DisplayMouseGetX) { SValue_SetReal(result, Display_MouseGetX()); }
 HANDLER(F_DisplayMouseGetY) { SValue_SetReal(result, Display_MouseGetY()); }
-HANDLER(F_DisplayMouseSet) { Display_MouseSet(I(args, 0), I(args, 1)); }
+HANDLER(F_DisplayMouseSet) { Display_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
 HANDLER(F_DrawEnableDrawEvent)
 {
     if (SwitchArgsOk(argc, args, 1)) g_DrawEventsEnabled = args[0].val >= 0.5;
@@ -135,7 +124,7 @@ HANDLER(F_DrawEnableDrawEvent)
 
 NOTHING(F_WindowSetVisible)
 HANDLER(F_WindowGetVisible) { SValue_SetReal(result, g_WindowVisible); }
-HANDLER(F_WindowSetFullscreen) { Window_SetFullscreen(B(args, 0)); }
+HANDLER(F_WindowSetFullscreen) { Window_SetFullscreen(Arg_Bool(args, 0)); }
 HANDLER(F_WindowGetFullscreen) { SetBool(result, Window_GetFullscreen()); }
 // Border, icons, stay-on-top and sizing are the game's settings: accepted,
 // changed by nothing, and read back as 0.
@@ -156,17 +145,20 @@ HANDLER(F_WindowSetCaption)
     Window_SetCaption(args[0].str ? args[0].str : "");
 }
 HANDLER(F_WindowGetCaption) { SValue_SetString(result, Window_GetCaption()); }
-HANDLER(F_WindowSetCursor) { Window_SetCursor(I(args, 0)); }
+HANDLER(F_WindowSetCursor) { Window_SetCursor(Arg_Round(args, 0)); }
 HANDLER(F_WindowGetCursor) { SValue_SetReal(result, Window_GetCursor()); }
-HANDLER(F_WindowSetColour) { Window_SetColour((uint32_t)I(args, 0)); }
+HANDLER(F_WindowSetColour) { Window_SetColour((uint32_t)Arg_Round(args, 0)); }
 HANDLER(F_WindowGetColour) { SValue_SetReal(result, (double)Window_GetColour()); }
-HANDLER(F_WindowSetMinWidth) { Window_SetMinWidth(T(args, 0)); }
-HANDLER(F_WindowSetMaxWidth) { Window_SetMaxWidth(T(args, 0)); }
-HANDLER(F_WindowSetMinHeight) { Window_SetMinHeight(T(args, 0)); }
-HANDLER(F_WindowSetMaxHeight) { Window_SetMaxHeight(T(args, 0)); }
-HANDLER(F_WindowSetPosition) { Window_SetPosition(I(args, 0), I(args, 1)); }
-HANDLER(F_WindowSetSize) { Window_SetSize(I(args, 0), I(args, 1)); }
-HANDLER(F_WindowSetRectangle) { Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3)); }
+HANDLER(F_WindowSetMinWidth) { Window_SetMinWidth(Arg_Trunc(args, 0)); }
+HANDLER(F_WindowSetMaxWidth) { Window_SetMaxWidth(Arg_Trunc(args, 0)); }
+HANDLER(F_WindowSetMinHeight) { Window_SetMinHeight(Arg_Trunc(args, 0)); }
+HANDLER(F_WindowSetMaxHeight) { Window_SetMaxHeight(Arg_Trunc(args, 0)); }
+HANDLER(F_WindowSetPosition) { Window_SetPosition(Arg_Round(args, 0), Arg_Round(args, 1)); }
+HANDLER(F_WindowSetSize) { Window_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)); }
+HANDLER(F_WindowSetRectangle)
+{
+    Window_SetRectangle(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3));
+}
 HANDLER(F_WindowCenter) { Window_Center(); }
 NOTHING(F_WindowDefault)
 HANDLER(F_WindowGetX) { SValue_SetReal(result, Window_GetX()); }
@@ -176,15 +168,16 @@ HANDLER(F_WindowGetHeight) { SValue_SetReal(result, Window_GetHeight()); }
 HANDLER(F_WindowGetVisibleRects)
 {
     double* block = nullptr;
-    const int count = Window_GetVisibleRects(D(args, 0), D(args, 1), D(args, 2), D(args, 3), &block);
+    const int count =
+        Window_GetVisibleRects(Arg_Real(args, 0), Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &block);
     F_MakeRealArray(result, count > 0 ? 8 * count : 0, block);
     MemoryManager_Free(block);
 }
 HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, IO_MouseGetX()); }
 HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, IO_MouseGetY()); }
-HANDLER(F_WindowMouseSet) { Window_MouseSet(I(args, 0), I(args, 1)); }
-HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, IO_ViewMouseGetX(I(args, 0))); }
-HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, IO_ViewMouseGetY(I(args, 0))); }
+HANDLER(F_WindowMouseSet) { Window_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
+HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, IO_ViewMouseGetX(Arg_Round(args, 0))); }
+HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, IO_ViewMouseGetY(Arg_Round(args, 0))); }
 NOTHING(F_WindowViewMouseSet)
 HANDLER(F_WindowViewsMouseGetX) { SValue_SetReal(result, IO_ViewsMouseGetX(0)); }
 HANDLER(F_WindowViewsMouseGetY) { SValue_SetReal(result, IO_ViewsMouseGetY(0)); }
@@ -194,17 +187,17 @@ NOTHING(F_WindowViewsMouseSet)
 
 HANDLER(F_ScreenSave)
 {
-    const char* name = FileName(args);
+    const char* name = Arg_StringOrNull(args, 0);
     if (!NameGiven(name)) return;
     SaveScreenRect(name, 0, 0, g_ClientWidth, g_ClientHeight);
 }
 
 HANDLER(F_ScreenSavePart)
 {
-    const char* name = FileName(args);
+    const char* name = Arg_StringOrNull(args, 0);
     if (!NameGiven(name)) return;
     // Clipped to the client area; in 64 bits so that huge sizes cannot wrap.
-    int64_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
+    int64_t x = Arg_Round(args, 1), y = Arg_Round(args, 2), w = Arg_Round(args, 3), h = Arg_Round(args, 4);
     if (x < 0) w += x, x = 0;
     if (y < 0) h += y, y = 0;
     if (x + w > g_ClientWidth) w = g_ClientWidth - x;
@@ -217,7 +210,7 @@ HANDLER(F_ScreenSavePart)
 uint32_t PixelAt(const SValue* args)
 {
     int wx = 0, wy = 0;
-    Window_RoomToWindow(g_ViewCurrent, (float)D(args, 0), (float)D(args, 1), &wx, &wy);
+    Window_RoomToWindow(g_ViewCurrent, Arg_Float(args, 0), Arg_Float(args, 1), &wx, &wy);
     return (uint32_t)GR_GetPixel(wx, wy);
 }
 HANDLER(F_DrawGetPixel) { SValue_SetReal(result, (double)(PixelAt(args) & 0xFFFFFFu)); }

@@ -1,12 +1,8 @@
 // The drawing built-ins: draw state and colours, 2D primitives, user
 // primitives, and the sprite and background drawing families. A handler
 // reads its arguments, checks the resource they name and calls the engine
-// part that does the work; it draws nothing of its own.
-//
-// Argument conversions (the engine takes single precision):
-//   F  narrowed to float            N  float, then rounded (halves to even)
-//   I  rounded (halves to even)     T  truncated toward zero
-//   FL float, then floored          B  at least 0.5   B2 more than 0.5
+// part that does the work; it draws nothing of its own. A colour argument
+// is converted like a number, then its bits are the colour.
 #include "builtins/assets/Function_Graphics.h"
 
 #include <cmath>
@@ -17,7 +13,6 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/core/Function_Math.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Matrix.h"
@@ -36,98 +31,116 @@
 
 namespace {
 
-inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
-inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
-inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
-inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
-inline int32_t T(const SValue* a, int i) { return Real_ToInt32(Arg(a, i)); }
-inline int32_t FL(const SValue* a, int i) { return Real_ToInt32(std::floor((double)(float)Arg(a, i))); }
-inline bool B(const SValue* a, int i) { return Arg(a, i) >= 0.5; }
-inline bool B2(const SValue* a, int i) { return Arg(a, i) > 0.5; }
-// Colours: the conversion code applies, then the bits are the colour.
-inline uint32_t CN(const SValue* a, int i) { return (uint32_t)N(a, i); }
-inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
-inline uint32_t CT(const SValue* a, int i) { return (uint32_t)T(a, i); }
-
 #define HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 void SetUnsigned(SValue* result, uint32_t v) { SValue_SetReal(result, (double)v); }
 
 // ---- draw state and colours -----------------------------------------------------------------------
 
-HANDLER(F_DrawSetColour) { GR_SetColour(CT(args, 0)); }
-HANDLER(F_DrawSetAlpha) { GR_SetAlpha(F(args, 0)); }
+HANDLER(F_DrawSetColour) { GR_SetColour(Arg_Trunc(args, 0)); }
+HANDLER(F_DrawSetAlpha) { GR_SetAlpha(Arg_Float(args, 0)); }
 HANDLER(F_DrawGetColour) { SetUnsigned(result, GR_GetColour() & 0xFFFFFF); }
 HANDLER(F_DrawGetAlpha) { SValue_SetReal(result, GR_GetAlpha()); }
 HANDLER(F_MakeColour)
 {
-    const uint32_t r = (uint32_t)T(args, 0), g = (uint32_t)T(args, 1), b = (uint32_t)T(args, 2);
+    const uint32_t r = (uint32_t)Arg_Trunc(args, 0), g = (uint32_t)Arg_Trunc(args, 1), b = (uint32_t)Arg_Trunc(args, 2);
     SValue_SetReal(result, (double)(int32_t)((b * 256 + g) * 256 + r));
 }
 HANDLER(F_MakeColourHSV)
 {
     uint8_t hsv[3];
-    Colour_SetHSV(hsv, I(args, 0) & 0xFF, I(args, 1) & 0xFF, I(args, 2) & 0xFF);
+    Colour_SetHSV(hsv, Arg_Round(args, 0) & 0xFF, Arg_Round(args, 1) & 0xFF, Arg_Round(args, 2) & 0xFF);
     SetUnsigned(result, Colour_HSVToColour(hsv));
 }
-HANDLER(F_ColourGetRed) { SValue_SetReal(result, I(args, 0) % 256); }
-HANDLER(F_ColourGetGreen) { SValue_SetReal(result, (I(args, 0) / 256) % 256); }
-HANDLER(F_ColourGetBlue) { SValue_SetReal(result, (I(args, 0) / 65536) % 256); }
+HANDLER(F_ColourGetRed) { SValue_SetReal(result, Arg_Round(args, 0) % 256); }
+HANDLER(F_ColourGetGreen) { SValue_SetReal(result, (Arg_Round(args, 0) / 256) % 256); }
+HANDLER(F_ColourGetBlue) { SValue_SetReal(result, (Arg_Round(args, 0) / 65536) % 256); }
 void HSVChannel(SValue* result, const SValue* args, int k)
 {
     uint8_t hsv[3];
-    Colour_GetHSV(hsv, (uint32_t)I(args, 0));
+    Colour_GetHSV(hsv, (uint32_t)Arg_Round(args, 0));
     SValue_SetReal(result, hsv[k]);
 }
 HANDLER(F_ColourGetHue) { HSVChannel(result, args, 0); }
 HANDLER(F_ColourGetSaturation) { HSVChannel(result, args, 1); }
 HANDLER(F_ColourGetValue) { HSVChannel(result, args, 2); }
-HANDLER(F_MergeColour) { SetUnsigned(result, Colour_Merge(CN(args, 0), CN(args, 1), (double)F(args, 2))); }
-HANDLER(F_DrawSetBlendModeBuiltin) { GR_SetBlendMode(N(args, 0)); }
-HANDLER(F_DrawSetBlendModeExt) { GR_SetBlendModeExt(N(args, 0), N(args, 1)); }
-HANDLER(F_DrawSetColourWriteEnable) { GR_SetColourWriteEnable(B2(args, 0), B2(args, 1), B2(args, 2), B2(args, 3)); }
-HANDLER(F_DrawSetAlphaTest) { GR_SetAlphaTest(B2(args, 0)); }
-HANDLER(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(I(args, 0)); }
+HANDLER(F_MergeColour)
+{
+    SetUnsigned(result,
+                Colour_Merge(Draw_ArgFloatRound(args, 0), Draw_ArgFloatRound(args, 1), (double)Arg_Float(args, 2)));
+}
+HANDLER(F_DrawSetBlendModeBuiltin) { GR_SetBlendMode(Draw_ArgFloatRound(args, 0)); }
+HANDLER(F_DrawSetBlendModeExt) { GR_SetBlendModeExt(Draw_ArgFloatRound(args, 0), Draw_ArgFloatRound(args, 1)); }
+HANDLER(F_DrawSetColourWriteEnable)
+{
+    GR_SetColourWriteEnable(Arg_BoolAbove(args, 0), Arg_BoolAbove(args, 1), Arg_BoolAbove(args, 2),
+                            Arg_BoolAbove(args, 3));
+}
+HANDLER(F_DrawSetAlphaTest) { GR_SetAlphaTest(Arg_BoolAbove(args, 0)); }
+HANDLER(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(Arg_Round(args, 0)); }
 HANDLER(F_DrawGetAlphaTest) { SValue_SetReal(result, GR_GetAlphaTest() ? 1 : 0); }
 HANDLER(F_DrawGetAlphaTestRef) { SetUnsigned(result, (uint32_t)GR_GetAlphaTestRef()); }
-HANDLER(F_DrawClear) { GR_Clear(CN(args, 0) | 0xFF000000u); }
-HANDLER(F_DrawClearAlpha) { GR_ClearAlpha(CN(args, 0), F(args, 1)); }
+HANDLER(F_DrawClear) { GR_Clear(Draw_ArgFloatRound(args, 0) | 0xFF000000u); }
+HANDLER(F_DrawClearAlpha) { GR_ClearAlpha(Draw_ArgFloatRound(args, 0), Arg_Float(args, 1)); }
 
 // ---- shapes ---------------------------------------------------------------------------------------
 
-HANDLER(F_DrawPoint) { GR_DrawPoint(F(args, 0), F(args, 1)); }
-HANDLER(F_DrawLine) { GR_DrawLine(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
-HANDLER(F_DrawLineWidth) { GR_DrawLineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-HANDLER(F_DrawRectangle) { GR_DrawRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
-HANDLER(F_DrawRoundRect) { GR_DrawRoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, B(args, 4)); }
+HANDLER(F_DrawPoint) { GR_DrawPoint(Arg_Float(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_DrawLine) { GR_DrawLine(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3)); }
+HANDLER(F_DrawLineWidth)
+{
+    GR_DrawLineWidth(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                     Arg_Float(args, 4));
+}
+HANDLER(F_DrawRectangle)
+{
+    GR_DrawRectangle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Bool(args, 4));
+}
+HANDLER(F_DrawRoundRect)
+{
+    GR_DrawRoundRect(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), 10, 10,
+                     Arg_Bool(args, 4));
+}
 HANDLER(F_DrawRoundRectExt)
 {
-    GR_DrawRoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6));
+    GR_DrawRoundRect(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                     Arg_Float(args, 5), Arg_Bool(args, 6));
 }
 HANDLER(F_DrawTriangle)
 {
-    GR_DrawTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6));
+    GR_DrawTriangle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                    Arg_Float(args, 5), Arg_Bool(args, 6));
 }
-HANDLER(F_DrawCircle) { GR_DrawCircle(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
-HANDLER(F_DrawEllipse) { GR_DrawEllipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
-HANDLER(F_DrawArrow) { GR_DrawArrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-HANDLER(F_DrawButton) { GR_DrawButton(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4)); }
+HANDLER(F_DrawCircle) { GR_DrawCircle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Bool(args, 3)); }
+HANDLER(F_DrawEllipse)
+{
+    GR_DrawEllipse(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Bool(args, 4));
+}
+HANDLER(F_DrawArrow)
+{
+    GR_DrawArrow(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4));
+}
+HANDLER(F_DrawButton)
+{
+    GR_DrawButton(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Bool(args, 4));
+}
 HANDLER(F_DrawHealthbar)
 {
-    const uint32_t low = CN(args, 6), high = CN(args, 7);
-    GR_DrawHealthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), CN(args, 5), low,
-                     Colour_Merge(low, high, 0.5), high, N(args, 8), B(args, 9), B(args, 10));
+    const uint32_t low = Draw_ArgFloatRound(args, 6), high = Draw_ArgFloatRound(args, 7);
+    GR_DrawHealthbar(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                     Draw_ArgFloatRound(args, 5), low, Colour_Merge(low, high, 0.5), high, Draw_ArgFloatRound(args, 8),
+                     Arg_Bool(args, 9), Arg_Bool(args, 10));
 }
 HANDLER(F_DrawPath)
 {
-    const int32_t index = I(args, 0);
+    const int32_t index = Arg_Round(args, 0);
     if (!Path_Exists(index)) {
         Code_Error_Runtime("Trying to drawn non-existing path.", false);
         return;
     }
     const CPath* path = Path_Get(index);
-    const bool absolute = B(args, 3);
-    const float x = absolute ? 0.0f : F(args, 1), y = absolute ? 0.0f : F(args, 2);
+    const bool absolute = Arg_Bool(args, 3);
+    const float x = absolute ? 0.0f : Arg_Float(args, 1), y = absolute ? 0.0f : Arg_Float(args, 2);
     const int32_t n = path->DrawPoints(x, y, absolute, nullptr, 0);
     if (n < 2) return;
     float* points = static_cast<float*>(MemoryManager_AllocNoClear((size_t)n * 2 * sizeof(float)));
@@ -140,57 +153,74 @@ HANDLER(F_DrawPath)
         for (int32_t i = 0; i < got; ++i) v[i] = V16{points[2 * i], points[2 * i + 1], g_DrawDepth, g_DrawColour};
     MemoryManager_Free(points);
 }
-HANDLER(F_DrawPointColour) { GR_DrawPointColour(F(args, 0), F(args, 1), CT(args, 2)); }
-HANDLER(F_DrawLineColour) { GR_DrawLineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), CN(args, 5)); }
+HANDLER(F_DrawPointColour) { GR_DrawPointColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Trunc(args, 2)); }
+HANDLER(F_DrawLineColour)
+{
+    GR_DrawLineColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                      Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5));
+}
 HANDLER(F_DrawLineWidthColour)
 {
-    GR_DrawLineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), CN(args, 5), CN(args, 6));
+    GR_DrawLineWidthColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                           Arg_Float(args, 4), Draw_ArgFloatRound(args, 5), Draw_ArgFloatRound(args, 6));
 }
 HANDLER(F_DrawRectangleColour)
 {
-    GR_DrawRectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), CN(args, 5), CN(args, 6),
-                           CN(args, 7), B(args, 8));
+    GR_DrawRectangleColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                           Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5), Draw_ArgFloatRound(args, 6),
+                           Draw_ArgFloatRound(args, 7), Arg_Bool(args, 8));
 }
 HANDLER(F_DrawRoundRectColour)
 {
-    GR_DrawRoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, CN(args, 4), CN(args, 5),
-                           B(args, 6));
+    GR_DrawRoundRectColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), 10, 10,
+                           Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5), Arg_Bool(args, 6));
 }
 HANDLER(F_DrawRoundRectColourExt)
 {
-    GR_DrawRoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CN(args, 6),
-                           CN(args, 7), B(args, 8));
+    GR_DrawRoundRectColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                           Arg_Float(args, 4), Arg_Float(args, 5), Draw_ArgFloatRound(args, 6),
+                           Draw_ArgFloatRound(args, 7), Arg_Bool(args, 8));
 }
 HANDLER(F_DrawTriangleColour)
 {
-    GR_DrawTriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CN(args, 6),
-                          CN(args, 7), CN(args, 8), B(args, 9));
+    GR_DrawTriangleColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                          Arg_Float(args, 4), Arg_Float(args, 5), Draw_ArgFloatRound(args, 6),
+                          Draw_ArgFloatRound(args, 7), Draw_ArgFloatRound(args, 8), Arg_Bool(args, 9));
 }
 HANDLER(F_DrawCircleColour)
 {
-    GR_DrawCircleColour(F(args, 0), F(args, 1), F(args, 2), CN(args, 3), CN(args, 4), B(args, 5));
+    GR_DrawCircleColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Draw_ArgFloatRound(args, 3),
+                        Draw_ArgFloatRound(args, 4), Arg_Bool(args, 5));
 }
 HANDLER(F_DrawEllipseColour)
 {
-    GR_DrawEllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), CN(args, 5), B(args, 6));
+    GR_DrawEllipseColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                         Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5), Arg_Bool(args, 6));
 }
-HANDLER(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(N(args, 0)); }
+HANDLER(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(Draw_ArgFloatRound(args, 0)); }
 
 // ---- user primitives ------------------------------------------------------------------------------
 
-HANDLER(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(N(args, 0), -1); }
+HANDLER(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(Draw_ArgFloatRound(args, 0), -1); }
 HANDLER(F_DrawPrimitiveBeginTexture)
 {
     // The handle as a 32-bit integer: texture ids and page-entry handles fit.
-    GR_PrimitiveBegin(I(args, 0), (int32_t)Arg_Pointer(args, 1));
+    GR_PrimitiveBegin(Arg_Round(args, 0), (int32_t)Arg_Pointer(args, 1));
 }
 HANDLER(F_DrawPrimitiveEnd) { GR_PrimitiveEnd(); }
-HANDLER(F_DrawVertex) { GR_Vertex(F(args, 0), F(args, 1)); }
-HANDLER(F_DrawVertexColour) { GR_VertexColour(F(args, 0), F(args, 1), CN(args, 2), F(args, 3)); }
-HANDLER(F_DrawVertexTexture) { GR_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+HANDLER(F_DrawVertex) { GR_Vertex(Arg_Float(args, 0), Arg_Float(args, 1)); }
+HANDLER(F_DrawVertexColour)
+{
+    GR_VertexColour(Arg_Float(args, 0), Arg_Float(args, 1), Draw_ArgFloatRound(args, 2), Arg_Float(args, 3));
+}
+HANDLER(F_DrawVertexTexture)
+{
+    GR_VertexTexture(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
+}
 HANDLER(F_DrawVertexTextureColour)
 {
-    GR_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), CN(args, 4), F(args, 5));
+    GR_VertexTextureColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
+                           Draw_ArgFloatRound(args, 4), Arg_Float(args, 5));
 }
 
 // ---- sprites --------------------------------------------------------------------------------------
@@ -219,64 +249,71 @@ HANDLER(F_DrawSprite)
 {
     CSprite* s;
     int32_t frame;
-    if (Sprite_GetDrawArgs(self, args, &s, &frame)) s->Draw(frame, F(args, 2), F(args, 3));
+    if (Sprite_GetDrawArgs(self, args, &s, &frame)) s->Draw(frame, Arg_Float(args, 2), Arg_Float(args, 3));
 }
 HANDLER(F_DrawSpriteExt)
 {
     CSprite* s;
     int32_t frame;
     if (Sprite_GetDrawArgs(self, args, &s, &frame))
-        s->DrawExt(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), CI(args, 7), F(args, 8));
+        s->DrawExt(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                   Arg_Float(args, 6), Arg_Round(args, 7), Arg_Float(args, 8));
 }
 HANDLER(F_DrawSpritePos)
 {
-    const int32_t index = T(args, 0), frame = T(args, 1);
+    const int32_t index = Arg_Trunc(args, 0), frame = Arg_Trunc(args, 1);
     CSprite* s = Sprite_Get(index);
     if (s == nullptr) {
         Code_Error_Runtime("Trying to draw non-existing sprite.", false);
         return;
     }
     if (!BitmapOnly(s, "draw_sprite_pos")) return;
-    s->DrawPos(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9),
-               0xFFFFFFFFu, F(args, 10));
+    s->DrawPos(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+               Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Float(args, 9), 0xFFFFFFFFu,
+               Arg_Float(args, 10));
 }
 HANDLER(F_DrawSpriteStretched)
 {
     CSprite* s;
     int32_t frame;
     if (Sprite_GetDrawArgs(self, args, &s, &frame))
-        s->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), WHITE, GR_GetAlpha());
+        s->DrawStretched(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5), WHITE,
+                         GR_GetAlpha());
 }
 HANDLER(F_DrawSpriteStretchedExt)
 {
     CSprite* s;
     int32_t frame;
     if (Sprite_GetDrawArgs(self, args, &s, &frame))
-        s->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), CI(args, 6), F(args, 7));
+        s->DrawStretched(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                         Arg_Round(args, 6), Arg_Float(args, 7));
 }
 HANDLER(F_DrawSpritePart)
 {
     CSprite* s;
     int32_t frame;
     if (!Sprite_GetDrawArgs(self, args, &s, &frame) || !BitmapOnly(s, "draw_sprite_part")) return;
-    s->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1, 1, WHITE,
-                GR_GetAlpha());
+    s->DrawPart(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                Arg_Float(args, 6), Arg_Float(args, 7), 1, 1, WHITE, GR_GetAlpha());
 }
 HANDLER(F_DrawSpritePartExt)
 {
     CSprite* s;
     int32_t frame;
     if (!Sprite_GetDrawArgs(self, args, &s, &frame) || !BitmapOnly(s, "draw_sprite_part_ext")) return;
-    s->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9),
-                CI(args, 10), F(args, 11));
+    s->DrawPart(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Float(args, 9), Arg_Round(args, 10),
+                Arg_Float(args, 11));
 }
 HANDLER(F_DrawSpriteGeneral)
 {
     CSprite* s;
     int32_t frame;
     if (!Sprite_GetDrawArgs(self, args, &s, &frame) || !BitmapOnly(s, "draw_sprite_general")) return;
-    s->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                   F(args, 9), F(args, 10), CI(args, 11), CI(args, 12), CI(args, 13), CI(args, 14), F(args, 15));
+    s->DrawGeneral(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                   Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Float(args, 9), Arg_Float(args, 10),
+                   Arg_Round(args, 11), Arg_Round(args, 12), Arg_Round(args, 13), Arg_Round(args, 14),
+                   Arg_Float(args, 15));
 }
 HANDLER(F_DrawSpriteTiled)
 {
@@ -285,7 +322,7 @@ HANDLER(F_DrawSpriteTiled)
     if (!Sprite_GetDrawArgs(self, args, &s, &frame)) return;
     float w, h;
     RoomArea(&w, &h);
-    s->DrawTiled(frame, F(args, 2), F(args, 3), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
+    s->DrawTiled(frame, Arg_Float(args, 2), Arg_Float(args, 3), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
 }
 HANDLER(F_DrawSpriteTiledExt)
 {
@@ -294,8 +331,8 @@ HANDLER(F_DrawSpriteTiledExt)
     if (!Sprite_GetDrawArgs(self, args, &s, &frame)) return;
     float w, h;
     RoomArea(&w, &h);
-    s->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0, 0, w, h, CI(args, 6),
-                 F(args, 7));
+    s->DrawTiled(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5), true, true, 0,
+                 0, w, h, Arg_Round(args, 6), Arg_Float(args, 7));
 }
 HANDLER(F_DrawSelf)
 {
@@ -315,54 +352,60 @@ HANDLER(F_DrawSelf)
 
 CBackground* DrawnBackground(const SValue* args)
 {
-    CBackground* b = Background_Get(I(args, 0));
+    CBackground* b = Background_Get(Arg_Round(args, 0));
     if (b == nullptr) Code_Error_Runtime("Trying to draw non-existing background.", false);
     return b;
 }
 
 HANDLER(F_DrawBackground)
 {
-    if (CBackground* b = DrawnBackground(args)) b->Draw(F(args, 1), F(args, 2));
+    if (CBackground* b = DrawnBackground(args)) b->Draw(Arg_Float(args, 1), Arg_Float(args, 2));
 }
 HANDLER(F_DrawBackgroundExt)
 {
     if (CBackground* b = DrawnBackground(args))
-        b->DrawExt(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CI(args, 6), F(args, 7));
+        b->DrawExt(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                   Arg_Round(args, 6), Arg_Float(args, 7));
 }
 HANDLER(F_DrawBackgroundStretched)
 {
     if (CBackground* b = DrawnBackground(args))
-        b->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), WHITE, GR_GetAlpha());
+        b->DrawStretched(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), WHITE,
+                         GR_GetAlpha());
 }
 HANDLER(F_DrawBackgroundStretchedExt)
 {
     if (CBackground* b = DrawnBackground(args))
-        b->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), CI(args, 5), F(args, 6));
+        b->DrawStretched(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                         Arg_Round(args, 5), Arg_Float(args, 6));
 }
 HANDLER(F_DrawBackgroundPart)
 {
     if (CBackground* b = DrawnBackground(args))
-        b->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1, 1, WHITE,
-                    GR_GetAlpha());
+        b->DrawPart(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                    Arg_Float(args, 6), 1, 1, WHITE, GR_GetAlpha());
 }
 HANDLER(F_DrawBackgroundPartExt)
 {
     if (CBackground* b = DrawnBackground(args))
-        b->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                    CI(args, 9), F(args, 10));
+        b->DrawPart(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                    Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Round(args, 9),
+                    Arg_Float(args, 10));
 }
 HANDLER(F_DrawBackgroundGeneral)
 {
     if (CBackground* b = DrawnBackground(args))
-        b->DrawGeneral(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                       F(args, 9), CI(args, 10), CI(args, 11), CI(args, 12), CI(args, 13), F(args, 14));
+        b->DrawGeneral(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                       Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8),
+                       Arg_Float(args, 9), Arg_Round(args, 10), Arg_Round(args, 11), Arg_Round(args, 12),
+                       Arg_Round(args, 13), Arg_Float(args, 14));
 }
 HANDLER(F_DrawBackgroundTiled)
 {
     if (CBackground* b = DrawnBackground(args)) {
         float w, h;
         RoomArea(&w, &h);
-        b->DrawTiled(F(args, 1), F(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
+        b->DrawTiled(Arg_Float(args, 1), Arg_Float(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
     }
 }
 HANDLER(F_DrawBackgroundTiledExt)
@@ -370,7 +413,8 @@ HANDLER(F_DrawBackgroundTiledExt)
     if (CBackground* b = DrawnBackground(args)) {
         float w, h;
         RoomArea(&w, &h);
-        b->DrawTiled(F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0, 0, w, h, CI(args, 5), F(args, 6));
+        b->DrawTiled(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), true, true, 0, 0,
+                     w, h, Arg_Round(args, 5), Arg_Float(args, 6));
     }
 }
 
@@ -391,8 +435,8 @@ void Register(const SRegistration* rows, size_t count)
 
 bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, int32_t* frame)
 {
-    const int32_t index = T(args, 0);
-    int32_t f = FL(args, 1);
+    const int32_t index = Arg_Trunc(args, 0);
+    int32_t f = Draw_ArgFloatFloor(args, 1);
     if (f < 0) f = self ? Real_ToInt32(std::floor((double)self->image_index)) : 0;
     *frame = f;
     *sprite = Sprite_Get(index);

@@ -3,10 +3,13 @@
 // family has a registration function of its own.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "base/RealConvert.h"
 #include "base/Value.h"
 #include "builtins/assets/BlendMode.h"
+#include "script/Code_Args.h"
 
 class CSprite;
 class CInstance;
@@ -22,6 +25,18 @@ void InitTileFunctions();
 void InitSkeletonFunctions();
 // The vector-sprite anti-alias switches, registered after every other family.
 void InitSwfAAFunctions();
+
+// Two readers of the drawing built-ins over Arg_Float: the engine takes
+// single precision, so a frame, index, size or colour argument is narrowed
+// to float before it becomes an integer, rounded (halves to even) or floored.
+inline int32_t Draw_ArgFloatRound(const SValue* args, int32_t index)
+{
+    return Real_RoundToInt32((double)Arg_Float(args, index));
+}
+inline int32_t Draw_ArgFloatFloor(const SValue* args, int32_t index)
+{
+    return Real_ToInt32(std::floor((double)Arg_Float(args, index)));
+}
 
 // The sprite and frame of a sprite drawing built-in: the sprite index
 // truncated, the frame narrowed and floored, a negative frame replaced by

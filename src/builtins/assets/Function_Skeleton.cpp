@@ -12,21 +12,14 @@
 #include "assets/Sprite_Main.h"
 #include "base/DS_List.h"
 #include "base/DS_Tables.h"
-#include "base/RealConvert.h"
-#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Skeleton.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
 namespace {
-
-inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
-inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
-inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
-inline int32_t T(const SValue* a, int i) { return Real_ToInt32(Arg(a, i)); }
-inline const char* Name(const SValue* a, int i) { return SValue_IsString(&a[i]) && a[i].str ? a[i].str : nullptr; }
 
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
@@ -48,7 +41,7 @@ CSkeletonInstance* Own(CInstance* self)
 // missing or not a skeleton sprite.
 CSkeletonAnimation* SkeletonSprite(const SValue* args, int i)
 {
-    CSprite* s = Sprite_Get(I(args, i));
+    CSprite* s = Sprite_Get(Arg_Round(args, i));
     return s && s->m_Kind == SPRITE_KIND_SKELETON && s->m_pSkeleton && s->m_pSkeleton->IsValid() ? s->m_pSkeleton
                                                                                                : nullptr;
 }
@@ -62,7 +55,7 @@ HANDLER(F_SkeletonAnimationSet)
     if (!SValue_IsString(&args[0])) return Report("skeleton_animation_set: Illegal argument type");
     CSkeletonInstance* s = Own(self);
     if (s == nullptr) return;
-    s->SetAnimation(Name(args, 0));
+    s->SetAnimation(Arg_StringOrNull(args, 0));
     self->image_index = 0;
     SValue_SetReal(result, 1);
 }
@@ -78,8 +71,8 @@ HANDLER(F_SkeletonAnimationMix)
     SValue_SetReal(result, -1);
     if (!Count(argc, 3, "skeleton_animation_mix: Illegal argument count")) return;
     CSkeletonInstance* s = Own(self);
-    if (s == nullptr || Name(args, 0) == nullptr || Name(args, 1) == nullptr) return;
-    s->SetMix(Name(args, 0), Name(args, 1), F(args, 2));
+    if (s == nullptr || Arg_StringOrNull(args, 0) == nullptr || Arg_StringOrNull(args, 1) == nullptr) return;
+    s->SetMix(Arg_StringOrNull(args, 0), Arg_StringOrNull(args, 1), Arg_Float(args, 2));
     SValue_SetReal(result, 1);
 }
 
@@ -91,25 +84,25 @@ HANDLER(F_SkeletonAnimationSetExt)
         return Report("skeleton_animation_set_ext: Illegal argument type");
     CSkeletonInstance* s = Own(self);
     if (s == nullptr) return;
-    s->SetAnimationOnTrack(Name(args, 0), I(args, 1));
+    s->SetAnimationOnTrack(Arg_StringOrNull(args, 0), Arg_Round(args, 1));
     SValue_SetReal(result, 1);
 }
 
 HANDLER(F_SkeletonAnimationGetExt)
 {
     CSkeletonInstance* s = Own(self);
-    SValue_SetString(result, s && argc >= 1 ? s->GetAnimationName(I(args, 0)) : "");
+    SValue_SetString(result, s && argc >= 1 ? s->GetAnimationName(Arg_Round(args, 0)) : "");
 }
 
 HANDLER(F_SkeletonAnimationGetDuration)
 {
     CSkeletonInstance* s = Own(self);
-    SValue_SetReal(result, s && argc >= 1 ? s->GetAnimationDuration(Name(args, 0)) : 0.0);
+    SValue_SetReal(result, s && argc >= 1 ? s->GetAnimationDuration(Arg_StringOrNull(args, 0)) : 0.0);
 }
 
 HANDLER(F_SkeletonAnimationClear)
 {
-    if (CSkeletonInstance* s = Own(self); s && argc >= 1) s->ClearTrack(I(args, 0));
+    if (CSkeletonInstance* s = Own(self); s && argc >= 1) s->ClearTrack(Arg_Round(args, 0));
     SValue_SetReal(result, 0);
 }
 
@@ -120,7 +113,7 @@ HANDLER(F_SkeletonSkinSet)
     if (!SValue_IsString(&args[0])) return Report("skeleton_skin_set: Illegal argument type");
     CSkeletonInstance* s = Own(self);
     if (s == nullptr) return;
-    s->SetSkin(Name(args, 0));
+    s->SetSkin(Arg_StringOrNull(args, 0));
     SValue_SetReal(result, 1);
 }
 
@@ -139,22 +132,22 @@ HANDLER(F_SkeletonAttachmentSet)
     if (s == nullptr) return;
     const char* attachment;
     if (SValue_IsString(&args[1])) {
-        attachment = Name(args, 1);
+        attachment = Arg_StringOrNull(args, 1);
     } else if (SValue_IsReal(&args[1])) {
         // A sprite index names the attachment made from that sprite.
-        const int32_t sprite = I(args, 1);
+        const int32_t sprite = Arg_Round(args, 1);
         attachment = Sprite_Exists(sprite) ? Sprite_GetName(sprite) : nullptr;
     } else {
         return; // neither a name nor a sprite: nothing changes
     }
-    s->SetAttachment(Name(args, 0), attachment);
+    s->SetAttachment(Arg_StringOrNull(args, 0), attachment);
     SValue_SetReal(result, 1);
 }
 
 HANDLER(F_SkeletonAttachmentGet)
 {
     CSkeletonInstance* s = Own(self);
-    SValue_SetString(result, s && argc >= 1 ? s->GetAttachment(Name(args, 0)) : "");
+    SValue_SetString(result, s && argc >= 1 ? s->GetAttachment(Arg_StringOrNull(args, 0)) : "");
 }
 
 HANDLER(F_SkeletonAttachmentCreate)
@@ -162,10 +155,10 @@ HANDLER(F_SkeletonAttachmentCreate)
     SValue_SetReal(result, -1);
     if (!Count(argc, 8, "skeleton_attachment_create: Illegal argument count")) return;
     CSkeletonInstance* s = Own(self);
-    const int32_t sprite = I(args, 1), frame = I(args, 2);
-    if (s == nullptr || Name(args, 0) == nullptr || !Sprite_Exists(sprite) || frame < 0) return;
-    s->CreateAttachment(Name(args, 0), Sprite_Get(sprite), frame, F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                        F(args, 7));
+    const int32_t sprite = Arg_Round(args, 1), frame = Arg_Round(args, 2);
+    if (s == nullptr || Arg_StringOrNull(args, 0) == nullptr || !Sprite_Exists(sprite) || frame < 0) return;
+    s->CreateAttachment(Arg_StringOrNull(args, 0), Sprite_Get(sprite), frame, Arg_Float(args, 3), Arg_Float(args, 4),
+                        Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7));
     SValue_SetReal(result, 1);
 }
 
@@ -188,7 +181,7 @@ void Bone(SValue* result, CInstance* self, int32_t argc, SValue* args, const cha
     if (!Count(argc, 2, countMessage)) return;
     CSkeletonInstance* s = Own(self);
     if (s == nullptr) return;
-    SValue_SetReal(result, (s->*Op)(Name(args, 0), I(args, 1)) ? 1 : 0);
+    SValue_SetReal(result, (s->*Op)(Arg_StringOrNull(args, 0), Arg_Round(args, 1)) ? 1 : 0);
 }
 template <bool (CSkeletonInstance::*Op)(const char*, int32_t) const>
 void BoneConst(SValue* result, CInstance* self, int32_t argc, SValue* args, const char* countMessage)
@@ -197,7 +190,7 @@ void BoneConst(SValue* result, CInstance* self, int32_t argc, SValue* args, cons
     if (!Count(argc, 2, countMessage)) return;
     CSkeletonInstance* s = Own(self);
     if (s == nullptr) return;
-    SValue_SetReal(result, (s->*Op)(Name(args, 0), I(args, 1)) ? 1 : 0);
+    SValue_SetReal(result, (s->*Op)(Arg_StringOrNull(args, 0), Arg_Round(args, 1)) ? 1 : 0);
 }
 
 HANDLER(F_SkeletonBoneDataGet)
@@ -222,8 +215,9 @@ HANDLER(F_DrawSkeleton)
     SValue_SetReal(result, -1);
     if (!Count(argc, 11, "draw_skeleton: Illegal argument count")) return;
     if (CSkeletonAnimation* a = SkeletonSprite(args, 0))
-        a->Draw(Name(args, 1), Name(args, 2), T(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                (uint32_t)T(args, 9), F(args, 10));
+        a->Draw(Arg_StringOrNull(args, 1), Arg_StringOrNull(args, 2), Arg_Trunc(args, 3), Arg_Float(args, 4),
+                Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8),
+                (uint32_t)Arg_Trunc(args, 9), Arg_Float(args, 10));
 }
 
 HANDLER(F_DrawSkeletonTime)
@@ -231,8 +225,9 @@ HANDLER(F_DrawSkeletonTime)
     SValue_SetReal(result, -1);
     if (!Count(argc, 11, "draw_skeleton_time: Illegal argument count")) return;
     if (CSkeletonAnimation* a = SkeletonSprite(args, 0))
-        a->DrawTime(Name(args, 1), Name(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                    F(args, 8), (uint32_t)T(args, 9), F(args, 10));
+        a->DrawTime(Arg_StringOrNull(args, 1), Arg_StringOrNull(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                    Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8),
+                    (uint32_t)Arg_Trunc(args, 9), Arg_Float(args, 10));
 }
 
 HANDLER(F_DrawSkeletonCollision)
@@ -240,7 +235,8 @@ HANDLER(F_DrawSkeletonCollision)
     SValue_SetReal(result, -1);
     if (!Count(argc, 9, "draw_skeleton_collision: Illegal argument count")) return;
     if (CSkeletonAnimation* a = SkeletonSprite(args, 0))
-        a->DrawCollision(Name(args, 1), T(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7));
+        a->DrawCollision(Arg_StringOrNull(args, 1), Arg_Trunc(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                         Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7));
 }
 
 // The list built-ins: the sprite must be a skeleton sprite and the list
@@ -255,7 +251,7 @@ CSkeletonAnimation* ListArgs(SValue* result, int32_t argc, SValue* args, const c
         Report(notSkeleton);
         return nullptr;
     }
-    *list = I(args, 1);
+    *list = Arg_Round(args, 1);
     if (*list < 0 || *list >= g_DSLists.count || g_DSLists.slots[*list] == nullptr) {
         DS_ReportMissing();
         return nullptr;

@@ -8,7 +8,6 @@
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"
@@ -17,6 +16,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -25,13 +25,6 @@ namespace {
 constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr int32_t MAX_SURFACE_SIZE = 8192;
 const char* const kNoSurface = "Trying to use non-existing surface.";
-
-inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
-inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
-inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
-inline int32_t T(const SValue* a, int i) { return Real_ToInt32(Arg(a, i)); }
-inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
-inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
 
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
@@ -69,12 +62,12 @@ HANDLER(F_ShaderEnableCornerId)
 
 HANDLER(F_SurfaceCreate)
 {
-    const double w = Arg(args, 0), h = Arg(args, 1);
+    const double w = Arg_Real(args, 0), h = Arg_Real(args, 1);
     if (!(w > 0) || !(h > 0)) {
         Report("Invalid surface dimensions");
         return;
     }
-    SValue_SetReal(result, Surface_Create(I(args, 0), I(args, 1), -1));
+    SValue_SetReal(result, Surface_Create(Arg_Round(args, 0), Arg_Round(args, 1), -1));
 }
 
 HANDLER(F_SurfaceCreateExt)
@@ -99,7 +92,7 @@ HANDLER(F_SurfaceResize)
         Report("Invalid surface dimensions");
         return;
     }
-    const int32_t id = T(args, 0), width = T(args, 1), height = T(args, 2);
+    const int32_t id = Arg_Trunc(args, 0), width = Arg_Trunc(args, 1), height = Arg_Trunc(args, 2);
     // A width between 0 and 1 truncates to 0: refused like 0 itself.
     if (width <= 0 || height <= 0) {
         Report("Invalid surface dimensions");
@@ -119,87 +112,97 @@ HANDLER(F_SurfaceResize)
     SValue_SetReal(result, Surface_Resize(id, width, height) ? 1.0 : 0.0);
 }
 
-HANDLER(F_SurfaceFree) { Surface_Free(I(args, 0), false); }
-HANDLER(F_SurfaceExists) { SValue_SetReal(result, Surface_Exists(I(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_SurfaceGetWidth) { SValue_SetReal(result, Surface_GetWidth(I(args, 0))); }
-HANDLER(F_SurfaceGetHeight) { SValue_SetReal(result, Surface_GetHeight(I(args, 0))); }
-HANDLER(F_SurfaceGetTexture) { SValue_SetPointer(result, Surface_GetTexture(I(args, 0))); }
-HANDLER(F_SurfaceSetTarget) { SValue_SetReal(result, Surface_SetTarget(0, T(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_SurfaceSetTargetExt) { SValue_SetReal(result, Surface_SetTarget(T(args, 0), T(args, 1)) ? 1.0 : 0.0); }
+HANDLER(F_SurfaceFree) { Surface_Free(Arg_Round(args, 0), false); }
+HANDLER(F_SurfaceExists) { SValue_SetReal(result, Surface_Exists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_SurfaceGetWidth) { SValue_SetReal(result, Surface_GetWidth(Arg_Round(args, 0))); }
+HANDLER(F_SurfaceGetHeight) { SValue_SetReal(result, Surface_GetHeight(Arg_Round(args, 0))); }
+HANDLER(F_SurfaceGetTexture) { SValue_SetPointer(result, Surface_GetTexture(Arg_Round(args, 0))); }
+HANDLER(F_SurfaceSetTarget) { SValue_SetReal(result, Surface_SetTarget(0, Arg_Trunc(args, 0)) ? 1.0 : 0.0); }
+HANDLER(F_SurfaceSetTargetExt)
+{
+    SValue_SetReal(result, Surface_SetTarget(Arg_Trunc(args, 0), Arg_Trunc(args, 1)) ? 1.0 : 0.0);
+}
 HANDLER(F_SurfaceResetTarget) { SValue_SetReal(result, Surface_ResetTarget() ? 1.0 : 0.0); }
 
 HANDLER(F_DrawSurface)
 {
-    const int32_t id = I(args, 0);
-    if (Checked(id)) Surface_Draw(id, F(args, 1), F(args, 2));
+    const int32_t id = Arg_Round(args, 0);
+    if (Checked(id)) Surface_Draw(id, Arg_Float(args, 1), Arg_Float(args, 2));
 }
 
 HANDLER(F_DrawSurfaceExt)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     if (Checked(id))
-        Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), CI(args, 6), F(args, 7));
+        Surface_DrawExt(id, Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                        Arg_Float(args, 5), Arg_Round(args, 6), Arg_Float(args, 7));
 }
 
 HANDLER(F_DrawSurfaceStretched)
 {
-    const int32_t id = I(args, 0);
-    if (Checked(id)) Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), WHITE, GR_GetAlpha());
+    const int32_t id = Arg_Round(args, 0);
+    if (Checked(id))
+        Surface_DrawStretched(id, Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), WHITE,
+                              GR_GetAlpha());
 }
 
 HANDLER(F_DrawSurfaceStretchedExt)
 {
-    const int32_t id = I(args, 0);
-    if (Checked(id)) Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), CI(args, 5), F(args, 6));
+    const int32_t id = Arg_Round(args, 0);
+    if (Checked(id))
+        Surface_DrawStretched(id, Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                              Arg_Round(args, 5), Arg_Float(args, 6));
 }
 
 HANDLER(F_DrawSurfacePart)
 {
-    Surface_DrawPart(T(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1, 1, WHITE,
-                     GR_GetAlpha());
+    Surface_DrawPart(Arg_Trunc(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                     Arg_Float(args, 5), Arg_Float(args, 6), 1, 1, WHITE, GR_GetAlpha());
 }
 
 HANDLER(F_DrawSurfacePartExt)
 {
-    Surface_DrawPart(T(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                     F(args, 8), CI(args, 9), F(args, 10));
+    Surface_DrawPart(Arg_Trunc(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                     Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Round(args, 9),
+                     Arg_Float(args, 10));
 }
 
 HANDLER(F_DrawSurfaceGeneral)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     if (Checked(id))
-        Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                            F(args, 8), F(args, 9), CI(args, 10), CI(args, 11), CI(args, 12), CI(args, 13),
-                            F(args, 14));
+        Surface_DrawGeneral(id, Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                            Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8),
+                            Arg_Float(args, 9), Arg_Round(args, 10), Arg_Round(args, 11), Arg_Round(args, 12),
+                            Arg_Round(args, 13), Arg_Float(args, 14));
 }
 
 HANDLER(F_DrawSurfaceTiled)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     if (!Checked(id)) return;
     float w, h;
     RoomArea(&w, &h);
-    Surface_DrawTiled(id, F(args, 1), F(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
+    Surface_DrawTiled(id, Arg_Float(args, 1), Arg_Float(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
 }
 
 HANDLER(F_DrawSurfaceTiledExt)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     if (!Checked(id)) return;
     float w, h;
     RoomArea(&w, &h);
-    Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0, 0, w, h, CI(args, 5),
-                      F(args, 6));
+    Surface_DrawTiled(id, Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), true, true, 0,
+                      0, w, h, Arg_Round(args, 5), Arg_Float(args, 6));
 }
 
 // Writes the rectangle of a surface as a PNG file (alpha as it is).
 void SavePart(const SValue* args, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     if (!Checked(id)) return;
     // A name that is not a string is refused like an empty one.
-    const char* name = SValue_Kind(&args[1]) == VALUE_STRING ? args[1].str : nullptr;
+    const char* name = Arg_StringOrNull(args, 1);
     if (name == nullptr || name[0] == '\0') {
         Report("Trying to save surface to empty image file name.");
         return;
@@ -215,20 +218,24 @@ void SavePart(const SValue* args, int32_t x, int32_t y, int32_t w, int32_t h)
 
 HANDLER(F_SurfaceSave)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     SavePart(args, 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
 }
 
-HANDLER(F_SurfaceSavePart) { SavePart(args, N(args, 2), N(args, 3), N(args, 4), N(args, 5)); }
+HANDLER(F_SurfaceSavePart)
+{
+    SavePart(args, Draw_ArgFloatRound(args, 2), Draw_ArgFloatRound(args, 3), Draw_ArgFloatRound(args, 4),
+             Draw_ArgFloatRound(args, 5));
+}
 
 // The pixel as a script colour 0xBBGGRR with the alpha in the top byte.
 double PixelAt(const SValue* args)
 {
-    const int32_t id = I(args, 0);
+    const int32_t id = Arg_Round(args, 0);
     if (!Checked(id)) return 0;
     SDeviceTexture* texture = DeviceTextureOf(id);
     if (texture == nullptr) return 0;
-    uint32_t* block = Graphics_ReadTextureRect(texture, N(args, 1), N(args, 2), 1, 1);
+    uint32_t* block = Graphics_ReadTextureRect(texture, Draw_ArgFloatRound(args, 1), Draw_ArgFloatRound(args, 2), 1, 1);
     if (block == nullptr) return 0;
     const uint32_t argb = block[0];
     MemoryManager_Free(block);
@@ -247,13 +254,15 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t source, int32_t sx, int32_
 
 HANDLER(F_SurfaceCopy)
 {
-    const int32_t source = I(args, 3);
-    Copy(I(args, 0), I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
+    const int32_t source = Arg_Round(args, 3);
+    Copy(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), source, 0, 0, Surface_GetWidth(source),
+         Surface_GetHeight(source));
 }
 
 HANDLER(F_SurfaceCopyPart)
 {
-    Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
+    Copy(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4),
+         Arg_Round(args, 5), Arg_Round(args, 6), Arg_Round(args, 7));
 }
 
 #undef HANDLER

@@ -1,10 +1,6 @@
 // The texture, font and text built-ins: texture handles and texture
 // coordinates of sprites, backgrounds and fonts, texture settings, the
 // current font and alignment, and measuring and drawing text.
-//
-// Argument conversions as in Function_Graphics.cpp:
-//   F  narrowed to float     N  float, then rounded (halves to even)
-//   I  rounded               FL float, then floored     B  at least 0.5
 #include <cmath>
 
 #include "assets/Background_Main.h"
@@ -13,7 +9,6 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
@@ -24,13 +19,6 @@
 
 namespace {
 
-inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
-inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
-inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
-inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
-inline int32_t FL(const SValue* a, int i) { return Real_ToInt32(std::floor((double)(float)Arg(a, i))); }
-inline bool B(const SValue* a, int i) { return Arg(a, i) >= 0.5; }
-inline uint32_t CI(const SValue* a, int i) { return (uint32_t)I(a, i); }
 // A texture id from a handle argument: its payload as a 32-bit integer,
 // narrowed to float and floored. A page-entry handle lies outside the table.
 inline int32_t TextureArg(const SValue* a, int i)
@@ -92,9 +80,9 @@ void HandleUVs(SValue* result, int64_t handle)
 
 HANDLER(F_SpriteGetUVs)
 {
-    int32_t frame = FL(args, 1);
+    int32_t frame = Draw_ArgFloatFloor(args, 1);
     if (frame < 0) frame = InstanceFrame(self);
-    const int32_t index = FL(args, 0);
+    const int32_t index = Draw_ArgFloatFloor(args, 0);
     CSprite* s = Sprite_Get(index);
     if (!Sprite_Exists(index) || s == nullptr) {
         Report("Trying to get texture from non-existing sprite.");
@@ -117,7 +105,7 @@ HANDLER(F_SpriteGetUVs)
 
 HANDLER(F_BackgroundGetUVs)
 {
-    const int32_t index = FL(args, 0);
+    const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Background_Exists(index)) {
         Report("Trying to get texture from non-existing background.");
         return;
@@ -127,7 +115,7 @@ HANDLER(F_BackgroundGetUVs)
 
 HANDLER(F_FontGetUVs)
 {
-    const int32_t index = FL(args, 0);
+    const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Font_Exists(index)) {
         Report("trying to get texture from non-existing font");
         return;
@@ -137,9 +125,9 @@ HANDLER(F_FontGetUVs)
 
 HANDLER(F_SpriteGetTexture)
 {
-    int32_t frame = N(args, 1);
+    int32_t frame = Draw_ArgFloatRound(args, 1);
     if (frame < 0) frame = InstanceFrame(self);
-    const int32_t index = I(args, 0);
+    const int32_t index = Arg_Round(args, 0);
     CSprite* s = Sprite_Get(index);
     if (!Sprite_Exists(index) || s == nullptr) {
         Report("Trying to get texture from non-existing sprite.");
@@ -157,7 +145,7 @@ HANDLER(F_SpriteGetTexture)
 
 HANDLER(F_BackgroundGetTexture)
 {
-    const int32_t index = FL(args, 0);
+    const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Background_Exists(index)) {
         Report("Trying to get texture from non-existing background.");
         return;
@@ -167,7 +155,7 @@ HANDLER(F_BackgroundGetTexture)
 
 HANDLER(F_FontGetTexture)
 {
-    const int32_t index = FL(args, 0);
+    const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Font_Exists(index)) {
         Report("trying to get texture from non-existing font");
         return;
@@ -176,15 +164,15 @@ HANDLER(F_FontGetTexture)
 }
 
 HANDLER(F_TextureExists) { SValue_SetReal(result, Texture_Exists(TextureArg(args, 0)) ? 1 : 0); }
-HANDLER(F_TextureSetInterpolation) { GR_SetTextureInterpolation(B(args, 0)); }
-HANDLER(F_TextureSetInterpolationExt) { GR_SetTextureInterpolationExt(FL(args, 0), B(args, 1)); }
-HANDLER(F_TextureSetBlending) { GR_SetTextureBlending(B(args, 0)); }
-HANDLER(F_TextureSetRepeat) { GR_SetTextureRepeat(B(args, 0)); }
-HANDLER(F_TextureSetRepeatExt) { GR_SetTextureRepeatExt(FL(args, 0), B(args, 1)); }
+HANDLER(F_TextureSetInterpolation) { GR_SetTextureInterpolation(Arg_Bool(args, 0)); }
+HANDLER(F_TextureSetInterpolationExt) { GR_SetTextureInterpolationExt(Draw_ArgFloatFloor(args, 0), Arg_Bool(args, 1)); }
+HANDLER(F_TextureSetBlending) { GR_SetTextureBlending(Arg_Bool(args, 0)); }
+HANDLER(F_TextureSetRepeat) { GR_SetTextureRepeat(Arg_Bool(args, 0)); }
+HANDLER(F_TextureSetRepeatExt) { GR_SetTextureRepeatExt(Draw_ArgFloatFloor(args, 0), Arg_Bool(args, 1)); }
 HANDLER(F_TextureGetWidth) { SValue_SetReal(result, Texture_GetWidth(TextureArg(args, 0))); }
 HANDLER(F_TextureGetHeight) { SValue_SetReal(result, Texture_GetHeight(TextureArg(args, 0))); }
 HANDLER(F_TexturePreload) { Texture_Preload(TextureArg(args, 0)); }
-HANDLER(F_TextureSetPriority) { Texture_SetPriority(TextureArg(args, 0), FL(args, 1)); }
+HANDLER(F_TextureSetPriority) { Texture_SetPriority(TextureArg(args, 0), Draw_ArgFloatFloor(args, 1)); }
 
 // ---- fonts and text ---------------------------------------------------------------------------------
 
@@ -192,10 +180,9 @@ HANDLER(F_TextureSetPriority) { Texture_SetPriority(TextureArg(args, 0), FL(args
 // text form (freed by the holder).
 class TextArg {
 public:
-    TextArg(const SValue* args, int i)
+    TextArg(const SValue* args, int i) : m_Text(Arg_StringOrNull(args, i))
     {
-        if (SValue_IsString(&args[i])) m_Text = args[i].str ? args[i].str : "";
-        else m_Text = m_Owned = SValue_ToText(&args[i]);
+        if (m_Text == nullptr) m_Text = m_Owned = SValue_ToText(&args[i]);
     }
     ~TextArg() { MemoryManager_Free(m_Owned); }
     TextArg(const TextArg&) = delete;
@@ -207,9 +194,9 @@ private:
     char* m_Owned = nullptr;
 };
 
-HANDLER(F_DrawSetFont) { Text_SetFont(FL(args, 0)); }
-HANDLER(F_DrawSetHAlign) { Text_SetHAlign(FL(args, 0)); }
-HANDLER(F_DrawSetVAlign) { Text_SetVAlign(FL(args, 0)); }
+HANDLER(F_DrawSetFont) { Text_SetFont(Draw_ArgFloatFloor(args, 0)); }
+HANDLER(F_DrawSetHAlign) { Text_SetHAlign(Draw_ArgFloatFloor(args, 0)); }
+HANDLER(F_DrawSetVAlign) { Text_SetVAlign(Draw_ArgFloatFloor(args, 0)); }
 
 HANDLER(F_StringWidth)
 {
@@ -234,66 +221,72 @@ HANDLER(F_StringHeight)
 HANDLER(F_StringWidthExt)
 {
     const TextArg text(args, 0);
-    SValue_SetReal(result, Text_Width(text.Get(), N(args, 1), N(args, 2)));
+    SValue_SetReal(result, Text_Width(text.Get(), Draw_ArgFloatRound(args, 1), Draw_ArgFloatRound(args, 2)));
 }
 
 HANDLER(F_StringHeightExt)
 {
     const TextArg text(args, 0);
-    SValue_SetReal(result, Text_Height(text.Get(), N(args, 1), N(args, 2)));
+    SValue_SetReal(result, Text_Height(text.Get(), Draw_ArgFloatRound(args, 1), Draw_ArgFloatRound(args, 2)));
 }
 
 HANDLER(F_DrawText)
 {
     const TextArg text(args, 2);
-    Text_Draw(F(args, 0), F(args, 1), text.Get(), -1, -1);
+    Text_Draw(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1);
 }
 
 HANDLER(F_DrawTextExt)
 {
     const TextArg text(args, 2);
-    Text_Draw(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4));
+    Text_Draw(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
+              Draw_ArgFloatRound(args, 4));
 }
 
 HANDLER(F_DrawTextTransformed)
 {
     const TextArg text(args, 2);
-    Text_DrawTransformed(F(args, 0), F(args, 1), text.Get(), -1, -1, F(args, 3), F(args, 4), F(args, 5));
+    Text_DrawTransformed(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1, Arg_Float(args, 3),
+                         Arg_Float(args, 4), Arg_Float(args, 5));
 }
 
 HANDLER(F_DrawTextExtTransformed)
 {
     const TextArg text(args, 2);
-    Text_DrawTransformed(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4), F(args, 5), F(args, 6),
-                         F(args, 7));
+    Text_DrawTransformed(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
+                         Draw_ArgFloatRound(args, 4), Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7));
 }
 
 HANDLER(F_DrawTextColour)
 {
     const TextArg text(args, 2);
-    Text_DrawColour(F(args, 0), F(args, 1), text.Get(), -1, -1, CI(args, 3), CI(args, 4), CI(args, 5), CI(args, 6),
-                    F(args, 7));
+    Text_DrawColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1, Arg_Round(args, 3), Arg_Round(args, 4),
+                    Arg_Round(args, 5), Arg_Round(args, 6), Arg_Float(args, 7));
 }
 
 HANDLER(F_DrawTextTransformedColour)
 {
     const TextArg text(args, 2);
-    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.Get(), -1, -1, F(args, 3), F(args, 4), F(args, 5),
-                               CI(args, 6), CI(args, 7), CI(args, 8), CI(args, 9), F(args, 10));
+    Text_DrawTransformedColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1, Arg_Float(args, 3),
+                               Arg_Float(args, 4), Arg_Float(args, 5), Arg_Round(args, 6), Arg_Round(args, 7),
+                               Arg_Round(args, 8), Arg_Round(args, 9), Arg_Float(args, 10));
 }
 
 HANDLER(F_DrawTextExtColour)
 {
     const TextArg text(args, 2);
-    Text_DrawColour(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4), CI(args, 5), CI(args, 6),
-                    CI(args, 7), CI(args, 8), F(args, 9));
+    Text_DrawColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
+                    Draw_ArgFloatRound(args, 4), Arg_Round(args, 5), Arg_Round(args, 6), Arg_Round(args, 7),
+                    Arg_Round(args, 8), Arg_Float(args, 9));
 }
 
 HANDLER(F_DrawTextExtTransformedColour)
 {
     const TextArg text(args, 2);
-    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.Get(), N(args, 3), N(args, 4), F(args, 5), F(args, 6),
-                               F(args, 7), CI(args, 8), CI(args, 9), CI(args, 10), CI(args, 11), F(args, 12));
+    Text_DrawTransformedColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
+                               Draw_ArgFloatRound(args, 4), Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7),
+                               Arg_Round(args, 8), Arg_Round(args, 9), Arg_Round(args, 10), Arg_Round(args, 11),
+                               Arg_Float(args, 12));
 }
 
 struct SRegistration {

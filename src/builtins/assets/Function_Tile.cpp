@@ -3,30 +3,19 @@
 // operations over every tile of one depth. The tiles themselves and their
 // operations belong to the room; these handlers read arguments, find the
 // tile and hand over.
-//
-// Argument conversions: F narrowed to float, I rounded (halves to even),
-// N float then rounded, T truncated, B at least 0.5.
 #include <cstdint>
 #include <vector>
 
 #include "assets/Background_Main.h"
-#include "base/RealConvert.h"
-#include "builtins/core/Function_Math.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
 namespace {
-
-inline double Arg(const SValue* a, int i) { return Function_ArgReal(a, i); }
-inline float F(const SValue* a, int i) { return (float)Arg(a, i); }
-inline int32_t I(const SValue* a, int i) { return Real_RoundToInt32(Arg(a, i)); }
-inline int32_t N(const SValue* a, int i) { return Real_RoundToInt32((double)(float)Arg(a, i)); }
-inline int32_t T(const SValue* a, int i) { return Real_ToInt32(Arg(a, i)); }
-inline bool B(const SValue* a, int i) { return Arg(a, i) >= 0.5; }
 
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
@@ -56,62 +45,62 @@ STile* Find(int32_t id)
             SValue_SetReal(result, (double)(expression));     \
     }
 
-TILE_GET(F_TileGetX, N, t->x)
-TILE_GET(F_TileGetY, N, t->y)
-TILE_GET(F_TileGetLeft, I, t->left)
-TILE_GET(F_TileGetTop, I, t->top)
-TILE_GET(F_TileGetWidth, I, t->width)
-TILE_GET(F_TileGetHeight, I, t->height)
-TILE_GET(F_TileGetDepth, I, t->depth)
-TILE_GET(F_TileGetVisible, I, t->visible ? 1 : 0)
-TILE_GET(F_TileGetXScale, I, t->xscale)
-TILE_GET(F_TileGetYScale, I, t->yscale)
-TILE_GET(F_TileGetBlend, I, t->blend)
-TILE_GET(F_TileGetAlpha, I, t->alpha)
-TILE_GET(F_TileGetBackground, I, t->background)
+TILE_GET(F_TileGetX, Draw_ArgFloatRound, t->x)
+TILE_GET(F_TileGetY, Draw_ArgFloatRound, t->y)
+TILE_GET(F_TileGetLeft, Arg_Round, t->left)
+TILE_GET(F_TileGetTop, Arg_Round, t->top)
+TILE_GET(F_TileGetWidth, Arg_Round, t->width)
+TILE_GET(F_TileGetHeight, Arg_Round, t->height)
+TILE_GET(F_TileGetDepth, Arg_Round, t->depth)
+TILE_GET(F_TileGetVisible, Arg_Round, t->visible ? 1 : 0)
+TILE_GET(F_TileGetXScale, Arg_Round, t->xscale)
+TILE_GET(F_TileGetYScale, Arg_Round, t->yscale)
+TILE_GET(F_TileGetBlend, Arg_Round, t->blend)
+TILE_GET(F_TileGetAlpha, Arg_Round, t->alpha)
+TILE_GET(F_TileGetBackground, Arg_Round, t->background)
 
 HANDLER(F_TileSetVisible)
 {
-    if (STile* t = Find(I(args, 0))) t->visible = B(args, 1) ? 1 : 0;
+    if (STile* t = Find(Arg_Round(args, 0))) t->visible = Arg_Bool(args, 1) ? 1 : 0;
 }
 HANDLER(F_TileSetBackground)
 {
-    if (STile* t = Find(I(args, 0))) t->background = N(args, 1);
+    if (STile* t = Find(Arg_Round(args, 0))) t->background = Draw_ArgFloatRound(args, 1);
 }
 HANDLER(F_TileSetRegion)
 {
-    if (STile* t = Find(I(args, 0))) {
-        t->left = N(args, 1);
-        t->top = N(args, 2);
-        t->width = N(args, 3);
-        t->height = N(args, 4);
+    if (STile* t = Find(Arg_Round(args, 0))) {
+        t->left = Draw_ArgFloatRound(args, 1);
+        t->top = Draw_ArgFloatRound(args, 2);
+        t->width = Draw_ArgFloatRound(args, 3);
+        t->height = Draw_ArgFloatRound(args, 4);
     }
 }
 HANDLER(F_TileSetPosition)
 {
-    if (STile* t = Find(I(args, 0))) {
-        t->x = F(args, 1);
-        t->y = F(args, 2);
+    if (STile* t = Find(Arg_Round(args, 0))) {
+        t->x = Arg_Float(args, 1);
+        t->y = Arg_Float(args, 2);
     }
 }
 HANDLER(F_TileSetDepth)
 {
-    if (STile* t = Find(I(args, 0))) t->depth = F(args, 1);
+    if (STile* t = Find(Arg_Round(args, 0))) t->depth = Arg_Float(args, 1);
 }
 HANDLER(F_TileSetScale)
 {
-    if (STile* t = Find(I(args, 0))) {
-        t->xscale = F(args, 1);
-        t->yscale = F(args, 2);
+    if (STile* t = Find(Arg_Round(args, 0))) {
+        t->xscale = Arg_Float(args, 1);
+        t->yscale = Arg_Float(args, 2);
     }
 }
 HANDLER(F_TileSetBlend)
 {
-    if (STile* t = Find(I(args, 0))) t->blend = (uint32_t)I(args, 1);
+    if (STile* t = Find(Arg_Round(args, 0))) t->blend = (uint32_t)Arg_Round(args, 1);
 }
 HANDLER(F_TileSetAlpha)
 {
-    if (STile* t = Find(I(args, 0))) t->alpha = F(args, 1);
+    if (STile* t = Find(Arg_Round(args, 0))) t->alpha = Arg_Float(args, 1);
 }
 
 HANDLER(F_TileGetCount) { SValue_SetReal(result, TileCount()); }
@@ -122,7 +111,7 @@ HANDLER(F_TileGetId)
         Report("Incorrect argument type");
         return;
     }
-    const int32_t at = T(args, 0);
+    const int32_t at = Arg_Trunc(args, 0);
     SValue_SetReal(result, at >= 0 && at < TileCount() ? g_CurrentRoom->m_pTiles[at].id : -1);
 }
 
@@ -159,7 +148,7 @@ HANDLER(F_TileGetIdsAtDepth)
 HANDLER(F_TileAdd)
 {
     SValue_SetReal(result, -1.0);
-    const int32_t background = I(args, 0);
+    const int32_t background = Arg_Round(args, 0);
     if (!Background_Exists(background)) {
         Report("Background does not exist.");
         return;
@@ -167,14 +156,14 @@ HANDLER(F_TileAdd)
     // Tiles live in the room in play; without one there is nowhere to put it.
     if (g_CurrentRoom == nullptr) return;
     STile tile{};
-    tile.x = F(args, 5);
-    tile.y = F(args, 6);
+    tile.x = Arg_Float(args, 5);
+    tile.y = Arg_Float(args, 6);
     tile.background = background;
-    tile.left = I(args, 1);
-    tile.top = I(args, 2);
-    tile.width = I(args, 3);
-    tile.height = I(args, 4);
-    tile.depth = F(args, 7);
+    tile.left = Arg_Round(args, 1);
+    tile.top = Arg_Round(args, 2);
+    tile.width = Arg_Round(args, 3);
+    tile.height = Arg_Round(args, 4);
+    tile.depth = Arg_Float(args, 7);
     tile.xscale = 1.0f;
     tile.yscale = 1.0f;
     tile.blend = 0xFFFFFF;
@@ -186,46 +175,46 @@ HANDLER(F_TileAdd)
 
 HANDLER(F_TileExists)
 {
-    SValue_SetReal(result, g_CurrentRoom && g_CurrentRoom->FindTile(I(args, 0)) >= 0 ? 1.0 : 0.0);
+    SValue_SetReal(result, g_CurrentRoom && g_CurrentRoom->FindTile(Arg_Round(args, 0)) >= 0 ? 1.0 : 0.0);
 }
 
 HANDLER(F_TileDelete)
 {
-    const int32_t at = FindAt(I(args, 0));
+    const int32_t at = FindAt(Arg_Round(args, 0));
     if (at >= 0) g_CurrentRoom->DeleteTile(at);
 }
 
 // The layer operations report nothing: a depth without tiles changes nothing.
 HANDLER(F_TileLayerHide)
 {
-    if (g_CurrentRoom) g_CurrentRoom->HideTileLayer(F(args, 0));
+    if (g_CurrentRoom) g_CurrentRoom->HideTileLayer(Arg_Float(args, 0));
 }
 HANDLER(F_TileLayerShow)
 {
-    if (g_CurrentRoom) g_CurrentRoom->ShowTileLayer(F(args, 0));
+    if (g_CurrentRoom) g_CurrentRoom->ShowTileLayer(Arg_Float(args, 0));
 }
 HANDLER(F_TileLayerDelete)
 {
-    if (g_CurrentRoom) g_CurrentRoom->DeleteTileLayer(F(args, 0));
+    if (g_CurrentRoom) g_CurrentRoom->DeleteTileLayer(Arg_Float(args, 0));
 }
 HANDLER(F_TileLayerShift)
 {
-    if (g_CurrentRoom) g_CurrentRoom->ShiftTileLayer(F(args, 0), F(args, 1), F(args, 2));
+    if (g_CurrentRoom) g_CurrentRoom->ShiftTileLayer(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
 HANDLER(F_TileLayerFind)
 {
     SValue_SetReal(result, -1.0);
     if (g_CurrentRoom == nullptr) return;
-    const int32_t at = g_CurrentRoom->FindTileAt(F(args, 0), F(args, 1), F(args, 2));
+    const int32_t at = g_CurrentRoom->FindTileAt(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
     if (at >= 0) SValue_SetReal(result, g_CurrentRoom->m_pTiles[at].id);
 }
 HANDLER(F_TileLayerDeleteAt)
 {
-    if (g_CurrentRoom) g_CurrentRoom->DeleteTileLayerAt(F(args, 0), F(args, 1), F(args, 2));
+    if (g_CurrentRoom) g_CurrentRoom->DeleteTileLayerAt(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
 HANDLER(F_TileLayerDepth)
 {
-    if (g_CurrentRoom) g_CurrentRoom->SetTileLayerDepth(F(args, 0), F(args, 1));
+    if (g_CurrentRoom) g_CurrentRoom->SetTileLayerDepth(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
 struct SRow {
