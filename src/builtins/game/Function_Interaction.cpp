@@ -172,7 +172,7 @@ FW_INTERACTION_HANDLER(F_ShowText)
 char* MessageText(const SValue* args, int32_t argc)
 {
     if (argc < 1) return nullptr;
-    switch (args[0].kind & VALUE_KIND_MASK) {
+    switch (SValue_Kind(&args[0])) {
     case VALUE_STRING: return args[0].str ? HashText(args[0].str) : nullptr;
     case VALUE_REAL: {
         char text[64];
