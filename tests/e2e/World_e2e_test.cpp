@@ -552,6 +552,66 @@ class Rooms : public ::testing::TestWithParam<GameCase> {};
 TEST_P(Rooms, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(World, Rooms, ::testing::ValuesIn(kRooms), CaseName);
 
+// ---------------------------------------------------------------------------
+// The arguments of the game built-ins: a 64-bit integer or a pointer counts
+// as its number, a text as 0 without a message.
+
+const GameCase kGameArguments[] = {
+    {"InstancesAndGeometryTakeWideIntegersAndPointers",
+     [](GameBuilder& b) {
+         b.Object("obj_a");
+         b.Room("rm", R"(
+             var i; i = instance_create(int64(10), int64(20), obj_a);
+             show_debug_message(string(i.x) + " " + string(i.y) + " " + string(instance_number(int64(obj_a))));
+             show_debug_message(point_in_circle(int64(3), int64(4), 1, 1, int64(5)));
+             show_debug_message(point_in_rectangle(ptr(5), 5, 1, 0, 10, 10));
+         )");
+     },
+     {"10 20 1", "1", "1"}},
+    {"TextReadsAsZeroWithoutAMessage",
+     [](GameBuilder& b) {
+         b.Room("rm", R"(
+             show_debug_message(point_in_rectangle("x", 5, 0, 0, 10, 10));
+             show_debug_message(point_in_rectangle("x", 5, 1, 0, 10, 10));
+             show_debug_message(room_exists("x"));
+         )");
+     },
+     {"1", "0", "1"}},
+    {"MotionAndActionsTakeWideIntegersAndPointers",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, R"(
+             motion_set(int64(90), int64(2));
+             show_debug_message(string(direction) + " " + string(speed));
+             action_move_to(int64(5), ptr(6));
+             show_debug_message(string(x) + " " + string(y));
+             room_goto(rm_end);
+         )");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a);
+     },
+     {"90 2", "5 6", "done"}},
+    {"ResourcesAndKeyMapsTakeWideIntegers",
+     [](GameBuilder& b) {
+         b.Object("obj_a");
+         b.Room("rm", R"(
+             var p; p = path_add();
+             path_add_point(p, int64(7), int64(8), int64(100));
+             show_debug_message(path_get_point_x(int64(p), int64(0)));
+             object_set_depth(int64(obj_a), int64(-7));
+             show_debug_message(object_get_depth(obj_a));
+             keyboard_set_map(int64(65), int64(66));
+             show_debug_message(keyboard_get_map(int64(65)));
+         )");
+     },
+     {"7", "-7", "66"}},
+};
+
+class GameArguments : public ::testing::TestWithParam<GameCase> {};
+TEST_P(GameArguments, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, GameArguments, ::testing::ValuesIn(kGameArguments), CaseName);
+
 } // namespace
 
 namespace {

@@ -24,7 +24,6 @@
 #include "base/Timing.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"
@@ -36,6 +35,7 @@
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Globals.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/VM_Error.h"
@@ -44,13 +44,6 @@ namespace {
 
 using A = const SValue*;
 
-double N(A args, int32_t i) { return Misc_ArgNumber(args, i); }
-float Fl(A args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
-int32_t I(A args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
-int32_t T(A args, int32_t i) { return Real_ToInt32(Misc_ArgNumber(args, i)); }
-bool Flag(A args, int32_t i) { return Misc_ArgNumber(args, i) >= 0.5; }
-// A text field: the string's text, or null when the field holds none.
-const char* Text(A args, int32_t i) { return SValue_IsString(&args[i]) ? args[i].str : nullptr; }
 bool Relative() { return g_ArgumentRelative; }
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
@@ -107,16 +100,16 @@ void SetAnswer(SValue* result, bool answer) { SValue_SetReal(result, answer ? 1.
 // ---- conventions ----------------------------------------------------------------------------
 
 FW_ACTION(A_Nothing) {}
-FW_ACTION(A_SetRelative) { g_ArgumentRelative = Flag(args, 0); }
+FW_ACTION(A_SetRelative) { g_ArgumentRelative = Arg_BoolOrFalse(args, 0); }
 
 // ---- motion and paths -----------------------------------------------------------------------
 
 FW_ACTION(A_Move)
 {
-    const char* dirs = Text(args, 0);
+    const char* dirs = Arg_StringOrNull(args, 0);
     if (!dirs || std::strlen(dirs) != 9) return Report("Wrong argument to action_move().");
     if (!std::strchr(dirs, '1') || !self) return;
-    float speed = Fl(args, 1) + (Relative() ? self->speed : 0.0f);
+    float speed = Arg_FloatOrZero(args, 1) + (Relative() ? self->speed : 0.0f);
     int32_t at;
     do at = Common_RandomInt(9);
     while (dirs[at] != '1');
@@ -133,36 +126,38 @@ FW_ACTION(A_Move)
 FW_ACTION(A_SetMotion)
 {
     if (!self) return;
-    if (Relative()) return Instance_AddMotion(self, Fl(args, 0), Fl(args, 1));
-    Instance_SetDirection(self, Fl(args, 0));
-    Instance_SetSpeed(self, Fl(args, 1));
+    if (Relative()) return Instance_AddMotion(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
+    Instance_SetDirection(self, Arg_FloatOrZero(args, 0));
+    Instance_SetSpeed(self, Arg_FloatOrZero(args, 1));
 }
 
 FW_ACTION(A_SetHSpeed)
 {
-    if (self) Instance_SetHSpeed(self, Fl(args, 0) + (Relative() ? self->hspeed : 0.0f));
+    if (self) Instance_SetHSpeed(self, Arg_FloatOrZero(args, 0) + (Relative() ? self->hspeed : 0.0f));
 }
 FW_ACTION(A_SetVSpeed)
 {
-    if (self) Instance_SetVSpeed(self, Fl(args, 0) + (Relative() ? self->vspeed : 0.0f));
+    if (self) Instance_SetVSpeed(self, Arg_FloatOrZero(args, 0) + (Relative() ? self->vspeed : 0.0f));
 }
 FW_ACTION(A_SetGravity)
 {
     if (!self) return;
-    self->gravity_direction = Fl(args, 0) + (Relative() ? self->gravity_direction : 0.0f);
-    self->gravity = Fl(args, 1) + (Relative() ? self->gravity : 0.0f);
+    self->gravity_direction = Arg_FloatOrZero(args, 0) + (Relative() ? self->gravity_direction : 0.0f);
+    self->gravity = Arg_FloatOrZero(args, 1) + (Relative() ? self->gravity : 0.0f);
 }
 FW_ACTION(A_SetFriction)
 {
-    if (self) self->friction = Fl(args, 0) + (Relative() ? self->friction : 0.0f);
+    if (self) self->friction = Arg_FloatOrZero(args, 0) + (Relative() ? self->friction : 0.0f);
 }
 FW_ACTION(A_MovePoint)
 {
-    if (self) Command_MoveTowardsPoint(self, RelX(self, Fl(args, 0)), RelY(self, Fl(args, 1)), Fl(args, 2));
+    if (self)
+        Command_MoveTowardsPoint(self, RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)),
+                                 Arg_FloatOrZero(args, 2));
 }
 FW_ACTION(A_MoveTo)
 {
-    if (self) Instance_SetPosition(self, RelX(self, Fl(args, 0)), RelY(self, Fl(args, 1)));
+    if (self) Instance_SetPosition(self, RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)));
 }
 FW_ACTION(A_MoveStart)
 {
@@ -170,18 +165,18 @@ FW_ACTION(A_MoveStart)
 }
 FW_ACTION(A_MoveRandom)
 {
-    if (self) Command_MoveRandom(self, I(args, 0), I(args, 1));
+    if (self) Command_MoveRandom(self, Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
 FW_ACTION(A_Snap)
 {
-    if (self) Command_MoveSnap(self, Fl(args, 0), Fl(args, 1));
+    if (self) Command_MoveSnap(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
 // In the direction of motion only; an instance standing still stays.
 FW_ACTION(A_Wrap)
 {
     if (!self || !g_CurrentRoom) return;
-    int32_t which = I(args, 0);
+    int32_t which = Arg_RoundOrZero(args, 0);
     bool horizontal = which != 1, vertical = which == 1 || which == 2;
     float w = 0, h = 0;
     if (Sprite_Exists(self->sprite_index)) {
@@ -211,16 +206,18 @@ FW_ACTION(A_ReverseY)
 }
 FW_ACTION(A_MoveContact)
 {
-    if (self) Command_MoveContact(self, Fl(args, 0), Fl(args, 1), Flag(args, 2));
+    if (self) Command_MoveContact(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_BoolOrFalse(args, 2));
 }
 FW_ACTION(A_Bounce)
 {
-    if (self) Command_MoveBounce(self, Flag(args, 0), N(args, 1) == 1.0);
+    if (self) Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), Arg_RealOrZero(args, 1) == 1.0);
 }
 FW_ACTION(A_Path)
 {
     // The fourth field: below 0.5 relative to the current position.
-    if (self) Instance_StartPath(self, I(args, 0), Fl(args, 1), 1.0f, 0.0f, !Flag(args, 3), I(args, 2));
+    if (self)
+        Instance_StartPath(self, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), 1.0f, 0.0f,
+                           !Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 2));
 }
 FW_ACTION(A_PathEnd)
 {
@@ -229,19 +226,19 @@ FW_ACTION(A_PathEnd)
 FW_ACTION(A_PathPosition)
 {
     if (!self) return;
-    float p = Fl(args, 0) + (Relative() ? self->path_position : 0.0f);
+    float p = Arg_FloatOrZero(args, 0) + (Relative() ? self->path_position : 0.0f);
     self->SetPathPosition(p < 0 ? 0 : p > 1 ? 1 : p);
 }
 FW_ACTION(A_PathSpeed)
 {
-    if (self) self->SetPathSpeed(Fl(args, 0) + (Relative() ? self->path_speed : 0.0f));
+    if (self) self->SetPathSpeed(Arg_FloatOrZero(args, 0) + (Relative() ? self->path_speed : 0.0f));
 }
 void Step(const char* name, SValue* result, CInstance* self, CInstance* other, A args)
 {
     if (!self) return;
     Forward(name, result, self, other,
-            {Real(RelX(self, Fl(args, 0))), Real(RelY(self, Fl(args, 1))), Real(N(args, 2)),
-             Real(Flag(args, 3) ? 1.0 : 0.0)});
+            {Real(RelX(self, Arg_FloatOrZero(args, 0))), Real(RelY(self, Arg_FloatOrZero(args, 1))),
+             Real(Arg_RealOrZero(args, 2)), Real(Arg_BoolOrFalse(args, 3) ? 1.0 : 0.0)});
     SValue_SetReal(result, 0.0);
 }
 FW_ACTION(A_LinearStep) { Step("mp_linear_step", result, self, other, args); }
@@ -255,45 +252,53 @@ CInstance* CreateAt(CInstance* self, int32_t object, float x, float y)
     return Command_InstanceCreate(object, RelX(self, x), RelY(self, y));
 }
 
-FW_ACTION(A_CreateObject) { CreateAt(self, T(args, 0), Fl(args, 1), Fl(args, 2)); }
+FW_ACTION(A_CreateObject)
+{
+    CreateAt(self, Arg_TruncOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
+}
 
 // The motion is set before the create event, which sees it.
 FW_ACTION(A_CreateObjectMotion)
 {
-    int32_t object = T(args, 0);
+    int32_t object = Arg_TruncOrZero(args, 0);
     if (!Object_Exists(object) || !g_CurrentRoom) {
         CreateAt(self, object, 0, 0); // reports the missing object
         return;
     }
-    CInstance* inst = g_CurrentRoom->AddInstance(RelX(self, Fl(args, 1)), RelY(self, Fl(args, 2)), object);
-    Instance_SetSpeed(inst, Fl(args, 3));
-    Instance_SetDirection(inst, Fl(args, 4));
+    CInstance* inst =
+        g_CurrentRoom->AddInstance(RelX(self, Arg_FloatOrZero(args, 1)), RelY(self, Arg_FloatOrZero(args, 2)), object);
+    Instance_SetSpeed(inst, Arg_FloatOrZero(args, 3));
+    Instance_SetDirection(inst, Arg_FloatOrZero(args, 4));
     Event_Perform(inst, inst, EVENT_CREATE, 0);
     inst->m_Created = 1;
 }
 
 FW_ACTION(A_CreateObjectRandom)
 {
-    int32_t objects[4] = {T(args, 0), T(args, 1), T(args, 2), T(args, 3)};
+    int32_t objects[4] = {Arg_TruncOrZero(args, 0), Arg_TruncOrZero(args, 1), Arg_TruncOrZero(args, 2),
+                          Arg_TruncOrZero(args, 3)};
     bool any = false;
     for (int32_t o : objects) any = any || Object_Exists(o);
     if (!any) return;
     int32_t pick;
     do pick = objects[Common_RandomInt(4)];
     while (!Object_Exists(pick));
-    CreateAt(self, pick, Fl(args, 4), Fl(args, 5));
+    CreateAt(self, pick, Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5));
 }
 
 FW_ACTION(A_ChangeObject)
 {
-    if (self) Command_InstanceChange(self, T(args, 0), Flag(args, 1));
+    if (self) Command_InstanceChange(self, Arg_TruncOrZero(args, 0), Arg_BoolOrFalse(args, 1));
 }
 FW_ACTION(A_KillObject)
 {
     if (self) Command_InstanceDestroy(self);
     SValue_SetReal(result, 0.0);
 }
-FW_ACTION(A_KillPosition) { Command_PositionDestroy(RelX(self, Fl(args, 0)), RelY(self, Fl(args, 1))); }
+FW_ACTION(A_KillPosition)
+{
+    Command_PositionDestroy(RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)));
+}
 
 // ---- sprites --------------------------------------------------------------------------------
 
@@ -312,8 +317,8 @@ bool SetSprite(CInstance* self, int32_t sprite)
 FW_ACTION(A_SetSprite)
 {
     if (!self) return;
-    SetSprite(self, I(args, 0));
-    float scale = Fl(args, 1);
+    SetSprite(self, Arg_RoundOrZero(args, 0));
+    float scale = Arg_FloatOrZero(args, 1);
     if (scale > 0) {
         self->SetImageXScale(scale);
         self->SetImageYScale(scale);
@@ -323,28 +328,28 @@ FW_ACTION(A_SetSprite)
 FW_ACTION(A_SpriteSet)
 {
     if (!self) return;
-    SetSprite(self, I(args, 0));
-    if (N(args, 1) >= 0) self->image_index = Fl(args, 1);
-    self->image_speed = Fl(args, 2);
+    SetSprite(self, Arg_RoundOrZero(args, 0));
+    if (Arg_RealOrZero(args, 1) >= 0) self->image_index = Arg_FloatOrZero(args, 1);
+    self->image_speed = Arg_FloatOrZero(args, 2);
 }
 
 FW_ACTION(A_SpriteTransform)
 {
     if (!self) return;
-    float xs = Fl(args, 0), ys = Fl(args, 1);
-    int32_t mirror = I(args, 3);
+    float xs = Arg_FloatOrZero(args, 0), ys = Arg_FloatOrZero(args, 1);
+    int32_t mirror = Arg_RoundOrZero(args, 3);
     if (mirror == 1 || mirror == 3) xs = -xs;
     if (mirror == 2 || mirror == 3) ys = -ys;
     self->SetImageXScale(xs);
     self->SetImageYScale(ys);
-    self->SetImageAngle(Fl(args, 2));
+    self->SetImageAngle(Arg_FloatOrZero(args, 2));
 }
 
 FW_ACTION(A_SpriteColour)
 {
     if (!self) return;
-    self->image_blend = (uint32_t)I(args, 0);
-    self->image_alpha = Fl(args, 1);
+    self->image_blend = (uint32_t)Arg_RoundOrZero(args, 0);
+    self->image_alpha = Arg_FloatOrZero(args, 1);
 }
 
 // ---- sounds and rooms -----------------------------------------------------------------------
@@ -353,21 +358,24 @@ FW_ACTION(A_SpriteColour)
 FW_ACTION(A_Sound)
 {
     if (g_UseNewAudio)
-        Forward("audio_play_sound", nullptr, self, other, {Real(I(args, 0)), Real(1), Real(Flag(args, 1) ? 1 : 0)});
+        Forward("audio_play_sound", nullptr, self, other,
+                {Real(Arg_RoundOrZero(args, 0)), Real(1), Real(Arg_BoolOrFalse(args, 1) ? 1 : 0)});
     else
-        Forward(Flag(args, 1) ? "sound_loop" : "sound_play", nullptr, self, other, {Real(I(args, 0))});
+        Forward(Arg_BoolOrFalse(args, 1) ? "sound_loop" : "sound_play", nullptr, self, other,
+                {Real(Arg_RoundOrZero(args, 0))});
 }
 FW_ACTION(A_EndSound)
 {
-    Forward(g_UseNewAudio ? "audio_stop_sound" : "sound_stop", nullptr, self, other, {Real(I(args, 0))});
+    Forward(g_UseNewAudio ? "audio_stop_sound" : "sound_stop", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))});
 }
 FW_ACTION(A_IfSound)
 {
-    Forward(g_UseNewAudio ? "audio_is_playing" : "sound_isplaying", result, self, other, {Real(I(args, 0))});
+    Forward(g_UseNewAudio ? "audio_is_playing" : "sound_isplaying", result, self, other,
+            {Real(Arg_RoundOrZero(args, 0))});
     SetAnswer(result, result->kind == VALUE_REAL && result->val > 0.5);
 }
 
-FW_ACTION(A_AnotherRoom) { Command_RoomGoto(I(args, 0)); }
+FW_ACTION(A_AnotherRoom) { Command_RoomGoto(Arg_RoundOrZero(args, 0)); }
 FW_ACTION(A_CurrentRoom) { Command_RoomRestart(); }
 FW_ACTION(A_PreviousRoom) { Command_RoomGotoPrevious(); }
 FW_ACTION(A_NextRoom) { Command_RoomGotoNext(); }
@@ -379,7 +387,7 @@ FW_ACTION(A_IfNextRoom) { SetAnswer(result, g_CurrentRoomIndex != Room_Last()); 
 FW_ACTION(A_SetAlarm)
 {
     if (!self) return;
-    int32_t steps = I(args, 0), which = I(args, 1);
+    int32_t steps = Arg_RoundOrZero(args, 0), which = Arg_RoundOrZero(args, 1);
     if (which < 0 || which >= INSTANCE_ALARM_COUNT) return;
     if (Relative() && self->alarm[which] >= 0) steps += self->alarm[which];
     self->SetAlarm(which, steps);
@@ -388,29 +396,29 @@ FW_ACTION(A_SetAlarm)
 FW_ACTION(A_SetTimeline)
 {
     if (!self) return;
-    self->timeline_index = I(args, 0);
-    self->timeline_position = (float)I(args, 1);
+    self->timeline_index = Arg_RoundOrZero(args, 0);
+    self->timeline_position = (float)Arg_RoundOrZero(args, 1);
     self->timeline_running = 1;
 }
 FW_ACTION(A_SetTimelinePosition)
 {
-    if (self) self->timeline_position = (float)I(args, 0) + (Relative() ? self->timeline_position : 0.0f);
+    if (self) self->timeline_position = (float)Arg_RoundOrZero(args, 0) + (Relative() ? self->timeline_position : 0.0f);
 }
 FW_ACTION(A_SetTimelineSpeed)
 {
-    if (self) self->timeline_speed = Fl(args, 0) + (Relative() ? self->timeline_speed : 0.0f);
+    if (self) self->timeline_speed = Arg_FloatOrZero(args, 0) + (Relative() ? self->timeline_speed : 0.0f);
 }
 FW_ACTION(A_TimelineSet)
 {
     if (!self) return;
-    self->timeline_index = I(args, 0);
-    self->timeline_position = (float)I(args, 1);
-    self->timeline_running = I(args, 2) == 0;
-    self->timeline_loop = I(args, 3) == 1;
+    self->timeline_index = Arg_RoundOrZero(args, 0);
+    self->timeline_position = (float)Arg_RoundOrZero(args, 1);
+    self->timeline_running = Arg_RoundOrZero(args, 2) == 0;
+    self->timeline_loop = Arg_RoundOrZero(args, 3) == 1;
 }
 // Waits the milliseconds (the wait keeps the window responsive and lasts
 // at most three seconds). The redraw before waiting is not done here.
-FW_ACTION(A_Sleep) { Timing_Wait(Real_RoundToInt64(N(args, 0) * 1000.0)); }
+FW_ACTION(A_Sleep) { Timing_Wait(Real_RoundToInt64(Arg_RealOrZero(args, 0) * 1000.0)); }
 
 FW_ACTION(A_TimelineStart)
 {
@@ -463,7 +471,7 @@ FW_ACTION(A_Message)
 {
     std::string text;
     if (SValue_IsString(&args[0])) text = args[0].str ? HashToLines(args[0].str) : "";
-    else text = ThreeDigitExponent(N(args, 0));
+    else text = ThreeDigitExponent(Arg_RealOrZero(args, 0));
     if (!SValue_IsString(&args[0]) || args[0].str) Forward("show_message", nullptr, self, other, {Str(text.c_str())});
     SValue_SetReal(result, 1.0);
 }
@@ -471,20 +479,20 @@ FW_ACTION(A_Message)
 FW_ACTION(A_ShowInfo) { Forward("io_clear", nullptr, self, other, {}); }
 FW_ACTION(A_ShowVideo)
 {
-    Forward("splash_set_fullscreen", nullptr, self, other, {Real(I(args, 1) > 0 ? 1.0 : 0.0)});
+    Forward("splash_set_fullscreen", nullptr, self, other, {Real(Arg_RoundOrZero(args, 1) > 0 ? 1.0 : 0.0)});
     Forward("io_clear", nullptr, self, other, {});
 }
 FW_ACTION(A_EndGame) { Command_GameEnd(); }
 FW_ACTION(A_RestartGame) { Command_GameRestart(); }
-FW_ACTION(A_SaveGame) { Forward("game_save", nullptr, self, other, {Str(Text(args, 0))}); }
-FW_ACTION(A_LoadGame) { Forward("game_load", nullptr, self, other, {Str(Text(args, 0))}); }
+FW_ACTION(A_SaveGame) { Forward("game_save", nullptr, self, other, {Str(Arg_StringOrNull(args, 0))}); }
+FW_ACTION(A_LoadGame) { Forward("game_load", nullptr, self, other, {Str(Arg_StringOrNull(args, 0))}); }
 
 // ---- questions and control ------------------------------------------------------------------
 
 bool IfEmpty(CInstance* self, A args)
 {
-    float x = RelX(self, Fl(args, 0)), y = RelY(self, Fl(args, 1));
-    return I(args, 2) != 0 ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
+    float x = RelX(self, Arg_FloatOrZero(args, 0)), y = RelY(self, Arg_FloatOrZero(args, 1));
+    return Arg_RoundOrZero(args, 2) != 0 ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
 }
 FW_ACTION(A_IfEmpty) { SetAnswer(result, self && IfEmpty(self, args)); }
 FW_ACTION(A_IfCollision) { SetAnswer(result, self && !IfEmpty(self, args)); }
@@ -510,28 +518,33 @@ bool Compare3(double value, double against, int32_t operation)
     return operation == 1 ? value < against : operation == 2 ? value > against : value == against;
 }
 
-FW_ACTION(A_IfNumber) { SetAnswer(result, Compare3(Command_InstanceNumber(I(args, 0)), N(args, 1), I(args, 2))); }
+FW_ACTION(A_IfNumber)
+{
+    SetAnswer(result, Compare3(Command_InstanceNumber(Arg_RoundOrZero(args, 0)), Arg_RealOrZero(args, 1),
+                               Arg_RoundOrZero(args, 2)));
+}
 FW_ACTION(A_IfObject)
 {
-    SetAnswer(result, self && Command_PlaceMeeting(self, I(args, 0), RelX(self, Fl(args, 1)), RelY(self, Fl(args, 2))));
+    SetAnswer(result, self && Command_PlaceMeeting(self, Arg_RoundOrZero(args, 0), RelX(self, Arg_FloatOrZero(args, 1)),
+                                                   RelY(self, Arg_FloatOrZero(args, 2))));
 }
 FW_ACTION(A_IfQuestion)
 {
-    const char* q = Text(args, 0);
+    const char* q = Arg_StringOrNull(args, 0);
     std::string text = q ? HashToLines(q) : "";
     Forward("show_question", result, self, other, {Str(text.c_str())});
     SetAnswer(result, result->kind == VALUE_REAL && result->val > 0.5);
 }
 FW_ACTION(A_IfDice)
 {
-    double sides = N(args, 0);
+    double sides = Arg_RealOrZero(args, 0);
     if (sides <= 1) return SetAnswer(result, true);
     SetAnswer(result, Common_RandomInt(Real_RoundToInt32(sides * 1000)) <= 1000);
 }
 FW_ACTION(A_IfMouse)
 {
     static const int32_t kButtons[] = {0, 1, 2, 3};
-    int32_t button = I(args, 0);
+    int32_t button = Arg_RoundOrZero(args, 0);
     if (button >= 1 && button <= 3) {
         SValue held = SValue_Real(0), released = SValue_Real(0);
         Forward("mouse_check_button", &held, self, other, {Real(kButtons[button])});
@@ -550,7 +563,7 @@ FW_ACTION(A_IfAligned)
         if (snap <= 0) return true;
         return std::fabs(coordinate - std::nearbyint(coordinate / snap) * snap) < 0.001;
     };
-    SetAnswer(result, aligned(self->x, N(args, 0)) && aligned(self->y, N(args, 1)));
+    SetAnswer(result, aligned(self->x, Arg_RealOrZero(args, 0)) && aligned(self->y, Arg_RealOrZero(args, 1)));
 }
 
 FW_ACTION(A_IfVariable)
@@ -569,14 +582,14 @@ FW_ACTION(A_IfVariable)
         d = a->val - b->val;
     } else {
         // Other kinds of the same kind compare by their numbers.
-        d = Misc_ArgNumber(a, 0) - Misc_ArgNumber(b, 0);
+        d = Arg_RealOrZero(a, 0) - Arg_RealOrZero(b, 0);
     }
-    SetAnswer(result, Compare(d, I(args, 2)));
+    SetAnswer(result, Compare(d, Arg_RoundOrZero(args, 2)));
 }
 
 FW_ACTION(A_ExecuteScript)
 {
-    int32_t script = I(args, 0);
+    int32_t script = Arg_RoundOrZero(args, 0);
     SValue values[5];
     for (int32_t i = 0; i < 5; i++) {
         values[i] = SValue_Real(0.0);
@@ -595,22 +608,24 @@ FW_ACTION(A_Inherited) { Forward("event_inherited", nullptr, self, other, {}); }
 
 FW_ACTION(A_DrawVariable)
 {
-    Forward("draw_text", nullptr, self, other, {Real(RelX(self, Fl(args, 1))), Real(RelY(self, Fl(args, 2))), args[0]});
+    Forward("draw_text", nullptr, self, other,
+            {Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2))), args[0]});
 }
 
 // ---- score, lives and health ----------------------------------------------------------------
 
-FW_ACTION(A_SetScore) { g_Score = (double)I(args, 0) + (Relative() ? g_Score : 0.0); }
-FW_ACTION(A_IfScore) { SetAnswer(result, Compare3(g_Score, N(args, 0), I(args, 1))); }
-FW_ACTION(A_IfLife) { SetAnswer(result, Compare3(g_Lives, N(args, 0), I(args, 1))); }
-FW_ACTION(A_IfHealth) { SetAnswer(result, Compare3(g_Health, N(args, 0), I(args, 1))); }
+FW_ACTION(A_SetScore) { g_Score = (double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Score : 0.0); }
+FW_ACTION(A_IfScore) { SetAnswer(result, Compare3(g_Score, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
+FW_ACTION(A_IfLife) { SetAnswer(result, Compare3(g_Lives, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
+FW_ACTION(A_IfHealth) { SetAnswer(result, Compare3(g_Health, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
 
 void DrawCounter(CInstance* self, CInstance* other, A args, double value)
 {
-    const char* caption = Text(args, 2);
+    const char* caption = Arg_StringOrNull(args, 2);
     std::string text = std::string(caption ? caption : "") + std::to_string((long long)value);
-    Forward("draw_text", nullptr, self, other,
-            {Real(RelX(self, Fl(args, 0))), Real(RelY(self, Fl(args, 1))), Str(text.c_str())});
+    Forward(
+        "draw_text", nullptr, self, other,
+        {Real(RelX(self, Arg_FloatOrZero(args, 0))), Real(RelY(self, Arg_FloatOrZero(args, 1))), Str(text.c_str())});
 }
 FW_ACTION(A_DrawScore) { DrawCounter(self, other, args, g_Score); }
 FW_ACTION(A_DrawLife) { DrawCounter(self, other, args, g_Lives); }
@@ -626,21 +641,21 @@ FW_ACTION(A_HighscoreClear) { Forward("highscore_clear", nullptr, self, other, {
 FW_ACTION(A_SetLife)
 {
     double before = g_Lives;
-    g_Lives = (double)(int32_t)((double)I(args, 0) + (Relative() ? g_Lives : 0.0));
+    g_Lives = (double)(int32_t)((double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Lives : 0.0));
     if (before > 0 && g_Lives <= 0) Event_PerformAll(EVENT_OTHER, 6);
 }
 FW_ACTION(A_SetHealth)
 {
     double before = g_Health;
-    g_Health = N(args, 0) + (Relative() ? g_Health : 0.0);
+    g_Health = Arg_RealOrZero(args, 0) + (Relative() ? g_Health : 0.0);
     if (before > 0 && g_Health <= 0) Event_PerformAll(EVENT_OTHER, 9);
 }
 
 FW_ACTION(A_DrawLifeImages)
 {
-    int32_t sprite = I(args, 2);
+    int32_t sprite = Arg_RoundOrZero(args, 2);
     if (!Sprite_Exists(sprite)) return;
-    float x = RelX(self, Fl(args, 0)), y = RelY(self, Fl(args, 1));
+    float x = RelX(self, Arg_FloatOrZero(args, 0)), y = RelY(self, Arg_FloatOrZero(args, 1));
     int32_t w = Sprite_GetWidth(sprite);
     for (int32_t i = 0; i < (int32_t)g_Lives; i++)
         Forward("draw_sprite", nullptr, self, other, {Real(sprite), Real(0), Real(x + (float)(i * w)), Real(y)});
@@ -656,11 +671,12 @@ uint32_t HealthColour(int32_t field)
 
 FW_ACTION(A_DrawHealth)
 {
-    int32_t back = I(args, 4), bar = I(args, 5);
+    int32_t back = Arg_RoundOrZero(args, 4), bar = Arg_RoundOrZero(args, 5);
     Forward("draw_healthbar", nullptr, self, other,
-            {Real(RelX(self, Fl(args, 0))), Real(RelY(self, Fl(args, 1))), Real(RelX(self, Fl(args, 2))),
-             Real(RelY(self, Fl(args, 3))), Real(g_Health), Real(HealthColour(back)), Real(HealthColour(bar)),
-             Real(HealthColour(bar)), Real(0), Real(Flag(args, 4) && back != 0 ? 1 : 0), Real(1)});
+            {Real(RelX(self, Arg_FloatOrZero(args, 0))), Real(RelY(self, Arg_FloatOrZero(args, 1))),
+             Real(RelX(self, Arg_FloatOrZero(args, 2))), Real(RelY(self, Arg_FloatOrZero(args, 3))), Real(g_Health),
+             Real(HealthColour(back)), Real(HealthColour(bar)), Real(HealthColour(bar)), Real(0),
+             Real(Arg_BoolOrFalse(args, 4) && back != 0 ? 1 : 0), Real(1)});
 }
 
 void SetCaptionText(char** field, const char* text)
@@ -671,12 +687,12 @@ void SetCaptionText(char** field, const char* text)
 
 FW_ACTION(A_SetCaption)
 {
-    g_ShowScore = I(args, 0) == 1;
-    g_ShowLives = I(args, 2) == 1;
-    g_ShowHealth = I(args, 4) == 1;
-    SetCaptionText(&g_CaptionScore, Text(args, 1));
-    SetCaptionText(&g_CaptionLives, Text(args, 3));
-    SetCaptionText(&g_CaptionHealth, Text(args, 5));
+    g_ShowScore = Arg_RoundOrZero(args, 0) == 1;
+    g_ShowLives = Arg_RoundOrZero(args, 2) == 1;
+    g_ShowHealth = Arg_RoundOrZero(args, 4) == 1;
+    SetCaptionText(&g_CaptionScore, Arg_StringOrNull(args, 1));
+    SetCaptionText(&g_CaptionLives, Arg_StringOrNull(args, 3));
+    SetCaptionText(&g_CaptionHealth, Arg_StringOrNull(args, 5));
     g_ScoreCaptionFlag = 1;
 }
 
@@ -692,13 +708,13 @@ void Replace(const char* kind, SValue* result, CInstance* self, CInstance* other
              std::initializer_list<SValue> forward)
 {
     if (!exists) return Report("Trying to replace non-existing resource.");
-    if (!FileThere(Text(args, 1))) return Report("File does not exist.");
+    if (!FileThere(Arg_StringOrNull(args, 1))) return Report("File does not exist.");
     Forward(kind, result, self, other, forward);
 }
 
 FW_ACTION(A_ReplaceSprite)
 {
-    int32_t s = I(args, 0);
+    int32_t s = Arg_RoundOrZero(args, 0);
     SValue r = SValue_Real(0);
     SValue flags[4] = {Real(0), Real(0), Real(0), Real(0)};
     Forward("sprite_get_transparent", &flags[0], self, other, {Real(s)});
@@ -706,25 +722,26 @@ FW_ACTION(A_ReplaceSprite)
     Forward("sprite_get_xoffset", &flags[2], self, other, {Real(s)});
     Forward("sprite_get_yoffset", &flags[3], self, other, {Real(s)});
     Replace("sprite_replace", &r, self, other, args, Sprite_Exists(s),
-            {Real(s), Str(Text(args, 1)), Real(I(args, 2)), flags[0], flags[1], flags[2], flags[3]});
+            {Real(s), Str(Arg_StringOrNull(args, 1)), Real(Arg_RoundOrZero(args, 2)), flags[0], flags[1], flags[2],
+             flags[3]});
 }
 FW_ACTION(A_ReplaceSound)
 {
     SValue exists = SValue_Real(0), kind = SValue_Real(0), preload = SValue_Real(0), r = SValue_Real(0);
-    Forward("sound_exists", &exists, self, other, {Real(I(args, 0))});
-    Forward("sound_get_kind", &kind, self, other, {Real(I(args, 0))});
-    Forward("sound_get_preload", &preload, self, other, {Real(I(args, 0))});
+    Forward("sound_exists", &exists, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    Forward("sound_get_kind", &kind, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    Forward("sound_get_preload", &preload, self, other, {Real(Arg_RoundOrZero(args, 0))});
     Replace("sound_replace", &r, self, other, args, exists.val > 0.5,
-            {Real(I(args, 0)), Str(Text(args, 1)), kind, preload});
+            {Real(Arg_RoundOrZero(args, 0)), Str(Arg_StringOrNull(args, 1)), kind, preload});
 }
 FW_ACTION(A_ReplaceBackground)
 {
     SValue exists = SValue_Real(0), transparent = SValue_Real(0), smooth = SValue_Real(0), r = SValue_Real(0);
-    Forward("background_exists", &exists, self, other, {Real(I(args, 0))});
-    Forward("background_get_transparent", &transparent, self, other, {Real(I(args, 0))});
-    Forward("background_get_smooth", &smooth, self, other, {Real(I(args, 0))});
+    Forward("background_exists", &exists, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    Forward("background_get_transparent", &transparent, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    Forward("background_get_smooth", &smooth, self, other, {Real(Arg_RoundOrZero(args, 0))});
     Replace("background_replace", &r, self, other, args, exists.val > 0.5,
-            {Real(I(args, 0)), Str(Text(args, 1)), transparent, smooth});
+            {Real(Arg_RoundOrZero(args, 0)), Str(Arg_StringOrNull(args, 1)), transparent, smooth});
 }
 
 // ---- particles ------------------------------------------------------------------------------
@@ -757,12 +774,12 @@ void EnsureSystem()
 // The type slot of a rounded id, or null outside 0..15.
 int32_t* TypeSlot(A args, int32_t i)
 {
-    int32_t id = I(args, i);
+    int32_t id = Arg_RoundOrZero(args, i);
     return id >= 0 && id < 16 ? &g_ActionTypes[id] : nullptr;
 }
 int32_t* EmitterSlot(A args, int32_t i)
 {
-    int32_t id = I(args, i);
+    int32_t id = Arg_RoundOrZero(args, i);
     return id >= 0 && id < 16 ? &g_ActionEmitters[id] : nullptr;
 }
 int32_t TypeOf(int32_t* slot)
@@ -775,7 +792,7 @@ FW_ACTION(A_PartsystCreate)
 {
     if (g_ActionSystem < 0) g_ActionSystem = (int32_t)Call("part_system_create", {});
     Call("part_system_clear", {Real(g_ActionSystem)});
-    Call("part_system_depth", {Real(g_ActionSystem), Real(I(args, 0))});
+    Call("part_system_depth", {Real(g_ActionSystem), Real(Arg_RoundOrZero(args, 0))});
     for (int32_t i = 0; i < 16; i++) g_ActionTypes[i] = g_ActionEmitters[i] = -1;
 }
 FW_ACTION(A_PartsystDestroy)
@@ -793,9 +810,9 @@ FW_ACTION(A_ParttypeCreateOld)
     int32_t* slot = TypeSlot(args, 0);
     if (!slot) return;
     double t = TypeOf(slot);
-    Call("part_type_shape", {Real(t), Real(I(args, 1))});
-    Call("part_type_size", {Real(t), Real(N(args, 2)), Real(N(args, 3)), Real(0), Real(0)});
-    Call("part_type_color2", {Real(t), Real(I(args, 4)), Real(I(args, 5))});
+    Call("part_type_shape", {Real(t), Real(Arg_RoundOrZero(args, 1))});
+    Call("part_type_size", {Real(t), Real(Arg_RealOrZero(args, 2)), Real(Arg_RealOrZero(args, 3)), Real(0), Real(0)});
+    Call("part_type_color2", {Real(t), Real(Arg_RoundOrZero(args, 4)), Real(Arg_RoundOrZero(args, 5))});
 }
 FW_ACTION(A_ParttypeCreate)
 {
@@ -803,9 +820,10 @@ FW_ACTION(A_ParttypeCreate)
     int32_t* slot = TypeSlot(args, 0);
     if (!slot) return;
     double t = TypeOf(slot);
-    Call("part_type_shape", {Real(t), Real(I(args, 1))});
-    Call("part_type_sprite", {Real(t), Real(I(args, 2)), Real(1), Real(0), Real(0)});
-    Call("part_type_size", {Real(t), Real(N(args, 3)), Real(N(args, 4)), Real(N(args, 5)), Real(0)});
+    Call("part_type_shape", {Real(t), Real(Arg_RoundOrZero(args, 1))});
+    Call("part_type_sprite", {Real(t), Real(Arg_RoundOrZero(args, 2)), Real(1), Real(0), Real(0)});
+    Call("part_type_size", {Real(t), Real(Arg_RealOrZero(args, 3)), Real(Arg_RealOrZero(args, 4)),
+                            Real(Arg_RealOrZero(args, 5)), Real(0)});
 }
 FW_ACTION(A_ParttypeColour)
 {
@@ -813,13 +831,15 @@ FW_ACTION(A_ParttypeColour)
     int32_t* slot = TypeSlot(args, 0);
     if (!slot) return;
     double t = TypeOf(slot);
-    Call(I(args, 1) != 0 ? "part_type_color2" : "part_type_color_mix", {Real(t), Real(I(args, 2)), Real(I(args, 3))});
-    Call("part_type_alpha2", {Real(t), Real(N(args, 4)), Real(N(args, 5))});
+    Call(Arg_RoundOrZero(args, 1) != 0 ? "part_type_color2" : "part_type_color_mix",
+         {Real(t), Real(Arg_RoundOrZero(args, 2)), Real(Arg_RoundOrZero(args, 3))});
+    Call("part_type_alpha2", {Real(t), Real(Arg_RealOrZero(args, 4)), Real(Arg_RealOrZero(args, 5))});
 }
 FW_ACTION(A_ParttypeLife)
 {
     EnsureSystem();
-    if (int32_t* slot = TypeSlot(args, 0)) Call("part_type_life", {Real(TypeOf(slot)), Real(N(args, 1)), Real(N(args, 2))});
+    if (int32_t* slot = TypeSlot(args, 0))
+        Call("part_type_life", {Real(TypeOf(slot)), Real(Arg_RealOrZero(args, 1)), Real(Arg_RealOrZero(args, 2))});
 }
 FW_ACTION(A_ParttypeSpeed)
 {
@@ -827,14 +847,16 @@ FW_ACTION(A_ParttypeSpeed)
     int32_t* slot = TypeSlot(args, 0);
     if (!slot) return;
     double t = TypeOf(slot);
-    Call("part_type_speed", {Real(t), Real(N(args, 1)), Real(N(args, 2)), Real(-N(args, 5)), Real(0)});
-    Call("part_type_direction", {Real(t), Real(N(args, 3)), Real(N(args, 4)), Real(0), Real(0)});
+    Call("part_type_speed", {Real(t), Real(Arg_RealOrZero(args, 1)), Real(Arg_RealOrZero(args, 2)),
+                             Real(-Arg_RealOrZero(args, 5)), Real(0)});
+    Call("part_type_direction",
+         {Real(t), Real(Arg_RealOrZero(args, 3)), Real(Arg_RealOrZero(args, 4)), Real(0), Real(0)});
 }
 FW_ACTION(A_ParttypeGravity)
 {
     EnsureSystem();
     if (int32_t* slot = TypeSlot(args, 0))
-        Call("part_type_gravity", {Real(TypeOf(slot)), Real(N(args, 1)), Real(N(args, 2))});
+        Call("part_type_gravity", {Real(TypeOf(slot)), Real(Arg_RealOrZero(args, 1)), Real(Arg_RealOrZero(args, 2))});
 }
 FW_ACTION(A_ParttypeSecondary)
 {
@@ -844,8 +866,8 @@ FW_ACTION(A_ParttypeSecondary)
     int32_t* death = TypeSlot(args, 3);
     if (!slot) return;
     double t = TypeOf(slot);
-    Call("part_type_step", {Real(t), Real(I(args, 2)), Real(step ? *step : -1)});
-    Call("part_type_death", {Real(t), Real(I(args, 4)), Real(death ? *death : -1)});
+    Call("part_type_step", {Real(t), Real(Arg_RoundOrZero(args, 2)), Real(step ? *step : -1)});
+    Call("part_type_death", {Real(t), Real(Arg_RoundOrZero(args, 4)), Real(death ? *death : -1)});
 }
 FW_ACTION(A_PartemitCreate)
 {
@@ -853,8 +875,9 @@ FW_ACTION(A_PartemitCreate)
     int32_t* slot = EmitterSlot(args, 0);
     if (!slot) return;
     if (*slot < 0) *slot = (int32_t)Call("part_emitter_create", {Real(g_ActionSystem)});
-    Call("part_emitter_region", {Real(g_ActionSystem), Real(*slot), Real(N(args, 2)), Real(N(args, 3)),
-                                 Real(N(args, 4)), Real(N(args, 5)), Real(I(args, 1)), Real(0)});
+    Call("part_emitter_region",
+         {Real(g_ActionSystem), Real(*slot), Real(Arg_RealOrZero(args, 2)), Real(Arg_RealOrZero(args, 3)),
+          Real(Arg_RealOrZero(args, 4)), Real(Arg_RealOrZero(args, 5)), Real(Arg_RoundOrZero(args, 1)), Real(0)});
 }
 FW_ACTION(A_PartemitDestroy)
 {
@@ -871,21 +894,25 @@ void Emit(const char* name, A args)
     int32_t* type = TypeSlot(args, 1);
     if (!slot || !type) return;
     if (*slot < 0) return Report("The particle emitter must first be created.");
-    Call(name, {Real(g_ActionSystem), Real(*slot), Real(*type), Real(I(args, 2))});
+    Call(name, {Real(g_ActionSystem), Real(*slot), Real(*type), Real(Arg_RoundOrZero(args, 2))});
 }
 FW_ACTION(A_PartemitBurst) { Emit("part_emitter_burst", args); }
 FW_ACTION(A_PartemitStream) { Emit("part_emitter_stream", args); }
 FW_ACTION(A_Effect)
 {
     EnsureSystem();
-    Forward(Flag(args, 5) ? "effect_create_above" : "effect_create_below", nullptr, self, other,
-            {Real(I(args, 0)), Real(RelX(self, Fl(args, 1))), Real(RelY(self, Fl(args, 2))), Real(I(args, 3)),
-             Real(I(args, 4))});
+    Forward(Arg_BoolOrFalse(args, 5) ? "effect_create_above" : "effect_create_below", nullptr, self, other,
+            {Real(Arg_RoundOrZero(args, 0)), Real(RelX(self, Arg_FloatOrZero(args, 1))),
+             Real(RelY(self, Arg_FloatOrZero(args, 2))), Real(Arg_RoundOrZero(args, 3)),
+             Real(Arg_RoundOrZero(args, 4))});
 }
 
 // ---- CD, drawing and settings ---------------------------------------------------------------
 
-FW_ACTION(A_CdPlay) { Forward("cd_play", nullptr, self, other, {Real(I(args, 0)), Real(I(args, 1))}); }
+FW_ACTION(A_CdPlay)
+{
+    Forward("cd_play", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0)), Real(Arg_RoundOrZero(args, 1))});
+}
 FW_ACTION(A_CdStop) { Forward("cd_stop", nullptr, self, other, {}); }
 FW_ACTION(A_CdPause) { Forward("cd_pause", nullptr, self, other, {}); }
 FW_ACTION(A_CdResume) { Forward("cd_resume", nullptr, self, other, {}); }
@@ -902,72 +929,75 @@ FW_ACTION(A_CdPlaying)
 
 FW_ACTION(A_DrawSprite)
 {
-    int32_t sprite = I(args, 0);
+    int32_t sprite = Arg_RoundOrZero(args, 0);
     if (!Sprite_Exists(sprite)) return Report("Trying to draw a non-existing sprite.");
-    double frame = N(args, 3) < 0 && self ? self->image_index : N(args, 3);
+    double frame = Arg_RealOrZero(args, 3) < 0 && self ? self->image_index : Arg_RealOrZero(args, 3);
     Forward("draw_sprite", nullptr, self, other,
-            {Real(sprite), Real(std::floor(frame)), Real(RelX(self, Fl(args, 1))), Real(RelY(self, Fl(args, 2)))});
+            {Real(sprite), Real(std::floor(frame)), Real(RelX(self, Arg_FloatOrZero(args, 1))),
+             Real(RelY(self, Arg_FloatOrZero(args, 2)))});
 }
 FW_ACTION(A_DrawBackground)
 {
-    int32_t back = I(args, 0);
+    int32_t back = Arg_RoundOrZero(args, 0);
     SValue exists = SValue_Real(0);
     Forward("background_exists", &exists, self, other, {Real(back)});
     if (exists.val < 0.5) return Report("Trying to draw a non-existing background.");
-    Forward(Flag(args, 3) ? "draw_background_tiled" : "draw_background", nullptr, self, other,
-            {Real(back), Real(RelX(self, Fl(args, 1))), Real(RelY(self, Fl(args, 2)))});
+    Forward(Arg_BoolOrFalse(args, 3) ? "draw_background_tiled" : "draw_background", nullptr, self, other,
+            {Real(back), Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2)))});
 }
 FW_ACTION(A_DrawText)
 {
-    Forward("draw_text", nullptr, self, other, {Real(RelX(self, Fl(args, 1))), Real(RelY(self, Fl(args, 2))), args[0]});
+    Forward("draw_text", nullptr, self, other,
+            {Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2))), args[0]});
 }
 FW_ACTION(A_DrawTextTransformed)
 {
     Forward("draw_text_transformed", nullptr, self, other,
-            {Real(RelX(self, Fl(args, 1))), Real(RelY(self, Fl(args, 2))), args[0], Real(N(args, 3)), Real(N(args, 4)),
-             Real(N(args, 5))});
+            {Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2))), args[0],
+             Real(Arg_RealOrZero(args, 3)), Real(Arg_RealOrZero(args, 4)), Real(Arg_RealOrZero(args, 5))});
 }
 // Four corners relative to self when the flag is set, then the rest.
 void Shape(const char* name, CInstance* self, CInstance* other, A args, std::initializer_list<SValue> rest)
 {
     SValue values[16];
     int32_t n = 0;
-    values[n++] = Real(RelX(self, Fl(args, 0)));
-    values[n++] = Real(RelY(self, Fl(args, 1)));
-    values[n++] = Real(RelX(self, Fl(args, 2)));
-    values[n++] = Real(RelY(self, Fl(args, 3)));
+    values[n++] = Real(RelX(self, Arg_FloatOrZero(args, 0)));
+    values[n++] = Real(RelY(self, Arg_FloatOrZero(args, 1)));
+    values[n++] = Real(RelX(self, Arg_FloatOrZero(args, 2)));
+    values[n++] = Real(RelY(self, Arg_FloatOrZero(args, 3)));
     for (const SValue& v : rest) values[n++] = v;
     ForwardN(name, nullptr, self, other, values, n);
 }
-FW_ACTION(A_DrawRectangle) { Shape("draw_rectangle", self, other, args, {Real(Flag(args, 4) ? 1 : 0)}); }
+FW_ACTION(A_DrawRectangle) { Shape("draw_rectangle", self, other, args, {Real(Arg_BoolOrFalse(args, 4) ? 1 : 0)}); }
 FW_ACTION(A_DrawGradientHor)
 {
-    double c1 = I(args, 4), c2 = I(args, 5);
+    double c1 = Arg_RoundOrZero(args, 4), c2 = Arg_RoundOrZero(args, 5);
     Shape("draw_rectangle_colour", self, other, args, {Real(c1), Real(c2), Real(c2), Real(c1), Real(0)});
 }
 FW_ACTION(A_DrawGradientVert)
 {
-    double c1 = I(args, 4), c2 = I(args, 5);
+    double c1 = Arg_RoundOrZero(args, 4), c2 = Arg_RoundOrZero(args, 5);
     Shape("draw_rectangle_colour", self, other, args, {Real(c1), Real(c1), Real(c2), Real(c2), Real(0)});
 }
-FW_ACTION(A_DrawEllipse) { Shape("draw_ellipse", self, other, args, {Real(Flag(args, 4) ? 1 : 0)}); }
+FW_ACTION(A_DrawEllipse) { Shape("draw_ellipse", self, other, args, {Real(Arg_BoolOrFalse(args, 4) ? 1 : 0)}); }
 FW_ACTION(A_DrawEllipseGradient)
 {
-    Shape("draw_ellipse_colour", self, other, args, {Real(I(args, 4)), Real(I(args, 5)), Real(0)});
+    Shape("draw_ellipse_colour", self, other, args,
+          {Real(Arg_RoundOrZero(args, 4)), Real(Arg_RoundOrZero(args, 5)), Real(0)});
 }
 FW_ACTION(A_DrawLine) { Shape("draw_line", self, other, args, {}); }
-FW_ACTION(A_DrawArrow) { Shape("draw_arrow", self, other, args, {Real(N(args, 4))}); }
+FW_ACTION(A_DrawArrow) { Shape("draw_arrow", self, other, args, {Real(Arg_RealOrZero(args, 4))}); }
 
-FW_ACTION(A_Colour) { Forward("draw_set_colour", nullptr, self, other, {Real(I(args, 0))}); }
+FW_ACTION(A_Colour) { Forward("draw_set_colour", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))}); }
 FW_ACTION(A_Font)
 {
-    Forward("draw_set_font", nullptr, self, other, {Real(I(args, 0))});
-    int32_t align = I(args, 1);
+    Forward("draw_set_font", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    int32_t align = Arg_RoundOrZero(args, 1);
     Forward("draw_set_halign", nullptr, self, other, {Real(align == 1 || align == 2 ? align : 0)});
 }
 FW_ACTION(A_Fullscreen)
 {
-    int32_t mode = I(args, 0);
+    int32_t mode = Arg_RoundOrZero(args, 0);
     double full = 0;
     if (mode == 2) full = 1;
     else if (mode != 1) {
@@ -979,18 +1009,18 @@ FW_ACTION(A_Fullscreen)
 }
 FW_ACTION(A_Snapshot)
 {
-    const char* name = Text(args, 0);
+    const char* name = Arg_StringOrNull(args, 0);
     if (!name || !*name) return Report("Trying to save screen to empty image file name.");
     Command_ScreenSave(name);
 }
 FW_ACTION(A_SetCursor)
 {
-    Forward("window_set_cursor", nullptr, self, other, {Real(Flag(args, 1) ? 0 : -1)});
-    Forward("cursor_sprite_set", nullptr, self, other, {Real(I(args, 0))});
+    Forward("window_set_cursor", nullptr, self, other, {Real(Arg_BoolOrFalse(args, 1) ? 0 : -1)});
+    Forward("cursor_sprite_set", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))});
 }
 FW_ACTION(A_Webpage)
 {
-    const char* address = Text(args, 0);
+    const char* address = Arg_StringOrNull(args, 0);
     // Only web and mail addresses are opened; a file or program name from
     // a script never starts a program here.
     bool web = address && (std::strncmp(address, "http://", 7) == 0 || std::strncmp(address, "https://", 8) == 0 ||

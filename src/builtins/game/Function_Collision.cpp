@@ -9,8 +9,6 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
-#include "builtins/core/Function_Misc.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
@@ -19,6 +17,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
 CInstance** g_InstanceCollection = nullptr;
@@ -34,10 +33,9 @@ struct SActivationRegion {
 };
 SActivationRegion g_ActivationRegion = {0, 0, 0, 0, false};
 
-float F(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
-int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
-int32_t T(const SValue* args, int32_t i) { return Real_ToInt32(Misc_ArgNumber(args, i)); }
-bool B(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i) >= 0.5f; }
+// A flag as these built-ins take it: the argument as a float, true from 0.5
+// up (a real just under 0.5 that rounds to 0.5f counts).
+bool FloatFlag(const SValue* args, int32_t i) { return Arg_FloatOrZero(args, i) >= 0.5f; }
 
 bool Live(const CInstance* inst) { return inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated; }
 
@@ -102,8 +100,8 @@ void RegionActivate(CInstance* inst)
 
 void SetRegion(const SValue* args, bool inside)
 {
-    float left = F(args, 0), top = F(args, 1);
-    g_ActivationRegion = {left, top, left + F(args, 2), top + F(args, 3), inside};
+    float left = Arg_FloatOrZero(args, 0), top = Arg_FloatOrZero(args, 1);
+    g_ActivationRegion = {left, top, left + Arg_FloatOrZero(args, 2), top + Arg_FloatOrZero(args, 3), inside};
 }
 
 // ---- collision and instance queries ------------------------------------------------------------
@@ -111,42 +109,47 @@ void SetRegion(const SValue* args, bool inside)
 void F_CollisionPoint(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 5) return;
-    SetId(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), B(args, 3), B(args, 4)));
+    SetId(result, Command_CollisionPoint(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                         Arg_RoundOrZero(args, 2), FloatFlag(args, 3), FloatFlag(args, 4)));
 }
 
 void F_CollisionRectangle(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 7) return;
-    SetId(result, Command_CollisionRectangle(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                             B(args, 5), B(args, 6)));
+    SetId(result, Command_CollisionRectangle(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                             Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                             Arg_RoundOrZero(args, 4), FloatFlag(args, 5), FloatFlag(args, 6)));
 }
 
 void F_CollisionEllipse(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 7) return;
-    SetId(result, Command_CollisionEllipse(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                           B(args, 5), B(args, 6)));
+    SetId(result, Command_CollisionEllipse(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                           Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_RoundOrZero(args, 4),
+                                           FloatFlag(args, 5), FloatFlag(args, 6)));
 }
 
 void F_CollisionCircle(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 6) return;
-    float x = F(args, 0), y = F(args, 1), r = F(args, 2);
-    SetId(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, I(args, 3), B(args, 4), B(args, 5)));
+    float x = Arg_FloatOrZero(args, 0), y = Arg_FloatOrZero(args, 1), r = Arg_FloatOrZero(args, 2);
+    SetId(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, Arg_RoundOrZero(args, 3),
+                                           FloatFlag(args, 4), FloatFlag(args, 5)));
 }
 
 void F_CollisionLine(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 7) return;
-    SetId(result, Command_CollisionLine(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4), B(args, 5),
-                                        B(args, 6)));
+    SetId(result, Command_CollisionLine(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                        Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_RoundOrZero(args, 4),
+                                        FloatFlag(args, 5), FloatFlag(args, 6)));
 }
 
 void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, OPERAND_NOONE);
     if (argc < 2) return;
-    int32_t object = T(args, 0), n = T(args, 1);
+    int32_t object = Arg_TruncOrZero(args, 0), n = Arg_TruncOrZero(args, 1);
     CInstance* found = nullptr;
     if (object == OPERAND_ALL || (object >= 0 && object < 100000)) {
         int32_t seen = 0;
@@ -164,13 +167,13 @@ void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 void F_InstanceExists(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    SetBool(result, Instance_Exists(self, other, T(args, 0)));
+    SetBool(result, Instance_Exists(self, other, Arg_TruncOrZero(args, 0)));
 }
 
 void F_InstanceNumber(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    int32_t object = I(args, 0);
+    int32_t object = Arg_RoundOrZero(args, 0);
     if (object == OPERAND_SELF) SValue_SetReal(result, Live(self) ? 1 : 0);
     else if (object == OPERAND_OTHER) SValue_SetReal(result, Live(other) ? 1 : 0);
     else SValue_SetReal(result, Command_InstanceNumber(object));
@@ -179,25 +182,29 @@ void F_InstanceNumber(SValue* result, CInstance* self, CInstance* other, int32_t
 void F_InstancePosition(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 3) return;
-    SetId(result, Command_InstancePosition(F(args, 0), F(args, 1), T(args, 2)));
+    SetId(result,
+          Command_InstancePosition(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
 void F_InstanceNearest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 3) return;
-    SetId(result, Command_InstanceNearest(F(args, 0), F(args, 1), T(args, 2)));
+    SetId(result,
+          Command_InstanceNearest(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
 void F_InstanceFurthest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 3) return;
-    SetId(result, Command_InstanceFurthest(F(args, 0), F(args, 1), T(args, 2)));
+    SetId(result,
+          Command_InstanceFurthest(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
 void F_InstancePlace(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 3) return;
-    SetId(result, Command_InstancePlace(self, F(args, 0), F(args, 1), T(args, 2)));
+    SetId(result,
+          Command_InstancePlace(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
 // ---- instance changes ----------------------------------------------------------------------------
@@ -211,7 +218,8 @@ void F_InstanceCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
             VM_RuntimeError("instance_create( ) error: Illegal type");
             return;
         }
-    CInstance* inst = Command_InstanceCreate(T(args, 2), F(args, 0), F(args, 1));
+    CInstance* inst =
+        Command_InstanceCreate(Arg_TruncOrZero(args, 2), Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
     if (inst) SValue_SetReal(result, inst->id);
 }
 
@@ -227,7 +235,7 @@ void F_InstanceCopy(SValue* result, CInstance* self, CInstance*, int32_t argc, S
     copy->id = id;
     g_CurrentRoom->m_Active.Unlink(copy);
     g_CurrentRoom->m_Active.InsertByDepth(copy);
-    if (B(args, 0)) {
+    if (FloatFlag(args, 0)) {
         Event_Perform(copy, copy, EVENT_CREATE, 0);
         copy->m_Created = 1;
     }
@@ -237,7 +245,7 @@ void F_InstanceCopy(SValue* result, CInstance* self, CInstance*, int32_t argc, S
 void F_InstanceChange(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 2 || self == nullptr) return;
-    Command_InstanceChange(self, T(args, 0), B(args, 1));
+    Command_InstanceChange(self, Arg_TruncOrZero(args, 0), FloatFlag(args, 1));
 }
 
 void F_InstanceDestroy(SValue* result, CInstance* self, CInstance*, int32_t, SValue*)
@@ -248,34 +256,35 @@ void F_InstanceDestroy(SValue* result, CInstance* self, CInstance*, int32_t, SVa
 void F_InstanceSprite(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 1 || self == nullptr) return;
-    Command_InstanceSetSprite(self, T(args, 0));
+    Command_InstanceSetSprite(self, Arg_TruncOrZero(args, 0));
 }
 
 void F_PositionEmpty(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 2) return;
-    SetBool(result, !Command_PositionMeeting(F(args, 0), F(args, 1), OPERAND_ALL));
+    SetBool(result, !Command_PositionMeeting(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), OPERAND_ALL));
 }
 
 void F_PositionMeeting(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 3) return;
-    int32_t object = T(args, 2);
+    int32_t object = Arg_TruncOrZero(args, 2);
     if (object == OPERAND_SELF && self) object = self->id;
     else if (object == OPERAND_OTHER && other) object = other->id;
-    SetBool(result, Command_PositionMeeting(F(args, 0), F(args, 1), object));
+    SetBool(result, Command_PositionMeeting(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), object));
 }
 
 void F_PositionDestroy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 2) return;
-    Command_PositionDestroy(F(args, 0), F(args, 1));
+    Command_PositionDestroy(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
 void F_PositionChange(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 4) return;
-    Command_PositionChange(F(args, 0), F(args, 1), T(args, 2), B(args, 3));
+    Command_PositionChange(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2),
+                           FloatFlag(args, 3));
 }
 
 // ---- activation ------------------------------------------------------------------------------------
@@ -284,13 +293,13 @@ void F_InstanceDeactivateAll(SValue*, CInstance* self, CInstance*, int32_t argc,
 {
     if (argc < 1) return;
     Instance_CollectActive(Instance_Deactivate);
-    if (B(args, 0) && self != nullptr && !self->m_Deleted) Instance_Activate(self);
+    if (FloatFlag(args, 0) && self != nullptr && !self->m_Deleted) Instance_Activate(self);
 }
 
 void F_InstanceDeactivateObject(SValue*, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    int32_t object = I(args, 0);
+    int32_t object = Arg_RoundOrZero(args, 0);
     if (object == OPERAND_SELF || object == OPERAND_OTHER) {
         CInstance* inst = object == OPERAND_SELF ? self : other;
         if (inst) Instance_Deactivate(inst);
@@ -309,9 +318,9 @@ void F_InstanceDeactivateObject(SValue*, CInstance* self, CInstance* other, int3
 void F_InstanceDeactivateRegion(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 6) return;
-    SetRegion(args, B(args, 4));
+    SetRegion(args, FloatFlag(args, 4));
     Instance_CollectActive(RegionDeactivate);
-    if (B(args, 5) && self != nullptr && !self->m_Deleted && self->m_Deactivated) Instance_Activate(self);
+    if (FloatFlag(args, 5) && self != nullptr && !self->m_Deleted && self->m_Deactivated) Instance_Activate(self);
 }
 
 void F_InstanceActivateAll(SValue*, CInstance*, CInstance*, int32_t, SValue*)
@@ -322,7 +331,7 @@ void F_InstanceActivateAll(SValue*, CInstance*, CInstance*, int32_t, SValue*)
 void F_InstanceActivateObject(SValue*, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    int32_t object = I(args, 0);
+    int32_t object = Arg_RoundOrZero(args, 0);
     if (object == OPERAND_SELF || object == OPERAND_OTHER) {
         CInstance* inst = object == OPERAND_SELF ? self : other;
         if (inst && !inst->m_Deleted) Instance_Activate(inst);
@@ -341,7 +350,7 @@ void F_InstanceActivateObject(SValue*, CInstance* self, CInstance* other, int32_
 void F_InstanceActivateRegion(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 5) return;
-    SetRegion(args, B(args, 4));
+    SetRegion(args, FloatFlag(args, 4));
     Instance_CollectDeactivated(RegionActivate);
 }
 
@@ -350,43 +359,54 @@ void F_InstanceActivateRegion(SValue*, CInstance*, CInstance*, int32_t argc, SVa
 void F_PointInRectangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 6) return;
-    float px = F(args, 0), py = F(args, 1);
-    SetBool(result, F(args, 2) <= px && px <= F(args, 4) && F(args, 3) <= py && py <= F(args, 5));
+    float px = Arg_FloatOrZero(args, 0), py = Arg_FloatOrZero(args, 1);
+    SetBool(result, Arg_FloatOrZero(args, 2) <= px && px <= Arg_FloatOrZero(args, 4) &&
+                        Arg_FloatOrZero(args, 3) <= py && py <= Arg_FloatOrZero(args, 5));
 }
 
 void F_PointInTriangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 8) return;
-    SValue_SetReal(result, Geometry_PointInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4),
-                                                    F(args, 5), F(args, 6), F(args, 7)));
+    SValue_SetReal(result, Geometry_PointInTriangle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                    Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                                    Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                                    Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7)));
 }
 
 void F_PointInCircle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 5) return;
-    float dx = F(args, 0) - F(args, 2), dy = F(args, 1) - F(args, 3);
-    SetBool(result, F(args, 4) >= std::sqrt(dx * dx + dy * dy));
+    float dx = Arg_FloatOrZero(args, 0) - Arg_FloatOrZero(args, 2),
+          dy = Arg_FloatOrZero(args, 1) - Arg_FloatOrZero(args, 3);
+    SetBool(result, Arg_FloatOrZero(args, 4) >= std::sqrt(dx * dx + dy * dy));
 }
 
 void F_RectangleInRectangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 8) return;
-    SValue_SetReal(result, Geometry_RectangleInRectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4),
-                                                         F(args, 5), F(args, 6), F(args, 7)));
+    SValue_SetReal(result, Geometry_RectangleInRectangle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                         Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                                         Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                                         Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7)));
 }
 
 void F_RectangleInTriangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 10) return;
-    SValue_SetReal(result, Geometry_RectangleInTriangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4),
-                                                        F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9)));
+    SValue_SetReal(result, Geometry_RectangleInTriangle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                        Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                                        Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                                        Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                                                        Arg_FloatOrZero(args, 8), Arg_FloatOrZero(args, 9)));
 }
 
 void F_RectangleInCircle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 7) return;
-    SValue_SetReal(result, Geometry_RectangleInCircle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4),
-                                                      F(args, 5), F(args, 6)));
+    SValue_SetReal(result, Geometry_RectangleInCircle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                      Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                                      Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                                      Arg_FloatOrZero(args, 6)));
 }
 
 } // namespace

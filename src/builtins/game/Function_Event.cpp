@@ -1,10 +1,9 @@
 // The event built-ins: perform another event of the calling instance, an
 // event of another object with the caller as self, a user event, or the
 // parent object's handler of the event now running.
-#include "base/RealConvert.h"
-#include "builtins/core/Function_Misc.h"
 #include "runner/Event_Class.h"
 #include "runner/Object_Class.h"
+#include "script/Code_Args.h"
 
 namespace {
 
@@ -12,26 +11,24 @@ namespace {
 constexpr int32_t EVENT_TYPE_OTHER = 7;
 constexpr int32_t EVENT_USER_FIRST = 10;
 
-int32_t RoundedArg(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
-
 } // namespace
 
 void F_EventPerform(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 2) return;
-    Event_Perform(self, other, RoundedArg(args, 0), RoundedArg(args, 1));
+    Event_Perform(self, other, Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
 
 void F_EventUser(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    Event_Perform(self, other, EVENT_TYPE_OTHER, RoundedArg(args, 0) + EVENT_USER_FIRST);
+    Event_Perform(self, other, EVENT_TYPE_OTHER, Arg_RoundOrZero(args, 0) + EVENT_USER_FIRST);
 }
 
 void F_EventPerformObject(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 3) return;
-    Event_PerformAs(self, other, RoundedArg(args, 0), RoundedArg(args, 1), RoundedArg(args, 2));
+    Event_PerformAs(self, other, Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
 
 void F_EventInherited(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)

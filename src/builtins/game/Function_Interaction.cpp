@@ -17,6 +17,7 @@
 #include "runner/Score.h"
 #include "runner/Run_Globals.h"
 #include "runner/Run_Control.h"
+#include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
 #include <cmath>
@@ -31,39 +32,10 @@ SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true,
 uint8_t g_MouseDoubleClick = 1;
 int (*g_InteractionMessageBox)(const char* text) = Platform_ShowMessageBox;
 
-double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i)
-{
-    if (i >= argc) return 0;
-    const SValue& v = args[i];
-    switch (v.kind & VALUE_KIND_MASK) {
-    case VALUE_REAL: return v.val;
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_PTR: return SValue_ToReal(&v);
-    default: return 0;
-    }
-}
-
 namespace {
 
-// ---- argument helpers ----------------------------------------------------------------------------
-
-int32_t Rounded(const SValue* args, int32_t argc, int32_t i)
-{
-    return Real_RoundToInt32(Interaction_ArgNumber(args, argc, i));
-}
-bool Flag(const SValue* args, int32_t argc, int32_t i) { return Rounded(args, argc, i) > 0; }
-bool FlagHalf(const SValue* args, int32_t argc, int32_t i) { return Interaction_ArgNumber(args, argc, i) >= 0.5; }
-
-bool IsString(const SValue* args, int32_t argc, int32_t i)
-{
-    return i < argc && (args[i].kind & VALUE_KIND_MASK) == VALUE_STRING;
-}
-// The argument's text when it is a string with text; null otherwise.
-const char* TextOf(const SValue* args, int32_t argc, int32_t i)
-{
-    return IsString(args, argc, i) ? args[i].str : nullptr;
-}
+// A flag of this group: true when the argument rounds to 1 or more.
+bool RoundedFlag(const SValue* args, int32_t i) { return Arg_RoundOrZero(args, i) > 0; }
 
 // A new copy of text with "#" turned into a line break ("\#" stays a "#").
 // Line breaks are line feeds, what the dialogs of this platform break at.
@@ -81,7 +53,7 @@ char* HashText(const char* text)
 char* StringArgument(const SValue* args, int32_t argc, int32_t i)
 {
     if (i >= argc) return HashText("");
-    if (IsString(args, argc, i)) return HashText(args[i].str);
+    if (SValue_IsString(&args[i])) return HashText(args[i].str);
     char* form = SValue_ToText(&args[i]);
     char* text = HashText(form);
     if (form) MemoryManager_Free(form);
@@ -136,61 +108,61 @@ bool ShowTextFile(const char*, int32_t) { return true; }
 
 FW_INTERACTION_HANDLER(F_SplashSetCaption)
 {
-    ReplaceText(g_Splash.caption, TextOf(args, argc, 0));
+    ReplaceText(g_Splash.caption, Arg_StringOrNull(args, 0));
 }
-FW_INTERACTION_HANDLER(F_SplashSetFullscreen) { g_Splash.fullScreen = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetFullscreen) { g_Splash.fullScreen = RoundedFlag(args, 0); }
 FW_INTERACTION_HANDLER(F_SplashSetSize)
 {
-    g_Splash.width = Rounded(args, argc, 0);
-    g_Splash.height = Rounded(args, argc, 1);
+    g_Splash.width = Arg_RoundOrZero(args, 0);
+    g_Splash.height = Arg_RoundOrZero(args, 1);
 }
-FW_INTERACTION_HANDLER(F_SplashSetAdapt) { g_Splash.adapt = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetBorder) { g_Splash.border = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetTop) { g_Splash.top = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetColor) { g_Splash.colour = Rounded(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetMain) { g_Splash.mainWindow = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetScale) { g_Splash.scale = Interaction_ArgNumber(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetCursor) { g_Splash.cursor = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetInterrupt) { g_Splash.interrupt = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetStopKey) { g_Splash.stopKey = Flag(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetStopMouse) { g_Splash.stopMouse = Flag(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetAdapt) { g_Splash.adapt = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetBorder) { g_Splash.border = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetTop) { g_Splash.top = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetColor) { g_Splash.colour = Arg_RoundOrZero(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetMain) { g_Splash.mainWindow = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetScale) { g_Splash.scale = Arg_RealOrZero(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetCursor) { g_Splash.cursor = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetInterrupt) { g_Splash.interrupt = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetStopKey) { g_Splash.stopKey = RoundedFlag(args, 0); }
+FW_INTERACTION_HANDLER(F_SplashSetStopMouse) { g_Splash.stopMouse = RoundedFlag(args, 0); }
 FW_INTERACTION_HANDLER(F_SplashShowVideo)
 {
-    ShowVideoFile(TextOf(args, argc, 0), Flag(args, argc, 1));
+    ShowVideoFile(Arg_StringOrNull(args, 0), RoundedFlag(args, 1));
     IO_Clear();
 }
 FW_INTERACTION_HANDLER(F_SplashShowImage)
 {
-    ShowImageFile(TextOf(args, argc, 0), Rounded(args, argc, 1));
+    ShowImageFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 1));
     IO_Clear();
 }
 FW_INTERACTION_HANDLER(F_SplashShowText)
 {
-    ShowTextFile(TextOf(args, argc, 0), Rounded(args, argc, 1));
+    ShowTextFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 1));
     IO_Clear();
 }
-void ShowFlags(const SValue* args, int32_t argc)
+void ShowFlags(const SValue* args)
 {
-    g_Splash.fullScreen = Flag(args, argc, 1);
+    g_Splash.fullScreen = RoundedFlag(args, 1);
     g_Splash.mainWindow = !g_Splash.fullScreen;
 }
 FW_INTERACTION_HANDLER(F_ShowImage)
 {
-    ShowFlags(args, argc);
-    ShowImageFile(TextOf(args, argc, 0), Rounded(args, argc, 2));
+    ShowFlags(args);
+    ShowImageFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 2));
     IO_Clear();
 }
 FW_INTERACTION_HANDLER(F_ShowVideo)
 {
-    ShowFlags(args, argc);
-    ShowVideoFile(TextOf(args, argc, 0), Flag(args, argc, 2));
+    ShowFlags(args);
+    ShowVideoFile(Arg_StringOrNull(args, 0), RoundedFlag(args, 2));
     IO_Clear();
 }
 FW_INTERACTION_HANDLER(F_ShowText)
 {
-    ShowFlags(args, argc);
-    g_Splash.colour = Rounded(args, argc, 2);
-    ShowTextFile(TextOf(args, argc, 0), Rounded(args, argc, 3));
+    ShowFlags(args);
+    g_Splash.colour = Arg_RoundOrZero(args, 2);
+    ShowTextFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 3));
     IO_Clear();
 }
 
@@ -200,7 +172,7 @@ FW_INTERACTION_HANDLER(F_ShowText)
 char* MessageText(const SValue* args, int32_t argc)
 {
     if (argc < 1) return nullptr;
-    switch (args[0].kind & VALUE_KIND_MASK) {
+    switch (SValue_Kind(&args[0])) {
     case VALUE_STRING: return args[0].str ? HashText(args[0].str) : nullptr;
     case VALUE_REAL: {
         char text[64];
@@ -257,9 +229,9 @@ FW_INTERACTION_HANDLER(F_ShowQuestionAsync)
 FW_INTERACTION_HANDLER(F_ShowError)
 {
     char* text = nullptr;
-    if (IsString(args, argc, 0)) text = MemStrDup(args[0].str ? args[0].str : "");
+    if (SValue_IsString(&args[0])) text = MemStrDup(args[0].str ? args[0].str : "");
     else text = argc > 0 ? SValue_ToText(&args[0]) : MemStrDup("");
-    Code_Error_Runtime(text ? text : "", FlagHalf(args, argc, 1));
+    Code_Error_Runtime(text ? text : "", Arg_BoolOrFalse(args, 1));
     if (text) MemoryManager_Free(text);
 }
 
@@ -274,16 +246,16 @@ FW_INTERACTION_HANDLER(F_LoadInfo) { Log("load_info(str) not supported\n"); }
 
 // The default text of an input dialog. False when the default is a string
 // value without text (the built-in returns at once).
-bool DefaultText(const SValue* args, int32_t argc, bool roundedReal, char** out)
+bool DefaultText(const SValue* args, bool roundedReal, char** out)
 {
     *out = nullptr;
-    if (IsString(args, argc, 1)) {
+    if (SValue_IsString(&args[1])) {
         if (!args[1].str) return false;
         *out = HashText(args[1].str);
         return true;
     }
     char text[64];
-    double d = Interaction_ArgNumber(args, argc, 1);
+    double d = Arg_RealOrZero(args, 1);
     if (roundedReal) std::snprintf(text, sizeof text, "%d", Real_RoundToInt32(d));
     else std::snprintf(text, sizeof text, "%.2f", d);
     *out = MemStrDup(text);
@@ -294,7 +266,7 @@ FW_INTERACTION_HANDLER(F_GetString)
 {
     SValue_SetString(result, nullptr);
     char* defaultText;
-    if (!DefaultText(args, argc, false, &defaultText)) return;
+    if (!DefaultText(args, false, &defaultText)) return;
     char* message = StringArgument(args, argc, 0);
     char* entered = nullptr;
     bool ok;
@@ -312,10 +284,10 @@ FW_INTERACTION_HANDLER(F_GetString)
 FW_INTERACTION_HANDLER(F_GetInteger)
 {
     char* defaultText;
-    if (!DefaultText(args, argc, true, &defaultText)) return;
+    if (!DefaultText(args, true, &defaultText)) return;
     // A cancelled dialog gives the default: a number rounded, or a text read
     // as a number and rounded.
-    double fallback = IsString(args, argc, 1) ? std::atof(args[1].str) : Interaction_ArgNumber(args, argc, 1);
+    double fallback = SValue_IsString(&args[1]) ? std::atof(args[1].str) : Arg_RealOrZero(args, 1);
     SValue_SetReal(result, Real_RoundToInt32(fallback));
     char* message = StringArgument(args, argc, 0);
     char* entered = nullptr;
@@ -337,7 +309,7 @@ FW_INTERACTION_HANDLER(F_GetStringAsync)
 {
     SValue_SetReal(result, -1);
     char* defaultText;
-    if (!DefaultText(args, argc, true, &defaultText)) return;
+    if (!DefaultText(args, true, &defaultText)) return;
     char* message = StringArgument(args, argc, 0);
     SValue_SetReal(result, InputQuery_GetStringAsync(Caption(), message, defaultText));
     MemoryManager_Free(message);
@@ -346,7 +318,7 @@ FW_INTERACTION_HANDLER(F_GetStringAsync)
 
 FW_INTERACTION_HANDLER(F_GetLoginAsync)
 {
-    if (argc != 2 || !IsString(args, argc, 0) || !IsString(args, argc, 1)) return;
+    if (argc != 2 || !SValue_IsString(&args[0]) || !SValue_IsString(&args[1])) return;
     SValue_SetReal(result, InputQuery_LoginAsync(args[0].str ? args[0].str : "", args[1].str ? args[1].str : ""));
 }
 
@@ -415,34 +387,34 @@ SHighscoreSettings g_HighscoreSettings = {};
 
 FW_INTERACTION_HANDLER(F_HighscoreShow)
 {
-    Score_Show(Rounded(args, argc, 0));
+    Score_Show(Arg_RoundOrZero(args, 0));
     IO_Clear();
 }
 FW_INTERACTION_HANDLER(F_HighscoreShowExt)
 {
-    g_HighscoreSettings.background = Rounded(args, argc, 1);
-    g_HighscoreSettings.border = FlagHalf(args, argc, 2);
-    g_HighscoreSettings.newColour = Rounded(args, argc, 3);
-    g_HighscoreSettings.otherColour = Rounded(args, argc, 4);
-    ReplaceText(g_HighscoreSettings.fontName, TextOf(args, argc, 5));
-    g_HighscoreSettings.fontSize = Rounded(args, argc, 6);
-    Score_Show(Rounded(args, argc, 0));
+    g_HighscoreSettings.background = Arg_RoundOrZero(args, 1);
+    g_HighscoreSettings.border = Arg_BoolOrFalse(args, 2);
+    g_HighscoreSettings.newColour = Arg_RoundOrZero(args, 3);
+    g_HighscoreSettings.otherColour = Arg_RoundOrZero(args, 4);
+    ReplaceText(g_HighscoreSettings.fontName, Arg_StringOrNull(args, 5));
+    g_HighscoreSettings.fontSize = Arg_RoundOrZero(args, 6);
+    Score_Show(Arg_RoundOrZero(args, 0));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_HighscoreSetBackground) { g_HighscoreSettings.background = Rounded(args, argc, 0); }
-FW_INTERACTION_HANDLER(F_HighscoreSetBorder) { g_HighscoreSettings.border = FlagHalf(args, argc, 0); }
+FW_INTERACTION_HANDLER(F_HighscoreSetBackground) { g_HighscoreSettings.background = Arg_RoundOrZero(args, 0); }
+FW_INTERACTION_HANDLER(F_HighscoreSetBorder) { g_HighscoreSettings.border = Arg_BoolOrFalse(args, 0); }
 FW_INTERACTION_HANDLER(F_HighscoreSetFont)
 {
-    const char* name = TextOf(args, argc, 0);
+    const char* name = Arg_StringOrNull(args, 0);
     if (!name || !name[0]) return;
     ReplaceText(g_HighscoreSettings.fontName, name);
-    g_HighscoreSettings.fontSize = Rounded(args, argc, 1);
+    g_HighscoreSettings.fontSize = Arg_RoundOrZero(args, 1);
     Log("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 FW_INTERACTION_HANDLER(F_HighscoreSetStrings)
 {
     auto textOrEmpty = [&](int i) {
-        const char* t = TextOf(args, argc, i);
+        const char* t = Arg_StringOrNull(args, i);
         return t ? t : "";
     };
     ReplaceText(g_HighscoreSettings.caption, textOrEmpty(0));
@@ -451,18 +423,18 @@ FW_INTERACTION_HANDLER(F_HighscoreSetStrings)
 }
 FW_INTERACTION_HANDLER(F_HighscoreSetColors)
 {
-    g_HighscoreSettings.backColour = Rounded(args, argc, 0);
-    g_HighscoreSettings.newColour = Rounded(args, argc, 1);
-    g_HighscoreSettings.otherColour = Rounded(args, argc, 2);
+    g_HighscoreSettings.backColour = Arg_RoundOrZero(args, 0);
+    g_HighscoreSettings.newColour = Arg_RoundOrZero(args, 1);
+    g_HighscoreSettings.otherColour = Arg_RoundOrZero(args, 2);
 }
 FW_INTERACTION_HANDLER(F_HighscoreClear) { Score_Clear(); }
 FW_INTERACTION_HANDLER(F_HighscoreAdd)
 {
     const char* name = nullptr;
     char* form = nullptr;
-    if (IsString(args, argc, 0)) name = args[0].str;
+    if (SValue_IsString(&args[0])) name = args[0].str;
     else if (argc > 0) name = form = SValue_ToText(&args[0]);
-    Score_Add(name, Rounded(args, argc, 1));
+    Score_Add(name, Arg_RoundOrZero(args, 1));
     if (form) MemoryManager_Free(form);
 }
 FW_INTERACTION_HANDLER(F_HighscoreAddCurrent)
@@ -470,13 +442,13 @@ FW_INTERACTION_HANDLER(F_HighscoreAddCurrent)
     Score_Add("DEFAULT", Real_RoundToInt32(g_Score));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Rounded(args, argc, 0))); }
-FW_INTERACTION_HANDLER(F_HighscoreName) { SValue_SetString(result, Score_GetName(Rounded(args, argc, 0))); }
+FW_INTERACTION_HANDLER(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Arg_RoundOrZero(args, 0))); }
+FW_INTERACTION_HANDLER(F_HighscoreName) { SValue_SetString(result, Score_GetName(Arg_RoundOrZero(args, 0))); }
 
 FW_INTERACTION_HANDLER(F_DrawHighscore)
 {
-    double x1 = Interaction_ArgNumber(args, argc, 0), y1 = Interaction_ArgNumber(args, argc, 1);
-    double x2 = Interaction_ArgNumber(args, argc, 2), y2 = Interaction_ArgNumber(args, argc, 3);
+    double x1 = Arg_RealOrZero(args, 0), y1 = Arg_RealOrZero(args, 1);
+    double x2 = Arg_RealOrZero(args, 2), y2 = Arg_RealOrZero(args, 3);
     int32_t x = Real_RoundToInt32(x1);
     int32_t y = Real_RoundToInt32(y1);
     int32_t width = Real_RoundToInt32(x2 - x1);
@@ -505,42 +477,42 @@ double KeyCheck(int32_t key, bool (*state)(int))
     if (key < 0 || key >= IO_KEY_COUNT) return 0;
     return state(key) ? 1 : 0;
 }
-FW_INTERACTION_HANDLER(F_KeyboardCheck) { SValue_SetReal(result, KeyCheck(Rounded(args, argc, 0), IO_KeyDown)); }
+FW_INTERACTION_HANDLER(F_KeyboardCheck) { SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyDown)); }
 FW_INTERACTION_HANDLER(F_KeyboardCheckPressed)
 {
-    SValue_SetReal(result, KeyCheck(Rounded(args, argc, 0), IO_KeyPressed));
+    SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyPressed));
 }
 FW_INTERACTION_HANDLER(F_KeyboardCheckReleased)
 {
-    SValue_SetReal(result, KeyCheck(Rounded(args, argc, 0), IO_KeyReleased));
+    SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyReleased));
 }
 
 // Button 0: none of 1..3 in that state; -1: any of them; 1..3: that one.
 double ButtonCheck(int32_t button, bool (*state)(int, int)) { return IO_MouseButtonCheck(0, button, state); }
 FW_INTERACTION_HANDLER(F_MouseCheckButton)
 {
-    SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonDown));
+    SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonDown));
 }
 FW_INTERACTION_HANDLER(F_MouseCheckButtonPressed)
 {
-    SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonPressed));
+    SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonPressed));
 }
 FW_INTERACTION_HANDLER(F_MouseCheckButtonReleased)
 {
-    SValue_SetReal(result, ButtonCheck(Rounded(args, argc, 0), IO_MouseButtonReleased));
+    SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonReleased));
 }
 FW_INTERACTION_HANDLER(F_MouseWheelUp) { SValue_SetReal(result, IO_MouseWheelUp(0) ? 1 : 0); }
 FW_INTERACTION_HANDLER(F_MouseWheelDown) { SValue_SetReal(result, IO_MouseWheelDown(0) ? 1 : 0); }
 
 FW_INTERACTION_HANDLER(F_KeyboardSetMap)
 {
-    int32_t key = Rounded(args, argc, 0);
+    int32_t key = Arg_RoundOrZero(args, 0);
     if (key < 0 || key >= IO_KEY_COUNT) return;
-    IO_SetKeyMap(key, Rounded(args, argc, 1));
+    IO_SetKeyMap(key, Arg_RoundOrZero(args, 1));
 }
 FW_INTERACTION_HANDLER(F_KeyboardGetMap)
 {
-    int32_t key = Rounded(args, argc, 0);
+    int32_t key = Arg_RoundOrZero(args, 0);
     SValue_SetReal(result, (key < 0 || key >= IO_KEY_COUNT) ? key : IO_GetKeyMap(key));
 }
 FW_INTERACTION_HANDLER(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
@@ -548,16 +520,16 @@ FW_INTERACTION_HANDLER(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 FW_INTERACTION_HANDLER(F_KeyboardClear)
 {
     Main_PumpMessages();
-    IO_KeyClear(Rounded(args, argc, 0));
+    IO_KeyClear(Arg_RoundOrZero(args, 0));
 }
 FW_INTERACTION_HANDLER(F_MouseClear)
 {
     Main_PumpMessages();
-    int32_t button = Real_ToInt32(Interaction_ArgNumber(args, argc, 0));
+    int32_t button = Arg_TruncOrZero(args, 0);
     if (button == -1) {
         for (int b = 1; b <= IO_MOUSE_BUTTONS; b++) IO_MouseClear(b, 0);
     } else {
-        IO_MouseClear(Rounded(args, argc, 0), 0);
+        IO_MouseClear(Arg_RoundOrZero(args, 0), 0);
     }
 }
 FW_INTERACTION_HANDLER(F_IoClear)
@@ -594,7 +566,7 @@ FW_INTERACTION_HANDLER(F_MouseWait)
 }
 FW_INTERACTION_HANDLER(F_DeviceMouseDbclickEnable)
 {
-    if (argc != 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_REAL) return;
+    if (argc != 1 || !SValue_IsReal(&args[0])) return;
     g_MouseDoubleClick = args[0].val > 0.5 ? 1 : 0;
 }
 FW_INTERACTION_HANDLER(F_BrowserInputCapture) {}

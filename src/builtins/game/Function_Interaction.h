@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-// The number held in argument i, whatever its kind (0 for kinds without one
-// and for arguments not given).
-double Interaction_ArgNumber(const SValue* args, int32_t argc, int32_t i);
-
 // The text drawing draw_highscore lays its table out with: the text module's
 // Text_Width and Text_Draw (current font, alignment and colour; -1
 // separation and width for the defaults). Tests that record the layout put

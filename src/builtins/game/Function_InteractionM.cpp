@@ -6,12 +6,12 @@
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "base/RealConvert.h"
 #include "platform/Joystick.h"
 #include "platform/FileDialog.h"
 #include "platform/KeyMap.h"
 #include "runner/Event_Phases.h"
 #include "runner/IO_Input.h"
+#include "script/Code_Args.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
@@ -113,7 +113,7 @@ void FileDialog(SValue* result, int32_t argc, SValue* args, bool save, bool ext)
     SValue_SetString(result, nullptr);
     int32_t needed = ext ? 4 : 2;
     bool strings = argc >= needed;
-    for (int32_t i = 0; i < needed && strings; i++) strings = (args[i].kind & VALUE_KIND_MASK) == VALUE_STRING;
+    for (int32_t i = 0; i < needed && strings; i++) strings = SValue_IsString(&args[i]);
     if (strings) {
         auto text = [&](int i) { return std::string(args[i].str ? args[i].str : ""); };
         SFileDialogRequest request;
@@ -174,12 +174,12 @@ void SendKey(int32_t vk, bool down)
 
 // ---- joysticks -----------------------------------------------------------------------------------
 
-int32_t JoystickOf(const SValue* args, int32_t argc) { return Interaction_ArgNumber(args, argc, 0) == 2 ? 2 : 1; }
+int32_t JoystickOf(const SValue* args) { return Arg_RealOrZero(args, 0) == 2 ? 2 : 1; }
 
-void Axis(SValue* result, const SValue* args, int32_t argc, int32_t axis)
+void Axis(SValue* result, const SValue* args, int32_t axis)
 {
     uint32_t position = 0;
-    if (!Joystick_GetAxis(JoystickOf(args, argc), axis, &position)) return;
+    if (!Joystick_GetAxis(JoystickOf(args), axis, &position)) return;
     SValue_SetReal(result, (double)((float)position / 32767.0f - 1.0f));
 }
 
@@ -192,7 +192,7 @@ FW_INTERACTION_HANDLER(F_GetSaveFilenameExt) { FileDialog(result, argc, args, tr
 
 FW_INTERACTION_HANDLER(F_KeyboardCheckDirect)
 {
-    int32_t vk = Real_ToInt32(Interaction_ArgNumber(args, argc, 0));
+    int32_t vk = Arg_TruncOrZero(args, 0);
     if (!HaveEvents() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     SDL_Scancode scancode = ScancodeFor(vk);
     if (scancode == SDL_SCANCODE_UNKNOWN) return;
@@ -205,26 +205,26 @@ FW_INTERACTION_HANDLER(F_KeyboardGetNumlock) { SValue_SetReal(result, NumLockOn(
 
 FW_INTERACTION_HANDLER(F_KeyboardSetNumlock)
 {
-    bool wanted = Interaction_ArgNumber(args, argc, 0) >= 0.5;
+    bool wanted = Arg_BoolOrFalse(args, 0);
     if (!HaveEvents() || wanted == NumLockOn()) return;
     // The lock state of the runner's keyboard, not the whole desktop's.
     SDL_SetModState((SDL_Keymod)(SDL_GetModState() ^ KMOD_NUM));
 }
 
-FW_INTERACTION_HANDLER(F_KeyboardKeyPress) { SendKey(Real_RoundToInt32(Interaction_ArgNumber(args, argc, 0)), true); }
-FW_INTERACTION_HANDLER(F_KeyboardKeyRelease) { SendKey(Real_RoundToInt32(Interaction_ArgNumber(args, argc, 0)), false); }
+FW_INTERACTION_HANDLER(F_KeyboardKeyPress) { SendKey(Arg_RoundOrZero(args, 0), true); }
+FW_INTERACTION_HANDLER(F_KeyboardKeyRelease) { SendKey(Arg_RoundOrZero(args, 0), false); }
 
 FW_INTERACTION_HANDLER(F_JoystickExists)
 {
     int32_t x, y;
     uint32_t buttons;
-    SValue_SetReal(result, Joystick_Read(JoystickOf(args, argc), &x, &y, &buttons) ? 1 : 0);
+    SValue_SetReal(result, Joystick_Read(JoystickOf(args), &x, &y, &buttons) ? 1 : 0);
 }
 
 FW_INTERACTION_HANDLER(F_JoystickName)
 {
     SJoystickCaps caps = {};
-    if (!Joystick_GetCaps(JoystickOf(args, argc), &caps)) {
+    if (!Joystick_GetCaps(JoystickOf(args), &caps)) {
         SValue_SetString(result, "");
         return;
     }
@@ -234,36 +234,36 @@ FW_INTERACTION_HANDLER(F_JoystickName)
 FW_INTERACTION_HANDLER(F_JoystickAxes)
 {
     SJoystickCaps caps = {};
-    if (Joystick_GetCaps(JoystickOf(args, argc), &caps)) SValue_SetReal(result, caps.axes);
+    if (Joystick_GetCaps(JoystickOf(args), &caps)) SValue_SetReal(result, caps.axes);
 }
 FW_INTERACTION_HANDLER(F_JoystickButtons)
 {
     SJoystickCaps caps = {};
-    if (Joystick_GetCaps(JoystickOf(args, argc), &caps)) SValue_SetReal(result, caps.buttons);
+    if (Joystick_GetCaps(JoystickOf(args), &caps)) SValue_SetReal(result, caps.buttons);
 }
 FW_INTERACTION_HANDLER(F_JoystickHasPov)
 {
     SJoystickCaps caps = {};
-    if (Joystick_GetCaps(JoystickOf(args, argc), &caps)) SValue_SetReal(result, caps.flags != 0 ? 1 : 0);
+    if (Joystick_GetCaps(JoystickOf(args), &caps)) SValue_SetReal(result, caps.flags != 0 ? 1 : 0);
 }
 FW_INTERACTION_HANDLER(F_JoystickCheckButton)
 {
-    int32_t n = Real_RoundToInt32(Interaction_ArgNumber(args, argc, 1));
+    int32_t n = Arg_RoundOrZero(args, 1);
     uint32_t buttons = 0;
-    if (n < 1 || n > 32 || !Joystick_GetButtons(JoystickOf(args, argc), &buttons)) return;
+    if (n < 1 || n > 32 || !Joystick_GetButtons(JoystickOf(args), &buttons)) return;
     SValue_SetReal(result, (buttons >> (n - 1)) & 1u);
 }
-FW_INTERACTION_HANDLER(F_JoystickXpos) { Axis(result, args, argc, JOY_AXIS_X); }
-FW_INTERACTION_HANDLER(F_JoystickYpos) { Axis(result, args, argc, JOY_AXIS_Y); }
-FW_INTERACTION_HANDLER(F_JoystickZpos) { Axis(result, args, argc, JOY_AXIS_Z); }
-FW_INTERACTION_HANDLER(F_JoystickRpos) { Axis(result, args, argc, JOY_AXIS_R); }
-FW_INTERACTION_HANDLER(F_JoystickUpos) { Axis(result, args, argc, JOY_AXIS_U); }
-FW_INTERACTION_HANDLER(F_JoystickVpos) { Axis(result, args, argc, JOY_AXIS_V); }
+FW_INTERACTION_HANDLER(F_JoystickXpos) { Axis(result, args, JOY_AXIS_X); }
+FW_INTERACTION_HANDLER(F_JoystickYpos) { Axis(result, args, JOY_AXIS_Y); }
+FW_INTERACTION_HANDLER(F_JoystickZpos) { Axis(result, args, JOY_AXIS_Z); }
+FW_INTERACTION_HANDLER(F_JoystickRpos) { Axis(result, args, JOY_AXIS_R); }
+FW_INTERACTION_HANDLER(F_JoystickUpos) { Axis(result, args, JOY_AXIS_U); }
+FW_INTERACTION_HANDLER(F_JoystickVpos) { Axis(result, args, JOY_AXIS_V); }
 
 FW_INTERACTION_HANDLER(F_JoystickPov)
 {
     uint32_t pov = 0;
-    if (!Joystick_GetPov(JoystickOf(args, argc), &pov) || pov / 100.0 > 360) {
+    if (!Joystick_GetPov(JoystickOf(args), &pov) || pov / 100.0 > 360) {
         SValue_SetReal(result, -1);
         return;
     }
@@ -274,7 +274,7 @@ FW_INTERACTION_HANDLER(F_JoystickDirection)
 {
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;
-    if (!Joystick_Read(JoystickOf(args, argc), &x, &y, &buttons)) {
+    if (!Joystick_Read(JoystickOf(args), &x, &y, &buttons)) {
         SValue_SetReal(result, 101);
         return;
     }

@@ -15,7 +15,6 @@
 #include "base/Common.h"
 #include "base/RealConvert.h"
 #include "builtins/game/Function_Motion.h"
-#include "builtins/core/Function_Misc.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
@@ -25,6 +24,7 @@
 #include "runner/Path_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -32,12 +32,6 @@ namespace {
 
 constexpr int32_t kNoone = -4;
 constexpr float kFarAway = 1000000.0f;
-
-double D(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i); }
-float F(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
-int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
-int32_t T(const SValue* args, int32_t i) { return Real_ToInt32(Misc_ArgNumber(args, i)); }
-bool B(const SValue* args, int32_t i) { return Misc_ArgNumber(args, i) >= 0.5; }
 
 void SetBool(SValue* result, bool b) { SValue_SetReal(result, b ? 1.0 : 0.0); }
 
@@ -109,7 +103,7 @@ CPath* CheckedPath(int32_t index)
 FW_MOTION_HANDLER(F_MoveRandom)
 {
     if (self == nullptr || g_CurrentRoom == nullptr) return;
-    int32_t hsnap = I(args, 0), vsnap = I(args, 1);
+    int32_t hsnap = Arg_RoundOrZero(args, 0), vsnap = Arg_RoundOrZero(args, 1);
     int64_t lowX = 0, highX = g_CurrentRoom->room_width, lowY = 0, highY = g_CurrentRoom->room_height;
     if (Sprite_Exists(self->sprite_index) || Sprite_Exists(self->mask_index)) {
         EnsureBox(self);
@@ -136,21 +130,27 @@ FW_MOTION_HANDLER(F_MoveRandom)
     }
 }
 
-FW_MOTION_HANDLER(F_PlaceFree) { SetBool(result, Command_PlaceFree(self, F(args, 0), F(args, 1))); }
-FW_MOTION_HANDLER(F_PlaceEmpty) { SetBool(result, Command_PlaceEmpty(self, F(args, 0), F(args, 1))); }
+FW_MOTION_HANDLER(F_PlaceFree)
+{
+    SetBool(result, Command_PlaceFree(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1)));
+}
+FW_MOTION_HANDLER(F_PlaceEmpty)
+{
+    SetBool(result, Command_PlaceEmpty(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1)));
+}
 
 FW_MOTION_HANDLER(F_PlaceMeeting)
 {
-    int32_t obj = I(args, 2);
+    int32_t obj = Arg_RoundOrZero(args, 2);
     if (obj == -1 && self != nullptr) obj = self->id;
     if (obj == -2 && other != nullptr) obj = other->id;
-    SetBool(result, Command_PlaceMeeting(self, obj, F(args, 0), F(args, 1)));
+    SetBool(result, Command_PlaceMeeting(self, obj, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1)));
 }
 
 FW_MOTION_HANDLER(F_PlaceSnapped)
 {
     if (self == nullptr) return;
-    double hsnap = D(args, 0), vsnap = D(args, 1);
+    double hsnap = Arg_RealOrZero(args, 0), vsnap = Arg_RealOrZero(args, 1);
     double x = self->x, y = self->y;
     if (hsnap > 0 && std::fabs(x - std::nearbyint(x / hsnap) * hsnap) >= 0.001) return;
     SetBool(result, vsnap <= 0 || std::fabs(y - std::nearbyint(y / vsnap) * vsnap) < 0.001);
@@ -158,36 +158,49 @@ FW_MOTION_HANDLER(F_PlaceSnapped)
 
 FW_MOTION_HANDLER(F_MoveSnap)
 {
-    if (self != nullptr) Command_MoveSnap(self, F(args, 0), F(args, 1));
+    if (self != nullptr) Command_MoveSnap(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
 FW_MOTION_HANDLER(F_MoveTowardsPoint)
 {
-    if (self != nullptr) Command_MoveTowardsPoint(self, F(args, 0), F(args, 1), F(args, 2));
+    if (self != nullptr)
+        Command_MoveTowardsPoint(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 
 FW_MOTION_HANDLER(F_MoveContact)
 {
     if (self == nullptr) return;
-    float direction = F(args, 0);
+    float direction = Arg_FloatOrZero(args, 0);
     if (Command_PlaceFree(self, self->x, self->y))
         Command_MoveContact(self, direction, -1, false);
     else
         Command_MoveOutside(self, direction, -1, false);
 }
 
-FW_MOTION_HANDLER(F_MoveContactSolid) { Command_MoveContact(self, F(args, 0), F(args, 1), false); }
-FW_MOTION_HANDLER(F_MoveContactAll) { Command_MoveContact(self, F(args, 0), F(args, 1), true); }
-FW_MOTION_HANDLER(F_MoveOutsideSolid) { Command_MoveOutside(self, F(args, 0), F(args, 1), false); }
-FW_MOTION_HANDLER(F_MoveOutsideAll) { Command_MoveOutside(self, F(args, 0), F(args, 1), true); }
-FW_MOTION_HANDLER(F_MoveBounceSolid) { Command_MoveBounce(self, B(args, 0), false); }
-FW_MOTION_HANDLER(F_MoveBounceAll) { Command_MoveBounce(self, B(args, 0), true); }
+FW_MOTION_HANDLER(F_MoveContactSolid)
+{
+    Command_MoveContact(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), false);
+}
+FW_MOTION_HANDLER(F_MoveContactAll)
+{
+    Command_MoveContact(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), true);
+}
+FW_MOTION_HANDLER(F_MoveOutsideSolid)
+{
+    Command_MoveOutside(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), false);
+}
+FW_MOTION_HANDLER(F_MoveOutsideAll)
+{
+    Command_MoveOutside(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), true);
+}
+FW_MOTION_HANDLER(F_MoveBounceSolid) { Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), false); }
+FW_MOTION_HANDLER(F_MoveBounceAll) { Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), true); }
 
 FW_MOTION_HANDLER(F_MoveWrap)
 {
     if (self == nullptr || g_CurrentRoom == nullptr) return;
-    bool hor = B(args, 0), vert = B(args, 1);
-    float margin = F(args, 2);
+    bool hor = Arg_BoolOrFalse(args, 0), vert = Arg_BoolOrFalse(args, 1);
+    float margin = Arg_FloatOrZero(args, 2);
     float w = (float)g_CurrentRoom->room_width, h = (float)g_CurrentRoom->room_height;
     if (hor) {
         float x = self->x;
@@ -206,19 +219,19 @@ FW_MOTION_HANDLER(F_MoveWrap)
 FW_MOTION_HANDLER(F_MotionSet)
 {
     if (self == nullptr) return;
-    Instance_SetDirection(self, F(args, 0));
-    Instance_SetSpeed(self, F(args, 1));
+    Instance_SetDirection(self, Arg_FloatOrZero(args, 0));
+    Instance_SetSpeed(self, Arg_FloatOrZero(args, 1));
 }
 
 FW_MOTION_HANDLER(F_MotionAdd)
 {
-    if (self != nullptr) Instance_AddMotion(self, F(args, 0), F(args, 1));
+    if (self != nullptr) Instance_AddMotion(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
 FW_MOTION_HANDLER(F_DistanceToPoint)
 {
     if (self == nullptr) return;
-    double x = D(args, 0), y = D(args, 1);
+    double x = Arg_RealOrZero(args, 0), y = Arg_RealOrZero(args, 1);
     EnsureBox(self);
     double dx = x < self->m_BBoxLeft ? x - self->m_BBoxLeft : x > self->m_BBoxRight ? x - self->m_BBoxRight : 0.0;
     double dy = y < self->m_BBoxTop ? y - self->m_BBoxTop : y > self->m_BBoxBottom ? y - self->m_BBoxBottom : 0.0;
@@ -228,7 +241,7 @@ FW_MOTION_HANDLER(F_DistanceToPoint)
 FW_MOTION_HANDLER(F_DistanceToObject)
 {
     float best = kFarAway;
-    int32_t obj = T(args, 0);
+    int32_t obj = Arg_TruncOrZero(args, 0);
     if (self != nullptr) {
         auto consider = [&](CInstance* inst) {
             float d = Instance_BoxDistance(inst, self);
@@ -246,8 +259,9 @@ FW_MOTION_HANDLER(F_DistanceToObject)
 FW_MOTION_HANDLER(F_PathStart)
 {
     if (self == nullptr) return;
-    bool relative = F(args, 3) < 0.5f;
-    Instance_StartPath(self, I(args, 0), F(args, 1), 1.0f, 0.0f, relative, I(args, 2));
+    bool relative = Arg_FloatOrZero(args, 3) < 0.5f;
+    Instance_StartPath(self, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), 1.0f, 0.0f, relative,
+                       Arg_RoundOrZero(args, 2));
 }
 
 FW_MOTION_HANDLER(F_PathEnd)
@@ -260,106 +274,135 @@ FW_MOTION_HANDLER(F_PathEnd)
 FW_MOTION_HANDLER(F_MpLinearStep)
 {
     if (self != nullptr)
-        SetBool(result, Motion_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), COMMAND_ALL, B(args, 3)));
+        SetBool(result, Motion_LinearStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                          Arg_FloatOrZero(args, 2), COMMAND_ALL, Arg_BoolOrFalse(args, 3)));
 }
 
 FW_MOTION_HANDLER(F_MpLinearStepObject)
 {
-    if (self != nullptr) SetBool(result, Motion_LinearStep(self, F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
+    if (self != nullptr)
+        SetBool(result, Motion_LinearStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                          Arg_FloatOrZero(args, 2), Arg_RoundOrZero(args, 3), true));
 }
 
 FW_MOTION_HANDLER(F_MpPotentialStep)
 {
     if (self != nullptr)
-        SetBool(result, Motion_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), COMMAND_ALL, B(args, 3)));
+        SetBool(result, Motion_PotentialStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                             Arg_FloatOrZero(args, 2), COMMAND_ALL, Arg_BoolOrFalse(args, 3)));
 }
 
 FW_MOTION_HANDLER(F_MpPotentialStepObject)
 {
     if (self != nullptr)
-        SetBool(result, Motion_PotentialStep(self, F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
+        SetBool(result, Motion_PotentialStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                             Arg_FloatOrZero(args, 2), Arg_RoundOrZero(args, 3), true));
 }
 
-FW_MOTION_HANDLER(F_MpPotentialSettings) { Motion_PotentialSettings(F(args, 0), F(args, 1), F(args, 2), B(args, 3)); }
+FW_MOTION_HANDLER(F_MpPotentialSettings)
+{
+    Motion_PotentialSettings(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                             Arg_BoolOrFalse(args, 3));
+}
 
 FW_MOTION_HANDLER(F_MpLinearPath)
 {
-    CPath* path = CheckedPath(I(args, 0));
+    CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
-        SetBool(result, Motion_LinearPath(self, path, F(args, 1), F(args, 2), F(args, 3), COMMAND_ALL, B(args, 4)));
+        SetBool(result, Motion_LinearPath(self, path, Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                          Arg_FloatOrZero(args, 3), COMMAND_ALL, Arg_BoolOrFalse(args, 4)));
 }
 
 FW_MOTION_HANDLER(F_MpLinearPathObject)
 {
-    CPath* path = CheckedPath(I(args, 0));
+    CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
-        SetBool(result, Motion_LinearPath(self, path, F(args, 1), F(args, 2), F(args, 3), I(args, 4), true));
+        SetBool(result, Motion_LinearPath(self, path, Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                          Arg_FloatOrZero(args, 3), Arg_RoundOrZero(args, 4), true));
 }
 
 FW_MOTION_HANDLER(F_MpPotentialPath)
 {
-    CPath* path = CheckedPath(I(args, 0));
+    CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
-        SetBool(result, Motion_PotentialPath(self, path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), COMMAND_ALL,
-                                             B(args, 5)));
+        SetBool(result, Motion_PotentialPath(self, path, Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                             Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), COMMAND_ALL,
+                                             Arg_BoolOrFalse(args, 5)));
 }
 
 FW_MOTION_HANDLER(F_MpPotentialPathObject)
 {
-    CPath* path = CheckedPath(I(args, 0));
+    CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
-        SetBool(result, Motion_PotentialPath(self, path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5),
-                                             true));
+        SetBool(result, Motion_PotentialPath(self, path, Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                             Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
+                                             Arg_RoundOrZero(args, 5), true));
 }
 
 // ---- Grids ------------------------------------------------------------------
 
 FW_MOTION_HANDLER(F_MpGridCreate)
 {
-    SValue_SetReal(result, Motion_GridCreate(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
+    SValue_SetReal(result,
+                   Motion_GridCreate(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                                     Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5)));
 }
 
-FW_MOTION_HANDLER(F_MpGridDestroy) { Motion_GridDestroy(I(args, 0)); }
-FW_MOTION_HANDLER(F_MpGridClearAll) { Motion_GridClearAll(I(args, 0)); }
-FW_MOTION_HANDLER(F_MpGridClearCell) { Motion_GridClearCell(I(args, 0), I(args, 1), I(args, 2)); }
-FW_MOTION_HANDLER(F_MpGridAddCell) { Motion_GridAddCell(I(args, 0), I(args, 1), I(args, 2)); }
+FW_MOTION_HANDLER(F_MpGridDestroy) { Motion_GridDestroy(Arg_RoundOrZero(args, 0)); }
+FW_MOTION_HANDLER(F_MpGridClearAll) { Motion_GridClearAll(Arg_RoundOrZero(args, 0)); }
+FW_MOTION_HANDLER(F_MpGridClearCell)
+{
+    Motion_GridClearCell(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
+}
+FW_MOTION_HANDLER(F_MpGridAddCell)
+{
+    Motion_GridAddCell(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
+}
 
 FW_MOTION_HANDLER(F_MpGridClearRectangle)
 {
-    Motion_GridClearRectangle(I(args, 0), (float)I(args, 1), (float)I(args, 2), (float)I(args, 3), (float)I(args, 4));
+    Motion_GridClearRectangle(Arg_RoundOrZero(args, 0), (float)Arg_RoundOrZero(args, 1),
+                              (float)Arg_RoundOrZero(args, 2), (float)Arg_RoundOrZero(args, 3),
+                              (float)Arg_RoundOrZero(args, 4));
 }
 
 FW_MOTION_HANDLER(F_MpGridAddRectangle)
 {
-    Motion_GridAddRectangle(I(args, 0), (float)I(args, 1), (float)I(args, 2), (float)I(args, 3), (float)I(args, 4));
+    Motion_GridAddRectangle(Arg_RoundOrZero(args, 0), (float)Arg_RoundOrZero(args, 1), (float)Arg_RoundOrZero(args, 2),
+                            (float)Arg_RoundOrZero(args, 3), (float)Arg_RoundOrZero(args, 4));
 }
 
-FW_MOTION_HANDLER(F_MpGridGetCell) { SValue_SetReal(result, Motion_GridGetCell(I(args, 0), I(args, 1), I(args, 2))); }
+FW_MOTION_HANDLER(F_MpGridGetCell)
+{
+    SValue_SetReal(result,
+                   Motion_GridGetCell(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2)));
+}
 
 FW_MOTION_HANDLER(F_MpGridAddInstances)
 {
-    int32_t obj = I(args, 1);
-    bool precise = B(args, 2);
+    int32_t obj = Arg_RoundOrZero(args, 1);
+    bool precise = Arg_BoolOrFalse(args, 2);
     if (obj == -1 || obj == -2) {
         CInstance* inst = obj == -1 ? self : other;
-        if (inst != nullptr) Motion_GridAddInstances(I(args, 0), inst, precise);
+        if (inst != nullptr) Motion_GridAddInstances(Arg_RoundOrZero(args, 0), inst, precise);
         return;
     }
     if (obj != COMMAND_ALL && obj < 0) return;
-    int32_t grid = T(args, 0);
+    int32_t grid = Arg_TruncOrZero(args, 0);
     ForEachNamed(obj, [&](CInstance* inst) { Motion_GridAddInstances(grid, inst, precise); });
 }
 
 FW_MOTION_HANDLER(F_MpGridPath)
 {
-    int32_t pathIndex = I(args, 1);
+    int32_t pathIndex = Arg_RoundOrZero(args, 1);
     if (CheckedPath(pathIndex) == nullptr) return;
-    SetBool(result, Motion_GridPath(I(args, 0), pathIndex, (float)I(args, 2), (float)I(args, 3), (float)I(args, 4),
-                                    (float)I(args, 5), B(args, 6)));
+    SetBool(result, Motion_GridPath(Arg_RoundOrZero(args, 0), pathIndex, (float)Arg_RoundOrZero(args, 2),
+                                    (float)Arg_RoundOrZero(args, 3), (float)Arg_RoundOrZero(args, 4),
+                                    (float)Arg_RoundOrZero(args, 5), Arg_BoolOrFalse(args, 6)));
 }
 
-FW_MOTION_HANDLER(F_MpGridDraw) { Motion_GridDraw(I(args, 0)); }
-FW_MOTION_HANDLER(F_MpGridToDsGrid) { Motion_GridToDsGrid(I(args, 0), I(args, 1)); }
+FW_MOTION_HANDLER(F_MpGridDraw) { Motion_GridDraw(Arg_RoundOrZero(args, 0)); }
+FW_MOTION_HANDLER(F_MpGridToDsGrid) { Motion_GridToDsGrid(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
 
 struct SMotionEntry {
     const char* name;

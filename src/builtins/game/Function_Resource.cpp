@@ -50,10 +50,10 @@ namespace {
 // The index is read by the typed reader (truncated; another kind gets the
 // reader's report and index 0 is tested).
 FW_RESOURCE_HANDLER(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_Int32(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Resource_ArgIndex(args, 0))); }
+FW_RESOURCE_HANDLER(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Arg_RoundOrZero(args, 0))); }
 FW_RESOURCE_HANDLER(F_ScriptGetText)
 {
-    CScript* script = Script_Get(Resource_ArgIndex(args, 0));
+    CScript* script = Script_Get(Arg_RoundOrZero(args, 0));
     SValue_SetString(result, script ? script->GetText() : "");
 }
 
@@ -96,7 +96,7 @@ FW_RESOURCE_HANDLER(F_ScriptExecute)
 const char* LookupName(int32_t argc, const SValue* args)
 {
     if (argc != 1) return nullptr;
-    const char* name = Resource_ArgText(args, 0);
+    const char* name = Arg_StringOrNull(args, 0);
     return name && name[0] ? name : nullptr;
 }
 

@@ -12,56 +12,54 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/TimeLine.h"
+#include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
 namespace {
 
 using A = const SValue*;
-int32_t I(A args, int32_t i) { return Resource_ArgIndex(args, i); }
-int32_t T(A args, int32_t i) { return Resource_ArgTrunc(args, i); }
-float F(A args, int32_t i) { return (float)Resource_ArgReal(args, i); }
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
 // ---- timelines -------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_TimeLineExists) { SValue_SetReal(result, TimeLine_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_TimeLineGetName) { SValue_SetString(result, TimeLine_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_TimeLineExists) { SValue_SetReal(result, TimeLine_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_TimeLineGetName) { SValue_SetString(result, TimeLine_GetName(Arg_RoundOrZero(args, 0))); }
 FW_RESOURCE_HANDLER(F_TimeLineAdd) { SValue_SetReal(result, TimeLine_Add()); }
 
 FW_RESOURCE_HANDLER(F_TimeLineDelete)
 {
-    if (!TimeLine_Exists(I(args, 0))) return Report("Trying to delete non-existing timeline.");
-    SValue_SetReal(result, TimeLine_Delete(I(args, 0)) ? 1.0 : 0.0);
+    if (!TimeLine_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing timeline.");
+    SValue_SetReal(result, TimeLine_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_TimeLineMomentClear)
 {
-    if (CTimeLine* t = TimeLine_Get(I(args, 0))) t->ClearMoment(I(args, 1));
+    if (CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0))) t->ClearMoment(Arg_RoundOrZero(args, 1));
 }
 
 FW_RESOURCE_HANDLER(F_TimeLineClear)
 {
-    if (CTimeLine* t = TimeLine_Get(I(args, 0))) t->Clear();
+    if (CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0))) t->Clear();
 }
 
 // A step that already has a moment keeps it unchanged.
 FW_RESOURCE_HANDLER(F_TimeLineMomentAddScript)
 {
-    CTimeLine* t = TimeLine_Get(I(args, 0));
+    CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     if (!t) return;
-    int32_t step = I(args, 1);
-    if (t->FindMoment(step) < 0) t->InsertScriptMoment(step, I(args, 2));
+    int32_t step = Arg_RoundOrZero(args, 1);
+    if (t->FindMoment(step) < 0) t->InsertScriptMoment(step, Arg_RoundOrZero(args, 2));
 }
 
 FW_RESOURCE_HANDLER(F_TimeLineSize)
 {
-    CTimeLine* t = TimeLine_Get(I(args, 0));
+    CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     SValue_SetReal(result, t ? t->GetMomentCount() : 0);
 }
 
 FW_RESOURCE_HANDLER(F_TimeLineMaxMoment)
 {
-    CTimeLine* t = TimeLine_Get(I(args, 0));
+    CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     int32_t n = t ? t->GetMomentCount() : 0;
     SValue_SetReal(result, n > 0 ? t->GetMomentTime(n - 1) : 0);
 }
@@ -70,7 +68,7 @@ FW_RESOURCE_HANDLER(F_TimeLineMomentAdd) { g_DebugConsole->Output("timeline_mome
 
 // ---- objects ---------------------------------------------------------------------------------
 
-CObjectFW* Obj(A args, int32_t i = 0) { return Object_FindByIndex(I(args, i)); }
+CObjectFW* Obj(A args, int32_t i = 0) { return Object_FindByIndex(Arg_RoundOrZero(args, i)); }
 
 template <typename G>
 void ObjectGetter(SValue* result, A args, G get)
@@ -79,8 +77,8 @@ void ObjectGetter(SValue* result, A args, G get)
     SValue_SetReal(result, o ? (double)get(o) : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_ObjectExists) { SValue_SetReal(result, Object_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_ObjectGetName) { SValue_SetString(result, Object_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_ObjectExists) { SValue_SetReal(result, Object_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_ObjectGetName) { SValue_SetString(result, Object_GetName(Arg_RoundOrZero(args, 0))); }
 FW_RESOURCE_HANDLER(F_ObjectGetSprite) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_SpriteIndex; }); }
 FW_RESOURCE_HANDLER(F_ObjectGetDepth) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_Depth; }); }
 FW_RESOURCE_HANDLER(F_ObjectGetMask) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_MaskIndex; }); }
@@ -105,27 +103,27 @@ FW_RESOURCE_HANDLER(F_ObjectGetPhysics) { ObjectGetter(result, args, [](CObjectF
 FW_RESOURCE_HANDLER(F_ObjectIsAncestor)
 {
     CObjectFW* o = Obj(args);
-    SValue_SetReal(result, !o ? -1.0 : o->IsDescendantOf(I(args, 1)) ? 1.0 : 0.0);
+    SValue_SetReal(result, !o ? -1.0 : o->IsDescendantOf(Arg_RoundOrZero(args, 1)) ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_ObjectSetSprite)
 {
-    if (CObjectFW* o = Obj(args)) o->m_SpriteIndex = I(args, 1);
+    if (CObjectFW* o = Obj(args)) o->m_SpriteIndex = Arg_RoundOrZero(args, 1);
 }
 FW_RESOURCE_HANDLER(F_ObjectSetMask)
 {
-    if (CObjectFW* o = Obj(args)) o->m_MaskIndex = I(args, 1);
+    if (CObjectFW* o = Obj(args)) o->m_MaskIndex = Arg_RoundOrZero(args, 1);
 }
 FW_RESOURCE_HANDLER(F_ObjectSetDepth)
 {
-    if (CObjectFW* o = Obj(args)) o->m_Depth = T(args, 1);
+    if (CObjectFW* o = Obj(args)) o->m_Depth = Arg_TruncOrZero(args, 1);
 }
 
 void SetFlag(A args, uint32_t bit)
 {
     CObjectFW* o = Obj(args);
     if (!o) return;
-    if (Resource_ArgFlagHalf(args, 1)) o->m_Flags |= bit;
+    if (Arg_BoolOrFalse(args, 1)) o->m_Flags |= bit;
     else o->m_Flags &= ~bit;
 }
 FW_RESOURCE_HANDLER(F_ObjectSetSolid) { SetFlag(args, OBJECT_FLAG_SOLID); }
@@ -134,7 +132,7 @@ FW_RESOURCE_HANDLER(F_ObjectSetPersistent) { SetFlag(args, OBJECT_FLAG_PERSISTEN
 
 FW_RESOURCE_HANDLER(F_ObjectSetParent)
 {
-    int32_t index = T(args, 0), parent = T(args, 1);
+    int32_t index = Arg_TruncOrZero(args, 0), parent = Arg_TruncOrZero(args, 1);
     CObjectFW* o = Object_FindByIndex(index);
     if (parent == index || !o) return;
     if (parent < 0) {
@@ -154,8 +152,8 @@ FW_RESOURCE_HANDLER(F_ObjectAdd) { SValue_SetReal(result, Object_Add()); }
 
 FW_RESOURCE_HANDLER(F_ObjectDelete)
 {
-    if (!Object_Exists(I(args, 0))) return Report("Trying to delete non-existing object.");
-    Object_Delete(I(args, 0));
+    if (!Object_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing object.");
+    Object_Delete(Arg_RoundOrZero(args, 0));
     SValue_SetReal(result, 1.0);
 }
 
@@ -163,14 +161,14 @@ FW_RESOURCE_HANDLER(F_ObjectDelete)
 FW_RESOURCE_HANDLER(F_ObjectEventClear)
 {
     CObjectFW* o = Obj(args);
-    if (o && o->GetEvent(I(args, 1), I(args, 2))) ObjectLists_Build();
+    if (o && o->GetEvent(Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2))) ObjectLists_Build();
 }
 
 FW_RESOURCE_HANDLER(F_ObjectEventAdd) { g_DebugConsole->Output("object_event_add :: deprecated function\n"); }
 
 // ---- rooms -----------------------------------------------------------------------------------
 
-CRoom* RoomArg(A args) { return Room_Get(I(args, 0)); }
+CRoom* RoomArg(A args) { return Room_Get(Arg_RoundOrZero(args, 0)); }
 
 // Replaces an owned text field with a copy of the text (none for null).
 void SetOwnedText(char** field, const char* text)
@@ -186,100 +184,103 @@ void SetOwnedText(char** field, const char* text)
     std::memcpy(*field, text, needed);
 }
 
-FW_RESOURCE_HANDLER(F_RoomExists) { SValue_SetReal(result, Room_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_RoomGetName) { SValue_SetString(result, Room_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_RoomExists) { SValue_SetReal(result, Room_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_RoomGetName) { SValue_SetString(result, Room_GetName(Arg_RoundOrZero(args, 0))); }
 FW_RESOURCE_HANDLER(F_RoomSetWidth)
 {
-    if (CRoom* r = RoomArg(args)) r->room_width = I(args, 1);
+    if (CRoom* r = RoomArg(args)) r->room_width = Arg_RoundOrZero(args, 1);
 }
 FW_RESOURCE_HANDLER(F_RoomSetHeight)
 {
-    if (CRoom* r = RoomArg(args)) r->room_height = I(args, 1);
+    if (CRoom* r = RoomArg(args)) r->room_height = Arg_RoundOrZero(args, 1);
 }
 FW_RESOURCE_HANDLER(F_RoomSetCaption)
 {
-    if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCaption, Resource_ArgText(args, 1) ? args[1].str : "");
+    const char* caption = Arg_StringOrNull(args, 1);
+    if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCaption, caption ? caption : "");
 }
 FW_RESOURCE_HANDLER(F_RoomSetPersistent)
 {
-    if (CRoom* r = RoomArg(args)) r->room_persistent = Resource_ArgFlagHalf(args, 1);
+    if (CRoom* r = RoomArg(args)) r->room_persistent = Arg_BoolOrFalse(args, 1);
 }
 FW_RESOURCE_HANDLER(F_RoomSetCode)
 {
-    if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCreationCodeText, Resource_ArgText(args, 1));
+    if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCreationCodeText, Arg_StringOrNull(args, 1));
 }
 FW_RESOURCE_HANDLER(F_RoomSetBackgroundColour)
 {
     CRoom* r = RoomArg(args);
     if (!r) return;
-    r->background_colour = (uint32_t)I(args, 1);
-    r->background_showcolour = Resource_ArgFlagHalf(args, 2);
+    r->background_colour = (uint32_t)Arg_RoundOrZero(args, 1);
+    r->background_showcolour = Arg_BoolOrFalse(args, 2);
 }
 
 FW_RESOURCE_HANDLER(F_RoomSetBackground)
 {
     CRoom* r = RoomArg(args);
-    int32_t slot = I(args, 1);
+    int32_t slot = Arg_RoundOrZero(args, 1);
     if (!r || slot < 0 || slot > 7) return;
     SRoomBackground& b = r->m_Backgrounds[slot];
-    b.background_visible = Resource_ArgFlagHalf(args, 2);
-    b.background_foreground = Resource_ArgFlagHalf(args, 3);
-    b.background_index = I(args, 4);
-    b.background_x = F(args, 5);
-    b.background_y = F(args, 6);
-    b.background_htiled = Resource_ArgFlagHalf(args, 7);
-    b.background_vtiled = Resource_ArgFlagHalf(args, 8);
-    b.background_hspeed = F(args, 9);
-    b.background_vspeed = F(args, 10);
-    b.background_alpha = F(args, 11);
+    b.background_visible = Arg_BoolOrFalse(args, 2);
+    b.background_foreground = Arg_BoolOrFalse(args, 3);
+    b.background_index = Arg_RoundOrZero(args, 4);
+    b.background_x = Arg_FloatOrZero(args, 5);
+    b.background_y = Arg_FloatOrZero(args, 6);
+    b.background_htiled = Arg_BoolOrFalse(args, 7);
+    b.background_vtiled = Arg_BoolOrFalse(args, 8);
+    b.background_hspeed = Arg_FloatOrZero(args, 9);
+    b.background_vspeed = Arg_FloatOrZero(args, 10);
+    b.background_alpha = Arg_FloatOrZero(args, 11);
     b.background_xscale = b.background_yscale = 1.0f;
 }
 
 FW_RESOURCE_HANDLER(F_RoomSetView)
 {
     CRoom* r = RoomArg(args);
-    int32_t slot = I(args, 1);
+    int32_t slot = Arg_RoundOrZero(args, 1);
     if (!r || slot < 0 || slot > 7) return;
     SView& v = r->m_Views[slot];
-    v.view_visible = Resource_ArgFlagHalf(args, 2);
-    v.view_xview = (float)I(args, 3);
-    v.view_yview = (float)I(args, 4);
-    v.view_wview = (float)I(args, 5);
-    v.view_hview = (float)I(args, 6);
-    v.view_xport = I(args, 7);
-    v.view_yport = I(args, 8);
-    v.view_wport = I(args, 9);
-    v.view_hport = I(args, 10);
-    v.view_hborder = I(args, 11);
-    v.view_vborder = I(args, 12);
-    v.view_hspeed = I(args, 13);
-    v.view_vspeed = I(args, 14);
-    v.view_object = I(args, 15);
+    v.view_visible = Arg_BoolOrFalse(args, 2);
+    v.view_xview = (float)Arg_RoundOrZero(args, 3);
+    v.view_yview = (float)Arg_RoundOrZero(args, 4);
+    v.view_wview = (float)Arg_RoundOrZero(args, 5);
+    v.view_hview = (float)Arg_RoundOrZero(args, 6);
+    v.view_xport = Arg_RoundOrZero(args, 7);
+    v.view_yport = Arg_RoundOrZero(args, 8);
+    v.view_wport = Arg_RoundOrZero(args, 9);
+    v.view_hport = Arg_RoundOrZero(args, 10);
+    v.view_hborder = Arg_RoundOrZero(args, 11);
+    v.view_vborder = Arg_RoundOrZero(args, 12);
+    v.view_hspeed = Arg_RoundOrZero(args, 13);
+    v.view_vspeed = Arg_RoundOrZero(args, 14);
+    v.view_object = Arg_RoundOrZero(args, 15);
 }
 
 FW_RESOURCE_HANDLER(F_RoomSetViewEnabled)
 {
-    if (CRoom* r = RoomArg(args)) r->view_enabled = Resource_ArgFlagHalf(args, 1);
+    if (CRoom* r = RoomArg(args)) r->view_enabled = Arg_BoolOrFalse(args, 1);
 }
 
 FW_RESOURCE_HANDLER(F_RoomAdd) { SValue_SetReal(result, Room_Add()); }
 
 FW_RESOURCE_HANDLER(F_RoomDuplicate)
 {
-    if (!Room_Exists(I(args, 0))) return Report("Trying to duplicate non-existing room.");
-    SValue_SetReal(result, Room_Duplicate(I(args, 0)));
+    if (!Room_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to duplicate non-existing room.");
+    SValue_SetReal(result, Room_Duplicate(Arg_RoundOrZero(args, 0)));
 }
 
 FW_RESOURCE_HANDLER(F_RoomAssign)
 {
-    if (!Room_Assign(I(args, 0), I(args, 1))) Report("Error assigning a room.");
+    if (!Room_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1))) Report("Error assigning a room.");
     SValue_SetReal(result, 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_RoomInstanceAdd)
 {
-    CRoom* r = Room_Get(T(args, 0));
-    SValue_SetReal(result, r ? r->AddInstanceEntry((float)T(args, 1), (float)T(args, 2), T(args, 3)) : -1.0);
+    CRoom* r = Room_Get(Arg_TruncOrZero(args, 0));
+    SValue_SetReal(result, r ? r->AddInstanceEntry((float)Arg_TruncOrZero(args, 1), (float)Arg_TruncOrZero(args, 2),
+                                                   Arg_TruncOrZero(args, 3))
+                             : -1.0);
 }
 
 // The definition keeps its instance entries (see ClearInstanceEntries).
@@ -291,11 +292,12 @@ FW_RESOURCE_HANDLER(F_RoomInstanceClear)
 void TileAdd(SValue* result, A args, float xscale, float yscale, uint32_t colour)
 {
     SValue_SetReal(result, -1.0);
-    if (!Background_Exists(I(args, 1))) return Report("Background does not exist.");
+    if (!Background_Exists(Arg_RoundOrZero(args, 1))) return Report("Background does not exist.");
     CRoom* r = RoomArg(args);
     if (!r) return;
-    int32_t id = r->AddTileDefinition(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6),
-                                      I(args, 7), I(args, 8), xscale, yscale, colour);
+    int32_t id = r->AddTileDefinition(Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3),
+                                      Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5), Arg_RoundOrZero(args, 6),
+                                      Arg_RoundOrZero(args, 7), Arg_RoundOrZero(args, 8), xscale, yscale, colour);
     SValue_SetReal(result, id);
 }
 
@@ -303,10 +305,10 @@ FW_RESOURCE_HANDLER(F_RoomTileAdd) { TileAdd(result, args, 1.0f, 1.0f, 0xFFFFFFF
 
 FW_RESOURCE_HANDLER(F_RoomTileAddExt)
 {
-    double alpha = std::clamp(Resource_ArgReal(args, 11), 0.0, 1.0);
+    double alpha = std::clamp(Arg_RealOrZero(args, 11), 0.0, 1.0);
     if (alpha != alpha) alpha = 0.0; // NaN
     uint32_t colour = ((uint32_t)(alpha * 255.0) << 24) | 0xFFFFFFu;
-    TileAdd(result, args, F(args, 9), F(args, 10), colour);
+    TileAdd(result, args, Arg_FloatOrZero(args, 9), Arg_FloatOrZero(args, 10), colour);
 }
 
 FW_RESOURCE_HANDLER(F_RoomTileClear)

@@ -9,26 +9,26 @@
 #include "base/MemoryManager.h"
 #include "builtins/game/Function_Resource.h"
 #include "audio/Sound_Legacy.h"
+#include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
 namespace {
 
 using A = const SValue*;
-int32_t I(A args, int32_t i) { return Resource_ArgIndex(args, i); }
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
 // ---- sounds ----------------------------------------------------------------------------------
 
 FW_RESOURCE_HANDLER(F_SoundExists)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     bool exists = g_UseNewAudio ? Audio_Exists(index) : Sound_Exists(index);
     SValue_SetReal(result, exists ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_SoundGetName)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     if (g_UseNewAudio) {
         const char* name = Audio_GetName(index);
         SValue_SetString(result, name ? name : "<undefined>");
@@ -42,59 +42,60 @@ FW_RESOURCE_HANDLER(F_SoundGetName)
 FW_RESOURCE_HANDLER(F_SoundGetKind)
 {
     SSoundInfo info{};
-    SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(I(args, 0), &info) ? info.kind : -1.0);
+    SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(Arg_RoundOrZero(args, 0), &info) ? info.kind : -1.0);
 }
 
 FW_RESOURCE_HANDLER(F_SoundGetPreload)
 {
     SSoundInfo info{};
-    SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(I(args, 0), &info) ? (info.preload ? 1.0 : 0.0) : -1.0);
+    SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(Arg_RoundOrZero(args, 0), &info) ? (info.preload ? 1.0 : 0.0)
+                                                                                            : -1.0);
 }
 
 FW_RESOURCE_HANDLER(F_SoundDiscard)
 {
-    if (!g_UseNewAudio && Sound_Exists(I(args, 0))) Sound_SetLoaded(I(args, 0), false);
+    if (!g_UseNewAudio && Sound_Exists(Arg_RoundOrZero(args, 0))) Sound_SetLoaded(Arg_RoundOrZero(args, 0), false);
 }
 
 FW_RESOURCE_HANDLER(F_SoundRestore)
 {
-    if (!g_UseNewAudio && Sound_Exists(I(args, 0))) Sound_SetLoaded(I(args, 0), true);
+    if (!g_UseNewAudio && Sound_Exists(Arg_RoundOrZero(args, 0))) Sound_SetLoaded(Arg_RoundOrZero(args, 0), true);
 }
 
 FW_RESOURCE_HANDLER(F_SoundAdd)
 {
     if (g_UseNewAudio) return;
-    const char* name = Resource_ArgText(args, 0);
-    SValue_SetReal(result, name ? Sound_Add(name, I(args, 1), Resource_ArgFlagHalf(args, 2)) : -1.0);
+    const char* name = Arg_StringOrNull(args, 0);
+    SValue_SetReal(result, name ? Sound_Add(name, Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2)) : -1.0);
 }
 
 FW_RESOURCE_HANDLER(F_SoundReplace)
 {
     if (g_UseNewAudio) return;
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     if (!Sound_Exists(index)) return Report("Trying to replace non-existing sound.");
-    const char* name = Resource_ArgText(args, 1);
-    bool ok = name && Sound_Replace(index, name, I(args, 2), Resource_ArgFlagHalf(args, 3));
+    const char* name = Arg_StringOrNull(args, 1);
+    bool ok = name && Sound_Replace(index, name, Arg_RoundOrZero(args, 2), Arg_BoolOrFalse(args, 3));
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_SoundDelete)
 {
     if (g_UseNewAudio) return;
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     if (!Sound_Exists(index)) return Report("Trying to delete non-existing sound.");
     SValue_SetReal(result, Sound_Delete(index) ? 1.0 : 0.0);
 }
 
 // ---- fonts -----------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_FontExists) { SValue_SetReal(result, Font_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_FontGetName) { SValue_SetString(result, Font_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_FontExists) { SValue_SetReal(result, Font_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_FontGetName) { SValue_SetString(result, Font_GetName(Arg_RoundOrZero(args, 0))); }
 
 FW_RESOURCE_HANDLER(F_FontGetFontName)
 {
     SFontInfo info{};
-    bool found = Font_GetInfo(I(args, 0), &info);
+    bool found = Font_GetInfo(Arg_RoundOrZero(args, 0), &info);
     SValue_SetString(result, found && info.faceName ? info.faceName : "");
 }
 
@@ -102,7 +103,7 @@ template <typename G>
 void FontGetter(SValue* result, A args, G get)
 {
     SFontInfo info{};
-    SValue_SetReal(result, Font_GetInfo(I(args, 0), &info) ? (double)get(info) : -1.0);
+    SValue_SetReal(result, Font_GetInfo(Arg_RoundOrZero(args, 0), &info) ? (double)get(info) : -1.0);
 }
 
 FW_RESOURCE_HANDLER(F_FontGetSize) { FontGetter(result, args, [](const SFontInfo& f) { return f.size; }); }
@@ -113,45 +114,47 @@ FW_RESOURCE_HANDLER(F_FontGetLast) { FontGetter(result, args, [](const SFontInfo
 
 const char* TextOrEmpty(A args, int32_t i)
 {
-    const char* text = Resource_ArgText(args, i);
+    const char* text = Arg_StringOrNull(args, i);
     return text ? text : "";
 }
 
 FW_RESOURCE_HANDLER(F_FontAdd)
 {
-    SValue_SetReal(result, Font_Add(TextOrEmpty(args, 0), I(args, 1), Resource_ArgFlagHalf(args, 2),
-                                    Resource_ArgFlagHalf(args, 3), I(args, 4), I(args, 5)));
+    SValue_SetReal(result, Font_Add(TextOrEmpty(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
+                                    Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5)));
 }
 
 FW_RESOURCE_HANDLER(F_FontAddSprite)
 {
-    if (!Sprite_Exists(I(args, 0))) return Report("Trying to create font from non-existing sprite.");
-    SValue_SetReal(result, Font_AddSprite(I(args, 0), I(args, 1), Resource_ArgFlagHalf(args, 2), I(args, 3)));
+    if (!Sprite_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to create font from non-existing sprite.");
+    SValue_SetReal(result, Font_AddSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
+                                          Arg_RoundOrZero(args, 3)));
 }
 
 FW_RESOURCE_HANDLER(F_FontAddSpriteExt)
 {
-    if (!Sprite_Exists(I(args, 0))) return Report("Trying to create font from non-existing sprite.");
-    SValue_SetReal(result,
-                   Font_AddSpriteExt(I(args, 0), TextOrEmpty(args, 1), Resource_ArgFlagHalf(args, 2), I(args, 3)));
+    if (!Sprite_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to create font from non-existing sprite.");
+    SValue_SetReal(result, Font_AddSpriteExt(Arg_RoundOrZero(args, 0), TextOrEmpty(args, 1), Arg_BoolOrFalse(args, 2),
+                                             Arg_RoundOrZero(args, 3)));
 }
 
 FW_RESOURCE_HANDLER(F_FontReplace)
 {
-    if (!Font_Exists(I(args, 0))) return Report("Trying to replace non-existing font.");
-    bool ok = Font_Replace(I(args, 0), TextOrEmpty(args, 1), I(args, 2), Resource_ArgFlagHalf(args, 3),
-                           Resource_ArgFlagHalf(args, 4), I(args, 5), I(args, 6));
+    if (!Font_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to replace non-existing font.");
+    bool ok =
+        Font_Replace(Arg_RoundOrZero(args, 0), TextOrEmpty(args, 1), Arg_RoundOrZero(args, 2), Arg_BoolOrFalse(args, 3),
+                     Arg_BoolOrFalse(args, 4), Arg_RoundOrZero(args, 5), Arg_RoundOrZero(args, 6));
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
 // The two checks of the sprite-font replacements; true when both pass.
 bool CanReplaceFromSprite(A args)
 {
-    if (!Font_Exists(I(args, 0))) {
+    if (!Font_Exists(Arg_RoundOrZero(args, 0))) {
         Report("Trying to replace non-existing font.");
         return false;
     }
-    if (!Sprite_Exists(I(args, 1))) {
+    if (!Sprite_Exists(Arg_RoundOrZero(args, 1))) {
         Report("Trying to replace font from non-existing sprite.");
         return false;
     }
@@ -161,22 +164,23 @@ bool CanReplaceFromSprite(A args)
 FW_RESOURCE_HANDLER(F_FontReplaceSprite)
 {
     if (!CanReplaceFromSprite(args)) return;
-    bool ok = Font_ReplaceSprite(I(args, 0), I(args, 1), I(args, 2), Resource_ArgFlagHalf(args, 3), I(args, 4));
+    bool ok = Font_ReplaceSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                                 Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 4));
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_FontReplaceSpriteExt)
 {
     if (!CanReplaceFromSprite(args)) return;
-    bool ok = Font_ReplaceSpriteExt(I(args, 0), I(args, 1), TextOrEmpty(args, 2), Resource_ArgFlagHalf(args, 3),
-                                    I(args, 4));
+    bool ok = Font_ReplaceSpriteExt(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), TextOrEmpty(args, 2),
+                                    Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 4));
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_FontDelete)
 {
-    if (!Font_Exists(I(args, 0))) return Report("Trying to delete non-existing font.");
-    SValue_SetReal(result, Font_Delete(I(args, 0)) ? 1.0 : 0.0);
+    if (!Font_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing font.");
+    SValue_SetReal(result, Font_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
 const SResourceHandler kHandlers[] = {

@@ -9,18 +9,14 @@
 // single-precision reals; every change rebuilds the path's samples.
 #include <cstdint>
 
-#include "base/RealConvert.h"
 #include "builtins/game/Function_Resource_Path.h"
-#include "builtins/core/Function_Misc.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
 namespace {
-
-float F(const SValue* args, int32_t i) { return (float)Misc_ArgNumber(args, i); }
-int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
 
 #define FW_PATH_HANDLER(name) \
     void name([[maybe_unused]] SValue* result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc, SValue* args)
@@ -29,7 +25,7 @@ int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumb
 template <typename G>
 void Getter(SValue* result, const SValue* args, G get)
 {
-    CPath* p = Path_Get(I(args, 0));
+    CPath* p = Path_Get(Arg_RoundOrZero(args, 0));
     SValue_SetReal(result, p ? (double)get(p) : -1.0);
 }
 
@@ -37,35 +33,44 @@ void Getter(SValue* result, const SValue* args, G get)
 template <typename A>
 void Action(const SValue* args, A act)
 {
-    if (CPath* p = Path_Get(I(args, 0))) act(p);
+    if (CPath* p = Path_Get(Arg_RoundOrZero(args, 0))) act(p);
 }
 
-FW_PATH_HANDLER(F_PathExists) { SValue_SetReal(result, Path_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_PATH_HANDLER(F_PathGetName) { SValue_SetString(result, Path_GetName(I(args, 0))); }
+FW_PATH_HANDLER(F_PathExists) { SValue_SetReal(result, Path_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_PATH_HANDLER(F_PathGetName) { SValue_SetString(result, Path_GetName(Arg_RoundOrZero(args, 0))); }
 FW_PATH_HANDLER(F_PathGetLength) { Getter(result, args, [](CPath* p) { return p->GetLength(); }); }
 FW_PATH_HANDLER(F_PathGetKind) { Getter(result, args, [](CPath* p) { return p->GetKind(); }); }
 FW_PATH_HANDLER(F_PathGetClosed) { Getter(result, args, [](CPath* p) { return p->GetClosed() ? 1 : 0; }); }
 FW_PATH_HANDLER(F_PathGetPrecision) { Getter(result, args, [](CPath* p) { return p->GetPrecision(); }); }
 FW_PATH_HANDLER(F_PathGetNumber) { Getter(result, args, [](CPath* p) { return p->GetCount(); }); }
-FW_PATH_HANDLER(F_PathGetPointX) { Getter(result, args, [&](CPath* p) { return p->GetPoint(I(args, 1))->x; }); }
-FW_PATH_HANDLER(F_PathGetPointY) { Getter(result, args, [&](CPath* p) { return p->GetPoint(I(args, 1))->y; }); }
+FW_PATH_HANDLER(F_PathGetPointX)
+{
+    Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->x; });
+}
+FW_PATH_HANDLER(F_PathGetPointY)
+{
+    Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->y; });
+}
 FW_PATH_HANDLER(F_PathGetPointSpeed)
 {
-    Getter(result, args, [&](CPath* p) { return p->GetPoint(I(args, 1))->speed; });
+    Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->speed; });
 }
-FW_PATH_HANDLER(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(F(args, 1)); }); }
-FW_PATH_HANDLER(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(F(args, 1)); }); }
-FW_PATH_HANDLER(F_PathGetSpeed) { Getter(result, args, [&](CPath* p) { return p->SpeedAt(F(args, 1)); }); }
+FW_PATH_HANDLER(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(Arg_FloatOrZero(args, 1)); }); }
+FW_PATH_HANDLER(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(Arg_FloatOrZero(args, 1)); }); }
+FW_PATH_HANDLER(F_PathGetSpeed)
+{
+    Getter(result, args, [&](CPath* p) { return p->SpeedAt(Arg_FloatOrZero(args, 1)); });
+}
 
-FW_PATH_HANDLER(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(I(args, 1)); }); }
-FW_PATH_HANDLER(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Misc_ArgNumber(args, 1) >= 0.5); }); }
-FW_PATH_HANDLER(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(I(args, 1)); }); }
+FW_PATH_HANDLER(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(Arg_RoundOrZero(args, 1)); }); }
+FW_PATH_HANDLER(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Arg_BoolOrFalse(args, 1)); }); }
+FW_PATH_HANDLER(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(Arg_RoundOrZero(args, 1)); }); }
 
 FW_PATH_HANDLER(F_PathAdd) { SValue_SetReal(result, Path_Add()); }
 
 FW_PATH_HANDLER(F_PathDuplicate)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     if (!Path_Exists(index)) {
         Code_Error_Runtime("Trying to duplicate non-existing path.", false);
         return;
@@ -75,13 +80,14 @@ FW_PATH_HANDLER(F_PathDuplicate)
 
 FW_PATH_HANDLER(F_PathAssign)
 {
-    if (!Path_Assign(I(args, 0), I(args, 1))) Code_Error_Runtime("Error assigning a path.", false);
+    if (!Path_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)))
+        Code_Error_Runtime("Error assigning a path.", false);
 }
 
 FW_PATH_HANDLER(F_PathAppend)
 {
-    CPath* target = Path_Get(I(args, 0));
-    CPath* source = Path_Get(I(args, 1));
+    CPath* target = Path_Get(Arg_RoundOrZero(args, 0));
+    CPath* source = Path_Get(Arg_RoundOrZero(args, 1));
     if (target == nullptr) {
         Code_Error_Runtime("Appending to non-existing path.", false);
         return;
@@ -95,7 +101,7 @@ FW_PATH_HANDLER(F_PathAppend)
 
 FW_PATH_HANDLER(F_PathDelete)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     if (!Path_Exists(index)) {
         Code_Error_Runtime("Trying to delete non-existing path.", false);
         return;
@@ -103,23 +109,40 @@ FW_PATH_HANDLER(F_PathDelete)
     SValue_SetReal(result, Path_Delete(index) ? 1.0 : 0.0);
 }
 
-FW_PATH_HANDLER(F_PathAddPoint) { Action(args, [&](CPath* p) { p->AddPoint(F(args, 1), F(args, 2), F(args, 3)); }); }
+FW_PATH_HANDLER(F_PathAddPoint)
+{
+    Action(args, [&](CPath* p) {
+        p->AddPoint(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
+    });
+}
 FW_PATH_HANDLER(F_PathInsertPoint)
 {
-    Action(args, [&](CPath* p) { p->InsertPoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4)); });
+    Action(args, [&](CPath* p) {
+        p->InsertPoint(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                       Arg_FloatOrZero(args, 4));
+    });
 }
 FW_PATH_HANDLER(F_PathChangePoint)
 {
-    Action(args, [&](CPath* p) { p->ChangePoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4)); });
+    Action(args, [&](CPath* p) {
+        p->ChangePoint(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                       Arg_FloatOrZero(args, 4));
+    });
 }
-FW_PATH_HANDLER(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(I(args, 1)); }); }
+FW_PATH_HANDLER(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(Arg_RoundOrZero(args, 1)); }); }
 FW_PATH_HANDLER(F_PathClearPoints) { Action(args, [](CPath* p) { p->Clear(); }); }
 FW_PATH_HANDLER(F_PathReverse) { Action(args, [](CPath* p) { p->Reverse(); }); }
 FW_PATH_HANDLER(F_PathMirror) { Action(args, [](CPath* p) { p->Mirror(); }); }
 FW_PATH_HANDLER(F_PathFlip) { Action(args, [](CPath* p) { p->Flip(); }); }
-FW_PATH_HANDLER(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(F(args, 1)); }); }
-FW_PATH_HANDLER(F_PathRescale) { Action(args, [&](CPath* p) { p->Scale(F(args, 1), F(args, 2)); }); }
-FW_PATH_HANDLER(F_PathShift) { Action(args, [&](CPath* p) { p->Shift(F(args, 1), F(args, 2)); }); }
+FW_PATH_HANDLER(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(Arg_FloatOrZero(args, 1)); }); }
+FW_PATH_HANDLER(F_PathRescale)
+{
+    Action(args, [&](CPath* p) { p->Scale(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
+}
+FW_PATH_HANDLER(F_PathShift)
+{
+    Action(args, [&](CPath* p) { p->Shift(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
+}
 
 struct SPathEntry {
     const char* name;

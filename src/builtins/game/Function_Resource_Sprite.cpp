@@ -20,12 +20,12 @@
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
+#include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
 namespace {
 
 using A = const SValue*;
-int32_t I(A args, int32_t i) { return Resource_ArgIndex(args, i); }
 
 void Report(const char* message) { Code_Error_Runtime(message, false); }
 
@@ -103,14 +103,14 @@ template <typename G>
 void SpriteGetter(SValue* result, A args, G get)
 {
     SValue_SetReal(result, -1.0);
-    if (CSprite* s = Sprite_Get(I(args, 0))) SValue_SetReal(result, (double)get(s));
+    if (CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0))) SValue_SetReal(result, (double)get(s));
 }
 
 #define SPRITE_GETTER(fn, expr) \
     FW_RESOURCE_HANDLER(fn) { SpriteGetter(result, args, [](CSprite* s) { return (expr); }); }
 
-FW_RESOURCE_HANDLER(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(Arg_RoundOrZero(args, 0))); }
 SPRITE_GETTER(F_SpriteGetNumber, s->m_FrameCount)
 SPRITE_GETTER(F_SpriteGetWidth, s->m_Width)
 SPRITE_GETTER(F_SpriteGetHeight, s->m_Height)
@@ -128,40 +128,40 @@ SPRITE_GETTER(F_SpriteGetPrecise, s->m_Precise ? 1 : 0)
 
 FW_RESOURCE_HANDLER(F_SpriteSetOffset)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
     if (!s) return;
-    s->m_XOrigin = I(args, 1);
-    s->m_YOrigin = I(args, 2);
+    s->m_XOrigin = Arg_RoundOrZero(args, 1);
+    s->m_YOrigin = Arg_RoundOrZero(args, 2);
     s->ComputeCullRadius();
     Sprite_MarkInstancesDirty(index);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteSetBBoxMode)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
     if (!s) return;
-    int32_t mode = I(args, 1);
+    int32_t mode = Arg_RoundOrZero(args, 1);
     if (mode >= 0 && mode <= 2 && mode != s->m_BBoxMode) s->SetBBoxMode(mode);
     Sprite_MarkInstancesDirty(index);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteSetBBox)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
     if (!s) return;
-    s->SetBBox(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    s->SetBBox(Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4));
     Sprite_MarkInstancesDirty(index);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
     if (!s) return;
-    bool precise = Resource_ArgFlagHalf(args, 1);
+    bool precise = Arg_BoolOrFalse(args, 1);
     if (s->m_Kind != SPRITE_KIND_BITMAP && s->m_MaskCount == 0 && precise) {
         Report("sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated");
         return;
@@ -174,16 +174,17 @@ FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
 
 FW_RESOURCE_HANDLER(F_SpriteAdd)
 {
-    const char* name = Resource_ArgText(args, 0);
+    const char* name = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, -1.0);
     if (!name) return;
-    SValue_SetReal(result, Sprite_Add(name, I(args, 1), false, Resource_ArgFlagHalf(args, 2),
-                                      Resource_ArgFlag(args, 3), false, I(args, 4), I(args, 5)));
+    SValue_SetReal(result, Sprite_Add(name, Arg_RoundOrZero(args, 1), false, Arg_BoolOrFalse(args, 2),
+                                      Arg_BoolAboveOrFalse(args, 3), false, Arg_RoundOrZero(args, 4),
+                                      Arg_RoundOrZero(args, 5)));
 }
 
 FW_RESOURCE_HANDLER(F_SpriteReplace)
 {
-    int32_t index = I(args, 0);
+    int32_t index = Arg_RoundOrZero(args, 0);
     if (!Sprite_Exists(index)) {
         Report("Trying to replace non-existing sprite.");
         return;
@@ -198,8 +199,8 @@ FW_RESOURCE_HANDLER(F_SpriteReplace)
         Report("sprite_replace: illegal argument type");
         return;
     }
-    bool ok = Sprite_Replace(index, args[1].str, I(args, 2), true, Resource_ArgFlagHalf(args, 3),
-                             Resource_ArgFlag(args, 4), true, I(args, 5), I(args, 6));
+    bool ok = Sprite_Replace(index, args[1].str, Arg_RoundOrZero(args, 2), true, Arg_BoolOrFalse(args, 3),
+                             Arg_BoolAboveOrFalse(args, 4), true, Arg_RoundOrZero(args, 5), Arg_RoundOrZero(args, 6));
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
@@ -215,22 +216,24 @@ void CreateSprite(SValue* result, TBitmap* grabbed, bool removeback, bool smooth
 FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
 {
     int32_t index = Sprite_AddEmpty();
-    TBitmap* grabbed = GR_GrabScreen(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
-    CreateSprite(result, grabbed, Resource_ArgFlag(args, 4), Resource_ArgFlag(args, 5), true, I(args, 6), I(args, 7),
-                 index);
+    TBitmap* grabbed = GR_GrabScreen(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                                     Arg_RoundOrZero(args, 3));
+    CreateSprite(result, grabbed, Arg_BoolAboveOrFalse(args, 4), Arg_BoolAboveOrFalse(args, 5), true,
+                 Arg_RoundOrZero(args, 6), Arg_RoundOrZero(args, 7), index);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteCreateFromSurface)
 {
     int32_t index = Sprite_AddEmpty();
-    TBitmap* grabbed = Surface_ToBitmap(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
-    CreateSprite(result, grabbed, Resource_ArgFlag(args, 5), Resource_ArgFlag(args, 6), false, I(args, 7),
-                 I(args, 8), index);
+    TBitmap* grabbed = Surface_ToBitmap(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                                        Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4));
+    CreateSprite(result, grabbed, Arg_BoolAboveOrFalse(args, 5), Arg_BoolAboveOrFalse(args, 6), false,
+                 Arg_RoundOrZero(args, 7), Arg_RoundOrZero(args, 8), index);
 }
 
 void AddFrame(const char* op, A args, int32_t at, bool fromSurface)
 {
-    CSprite* s = Sprite_Get(I(args, 0));
+    CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) {
         Report("Trying to add to non-existing sprite.");
         return;
@@ -241,13 +244,16 @@ void AddFrame(const char* op, A args, int32_t at, bool fromSurface)
         Report(text);
         return;
     }
-    TBitmap* grabbed = fromSurface ? Surface_ToBitmap(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5))
-                                   : GR_GrabScreen(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    TBitmap* grabbed =
+        fromSurface ? Surface_ToBitmap(Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3),
+                                       Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5))
+                    : GR_GrabScreen(Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3),
+                                    Arg_RoundOrZero(args, 4));
     if (!grabbed) return;
-    bool removeback = Resource_ArgFlag(args, at), smooth = Resource_ArgFlag(args, at + 1);
+    bool removeback = Arg_BoolAboveOrFalse(args, at), smooth = Arg_BoolAboveOrFalse(args, at + 1);
     s->AddFrameFromBitmap(grabbed, removeback, smooth, !removeback);
     delete grabbed;
-    Sprite_MarkInstancesDirty(I(args, 0));
+    Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
 FW_RESOURCE_HANDLER(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
@@ -255,8 +261,8 @@ FW_RESOURCE_HANDLER(F_SpriteAddFromSurface) { AddFrame("sprite_add_from_surface"
 
 FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
 {
-    CSprite* dst = Sprite_Get(I(args, 0));
-    CSprite* src = Sprite_Get(I(args, 1));
+    CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
+    CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
     if (!dst || !src) return;
     if (dst->m_Kind != SPRITE_KIND_BITMAP) {
         Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
@@ -272,7 +278,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
 
 FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
 {
-    CSprite* s = Sprite_Get(I(args, 0));
+    CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) {
         Report("Trying to change collision mask of non-existing sprite.");
         return;
@@ -282,54 +288,55 @@ FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
         return;
     }
     s->m_Precise = 1;
-    s->m_SeparateMasks = Resource_ArgFlag(args, 1);
-    s->BuildCollisionMask(Resource_ArgFlag(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6),
-                          I(args, 7), I(args, 8));
-    Sprite_MarkInstancesDirty(I(args, 0));
+    s->m_SeparateMasks = Arg_BoolAboveOrFalse(args, 1);
+    s->BuildCollisionMask(Arg_BoolAboveOrFalse(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3),
+                          Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5), Arg_RoundOrZero(args, 6),
+                          Arg_RoundOrZero(args, 7), Arg_RoundOrZero(args, 8));
+    Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
 FW_RESOURCE_HANDLER(F_SpriteDuplicate)
 {
-    CSprite* s = Sprite_Get(I(args, 0));
+    CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to duplicate non-existing sprite.");
     if (s->m_Kind == SPRITE_KIND_VECTOR) return Report("sprite_duplicate: not supported for vector sprites");
     if (s->m_Kind == SPRITE_KIND_SKELETON) return Report("sprite_duplicate: not supported for skeleton based sprites");
-    int32_t copy = Sprite_Duplicate(I(args, 0));
+    int32_t copy = Sprite_Duplicate(Arg_RoundOrZero(args, 0));
     if (copy >= 0) SValue_SetReal(result, copy);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteAssign)
 {
-    CSprite* dst = Sprite_Get(I(args, 0));
-    CSprite* src = Sprite_Get(I(args, 1));
+    CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
+    CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
     if (!dst) return Report("Cannot assign to non-existing sprite");
     if (!src) return Report("Cannot assign from non-existing sprite");
     if (!KindsAllowed("sprite_assign", dst, src)) return;
-    if (!Sprite_Assign(I(args, 0), I(args, 1))) Report("Error assigning a sprite.");
+    if (!Sprite_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1))) Report("Error assigning a sprite.");
     SValue_SetReal(result, 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_SpriteMerge)
 {
-    CSprite* dst = Sprite_Get(I(args, 0));
-    CSprite* src = Sprite_Get(I(args, 1));
+    CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
+    CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
     if (!dst) return Report("Trying to merge to non-existing sprite.");
     if (!src) return Report("Trying to merge from non-existing sprite.");
     if (!KindsAllowed("sprite_merge", dst, src)) return;
     dst->Merge(src);
-    Sprite_MarkInstancesDirty(I(args, 0));
+    Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(I(args, 0)) ? 1.0 : 0.0); }
+FW_RESOURCE_HANDLER(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
 
 FW_RESOURCE_HANDLER(F_SpriteSave)
 {
-    CSprite* s = Sprite_Get(I(args, 0));
+    CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to save non-existing sprite bitmap.");
-    const char* fname = Resource_ArgText(args, 2);
+    const char* fname = Arg_StringOrNull(args, 2);
     if (!fname || !fname[0]) return Report("Trying to save sprite bitmap to empty image file name.");
     if (s->m_Kind != SPRITE_KIND_BITMAP) return Report("sprite_save: not supported for vector sprites");
-    TBitmap* bitmap = s->GetFrameBitmap(I(args, 1));
+    TBitmap* bitmap = s->GetFrameBitmap(Arg_RoundOrZero(args, 1));
     if (!bitmap) {
         g_DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
         return;
@@ -340,9 +347,9 @@ FW_RESOURCE_HANDLER(F_SpriteSave)
 
 FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
 {
-    CSprite* s = Sprite_Get(I(args, 0));
+    CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to save non-existing sprite bitmap.");
-    const char* fname = Resource_ArgText(args, 1);
+    const char* fname = Arg_StringOrNull(args, 1);
     if (!fname || !fname[0]) return Report("Trying to save sprite bitmap to empty image file name.");
     if (s->m_Kind != SPRITE_KIND_BITMAP) return Report("sprite_save_strip: not supported for vector sprites");
     int32_t frames = s->m_FrameCount, w = s->m_Width, h = s->m_Height;
@@ -381,11 +388,14 @@ template <typename G>
 void BackgroundGetter(SValue* result, A args, G get)
 {
     SValue_SetReal(result, -1.0);
-    if (CBackground* b = Background_Get(I(args, 0))) SValue_SetReal(result, (double)get(b));
+    if (CBackground* b = Background_Get(Arg_RoundOrZero(args, 0))) SValue_SetReal(result, (double)get(b));
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundExists) { SValue_SetReal(result, Background_Exists(I(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(I(args, 0))); }
+FW_RESOURCE_HANDLER(F_BackgroundExists)
+{
+    SValue_SetReal(result, Background_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
+}
+FW_RESOURCE_HANDLER(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(Arg_RoundOrZero(args, 0))); }
 FW_RESOURCE_HANDLER(F_BackgroundGetWidth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Width; }); }
 FW_RESOURCE_HANDLER(F_BackgroundGetHeight) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Height; }); }
 FW_RESOURCE_HANDLER(F_BackgroundGetTransparent)
@@ -397,8 +407,8 @@ FW_RESOURCE_HANDLER(F_BackgroundGetPreload) { BackgroundGetter(result, args, [](
 
 FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
 {
-    CBackground* dst = Background_Get(I(args, 0));
-    CBackground* src = Background_Get(I(args, 1));
+    CBackground* dst = Background_Get(Arg_RoundOrZero(args, 0));
+    CBackground* src = Background_Get(Arg_RoundOrZero(args, 1));
     if (!dst || !src) return;
     if (!dst->m_pBitmap || !src->m_pBitmap) {
         g_DebugConsole->Output("Both bitmaps need to be duplicated first\n");
@@ -415,18 +425,19 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
 {
     int32_t index = Background_AddEmpty();
     SValue_SetReal(result, index);
-    int32_t w = I(args, 0), h = I(args, 1);
+    int32_t w = Arg_RoundOrZero(args, 0), h = Arg_RoundOrZero(args, 1);
     if (!Image_SizeAllowed(w < 1 ? 1 : w, h < 1 ? 1 : h)) return;
-    Background_Get(index)->CreateColour(w, h, (uint32_t)I(args, 2), true);
+    Background_Get(index)->CreateColour(w, h, (uint32_t)Arg_RoundOrZero(args, 2), true);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundCreateGradient)
 {
     int32_t index = Background_AddEmpty();
     SValue_SetReal(result, index);
-    int32_t w = I(args, 0), h = I(args, 1);
+    int32_t w = Arg_RoundOrZero(args, 0), h = Arg_RoundOrZero(args, 1);
     if (!Image_SizeAllowed(w < 1 ? 1 : w, h < 1 ? 1 : h)) return;
-    Background_Get(index)->CreateGradient(w, h, (uint32_t)I(args, 2), (uint32_t)I(args, 3), I(args, 4), true);
+    Background_Get(index)->CreateGradient(w, h, (uint32_t)Arg_RoundOrZero(args, 2), (uint32_t)Arg_RoundOrZero(args, 3),
+                                          Arg_RoundOrZero(args, 4), true);
 }
 
 void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool smooth, int32_t index)
@@ -439,15 +450,17 @@ void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool sm
 FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
 {
     int32_t index = Background_AddEmpty();
-    TBitmap* grabbed = GR_GrabScreen(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
-    CreateBackground(result, grabbed, Resource_ArgFlag(args, 4), Resource_ArgFlag(args, 5), index);
+    TBitmap* grabbed = GR_GrabScreen(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                                     Arg_RoundOrZero(args, 3));
+    CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 4), Arg_BoolAboveOrFalse(args, 5), index);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
 {
     int32_t index = Background_AddEmpty();
-    TBitmap* grabbed = Surface_ToBitmap(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
-    CreateBackground(result, grabbed, Resource_ArgFlag(args, 5), Resource_ArgFlag(args, 6), index);
+    TBitmap* grabbed = Surface_ToBitmap(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
+                                        Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4));
+    CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 5), Arg_BoolAboveOrFalse(args, 6), index);
 }
 
 // An image file of the save area (first) or the game's files, decoded; null
@@ -470,17 +483,17 @@ CBitmap32* LoadImageFile(const char* name, bool removeback, bool smooth)
 FW_RESOURCE_HANDLER(F_BackgroundAdd)
 {
     SValue_SetReal(result, -1.0);
-    const char* name = Resource_ArgText(args, 0);
+    const char* name = Arg_StringOrNull(args, 0);
     if (!name) return;
-    SValue_SetReal(result, Background_Add(name, Resource_ArgFlagHalf(args, 1), Resource_ArgFlagHalf(args, 2), true));
+    SValue_SetReal(result, Background_Add(name, Arg_BoolOrFalse(args, 1), Arg_BoolOrFalse(args, 2), true));
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundReplace)
 {
-    CBackground* b = Background_Get(I(args, 0));
+    CBackground* b = Background_Get(Arg_RoundOrZero(args, 0));
     if (!b) return Report("Trying to replace non-existing background.");
-    const char* name = Resource_ArgText(args, 1);
-    bool removeback = Resource_ArgFlagHalf(args, 2), smooth = Resource_ArgFlagHalf(args, 3);
+    const char* name = Arg_StringOrNull(args, 1);
+    bool removeback = Arg_BoolOrFalse(args, 2), smooth = Arg_BoolOrFalse(args, 3);
     CBitmap32* bitmap = name ? LoadImageFile(name, removeback, smooth) : nullptr;
     if (!bitmap) return;
     b->SetBitmap(bitmap, removeback, smooth, true);
@@ -489,28 +502,28 @@ FW_RESOURCE_HANDLER(F_BackgroundReplace)
 
 FW_RESOURCE_HANDLER(F_BackgroundDelete)
 {
-    if (!Background_Exists(I(args, 0))) return Report("Trying to delete non-existing background.");
-    SValue_SetReal(result, Background_Delete(I(args, 0)) ? 1.0 : 0.0);
+    if (!Background_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing background.");
+    SValue_SetReal(result, Background_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundDuplicate)
 {
-    if (!Background_Exists(I(args, 0))) return Report("Trying to duplicate non-existing background.");
-    int32_t copy = Background_Duplicate(I(args, 0));
+    if (!Background_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to duplicate non-existing background.");
+    int32_t copy = Background_Duplicate(Arg_RoundOrZero(args, 0));
     if (copy >= 0) SValue_SetReal(result, copy);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundAssign)
 {
-    if (!Background_Assign(I(args, 0), I(args, 1))) Report("Error assigning a background.");
+    if (!Background_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1))) Report("Error assigning a background.");
     SValue_SetReal(result, 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundSave)
 {
-    CBackground* b = Background_Get(I(args, 0));
+    CBackground* b = Background_Get(Arg_RoundOrZero(args, 0));
     if (!b) return Report("Trying to save non-existing background bitmap.");
-    const char* fname = Resource_ArgText(args, 1);
+    const char* fname = Arg_StringOrNull(args, 1);
     if (!fname || !fname[0]) return Report("Trying to save background bitmap to empty image file name.");
     if (!b->m_pBitmap || !b->m_pBitmap->GetPixels()) {
         g_DebugConsole->Output("background_save() failed - no bitmap data available\n");

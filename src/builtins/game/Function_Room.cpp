@@ -9,21 +9,19 @@
 #include "base/Timing.h"
 #include "builtins/game/Function_Motion.h"
 #include "builtins/game/Function_Collision.h"
-#include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 #include "runner/Command_Instance.h"
 #include "runner/Game_Save.h"
 #include "runner/Room_Main.h"
+#include "script/Code_Args.h"
 #include "script/Code_Function.h"
 
 namespace {
 
-int32_t I(const SValue* args, int32_t i) { return Real_RoundToInt32(Misc_ArgNumber(args, i)); }
-
 void F_RoomGoto(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    Command_RoomGoto(I(args, 0));
+    Command_RoomGoto(Arg_RoundOrZero(args, 0));
 }
 
 void F_RoomGotoPrevious(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomGotoPrevious(); }
@@ -34,7 +32,7 @@ void F_RoomPrevious(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 {
     SValue_SetReal(result, -1);
     if (argc < 1) return;
-    int32_t room = I(args, 0);
+    int32_t room = Arg_RoundOrZero(args, 0);
     if (Room_Exists(room) && room != Room_First()) SValue_SetReal(result, Room_Previous(room));
 }
 
@@ -42,7 +40,7 @@ void F_RoomNext(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* ar
 {
     SValue_SetReal(result, -1);
     if (argc < 1) return;
-    int32_t room = I(args, 0);
+    int32_t room = Arg_RoundOrZero(args, 0);
     if (Room_Exists(room) && room != Room_Last()) SValue_SetReal(result, Room_Next(room));
 }
 
@@ -69,14 +67,14 @@ void F_GameSaveBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
-    Room_SaveGameToBuffer(I(args, 0));
+    Room_SaveGameToBuffer(Arg_RoundOrZero(args, 0));
 }
 
 void F_GameLoadBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
-    Room_LoadGameFromBuffer(I(args, 0));
+    Room_LoadGameFromBuffer(Arg_RoundOrZero(args, 0));
 }
 
 void F_TransitionDefine(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1); }
@@ -87,7 +85,7 @@ void F_Sleep(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     if (argc < 1) return;
     // Microseconds as a 32-bit integer; the wait itself stops at 3 seconds
     // and serves the window's messages meanwhile.
-    int32_t us = Real_RoundToInt32(Misc_ArgNumber(args, 0) * 1000.0);
+    int32_t us = Real_RoundToInt32(Arg_RealOrZero(args, 0) * 1000.0);
     if (us > 0) Timing_Wait(us);
 }
 
