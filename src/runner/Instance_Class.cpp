@@ -25,6 +25,7 @@ int32_t g_DeferredDepthCount = 0;
 CInstance** g_DeferredObjectChanges = nullptr;
 int32_t g_DeferredObjectCount = 0;
 bool g_DeletedPending = false;
+int32_t g_InstancesWithSprite = 0;
 
 namespace {
 int32_t s_DeferredDepthCapacity = 0;
@@ -47,6 +48,16 @@ void RemoveKeepingOrder(CInstance** list, int32_t& count, CInstance* instance)
     for (int32_t r = 0; r < count; r++)
         if (list[r] != instance) list[w++] = list[r];
     count = w;
+}
+
+// Every write of sprite_index goes through here, so that
+// g_InstancesWithSprite stays the count of instances with a sprite.
+void StoreSpriteIndex(CInstance* instance, int32_t spriteIndex)
+{
+    const uint8_t counted = spriteIndex >= 0 ? 1 : 0;
+    g_InstancesWithSprite += counted - instance->m_SpriteCounted;
+    instance->m_SpriteCounted = counted;
+    instance->sprite_index = spriteIndex;
 }
 } // namespace
 
@@ -80,6 +91,7 @@ CInstance::~CInstance()
 {
     Physics_FreeInstanceBody(this);
     if (m_pSkeleton) Skeleton_FreeInstance(this);
+    StoreSpriteIndex(this, -1);
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_pObject = nullptr;
     delete m_pVariables;
@@ -116,7 +128,7 @@ void CInstance::SetObject(int32_t objectIndex, bool joinObjectLists)
 
 void CInstance::SetSprite(int32_t spriteIndex)
 {
-    sprite_index = spriteIndex;
+    StoreSpriteIndex(this, spriteIndex);
     int32_t frames = 0;
     if (Sprite_Exists(spriteIndex)) {
         // A new sprite gives a new skeleton state (none unless it is a
@@ -231,7 +243,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_CarriedOver = 0;
     id = s->id;
-    sprite_index = s->sprite_index;
+    StoreSpriteIndex(this, s->sprite_index);
     if (m_pSkeleton || s->m_pSkeleton) Skeleton_CopyInstance(this, s);
     image_index = s->image_index;
     image_speed = s->image_speed;
@@ -420,7 +432,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     m_Deactivated = deactivated ? 1 : 0;
     // The object's defaults first; the saved values overwrite them.
     SetObject(objectIndex, joinObjectLists && !deactivated);
-    sprite_index = r.S32();
+    StoreSpriteIndex(this, r.S32());
     for (float* v : {&image_index, &image_speed, &image_xscale, &image_yscale, &image_angle, &image_alpha}) *v = r.F32();
     image_blend = r.U32();
     mask_index = r.S32();

@@ -106,6 +106,7 @@ public:
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
     uint8_t m_Precise = 0;
+    uint8_t m_SpriteCounted = 0; // counted in g_InstancesWithSprite
     float xstart = 0, ystart = 0;
     float direction = 0;
     float speed = 0;
@@ -155,6 +156,12 @@ extern int32_t g_DeferredObjectCount;
 // instance list), so that the end-of-step sweep only walks the active list
 // when it has something to remove.
 extern bool g_DeletedPending;
+
+// The instances in existence whose sprite_index names a sprite (>= 0), kept
+// by every write of sprite_index (each instance counts itself at most once):
+// while there are none, instances without a draw event draw nothing, and
+// drawing need not walk them.
+extern int32_t g_InstancesWithSprite;
 
 inline void Instance_MarkDeleted(CInstance* instance)
 {

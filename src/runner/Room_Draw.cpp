@@ -111,12 +111,23 @@ CInstance* NextDrawable(CInstance* i, CInstanceReadAhead& ahead)
     return i;
 }
 
+// The instance the depth-ordered walk starts from: the deepest one, or none
+// when no instance can draw (no object has a draw event and no instance has
+// a sprite), so that a large room of such instances is not walked for
+// nothing. The other items keep their order; an instance that draws nothing
+// only set the depth, which every drawn item sets for itself.
+CInstance* FirstToDraw(CRoom* room, bool anyDrawEvent, CInstanceReadAhead& ahead)
+{
+    if (!anyDrawEvent && g_InstancesWithSprite == 0) return nullptr;
+    return NextDrawable(room->m_Active.m_pLast, ahead);
+}
+
 // Instances, tiles and particle systems merged, deepest first.
 void DrawDepthOrdered(CRoom* room)
 {
-    CInstanceReadAhead ahead(room->m_Active, true);
-    CInstance* inst = NextDrawable(room->m_Active.m_pLast, ahead);
     const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
+    CInstanceReadAhead ahead(room->m_Active, true);
+    CInstance* inst = FirstToDraw(room, anyDrawEvent, ahead);
     int tile = 0;
     const int tiles = room->m_TileCount;
     auto nextTile = [&]() {
@@ -156,7 +167,7 @@ void DrawInstances(CRoom* room, bool particles)
     float system = particles ? Particle_GetTopDepth() : PARTICLES_NONE;
     const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
     CInstanceReadAhead ahead(room->m_Active, true);
-    for (CInstance* inst = NextDrawable(room->m_Active.m_pLast, ahead); inst != nullptr;) {
+    for (CInstance* inst = FirstToDraw(room, anyDrawEvent, ahead); inst != nullptr;) {
         while (system > PARTICLES_NONE && system > inst->depth) {
             if (g_D3DEnabled) SetItemDepth(system);
             Particle_DrawAtDepth(system);

@@ -211,13 +211,6 @@ void Variable_DeclareGlobal(int32_t slot)
     g_GlobalVariables->FindOrAdd(slot);
 }
 
-bool Variable_IsDeclaredGlobal(int32_t slot)
-{
-    int32_t i = slot - USER_SLOT_BASE;
-    if (slot < USER_SLOT_BASE || i >= g_DeclaredGlobalCount) return false;
-    return g_DeclaredGlobals[i] != 0;
-}
-
 void Variable_InitGlobals()
 {
     delete g_GlobalVariables;

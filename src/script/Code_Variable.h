@@ -81,7 +81,14 @@ bool Variable_SetOnInstance(CInstance* instance, int32_t slot, int32_t index, co
 bool Variable_GetGlobal(int32_t slot, int32_t index, SValue* out);
 bool Variable_SetGlobal(int32_t slot, int32_t index, const SValue* value);
 void Variable_DeclareGlobal(int32_t slot);
-bool Variable_IsDeclaredGlobal(int32_t slot);
+// Inline: the interpreter asks it on every read and write of an instance's
+// variable.
+inline bool Variable_IsDeclaredGlobal(int32_t slot)
+{
+    int32_t i = slot - USER_SLOT_BASE;
+    if (slot < USER_SLOT_BASE || i >= g_DeclaredGlobalCount) return false;
+    return g_DeclaredGlobals[i] != 0;
+}
 void Variable_InitGlobals();
 // The globals' part of a game save: the global list, the declared-global
 // table's length (s32) and each of its bytes as an s32.

@@ -492,7 +492,8 @@ inline int32_t NextPc(const uint8_t* code, int32_t at)
 // real variable (an int operand converts exactly to a double), the type
 // byte the operation's word has then (".d.v" or ".i.v") and the push's size
 // in bytes; 0 when the word at `at` is no such push.
-inline int32_t NumberPush(const uint8_t* code, int32_t length, int32_t at, double* c, uint32_t* types)
+__attribute__((always_inline)) inline int32_t NumberPush(const uint8_t* code, int32_t length, int32_t at, double* c,
+                                                        uint32_t* types)
 {
     if (at + 4 > length) return 0;
     uint32_t w = VM_ReadWord(code + at);
@@ -541,6 +542,34 @@ inline bool CompareByDiff(uint32_t op, double diff)
 
 inline bool IsArith(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL; }
 inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
+
+// "push c; op; pop.v.v self.v" starting at `at` (c a number push as above,
+// op add, sub or mul with c's operand types, v a whole variable of self):
+// what may follow a read of a built-in variable of self to form
+// "self.v = self.v op c". Only the words are checked; the operation, c,
+// the store's offset and its slot come back. Whether v has a setter and
+// the value read is a real are for the caller.
+__attribute__((always_inline)) inline bool SelfArithStoreFollows(const uint8_t* code, int32_t length, int32_t at,
+                                                                 uint32_t* op, double* c, int32_t* storeAt,
+                                                                 int32_t* storeSlot)
+{
+    uint32_t types;
+    int32_t constSize = NumberPush(code, length, at, c, &types);
+    if (!constSize || at + constSize + 12 > length) return false;
+    int32_t at3 = at + constSize;
+    uint32_t w3 = VM_ReadWord(code + at3);
+    int32_t at4 = NextPc(code, at3);
+    if ((w3 & VM_TYPES_MASK) != types || !IsArith(VM_Op(w3)) || at4 + 8 > length) return false;
+    uint32_t w4 = VM_ReadWord(code + at4);
+    uint32_t ref4 = VM_ReadWord(code + at4 + 4);
+    if (VM_Op(w4) != OP_POP || !(w4 & VM_FLAG_OPERAND) || (w4 & VM_TYPES_MASK) != VM_TYPES_V_V || !IsSelfWord(w4) ||
+        (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) != (VAR_INSTANCE_IMM | VAR_NO_INDEX))
+        return false;
+    *op = VM_Op(w3);
+    *storeAt = at4;
+    *storeSlot = (int32_t)(ref4 & VAR_SLOT_MASK);
+    return true;
+}
 
 } // namespace
 
@@ -670,9 +699,10 @@ struct SVMFusedTable {
     int32_t* index;        // per 4-byte word: a step, -2 - n for another use of local n, or -1
     SVMFusedStep* steps;
     // Per 4-byte word: the handler number (bits 0-7), the size in bytes of
-    // the instruction starting there (bits 8-15) and a decoded sequence's
-    // step number (bits 16-31), so that the loop finds them without
-    // decoding the word.
+    // the instruction starting there (bits 8-15) and in bits 16-31 a decoded
+    // sequence's step number, or for a plain read of a built-in variable of
+    // self 1 when "push c; op; pop.v.v self.v" follows it (else 0), so that
+    // the loop finds them without decoding the words.
     uint32_t* decoded;
     int32_t directCount;   // locals numbered so far
     int32_t directSlot[VARIABLE_DIRECT_SLOTS];
@@ -897,9 +927,18 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     for (int32_t at = 0; at + 4 <= length; at = NextPc(code, at)) {
         SVMFusedStep* s = &steps[count];
         if (count == MAX_DECODED_STEPS || !DecodeStep(code, length, at, s)) {
+            uint32_t w = VM_ReadWord(code + at);
+            if (VM_Op(w) == OP_PUSH && (w & VM_FLAG_OPERAND) && VM_Type1(w) == VT_VAR && at + 8 <= length &&
+                IsSelfBuiltinWhole(w, VM_ReadWord(code + at + 4))) {
+                uint32_t op;
+                double c;
+                int32_t storeAt, storeSlot;
+                if (SelfArithStoreFollows(code, length, at + 8, &op, &c, &storeAt, &storeSlot))
+                    decoded[at / 4] |= 1u << 16;
+                continue;
+            }
             // Any other read or write of a local (whole or indexed): its
             // number in the shortcut, as -2 - number.
-            uint32_t w = VM_ReadWord(code + at);
             if (at + 8 > length || !(w & VM_FLAG_OPERAND) || (w & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu))
                 continue;
             bool push = VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_VAR;
@@ -1298,38 +1337,31 @@ grow:
                         // "self.v = self.v op constant" (x += 1 in an event):
                         // the arithmetic and the setter of the store follow
                         // at once, as the next three instructions would do.
+                        // The decoded table marks the reads its words follow.
+                        // (A decoded sequence falls back here only for an
+                        // argument that is no real: its step number, read as
+                        // a mark, may try, and the value check refuses.)
+                        uint32_t op3;
                         double c;
-                        uint32_t types;
-                        int32_t constSize = v->kind == VALUE_REAL ? NumberPush(code, length, pc, &c, &types) : 0;
-                        if (constSize && pc + constSize + 12 <= length) {
-                            int32_t at3 = pc + constSize;
-                            uint32_t w3 = VM_ReadWord(code + at3);
-                            int32_t at4 = NextPc(code, at3);
-                            if ((w3 & VM_TYPES_MASK) == types && IsArith(VM_Op(w3)) && at4 + 8 <= length) {
-                                uint32_t w4 = VM_ReadWord(code + at4);
-                                uint32_t ref4 = VM_ReadWord(code + at4 + 4);
-                                int32_t slot4 = (int32_t)(ref4 & VAR_SLOT_MASK);
-                                if (VM_Op(w4) == OP_POP && (w4 & VM_FLAG_OPERAND) && (w4 & VM_TYPES_MASK) == VM_TYPES_V_V &&
-                                    IsSelfWord(w4) &&
-                                    (ref4 & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) ==
-                                        (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
-                                    slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
-                                    v->val = Arith(VM_Op(w3), v->val, c);
-                                    pc = at4 + 8;
-                                    SyncContext(ctx, pc, at4, w4);
-                                    g_VariableIndexError = false;
-                                    g_ArgumentBound = VM_ARGUMENT_SLOTS;
-                                    bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
-                                    g_VMContext = ctx;
-                                    if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
-                                        SVarRef r = {slot4, ARRAY_INDEX_NONE, VM_Imm16(w4), top + 16};
-                                        PopVarError(ctx, r);
-                                        goto done;
-                                    }
-                                    top += 16;
-                                    if (__builtin_expect(ctx->stopped, 0)) goto done;
-                                }
+                        int32_t at4, slot4;
+                        if (v->kind == VALUE_REAL && (decoded[current >> 2] >> 16) != 0 &&
+                            SelfArithStoreFollows(code, length, pc, &op3, &c, &at4, &slot4) &&
+                            slot4 < g_BuiltinVariableCount && g_BuiltinVariables[slot4].setter) {
+                            uint32_t w4 = VM_ReadWord(code + at4);
+                            v->val = Arith(op3, v->val, c);
+                            pc = at4 + 8;
+                            SyncContext(ctx, pc, at4, w4);
+                            g_VariableIndexError = false;
+                            g_ArgumentBound = VM_ARGUMENT_SLOTS;
+                            bool stored = g_BuiltinVariables[slot4].setter(ctx->self, ARRAY_INDEX_NONE, v);
+                            g_VMContext = ctx;
+                            if (__builtin_expect(!stored || g_VariableIndexError, 0)) {
+                                SVarRef r = {slot4, ARRAY_INDEX_NONE, VM_Imm16(w4), top + 16};
+                                PopVarError(ctx, r);
+                                goto done;
                             }
+                            top += 16;
+                            if (__builtin_expect(ctx->stopped, 0)) goto done;
                         }
                     }
                     VM_NEXT();

@@ -261,6 +261,53 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     EXPECT_EQ(white.outside, 0);
 }
 
+// A room whose instances have no sprite and no draw event (drawing has no
+// instance to walk) until the second step gives two new instances a sprite,
+// copies one, destroys the other and gives a third a sprite and takes it
+// back: the room's drawing of that same frame shows the two that keep one.
+TEST(ScreenE2E, InstancesThatTakeASpriteDuringTheStepAreDrawnThatFrame)
+{
+    GameBuilder b;
+    YellowSprite(b);
+    b.Object("obj_fwl_plain");
+    const int a = b.Object("obj_fwl_takes");
+    b.On(a, EV_CREATE, 0, "steps = 0;");
+    b.On(a, EV_STEP, 0, R"(
+        steps += 1;
+        if (steps == 2) {
+            kept = instance_create(20, 20, obj_fwl_plain);
+            kept.sprite_index = spr_fwl_yellow;
+            gone = instance_create(60, 20, obj_fwl_plain);
+            gone.sprite_index = spr_fwl_yellow;
+            with (kept) {
+                copy = instance_copy(false);
+                copy.x = 100;
+            }
+            with (gone) instance_destroy();
+            back = instance_create(20, 80, obj_fwl_plain);
+            back.sprite_index = spr_fwl_yellow;
+            back.sprite_index = -1;
+        }
+    )");
+    b.On(a, EV_DRAW, DRAW_GUI, R"(
+        if (steps == 2) {
+            screen_save("shot.png");
+            game_end();
+        }
+    )");
+    Drawn d = RunInSmallRoom(b, a, "room_fwl_takes");
+    ASSERT_TRUE(d.run.finished);
+    const Picture& p = d.shot;
+    ASSERT_EQ(p.width, 160) << d.run.log;
+    ExpectSpots(p, {
+        {"the instance that took the sprite", 23, 23, 0xFFFF00},
+        {"its copy", 103, 23, 0xFFFF00},
+        {"the destroyed one", 63, 23, kRoomColour},
+        {"the one whose sprite was taken back", 23, 83, kRoomColour},
+        {"the room", 140, 100, kRoomColour},
+    });
+}
+
 // A background made by the game, shown as the room's background layer 0 at
 // (100, 60) without tiling and as an 8 x 8 tile at (10, 10); its size reads
 // back through background_width and background_height.

@@ -46,7 +46,7 @@ protected:
         const int32_t object = Object_Add();
         Object_FindByIndex(object)->m_Depth = (int32_t)depth;
         CInstance* i = room->AddInstance(x, y, object);
-        i->sprite_index = sprite;
+        i->SetSprite(sprite);
         i->visible = 1;
         return i;
     }

@@ -217,6 +217,12 @@ TEST_F(VMFast, WholeNumberConstantsGiveWhatTheInstructionsGive)
         {"push.v selfglobal.tv\npush.e 1\nadd.i.v\npop.v.v selfglobal.tv_ro\npush.e 0\nconv.i.v\nret.v",
          "error Pop :: Execution Error - Variable set failed tv_ro - read only variable?"},
         {"push.v selfglobal.tv_fail\nret.v", "error Push :: Execution Error - Variable Get -6.tv_fail("},
+        // Reads the store does not follow (a comparison, arithmetic left on
+        // the stack) and a "tv *= 3" reached by a branch.
+        {"push.e 4\nconv.i.v\npop.v.v selfglobal.tv\npush.v selfglobal.tv\npush.e 5\nslt.i.v\nbf end\n"
+         "push.v selfglobal.tv\npush.e 3\nmul.i.v\npop.v.v selfglobal.tv\nend:\npush.v selfglobal.tv\nret.v",
+         "real 12"},
+        {"push.e 4\nconv.i.v\npop.v.v selfglobal.tv\npush.v selfglobal.tv\npush.e 2\nsub.i.v\nret.v", "real 2"},
     };
     for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 }
@@ -775,6 +781,11 @@ TEST_F(VMFast, UserVariablesOfSelf)
          "push.d 9\nconv.d.v\npop.v.v self.fwl_shared\npush.v self.fwl_shared\npush.v selfglobal.fwl_shared\n"
          "sub.v.v\nret.v",
          "real 5"},
+        // "hs = tv + 1": the words of a built-in's merged store, but into a
+        // user variable (made by the general write).
+        {"push.e 4\nconv.i.v\npop.v.v selfglobal.tv\npush.v selfglobal.tv\npush.e 1\nadd.i.v\n"
+         "pop.v.v selfglobal.hs\npush.v selfglobal.hs\npush.v selfglobal.tv\nadd.v.v\nret.v",
+         "real 9"},
     };
     for (const Case& c : cases) {
         for (TestInstance* t : g_TestRoom) delete t;
