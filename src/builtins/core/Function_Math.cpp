@@ -499,8 +499,6 @@ SValue* MinMaxOfValues(SValue* result, int32_t count, SValue** values)
 
 // ---- shared helpers ----------------------------------------------------------------------------
 
-double Function_ArgRealSlow(const SValue* args, int32_t index) { return Arg_RealSlow(args, index); }
-
 void Function_Error(bool fatal, const char* format, ...)
 {
     char message[1024];

@@ -30,11 +30,3 @@ float Math_LengthDirY(float length, float direction);
 // reported and the game goes on; a fatal one ends it. Formatted printf-style.
 void Function_Error(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The real reading of an argument: a real's payload, integer and pointer
-// kinds converted; other kinds through the argument reader (its message, 0).
-double Function_ArgRealSlow(const SValue* args, int32_t index);
-inline double Function_ArgReal(const SValue* args, int32_t index)
-{
-    if (args[index].kind == VALUE_REAL) return args[index].val;
-    return Function_ArgRealSlow(args, index);
-}

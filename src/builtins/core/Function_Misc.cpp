@@ -10,18 +10,6 @@
 
 #include <cstring>
 
-double Misc_ArgNumber(const SValue* args, int32_t index)
-{
-    const SValue& v = args[index];
-    switch (v.kind & VALUE_KIND_MASK) {
-    case VALUE_REAL: return v.val;
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_PTR: return SValue_ToReal(&v);
-    default: return 0.0;
-    }
-}
-
 void Misc_ShowDebugMessage(const SValue* value)
 {
     if ((value->kind & VALUE_KIND_MASK) == VALUE_STRING) {

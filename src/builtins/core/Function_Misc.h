@@ -12,10 +12,6 @@
 // go to the output console.
 void Misc_ShowDebugMessage(const SValue* value);
 
-// A number taken from an argument's payload without testing its kind (a
-// real's value; integer and pointer kinds converted; 0 for other kinds).
-double Misc_ArgNumber(const SValue* args, int32_t index);
-
 #define FW_MISC_HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 // Event built-ins (Function_Event.cpp).

@@ -28,21 +28,6 @@
 #include "script/VM.h"
 #include "script/VM_Error.h"
 
-// ---- argument readers ------------------------------------------------------------------------
-
-int32_t Resource_ArgIndex(const SValue* args, int32_t index) { return Real_RoundToInt32(Misc_ArgNumber(args, index)); }
-int32_t Resource_ArgTrunc(const SValue* args, int32_t index) { return Real_ToInt32(Misc_ArgNumber(args, index)); }
-double Resource_ArgReal(const SValue* args, int32_t index) { return Misc_ArgNumber(args, index); }
-bool Resource_ArgFlag(const SValue* args, int32_t index) { return Misc_ArgNumber(args, index) > 0.5; }
-bool Resource_ArgFlagHalf(const SValue* args, int32_t index) { return Misc_ArgNumber(args, index) >= 0.5; }
-
-const char* Resource_ArgText(const SValue* args, int32_t index)
-{
-    const SValue* v = &args[index];
-    if (!SValue_IsString(v) || !v->str) return nullptr;
-    return v->str;
-}
-
 namespace {
 
 // ---- scripts ---------------------------------------------------------------------------------

@@ -26,15 +26,6 @@ const SResourceHandler* ResourceSprite_Handlers(int32_t* count);
 const SResourceHandler* ResourceMedia_Handlers(int32_t* count);
 const SResourceHandler* ResourceDefinition_Handlers(int32_t* count);
 
-// Argument readers of the conventions.
-int32_t Resource_ArgIndex(const SValue* args, int32_t index);   // rounded, halves to even
-int32_t Resource_ArgTrunc(const SValue* args, int32_t index);   // truncated toward zero
-double Resource_ArgReal(const SValue* args, int32_t index);
-bool Resource_ArgFlag(const SValue* args, int32_t index);       // true above 0.5
-bool Resource_ArgFlagHalf(const SValue* args, int32_t index);   // true from 0.5
-// The argument's text, or null when it is not a string with text.
-const char* Resource_ArgText(const SValue* args, int32_t index);
-
 #define FW_RESOURCE_HANDLER(name) \
     void name([[maybe_unused]] SValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
               [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)

@@ -71,7 +71,8 @@ void PostEvent(std::unique_ptr<SIAPEvent> event)
 int32_t FindProduct(const SValue* args, int32_t arg)
 {
     if (SValue_IsString(&args[arg])) {
-        const char* id = args[arg].str ? args[arg].str : "";
+        const char* id = Arg_StringOrNull(args, arg);
+        if (!id) id = "";
         for (size_t i = 0; i < g_Products.size(); ++i)
             if (g_Products[i].m_Id && *g_Products[i].m_Id == id) return (int32_t)i;
         return -1;
@@ -91,7 +92,8 @@ int32_t FindProductById(const std::string& id)
 int32_t FindPurchase(const SValue* args, int32_t arg)
 {
     if (SValue_IsString(&args[arg])) {
-        const char* order = args[arg].str ? args[arg].str : "";
+        const char* order = Arg_StringOrNull(args, arg);
+        if (!order) order = "";
         for (size_t i = 0; i < g_Purchases.size(); ++i)
             if (g_Purchases[i] && g_Purchases[i]->m_OrderId && *g_Purchases[i]->m_OrderId == order) return (int32_t)i;
         return -1;
