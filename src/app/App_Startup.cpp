@@ -55,7 +55,7 @@
 #include "platform/Window.h"
 #include "runner/Command_Instance.h"
 #include "runner/Debug_GameData.h"
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 #include "runner/Debug_Overlay.h"
 #include "runner/IO_Input.h"
 #include "runner/GameSettings.h"

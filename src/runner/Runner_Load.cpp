@@ -19,7 +19,6 @@
 #include "physics/PhysicsWorld_Class.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "runner/CommandLine.h"
 #include "runner/GameLink.h"
 #include "runner/Game_End.h"
 #include "runner/IO_Input.h"
@@ -35,6 +34,7 @@
 #include "script/Code_Variable.h"
 #include "script/Extension_Class.h"
 #include "script/Script_Main.h"
+#include "script/VM.h"
 #include "script/VM_Strings.h"
 #include "base/Value.h"
 

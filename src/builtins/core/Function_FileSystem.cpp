@@ -18,7 +18,7 @@
 #include "base/RealConvert.h"
 #include "builtins/core/Function_Math.h"
 #include "base/Common.h"
-#include "runner/CommandLine.h"
+#include "runner/Run_Args.h"
 #include "script/Code_Function.h"
 
 #include <cstdio>
