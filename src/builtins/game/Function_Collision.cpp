@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/core/Function_Misc.h"
