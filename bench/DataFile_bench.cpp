@@ -6,6 +6,7 @@
 // pre-scan (general chunk, code table, string table, variable references)
 // and the chunk dispatch (options, function references).
 #include "DataFileWriter.h"
+#include "app/App_Startup.h"
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
@@ -91,6 +92,8 @@ void Setup()
         std::fprintf(stderr, "%s\n", message);
         std::abort();
     };
+    // The loader's chunk readers, as start-up installs them.
+    App_InstallHosts();
     for (int f = 0; f < kFunctions; ++f) {
         std::string name = "function_" + std::to_string(f);
         Code_Function_Register(name.c_str(), nullptr, 1, 0);

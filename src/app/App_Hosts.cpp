@@ -95,7 +95,7 @@ bool App_CheckHosts()
         {"buffer surface", "size", g_BufferSurfaceHost.size != nullptr},
         {"buffer surface", "read", g_BufferSurfaceHost.read != nullptr},
         {"buffer surface", "write", g_BufferSurfaceHost.write != nullptr},
-        {"loader", "registerBuiltins", g_LoaderHost.registerBuiltins != nullptr},
+        {"loader", "chunkReader", g_LoaderHost.chunkReader != nullptr},
         {"loader", "allowedOrientations", g_LoaderHost.allowedOrientations != nullptr},
     };
     bool full = true;

@@ -12,7 +12,7 @@
 #include "graphics/TexturesM.h"
 #include "net/Profiler_Report.h"
 #include "platform/MessageBox.h"
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
@@ -347,7 +347,7 @@ int Main_Entry(int argc, char** argv)
     // What lasted across the runs: the command line and its tokens, the
     // launch text, the first game's name and the cached paths.
     TextSlot_Free(g_CommandLine);
-    Main_ClearCommandArgs();
+    Run_ClearCommandArgs();
     TextSlot_Free(g_LaunchArgs);
     TextSlot_Free(g_FirstGameFileName);
     GamePaths_FreeAll();

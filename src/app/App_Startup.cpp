@@ -5,6 +5,8 @@
 // globals and their reset.
 #include "app/App_Startup.h"
 
+#include "app/App_Loader.h"
+
 #include <cstdlib>
 
 #include "audio/Audio_Main.h"
@@ -55,7 +57,7 @@
 #include "platform/Window.h"
 #include "runner/Command_Instance.h"
 #include "runner/Debug_GameData.h"
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 #include "runner/Debug_Overlay.h"
 #include "runner/IO_Input.h"
 #include "runner/GameSettings.h"
@@ -95,7 +97,7 @@
 
 void App_InstallHosts()
 {
-    g_LoaderHost.registerBuiltins = Builtins_RegisterAll;
+    g_LoaderHost.chunkReader = App_ChunkReader;
     g_LoaderHost.allowedOrientations = ZuzoM_SetAllowedOrientations;
 }
 

@@ -3,7 +3,8 @@
 #pragma once
 
 // Fills the host tables of the layers below that the app itself serves (the
-// loader's built-in registration). Main_InitRunner calls it first.
+// loader's chunk readers and the orientations it reports). Main_InitRunner
+// calls it first.
 void App_InstallHosts();
 // True when every host table that start-up fills has all its members; prints
 // "start-up: the <table> host has no <member>" for each empty one.

@@ -72,10 +72,6 @@ void Command_GameRestart();
 // save area.
 void Command_ScreenSave(const char* name);
 
-// What the commands need of the sprite layer: the sprite's size.
-int32_t Sprite_GetWidth(int32_t index);
-int32_t Sprite_GetHeight(int32_t index);
-
 // ---- template definitions ----------------------------------------------------------------
 
 #include "runner/Instance_Class.h"

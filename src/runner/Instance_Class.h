@@ -184,7 +184,3 @@ void Instance_FreeIds();
 // of the others; and off the deferred object-change list.
 void Instance_ForgetDeferred(CInstance* instance);
 void Instance_FreeDeferred();
-
-// Asset look-ups the instance needs of the sprite layer.
-bool Sprite_Exists(int32_t index);
-int32_t Sprite_GetFrameCount(int32_t index);

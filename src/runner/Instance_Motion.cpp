@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/Sprite_Main.h"
 #include "base/RealConvert.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Skeleton.h"

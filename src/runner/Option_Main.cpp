@@ -5,7 +5,6 @@
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "platform/Window.h"
-#include "runner/CommandLine.h"
 #include "runner/Runner_Gen8.h"
 #include "script/VM_Error.h"
 #include "script/VariableList.h"
@@ -16,6 +15,8 @@
 SOptions g_Options = {};
 uint8_t g_OptionShowCursor = 1;
 uint8_t g_OptionAltEnter = 1;
+bool g_NoErrorDialogs = false;
+bool g_InAWindow = false;
 
 namespace {
 

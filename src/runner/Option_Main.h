@@ -53,6 +53,13 @@ inline bool Option_Has(uint64_t bit) { return (g_Options.flags & bit) != 0; }
 extern uint8_t g_OptionShowCursor;
 extern uint8_t g_OptionAltEnter;
 
+// Set by the command line, read when the options are loaded and applied.
+// -noerrors: run-time errors are only logged, the error dialog switch stays
+// off whatever the options say.
+extern bool g_NoErrorDialogs;
+// -inawindow: the options' full-screen bit is cleared.
+extern bool g_InAWindow;
+
 void Option_SetDefaults();
 // Reads the chunk body (new form when its first word is negative, else the
 // old form). False for a new-form chunk whose form version is not 2 (nothing

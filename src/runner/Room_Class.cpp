@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/Background_Main.h"
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"

@@ -247,8 +247,3 @@ public:
 extern int32_t g_LastTileId;
 
 void RoomEntryLists_Release(SRoomEntryLists* lists);
-// A background's image size, for stretched room backgrounds (the asset
-// layer's background table).
-bool Background_Exists(int32_t index);
-int32_t Background_GetWidth(int32_t index);
-int32_t Background_GetHeight(int32_t index);

@@ -3,8 +3,6 @@
 #include "assets/Background_Main.h"
 #include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
-#include "audio/Audio_Group.h"
-#include "audio/Audio_Main.h"
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
@@ -15,11 +13,9 @@
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Overlay.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/Shader.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "runner/CommandLine.h"
 #include "runner/GameLink.h"
 #include "runner/Game_End.h"
 #include "runner/IO_Input.h"
@@ -33,8 +29,8 @@
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
-#include "script/Extension_Class.h"
 #include "script/Script_Main.h"
+#include "script/VM.h"
 #include "script/VM_Strings.h"
 #include "base/Value.h"
 
@@ -123,8 +119,9 @@ void EndWithMessage(const char* message)
     else Main_EndProcess(1);
 }
 
-void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Fail(const char* format, ...)
+} // namespace
+
+void Runner_LoadFail(const char* format, ...)
 {
     char reason[512];
     va_list args;
@@ -137,6 +134,8 @@ void Fail(const char* format, ...)
     EndWithMessage(message);
 }
 
+namespace {
+
 // Walks the chunks from offset 8 to the end of the file. A chunk header or
 // body that runs past the end fails the load. visit(tag, body, length)
 // returns false to stop the walk.
@@ -147,18 +146,29 @@ bool WalkChunks(const CDataReader& r, const char* what, Visit visit)
     while (at < r.size) {
         uint32_t length;
         if (!r.Has(at, 8) || !r.U32(at + 4, &length)) {
-            Fail("%s: a chunk header at offset %zu runs past the end of the file", what, at);
+            Runner_LoadFail("%s: a chunk header at offset %zu runs past the end of the file", what, at);
             return false;
         }
         if (!r.Has(at + 8, length)) {
             char tag[5];
             TagText(r.base + at, tag);
-            Fail("%s: the chunk %s at offset %zu (%u bytes) runs past the end of the file", what, tag, at, length);
+            Runner_LoadFail("%s: the chunk %s at offset %zu (%u bytes) runs past the end of the file", what, tag, at,
+                            length);
             return false;
         }
         if (!visit(r.base + at, at + 8, length)) return false;
         at += 8 + (size_t)length;
     }
+    return true;
+}
+
+// Hands a chunk to the reader the loader host names for its tag in this
+// walk; false when the walk does not know the tag.
+bool ReadChunk(EChunkWalk walk, const uint8_t* tag, const SChunk& chunk)
+{
+    const SChunkReader* reader = g_LoaderHost.chunkReader(walk, tag);
+    if (!reader) return false;
+    if (reader->read) reader->read(chunk);
     return true;
 }
 
@@ -306,7 +316,7 @@ void NoGame(const char* reason = nullptr)
 bool ChunkList(const CDataReader& r, const char* tag, size_t body, uint32_t length, uint32_t* count, size_t* at)
 {
     if (length < 4 || !r.List(body, count, at) || (uint64_t)*count * 4 > length - 4) {
-        Fail("the %s chunk's list of %u entries runs past the chunk", tag, length >= 4 ? Word(r, body) : 0);
+        Runner_LoadFail("the %s chunk's list of %u entries runs past the chunk", tag, length >= 4 ? Word(r, body) : 0);
         return false;
     }
     return true;
@@ -328,12 +338,12 @@ bool LoadCodeTable(const CDataReader& r, size_t body, uint32_t length)
         if (!r.U32(entry, &nameOffset) || !r.U32((size_t)entry + 4, &codeLength) ||
             !r.Has((size_t)entry + 8, codeLength)) {
             MemoryManager_Free(offsets);
-            Fail("code entry %u at offset %u runs past the end of the file", i, entry);
+            Runner_LoadFail("code entry %u at offset %u runs past the end of the file", i, entry);
             return false;
         }
         if (!r.StringField(nameOffset, &name)) {
             MemoryManager_Free(offsets);
-            Fail("the name of code entry %u is not a string of the file", i);
+            Runner_LoadFail("the name of code entry %u is not a string of the file", i);
             return false;
         }
         offsets[i] = entry;
@@ -356,7 +366,7 @@ bool LoadStringTable(const CDataReader& r, size_t body, uint32_t length)
         // The list points at the length word; the text follows it.
         if (offset > r.size - 4 || !r.StringField(offset + 4, &strings[i])) {
             MemoryManager_Free(strings);
-            Fail("string %u at offset %u is not a string of the file", i, offset);
+            Runner_LoadFail("string %u at offset %u is not a string of the file", i, offset);
             return false;
         }
     }
@@ -375,7 +385,7 @@ bool KeepTexturePages(const CDataReader& r, size_t body, uint32_t length)
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = Word(r, at + 4 * (size_t)i);
         if (!r.Has(entry, 22)) {
-            Fail("texture-page entry %u at offset %u runs past the end of the file", i, entry);
+            Runner_LoadFail("texture-page entry %u at offset %u runs past the end of the file", i, entry);
             return false;
         }
     }
@@ -391,11 +401,11 @@ bool PatchReferences(bool variables, const uint8_t* entries, uint32_t length, ui
     const char* tag = variables ? "VARI" : "FUNC";
     CDataReader r(data, size);
     if (!data || entries < data || (size_t)(entries - data) > size || length > size - (size_t)(entries - data)) {
-        Fail("the %s chunk lies outside the file", tag);
+        Runner_LoadFail("the %s chunk lies outside the file", tag);
         return false;
     }
     if (length % 12 != 0) {
-        Fail("the %s chunk's length %u is not a whole number of 12-byte entries", tag, length);
+        Runner_LoadFail("the %s chunk's length %u is not a whole number of 12-byte entries", tag, length);
         return false;
     }
     // Referring instructions lie in the byte code: inside the CODE chunk
@@ -410,7 +420,7 @@ bool PatchReferences(bool variables, const uint8_t* entries, uint32_t length, ui
         uint32_t nameOffset = Word(r, e), count = Word(r, e + 4), at = Word(r, e + 8);
         const char* name;
         if (!r.StringField(nameOffset, &name) || !name) {
-            Fail("the name of %s entry %zu is not a string of the file", tag, (e - first) / 12);
+            Runner_LoadFail("the name of %s entry %zu is not a string of the file", tag, (e - first) / 12);
             return false;
         }
         int32_t id;
@@ -434,13 +444,14 @@ bool PatchReferences(bool variables, const uint8_t* entries, uint32_t length, ui
         }
         // Each referring instruction with its operand takes 8 bytes.
         if (count > (high - low) / 8) {
-            Fail("%s entry %s claims %u references, more than the byte code can hold", tag, name, count);
+            Runner_LoadFail("%s entry %s claims %u references, more than the byte code can hold", tag, name, count);
             return false;
         }
         int64_t pos = at;
         for (uint32_t k = 0; k < count; ++k) {
             if (pos < (int64_t)low || pos > (int64_t)high - 8) {
-                Fail("reference %u of %s %s at offset %lld lies outside the byte code", k, tag, name, (long long)pos);
+                Runner_LoadFail("reference %u of %s %s at offset %lld lies outside the byte code", k, tag, name,
+                                (long long)pos);
                 return false;
             }
             uint32_t w;
@@ -491,9 +502,9 @@ bool Runner_UseData(uint8_t* data, size_t size)
         if (data && size >= kFormHeader) {
             uint32_t length;
             std::memcpy(&length, data + 4, 4);
-            Fail("%s (FORM length %u, file size %zu)", problem, length, size);
+            Runner_LoadFail("%s (FORM length %u, file size %zu)", problem, length, size);
         } else {
-            Fail("%s (%zu bytes)", problem, size);
+            Runner_LoadFail("%s (%zu bytes)", problem, size);
         }
         return false;
     }
@@ -574,12 +585,12 @@ void RunnerLoadGame()
         // A file that is not there is not found; one that is there but
         // cannot be read says why.
         if (readErrno == ENOENT || readErrno == ENOTDIR || readErrno == 0) NoGame(readError);
-        else Fail("the file cannot be read: %s", readError);
+        else Runner_LoadFail("the file cannot be read: %s", readError);
         return;
     }
     if (size == 0) {
         MemoryManager_Free(data);
-        Fail("the file is empty (0 bytes)");
+        Runner_LoadFail("the file is empty (0 bytes)");
         return;
     }
     if (!g_FirstGameFileName) g_FirstGameFileName = MemStrDup(g_GameFileName);
@@ -593,35 +604,46 @@ void Runner_PreScan(uint8_t* data, size_t size)
     if (g_DataFile.failed || !data) return;
     if (!Runner_UseData(data, size)) return;
     CDataReader r(data, size);
-    bool patchVariables = !g_DataFile.variPatched;
     WalkChunks(r, "pre-scan", [&](const uint8_t* tag, size_t body, uint32_t length) {
         if (length == 0) return true;
-        const char* error = nullptr;
-        if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
-            if (!GEN8_PreScan(r, body, length, &error)) {
-                Fail("%s", error);
-                return false;
-            }
-            g_DataFormatLevel = 800;
-            g_DebugConsole->Output("InitFWLFunctions\n");
-            // The built-in table is filled once per process: a later load (a
-            // game started from this one) finds it filled.
-            if (g_BuiltinFunctions.count == 0) g_LoaderHost.registerBuiltins();
-        } else if (TagIs(tag, "CODE")) {
-            g_DebugConsole->Output("Code_Load()\n");
-            return LoadCodeTable(r, body, length);
-        } else if (TagIs(tag, "STRG")) {
-            g_DebugConsole->Output("ID_STRG\n");
-            return LoadStringTable(r, body, length);
-        } else if (TagIs(tag, "VARI")) {
-            g_DebugConsole->Output("VARI_Load()\n");
-            if (patchVariables && !VARI_Load(data + body, length, data, size)) return false;
-            g_DataFile.variEntries = data + body;
-            g_DataFile.variWords = length / 4;
-        }
+        ReadChunk(EChunkWalk::PreScan, tag, SChunk{data, size, body, length});
         return !g_DataFile.failed;
     });
     if (!g_DataFile.failed) g_DataFile.variPatched = true;
+}
+
+bool Runner_PreScanGeneral(const SChunk& chunk)
+{
+    const char* error = nullptr;
+    if (!GEN8_PreScan(chunk.File(), chunk.body, chunk.length, &error)) {
+        Runner_LoadFail("%s", error);
+        return false;
+    }
+    g_DataFormatLevel = 800;
+    g_DebugConsole->Output("InitFWLFunctions\n");
+    return true;
+}
+
+void Runner_ReadCodeTable(const SChunk& chunk)
+{
+    g_DebugConsole->Output("Code_Load()\n");
+    LoadCodeTable(chunk.File(), chunk.body, chunk.length);
+}
+
+void Runner_ReadStringTable(const SChunk& chunk)
+{
+    g_DebugConsole->Output("ID_STRG\n");
+    LoadStringTable(chunk.File(), chunk.body, chunk.length);
+}
+
+// The references are patched in the first pre-scan of a copy of the file;
+// a later one only takes the entries.
+void Runner_ReadVariables(const SChunk& chunk)
+{
+    g_DebugConsole->Output("VARI_Load()\n");
+    if (!g_DataFile.variPatched && !VARI_Load(chunk.Body(), chunk.length, chunk.data, chunk.size)) return;
+    g_DataFile.variEntries = chunk.Body();
+    g_DataFile.variWords = chunk.length / 4;
 }
 
 bool VARI_Load(const uint8_t* entries, uint32_t length, uint8_t* data, size_t size)
@@ -634,13 +656,24 @@ bool FUNC_Load(const uint8_t* entries, uint32_t length, uint8_t* data, size_t si
     return PatchReferences(false, entries, length, data, size);
 }
 
+// Like the variables, the function references are patched once per copy.
+void Runner_ReadFunctions(const SChunk& chunk)
+{
+    if (!g_DataFile.funcPatched) FUNC_Load(chunk.Body(), chunk.length, chunk.data, chunk.size);
+}
+
+void Runner_KeepTexturePages(const SChunk& chunk)
+{
+    KeepTexturePages(chunk.File(), chunk.body, chunk.length);
+}
+
 // ---- textures --------------------------------------------------------------------------------
 
 bool TXTR_Load(const uint8_t* body, uint32_t length)
 {
     CDataReader r(g_DataFile.data, g_DataFile.size);
     if (!r.base || body < r.base || !r.Has((size_t)(body - r.base), length)) {
-        Fail("the TXTR chunk lies outside the file");
+        Runner_LoadFail("the TXTR chunk lies outside the file");
         return false;
     }
     size_t at0 = (size_t)(body - r.base);
@@ -652,7 +685,7 @@ bool TXTR_Load(const uint8_t* body, uint32_t length)
         uint32_t entry = Word(r, at + 4 * (size_t)i);
         uint32_t image;
         if (!r.Has(entry, 8) || !r.U32((size_t)entry + 4, &image) || image < kFormHeader || image >= r.size) {
-            Fail("texture %u at offset %u does not point at image data in the file", i, entry);
+            Runner_LoadFail("texture %u at offset %u does not point at image data in the file", i, entry);
             return false;
         }
     }
@@ -679,6 +712,11 @@ bool TXTR_Load(const uint8_t* body, uint32_t length)
     }
     g_DataFile.tpagPatched = true;
     return true;
+}
+
+void Runner_ReadTextures(const SChunk& chunk)
+{
+    TXTR_Load(chunk.Body(), chunk.length);
 }
 
 // ---- the dispatcher ------------------------------------------------------------------------
@@ -732,71 +770,16 @@ bool LoadGameData()
     uint8_t* data = g_DataFile.data;
     size_t size = g_DataFile.size;
     CDataReader r(data, size);
-    bool patchFunctions = !g_DataFile.funcPatched;
     WalkChunks(r, "chunk dispatch", [&](const uint8_t* tag, size_t bodyAt, uint32_t length) {
         char name[5];
         TagText(tag, name);
         g_DebugConsole->Output("Process Chunk: %s   %d\n", name, (int)length);
         if (length == 0) return true;
-        const uint8_t* body = data + bodyAt;
-        const char* error = nullptr;
-        bool newAudio = Option_Has(OPTION_NEW_AUDIO);
-        if (TagIs(tag, "GEN8") || TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
-            if (!TagIs(tag, "GEN8")) g_DataFormatLevel = 700;
-            if (!GEN8_Load(r, bodyAt, length, &error)) Fail("%s", error);
-        } else if (TagIs(tag, "OPTN")) {
-            if (!Option_Load(r, bodyAt, length, &error) && error) Fail("%s", error);
-        } else if (TagIs(tag, "EXTN")) {
-            if (!Extension_Load(body, length, data, size)) Fail("the EXTN chunk is malformed");
-        } else if (TagIs(tag, "SOND")) {
-            if (!newAudio) {
-                if (!Sound_Init(body, length, data, size)) Fail("the SOND chunk is malformed: %s", Sound_LoadError());
-            } else if (!Audio_Load(body, length, data, size)) Fail("the SOND chunk is malformed: %s", Audio_LoadError());
-        } else if (TagIs(tag, "AGRP")) {
-            if (newAudio && !AudioGroup_Load(body, length, data, size))
-                Fail("the AGRP chunk is malformed: %s", AudioGroup_LoadError());
-        } else if (TagIs(tag, "SPRT")) {
-            if (!Sprite_Load(body, length, data, size)) Fail("the SPRT chunk is malformed: %s", Sprite_LoadError());
-        } else if (TagIs(tag, "BGND")) {
-            if (!Background_Load(body, length, data, size))
-                Fail("the BGND chunk is malformed: %s", Background_LoadError());
-        } else if (TagIs(tag, "PATH")) {
-            if (!Path_Load(body, length, data, size))
-                Fail("the PATH chunk is malformed: %s", "a path entry or its name lies outside the chunk or the data file");
-        } else if (TagIs(tag, "SCPT")) {
-            if (!Script_Load(body, length, data, size)) Fail("the SCPT chunk is malformed: %s", Script_LoadError());
-        } else if (TagIs(tag, "SHDR")) {
-            if (!Shader_Load(body, length, data, (uint32_t)size))
-                Fail("the SHDR chunk is malformed: %s", "a shader entry or text lies outside the data file");
-        } else if (TagIs(tag, "FONT")) {
-            if (!Font_Load(body, length, data, size)) Fail("the FONT chunk is malformed: %s", Font_LoadError());
-        } else if (TagIs(tag, "TMLN")) {
-            if (!TimeLine_Load(body, length, data, size))
-                Fail("the TMLN chunk is malformed: %s", "a timeline or moment lies outside the data file");
-        } else if (TagIs(tag, "OBJT")) {
-            if (!Object_Load(body, length, data, size)) Fail("the OBJT chunk is malformed: %s", g_WorldLoadError);
-        } else if (TagIs(tag, "ROOM")) {
-            if (!Room_Load(body, length, data, size)) Fail("the ROOM chunk is malformed: %s", g_WorldLoadError);
-        } else if (TagIs(tag, "TPAG")) {
-            KeepTexturePages(r, bodyAt, length);
-        } else if (TagIs(tag, "CODE")) {
-            // The pre-scan keeps the table.
-        } else if (TagIs(tag, "FUNC")) {
-            if (patchFunctions) FUNC_Load(body, length, data, size);
-        } else if (TagIs(tag, "TXTR")) {
-            TXTR_Load(body, length);
-        } else if (TagIs(tag, "AUDO")) {
-            if (!newAudio) {
-                if (!Wave_Init(body, length, data, size)) Fail("the AUDO chunk is malformed: %s", Sound_LoadError());
-            } else if (!Audio_WAVs(body, length, data, size, 0)) Fail("the AUDO chunk is malformed: %s", Audio_LoadError());
-        } else if (TagIs(tag, "STRG") || TagIs(tag, "VARI") || TagIs(tag, "DAFL") || TagIs(tag, "HELP") ||
-                   TagIs(tag, "STAT")) {
-            // Read by the pre-scan, or nothing to read.
-        } else {
+        if (!ReadChunk(EChunkWalk::Load, tag, SChunk{data, size, bodyAt, length})) {
             int32_t value;
             std::memcpy(&value, tag, 4);
             g_DebugConsole->Output("unknown Chunk %s:%d\n", name, value);
-            Fail("the data file holds a chunk this runner does not know: %s", name);
+            Runner_LoadFail("the data file holds a chunk this runner does not know: %s", name);
         }
         return !g_DataFile.failed;
     });
@@ -806,7 +789,8 @@ bool LoadGameData()
     // entry must name a room the file holds.
     for (int32_t i = 0; i < g_RoomOrderCount; i++) {
         if (!Room_Exists(g_RoomOrder[i])) {
-            Fail("the room order's entry %d names room %d, which the data file does not hold", i, g_RoomOrder[i]);
+            Runner_LoadFail("the room order's entry %d names room %d, which the data file does not hold", i,
+                            g_RoomOrder[i]);
             return false;
         }
     }
@@ -878,45 +862,70 @@ bool Runner_LoadDebugFile(uint8_t* bytes, size_t size)
         TagText(bytes + at, name);
         g_DebugConsole->Output("Process Chunk: %s   %d\n", name, (int)chunkLength);
         size_t body = at + 8;
-        uint32_t count = 0;
-        bool hasList = chunkLength >= 4 && r.U32(body, &count) && (uint64_t)count * 4 <= chunkLength - 4;
-        if (chunkLength > 0 && TagIs(bytes + at, "DBGI") && hasList) {
-            // Per code entry: u32 word count n, then n words. An entry that
-            // runs past the file is left out.
-            const uint8_t** lines = (const uint8_t**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(void*));
-            int32_t* words = (int32_t*)MemoryManager_Alloc(((size_t)count + 1) * sizeof(int32_t));
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t offset = Word(r, body + 4 + 4 * (size_t)i), n;
-                if (r.U32(offset, &n) && n <= 0x7FFFFFFF / 4 && r.Has((size_t)offset + 4, (size_t)n * 4)) {
-                    lines[i] = bytes + offset + 4;
-                    words[i] = (int32_t)n;
-                }
-            }
-            if (g_DataFile.debugLines) MemoryManager_Free(g_DataFile.debugLines);
-            if (g_DataFile.debugLineWords) MemoryManager_Free(g_DataFile.debugLineWords);
-            g_DataFile.debugLines = lines;
-            g_DataFile.debugLineWords = words;
-            g_DataFile.debugLineCount = (int32_t)count;
-        } else if (chunkLength > 0 && TagIs(bytes + at, "SCPT") && hasList) {
-            // Per code entry: the offset of a word that holds the offset of
-            // its source text; a text must end inside the file.
-            const char** sources = (const char**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(char*));
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t offset = Word(r, body + 4 + 4 * (size_t)i), text;
-                if (r.U32(offset, &text) && text < size && std::memchr(bytes + text, 0, size - text))
-                    sources[i] = (const char*)bytes + text;
-            }
-            if (g_DataFile.debugSources) MemoryManager_Free(g_DataFile.debugSources);
-            g_DataFile.debugSources = sources;
-            g_DataFile.debugSourceCount = (int32_t)count;
-        } else if (chunkLength >= 4 && TagIs(bytes + at, "INST")) {
-            g_DataFile.debugInstCount = Word(r, body);
-            g_DataFile.debugInst = bytes + body + 4;
-            g_DataFile.debugInstLength = chunkLength - 4;
-        }
+        if (chunkLength > 0) ReadChunk(EChunkWalk::DebugFile, bytes + at, SChunk{bytes, size, body, chunkLength});
         at = body + chunkLength;
     }
     return true;
+}
+
+namespace {
+
+// The count at the start of a debug table's body, when its list of offsets
+// lies inside the chunk.
+bool DebugList(const SChunk& chunk, uint32_t* count)
+{
+    return chunk.length >= 4 && chunk.File().U32(chunk.body, count) && (uint64_t)*count * 4 <= chunk.length - 4;
+}
+
+} // namespace
+
+// Per code entry: u32 word count n, then n words. An entry that runs past
+// the file is left out.
+void Runner_ReadDebugLines(const SChunk& chunk)
+{
+    uint32_t count = 0;
+    if (!DebugList(chunk, &count)) return;
+    CDataReader r = chunk.File();
+    const uint8_t** lines = (const uint8_t**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(void*));
+    int32_t* words = (int32_t*)MemoryManager_Alloc(((size_t)count + 1) * sizeof(int32_t));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = Word(r, chunk.body + 4 + 4 * (size_t)i), n;
+        if (r.U32(offset, &n) && n <= 0x7FFFFFFF / 4 && r.Has((size_t)offset + 4, (size_t)n * 4)) {
+            lines[i] = chunk.data + offset + 4;
+            words[i] = (int32_t)n;
+        }
+    }
+    if (g_DataFile.debugLines) MemoryManager_Free(g_DataFile.debugLines);
+    if (g_DataFile.debugLineWords) MemoryManager_Free(g_DataFile.debugLineWords);
+    g_DataFile.debugLines = lines;
+    g_DataFile.debugLineWords = words;
+    g_DataFile.debugLineCount = (int32_t)count;
+}
+
+// Per code entry: the offset of a word that holds the offset of its source
+// text; a text must end inside the file.
+void Runner_ReadDebugSources(const SChunk& chunk)
+{
+    uint32_t count = 0;
+    if (!DebugList(chunk, &count)) return;
+    CDataReader r = chunk.File();
+    const char** sources = (const char**)MemoryManager_Alloc(((size_t)count + 1) * sizeof(char*));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = Word(r, chunk.body + 4 + 4 * (size_t)i), text;
+        if (r.U32(offset, &text) && text < chunk.size && std::memchr(chunk.data + text, 0, chunk.size - text))
+            sources[i] = (const char*)chunk.data + text;
+    }
+    if (g_DataFile.debugSources) MemoryManager_Free(g_DataFile.debugSources);
+    g_DataFile.debugSources = sources;
+    g_DataFile.debugSourceCount = (int32_t)count;
+}
+
+void Runner_ReadDebugInstances(const SChunk& chunk)
+{
+    if (chunk.length < 4) return;
+    g_DataFile.debugInstCount = Word(chunk.File(), chunk.body);
+    g_DataFile.debugInst = chunk.Body() + 4;
+    g_DataFile.debugInstLength = chunk.length - 4;
 }
 
 // ---- shutdown ---------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 #include "script/compiler/Code_CompileEngine.h"
+#include "script/compiler/Code_Phase3.h"
 
 #include <cctype>
 #include <cstring>

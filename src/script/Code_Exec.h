@@ -116,6 +116,3 @@ bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* resul
 bool Code_Exec_RunReport(CInstance* self, CInstance* other, CCode* code, SValue* result);
 bool Code_Exec_RunOrError(CInstance* self, CInstance* other, CCode* code, SValue* result);
 
-// Frees a syntax tree: every node's value, every child array once, and the
-// root itself when asked (the parser's module holds the tree's layout).
-void Code_FreeTree(SParseNode* root, bool freeRoot);

@@ -61,8 +61,7 @@ TEST(AppHosts, AnEmptyMemberStopsTheStartAndIsNamed)
         const char* line;
     } cases[] = {
         {reinterpret_cast<void**>(&g_ScriptHost.createScratch), "start-up: the script host has no createScratch\n"},
-        {reinterpret_cast<void**>(&g_LoaderHost.registerBuiltins),
-         "start-up: the loader host has no registerBuiltins\n"},
+        {reinterpret_cast<void**>(&g_LoaderHost.chunkReader), "start-up: the loader host has no chunkReader\n"},
         {reinterpret_cast<void**>(&g_WindowHost.closeRequested), "start-up: the window host has no closeRequested\n"},
         {reinterpret_cast<void**>(&g_DebugLinkHost.restartGame),
          "start-up: the debugger link host has no restartGame\n"},

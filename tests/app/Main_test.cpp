@@ -4,7 +4,7 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "script/VM_Error.h"
 

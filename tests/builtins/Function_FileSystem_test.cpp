@@ -3,7 +3,7 @@
 #include "FileBuiltinTest.h"
 
 #include "base/FileFind.h"
-#include "runner/CommandLine.h"
+#include "runner/Run_Args.h"
 
 #include <set>
 
@@ -249,15 +249,15 @@ TEST_F(FileSystem, EnvironmentAndParameters)
     EXPECT_EQ(Text("environment_get_variable", {S("FW_FILE_TEST_VAR")}), "value 1");
     EXPECT_EQ(Text("environment_get_variable", {S("FW_FILE_TEST_UNSET")}), "<none>");
 
-    Main_ClearCommandArgs();
-    Main_ParseCommandLine("/opt/game/runner -game \"my game.win\" extra");
+    Run_ClearCommandArgs();
+    for (const char* token : {"/opt/game/runner", "-game", "my game.win", "extra"}) Run_AppendCommandArg(token);
     double count = Real("parameter_count", {});
     ASSERT_EQ(count, 4);
     EXPECT_EQ(Text("parameter_string", {R(0)}), "/opt/game/runner");
     EXPECT_EQ(Text("parameter_string", {R(2)}), "my game.win");
     EXPECT_EQ(Text("parameter_string", {R(count)}), "<none>");
     EXPECT_EQ(Text("parameter_string", {R(-1)}), "<none>");
-    Main_ClearCommandArgs();
+    Run_ClearCommandArgs();
 }
 
 } // namespace

@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <map>
 
+// The sprites' sizes, as the instance commands read them.
+#include "assets/Sprite_Main.h"
+
 extern std::map<int32_t, std::array<int32_t, 4>> g_TestSpriteBoxes;
 void TestSprites_Apply();
-
-// The sprite's size in pixels (0 for no sprite), as the instance commands
-// read it.
-int32_t Sprite_GetWidth(int32_t index);
-int32_t Sprite_GetHeight(int32_t index);

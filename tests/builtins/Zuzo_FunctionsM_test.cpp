@@ -5,7 +5,7 @@
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
-#include "runner/CommandLine.h"
+#include "runner/Run_Args.h"
 #include "base/GamePaths.h"
 #include "runner/Run_Control.h"
 #include "script/VM_Error.h"

@@ -22,7 +22,7 @@
 #include "base/Console.h"
 #include "base/GamePaths.h"
 #include "graphics/device/GL_Functions.h"
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "app/App_Main.h"

@@ -8,13 +8,14 @@
 #include "base/GamePaths.h"
 #include "base/IniFile.h"
 #include "graphics/Graphics_Overlay.h"
-#include "runner/CommandLine.h"
 #include "runner/GameSettings.h"
 #include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Runner_Gen8.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/ExtDLL.h"
+#include "script/VM.h"
 #include "script/VariableList.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
 #include "base/Common.h"
 #include "base/Console.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"

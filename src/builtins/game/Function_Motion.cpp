@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "assets/Sprite_Main.h"
 #include "base/Common.h"
 #include "base/RealConvert.h"
 #include "builtins/game/Function_Motion.h"

@@ -27,7 +27,7 @@
 #include "platform/Window.h"
 #include "base/GamePaths.h"
 #include "runner/Run_Control.h"
-#include "runner/CommandLine.h"
+#include "runner/Run_Args.h"
 #include "runner/Runner_Load.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Surface.h"

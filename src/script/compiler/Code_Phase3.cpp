@@ -569,7 +569,7 @@ int32_t Code_Phase3_Variable(CCode* code, const SResolvedList* items, int32_t i,
     node->position = PosAt(items, i);
     SParseNode* self = Code_Phase3_AddChild(node, PosAt(items, i + 1));
     self->kind = NODE_CONSTANT;
-    SValue_SetReal(&self->value, INSTANCE_SELF);
+    SValue_SetReal(&self->value, NODE_INSTANCE_SELF);
     i++;
     if (KindAt(items, i) != TOKEN_OPENARRAY) return i;
     i++;

@@ -40,7 +40,7 @@ enum : int32_t {
 
 // The instance code of a variable written without a point: self, unless the
 // slot is declared global.
-constexpr double INSTANCE_SELF = -6.0;
+constexpr double NODE_INSTANCE_SELF = -6.0;
 
 // Most arguments a call may pass.
 constexpr int32_t CODE_MAX_ARGUMENTS = 16;

@@ -102,7 +102,7 @@ void Code_Phase4_FoldNode(CCode* code, SParseNode* node)
     case NODE_VARIABLE: {
         if (node->childCount < 1) break;
         SParseNode& instance = node->children[0];
-        if (IsRealConstant(instance, INSTANCE_SELF) && Code_Phase4_IsLocal(node->id))
+        if (IsRealConstant(instance, NODE_INSTANCE_SELF) && Code_Phase4_IsLocal(node->id))
             SValue_SetReal(&instance.value, INSTANCE_LOCAL);
         if (IsConstant(instance) && node->childCount == 1) {
             if (instance.value.kind != VALUE_REAL) {

@@ -10,41 +10,37 @@
 // The flags the command line sets live with the code that reads them: the
 // interpreter's and the external calls' here, the engines' in their own
 // headers (graphics/Graphics_Display.h, graphics/Graphics_Overlay.h,
-// audio/Audio_Main.h, net/zzSocket.h), which CommandLine.cpp includes.
+// audio/Audio_Main.h, net/zzSocket.h), which CommandLine.cpp includes, the
+// game world's in runner/Option_Main.h, and the token list the game reads in
+// runner/Run_Args.h.
+#include "runner/Option_Main.h"
+#include "runner/Run_Args.h"
 #include "script/ExtDLL.h"
 #include "script/VM.h"
 
 // Longest token kept (with its terminator); longer tokens are cut.
 constexpr int COMMAND_TOKEN_SIZE = 4096;
-// At most this many tokens are kept in g_CommandArgs; later ones are still
-// applied as options but not listed.
-constexpr int COMMAND_MAX_ARGS = 100;
-
-struct SCommandArgs {
-    int count;
-    char* args[COMMAND_MAX_ARGS];
-};
 
 // The command line the option parser reads: the process's own at start, the
 // one built for a restart afterwards. Owned (memory manager block).
 extern char* g_CommandLine;
 // The token Main_NextArgument read last.
 extern char g_CommandToken[COMMAND_TOKEN_SIZE];
-// Every token read, in order (read by parameter_count and parameter_string).
-extern SCommandArgs g_CommandArgs;
-// The text behind "fwplayer:" or "fwplayer://" on the command line, or null.
-extern char* g_LaunchArgs;
+// Every token read goes to g_CommandArgs, the text of a launch link to
+// g_LaunchArgs (runner/Run_Args.h).
 
 // Option flags. Those marked "reset" go back to their default at every parse;
 // the others keep the value of an earlier parse in the same process.
 // g_TraceCalls (script/VM.h) is set by -trace.
 // g_ExtCallsSkipped (script/ExtDLL.h) is reset to false; -ext sets it.
-extern bool g_NoErrorDialogs;        // -noerrors: run-time errors are only logged
+// g_NoErrorDialogs (runner/Option_Main.h) is set by -noerrors: run-time
+// errors are only logged.
 // g_UseByteCode (script/Code_Exec.h) is reset to true; -oldexec clears it.
 // g_NoAudio (audio/Audio_Main.h) is reset to false; -noaudio sets it.
 // g_DebugOverlayFlags (graphics/Graphics_Overlay.h) is reset to 0; -debug
 // sets the frame-rate bit, -audiodebug adds the audio channel bit.
-extern bool g_InAWindow;             // -inawindow (reset): the options' full-screen bit is cleared
+// g_InAWindow (runner/Option_Main.h) is reset to false; -inawindow sets it:
+// the options' full-screen bit is cleared.
 extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends
 extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
 // -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
@@ -80,5 +76,3 @@ void Main_ParseCommandLine(const char* text);
 // quote characters inside arguments are dropped. Returns a new block.
 char* Main_BuildCommandLine(int argc, char** argv);
 
-// Frees every token of g_CommandArgs and empties it.
-void Main_ClearCommandArgs();

@@ -1,4 +1,4 @@
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "audio/Audio_Main.h"
 #include "base/Console.h"
@@ -21,11 +21,6 @@
 
 char* g_CommandLine = nullptr;
 char g_CommandToken[COMMAND_TOKEN_SIZE];
-SCommandArgs g_CommandArgs = {};
-char* g_LaunchArgs = nullptr;
-
-bool g_NoErrorDialogs = false;
-bool g_InAWindow = false;
 char* g_ExitGameName = nullptr;
 char* g_DirOption = nullptr;
 char* g_ProfileDumpName = nullptr;
@@ -48,12 +43,6 @@ void SetText(char*& slot)
     slot = MemStrDup(g_CommandToken);
 }
 
-void AppendArg(const char* token)
-{
-    if (g_CommandArgs.count >= COMMAND_MAX_ARGS) return;
-    g_CommandArgs.args[g_CommandArgs.count++] = MemStrDup(token);
-}
-
 constexpr char LAUNCH_SCHEME[] = "fwplayer:";
 constexpr char LAUNCH_SCHEME_SLASHES[] = "fwplayer://";
 
@@ -71,15 +60,6 @@ void TakeLaunchArgs()
 }
 
 } // namespace
-
-void Main_ClearCommandArgs()
-{
-    for (int i = 0; i < g_CommandArgs.count; ++i) {
-        MemoryManager_Free(g_CommandArgs.args[i]);
-        g_CommandArgs.args[i] = nullptr;
-    }
-    g_CommandArgs.count = 0;
-}
 
 int Main_NextArgument(int position, const char* text)
 {
@@ -103,7 +83,7 @@ int Main_NextArgument(int position, const char* text)
         if (length < COMMAND_TOKEN_SIZE - 1) g_CommandToken[length++] = static_cast<char>(c);
     }
     g_CommandToken[length] = 0;
-    AppendArg(g_CommandToken);
+    Run_AppendCommandArg(g_CommandToken);
     return position;
 }
 
@@ -120,7 +100,7 @@ void Main_ParseCommandLine(const char* text)
     g_DebugLinkPort = -1;
     g_UseByteCode = true;
     if (!text) return;
-    Main_ClearCommandArgs();
+    Run_ClearCommandArgs();
 
     int pos = 0;
     // Reads an option's argument into g_CommandToken (empty when missing).

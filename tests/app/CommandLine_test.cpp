@@ -1,4 +1,4 @@
-#include "runner/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "audio/Audio_Main.h"
 #include "base/Console.h"
@@ -27,7 +27,7 @@ namespace {
 // time, as the option parser walks it.
 std::vector<std::string> Tokens(const char* text)
 {
-    Main_ClearCommandArgs();
+    Run_ClearCommandArgs();
     int pos = 0;
     while (text[pos] != 0) pos = Main_NextArgument(pos, text);
     std::vector<std::string> out;
@@ -45,7 +45,7 @@ void FreeText(char*& text)
 // each other's options.
 void ResetOptions()
 {
-    Main_ClearCommandArgs();
+    Run_ClearCommandArgs();
     FreeText(g_GameFileName);
     FreeText(g_LaunchArgs);
     FreeText(g_ExitGameName);
