@@ -11,6 +11,7 @@
 #include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
+#include "builtins/Register.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Shader.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_RunnerLoadFailReport = [](const char*) {};
     // The built-in table is filled once, as at the runner's start-up (the
     // pre-scan finds it filled); function references resolve against it.
-    InitFWLFunctions();
+    Builtins_RegisterAll();
     // A built-in for the older seeds' function references to resolve to.
     Code_Function_Register("fw_test_fn", nullptr, 1, 0);
     return 0;
