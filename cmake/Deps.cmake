@@ -1,20 +1,13 @@
-# Packages that single subsystems need beyond zlib and threads.
-# Each block only applies when that subsystem's library exists.
+# Packages that single layers need beyond zlib and threads; a layer passes
+# them on to the layers above it.
 
-if(TARGET fw_platform)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  target_link_libraries(fw_platform PUBLIC PkgConfig::SDL2)
-endif()
-
-# The input state, the view ports, the window built-ins, the debugger link
-# (which raises the window) and the app's splash include the window's header
-# and its SDL types.
-foreach(_lib fw_runner fw_graphics fw_builtins fw_assets fw_net fw_app)
-  if(TARGET ${_lib})
-    pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-    target_link_libraries(${_lib} PUBLIC PkgConfig::SDL2)
-  endif()
-endforeach()
+# SDL: the window and its events, and the drawing device's GL context. Every
+# layer above the platform links it through the platform (the input state,
+# the view ports, the window built-ins, the debugger link and the app's
+# splash use its types).
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+target_link_libraries(fw_platform PUBLIC PkgConfig::SDL2)
+target_link_libraries(fw_gfxdevice PUBLIC PkgConfig::SDL2)
 
 # json-c: the data-file writer reads its game descriptions with it.
 pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
@@ -73,15 +66,15 @@ endif()
 
 # glslang (HLSL front end to SPIR-V) and SPIRV-Cross (SPIR-V to GLSL): the
 # device layer compiles the games' shaders with them.
-if(TARGET fw_graphics)
-  target_compile_definitions(fw_graphics PRIVATE ENABLE_HLSL)
+if(TARGET fw_gfxdevice)
+  target_compile_definitions(fw_gfxdevice PRIVATE ENABLE_HLSL)
   # glslang is built without run-time type information, which the
   # sanitizer's virtual-call check needs of its classes.
   if(FW_SANITIZE)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/device/D3DX_Shader.cpp
       PROPERTIES COMPILE_OPTIONS "-fno-sanitize=vptr")
   endif()
-  target_link_libraries(fw_graphics PUBLIC glslang SPIRV MachineIndependent OSDependent HLSL OGLCompiler
+  target_link_libraries(fw_gfxdevice PUBLIC glslang SPIRV MachineIndependent OSDependent HLSL OGLCompiler
     GenericCodeGen glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools spirv-cross-glsl spirv-cross-core)
 endif()
 

@@ -13,7 +13,7 @@
 #include "runner/Host_Audio.h"
 #include "runner/Host_Net.h"
 #include "runner/Host_Physics.h"
-#include "runner/DataFileTestSupport.h"
+#include "DataFileTestSupport.h"
 #include "runner/Runner_Load.h"
 #include "runner/Script_Host.h"
 #include "script/ScriptHost.h"

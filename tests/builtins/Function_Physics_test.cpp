@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/PhysicsTestWorld.h"
+#include "runner/PhysicsTestWorld.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "builtins/physics/Function_Physics.h"

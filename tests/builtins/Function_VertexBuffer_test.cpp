@@ -4,7 +4,7 @@
 // drawn on llvmpipe.
 #include <cstring>
 
-#include "graphics/Graphics3DFixture.h"
+#include "Graphics3DFixture.h"
 #include "base/Buffer.h"
 #include "base/BufferTable.h"
 #include "builtins/Register.h"

@@ -4,7 +4,7 @@
 #include "builtins/Register.h"
 #include "script/Extension_Class.h"
 
-#include "TestWorld.h"
+#include "runner/TestWorld.h"
 #include "common/CaptureConsole.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"

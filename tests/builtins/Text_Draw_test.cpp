@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "DrawTestSupport.h"
-#include "FontTestSupport.h"
+#include "assets/DrawTestSupport.h"
+#include "assets/FontTestSupport.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "builtins/BuiltinCall.h"

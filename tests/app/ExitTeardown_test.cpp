@@ -2,7 +2,7 @@
 // shutdown left, copes with tables never made, and with an instance that two
 // tables hold (the id table and the kept persistent instances) deletes it
 // once.
-#include "TestWorld.h"
+#include "runner/TestWorld.h"
 
 #include "graphics/Graphics_Surface.h"
 #include "app/App_Startup.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "PhysicsTestWorld.h"
+#include "runner/PhysicsTestWorld.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "builtins/physics/Function_Physics.h"

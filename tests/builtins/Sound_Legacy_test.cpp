@@ -5,8 +5,8 @@
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 
-#include "AudioLoopback.h"
-#include "OggFiles.h"
+#include "audio/AudioLoopback.h"
+#include "audio/OggFiles.h"
 
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinCall.h"

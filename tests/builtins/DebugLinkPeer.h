@@ -4,7 +4,7 @@
 #pragma once
 
 #include "net/DebugLink.h"
-#include "net/NetTestSupport.h"
+#include "NetTestSupport.h"
 
 #include <cstring>
 #include <functional>

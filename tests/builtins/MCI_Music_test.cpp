@@ -2,8 +2,8 @@
 // strings sent and their order, MP3 files (encoded at test time) really
 // heard on the loopback device, failures logged with their texts, and the
 // CD built-ins with no disc.
-#include "AudioLoopback.h"
-#include "OggFiles.h"
+#include "audio/AudioLoopback.h"
+#include "audio/OggFiles.h"
 
 #include "builtins/Register.h"
 #include "audio/MCI_Device.h"

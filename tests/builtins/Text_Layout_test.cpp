@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FontTestSupport.h"
+#include "assets/FontTestSupport.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "assets/Sprite_Main.h"

@@ -1,7 +1,7 @@
 // The HTTP built-ins against a loopback server: the ids they return, the
 // result maps of their completion callbacks, bodies from and into buffers,
 // and downloads into the save area.
-#include "HttpTestServer.h"
+#include "net/HttpTestServer.h"
 
 #include "base/Buffer.h"
 #include "base/DS_Map.h"

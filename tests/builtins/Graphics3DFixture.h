@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TextureFixture.h"
+#include "graphics/TextureFixture.h"
 #include "builtins/BuiltinCall.h"
 #include "common/CaptureConsole.h"
 #include "graphics/VertexWriter.h"

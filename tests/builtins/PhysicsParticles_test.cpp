@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PhysicsTestWorld.h"
+#include "runner/PhysicsTestWorld.h"
 #include "base/BaseHost.h"
 #include "base/Buffer.h"
 #include "base/DS_List.h"

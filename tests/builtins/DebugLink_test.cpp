@@ -1,6 +1,6 @@
 // The debugger link: a plain POSIX peer plays the debugger against a link
 // server on the loopback. The world's part of the replies is a fake host
-// table here (tests/runner/DebugGameData_test.cpp checks the real one).
+// table here (tests/app/DebugGameData_test.cpp checks the real one).
 #include "DebugLinkPeer.h"
 #include "common/ArmedBreakProgram.h"
 

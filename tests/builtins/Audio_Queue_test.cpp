@@ -3,7 +3,7 @@
 // formats and ranges, buffers kept while a sound uses them, queued pieces
 // played in order and reported through event 74, and the recorder calls
 // (the null driver has no capture device).
-#include "AudioLoopback.h"
+#include "audio/AudioLoopback.h"
 
 #include "builtins/Register.h"
 #include "audio/Audio_Queue.h"

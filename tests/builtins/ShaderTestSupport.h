@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TextureFixture.h"
+#include "graphics/TextureFixture.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"

@@ -2,7 +2,7 @@
 // culling against the visible area, the error line of a frame without a
 // texture, and the sprite and draw-state built-ins as scripts call them
 // (positions, scale, tint, alpha and blend modes read back from pixels).
-#include "DrawTestSupport.h"
+#include "assets/DrawTestSupport.h"
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
 #include "graphics/TextureFixture.h"

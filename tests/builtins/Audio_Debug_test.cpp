@@ -1,7 +1,7 @@
 // The audio debug views drawn through a recording stand-in for the overlay:
 // rows of playing sources with their buffers, the sync-group view, and the
 // built-ins that switch them.
-#include "OggFiles.h"
+#include "audio/OggFiles.h"
 
 #include "builtins/Register.h"
 #include "audio/Audio_Debug.h"
