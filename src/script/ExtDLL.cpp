@@ -257,9 +257,15 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
             break;
         }
     }
+    // A library opened here for a definition that is refused is closed
+    // again: no entry owns it, and a library left loaded under its
+    // "/proc/self/fd/N" name would be handed back for the next library
+    // opened through the same descriptor number.
+    bool opened = false;
     if (module == nullptr) {
         module = OpenShippedLibrary(file);
         if (module == nullptr) return -1;
+        opened = true;
     }
 
     int32_t decorated = 0;
@@ -272,7 +278,10 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
         procedure = dlsym(module, decoratedName);
         decorated = 1;
     }
-    if (procedure == nullptr) return -1;
+    if (procedure == nullptr) {
+        if (opened) dlclose(module);
+        return -1;
+    }
 
     SDLLEntry* e = new SDLLEntry{};
     e->path = MemStrDup(file.c_str());
@@ -290,6 +299,7 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
     if (ffi_prep_cif(&e->cif, FFI_DEFAULT_ABI, (unsigned)argc, resultIsString ? &ffi_type_pointer : &ffi_type_double,
                      e->argTypes) != FFI_OK) {
         FreeEntry(e);
+        if (opened) dlclose(module);
         return -1;
     }
     g_DLLEntries.push_back(e);

@@ -21,6 +21,8 @@ class FunctionTableTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The table under test starts empty, whatever an earlier test left.
+        Code_Function_FreeAll();
         Code_Function_Register("draw_text", HandlerA, 3, 0);
         Code_Function_Register("script_execute", HandlerA, -1, 0);
         Code_Function_Register("Draw_Text", HandlerB, 3, 0);

@@ -50,16 +50,23 @@ TEST_F(VariableTest, BuiltInRecordsAndNames)
 
 TEST_F(VariableTest, IdsPreferBuiltInsAndNumberUserNamesInOrder)
 {
+    // User names last as long as the process: this test's names carry the
+    // count of names so far, so they are new whatever ran before.
+    const std::string tag = std::to_string(g_UserVariableCount);
+    const std::string mine = "fwl_my_var" + tag, builtIn = "fwl_built_in" + tag;
+    Variable_RegisterBuiltIn(builtIn.c_str(), GetX, nullptr);
+    const int32_t builtInSlot = Variable_FindBuiltIn(builtIn.c_str());
+    EXPECT_EQ(builtInSlot, 3);
     EXPECT_EQ(Code_Variable_Id("x"), 0);
     int32_t before = g_UserVariableCount;
-    int32_t slot = Code_Variable_Id("my_var");
+    int32_t slot = Code_Variable_Id(mine.c_str());
     EXPECT_EQ(slot, 100000 + before);
-    EXPECT_EQ(Code_Variable_Id("my_var"), slot);
-    EXPECT_EQ(Code_Variable_FindUser("my_var"), slot);
-    EXPECT_EQ(Code_Variable_FindUser("My_var"), -1);
-    EXPECT_EQ(Code_Variable_Add("x"), 100000 + before + 1); // user names may repeat a built-in's
-    EXPECT_EQ(Code_Variable_Id("x"), 0);                    // but never shadow it
-    EXPECT_STREQ(Code_Variable_Name(slot), "my_var");
+    EXPECT_EQ(Code_Variable_Id(mine.c_str()), slot);
+    EXPECT_EQ(Code_Variable_FindUser(mine.c_str()), slot);
+    EXPECT_EQ(Code_Variable_FindUser(("Fwl_my_var" + tag).c_str()), -1);
+    EXPECT_EQ(Code_Variable_Add(builtIn.c_str()), 100000 + before + 1); // user names may repeat a built-in's
+    EXPECT_EQ(Code_Variable_Id(builtIn.c_str()), builtInSlot);         // but never shadow it
+    EXPECT_STREQ(Code_Variable_Name(slot), mine.c_str());
     EXPECT_STREQ(Code_Variable_Name(100000 + g_UserVariableCount), "<unknown variable>");
 }
 

@@ -40,6 +40,9 @@ protected:
     void SetUp() override
     {
         g_Headless = true;
+        // An error an earlier test ended its run with would silence the
+        // argument checks' reports.
+        Code_Error_ResetState();
         m_SavedOut = g_OutputConsole;
         m_SavedDebug = g_DebugConsole;
         g_OutputConsole = &m_Log;
@@ -204,9 +207,9 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     int32_t p = Define("pow", {R, R}, false, "libm.dll");
     int32_t f = Define("atof", {S}, false, "libc.dll");
     int32_t g = Define("getenv", {S}, true, "libc.dll");
-    ASSERT_GE(p, 0);
-    ASSERT_GE(f, 0);
-    ASSERT_GE(g, 0);
+    ASSERT_GE(p, 0) << m_Log.text;
+    ASSERT_GE(f, 0) << m_Log.text;
+    ASSERT_GE(g, 0) << m_Log.text;
     EXPECT_EQ(Call(p, {Val(2.0), Val(10.0)}).v.val, 1024.0);
     EXPECT_EQ(Call(p, {Val(2.0), Val(0.5)}).v.val, std::sqrt(2.0));
     EXPECT_EQ(Call(f, {Val("2.5e3")}).v.val, 2500.0);
