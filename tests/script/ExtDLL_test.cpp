@@ -198,7 +198,7 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     ASSERT_NE(dladdr((void*)&atof, &info), 0);
     std::string libc = info.dli_fname;
     std::string folder = testing::TempDir() + "extgame_" + std::to_string(getpid()) + "/";
-    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
     ASSERT_EQ(symlink(libm.c_str(), (folder + "libm.so").c_str()), 0);
     ASSERT_EQ(symlink(libc.c_str(), (folder + "libc.so").c_str()), 0);
     ExtDLL_SetLibraryFolder(folder.c_str());
@@ -218,6 +218,16 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     Val unset = Call(g, {Val("FW_EXT_TEST_UNSET_NAME")});
     EXPECT_EQ(unset.v.kind, (uint32_t)VALUE_STRING);
     EXPECT_EQ(unset.v.str, nullptr);
+
+    // Freed, libm and libc stay loaded (the process uses them) under the
+    // descriptor names they were opened through; the next library opened
+    // through the same numbers is still itself.
+    ExtDLL_FreeAll();
+    ExtDLL_SetLibraryFolder(FW_FIXTURE_DIR);
+    int32_t add2 = Define("add2", {R, R}, false);
+    ASSERT_GE(add2, 0) << m_Log.text;
+    EXPECT_EQ(Call(add2, {Val(1.0), Val(2.0)}).v.val, 3.0);
+    system(("rm -rf " + folder).c_str());
 }
 
 TEST_F(ExtDLLTest, PythonCtypesAgreesOnTheSameFixture)
