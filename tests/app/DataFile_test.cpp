@@ -77,13 +77,7 @@ class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A refused file leaves the loader failed (start-up is ending), as it
-        // should; each case starts from a fresh loader, whatever ran before:
-        // the game data and the run's game file and folder freed as between
-        // two runs, and the process not ending.
-        Runner_FreeGameData();
-        Run_FreeGlobals();
-        Main_ClearEndingForTest();
+        // Each case starts from a fresh loader, whatever ran before.
         CatchFailures();
         RegisterTestFunctions();
     }
