@@ -96,6 +96,7 @@ TEST_F(FunctionTableTest, ArgCountByIdRange)
 
 TEST(FunctionTable, TableGrowsBy500AndKeepsIndexes)
 {
+    Code_Function_FreeAll(); // the table under test starts empty
     char name[32];
     for (int i = 0; i < 501; i++) {
         snprintf(name, sizeof(name), "fn_%d", i);
@@ -120,6 +121,7 @@ TEST(FunctionTable, TableGrowsBy500AndKeepsIndexes)
 
 TEST(FunctionTable, LongNamesAreCutTo63Bytes)
 {
+    Code_Function_FreeAll(); // the table under test starts empty
     std::string longName(80, 'a');
     Code_Function_Register(longName.c_str(), HandlerA, 0, 0);
     EXPECT_EQ(std::strlen(g_BuiltinFunctions.records[0].name), 63u);

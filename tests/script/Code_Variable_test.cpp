@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         s_Calls = 0;
+        Variable_FreeAll(); // the built-in table under test starts empty
         Variable_RegisterBuiltIn("x", GetX, SetX);
         Variable_RegisterBuiltIn("fps", GetX, nullptr);
         Variable_RegisterBuiltIn("x", GetX, nullptr); // a second record of the name
@@ -72,14 +73,15 @@ TEST_F(VariableTest, IdsPreferBuiltInsAndNumberUserNamesInOrder)
 
 TEST_F(VariableTest, ThousandsOfUserNamesKeepTheirSlots)
 {
-    char name[32];
+    // Names new to the process, whatever ran before (see above).
+    char name[48];
     int32_t base = g_UserVariableCount;
     for (int i = 0; i < 5000; i++) {
-        snprintf(name, sizeof(name), "v%d", i);
+        snprintf(name, sizeof(name), "fwl_v%d_%d", base, i);
         EXPECT_EQ(Code_Variable_Add(name), 100000 + base + i);
     }
     for (int i = 0; i < 5000; i += 7) {
-        snprintf(name, sizeof(name), "v%d", i);
+        snprintf(name, sizeof(name), "fwl_v%d_%d", base, i);
         EXPECT_EQ(Code_Variable_FindUser(name), 100000 + base + i);
     }
 }

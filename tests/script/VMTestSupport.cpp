@@ -216,6 +216,9 @@ void VMTest::SetUp()
     // entries, whatever an earlier test left in either table.
     Code_Function_FreeAll();
     VM_Strings_Free();
+    // No script is running: a run an earlier test's error cut short leaves
+    // its argument count behind.
+    g_ArgumentCount = 0;
     Code_Function_Register("mk_i32", MkI32, 1, 0);
     Code_Function_Register("mk_i64", MkI64, 1, 0);
     Code_Function_Register("mk_undef", MkUndef, 0, 0);
