@@ -60,6 +60,12 @@ bool Main_IsEnding()
     return s_Ending;
 }
 
+void Main_ClearEndingForTest()
+{
+    s_Ending = false;
+    g_ExitCode = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Messages
 

@@ -31,6 +31,9 @@ extern char* g_PlayerRunSaveFolder;
 // When the process is already ending, the first request's code stays.
 void Main_EndProcess(int exitCode);
 bool Main_IsEnding();
+// Test seam: the process is not ending and its exit code is 0 again, as at
+// its start (tests that load many games in one process).
+void Main_ClearEndingForTest();
 // The code Main_Entry returns.
 extern int g_ExitCode;
 

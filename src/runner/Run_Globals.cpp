@@ -3,6 +3,7 @@
 #include "runner/Run_Globals.h"
 
 #include "base/GamePaths.h"
+#include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/TextSlot.h"
 #include "graphics/Graphics_Surface.h"
@@ -80,8 +81,11 @@ void Run_FreeGlobals()
         MemoryManager_Free(g_GameFileName);
         g_GameFileName = nullptr;
     }
-    // The run's teardown forgets the game file and with it its folder.
+    // The run's teardown forgets the game file and with it its folder: the
+    // game a restart loads next (zzg_player_run's, in a folder of its own)
+    // maps its names from its own folder.
     GamePaths_Free();
+    LoadSave_SetWorkingDirectory(nullptr);
     g_GameId = 0;
     for (uint32_t& word : g_Gen8.guid) word = 0;
     ResetApplicationSurface();

@@ -18,7 +18,8 @@ extern int32_t g_TransitionKind;
 // and the application surface's state) their start values; start-up calls it
 // before each run.
 void Run_InitGlobals();
-// Frees the captions and forgets the game file, its folder and its id.
+// Frees the captions and forgets the game file, its folder (the working
+// directory of the file mappings too) and its id.
 void Run_FreeGlobals();
 // Deletes the instances kept for the next room and empties their list.
 void Run_FreeKeptInstances();

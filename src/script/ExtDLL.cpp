@@ -19,7 +19,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <ffi.h>
 
@@ -72,6 +74,32 @@ bool ChangedSinceStart(const struct stat& st)
            (c.tv_sec == g_ShippedBefore.tv_sec && c.tv_nsec > g_ShippedBefore.tv_nsec);
 }
 
+// Whether the loaded library is mapped from the file `st` describes: the
+// mapping that holds its dynamic section is backed by the same device and
+// inode.
+bool MappedFrom(void* module, const struct stat& st)
+{
+    struct link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
+    const uintptr_t at = (uintptr_t)map->l_ld;
+    FILE* maps = fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return false;
+    bool same = false;
+    char line[4352];
+    while (fgets(line, sizeof line, maps)) {
+        unsigned long low, high, offset, inode;
+        unsigned devMajor, devMinor;
+        char perms[8];
+        if (sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &low, &high, perms, &offset, &devMajor, &devMinor, &inode) != 7)
+            continue;
+        if (at < low || at >= high) continue;
+        same = inode == (unsigned long)st.st_ino && devMajor == major(st.st_dev) && devMinor == minor(st.st_dev);
+        break;
+    }
+    fclose(maps);
+    return same;
+}
+
 // Loads the library at `file` when it is a plain file the game shipped with.
 // The checks are made on the open file, and the library is loaded from that
 // same open file, so that nothing can be put in its place between the two.
@@ -93,14 +121,32 @@ void* OpenShippedLibrary(const std::string& file)
         close(fd);
         return nullptr;
     }
-    char self[64];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    void* module = dlopen(self, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* why = dlerror();
-        g_OutputConsole->Output("dlopen failed: %s\n", why ? why : file.c_str());
+    // The loader knows a library by the name it was opened under: a library
+    // opened earlier through "/proc/self/fd/N" that stayed loaded (one the
+    // process uses anyway, or one that cannot be unloaded) keeps that name,
+    // and would be handed back for this file when it got the same number.
+    // Such an answer is let go and the file tried under a higher number.
+    std::vector<int> descriptors{fd};
+    void* module = nullptr;
+    for (int tries = 0; tries < 16; ++tries) {
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", descriptors.back());
+        module = dlopen(self, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* why = dlerror();
+            g_OutputConsole->Output("dlopen failed: %s\n", why ? why : file.c_str());
+            break;
+        }
+        if (MappedFrom(module, st)) break;
+        dlclose(module);
+        module = nullptr;
+        int next = fcntl(descriptors.back(), F_DUPFD_CLOEXEC, descriptors.back() + 1);
+        if (next < 0) break;
+        descriptors.push_back(next);
     }
-    close(fd);
+    if (module == nullptr && descriptors.size() > 1)
+        g_OutputConsole->Output("dlopen failed: %s: another library answers for it\n", file.c_str());
+    for (int d : descriptors) close(d);
     return module;
 }
 std::thread::id g_MainThread = std::this_thread::get_id();
@@ -257,9 +303,15 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
             break;
         }
     }
+    // A library opened here for a definition that is refused is closed
+    // again: no entry owns it, and a library left loaded under its
+    // "/proc/self/fd/N" name would be handed back for the next library
+    // opened through the same descriptor number.
+    bool opened = false;
     if (module == nullptr) {
         module = OpenShippedLibrary(file);
         if (module == nullptr) return -1;
+        opened = true;
     }
 
     int32_t decorated = 0;
@@ -272,7 +324,10 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
         procedure = dlsym(module, decoratedName);
         decorated = 1;
     }
-    if (procedure == nullptr) return -1;
+    if (procedure == nullptr) {
+        if (opened) dlclose(module);
+        return -1;
+    }
 
     SDLLEntry* e = new SDLLEntry{};
     e->path = MemStrDup(file.c_str());
@@ -290,6 +345,7 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
     if (ffi_prep_cif(&e->cif, FFI_DEFAULT_ABI, (unsigned)argc, resultIsString ? &ffi_type_pointer : &ffi_type_double,
                      e->argTypes) != FFI_OK) {
         FreeEntry(e);
+        if (opened) dlclose(module);
         return -1;
     }
     g_DLLEntries.push_back(e);

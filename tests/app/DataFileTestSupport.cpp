@@ -1,6 +1,8 @@
 #include "DataFileTestSupport.h"
 
 #include "app/App_Startup.h"
+#include "runner/Run_Control.h"
+#include "runner/Run_Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,14 @@ std::string g_LastFailure;
 void CatchFailures()
 {
     // Each test starts with the plain runner's empty record and no failure,
-    // whatever the test before it left.
+    // whatever the test before it left: a refused file leaves the loader
+    // failed and the process ending, as it should; the game data and the
+    // run's game file and folder are freed as between two runs, and the
+    // process is a plain launch (a refused file ends it).
+    Runner_FreeGameData();
+    Run_FreeGlobals();
+    Main_ClearEndingForTest();
+    g_LaunchedWithReturn = 0;
     g_TestLink = {};
     g_LastFailure.clear();
     g_GameLinkFill = FillTestLink;

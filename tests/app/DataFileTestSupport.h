@@ -49,6 +49,9 @@ extern SGameLinkRecord g_TestLink;
 
 // The message of the first failed check, when one was reported.
 extern std::string g_LastFailure;
+// Starts a test from a fresh loader and process state (the game data, the
+// run's game file and folder freed, the process a plain launch that is not
+// ending) and catches the loader's failure reports.
 void CatchFailures();
 
 // Builds the game; the test fails when the writer refuses it.

@@ -7,9 +7,11 @@
 #include "audio/Audio_Main.h"
 #include "base/GamePaths.h"
 #include "base/IniFile.h"
+#include "base/LoadSave.h"
 #include "graphics/Graphics_Overlay.h"
 #include "runner/GameSettings.h"
 #include "runner/Run_Control.h"
+#include "runner/Run_Globals.h"
 #include "runner/Option_Main.h"
 #include "runner/Runner_Gen8.h"
 #include "script/Code_Function.h"
@@ -75,9 +77,7 @@ class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A refused file leaves the loader failed (start-up is ending), as it
-        // should; each case starts from a fresh loader, whatever ran before.
-        Runner_FreeGameData();
+        // Each case starts from a fresh loader, whatever ran before.
         CatchFailures();
         RegisterTestFunctions();
     }
@@ -695,6 +695,29 @@ TEST_F(DataFileTest, DebugFileBesideTheGameIsRead)
     EXPECT_TRUE(console.Has("Process Chunk: DBGI   8\n"));
     ASSERT_EQ(g_DataFile.debugSourceCount, 1);
     EXPECT_STREQ(g_DataFile.debugSources[0], "x = 1;");
+}
+
+// A run's teardown forgets its game's folder: the game a restart loads next
+// from another folder (zzg_player_run's) finds itself and the files beside
+// it there, not in the first game's folder.
+TEST_F(DataFileTest, AGameLoadedAfterTheRunsTeardownUsesItsOwnFolder)
+{
+    GameFolder first, second;
+    const std::string one = first.Put("game.win", Build(fwpack::Game{}));
+    g_GameFileName = MemStrDup(one.c_str());
+    RunnerLoadGame();
+    ASSERT_STREQ(LoadSave_GetWorkingDirectory(), (first.dir + "/").c_str());
+    // The run ends as Main_FreeAll and the restart loop end it.
+    Runner_FreeGameData();
+    Run_FreeGlobals();
+    const std::string two = second.Put("game.win", Build(fwpack::Game{}));
+    second.Put("game.zzdebug", DebugFile(false, false));
+    console.text.clear();
+    g_GameFileName = MemStrDup(two.c_str());
+    RunnerLoadGame();
+    EXPECT_STREQ(LoadSave_GetWorkingDirectory(), (second.dir + "/").c_str());
+    EXPECT_TRUE(console.Has("Loaded File " + two + "(")) << console.text;
+    EXPECT_TRUE(console.Has("Process Chunk: DBGI   8\n")) << console.text;
 }
 
 // ---- malformed files ---------------------------------------------------------------------------

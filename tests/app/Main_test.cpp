@@ -1,6 +1,7 @@
 #include "app/App_Main.h"
 
 #include "base/BaseHost.h"
+#include "base/Console.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
@@ -29,6 +30,10 @@ std::string Text(const char* text)
 
 TEST(MainPrepareRestart, BuildsTheNextCommandLine)
 {
+    // The refusals are logged on the debug console, which echoes them to
+    // standard output unless the run is headless (as an earlier test may
+    // have left it).
+    g_Headless = false;
     struct Case {
         const char* name;
         const char* playerRun;

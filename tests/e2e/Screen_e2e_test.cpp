@@ -563,15 +563,16 @@ TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
 }
 
 // A dark room of the given size holding the object, whose step moves on to a
-// room that saves the screen the overlay was drawn on and ends the game.
-Drawn RunOverlayRoom(GameBuilder& b, int object, int width, int height)
+// room that saves the screen the overlay was drawn on and ends the game
+// (after running the given code first).
+Drawn RunOverlayRoom(GameBuilder& b, int object, int width, int height, const std::string& afterCode = "")
 {
     const int room = b.Room("room_fwl_overlay", std::nullopt);
     b.game.rooms[(size_t)room].width = width;
     b.game.rooms[(size_t)room].height = height;
     b.game.rooms[(size_t)room].colour = 0;
     b.Place(room, object);
-    b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+    b.Room("room_fwl_after", afterCode + "screen_save(\"shot.png\"); game_end();");
     return RunAndReadShot(b);
 }
 
@@ -605,10 +606,19 @@ TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
 
 // The audio channel view is the game's page of the overlay: with a looping
 // sound playing and audio_debug on, each playing voice gets a line from
-// y 100 with a white 100-pixel block per queued buffer.
+// y 100 with a white 100-pixel block per queued buffer, and a blue one-pixel
+// marker cut into the first at the share of the buffer played. The sound
+// plays on in real time while the frame is drawn, so the marker's place
+// depends on how long the frame took: the game prints the voice's position
+// in samples just before the frame is drawn and just after, and the marker
+// lies between the two.
 TEST(ScreenE2E, TheAudioDebugViewDrawsAPlayingVoicesBuffer)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
+    constexpr int kRate = 11025;
+    constexpr double kSeconds = 2.0;
+    constexpr long kFrames = (long)(kRate * kSeconds);
+    constexpr int kLineTop = 100, kLineHeight = 14, kBlock = 100;
     GameBuilder b;
     b.game.general->width = 640;
     b.game.general->height = 160;
@@ -617,25 +627,51 @@ TEST(ScreenE2E, TheAudioDebugViewDrawsAPlayingVoicesBuffer)
     snd.audio = 0;
     b.game.sounds.push_back(snd);
     fwpack::AudioEntry tone;
-    tone.bytes = fwpack::MakeToneWav(11025, 2.0, 440.0, 0.3);
+    tone.bytes = fwpack::MakeToneWav(kRate, kSeconds, 440.0, 0.3);
     b.game.audio.push_back(tone);
     b.game.options->flags |= 0x4; // the new audio engine
     const int a = b.Object("obj_fwl_audio_view");
-    b.On(a, EV_CREATE, 0, "steps = 0; audio_play_sound(snd_fwl_tone, 0, true); audio_debug(true);");
-    b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
-    Drawn d = RunOverlayRoom(b, a, 640, 160);
+    b.On(a, EV_CREATE, 0,
+         "steps = 0; global.fwl_voice = audio_play_sound(snd_fwl_tone, 0, true); audio_debug(true);");
+    b.On(a, EV_STEP, STEP_NORMAL,
+         "steps += 1; if (steps == 3) { show_debug_message(\"before \" + "
+         "string(floor(audio_sound_get_track_position(global.fwl_voice) * 11025))); room_goto(room_fwl_after); }");
+    Drawn d = RunOverlayRoom(b, a, 640, 160,
+                             "show_debug_message(\"after \" + "
+                             "string(ceil(audio_sound_get_track_position(global.fwl_voice) * 11025))); ");
     ASSERT_TRUE(d.run.finished) << d.run.log;
     ASSERT_EQ(d.shot.width, 640) << d.run.log;
-    // The longest white run of the line's rows: the buffer's block (its
-    // number and the play marker cut into it), which no text of the line
-    // comes near.
-    int longest = 0;
-    for (int y = 100; y < 114; ++y)
-        for (int x = 0, run = 0; x < 640; ++x) {
-            run = d.shot.At(x, y) == 0xFFFFFF ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-    EXPECT_GE(longest, 60) << d.run.log;
+    const long before = Printed(d.run.output, "before"), after = Printed(d.run.output, "after");
+    ASSERT_GE(before, 0) << d.run.output;
+    ASSERT_GE(after, 0) << d.run.output;
+
+    // The marker: the one column blue through the whole line.
+    std::vector<int> markers;
+    for (int x = 0; x < 640; ++x) {
+        bool blue = true;
+        for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) blue = blue && d.shot.At(x, y) == 0x0000FF;
+        if (blue) markers.push_back(x);
+    }
+    ASSERT_EQ(markers.size(), 1u) << d.run.log;
+    const int marker = markers[0];
+    // The block: the widest span of white (and the marker) through the
+    // marker in a row of the line; the sound is one buffer, so one block.
+    int left = marker, widest = 0;
+    for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
+        auto inBlock = [&](int x) { return x == marker || d.shot.At(x, y) == 0xFFFFFF; };
+        int l = marker, r = marker;
+        while (l > 0 && inBlock(l - 1)) --l;
+        while (r < 639 && inBlock(r + 1)) ++r;
+        if (r - l + 1 > widest) widest = r - l + 1, left = l;
+    }
+    EXPECT_EQ(widest, kBlock) << d.run.log;
+    // The marker's column in the block: the share of the sound played when
+    // the view read the voice, between the two printed positions (a loop
+    // may have wrapped between them), give or take the pixel it rounds to.
+    const int at = marker - left;
+    const int from = (int)(before * kBlock / kFrames) - 1, to = (int)((after * kBlock + kFrames - 1) / kFrames) + 1;
+    if (before <= after) EXPECT_TRUE(at >= from && at <= to) << at << " not in " << from << ".." << to;
+    else EXPECT_TRUE(at >= from || at <= to) << at << " not in " << from << "..wrap.." << to;
     // Above the line the room stays dark.
     for (int x = 0; x < 640; x += 7) EXPECT_EQ(d.shot.At(x, 60), 0x000000u) << x;
 }

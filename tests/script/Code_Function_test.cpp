@@ -21,6 +21,8 @@ class FunctionTableTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The table under test starts empty, whatever an earlier test left.
+        Code_Function_FreeAll();
         Code_Function_Register("draw_text", HandlerA, 3, 0);
         Code_Function_Register("script_execute", HandlerA, -1, 0);
         Code_Function_Register("Draw_Text", HandlerB, 3, 0);
@@ -94,6 +96,7 @@ TEST_F(FunctionTableTest, ArgCountByIdRange)
 
 TEST(FunctionTable, TableGrowsBy500AndKeepsIndexes)
 {
+    Code_Function_FreeAll(); // the table under test starts empty
     char name[32];
     for (int i = 0; i < 501; i++) {
         snprintf(name, sizeof(name), "fn_%d", i);
@@ -118,6 +121,7 @@ TEST(FunctionTable, TableGrowsBy500AndKeepsIndexes)
 
 TEST(FunctionTable, LongNamesAreCutTo63Bytes)
 {
+    Code_Function_FreeAll(); // the table under test starts empty
     std::string longName(80, 'a');
     Code_Function_Register(longName.c_str(), HandlerA, 0, 0);
     EXPECT_EQ(std::strlen(g_BuiltinFunctions.records[0].name), 63u);

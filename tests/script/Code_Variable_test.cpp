@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         s_Calls = 0;
+        Variable_FreeAll(); // the built-in table under test starts empty
         Variable_RegisterBuiltIn("x", GetX, SetX);
         Variable_RegisterBuiltIn("fps", GetX, nullptr);
         Variable_RegisterBuiltIn("x", GetX, nullptr); // a second record of the name
@@ -50,29 +51,37 @@ TEST_F(VariableTest, BuiltInRecordsAndNames)
 
 TEST_F(VariableTest, IdsPreferBuiltInsAndNumberUserNamesInOrder)
 {
+    // User names last as long as the process: this test's names carry the
+    // count of names so far, so they are new whatever ran before.
+    const std::string tag = std::to_string(g_UserVariableCount);
+    const std::string mine = "fwl_my_var" + tag, builtIn = "fwl_built_in" + tag;
+    Variable_RegisterBuiltIn(builtIn.c_str(), GetX, nullptr);
+    const int32_t builtInSlot = Variable_FindBuiltIn(builtIn.c_str());
+    EXPECT_EQ(builtInSlot, 3);
     EXPECT_EQ(Code_Variable_Id("x"), 0);
     int32_t before = g_UserVariableCount;
-    int32_t slot = Code_Variable_Id("my_var");
+    int32_t slot = Code_Variable_Id(mine.c_str());
     EXPECT_EQ(slot, 100000 + before);
-    EXPECT_EQ(Code_Variable_Id("my_var"), slot);
-    EXPECT_EQ(Code_Variable_FindUser("my_var"), slot);
-    EXPECT_EQ(Code_Variable_FindUser("My_var"), -1);
-    EXPECT_EQ(Code_Variable_Add("x"), 100000 + before + 1); // user names may repeat a built-in's
-    EXPECT_EQ(Code_Variable_Id("x"), 0);                    // but never shadow it
-    EXPECT_STREQ(Code_Variable_Name(slot), "my_var");
+    EXPECT_EQ(Code_Variable_Id(mine.c_str()), slot);
+    EXPECT_EQ(Code_Variable_FindUser(mine.c_str()), slot);
+    EXPECT_EQ(Code_Variable_FindUser(("Fwl_my_var" + tag).c_str()), -1);
+    EXPECT_EQ(Code_Variable_Add(builtIn.c_str()), 100000 + before + 1); // user names may repeat a built-in's
+    EXPECT_EQ(Code_Variable_Id(builtIn.c_str()), builtInSlot);         // but never shadow it
+    EXPECT_STREQ(Code_Variable_Name(slot), mine.c_str());
     EXPECT_STREQ(Code_Variable_Name(100000 + g_UserVariableCount), "<unknown variable>");
 }
 
 TEST_F(VariableTest, ThousandsOfUserNamesKeepTheirSlots)
 {
-    char name[32];
+    // Names new to the process, whatever ran before (see above).
+    char name[48];
     int32_t base = g_UserVariableCount;
     for (int i = 0; i < 5000; i++) {
-        snprintf(name, sizeof(name), "v%d", i);
+        snprintf(name, sizeof(name), "fwl_v%d_%d", base, i);
         EXPECT_EQ(Code_Variable_Add(name), 100000 + base + i);
     }
     for (int i = 0; i < 5000; i += 7) {
-        snprintf(name, sizeof(name), "v%d", i);
+        snprintf(name, sizeof(name), "fwl_v%d_%d", base, i);
         EXPECT_EQ(Code_Variable_FindUser(name), 100000 + base + i);
     }
 }

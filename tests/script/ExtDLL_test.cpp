@@ -40,6 +40,9 @@ protected:
     void SetUp() override
     {
         g_Headless = true;
+        // An error an earlier test ended its run with would silence the
+        // argument checks' reports.
+        Code_Error_ResetState();
         m_SavedOut = g_OutputConsole;
         m_SavedDebug = g_DebugConsole;
         g_OutputConsole = &m_Log;
@@ -195,7 +198,7 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     ASSERT_NE(dladdr((void*)&atof, &info), 0);
     std::string libc = info.dli_fname;
     std::string folder = testing::TempDir() + "extgame_" + std::to_string(getpid()) + "/";
-    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
     ASSERT_EQ(symlink(libm.c_str(), (folder + "libm.so").c_str()), 0);
     ASSERT_EQ(symlink(libc.c_str(), (folder + "libc.so").c_str()), 0);
     ExtDLL_SetLibraryFolder(folder.c_str());
@@ -204,9 +207,9 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     int32_t p = Define("pow", {R, R}, false, "libm.dll");
     int32_t f = Define("atof", {S}, false, "libc.dll");
     int32_t g = Define("getenv", {S}, true, "libc.dll");
-    ASSERT_GE(p, 0);
-    ASSERT_GE(f, 0);
-    ASSERT_GE(g, 0);
+    ASSERT_GE(p, 0) << m_Log.text;
+    ASSERT_GE(f, 0) << m_Log.text;
+    ASSERT_GE(g, 0) << m_Log.text;
     EXPECT_EQ(Call(p, {Val(2.0), Val(10.0)}).v.val, 1024.0);
     EXPECT_EQ(Call(p, {Val(2.0), Val(0.5)}).v.val, std::sqrt(2.0));
     EXPECT_EQ(Call(f, {Val("2.5e3")}).v.val, 2500.0);
@@ -215,6 +218,16 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     Val unset = Call(g, {Val("FW_EXT_TEST_UNSET_NAME")});
     EXPECT_EQ(unset.v.kind, (uint32_t)VALUE_STRING);
     EXPECT_EQ(unset.v.str, nullptr);
+
+    // Freed, libm and libc stay loaded (the process uses them) under the
+    // descriptor names they were opened through; the next library opened
+    // through the same numbers is still itself.
+    ExtDLL_FreeAll();
+    ExtDLL_SetLibraryFolder(FW_FIXTURE_DIR);
+    int32_t add2 = Define("add2", {R, R}, false);
+    ASSERT_GE(add2, 0) << m_Log.text;
+    EXPECT_EQ(Call(add2, {Val(1.0), Val(2.0)}).v.val, 3.0);
+    system(("rm -rf " + folder).c_str());
 }
 
 TEST_F(ExtDLLTest, PythonCtypesAgreesOnTheSameFixture)

@@ -4,9 +4,11 @@
 #include "Assembler.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "script/Code_Variable.h"
 #include "script/VMBuffer.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -63,15 +65,22 @@ TEST_F(VMBufferTest, ListingOfCallsBranchesAndOperands)
     ASSERT_NE(code, nullptr) << error;
     TText out;
     VM_Disassemble(code, &out);
+    // User names keep their slots as long as the process: x's slot is the
+    // one its name got, in the operand's low 24 bits (low byte first).
+    const int32_t x = Code_Variable_FindUser("x");
+    ASSERT_GE(x, 100000);
+    char pop[80];
+    std::snprintf(pop, sizeof pop, "0000001c : ffff5541%02x%02x%02xa0         pop.v.v   $x$\n", x & 0xFF,
+                  (x >> 8) & 0xFF, (x >> 16) & 0xFF);
     EXPECT_EQ(out.text,
-              "00000000 : 000002da05000000         call.i    mk_arr\n"
-              "00000008 : 000002daa0860100         call.i    100000\n"
-              "00000010 : 000000b7                 b         0x00000010\n"
-              "00000014 : 000006c000000000         push.s    \"hi\"\n"
-              "0000001c : ffff5541a08601a0         pop.v.v   $x$\n"
-              "00000024 : fdff0fc0                 push.e    -3\n"
-              "00000028 : 00002008                 add.d.i   \n"
-              "0000002c : 000004c001000000         push.b    true\n");
+              std::string("00000000 : 000002da05000000         call.i    mk_arr\n"
+                          "00000008 : 000002daa0860100         call.i    100000\n"
+                          "00000010 : 000000b7                 b         0x00000010\n"
+                          "00000014 : 000006c000000000         push.s    \"hi\"\n") +
+                  pop +
+                  "00000024 : fdff0fc0                 push.e    -3\n"
+                  "00000028 : 00002008                 add.d.i   \n"
+                  "0000002c : 000004c001000000         push.b    true\n");
     delete code;
     EXPECT_STREQ(VM_OpcodeName(0x00), "unknown");
     EXPECT_STREQ(VM_OpcodeName(0xFF), "break");

@@ -13,6 +13,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Error.h"
+#include "script/VM_Strings.h"
 #include "script/VM_Verify.h"
 
 #include <cstdarg>
@@ -211,20 +212,25 @@ void VMTest::SetUp()
     s_Capture = new TCapture();
     s_SavedOutput = g_OutputConsole;
     g_OutputConsole = s_Capture;
-    if (g_BuiltinFunctions.count == 0) {
-        Code_Function_Register("mk_i32", MkI32, 1, 0);
-        Code_Function_Register("mk_i64", MkI64, 1, 0);
-        Code_Function_Register("mk_undef", MkUndef, 0, 0);
-        Code_Function_Register("mk_ptr", MkPtr, 0, 0);
-        Code_Function_Register("mk_nullstr", MkNullStr, 0, 0);
-        Code_Function_Register("mk_arr", MkArr, 0, 0);
-        Code_Function_Register("visit", Visit, 0, 0);
-        Code_Function_Register("other_id", OtherId, 0, 0);
-        Code_Function_Register("self_id", SelfId, 0, 0);
-        Code_Function_Register("arg_count", ArgCount, 0, 0);
-        Code_Function_Register("arg", Argument, 1, 0);
-        Code_Function_Register("sum", Sum, -1, 0);
-    }
+    // The test functions get the first ids and string constants the first
+    // entries, whatever an earlier test left in either table.
+    Code_Function_FreeAll();
+    VM_Strings_Free();
+    // No script is running: a run an earlier test's error cut short leaves
+    // its argument count behind.
+    g_ArgumentCount = 0;
+    Code_Function_Register("mk_i32", MkI32, 1, 0);
+    Code_Function_Register("mk_i64", MkI64, 1, 0);
+    Code_Function_Register("mk_undef", MkUndef, 0, 0);
+    Code_Function_Register("mk_ptr", MkPtr, 0, 0);
+    Code_Function_Register("mk_nullstr", MkNullStr, 0, 0);
+    Code_Function_Register("mk_arr", MkArr, 0, 0);
+    Code_Function_Register("visit", Visit, 0, 0);
+    Code_Function_Register("other_id", OtherId, 0, 0);
+    Code_Function_Register("self_id", SelfId, 0, 0);
+    Code_Function_Register("arg_count", ArgCount, 0, 0);
+    Code_Function_Register("arg", Argument, 1, 0);
+    Code_Function_Register("sum", Sum, -1, 0);
     VM_Init();
     // Errors of the value layer (conversions, indexing) reach the interpreter
     // as they do in the runner.

@@ -187,9 +187,12 @@ TEST(VariableList, LoadWarnsAboutUnknownNamesAndRestoresTheOthers)
     CVariableList list;
     SValue old = SValue_Real(7);
     list.Set(100999, ARRAY_INDEX_NONE, &old); // cleared by the load
-    testing::internal::CaptureStdout();
+    StringConsole console;
+    tagIConsole* saved = g_DebugConsole;
+    g_DebugConsole = &console;
     EXPECT_TRUE(list.Load(&st));
-    std::string log = testing::internal::GetCapturedStdout();
+    g_DebugConsole = saved;
+    const std::string& log = console.text;
     EXPECT_NE(log.find("WARNING: Load game failed to find variable \"vanished\"\n"), std::string::npos);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Find(known)->value.val, 2.0);
