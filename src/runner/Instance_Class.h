@@ -163,6 +163,13 @@ extern bool g_DeletedPending;
 // drawing need not walk them.
 extern int32_t g_InstancesWithSprite;
 
+// Set by every write that may set an instance moving: its speeds (through
+// direction and speed too), friction, gravity, a path started, a record
+// copied or read. The motion walk clears it; while it stays clear and the
+// active list is as it was when the walk last found nothing to move, no
+// instance has anything to move and the walk is skipped.
+extern bool g_MotionWritten;
+
 inline void Instance_MarkDeleted(CInstance* instance)
 {
     instance->m_Deleted = 1;
