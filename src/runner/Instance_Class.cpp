@@ -26,6 +26,7 @@ CInstance** g_DeferredObjectChanges = nullptr;
 int32_t g_DeferredObjectCount = 0;
 bool g_DeletedPending = false;
 int32_t g_InstancesWithSprite = 0;
+bool g_MotionWritten = false;
 
 namespace {
 int32_t s_DeferredDepthCapacity = 0;
@@ -289,6 +290,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     if (m_Deleted) g_DeletedPending = true;
     m_Deactivated = s->m_Deactivated;
     path_index = s->path_index;
+    g_MotionWritten = true;
     path_position = s->path_position;
     path_positionprevious = s->path_positionprevious;
     path_speed = s->path_speed;
@@ -450,6 +452,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     m_Deleted = r.Flag() ? 1 : 0;
     if (m_Deleted) g_DeletedPending = true; // swept like any instance marked deleted
     path_index = r.S32();
+    g_MotionWritten = true;
     for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.F32();
     path_endaction = r.S32();
     m_PathXStart = r.F32();

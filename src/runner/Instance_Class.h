@@ -56,20 +56,20 @@ public:
     bool SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 
-    // The fields the frame's walks read come first: the step passes and the
-    // motion walk read only the first 64 bytes (list link, pass stamp,
-    // object, position, speeds, friction, gravity, path, sprite, depth,
-    // flags), the animation and drawing walks the next 64 as well. A frame
-    // over a large room waits for each record it reaches, so the fewer lines
-    // a walk touches the better.
+    // The fields the frame's walks read come first: the step passes read
+    // only the first 64 bytes (list link, pass stamp, variables, object,
+    // position, speeds, path, sprite, depth, flags), the motion walk those
+    // and, for an instance without speed, friction and gravity; the
+    // animation and drawing walks the next 64 as well. A frame over a large
+    // room waits for each record it reaches, so the fewer lines a walk
+    // touches the better.
     // Links in the room's active or deactivated list.
     CInstance* m_pNext = nullptr;
     uint64_t m_EventStamp = 0;
+    CVariableList* m_pVariables = nullptr;
     int32_t object_index = 0;
     float x = 0, y = 0;
     float hspeed = 0, vspeed = 0;
-    float friction = 0;
-    float gravity = 0;
     int32_t path_index = -1;
     int32_t sprite_index = -1;
     float depth = 0;
@@ -83,7 +83,8 @@ public:
     uint8_t m_CarriedOver = 0;
     // (64 bytes)
     CObjectFW* m_pObject = nullptr;
-    CVariableList* m_pVariables = nullptr;
+    float friction = 0;
+    float gravity = 0;
     CInstance* m_pPrev = nullptr;
     float image_index = 0;
     float image_speed = 1;
@@ -162,6 +163,13 @@ extern bool g_DeletedPending;
 // while there are none, instances without a draw event draw nothing, and
 // drawing need not walk them.
 extern int32_t g_InstancesWithSprite;
+
+// Set by every write that may set an instance moving: its speeds (through
+// direction and speed too), friction, gravity, a path started, a record
+// copied or read. The motion walk clears it; while it stays clear and the
+// active list is as it was when the walk last found nothing to move, no
+// instance has anything to move and the walk is skipped.
+extern bool g_MotionWritten;
 
 inline void Instance_MarkDeleted(CInstance* instance)
 {

@@ -82,6 +82,7 @@ void Instance_ComputeHVSpeed(CInstance* inst)
     inst->hspeed = Snap((double)inst->speed * std::cos(r));
     inst->vspeed = Snap(-(double)inst->speed * std::sin(r));
     inst->m_BBoxDirty = 1;
+    g_MotionWritten = true;
 }
 
 void Instance_ComputeDirectionAndSpeed(CInstance* inst)
@@ -100,6 +101,7 @@ void Instance_ComputeDirectionAndSpeed(CInstance* inst)
     inst->direction = (float)std::fmod((double)Snap(direction), 360.0);
     inst->speed = Snap(std::sqrt((double)inst->hspeed * inst->hspeed + (double)inst->vspeed * inst->vspeed));
     inst->m_BBoxDirty = 1;
+    g_MotionWritten = true;
 }
 
 void Instance_SetDirection(CInstance* inst, float degrees)
@@ -162,6 +164,7 @@ void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale,
 {
     inst->path_index = path;
     if (path < 0) return;
+    g_MotionWritten = true;
     CPath* p = Path_Get(path);
     if (p == nullptr || !(p->GetLength() > 0)) {
         inst->path_index = -1;

@@ -26,6 +26,18 @@ inline void Instance_SetPosition(CInstance* inst, float x, float y)
     inst->y = y;
     inst->m_BBoxDirty = 1;
 }
+// Friction and gravity, written through here so that the motion walk knows
+// something may move.
+inline void Instance_SetFriction(CInstance* inst, float value)
+{
+    inst->friction = value;
+    g_MotionWritten = true;
+}
+inline void Instance_SetGravity(CInstance* inst, float value)
+{
+    inst->gravity = value;
+    g_MotionWritten = true;
+}
 void Instance_AddMotion(CInstance* inst, float direction, float length);
 void Instance_ApplyFrictionAndGravity(CInstance* inst);
 // Starts following a path (a negative index stops following one); a missing

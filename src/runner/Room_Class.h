@@ -111,6 +111,9 @@ struct SInstanceList {
 
     // Counts every insertion and removal.
     uint64_t m_Version = 0;
+    // The version at which the motion walk last found no instance of the
+    // list with anything to move (none yet: UINT64_MAX); see Run_Motion.
+    uint64_t m_StillVersion = UINT64_MAX;
     // The instances in list order as the list stands now (rebuilt here when
     // the list changed since the last call; valid until the next change).
     CInstance* const* InOrder();

@@ -194,9 +194,17 @@ bool Run_Motion(bool anyOnPath)
         return true;
     }
     uint64_t stamp = g_EventStamp++;
-    CInstanceReadAhead ahead(room->m_Active, false);
+    SInstanceList& active = room->m_Active;
+    // Nothing that could set an instance moving was written since a walk
+    // found every instance still, and the list is as it was then: a large
+    // room whose instances move by their own code is not walked at all.
+    if (!g_MotionWritten && active.m_Version == active.m_StillVersion) return false;
+    g_MotionWritten = false;
+    const uint64_t version = active.m_Version;
+    bool moved = false;
+    CInstanceReadAhead ahead(active, false);
     CInstance* next = nullptr;
-    for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
+    for (CInstance* inst = active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;
         ahead.Pass();
         // Without speed, friction, gravity or path the three steps below
@@ -205,10 +213,14 @@ bool Run_Motion(bool anyOnPath)
         if (inst->hspeed == 0 && inst->vspeed == 0 && inst->friction == 0 && inst->gravity == 0 &&
             inst->path_index < 0)
             continue;
+        moved = true;
         Instance_ApplyFrictionAndGravity(inst);
         if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, 8);
         Instance_SetPosition(inst, (float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
     }
+    // Still only when no instance moved and nothing was written or joined
+    // the list behind the walk (an end-of-path event may do either).
+    active.m_StillVersion = (!moved && !g_MotionWritten && active.m_Version == version) ? version : UINT64_MAX;
     return false;
 }
 

@@ -327,4 +327,83 @@ class Timelines : public ::testing::TestWithParam<GameCase> {};
 TEST_P(Timelines, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Frame, Timelines, ::testing::ValuesIn(kTimelines), CaseName);
 
+// Motion: an instance that stands still for steps and then starts moving
+// (by its own step, by motion_set, by gravity another instance gives it, by
+// a path, by being activated again) moves in the very step it starts, and
+// one that stops stays where it stopped. Each row prints positions in the
+// end step, after the motion of that step.
+const GameCase kMotion[] = {
+    {"StartsAndStopsByItsOwnStep",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         b.On(a, EV_CREATE, 0, "t = 0;");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(
+             t += 1;
+             if (t == 2) hspeed = 3;
+             if (t == 3) hspeed = 0;
+             if (t == 4) motion_set(0, 2);
+             if (t == 5) speed = 0;
+             if (t == 7) { speed = 4; friction = 1; })");
+         b.On(a, EV_STEP, STEP_END, R"(show_debug_message(string(t) + " " + string(x)); if (t == 11) room = rm_end;)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a, 100, 100);
+     },
+     // Friction takes 1 off the speed before each move: 3, 2, 1, then 0.
+     {"1 100", "2 103", "3 103", "4 105", "5 105", "6 105", "7 108", "8 110", "9 111", "10 111", "11 111", "done"}},
+    {"GravityGivenByAnotherInstanceAndAPath",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int ball = b.Object("obj_ball");
+         b.On(a, EV_CREATE, 0, R"(
+             t = 0;
+             p = path_add();
+             path_add_point(p, 0, 0, 100);
+             path_add_point(p, 30, 0, 100);
+             path_set_closed(p, false);)");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(
+             t += 1;
+             if (t == 2) with (obj_ball) gravity = 1;
+             if (t == 4) with (obj_ball) { gravity = 0; vspeed = 0; }
+             if (t == 6) path_start(p, 10, 0, 0);)");
+         b.On(a, EV_OTHER, 8, R"(show_debug_message("path end " + string(x));)");
+         b.On(a, EV_STEP, STEP_END, R"(
+             show_debug_message(string(t) + " " + string(x) + " " + string(obj_ball.y));
+             if (t == 10) room = rm_end;)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a, 100, 100);
+         b.Place(r, ball, 200, 100);
+     },
+     {"1 100 100", "2 100 101", "3 100 103", "4 100 103", "5 100 103", "6 110 103", "7 120 103", "path end 130",
+      "8 130 103", "9 130 103", "10 130 103", "done"}},
+    {"AMovingInstanceActivatedAgainMovesOn",
+     [](GameBuilder& b) {
+         int ctl = b.Object("obj_ctl");
+         int a = b.Object("obj_a");
+         b.On(ctl, EV_CREATE, 0, "t = 0;");
+         b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+             t += 1;
+             if (t == 2) instance_deactivate_object(obj_a);
+             if (t == 5) instance_activate_object(obj_a);)");
+         b.On(ctl, EV_STEP, STEP_END, R"(
+             var s; s = string(t);
+             with (obj_a) s += " " + string(x);
+             show_debug_message(s);
+             if (t == 7) room = rm_end;)");
+         b.On(a, EV_CREATE, 0, "hspeed = 2;");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, ctl, 0, 0);
+         b.Place(r, a, 100, 100);
+     },
+     // While it is away the room has nothing that moves; back, it moves on
+     // from where it stood.
+     {"1 102", "2", "3", "4", "5 104", "6 106", "7 108", "done"}},
+};
+
+class Motion : public ::testing::TestWithParam<GameCase> {};
+TEST_P(Motion, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Frame, Motion, ::testing::ValuesIn(kMotion), CaseName);
+
 } // namespace

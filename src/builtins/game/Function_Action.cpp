@@ -144,11 +144,11 @@ FW_ACTION(A_SetGravity)
 {
     if (!self) return;
     self->gravity_direction = Arg_FloatOrZero(args, 0) + (Relative() ? self->gravity_direction : 0.0f);
-    self->gravity = Arg_FloatOrZero(args, 1) + (Relative() ? self->gravity : 0.0f);
+    Instance_SetGravity(self, Arg_FloatOrZero(args, 1) + (Relative() ? self->gravity : 0.0f));
 }
 FW_ACTION(A_SetFriction)
 {
-    if (self) self->friction = Arg_FloatOrZero(args, 0) + (Relative() ? self->friction : 0.0f);
+    if (self) Instance_SetFriction(self, Arg_FloatOrZero(args, 0) + (Relative() ? self->friction : 0.0f));
 }
 FW_ACTION(A_MovePoint)
 {
