@@ -41,7 +41,7 @@ const std::string& BigFile()
     static std::string path;
     if (!path.empty()) return path;
     fwpack::Game g;
-    g.general->roomOrder = {0};
+    // No room: the loader checks that every entry of the room order names one.
     for (int i = 0; i < kStrings; ++i) g.strings.push_back("string constant number " + std::to_string(i));
     g.variables.resize(kVariables);
     g.functions.resize(kFunctions);
