@@ -84,7 +84,7 @@ void BM_DestroyAllInOneStep(benchmark::State& state)
         auto* room = new CRoom();
         Run_SetCurrentRoom(room);
         for (int32_t k = 0; k < n; k++) room->AddInstance(0, 0, (int32_t)(Next(seed) % 10));
-        for (CInstance* i = room->m_Active.m_pFirst; i; i = i->m_pNext) i->m_Deleted = 1;
+        for (CInstance* i = room->m_Active.m_pFirst; i; i = i->m_pNext) Instance_MarkDeleted(i);
         state.ResumeTiming();
         room->SweepDeleted();
         state.PauseTiming();
