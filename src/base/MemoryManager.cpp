@@ -26,8 +26,9 @@ namespace {
 // much again as the manager's own work. A class holds payloads up to
 // 16 k - 8 bytes in an allocation of 16 k + 8 bytes, which the heap rounds to
 // the same chunk as the caller's size plus the header, so nothing is wasted
-// and a block grows in place up to its class's capacity. A thread gives its
-// cached blocks back to the heap when it ends.
+// and a block grows in place up to its class's capacity (or the room it took
+// when a grow last moved it). A thread gives its cached blocks back to the
+// heap when it ends.
 //
 // Under AddressSanitizer every block goes to the heap and back at its exact
 // size, so that its quarantine and bounds see each block as the caller does.
@@ -260,6 +261,31 @@ inline void WriteHeader(void* raw, int32_t size)
     h->spare = 0;
 }
 
+// Zero-fills a block's bytes, kept apart from its callers on purpose (no
+// inlining, no sizes carried over from them): where the compiler
+// knows a clear is at most a few kilobytes it writes a string-store
+// instruction in its place, which on many processors takes several times as
+// long as the library's vector loop for blocks of this size.
+__attribute__((noipa)) void ClearBytes(void* at, size_t n)
+{
+    std::memset(at, 0, n);
+}
+
+// A chunk of class k: a cached one, or a new one from the heap.
+inline void* TakeClassChunk(uint32_t k)
+{
+    void* raw;
+    SThreadMemCounts* c = t_Counts;
+    if (__builtin_expect(c != nullptr && (raw = c->cached[k]) != nullptr, 1)) {
+        c->cached[k] = *(void**)raw;
+        c->room[k]++;
+        return raw;
+    }
+    raw = std::malloc(16 * k + 8);
+    if (!raw) Memory_OnOutOfMemory();
+    return raw;
+}
+
 } // namespace
 
 int32_t SMemCounter::load(std::memory_order) const
@@ -282,16 +308,8 @@ void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uin
     if (size < 0) Memory_OnOutOfMemory();
     void* raw;
     if (USE_CACHE && (uint32_t)size <= CACHE_MAX_SIZE) {
-        uint32_t k = ClassOf((uint32_t)size);
-        SThreadMemCounts* c = t_Counts;
-        if (__builtin_expect(c != nullptr && (raw = c->cached[k]) != nullptr, 1)) {
-            c->cached[k] = *(void**)raw;
-            c->room[k]++;
-        } else {
-            raw = std::malloc(16 * k + 8);
-            if (!raw) Memory_OnOutOfMemory();
-        }
-        if (clear) std::memset((uint8_t*)raw + sizeof(SMemBlockHeader), 0, (size_t)size);
+        raw = TakeClassChunk(ClassOf((uint32_t)size));
+        if (clear) ClearBytes((uint8_t*)raw + sizeof(SMemBlockHeader), (size_t)size);
     } else {
         size_t n = (size_t)size + sizeof(SMemBlockHeader);
         if (clear && n >= CALLOC_FROM) {
@@ -365,10 +383,26 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
             return q;
         }
         if (USE_CACHE && newSize <= CACHE_MAX_SIZE) {
-            // A small block moves to a block of the larger class.
-            q = (uint8_t*)MemoryManager_AllocBlock((int32_t)newSize, file, line, 0);
+            // A block that moved here with room to spare (below) may still
+            // have it: its chunk is larger than its size's class.
+            if (newSize <= malloc_usable_size(h) - sizeof(SMemBlockHeader)) {
+                h->size = (int32_t)newSize;
+                std::memset(q + old, 0, newSize - old);
+                CountChange(newSize - old, 0);
+                return q;
+            }
+            // A small block that grows tends to grow again (a text or table
+            // appended to), so it moves to a chunk twice its new size, up to
+            // the largest class, and the next grows stay in place instead of
+            // copying the block each time. A chunk kept for reuse is thus at
+            // most about twice its class.
+            uint32_t roomy = newSize * 2 < CACHE_MAX_SIZE ? newSize * 2 : CACHE_MAX_SIZE;
+            void* raw = TakeClassChunk(ClassOf(roomy));
+            WriteHeader(raw, (int32_t)newSize);
+            q = (uint8_t*)raw + sizeof(SMemBlockHeader);
             std::memcpy(q, p, old);
             std::memset(q + old, 0, newSize - old);
+            CountChange(newSize, 1);
             MemoryManager_FreeBlock(p);
             return q;
         }

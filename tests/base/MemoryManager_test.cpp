@@ -150,6 +150,72 @@ TEST(MemoryManager, ReusedBlocksAreClearedWhereTheyPromiseZeros)
 }
 
 // A freed block waiting for reuse is no managed block: asking about it, or
+
+// A block grown in steps (a text or table appended to) keeps its bytes and
+// reads zero in every grown tail, also where a step stays inside room taken
+// at an earlier move and that room held another block's bytes before. The
+// freed blocks of every size it passes through are dirtied first, and after
+// each run the block's chunk serves a fresh cleared block of a smaller size.
+TEST(MemoryManager, BlocksGrownInStepsKeepTheirBytesAndZeroTheirTails)
+{
+    struct Case {
+        uint32_t first, step, last;
+    } cases[] = {
+        {1024, 1024, 4096}, // quarters up to the largest kept block
+        {16, 16, 1024},     // a table growing by one value
+        {3, 5, 300},        // odd sizes
+        {2000, 700, 9000},  // on past the kept blocks into the heap's own grow
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " by " << c.step << " to " << c.last);
+        std::vector<void*> dirty;
+        for (uint32_t n = c.first; n <= 2 * c.last + 64; n += 8) {
+            void* d = MemoryManager_AllocNoClear(n);
+            std::memset(d, 0xA5, n);
+            dirty.push_back(d);
+        }
+        for (void* d : dirty) MemoryManager_Free(d);
+
+        Counters before;
+        uint8_t* p = (uint8_t*)MemoryManager_AllocNoClear(c.first);
+        for (uint32_t i = 0; i < c.first; ++i) p[i] = (uint8_t)(0x40 + i % 61);
+        uint32_t size = c.first;
+        for (uint32_t n = c.first + c.step; n <= c.last; n += c.step) {
+            p = (uint8_t*)MemoryManager_Realloc(p, n);
+            ASSERT_EQ(MemoryManager_BlockSize(p), (int32_t)n);
+            ASSERT_TRUE(MemoryManager_IsOwnBlock(p));
+            for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(p[i], (uint8_t)(0x40 + i % 61)) << "at " << n;
+            ASSERT_TRUE(AllZero(p + size, n - size)) << "at " << n;
+            for (uint32_t i = size; i < n; ++i) p[i] = (uint8_t)(0x40 + i % 61);
+            size = n;
+            EXPECT_EQ(g_MemLiveBytes, before.bytes + (int32_t)n);
+            EXPECT_EQ(g_MemLiveBlocks, before.blocks + 1);
+        }
+        MemoryManager_Free(p);
+        EXPECT_EQ(g_MemLiveBytes, before.bytes);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+        void* again = MemoryManager_Alloc(c.first);
+        EXPECT_EQ(MemoryManager_BlockSize(again), (int32_t)c.first);
+        EXPECT_TRUE(AllZero(again, c.first));
+        MemoryManager_Free(again);
+    }
+}
+
+#if !defined(FW_SANITIZE)
+// Growing in quarters up to 4 KB copies the block once: the move takes
+// room for the grows that follow, which then stay where the block is.
+TEST(MemoryManager, ABlockGrowingInStepsMovesOnceOnItsWayToFourKilobytes)
+{
+    void* p = MemoryManager_Alloc(1024);
+    p = MemoryManager_Realloc(p, 2048);
+    void* moved = p;
+    p = MemoryManager_Realloc(p, 3072);
+    EXPECT_EQ(p, moved);
+    p = MemoryManager_Realloc(p, 4096);
+    EXPECT_EQ(p, moved);
+    MemoryManager_Free(p);
+}
+#endif
 // freeing a stale pointer to it, must not take it for one.
 TEST(MemoryManager, FreedBlocksAreNotOwned)
 {
