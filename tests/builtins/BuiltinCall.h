@@ -31,6 +31,33 @@ struct TestValue {
     ~TestValue() { SValue_Free(&v); }
 };
 
+// Calls the built-in `name` as the interpreter does: through the registered
+// table, on behalf of `self` and `other`, the result preset to real 0 and
+// returned as an owned value. The arguments are shallow copies, as on the
+// interpreter's stack: an array argument shares its array with the caller's
+// value.
+inline TestValue CallBuiltin(const char* name, std::vector<TestValue> args, CInstance* self = nullptr,
+                             CInstance* other = nullptr)
+{
+    int32_t id = Code_Function_Find(name);
+    EXPECT_GE(id, 0) << name;
+    TestValue result(0.0);
+    if (id < 0) return result;
+    g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
+    std::vector<SValue> raw;
+    for (TestValue& a : args) raw.push_back(a.v);
+    g_BuiltinFunctions.records[id].handler(&result.v, self, other, (int32_t)raw.size(), raw.data());
+    return result;
+}
+
+// The real result of CallBuiltin, which must be a real.
+inline double CallBuiltinReal(const char* name, std::vector<TestValue> args)
+{
+    TestValue r = CallBuiltin(name, std::move(args));
+    EXPECT_EQ(SValue_Kind(&r.v), (uint32_t)VALUE_REAL) << name;
+    return r.v.val;
+}
+
 class BuiltinTest : public testing::Test {
 protected:
     void SetUp() override
@@ -51,26 +78,8 @@ protected:
 
     // Calls the built-in `name` with the given arguments; the result is
     // returned as an owned value.
-    TestValue Call(const char* name, std::vector<TestValue> args)
-    {
-        int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        TestValue result(0.0);
-        if (id < 0) return result;
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        std::vector<SValue> raw;
-        for (TestValue& a : args) raw.push_back(a.v);
-        // The arguments are shallow copies, as on the interpreter's stack:
-        // an array argument shares its array with the caller's value.
-        g_BuiltinFunctions.records[id].handler(&result.v, nullptr, nullptr, (int32_t)raw.size(), raw.data());
-        return result;
-    }
-    double Real(const char* name, std::vector<TestValue> args)
-    {
-        TestValue r = Call(name, std::move(args));
-        EXPECT_EQ(r.v.kind, (uint32_t)VALUE_REAL) << name;
-        return r.v.val;
-    }
+    TestValue Call(const char* name, std::vector<TestValue> args) { return CallBuiltin(name, std::move(args)); }
+    double Real(const char* name, std::vector<TestValue> args) { return CallBuiltinReal(name, std::move(args)); }
     // The text of a string result; "<none>" for a string without text.
     std::string Text(const char* name, std::vector<TestValue> args)
     {
@@ -106,16 +115,12 @@ inline TestValue R(double d) { return TestValue(d); }
 inline double CallBuiltinAs(const char* name, CInstance* self, const std::vector<double>& args,
                             CInstance* other = nullptr, double missing = -999)
 {
-    int32_t id = Code_Function_Find(name);
-    EXPECT_GE(id, 0) << name;
-    if (id < 0) return missing;
-    g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-    std::vector<SValue> raw(args.size());
-    for (size_t i = 0; i < args.size(); i++) SValue_SetReal(&raw[i], args[i]);
-    SValue result;
-    SValue_SetReal(&result, 0);
-    g_BuiltinFunctions.records[id].handler(&result, self, other, (int32_t)raw.size(), raw.data());
-    return result.val;
+    if (Code_Function_Find(name) < 0) {
+        ADD_FAILURE() << name;
+        return missing;
+    }
+    std::vector<TestValue> values(args.begin(), args.end());
+    return CallBuiltin(name, std::move(values), self, other).v.val;
 }
 
 // Writes one element of the array `holder` holds, making it an array first.

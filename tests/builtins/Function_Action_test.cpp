@@ -27,20 +27,7 @@ protected:
         TestWorld_End();
         BuiltinTest::TearDown();
     }
-    TestValue As(const char* name, std::vector<TestValue> args)
-    {
-        int32_t id = Code_Function_Find(name);
-        TestValue result(0.0);
-        if (id < 0) {
-            ADD_FAILURE() << name;
-            return result;
-        }
-        std::vector<SValue> raw;
-        for (TestValue& a : args) raw.push_back(a.v);
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        g_BuiltinFunctions.records[id].handler(&result.v, self, self, (int32_t)raw.size(), raw.data());
-        return result;
-    }
+    TestValue As(const char* name, std::vector<TestValue> args) { return CallBuiltin(name, std::move(args), self, self); }
     CRoom* room = nullptr;
     CInstance* self = nullptr;
 };

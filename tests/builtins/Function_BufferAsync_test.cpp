@@ -237,7 +237,9 @@ TEST_F(BufferAsync, SavesStayInsideTheSaveArea)
         ASSERT_NE(request, nullptr) << c.file;
         AsyncSaveLoad_Poll(request);
         EXPECT_EQ(request->m_SaveLoadStatus, c.status) << c.file;
-        if (!c.landsAt.empty()) EXPECT_EQ(Get(save + c.landsAt), "abc") << c.file;
+        if (!c.landsAt.empty()) {
+            EXPECT_EQ(Get(save + c.landsAt), "abc") << c.file;
+        }
         Event_DispatchAsync();
     }
     EXPECT_FALSE(Exists(root + "/escape.sav"));

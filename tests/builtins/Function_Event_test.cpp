@@ -83,15 +83,10 @@ protected:
     // Calls the built-in as the interpreter does, with self and other.
     void CallAs(CInstance* self, CInstance* other, const char* name, std::vector<double> args)
     {
-        int32_t id = Code_Function_Find(name);
-        ASSERT_GE(id, 0) << name;
-        std::vector<SValue> raw;
-        for (double d : args) raw.push_back(SValue_Real(d));
-        SValue result = SValue_Real(0);
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        g_BuiltinFunctions.records[id].handler(&result, self, other, (int32_t)raw.size(), raw.data());
-        EXPECT_EQ(result.kind, (uint32_t)VALUE_REAL) << name;
-        EXPECT_EQ(result.val, 0) << name;
+        std::vector<TestValue> values(args.begin(), args.end());
+        TestValue result = CallBuiltin(name, std::move(values), self, other);
+        EXPECT_EQ(result.v.kind, (uint32_t)VALUE_REAL) << name;
+        EXPECT_EQ(result.v.val, 0) << name;
     }
     std::string Id(CInstance* i) const { return std::to_string(i->id); }
     CRoom* room = nullptr;

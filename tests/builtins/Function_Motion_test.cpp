@@ -82,15 +82,7 @@ protected:
     // Calls a built-in with self and other as the interpreter would.
     TestValue CallAs(CInstance* self, const char* name, std::vector<TestValue> args, CInstance* other = nullptr)
     {
-        int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        TestValue result(0.0);
-        if (id < 0) return result;
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        std::vector<SValue> raw;
-        for (TestValue& a : args) raw.push_back(a.v);
-        g_BuiltinFunctions.records[id].handler(&result.v, self, other, (int32_t)raw.size(), raw.data());
-        return result;
+        return CallBuiltin(name, std::move(args), self, other);
     }
     double Mover(const char* name, std::vector<TestValue> args) { return CallAs(mover, name, std::move(args)).v.val; }
     void Place(CInstance* inst, float x, float y, float direction = 0)

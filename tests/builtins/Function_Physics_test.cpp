@@ -222,9 +222,14 @@ TEST_F(PhysicsBuiltinTest, DebugDrawingDrawsWhatTheFlagsAsk)
     for (const Row& r : rows) {
         s_Drawn.clear();
         Call(nullptr, "physics_world_draw_debug", {(double)r.flags});
-        if (r.expect) EXPECT_NE(std::find(s_Drawn.begin(), s_Drawn.end(), r.expect), s_Drawn.end()) << r.flags;
-        else EXPECT_TRUE(s_Drawn.empty()) << r.flags;
-        if (r.flags != 1) EXPECT_EQ(std::find(s_Drawn.begin(), s_Drawn.end(), "triangle"), s_Drawn.end()) << r.flags;
+        if (r.expect) {
+            EXPECT_NE(std::find(s_Drawn.begin(), s_Drawn.end(), r.expect), s_Drawn.end()) << r.flags;
+        } else {
+            EXPECT_TRUE(s_Drawn.empty()) << r.flags;
+        }
+        if (r.flags != 1) {
+            EXPECT_EQ(std::find(s_Drawn.begin(), s_Drawn.end(), "triangle"), s_Drawn.end()) << r.flags;
+        }
         EXPECT_EQ(m_World->m_pDebugRender->GetFlags(), 0u);
     }
     EXPECT_EQ(Physics_ColourFromB2(b2Color(0.5f, 0.9f, 0.5f)), Physics_MakeColour(128, 230, 128));

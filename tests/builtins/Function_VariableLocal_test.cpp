@@ -39,15 +39,7 @@ protected:
     // Calls the built-in with self as the calling instance.
     TestValue As(CInstance* who, const char* name, std::vector<TestValue> args)
     {
-        int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        TestValue result(0.0);
-        if (id < 0) return result;
-        std::vector<SValue> raw;
-        for (TestValue& a : args) raw.push_back(a.v);
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        g_BuiltinFunctions.records[id].handler(&result.v, who, nullptr, (int32_t)raw.size(), raw.data());
-        return result;
+        return CallBuiltin(name, std::move(args), who);
     }
     double Num(CInstance* who, const char* name, std::vector<TestValue> args)
     {

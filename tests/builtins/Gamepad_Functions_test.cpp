@@ -67,7 +67,9 @@ TEST_F(GamepadTest, BuiltinsReadPadsAndRefuseBadArguments)
         m_Log.text.clear();
         Call(c.setter, {TestValue(0.0), TestValue(c.value)});
         EXPECT_DOUBLE_EQ(Call(c.getter, {TestValue(0.0)}).v.val, c.expected) << c.setter << " " << c.value;
-        if (c.error) EXPECT_NE(m_Log.text.find(c.error), std::string::npos) << m_Log.text;
+        if (c.error) {
+            EXPECT_NE(m_Log.text.find(c.error), std::string::npos) << m_Log.text;
+        }
     }
 
     m_Log.text.clear();

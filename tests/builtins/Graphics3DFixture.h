@@ -45,24 +45,8 @@ protected:
         TextureDrawTest::TearDown();
     }
 
-    TestValue Call(const char* name, std::vector<TestValue> args)
-    {
-        const int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        TestValue result(0.0);
-        if (id < 0) return result;
-        g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
-        std::vector<SValue> raw;
-        for (TestValue& a : args) raw.push_back(a.v);
-        g_BuiltinFunctions.records[id].handler(&result.v, nullptr, nullptr, (int32_t)raw.size(), raw.data());
-        return result;
-    }
-    double Real(const char* name, std::vector<TestValue> args)
-    {
-        TestValue r = Call(name, std::move(args));
-        EXPECT_EQ(SValue_Kind(&r.v), (uint32_t)VALUE_REAL) << name;
-        return r.v.val;
-    }
+    TestValue Call(const char* name, std::vector<TestValue> args) { return CallBuiltin(name, std::move(args)); }
+    double Real(const char* name, std::vector<TestValue> args) { return CallBuiltinReal(name, std::move(args)); }
     // The reals of a one-row array result.
     std::vector<double> Array(const char* name, std::vector<TestValue> args)
     {

@@ -87,7 +87,9 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
             ASSERT_EQ(send(peerFd, piece.data(), piece.size(), MSG_NOSIGNAL), (ssize_t)piece.size());
             Pump(5);
         }
-        if (!c.payloads.empty()) EXPECT_TRUE(PumpUntil([&] { return DataEvents().size() >= c.payloads.size(); }));
+        if (!c.payloads.empty()) {
+            EXPECT_TRUE(PumpUntil([&] { return DataEvents().size() >= c.payloads.size(); }));
+        }
         Pump(5);
         std::vector<NetEvent> data = DataEvents();
         ASSERT_EQ(data.size(), c.payloads.size());
@@ -160,7 +162,9 @@ TEST_F(NetSocketTest, DatagramsFramedRawAndShort)
         SCOPED_TRACE(c.name);
         events.clear();
         peer.SendTo(port, c.datagram);
-        if (c.delivered) EXPECT_TRUE(PumpUntil([&] { return !DataEvents().empty(); }));
+        if (c.delivered) {
+            EXPECT_TRUE(PumpUntil([&] { return !DataEvents().empty(); }));
+        }
         Pump(10);
         std::vector<NetEvent> data = DataEvents();
         ASSERT_EQ(data.size(), c.delivered ? 1u : 0u);

@@ -3,6 +3,7 @@
 // texture, and the sprite and draw-state built-ins as scripts call them
 // (positions, scale, tint, alpha and blend modes read back from pixels).
 #include "assets/DrawTestSupport.h"
+#include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
 #include "graphics/TextureFixture.h"
@@ -36,15 +37,7 @@ protected:
     // Calls a registered built-in with real arguments.
     double Call(const char* name, std::vector<double> args, CInstance* self = nullptr)
     {
-        const int32_t id = Code_Function_Find(name);
-        EXPECT_GE(id, 0) << name;
-        SValue result{};
-        SValue_SetReal(&result, 0);
-        if (id < 0) return 0;
-        std::vector<SValue> raw(args.size());
-        for (size_t i = 0; i < args.size(); ++i) SValue_SetReal(&raw[i], args[i]);
-        g_BuiltinFunctions.records[id].handler(&result, self, self, (int32_t)raw.size(), raw.data());
-        return result.val;
+        return CallBuiltinAs(name, self, args, self, 0);
     }
 };
 

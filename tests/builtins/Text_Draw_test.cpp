@@ -92,12 +92,9 @@ protected:
     // A built-in called as scripts do; the result stays in `result`.
     void Call(const char* name, std::vector<TestValue> args, SValue* result, CInstance* self = nullptr)
     {
-        const int32_t id = Code_Function_Find(name);
-        ASSERT_GE(id, 0) << name;
-        SValue_SetReal(result, 0);
-        std::vector<SValue> raw;
-        for (TestValue& a : args) raw.push_back(a.v);
-        g_BuiltinFunctions.records[id].handler(result, self, self, (int32_t)raw.size(), raw.data());
+        TestValue r = CallBuiltin(name, std::move(args), self, self);
+        *result = r.v; // the caller owns the result from here
+        std::memset(&r.v, 0, sizeof(r.v));
     }
     void Call(const char* name, std::vector<TestValue> args)
     {
