@@ -43,20 +43,6 @@ protected:
     }
 };
 
-TestValue Int64(int64_t v)
-{
-    TestValue t;
-    SValue_SetInt64(&t.v, v);
-    return t;
-}
-
-TestValue Int32(int32_t v)
-{
-    TestValue t;
-    SValue_SetInt32(&t.v, v);
-    return t;
-}
-
 TEST_F(BufferBuiltins, CreateChecksItsArguments)
 {
     struct Case {
@@ -71,8 +57,8 @@ TEST_F(BufferBuiltins, CreateChecksItsArguments)
         {{R(16), R(eBuffer_Fixed)}, "buffer_create: Illegal argument count"},
         {{R(16), R(eBuffer_Fixed), R(1), R(1)}, "buffer_create: Illegal argument count"},
         {{S("16"), R(eBuffer_Fixed), R(1)}, "buffer_create: Illegal argument type"},
-        {{R(16), Int32(eBuffer_Fixed), R(1)}, "buffer_create: Illegal argument type"},
-        {{R(16), R(eBuffer_Fixed), Int64(1)}, "buffer_create: Illegal argument type"},
+        {{R(16), I32(eBuffer_Fixed), R(1)}, "buffer_create: Illegal argument type"},
+        {{R(16), R(eBuffer_Fixed), I64(1)}, "buffer_create: Illegal argument type"},
     };
     for (Case& c : cases) {
         EXPECT_EQ(Real("buffer_create", c.args), -1.0) << c.message;
@@ -169,7 +155,7 @@ TEST_F(BufferBuiltins, IdTakingBuiltinsShareTheirChecks)
             if (name == "buffer_write" && i == 2) continue; // the value: checked against the type
             std::vector<TestValue> wrong = c.args;
             bool isText = SValue_IsString(&wrong[i].v);
-            wrong[i] = isText ? R(1) : (i == 0 ? Int64(b) : S("1"));
+            wrong[i] = isText ? R(1) : (i == 0 ? I64(b) : S("1"));
             expectPreset(Call(c.name, wrong), c.preset, name + " kind " + std::to_string(i));
             EXPECT_TRUE(Reported((c.prefix + "Illegal argument type").c_str())) << name << " " << i;
         }
@@ -182,7 +168,7 @@ TEST_F(BufferBuiltins, IdTakingBuiltinsShareTheirChecks)
         }
     }
     // A 32-bit integer id is refused as well; a real id is truncated.
-    EXPECT_EQ(Real("buffer_get_size", {Int32(b)}), -1.0);
+    EXPECT_EQ(Real("buffer_get_size", {I32(b)}), -1.0);
     EXPECT_TRUE(Reported("Illegal argument type"));
     Create(24, eBuffer_Fixed); // id 1
     Create(40, eBuffer_Fixed); // id 2
@@ -252,8 +238,8 @@ TEST_F(BufferBuiltins, WriteChecksTheValueAgainstTheType)
         bool accepted;
     } cases[] = {
         {eBuffer_String, R(5), false}, {eBuffer_String, S("5"), true}, {eBuffer_Text, R(5), true},
-        {eBuffer_Text, S("5"), true},  {eBuffer_U8, S("5"), false},    {eBuffer_F64, Int64(5), false},
-        {eBuffer_S32, Int32(5), false},
+        {eBuffer_Text, S("5"), true},  {eBuffer_U8, S("5"), false},    {eBuffer_F64, I64(5), false},
+        {eBuffer_S32, I32(5), false},
     };
     for (Case& c : cases) {
         double r = Real("buffer_write", {R(b), R(c.type), c.value});

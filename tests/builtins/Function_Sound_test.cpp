@@ -112,13 +112,6 @@ TEST_F(AudioBuiltins, IdsRoundHalvesToEven)
     EXPECT_EQ(Real("audio_is_playing", {R(3)}), 1.0);
 }
 
-TestValue Int64(int64_t i)
-{
-    TestValue v;
-    SValue_SetInt64(&v.v, i);
-    return v;
-}
-
 TestValue Pointer(intptr_t p)
 {
     TestValue v;
@@ -145,10 +138,10 @@ TEST_F(AudioBuiltins, ArgumentsOfOtherKinds)
         const char* error; // null: none
     };
     const Row rows[] = {
-        {"audio_is_playing", {Int64(1)}, 1.0, nullptr},
+        {"audio_is_playing", {I64(1)}, 1.0, nullptr},
         {"audio_is_playing", {Pointer(1)}, 1.0, nullptr},
-        {"audio_exists", {Int64(2)}, 1.0, nullptr},
-        {"audio_exists", {Int64(5)}, 0.0, nullptr},
+        {"audio_exists", {I64(2)}, 1.0, nullptr},
+        {"audio_exists", {I64(5)}, 0.0, nullptr},
         {"audio_is_playing", {S("snd1")}, 0.0, "audio_is_playing argument 1 incorrect type expecting a Number"},
         {"audio_sound_get_gain", {Undefined()}, 1.0, "audio_sound_get_gain argument 1 incorrect type expecting a Number"},
         {"audio_sound_gain", {R(1), S("half"), R(0)}, 0.0, "audio_sound_gain argument 2 incorrect type expecting a Number"},
