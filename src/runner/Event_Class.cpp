@@ -76,7 +76,7 @@ bool CEvent::Execute(CInstance* self, CInstance* other)
 {
     bool savedRelative = g_ArgumentRelative;
     g_ArgumentRelative = false;
-    bool ok = m_pCode ? Code_Exec_RunReport(self, other, m_pCode, nullptr) : true;
+    bool ok = m_pCode ? Code_Exec_RunEvent(self, other, m_pCode) : true;
     g_ArgumentRelative = savedRelative;
     return ok;
 }
