@@ -253,20 +253,6 @@ bool Code_Exec_RunReport(CInstance* self, CInstance* other, CCode* code, SValue*
     return ok;
 }
 
-bool Code_Exec_RunEvent(CInstance* self, CInstance* other, CCode* code)
-{
-    // Byte code that is neither native nor a constant is what Code_Exec_Run
-    // hands to the interpreter whichever executor is chosen, and that run
-    // always succeeds (its errors are reported inside).
-    const VMBuffer* byteCode = code->m_pByteCode;
-    if (byteCode && byteCode->m_Length > 0 && !code->m_pNative && code->m_Kind != CODE_CONSTANT) {
-        g_CodeErrorFlag = false;
-        VM_ExecCode(code->m_pName, self, other, byteCode, nullptr, code->m_pDebugTable, code->m_pLineSource);
-        return true;
-    }
-    return Code_Exec_RunReport(self, other, code, nullptr);
-}
-
 bool Code_Exec_RunOrError(CInstance* self, CInstance* other, CCode* code, SValue* result)
 {
     bool ok = Code_Exec_Run(self, other, code, result);

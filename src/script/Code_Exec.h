@@ -115,7 +115,4 @@ void Code_FreeAll();
 bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* result);
 bool Code_Exec_RunReport(CInstance* self, CInstance* other, CCode* code, SValue* result);
 bool Code_Exec_RunOrError(CInstance* self, CInstance* other, CCode* code, SValue* result);
-// Code_Exec_RunReport without a result, as an event runs its code: byte code
-// goes straight to the interpreter, any other kind the long way.
-bool Code_Exec_RunEvent(CInstance* self, CInstance* other, CCode* code);
 

@@ -1784,6 +1784,15 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
     ExecCodeWith(codeName, self, other, byteCode, result, debugTable, sourceText, nullptr);
 }
 
+bool VM_ExecPlainCode(CInstance* self, CInstance* other, const CCode* code)
+{
+    const VMBuffer* byteCode = code->m_pByteCode;
+    if (!byteCode || byteCode->m_Length <= 0 || code->m_pNative || code->m_Kind == CODE_CONSTANT) return false;
+    g_CodeErrorFlag = false;
+    ExecCodeWith(code->m_pName, self, other, byteCode, nullptr, code->m_pDebugTable, code->m_pLineSource, nullptr);
+    return true;
+}
+
 void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, CVariableList* locals, SValue* result)
 {
     ExecCodeWith("watch", self, other, byteCode, result, nullptr, nullptr, locals);
