@@ -13,6 +13,7 @@
 #include "runner/Run_Frame.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/VM.h"
 #include "script/VM_Error.h"
 
 uint64_t g_EventStamp = 0;
@@ -76,7 +77,10 @@ bool CEvent::Execute(CInstance* self, CInstance* other)
 {
     bool savedRelative = g_ArgumentRelative;
     g_ArgumentRelative = false;
-    bool ok = m_pCode ? Code_Exec_RunReport(self, other, m_pCode, nullptr) : true;
+    // Byte code goes straight to the interpreter (whichever executor is
+    // chosen, such code runs there and its run succeeds, errors reported
+    // inside), any other kind the long way.
+    bool ok = !m_pCode || VM_ExecPlainCode(self, other, m_pCode) || Code_Exec_RunReport(self, other, m_pCode, nullptr);
     g_ArgumentRelative = savedRelative;
     return ok;
 }

@@ -38,14 +38,22 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
         SObjectInstanceNode* next = nullptr;
         for (SObjectInstanceNode* node = object->m_Instances.m_pFirst; node; node = next) {
             next = node->m_pNext;
-            // While this instance's event runs, the next visit's record and
-            // the node after it come into the cache (the list's links alone
-            // make each visit wait for memory in a large room).
+            // While this instance's event runs, what the next visits read
+            // comes into the cache (the list's links alone make each visit
+            // wait for memory in a large room): the next record's variable
+            // list (its record was asked for one visit ago), the record of
+            // the visit after it (a pass reads only a record's first line)
+            // and the node after that.
             if (next) {
-                const char* soon = (const char*)next->m_pInstance;
-                __builtin_prefetch(soon);
-                __builtin_prefetch(soon + 64);
-                __builtin_prefetch(next->m_pNext);
+                if (CInstance* soon = next->m_pInstance; soon && soon->m_pVariables) {
+                    const char* variables = (const char*)soon->m_pVariables;
+                    __builtin_prefetch(variables);
+                    __builtin_prefetch(variables + 64);
+                }
+                if (SObjectInstanceNode* later = next->m_pNext) {
+                    __builtin_prefetch(later->m_pInstance);
+                    __builtin_prefetch(later->m_pNext);
+                }
             }
             CInstance* inst = node->m_pInstance;
             if (!inst) break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
@@ -60,6 +61,21 @@ void StoreSpriteIndex(CInstance* instance, int32_t spriteIndex)
     instance->m_SpriteCounted = counted;
     instance->sprite_index = spriteIndex;
 }
+
+// An instance's variable list starts a cache line: its count, slots and
+// first variable then share one line and the next variables the line after
+// it, where an unaligned list would often reach into a third line.
+constexpr std::align_val_t kVariableListAlign{64};
+CVariableList* NewVariableList()
+{
+    return new (::operator new(sizeof(CVariableList), kVariableListAlign)) CVariableList();
+}
+void FreeVariableList(CVariableList* list)
+{
+    if (!list) return;
+    list->~CVariableList();
+    ::operator delete(list, kVariableListAlign);
+}
 } // namespace
 
 int32_t Instance_VariableSlotCount()
@@ -82,7 +98,7 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, boo
         m_pVariableSlots = (SValue*)MemoryManager_Alloc(sizeof(SValue) * (size_t)slots);
         m_VariableSlotCount = slots;
     } else {
-        m_pVariables = new CVariableList();
+        m_pVariables = NewVariableList();
     }
     m_BBoxDirty = 1;
     m_MouseOver = 2;
@@ -95,7 +111,7 @@ CInstance::~CInstance()
     StoreSpriteIndex(this, -1);
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_pObject = nullptr;
-    delete m_pVariables;
+    FreeVariableList(m_pVariables);
     m_pVariables = nullptr;
     if (m_pVariableSlots) {
         for (int32_t i = 0; i < m_VariableSlotCount; i++) SValue_Free(&m_pVariableSlots[i]);

@@ -22,7 +22,10 @@ struct SObjectMembership;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
-class CInstance {
+// A record starts a cache line, so that the fields the frame's walks read
+// (the first 64 and 128 bytes, below) fill whole lines: at any other start
+// they reach into one line more, which a walk over a large room waits for.
+class alignas(64) CInstance {
 public:
     // A new instance with the defaults; its object is set by SetObject with
     // joinObjectLists.

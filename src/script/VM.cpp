@@ -1657,7 +1657,33 @@ done:
     topRef = top;
 }
 
-void ExecLoop(SVMContext* ctx, SValue* result)
+// What a run left on the stack at its end: its result, when asked for,
+// comes from the top item, and every item is released.
+__attribute__((noinline, cold)) void TakeEndItems(SVMContext* ctx, SValue* result, uint8_t* top, int32_t endLayout)
+{
+    uint8_t types[512];
+    int32_t count = 0;
+    bool known = VM_StackLayoutAt(ctx->code, ctx->codeLength, endLayout, types, 512, &count) && count > 0;
+    if (known) {
+        int64_t bytes = 0;
+        for (int32_t i = 0; i < count; i++) bytes += VM_StackSize(types[i]);
+        known = bytes == ctx->initialTop - top;
+    }
+    if (result && known) {
+        uint32_t type = types[count - 1];
+        SValue v;
+        if (ItemToValue(type, top, &v)) {
+            SValue_Free(result);
+            std::memcpy(result, &v, sizeof(SValue));
+        }
+        top += VM_StackSize(type);
+        count--;
+    }
+    if (known) ReleaseItems(ctx, top, ctx->initialTop, endLayout, result ? 1 : 0);
+}
+
+// Inlined into the one run entry: an event's run passes through it once.
+__attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* result)
 {
     int32_t savedArgc = g_ArgumentCount;
     uint8_t* top = ctx->framePointer;
@@ -1688,27 +1714,7 @@ void ExecLoop(SVMContext* ctx, SValue* result)
     }
 
     g_ArgumentCount = savedArgc;
-    if (endLayout >= 0 && top < ctx->initialTop) {
-        uint8_t types[512];
-        int32_t count = 0;
-        bool known = VM_StackLayoutAt(ctx->code, ctx->codeLength, endLayout, types, 512, &count) && count > 0;
-        if (known) {
-            int64_t bytes = 0;
-            for (int32_t i = 0; i < count; i++) bytes += VM_StackSize(types[i]);
-            known = bytes == ctx->initialTop - top;
-        }
-        if (result && known) {
-            uint32_t type = types[count - 1];
-            SValue v;
-            if (ItemToValue(type, top, &v)) {
-                SValue_Free(result);
-                std::memcpy(result, &v, sizeof(SValue));
-            }
-            top += VM_StackSize(type);
-            count--;
-        }
-        if (known) ReleaseItems(ctx, top, ctx->initialTop, endLayout, result ? 1 : 0);
-    }
+    if (endLayout >= 0 && top < ctx->initialTop) TakeEndItems(ctx, result, top, endLayout);
 }
 
 } // namespace
@@ -1776,6 +1782,15 @@ void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const 
                  const VMBuffer* debugTable, const char* sourceText)
 {
     ExecCodeWith(codeName, self, other, byteCode, result, debugTable, sourceText, nullptr);
+}
+
+bool VM_ExecPlainCode(CInstance* self, CInstance* other, const CCode* code)
+{
+    const VMBuffer* byteCode = code->m_pByteCode;
+    if (!byteCode || byteCode->m_Length <= 0 || code->m_pNative || code->m_Kind == CODE_CONSTANT) return false;
+    g_CodeErrorFlag = false;
+    ExecCodeWith(code->m_pName, self, other, byteCode, nullptr, code->m_pDebugTable, code->m_pLineSource, nullptr);
+    return true;
 }
 
 void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, CVariableList* locals, SValue* result)

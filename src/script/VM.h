@@ -110,6 +110,12 @@ constexpr int32_t VM_STACK_LIMIT = 64 * 1024 * 1024;
 void VM_ExecCode(const char* codeName, CInstance* self, CInstance* other, const VMBuffer* byteCode,
                  SValue* result, const VMBuffer* debugTable, const char* sourceText);
 
+// Runs an event's code as Code_Exec_Run would when it is byte code that is
+// neither native nor a constant (g_CodeErrorFlag cleared, then VM_ExecCode
+// without a result) and returns true; returns false, having run nothing,
+// for any other code.
+bool VM_ExecPlainCode(CInstance* self, CInstance* other, const CCode* code);
+
 // Runs a debugger's watch expression under the code name "watch": as
 // VM_ExecCode, with the given local variables (null: a fresh list).
 void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, CVariableList* locals, SValue* result);

@@ -149,6 +149,46 @@ TEST_F(BuiltinVariableTest, InstanceWriteConversions)
     }
 }
 
+// x and y: a real is stored as a float and any other number converted, and
+// the box is marked stale unless both coordinates compare equal to what
+// they were (a position with a NaN coordinate never does).
+TEST_F(BuiltinVariableTest, PositionWritesConvertAndMarkTheBoxOnlyOnChange)
+{
+    struct Case {
+        const char* name;
+        float x, y;     // before
+        bool integer;   // the value is a 64-bit integer, not a real
+        double value;
+        float wantX, wantY;
+        uint8_t dirty;
+    } cases[] = {
+        {"x", 5, 3, false, 5, 5, 3, 0},
+        {"x", 5, 3, false, 6.5, 6.5f, 3, 1},
+        {"x", 5, 3, false, 0.1, 0.1f, 3, 1},
+        {"x", 5, 3, true, 9, 9, 3, 1},
+        {"x", 9, 3, true, 9, 9, 3, 0},
+        {"y", 5, 3, false, 3, 5, 3, 0},
+        {"y", 5, 3, false, -4, 5, -4, 1},
+        {"y", 5, 3, true, 12, 5, 12, 1},
+        {"x", 5, NAN, false, 5, 5, NAN, 1},
+        {"y", NAN, 3, false, 3, NAN, 3, 1},
+    };
+    for (const Case& c : cases) {
+        m_Instance->x = c.x;
+        m_Instance->y = c.y;
+        m_Instance->m_BBoxDirty = 0;
+        SValue v{};
+        if (c.integer) SValue_SetInt64(&v, (int64_t)c.value);
+        else SValue_SetReal(&v, c.value);
+        std::string what = std::string(c.name) + " := " + std::to_string(c.value) + " at " + std::to_string(c.x) +
+                           "," + std::to_string(c.y);
+        EXPECT_TRUE(Variable_SetOnInstance(m_Instance, Slot(c.name), NONE, &v)) << what;
+        EXPECT_TRUE(m_Instance->x == c.wantX || (std::isnan(c.wantX) && std::isnan(m_Instance->x))) << what;
+        EXPECT_TRUE(m_Instance->y == c.wantY || (std::isnan(c.wantY) && std::isnan(m_Instance->y))) << what;
+        EXPECT_EQ(m_Instance->m_BBoxDirty, c.dirty) << what;
+    }
+}
+
 // The interpreter reads the variables marked as float fields straight from
 // the instance: each mark must name the field the variable's getter reads.
 // Every marked field gets a value of its own; each getter must give it.

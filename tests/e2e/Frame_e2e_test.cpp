@@ -242,6 +242,65 @@ const GameCase kVisitOrder[] = {
          b.Place(r, ctl);
      },
      {"step 100001 10", "t1 p52 s10", "step 100001 10", "t2 s20", "step 100001 20", "t3 p54 s30", "done"}},
+    // One object's instances changing the stage as it walks them: an
+    // instance destroyed or deactivated ahead of the walk is not visited, one
+    // made during the stage waits for the next step, one changed into
+    // another object finishes its event and steps as the new object from the
+    // next step on. An event that runs its parent's event and a user event
+    // and then exits sees its own event values again after each and stops at
+    // the exit; a with-block inside a step reaches the instances of the
+    // moment, the one just made among them.
+    {"StepWalkSeesDestroyCreateDeactivateChangeNestedEventsAndExit",
+     [](GameBuilder& b) {
+         int p = b.Object("obj_p");
+         int a = b.Object("obj_a", p);
+         int other = b.Object("obj_b");
+         int ctl = b.Object("obj_ctl", -100, 100);
+         b.On(p, EV_STEP, STEP_NORMAL, R"(show_debug_message("p " + string(id) + " " + string(event_object));)");
+         b.On(a, EV_OTHER, OTHER_USER0, R"(show_debug_message("user " + string(id) + " " + string(event_type) + " "
+             + string(event_number));)");
+         b.On(a, EV_STEP, STEP_NORMAL, R"(
+             show_debug_message("a " + string(id));
+             if (id == 100001) with (100002) instance_destroy();
+             if (id == 100003) {
+                 n = instance_create(0, 0, obj_a);
+                 instance_deactivate_object(100006);
+                 var s;
+                 s = "with";
+                 with (obj_a) s += " " + string(id);
+                 show_debug_message(s);
+             }
+             if (id == 100004) {
+                 event_inherited();
+                 event_perform(ev_other, ev_user0);
+                 show_debug_message("back " + string(event_object) + " " + string(event_type) + " "
+                     + string(event_number));
+                 exit;
+                 show_debug_message("after exit");
+             }
+             if (id == 100005) {
+                 instance_change(obj_b, false);
+                 show_debug_message("changing " + string(id));
+             })");
+         b.On(other, EV_STEP, STEP_NORMAL, R"(show_debug_message("b " + string(id));)");
+         b.On(ctl, EV_CREATE, 0, "t = 0;");
+         b.On(ctl, EV_STEP, STEP_END, R"(
+             t += 1;
+             var s;
+             s = "t" + string(t);
+             with (all) s += " " + string(id);
+             show_debug_message(s);
+             if (t == 2) room = rm_end;)");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         for (int i = 0; i < 6; i++) b.Place(r, a);
+         b.Place(r, ctl);
+     },
+     {"a 100001", "a 100003", "with 100008 100005 100004 100003 100001", "a 100004", "p 100004 0",
+      "user 100004 7 10", "back 1 3 0", "a 100005", "changing 100005", "t1 100007 100005 100008 100004 100003 100001",
+      "a 100001", "a 100003", "with 100009 100008 100004 100003 100001", "a 100004", "p 100004 0",
+      "user 100004 7 10", "back 1 3 0", "a 100008", "b 100005", "t2 100007 100009 100005 100008 100004 100003 100001",
+      "done"}},
 };
 
 class VisitOrder : public ::testing::TestWithParam<GameCase> {};

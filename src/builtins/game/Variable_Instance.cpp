@@ -47,10 +47,32 @@ bool Flag(const SValue* v) { return Variable_SingleRounded(v) != 0; }
     }
 #define FW_FIELD(Name, field, conv) FW_GET(Name, i->field) FW_SET(Name, i->field = conv(v))
 
+// x and y take a real in most writes (x += hspeed in a step event): that
+// case stores without a call or a frame of its own, any other value is
+// converted out of line. The box is marked stale as Instance_SetPosition
+// marks it: unless both coordinates compare equal to what they were.
+__attribute__((noinline)) float FloatOther(const SValue* v) { return (float)Variable_Real(v); }
+inline float FloatFast(const SValue* v) { return SValue_IsReal(v) ? (float)v->val : FloatOther(v); }
 FW_GET(X, i->x)
-FW_SET(X, Instance_SetPosition(i, Float(v), i->y))
+bool SV_X(CInstance* i, int32_t, const SValue* v)
+{
+    if (!i) return false;
+    float x = FloatFast(v);
+    if (i->x == x && i->y == i->y) return true;
+    i->x = x;
+    i->m_BBoxDirty = 1;
+    return true;
+}
 FW_GET(Y, i->y)
-FW_SET(Y, Instance_SetPosition(i, i->x, Float(v)))
+bool SV_Y(CInstance* i, int32_t, const SValue* v)
+{
+    if (!i) return false;
+    float y = FloatFast(v);
+    if (i->x == i->x && i->y == y) return true;
+    i->y = y;
+    i->m_BBoxDirty = 1;
+    return true;
+}
 FW_FIELD(Xprevious, xprevious, Float)
 FW_FIELD(Yprevious, yprevious, Float)
 FW_FIELD(Xstart, xstart, Float)
