@@ -212,7 +212,7 @@ inline void AppendElement(SValue* holder, SValueArray* arr, int32_t row, int32_t
                           int32_t index)
 {
     SValueArrayRow* r = &arr->rows[row];
-    if (column == r->length && column < MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue)) {
+    if (column == r->length && column < r->capacity) {
         std::memcpy(&r->values[column], value, sizeof(SValue));
         r->length = column + 1;
         return;
@@ -673,7 +673,16 @@ struct SVMFusedStep {
     int32_t target;  // the branch's target
     int32_t slotC;   // a local x, local i, local a: the array (a)
     int8_t directC;
+    // A store with the jump back whose target tests the stored local against
+    // a constant and branches ("i += 1" at the end of a while body, then its
+    // test): the test's operation and branch (OP_BT or OP_BF), where the
+    // branch goes, and where the code goes on when it is not taken.
+    uint8_t testOp;
+    uint8_t testBranch;
+    int32_t testTarget;
+    int32_t testNext;
     double c;        // the constant
+    double testC;    // the test's constant
 };
 
 // Handler numbers of the decoded table: an operation's own number (0..31)
@@ -687,6 +696,7 @@ enum : uint32_t {
     HANDLER_INDEX_WRITE,
     HANDLER_INDEX_STORE,
     HANDLER_INDEX_ARITH,
+    HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -833,6 +843,18 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                         if (VM_Op(w5) == OP_B && NextPc(code, at5) == at5 + 4) {
                             s->branch = OP_B;
                             s->target = at5 + 4 * VM_BranchWords(w5);
+                            // The loop's test at the target, on the local
+                            // just stored: taken in the same step too.
+                            SVMFusedStep test;
+                            if (s->target >= 0 && s->target + 4 <= length && (s->target & 3) == 0 &&
+                                DecodeStep(code, length, s->target, &test) && test.kind == FUSE_COMPARE_CONST &&
+                                !test.argument && test.slotA == s->dest && test.branch) {
+                                s->testOp = test.op;
+                                s->testBranch = test.branch;
+                                s->testTarget = test.target;
+                                s->testNext = s->target + test.size + 4;
+                                s->testC = test.c;
+                            }
                         }
                     }
                 }
@@ -885,7 +907,9 @@ int8_t DirectNumber(SVMFusedTable* t, int32_t slot)
 uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
-    case FUSE_ARITH_CONST: return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
+    case FUSE_ARITH_CONST:
+        if (s->testBranch) return HANDLER_COUNTER_TEST;
+        return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
     case FUSE_INDEX_READ: return HANDLER_INDEX_READ;
@@ -1093,6 +1117,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
+        &&L_F_COUNTER_TEST,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1213,6 +1238,23 @@ grow:
         VM_FUSED_COMPARE_CONST(L_F_GE_CONST, OP_SGE)
         VM_FUSED_COMPARE_CONST(L_F_GT_CONST, OP_SGT)
 #undef VM_FUSED_COMPARE_CONST
+        L_F_COUNTER_TEST: {
+            // "i = i op c; b top; top: i compare c2; bt/bf" as one step: the
+            // stored value is the real the test reads, and both branches
+            // count as the two instructions count them.
+            const SVMFusedStep* s;
+            const SValue* first;
+            VM_FUSED_FIRST(true);
+            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+            if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+            SValue r = *first;
+            r.val = Arith(s->op, r.val, s->c);
+            dest->value = r;
+            CountBranch();
+            CountBranch();
+            pc = CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT) ? s->testTarget : s->testNext;
+            VM_NEXT();
+        }
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;
