@@ -697,6 +697,7 @@ enum : uint32_t {
     HANDLER_INDEX_STORE,
     HANDLER_INDEX_ARITH,
     HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
+    HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -959,6 +960,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 int32_t storeAt, storeSlot;
                 if (SelfArithStoreFollows(code, length, at + 8, &op, &c, &storeAt, &storeSlot))
                     decoded[at / 4] |= 1u << 16;
+                // A script returning one of its arguments: the read and the
+                // return as one step.
+                int32_t slot = (int32_t)(VM_ReadWord(code + at + 4) & VAR_SLOT_MASK);
+                if (at + 12 <= length && slot < g_BuiltinVariableCount && g_BuiltinVariables[slot].getter &&
+                    g_BuiltinVariables[slot].argumentSlot >= 0) {
+                    uint32_t w2 = VM_ReadWord(code + at + 8);
+                    if (VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
+                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT |
+                                          ((uint32_t)g_BuiltinVariables[slot].argumentSlot << 16);
+                }
                 continue;
             }
             // Any other read or write of a local (whole or indexed): its
@@ -1117,7 +1128,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
-        &&L_F_COUNTER_TEST,
+        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1638,6 +1649,19 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_RETURN_ARGUMENT:
+    if constexpr (!kDebug) {
+        // "push.v argumentN; ret.v" in a script: what the two do when the
+        // slot holds a number and nothing else is left above the frame.
+        const SValue* a = &g_Arguments[entry >> 16];
+        if (ctx->depth > 0 && PlainNumber(a->kind) && top >= ctx->framePointer) {
+            SValue value;
+            MoveValue(&value, a);
+            top = LeaveScript(ctx, &value);
+            goto resume_script;
+        }
+    }
+    goto L_PUSH;
 L_RET:
     if constexpr (!kDebug) {
         // A script returning a variable with nothing else left above its

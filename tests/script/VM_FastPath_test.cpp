@@ -888,6 +888,8 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
                         "yes:\npush.d 1\nconv.d.v\nret.v");
     AddScript("same", "push.v self.argument0\nret.v");
     AddScript("second", "push.v self.argument1\nret.v");
+    // a string and a number left on the stack beneath the returned argument
+    AddScript("leftover", "push.s \"x\"\npush.d 2\npush.v self.argument0\nret.v");
     // writes its argument0 through the setter, reads it back, calls on
     AddScript("rewrite", "push.d 5\nconv.d.v\npop.v.v self.argument0\npush.v self.argument0\npush.d 1\nadd.d.v\n"
                          "call plus1 1\nret.v");
@@ -911,6 +913,11 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
         {"push.s \"ab\"\nconv.s.v\ncall below2 1\nret.v", "error DoSet :: Invalid comparison type"},
         {"call mk_undef 0\ncall same 1\nret.v", "undefined"},
         {"call mk_arr 0\ncall same 1\nret.v", "array"},
+        {"push.d 6\nconv.d.v\ncall leftover 1\nret.v", "real 6"},
+        {"push.s \"ab\"\nconv.s.v\ncall leftover 1\nret.v", "string ab"},
+        // The code that started the run returns its argument0 (released
+        // by the harness before each run).
+        {"push.v self.argument0\nret.v", "undefined"},
         // Slots a call did not fill read real 0.
         {"push.d 3\nconv.d.v\ncall second 1\nret.v", "real 0"},
         {"push.d 4\nconv.d.v\npush.d 3\nconv.d.v\ncall second 2\nret.v", "real 4"},
