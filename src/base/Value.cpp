@@ -25,7 +25,12 @@ static void SValueArray_Release(SValueArray* arr, const SValue* holder)
     if (arr->refCount > 0) return;
     for (int32_t r = 0; r < arr->rowCount; r++) {
         SValueArrayRow* row = &arr->rows[r];
-        for (int32_t c = 0; c < row->length; c++) SValue_Free(&row->values[c]);
+        // Only what an element owns is released: the block goes as a whole,
+        // so the elements are not cleared one by one first.
+        for (int32_t c = 0; c < row->length; c++) {
+            uint32_t k = row->values[c].kind & VALUE_KIND_MASK;
+            if (k == VALUE_STRING || k == VALUE_ARRAY) SValue_FreeOwned(&row->values[c]);
+        }
         MemoryManager_Free(row->values);
     }
     MemoryManager_Free(arr->rows);
