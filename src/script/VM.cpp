@@ -1263,7 +1263,13 @@ grow:
             dest->value = r;
             CountBranch();
             CountBranch();
-            pc = CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT) ? s->testTarget : s->testNext;
+            // Two exits, not a select: the processor predicts the branch
+            // and runs on instead of waiting for the compared value.
+            if (CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT)) {
+                pc = s->testTarget;
+                VM_NEXT();
+            }
+            pc = s->testNext;
             VM_NEXT();
         }
         L_F_ARITH_LOCAL: {
