@@ -679,6 +679,7 @@ struct SVMFusedStep {
     // branch goes, and where the code goes on when it is not taken.
     uint8_t testOp;
     uint8_t testBranch;
+    uint8_t testNear; // testNext is in the decoded entry (see StepAdvance)
     int32_t testTarget;
     int32_t testNext;
     double c;        // the constant
@@ -920,6 +921,25 @@ uint32_t HandlerOf(const SVMFusedStep* s)
     }
 }
 
+// Where the plain loop goes on after a decoded step's usual exit, from the
+// step's start, for the decoded entry (signed, 8 bits), so that the next
+// entry can be fetched before the step's record is read; 8 (the first push
+// alone) for steps that find their exit in the record.
+int32_t StepAdvance(SVMFusedStep* s, int32_t at)
+{
+    switch (s->kind) {
+    case FUSE_COMPARE_CONST: return s->size + (s->branch ? 4 : 0);
+    case FUSE_INDEX_STORE: case FUSE_INDEX_ARITH: return s->size;
+    case FUSE_ARITH_CONST:
+        if (s->testBranch && s->testNext - at >= -128 && s->testNext - at <= 127) {
+            s->testNear = 1;
+            return s->testNext - at;
+        }
+        return 8;
+    default: return 8;
+    }
+}
+
 SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
 {
     VM_FreeFusedTable(buffer->m_pFused);
@@ -993,7 +1013,7 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         bool three = s->kind == FUSE_INDEX_STORE || s->kind == FUSE_INDEX_ARITH;
         if (three) s->directB = DirectNumber(t, s->slotB);
         s->directC = three ? DirectNumber(t, s->slotC) : -1;
-        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HandlerOf(s) | ((uint32_t)count << 16);
+        decoded[at / 4] = ((uint32_t)(uint8_t)(int8_t)StepAdvance(s, at) << 8) | HandlerOf(s) | ((uint32_t)count << 16);
         index[at / 4] = count++;
     }
     static uint32_t s_TableIds = 0;
@@ -1146,7 +1166,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         if constexpr (!kDebug) {                                                                   \
             /* The handler and the size from the decoded table. */                                 \
             entry = decoded[pc >> 2];                                                              \
-            pc += (int32_t)((entry >> 8) & 0xFFu);                                                 \
+            pc += (int32_t)(int8_t)(entry >> 8);                                                   \
             goto* kLabels[entry & 0xFFu];                                                          \
         }                                                                                          \
         pc += 4;                                                                                   \
@@ -1192,7 +1212,7 @@ grow:
         SVariableNode* an = DirectLocal(locals, s->directA, s->slotA);                             \
         first = an ? &an->value : nullptr;                                                         \
     }                                                                                              \
-    if (!first || first->kind != VALUE_REAL) goto L_PUSH
+    if (!first || first->kind != VALUE_REAL) goto L_FUSED_PUSH
 #define VM_FUSED_ARITH_CONST(label, OPC)                                                           \
     label: {                                                                                       \
         const SVMFusedStep* s;                                                                     \
@@ -1234,13 +1254,11 @@ grow:
                 pc = s->target;                                                                    \
                 VM_NEXT();                                                                         \
             }                                                                                      \
-            pc = current + s->size + 4;                                                            \
-            VM_NEXT();                                                                             \
+            VM_NEXT(); /* the entry advanced past the branch */                                    \
         }                                                                                          \
         top -= 8;                                                                                  \
         WrI(top, b ? 1 : 0);                                                                       \
-        pc = current + s->size;                                                                    \
-        VM_NEXT();                                                                                 \
+        VM_NEXT(); /* the entry advanced past the operation */                                     \
     }
         VM_FUSED_COMPARE_CONST(L_F_LT_CONST, OP_SLT)
         VM_FUSED_COMPARE_CONST(L_F_LE_CONST, OP_SLE)
@@ -1257,19 +1275,20 @@ grow:
             const SValue* first;
             VM_FUSED_FIRST(true);
             SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+            if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
             SValue r = *first;
             r.val = Arith(s->op, r.val, s->c);
             dest->value = r;
             CountBranch();
             CountBranch();
             // Two exits, not a select: the processor predicts the branch
-            // and runs on instead of waiting for the compared value.
+            // and runs on instead of waiting for the compared value; the
+            // usual one (back into the loop's body) is in the entry.
             if (CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT)) {
                 pc = s->testTarget;
                 VM_NEXT();
             }
-            pc = s->testNext;
+            if (!s->testNear) pc = s->testNext;
             VM_NEXT();
         }
         L_F_ARITH_LOCAL: {
@@ -1277,9 +1296,9 @@ grow:
             const SValue* first;
             VM_FUSED_FIRST(false);
             SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
-            if (!n2 || n2->value.kind != VALUE_REAL) goto L_PUSH;
+            if (!n2 || n2->value.kind != VALUE_REAL) goto L_FUSED_PUSH;
             SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+            if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
             SValue r = *first;
             r.val = Arith(s->op, r.val, n2->value.val);
             dest->value = r;
@@ -1296,13 +1315,13 @@ grow:
             SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
             if (s->kind == FUSE_INDEX_READ) {
                 const SValue* element = LocalNumberElement(an, index);
-                if (!element) goto L_PUSH;
+                if (!element) goto L_FUSED_PUSH;
                 top -= 16;
                 std::memcpy(top, element, sizeof(SValue));
                 pc = current + FUSED_INDEX_SIZE;
                 VM_NEXT();
             }
-            if (!WriteLocalElement(an, index, AsV(top))) goto L_PUSH;
+            if (!WriteLocalElement(an, index, AsV(top))) goto L_FUSED_PUSH;
             top += 16;
             pc = current + FUSED_INDEX_SIZE;
             VM_NEXT();
@@ -1315,27 +1334,30 @@ grow:
             const SValue* first;
             VM_FUSED_FIRST(false);
             SVariableNode* in = DirectLocal(locals, s->directB, s->slotB);
-            if (!in || in->value.kind != VALUE_REAL) goto L_PUSH;
+            if (!in || in->value.kind != VALUE_REAL) goto L_FUSED_PUSH;
             int32_t index = Real_ToInt32(in->value.val);
             SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
             if (s->kind == FUSE_INDEX_ARITH) {
                 // d = x op a[i]
                 const SValue* element = LocalNumberElement(an, index);
-                if (!element || element->kind != VALUE_REAL) goto L_PUSH;
+                if (!element || element->kind != VALUE_REAL) goto L_FUSED_PUSH;
                 SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-                if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+                if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
                 SValue r = *first;
                 r.val = Arith(s->op, r.val, element->val);
                 dest->value = r;
-                pc = current + s->size;
-                VM_NEXT();
+                VM_NEXT(); // the entry advanced past the sequence
             }
             // a[i] = x
-            if (!WriteLocalElement(an, index, first)) goto L_PUSH;
-            pc = current + s->size;
+            if (!WriteLocalElement(an, index, first)) goto L_FUSED_PUSH;
             VM_NEXT();
         }
 #undef VM_FUSED_FIRST
+        L_FUSED_PUSH:
+            // A decoded sequence whose conditions do not hold runs its
+            // first push (8 bytes) alone; the entry may have advanced pc
+            // past the whole sequence.
+            pc = current + 8;
         L_PUSH:
             switch (VM_Type1(word)) {
             case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
