@@ -25,7 +25,12 @@ static void SValueArray_Release(SValueArray* arr, const SValue* holder)
     if (arr->refCount > 0) return;
     for (int32_t r = 0; r < arr->rowCount; r++) {
         SValueArrayRow* row = &arr->rows[r];
-        for (int32_t c = 0; c < row->length; c++) SValue_Free(&row->values[c]);
+        // Only what an element owns is released: the block goes as a whole,
+        // so the elements are not cleared one by one first.
+        for (int32_t c = 0; c < row->length; c++) {
+            uint32_t k = row->values[c].kind & VALUE_KIND_MASK;
+            if (k == VALUE_STRING || k == VALUE_ARRAY) SValue_FreeOwned(&row->values[c]);
+        }
         MemoryManager_Free(row->values);
     }
     MemoryManager_Free(arr->rows);
@@ -259,12 +264,16 @@ void SValueArray_SetElement(SValue* holder, const SValue* value, int32_t index)
         // The row's block grows geometrically, so filling an array one
         // index after another costs amortised constant time per element;
         // the length stays exactly the highest index written + 1.
-        int32_t capacity = r->values ? MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue) : 0;
+        int32_t capacity = r->capacity;
+        if (capacity <= 0 && r->values) capacity = MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue);
         if (column >= capacity) {
             int32_t grown = capacity < 4 ? 4 : capacity * 2;
             if (grown < column + 1) grown = column + 1;
             r->values = (SValue*)MemoryManager_Realloc(r->values, (size_t)grown * sizeof(SValue));
+            capacity = MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue);
         }
+        // Kept with the row, so that the next append needs no look at the block.
+        r->capacity = capacity;
         // New values are real 0 (all-zero bytes), whatever the spare room held.
         std::memset(&r->values[r->length], 0, (size_t)(column + 1 - r->length) * sizeof(SValue));
         r->length = column + 1;

@@ -60,7 +60,11 @@ static_assert(offsetof(SValue, spare) == 8 && offsetof(SValue, kind) == 12, "pay
 
 struct SValueArrayRow {
     int32_t length;   // number of values in the row
-    SValue* values;   // exactly `length` values (null when 0)
+    // Values the row's block has room for, when the element writes of this
+    // module know it (they grow rows geometrically); 0 when not known (a row
+    // filled elsewhere), and the block itself tells.
+    int32_t capacity;
+    SValue* values;   // at least `length` values (null when 0)
 };
 
 struct SValueArray {

@@ -212,7 +212,7 @@ inline void AppendElement(SValue* holder, SValueArray* arr, int32_t row, int32_t
                           int32_t index)
 {
     SValueArrayRow* r = &arr->rows[row];
-    if (column == r->length && column < MemoryManager_BlockSize(r->values) / (int32_t)sizeof(SValue)) {
+    if (column == r->length && column < r->capacity) {
         std::memcpy(&r->values[column], value, sizeof(SValue));
         r->length = column + 1;
         return;
@@ -673,7 +673,17 @@ struct SVMFusedStep {
     int32_t target;  // the branch's target
     int32_t slotC;   // a local x, local i, local a: the array (a)
     int8_t directC;
+    // A store with the jump back whose target tests the stored local against
+    // a constant and branches ("i += 1" at the end of a while body, then its
+    // test): the test's operation and branch (OP_BT or OP_BF), where the
+    // branch goes, and where the code goes on when it is not taken.
+    uint8_t testOp;
+    uint8_t testBranch;
+    uint8_t testNear; // testNext is in the decoded entry (see StepAdvance)
+    int32_t testTarget;
+    int32_t testNext;
     double c;        // the constant
+    double testC;    // the test's constant
 };
 
 // Handler numbers of the decoded table: an operation's own number (0..31)
@@ -687,6 +697,8 @@ enum : uint32_t {
     HANDLER_INDEX_WRITE,
     HANDLER_INDEX_STORE,
     HANDLER_INDEX_ARITH,
+    HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
+    HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -833,6 +845,18 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                         if (VM_Op(w5) == OP_B && NextPc(code, at5) == at5 + 4) {
                             s->branch = OP_B;
                             s->target = at5 + 4 * VM_BranchWords(w5);
+                            // The loop's test at the target, on the local
+                            // just stored: taken in the same step too.
+                            SVMFusedStep test;
+                            if (s->target >= 0 && s->target + 4 <= length && (s->target & 3) == 0 &&
+                                DecodeStep(code, length, s->target, &test) && test.kind == FUSE_COMPARE_CONST &&
+                                !test.argument && test.slotA == s->dest && test.branch) {
+                                s->testOp = test.op;
+                                s->testBranch = test.branch;
+                                s->testTarget = test.target;
+                                s->testNext = s->target + test.size + 4;
+                                s->testC = test.c;
+                            }
                         }
                     }
                 }
@@ -885,13 +909,34 @@ int8_t DirectNumber(SVMFusedTable* t, int32_t slot)
 uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
-    case FUSE_ARITH_CONST: return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
+    case FUSE_ARITH_CONST:
+        if (s->testBranch) return HANDLER_COUNTER_TEST;
+        return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
     case FUSE_INDEX_READ: return HANDLER_INDEX_READ;
     case FUSE_INDEX_WRITE: return HANDLER_INDEX_WRITE;
     case FUSE_INDEX_STORE: return HANDLER_INDEX_STORE;
     default: return HANDLER_INDEX_ARITH;
+    }
+}
+
+// Where the plain loop goes on after a decoded step's usual exit, from the
+// step's start, for the decoded entry (signed, 8 bits), so that the next
+// entry can be fetched before the step's record is read; 8 (the first push
+// alone) for steps that find their exit in the record.
+int32_t StepAdvance(SVMFusedStep* s, int32_t at)
+{
+    switch (s->kind) {
+    case FUSE_COMPARE_CONST: return s->size + (s->branch ? 4 : 0);
+    case FUSE_INDEX_STORE: case FUSE_INDEX_ARITH: return s->size;
+    case FUSE_ARITH_CONST:
+        if (s->testBranch && s->testNext - at >= -128 && s->testNext - at <= 127) {
+            s->testNear = 1;
+            return s->testNext - at;
+        }
+        return 8;
+    default: return 8;
     }
 }
 
@@ -935,6 +980,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 int32_t storeAt, storeSlot;
                 if (SelfArithStoreFollows(code, length, at + 8, &op, &c, &storeAt, &storeSlot))
                     decoded[at / 4] |= 1u << 16;
+                // A script returning one of its arguments: the read and the
+                // return as one step.
+                int32_t slot = (int32_t)(VM_ReadWord(code + at + 4) & VAR_SLOT_MASK);
+                if (at + 12 <= length && slot < g_BuiltinVariableCount && g_BuiltinVariables[slot].getter &&
+                    g_BuiltinVariables[slot].argumentSlot >= 0) {
+                    uint32_t w2 = VM_ReadWord(code + at + 8);
+                    if (VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
+                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT |
+                                          ((uint32_t)g_BuiltinVariables[slot].argumentSlot << 16);
+                }
                 continue;
             }
             // Any other read or write of a local (whole or indexed): its
@@ -958,7 +1013,7 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         bool three = s->kind == FUSE_INDEX_STORE || s->kind == FUSE_INDEX_ARITH;
         if (three) s->directB = DirectNumber(t, s->slotB);
         s->directC = three ? DirectNumber(t, s->slotC) : -1;
-        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HandlerOf(s) | ((uint32_t)count << 16);
+        decoded[at / 4] = ((uint32_t)(uint8_t)(int8_t)StepAdvance(s, at) << 8) | HandlerOf(s) | ((uint32_t)count << 16);
         index[at / 4] = count++;
     }
     static uint32_t s_TableIds = 0;
@@ -1093,6 +1148,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
+        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1110,7 +1166,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         if constexpr (!kDebug) {                                                                   \
             /* The handler and the size from the decoded table. */                                 \
             entry = decoded[pc >> 2];                                                              \
-            pc += (int32_t)((entry >> 8) & 0xFFu);                                                 \
+            pc += (int32_t)(int8_t)(entry >> 8);                                                   \
             goto* kLabels[entry & 0xFFu];                                                          \
         }                                                                                          \
         pc += 4;                                                                                   \
@@ -1156,7 +1212,7 @@ grow:
         SVariableNode* an = DirectLocal(locals, s->directA, s->slotA);                             \
         first = an ? &an->value : nullptr;                                                         \
     }                                                                                              \
-    if (!first || first->kind != VALUE_REAL) goto L_PUSH
+    if (!first || first->kind != VALUE_REAL) goto L_FUSED_PUSH
 #define VM_FUSED_ARITH_CONST(label, OPC)                                                           \
     label: {                                                                                       \
         const SVMFusedStep* s;                                                                     \
@@ -1198,13 +1254,11 @@ grow:
                 pc = s->target;                                                                    \
                 VM_NEXT();                                                                         \
             }                                                                                      \
-            pc = current + s->size + 4;                                                            \
-            VM_NEXT();                                                                             \
+            VM_NEXT(); /* the entry advanced past the branch */                                    \
         }                                                                                          \
         top -= 8;                                                                                  \
         WrI(top, b ? 1 : 0);                                                                       \
-        pc = current + s->size;                                                                    \
-        VM_NEXT();                                                                                 \
+        VM_NEXT(); /* the entry advanced past the operation */                                     \
     }
         VM_FUSED_COMPARE_CONST(L_F_LT_CONST, OP_SLT)
         VM_FUSED_COMPARE_CONST(L_F_LE_CONST, OP_SLE)
@@ -1213,14 +1267,38 @@ grow:
         VM_FUSED_COMPARE_CONST(L_F_GE_CONST, OP_SGE)
         VM_FUSED_COMPARE_CONST(L_F_GT_CONST, OP_SGT)
 #undef VM_FUSED_COMPARE_CONST
+        L_F_COUNTER_TEST: {
+            // "i = i op c; b top; top: i compare c2; bt/bf" as one step: the
+            // stored value is the real the test reads, and both branches
+            // count as the two instructions count them.
+            const SVMFusedStep* s;
+            const SValue* first;
+            VM_FUSED_FIRST(true);
+            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
+            if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
+            SValue r = *first;
+            r.val = Arith(s->op, r.val, s->c);
+            dest->value = r;
+            CountBranch();
+            CountBranch();
+            // Two exits, not a select: the processor predicts the branch
+            // and runs on instead of waiting for the compared value; the
+            // usual one (back into the loop's body) is in the entry.
+            if (CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT)) {
+                pc = s->testTarget;
+                VM_NEXT();
+            }
+            if (!s->testNear) pc = s->testNext;
+            VM_NEXT();
+        }
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;
             VM_FUSED_FIRST(false);
             SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
-            if (!n2 || n2->value.kind != VALUE_REAL) goto L_PUSH;
+            if (!n2 || n2->value.kind != VALUE_REAL) goto L_FUSED_PUSH;
             SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+            if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
             SValue r = *first;
             r.val = Arith(s->op, r.val, n2->value.val);
             dest->value = r;
@@ -1237,13 +1315,13 @@ grow:
             SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
             if (s->kind == FUSE_INDEX_READ) {
                 const SValue* element = LocalNumberElement(an, index);
-                if (!element) goto L_PUSH;
+                if (!element) goto L_FUSED_PUSH;
                 top -= 16;
                 std::memcpy(top, element, sizeof(SValue));
                 pc = current + FUSED_INDEX_SIZE;
                 VM_NEXT();
             }
-            if (!WriteLocalElement(an, index, AsV(top))) goto L_PUSH;
+            if (!WriteLocalElement(an, index, AsV(top))) goto L_FUSED_PUSH;
             top += 16;
             pc = current + FUSED_INDEX_SIZE;
             VM_NEXT();
@@ -1256,27 +1334,30 @@ grow:
             const SValue* first;
             VM_FUSED_FIRST(false);
             SVariableNode* in = DirectLocal(locals, s->directB, s->slotB);
-            if (!in || in->value.kind != VALUE_REAL) goto L_PUSH;
+            if (!in || in->value.kind != VALUE_REAL) goto L_FUSED_PUSH;
             int32_t index = Real_ToInt32(in->value.val);
             SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
             if (s->kind == FUSE_INDEX_ARITH) {
                 // d = x op a[i]
                 const SValue* element = LocalNumberElement(an, index);
-                if (!element || element->kind != VALUE_REAL) goto L_PUSH;
+                if (!element || element->kind != VALUE_REAL) goto L_FUSED_PUSH;
                 SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-                if (!dest || !PlainNumber(dest->value.kind)) goto L_PUSH;
+                if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
                 SValue r = *first;
                 r.val = Arith(s->op, r.val, element->val);
                 dest->value = r;
-                pc = current + s->size;
-                VM_NEXT();
+                VM_NEXT(); // the entry advanced past the sequence
             }
             // a[i] = x
-            if (!WriteLocalElement(an, index, first)) goto L_PUSH;
-            pc = current + s->size;
+            if (!WriteLocalElement(an, index, first)) goto L_FUSED_PUSH;
             VM_NEXT();
         }
 #undef VM_FUSED_FIRST
+        L_FUSED_PUSH:
+            // A decoded sequence whose conditions do not hold runs its
+            // first push (8 bytes) alone; the entry may have advanced pc
+            // past the whole sequence.
+            pc = current + 8;
         L_PUSH:
             switch (VM_Type1(word)) {
             case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
@@ -1596,6 +1677,19 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_RETURN_ARGUMENT:
+    if constexpr (!kDebug) {
+        // "push.v argumentN; ret.v" in a script: what the two do when the
+        // slot holds a number and nothing else is left above the frame.
+        const SValue* a = &g_Arguments[entry >> 16];
+        if (ctx->depth > 0 && PlainNumber(a->kind) && top >= ctx->framePointer) {
+            SValue value;
+            MoveValue(&value, a);
+            top = LeaveScript(ctx, &value);
+            goto resume_script;
+        }
+    }
+    goto L_PUSH;
 L_RET:
     if constexpr (!kDebug) {
         // A script returning a variable with nothing else left above its

@@ -524,6 +524,41 @@ TEST_F(VMFast, CounterStepTakesTheJumpBack)
         {loop("push.d 0.5\npop.v.d local.i"), "real 5000.5"},
         {loop("push.e 0\nconv.i.v\ncall mk_i32 1\npop.v.v local.i"), "int32 5000"},
         {loop("push.s \"a\"\npop.v.s local.i"), "error"},
+        // The jump back lands on the loop's test of the stored local: the
+        // counter, the jump and the test are one step. Down-counting with a
+        // test that branches on true, a test at the end of the code
+        // (do-while shape), tests within the epsilon, a test on a local
+        // other than the counter, and a counter stored from another local.
+        {"push.e 10\npop.v.i local.i\npush.e 0\npop.v.i local.s\ntop:\npush.v local.i\npush.e 0\nsgt.i.v\nbf end\n"
+         "push.v local.s\npush.v local.i\nadd.v.v\npop.v.v local.s\npush.v local.i\npush.e 2\nsub.i.v\n"
+         "pop.v.v local.i\nb top\nend:\npush.v local.s\nret.v",
+         "real 30"},
+        {"push.i 200000\npop.v.i local.i\nb test\nbody:\npush.v local.i\npush.e 3\nmul.i.v\npop.v.v local.i\nb test\n"
+         "test:\npush.v local.i\npush.i 100000\nslt.i.v\nbt body\npush.v local.i\nret.v",
+         "real 200000"},
+        {"push.e 1\npop.v.i local.i\nb test\nbody:\npush.v local.i\npush.e 3\nmul.i.v\npop.v.v local.i\nb test\n"
+         "test:\npush.v local.i\npush.i 100000\nslt.i.v\nbt body\npush.v local.i\nret.v",
+         "real 177147"},
+        {"push.d 0\npop.v.d local.i\ntop:\npush.v local.i\npush.d 0.3\nslt.d.v\nbf end\npush.v local.i\npush.d 0.1\n"
+         "add.d.v\npop.v.v local.i\nb top\nend:\npush.v local.i\nret.v",
+         "real 0.3"},
+        {"push.d 0\npop.v.d local.i\ntop:\npush.v local.i\npush.d 0.3\nsle.d.v\nbf end\npush.v local.i\npush.d 0.1\n"
+         "add.d.v\npop.v.v local.i\nb top\nend:\npush.v local.i\nret.v",
+         "real 0.4"},
+        {"push.e 0\npop.v.i local.i\npush.e 0\npop.v.i local.j\ntop:\npush.v local.j\npush.e 5\nslt.i.v\nbf end\n"
+         "push.v local.j\npush.e 1\nadd.i.v\npop.v.v local.j\npush.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\n"
+         "b top\nend:\npush.v local.i\nret.v",
+         "real 5"},
+        {"push.e 0\npop.v.i local.i\npush.e 0\npop.v.i local.j\ntop:\npush.v local.i\npush.e 7\nslt.i.v\nbf end\n"
+         "push.v local.i\npop.v.v local.j\npush.v local.j\npush.e 2\nadd.i.v\npop.v.v local.i\nb top\nend:\n"
+         "push.v local.i\nret.v",
+         "real 8"},
+        // The counter becomes an int32 in the body: the step checks it on
+        // every pass and the instructions run one by one.
+        {"push.e 0\npop.v.i local.i\ntop:\npush.v local.i\npush.e 4\nslt.i.v\nbf end\npush.v local.i\npush.e 2\n"
+         "seq.i.v\nbf skip\npush.v local.i\ncall mk_i32 1\npop.v.v local.i\nskip:\npush.v local.i\npush.e 1\n"
+         "add.i.v\npop.v.v local.i\nb top\nend:\npush.v local.i\nret.v",
+         "int32 4"},
     };
     for (const Case& c : cases) ExpectBothLoops(c.code, c.expect);
 
@@ -602,6 +637,11 @@ std::string AddElement(const char* index)
 TEST_F(VMFast, MergedElementStepsGiveWhatTheInstructionsGive)
 {
     const std::string sum = "push.d 0.5\npop.v.d local.s\n";
+    // b shares a's two elements, then b[i] = i for i = 2, 3, 4.
+    std::string grownCopy = StoreLocal("4", "0") + StoreLocal("5", "1") + "push.v local.a\npop.v.v local.b\n";
+    for (const char* i : {"2", "3", "4"})
+        grownCopy += std::string("push.d ") + i +
+                     "\npop.v.d local.i\npush.v local.i\npush.v local.i\nconv.v.i\npop.v.v local.b[]\n";
     struct Case {
         std::string code;
         const char* expect;
@@ -652,6 +692,14 @@ TEST_F(VMFast, MergedElementStepsGiveWhatTheInstructionsGive)
              "push.v local.a\npop.v.v local.b\npush.d 9\npop.v.d local.x\npush.v local.x\npush.v local.i\nconv.v.i\n"
              "pop.v.v local.b[]\npush.i 0\npush.v local.a[]\npush.i 0\npush.v local.b[]\nadd.v.v\nret.v",
          "real 13"},
+        // b's copy (made at its first write, an append) grows by appends
+        // of its own; a keeps its two elements.
+        {grownCopy + "push.i 4\npush.v local.b[]\npush.i 1\npush.v local.a[]\nadd.v.v\npush.i 2\npush.v local.a[]\nadd.v.v\n"
+             "ret.v",
+         "error Push :: Execution Error - Variable Index [0,2] out of range [1,2] - -7.a("},
+        {grownCopy + "push.i 4\npush.v local.b[]\npush.i 3\npush.v local.b[]\nadd.v.v\npush.i 1\npush.v local.a[]\nadd.v.v\n"
+             "ret.v",
+         "real 12"},
     };
     for (const Case& c : cases) {
         ExpectBothLoops(c.code, c.expect);
@@ -840,6 +888,8 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
                         "yes:\npush.d 1\nconv.d.v\nret.v");
     AddScript("same", "push.v self.argument0\nret.v");
     AddScript("second", "push.v self.argument1\nret.v");
+    // a string and a number left on the stack beneath the returned argument
+    AddScript("leftover", "push.s \"x\"\npush.d 2\npush.v self.argument0\nret.v");
     // writes its argument0 through the setter, reads it back, calls on
     AddScript("rewrite", "push.d 5\nconv.d.v\npop.v.v self.argument0\npush.v self.argument0\npush.d 1\nadd.d.v\n"
                          "call plus1 1\nret.v");
@@ -863,6 +913,11 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
         {"push.s \"ab\"\nconv.s.v\ncall below2 1\nret.v", "error DoSet :: Invalid comparison type"},
         {"call mk_undef 0\ncall same 1\nret.v", "undefined"},
         {"call mk_arr 0\ncall same 1\nret.v", "array"},
+        {"push.d 6\nconv.d.v\ncall leftover 1\nret.v", "real 6"},
+        {"push.s \"ab\"\nconv.s.v\ncall leftover 1\nret.v", "string ab"},
+        // The code that started the run returns its argument0 (released
+        // by the harness before each run).
+        {"push.v self.argument0\nret.v", "undefined"},
         // Slots a call did not fill read real 0.
         {"push.d 3\nconv.d.v\ncall second 1\nret.v", "real 0"},
         {"push.d 4\nconv.d.v\npush.d 3\nconv.d.v\ncall second 2\nret.v", "real 4"},
