@@ -32,21 +32,28 @@ struct TestValue {
 };
 
 // Calls the built-in `name` as the interpreter does: through the registered
-// table, on behalf of `self` and `other`, the result preset to real 0 and
-// returned as an owned value. The arguments are shallow copies, as on the
-// interpreter's stack: an array argument shares its array with the caller's
-// value.
-inline TestValue CallBuiltin(const char* name, std::vector<TestValue> args, CInstance* self = nullptr,
-                             CInstance* other = nullptr)
+// table, on behalf of `self` and `other`, into `result` preset to real 0
+// (an array the built-in makes belongs to that very value). The arguments are
+// shallow copies, as on the interpreter's stack: an array argument shares its
+// array with the caller's value.
+inline void CallBuiltinInto(SValue* result, const char* name, std::vector<TestValue> args, CInstance* self = nullptr,
+                            CInstance* other = nullptr)
 {
+    SValue_SetReal(result, 0);
     int32_t id = Code_Function_Find(name);
     EXPECT_GE(id, 0) << name;
-    TestValue result(0.0);
-    if (id < 0) return result;
+    if (id < 0) return;
     g_CurrentBuiltin = &g_BuiltinFunctions.records[id];
     std::vector<SValue> raw;
     for (TestValue& a : args) raw.push_back(a.v);
-    g_BuiltinFunctions.records[id].handler(&result.v, self, other, (int32_t)raw.size(), raw.data());
+    g_BuiltinFunctions.records[id].handler(result, self, other, (int32_t)raw.size(), raw.data());
+}
+// The same, the result returned as an owned value.
+inline TestValue CallBuiltin(const char* name, std::vector<TestValue> args, CInstance* self = nullptr,
+                             CInstance* other = nullptr)
+{
+    TestValue result;
+    CallBuiltinInto(&result.v, name, std::move(args), self, other);
     return result;
 }
 

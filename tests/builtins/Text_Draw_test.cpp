@@ -92,9 +92,7 @@ protected:
     // A built-in called as scripts do; the result stays in `result`.
     void Call(const char* name, std::vector<TestValue> args, SValue* result, CInstance* self = nullptr)
     {
-        TestValue r = CallBuiltin(name, std::move(args), self, self);
-        *result = r.v; // the caller owns the result from here
-        std::memset(&r.v, 0, sizeof(r.v));
+        CallBuiltinInto(result, name, std::move(args), self, self);
     }
     void Call(const char* name, std::vector<TestValue> args)
     {
