@@ -6,8 +6,10 @@
 #include "TestSprites.h"
 
 #include "assets/Background_Main.h"
+#include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
+#include "audio/Sound_Legacy.h"
 #include "base/Bitmap32.h"
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
@@ -38,10 +40,26 @@ protected:
     void SetUp() override
     {
         BuiltinTest::SetUp();
+        FreeResources();
         VM_Init();
         Code_Constant_InitBuiltIn(false);
         InitResourceFunctions();
         Resource_InstallFinder();
+    }
+    void TearDown() override
+    {
+        FreeResources();
+        BuiltinTest::TearDown();
+    }
+    // The resource tables emptied as between two games, so that the ids a
+    // test expects to be missing are missing whatever earlier tests made.
+    static void FreeResources()
+    {
+        Sprite_Reset();
+        Background_Reset();
+        Font_Shutdown();
+        Sound_Reset();
+        TimeLine_FreeAll();
     }
 
     int32_t AddScript(const char* name, const char* text)
