@@ -324,6 +324,8 @@ void Texture_Shutdown()
     Texture_ClearTable();
     g_EntryHandles.clear();
     g_EntryHandleOf.clear();
+    // Corner ids were the ending game's choice; the next game draws plain.
+    g_CornerIDEnabled = 0;
 }
 
 // ---- handles --------------------------------------------------------------------------------------

@@ -60,6 +60,7 @@ protected:
         Font_Shutdown();
         Sound_Reset();
         TimeLine_FreeAll();
+        Script_FreeAll();
     }
 
     int32_t AddScript(const char* name, const char* text)

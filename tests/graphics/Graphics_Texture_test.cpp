@@ -204,7 +204,11 @@ TEST_F(TextureDrawTest, CornerIdsMarkTheLowBitsOfRedAndBlue)
         const uint32_t c = v[i].colour;
         EXPECT_EQ((c & 1) | (c >> 15 & 2), ids[i]) << "slot " << i;
     }
-    g_CornerIDEnabled = 0;
+    // The game's end turns them off: a game started after it in the process
+    // draws its colours unmarked.
+    GraphicsFlush();
+    Texture_Shutdown();
+    EXPECT_EQ(g_CornerIDEnabled, 0);
 }
 
 TEST_F(TextureDrawTest, RawBlocksAreConvertedAndRefusedWhenShort)
