@@ -15,6 +15,8 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"
+#include "common/KeepGlobal.h"
+#include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_PNG.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -308,6 +310,13 @@ TEST_F(ResourceTest, SpriteBoxChangesFollowTheModeAndMarkTheRoomsInstances)
 TEST_F(ResourceTest, SpriteFromAnEmptyGrabKeepsItsSlot)
 {
     // No screen here: the grab gives no bitmap, the new sprite stays empty.
+    // The view a graphics test before this one in the process left is set
+    // back to none for this test.
+    KeepGlobal keepBounds(g_ViewBounds);
+    KeepGlobal keepArea(g_VisibleArea);
+    KeepGlobal keepDirty(g_VisibleAreaDirty);
+    g_ViewBounds = {};
+    g_VisibleAreaDirty = 1;
     int32_t before = g_Sprites.count;
     double first = Real("sprite_create_from_screen", {R(0), R(0), R(4), R(4), R(0), R(0), R(0), R(0)});
     EXPECT_EQ(first, before);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TextureFixture.h"
+#include "graphics/Graphics_Surface.h"
 
 namespace {
 
@@ -209,6 +210,18 @@ TEST_F(TextureDrawTest, CornerIdsMarkTheLowBitsOfRedAndBlue)
     GraphicsFlush();
     Texture_Shutdown();
     EXPECT_EQ(g_CornerIDEnabled, 0);
+}
+
+// Surface ids are never reused while a game runs; the game's end takes the
+// table with it, so a game started after it in the process gets the ids the
+// first game got.
+TEST_F(TextureDrawTest, AGameStartedAfterTheEndNumbersItsSurfacesAsTheFirst)
+{
+    const int first = Surface_Create(8, 8, -1);
+    Surface_Free(first, false);
+    EXPECT_EQ(Surface_Create(8, 8, -1), first + 1);
+    Texture_Shutdown();
+    EXPECT_EQ(Surface_Create(8, 8, -1), first);
 }
 
 TEST_F(TextureDrawTest, RawBlocksAreConvertedAndRefusedWhenShort)
