@@ -417,6 +417,7 @@ void Main_ExitTeardown()
 void Main_FreeAll()
 {
     ZuzoFunctions_Shutdown();
+    IAP_Shutdown();
     Net_DestroyAll();
     Debug_StopLink();
     Steam_Shutdown();

@@ -29,7 +29,7 @@ SAudioSoundTable g_AudioQueues;
 SAudioSoundTable g_AudioStreams;
 uint32_t* g_AudioSources = nullptr;
 int32_t g_AudioSourceCount = 0;
-int32_t g_AudioVoiceLimit = 127;
+int32_t g_AudioVoiceLimit = AUDIO_FIRST_VOICE_LIMIT;
 void* g_AudioSoundDevice = nullptr;
 
 namespace {
@@ -360,6 +360,10 @@ void Audio_Shutdown()
     g_AudioStreams.SetLength(0);
     Audio_FreeEmitters();
     Audio_FreeListener();
+    // A start-up after this one (a second game in the process) begins as
+    // the first did: as many sources, voice ids counted from the first.
+    g_AudioVoiceLimit = AUDIO_FIRST_VOICE_LIMIT;
+    g_AudioNextVoiceId = AUDIO_FIRST_VOICE_ID;
 }
 
 SAudioSound* Audio_GetSound(int32_t id)

@@ -83,6 +83,7 @@ extern SAudioSoundTable g_AudioStreams;
 // The source pool: voice i owns source i.
 extern uint32_t* g_AudioSources;
 extern int32_t g_AudioSourceCount;
+constexpr int32_t AUDIO_FIRST_VOICE_LIMIT = 127;
 extern int32_t g_AudioVoiceLimit;   // 127 before start-up, then the source count
 extern void* g_AudioSoundDevice;    // the legacy device the engine was started by
 

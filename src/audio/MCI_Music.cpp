@@ -117,6 +117,12 @@ void MP3_Stop()
 
 void MP3_Tick() {}
 
+void MP3_Shutdown()
+{
+    MCI_CloseAll();
+    s_Alias = 0;
+}
+
 // ---- CD audio -------------------------------------------------------------------------------------
 
 void CD_Init()

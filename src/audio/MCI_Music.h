@@ -13,6 +13,10 @@ bool MP3_IsActive();
 void MP3_Tick();
 // The alias number of the open music (0: none).
 int32_t MP3_AliasNumber();
+// The sound system's end: every open device is closed, music that ended by
+// itself included, and no alias is open any more, so a game started after it
+// in the process asks about no closed alias and numbers its music anew.
+void MP3_Shutdown();
 
 void CD_Init();
 bool CD_Present();

@@ -97,7 +97,7 @@ void SoundHardware::Quit()
     if (s_MusicFile[0]) MP3_Stop();
     // Music that ended by itself is still open under its alias; its source
     // goes before the context does.
-    MCI_CloseAll();
+    MP3_Shutdown();
     alutExit();
     s_Initialised = false;
 }

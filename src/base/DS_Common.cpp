@@ -10,7 +10,7 @@
 #include "base/RealConvert.h"
 #include "base/DS_Tables.h"
 
-double g_DSEpsilon = 1e-08;
+double g_DSEpsilon = DS_START_EPSILON;
 
 void DS_StoreEpsilon(double x) { g_DSEpsilon = std::fabs(x); }
 

@@ -15,7 +15,9 @@
 #include "base/Value.h"
 
 // Tolerance under which two reals compare equal in every container search,
-// sort and priority scan. 1e-08 at start; ds_set_precision changes it.
+// sort and priority scan. DS_START_EPSILON at start and again after
+// DS_FreeAll (the next game); ds_set_precision changes it.
+constexpr double DS_START_EPSILON = 1e-08;
 extern double g_DSEpsilon;
 
 // g_DSEpsilon := |x|.

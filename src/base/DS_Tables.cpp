@@ -97,6 +97,8 @@ void DS_FreeAll()
     FreeTable(g_DSMaps);
     FreeTable(g_DSPriorities);
     FreeTable(g_DSGrids);
+    // The precision one game set is not the next game's.
+    g_DSEpsilon = DS_START_EPSILON;
 }
 
 int32_t DS_NewStack()

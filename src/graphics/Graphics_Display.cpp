@@ -794,4 +794,7 @@ void Display_ReportFPS()
     if (g_FPSMin <= g_FPSMax) g_DebugConsole->Output("%d, %d, %d\n", g_FPSMin, g_FPSMax, g_FPSAverage);
     else g_DebugConsole->Output("not measured: the run ended within its first 101 frames\n");
     g_DebugConsole->Output("%s", dashes);
+    // The figures were the run's that ended; a game started after it in the
+    // process measures its own.
+    Overlay_ResetFigures();
 }

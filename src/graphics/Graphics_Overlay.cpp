@@ -187,6 +187,15 @@ void Strip(float x0, float y0, float x1, float y1, uint32_t colour)
 
 // ---- frame and markers ----------------------------------------------------------------------------
 
+void Overlay_ResetFigures()
+{
+    g_FPSReal = 0.0f;
+    g_FPSMin = 2147483647;
+    g_FPSMax = -2147483647 - 1;
+    g_FPSAverage = 30;
+    g_OverlayFrameCount = 0;
+}
+
 void Overlay_Init()
 {
     g_OverlayBarSpan = 66666.664f;

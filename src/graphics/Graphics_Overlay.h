@@ -69,6 +69,8 @@ extern float g_OverlayLineHeight;
 extern float g_FPSReal;
 extern int32_t g_FPSMin, g_FPSMax, g_FPSAverage;
 extern int32_t g_OverlayFrameCount;
+// The figures as before the first frame (none measured yet).
+void Overlay_ResetFigures();
 
 // Pointer and tap sequences (byte 0 cell column, byte 1 cell row, byte 2
 // tolerance in cells, over a 10 x 10 grid of the windowed size).

@@ -319,11 +319,16 @@ void Texture_ClearTable()
 void Texture_Shutdown()
 {
     Surface_FreeAll();
+    // The game's end: the table goes with its surfaces, and a game started
+    // after it in the process numbers its surfaces from the first id again.
+    Surface_FreeTable();
     for (int i = 0; i < g_Textures.count; ++i)
         if (g_Textures.items[i]->inUse) TexturesM_Free(g_Textures.items[i]->texture);
     Texture_ClearTable();
     g_EntryHandles.clear();
     g_EntryHandleOf.clear();
+    // Corner ids were the ending game's choice; the next game draws plain.
+    g_CornerIDEnabled = 0;
 }
 
 // ---- handles --------------------------------------------------------------------------------------

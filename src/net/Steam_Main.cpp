@@ -245,6 +245,12 @@ void Steam_Update()
 
 void Steam_Shutdown()
 {
+    // A start that failed is not tried again while this game runs; the next
+    // game started in the process (its own folder, perhaps with the library)
+    // tries once more.
+    s_StartFailed = false;
+    s_FailureReason = nullptr;
+    s_MissingEntry = false;
     if (!s_Initialised) return;
     g_DebugConsole->Output("Steam_Shutdown\n");
     Steam_ShutdownUserStats();

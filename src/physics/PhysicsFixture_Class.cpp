@@ -322,6 +322,9 @@ bool PhysicsFixture_Delete(int32_t id)
 
 void PhysicsFixture_DeleteAll()
 {
+    // With every fixture gone, a game started after this one numbers its
+    // fixtures from the first id again, as this one did.
+    s_LastFixtureId = 0;
     if (!g_PhysicsFixtures) return;
     g_PhysicsFixtures->DeleteAll(HASH_DELETE_VALUE);
     delete g_PhysicsFixtures;

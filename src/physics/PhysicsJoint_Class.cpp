@@ -77,6 +77,9 @@ void PhysicsJoint_ForgetWorld(const CPhysicsWorld* world)
 
 void PhysicsJoint_DeleteAll()
 {
+    // With every joint gone, a game started after this one numbers its
+    // joints from the first id again, as this one did.
+    s_LastJointId = 0;
     if (!g_PhysicsJoints) return;
     g_PhysicsJoints->DeleteAll(HASH_DELETE_VALUE);
     delete g_PhysicsJoints;

@@ -282,6 +282,11 @@ void Window_Destroy()
     if (g_MainWindow) SDL_DestroyWindow(g_MainWindow);
     g_MainWindow = nullptr;
     g_WindowShowPending = 0;
+    // What was remembered of this window's input and placing is not the
+    // next window's (a game started again makes a new one).
+    g_RightShiftScan = 0;
+    g_CaptureCount = 0;
+    g_WindowPlaced = 0;
     for (SDL_Cursor*& c : g_SystemCursors) {
         if (c) SDL_FreeCursor(c);
         c = nullptr;

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
+#include "common/KeepGlobal.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "net/zzSocket.h"
@@ -261,6 +262,7 @@ TEST(CommandLine, NullTextOnlyResetsAndKeepsTheListedTokens)
 
 TEST(CommandLine, HeadlessAndLogFilesReachTheConsoles)
 {
+    KeepGlobal keepHeadless(g_Headless);
     char path[] = "/tmp/fw_cmdline_XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

@@ -3,6 +3,7 @@
 #include "app/App_Startup.h"
 #include "runner/Run_Control.h"
 #include "runner/Run_Globals.h"
+#include "script/Code_Function.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@ void CatchFailures()
     // process is a plain launch (a refused file ends it).
     Runner_FreeGameData();
     Run_FreeGlobals();
+    // The built-in table empty, as a new process has it: the loader fills it
+    // only when nothing is registered, so a test's own registrations must
+    // not be the next load's whole table.
+    Code_Function_FreeAll();
     Main_ClearEndingForTest();
     g_LaunchedWithReturn = 0;
     g_TestLink = {};

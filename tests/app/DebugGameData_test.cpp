@@ -362,8 +362,11 @@ protected:
     void TearDown() override
     {
         g_IOPending.mouseDown[0] = 0;
+        // The link's pick and remembered press go with it, as at a game's end.
+        Debug_StopLink();
         TestWorld_End();
     }
+    KeepGlobal<bool> m_KeepHeadless{g_Headless};
     CInstance* Boxed(float x, float y)
     {
         CInstance* inst = m_Room->AddInstance(x, y, Object_Add());

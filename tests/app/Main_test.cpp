@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
+#include "common/KeepGlobal.h"
 #include "base/Timing.h"
 #include "app/CommandLine.h"
 #include "runner/GameSettings.h"
@@ -158,6 +159,11 @@ TEST(MainMessages, PostedQuitEndsTheLoopOnce)
 // are the interpreter's.
 TEST(MainMessages, PlatformStartUpConnectsTheBaseLayer)
 {
+    // The base layer unconnected, as before the process's start-up, whatever
+    // an earlier test in the process connected; the loop switch put back.
+    KeepGlobal keepRunning(g_Running);
+    g_BaseHost = {};
+    Timing_SetMessagePump(nullptr);
     g_Running = true;
     Main_PostQuit();
     Timing_Wait(1);
@@ -171,6 +177,8 @@ TEST(MainMessages, PlatformStartUpConnectsTheBaseLayer)
     g_VMWatchEvaluation = false;
     EXPECT_TRUE(g_RuntimeErrorRaised);
     EXPECT_STREQ(g_RuntimeErrorText, "<unknown> argument incorrect type");
+    Main_ClearQuit();
+    Code_Error_ResetState();
 }
 
 TEST(MainMessages, SdlQuitEndsThePumpAndOtherEventsReachTheWindow)

@@ -6,6 +6,7 @@
 #include "runner/GameSettings.h"
 #include "runner/Runner_Gen8.h"
 #include "app/App_Startup.h"
+#include "common/KeepGlobal.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,13 @@ namespace {
 
 TEST(StartupWindow, OpensWithTheGamesSizeCaptionAndStyle)
 {
+    // The settings and the sizes the windows leave are put back for the
+    // tests after this one in the process.
+    KeepGlobal keepSettings(g_Gen8);
+    KeepGlobal keepClientWidth(g_ClientWidth);
+    KeepGlobal keepClientHeight(g_ClientHeight);
+    KeepGlobal keepWindowedWidth(g_WindowedWidth);
+    KeepGlobal keepWindowedHeight(g_WindowedHeight);
     struct Case {
         const char* displayName;
         uint32_t infoFlags;

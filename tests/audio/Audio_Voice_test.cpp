@@ -44,6 +44,21 @@ TEST_F(AudioVoices, VoiceIdsCountUpAndAreNeverReused)
     EXPECT_EQ(g_AudioVoices[0]->voiceId, 400003u);  // the first voice again, a new id
 }
 
+// A game started again in the same process (after a shutdown) gets the
+// engine the first start-up had: as many sources and voice ids from the
+// first again, even after the channel count was changed.
+TEST_F(AudioVoices, ASecondStartUpBeginsAsTheFirst)
+{
+    LoadTones(1);
+    Audio_SetChannelCount(6);
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 1.0f, 0), (int32_t)AUDIO_FIRST_VOICE_ID);
+    m_Loopback.Close();
+    ASSERT_TRUE(m_Loopback.Open()) << "sources after a restart: " << g_AudioSourceCount;
+    LoadTones(1);
+    EXPECT_EQ(g_AudioVoiceLimit, g_AudioSourceCount);
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 1.0f, 0), (int32_t)AUDIO_FIRST_VOICE_ID);
+}
+
 TEST_F(AudioVoices, PlayingNoSoundLogsAndGivesZero)
 {
     LoadTones(2);
@@ -314,6 +329,7 @@ TEST(AudioSwitches, WithoutSoundEveryOperationGivesItsNeutralResult)
     TCaptureConsole log;
     tagIConsole* saved = g_DebugConsole;
     g_DebugConsole = &log;
+    bool savedNoAudio = g_NoAudio;
     g_NoAudio = true;
     Audio_SelectSystem(true);
     std::vector<uint8_t> file;
@@ -333,6 +349,7 @@ TEST(AudioSwitches, WithoutSoundEveryOperationGivesItsNeutralResult)
     Audio_Tick();
     Audio_Shutdown();
     EXPECT_EQ(g_AudioSounds.count, 0);
+    g_NoAudio = savedNoAudio;
     g_DebugConsole = saved;
 }
 

@@ -22,6 +22,8 @@ protected:
         SoundHW_Create();
         m_Wave = fwpack::MakeToneWav(22050, 30.0, 440.0, 0.5);
         m_Slot = SoundHW_LoadFromMemory(m_Wave.data(), (uint32_t)m_Wave.size(), 0);
+        // Every test reads the tone's sources: without them it stops here.
+        ASSERT_NE(g_SoundSlots[m_Slot].pSound, nullptr) << "the tone did not load: " << m_Log.text;
     }
     void TearDown() override
     {

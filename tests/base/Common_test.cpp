@@ -1,6 +1,7 @@
 #include "base/Common.h"
 
 #include "base/MemoryManager.h"
+#include "common/KeepGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,7 @@ TEST(Common, RandomSequenceOfSeedZero)
 
 TEST(Common, SeedingKeepsTheSeedAndFifteenBitWords)
 {
+    KeepGlobal keep(g_RandomState);
     for (int32_t seed : {0, 1, 2101988, -1, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE(seed);
         EXPECT_EQ(Common_SeedRandom(seed), seed);
@@ -212,6 +214,7 @@ TEST(Common, SeedingKeepsTheSeedAndFifteenBitWords)
 
 TEST(Common, RandomRanges)
 {
+    KeepGlobal keep(g_RandomState);
     Common_SeedRandom(12345);
     std::set<int32_t> seen;
     for (int i = 0; i < 20000; ++i) {

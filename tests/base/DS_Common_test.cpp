@@ -7,6 +7,8 @@
 
 #include "DSTestValues.h"
 #include "base/DS_Common.h"
+#include "base/DS_Tables.h"
+#include "common/KeepGlobal.h"
 
 using dstest::Val;
 
@@ -50,6 +52,7 @@ TEST(DSCompareValues, TableAtStartTolerance)
 
 TEST(DSCompareValues, PrecisionSetsAbsoluteTolerance)
 {
+    KeepGlobal keep(g_DSEpsilon);
     for (double precision : {0.5, -0.5}) {
         DS_StoreEpsilon(precision);
         EXPECT_EQ(g_DSEpsilon, 0.5);
@@ -57,6 +60,18 @@ TEST(DSCompareValues, PrecisionSetsAbsoluteTolerance)
         EXPECT_EQ(DS_CompareValues(one.get(), a.get()), 0) << precision;
         EXPECT_EQ(DS_CompareValues(one.get(), b.get()), -1) << precision;
     }
+}
+
+// Freeing every structure at a game's end also ends its precision: a game
+// started after it in the process compares with the start tolerance.
+TEST(DSCompareValues, FreeingAllGivesTheNextGameTheStartTolerance)
+{
+    KeepGlobal keep(g_DSEpsilon);
+    DS_StoreEpsilon(0.5);
+    DS_FreeAll();
+    EXPECT_EQ(g_DSEpsilon, DS_START_EPSILON);
+    Val one(1.0), ulp(1.0000001);
+    EXPECT_EQ(DS_CompareValues(one.get(), ulp.get()), -1);
 }
 
 TEST(DSContainerValues, CopyKeepsMarkAndSharesArrays)

@@ -15,6 +15,7 @@
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/DS_Grid.h"
+#include "common/KeepGlobal.h"
 
 using dstest::Show;
 using dstest::Val;
@@ -264,6 +265,7 @@ TEST(DSGrid, SortWithNaNsAndMixedKindsKeepsEveryRow)
 
 TEST(DSGrid, ShuffleIsRepeatableAndKeepsTheCells)
 {
+    KeepGlobal keep(g_RandomState);
     auto run = [](int seed) {
         CDS_Grid g(3, 3);
         for (int i = 0; i < 9; ++i) g.m_pCells[i] = SValue_Real(i);

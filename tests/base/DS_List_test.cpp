@@ -10,6 +10,7 @@
 #include "DSTestValues.h"
 #include "base/Common.h"
 #include "base/DS_List.h"
+#include "common/KeepGlobal.h"
 
 using dstest::Show;
 using dstest::Val;
@@ -155,6 +156,7 @@ TEST(DSList, FindIndexUsesTheToleranceAndNeverFindsIntegersOrMarks)
 
 TEST(DSList, ShuffleIsRepeatableFromTheSeed)
 {
+    KeepGlobal keep(g_RandomState);
     auto shuffled = [](int32_t seed) {
         CDS_List l;
         for (int i = 0; i < 20; ++i) l.Add(Val((double)i).get());

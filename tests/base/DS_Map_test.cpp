@@ -238,7 +238,7 @@ TEST(DSMapHelpers, CreateFromPairsKeepsTheFirstValueAndPrefersText)
     EXPECT_EQ(DS_MapFromIndex(id), nullptr);
     DS_MapDestroy(id); // an empty slot inside the table: quiet
     EXPECT_EQ(g_DSMissingReports, before);
-    DS_MapDestroy(id + 5); // outside the table: reported
+    DS_MapDestroy(g_DSMaps.count + 5); // outside the table: reported
     EXPECT_EQ(g_DSMissingReports, before + 1);
 }
 

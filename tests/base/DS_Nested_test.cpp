@@ -126,6 +126,9 @@ TEST(DSNested, LongChainsAreDestroyedWithoutDeepRecursion)
     // destroying
     // the first takes all, one after another, on a thread with a 256 KiB
     // stack that one nested call per structure would overflow.
+    // The tables start empty, whatever earlier tests left in them, so that
+    // every slot left over at the end is one the destroy missed.
+    DS_FreeAll();
     const int n = 12000;
     int32_t first = DS_ListCreate();
     int32_t prev = first;

@@ -378,12 +378,19 @@ TEST_F(LoadSaveTest, FailedWriteKeepsTheOldFile)
 {
     MakeDir(save);
     WriteText(save + "/slot.sav", "old contents");
-    // Let the file system refuse a file over 64 bytes.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {64, 64};
+    // Let the file system refuse a file over 64 bytes, for this write only:
+    // the soft limit alone is lowered, and it and the signal's handler are
+    // put back before anything else in the process writes a file.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {64, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::string big(1000, 'n');
-    EXPECT_FALSE(LoadSave_WriteFile("slot.sav", big.data(), (int)big.size()));
+    bool written = LoadSave_WriteFile("slot.sav", big.data(), (int)big.size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(written);
     EXPECT_EQ(ReadText(save + "/slot.sav"), "old contents");
     EXPECT_EQ(Listing(save), std::vector<std::string>{"slot.sav"});
 }

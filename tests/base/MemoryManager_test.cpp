@@ -393,8 +393,9 @@ TEST(MemoryManager, LogTotalWritesDecimalAndHex)
         int32_t live;
         const char* line;
     } cases[] = {
-        {4096, "Total memory used = 4096(0x00001000) bytes\n"},
-        {0x12345, "Total memory used = 74565(0x00012345) bytes\n"},
+        // Figures above what blocks of earlier tests in the process keep.
+        {0x400000, "Total memory used = 4194304(0x00400000) bytes\n"},
+        {0x1234567, "Total memory used = 19088743(0x01234567) bytes\n"},
     };
     for (const Case& c : cases) {
         // Bring the live count to the wanted figure with one block.

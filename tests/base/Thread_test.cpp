@@ -138,7 +138,10 @@ TEST(Thread, MutexIsRecursiveAndFreedAfterAsManyUnlocks)
 // space cannot be mapped.
 TEST(Thread, StartFailsWhenTheSystemRefusesTheThread)
 {
-    pthread_attr_t attr;
+    // The process's default stack made impossibly large for this start
+    // only; the default is put back before any other thread is made.
+    pthread_attr_t saved, attr;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
     pthread_attr_init(&attr);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, (size_t)1 << 50), 0);
     ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
@@ -146,7 +149,10 @@ TEST(Thread, StartFailsWhenTheSystemRefusesTheThread)
 
     CThread* thread = new CThread();
     int calls = 0;
-    EXPECT_FALSE(thread->Start(&ReturnAtOnce, &calls));
+    bool started = thread->Start(&ReturnAtOnce, &calls);
+    ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
+    pthread_attr_destroy(&saved);
+    EXPECT_FALSE(started);
     EXPECT_NE(thread->m_LastError, 0);
     EXPECT_EQ(thread->m_Running.load(), 0);
     thread->Join();

@@ -18,6 +18,9 @@ class BufferTable : public testing::Test {
 protected:
     void SetUp() override
     {
+        // No fatal report of an earlier test in the process is taken for one
+        // of this test's.
+        Code_Error_ResetState();
         g_Headless = true;
         m_SavedDebug = g_DebugConsole;
         m_SavedOutput = g_OutputConsole;
@@ -29,6 +32,7 @@ protected:
     {
         g_BaseHost = {};
         BufferTable_FreeAll();
+        Code_Error_ResetState();
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;
     }

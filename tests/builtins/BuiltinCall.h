@@ -2,9 +2,11 @@
 // with the result preset to real 0.
 #pragma once
 
+#include "base/Async_Queue.h"
 #include "base/Console.h"
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
+#include "common/KeepGlobal.h"
 #include "builtins/core/Function_Math.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -69,6 +71,11 @@ class BuiltinTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // No error reported yet and no asynchronous event waiting, whatever
+        // a test before this one in the process left: a fatal report
+        // silences every report after it.
+        Code_Error_ResetState();
+        Async_FreeAll();
         g_Headless = true;
         m_SavedDebug = g_DebugConsole;
         m_SavedOutput = g_OutputConsole;
@@ -79,6 +86,8 @@ protected:
     void TearDown() override
     {
         Code_Function_FreeAll();
+        Code_Error_ResetState();
+        Async_FreeAll();
         g_DebugConsole = m_SavedDebug;
         g_OutputConsole = m_SavedOutput;
     }
@@ -112,6 +121,7 @@ protected:
     TCaptureConsole m_Log;
     tagIConsole* m_SavedDebug = nullptr;
     tagIConsole* m_SavedOutput = nullptr;
+    KeepGlobal<bool> m_KeepHeadless{g_Headless};
 };
 
 inline TestValue R(double d) { return TestValue(d); }

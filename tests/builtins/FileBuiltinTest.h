@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BuiltinCall.h"
+#include "common/KeepWorkingFolder.h"
 #include "base/LoadSave.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/Register.h"
@@ -24,6 +25,8 @@
 
 class FileBuiltinTest : public BuiltinTest {
 protected:
+    // The folder the process was in comes back after the test.
+    KeepWorkingFolder m_KeepFolder;
     void SetUp() override
     {
         BuiltinTest::SetUp();
@@ -51,7 +54,6 @@ protected:
         File_ClearFoundNames();
         File_FreeRegistry();
         LoadSave_SetFoldersForTest(nullptr, nullptr);
-        if (chdir("/tmp") != 0) ADD_FAILURE();
         nftw(root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
              FTW_DEPTH | FTW_PHYS);
         BuiltinTest::TearDown();

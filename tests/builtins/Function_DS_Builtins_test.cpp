@@ -12,6 +12,7 @@
 #include "base/DS_Map.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
+#include "base/DS_Tables.h"
 #include "builtins/Register.h"
 #include "script/VM_Error.h"
 
@@ -22,11 +23,14 @@ protected:
     void SetUp() override
     {
         BuiltinTest::SetUp();
+        // Empty tables, as a game starts with: the ids the tests expect.
+        DS_FreeAll();
         InitDSFunctions();
         VM_InstallBaseHost();
     }
     void TearDown() override
     {
+        DS_FreeAll();
         g_BaseHost = {};
         BuiltinTest::TearDown();
     }

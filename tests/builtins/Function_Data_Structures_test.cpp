@@ -12,6 +12,7 @@
 #include "base/DS_Priority.h"
 #include "base/DS_Queue.h"
 #include "base/DS_Stack.h"
+#include "base/DS_Tables.h"
 #include "builtins/core/Function_Data_Structures.h"
 
 namespace {
@@ -28,7 +29,15 @@ double Call(void (*handler)(SValue*, CInstance*, CInstance*, int32_t, SValue*), 
     return result.val;
 }
 
-TEST(DSTables, FreedIdsComeBackLowestFirst)
+// Each test starts with empty tables and the start precision, as a game
+// does, whatever the tests before it in the process made.
+class DSTables : public testing::Test {
+protected:
+    void SetUp() override { DS_FreeAll(); }
+    void TearDown() override { DS_FreeAll(); }
+};
+
+TEST_F(DSTables, FreedIdsComeBackLowestFirst)
 {
     int32_t ids[3];
     for (auto& id : ids) id = DS_ListCreate();
@@ -40,7 +49,7 @@ TEST(DSTables, FreedIdsComeBackLowestFirst)
     EXPECT_EQ(g_DSLists.count, 4);
 }
 
-TEST(DSTables, GrowBySixteenAndKeepIds)
+TEST_F(DSTables, GrowBySixteenAndKeepIds)
 {
     CDS_Stack* first = nullptr;
     for (int i = 0; i < 16; ++i) {
@@ -57,7 +66,7 @@ TEST(DSTables, GrowBySixteenAndKeepIds)
     EXPECT_EQ(count, 17);
 }
 
-TEST(DSTables, IndexCheckRounding)
+TEST_F(DSTables, IndexCheckRounding)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -74,7 +83,7 @@ TEST(DSTables, IndexCheckRounding)
     }
 }
 
-TEST(DSTables, ReleaseReportsAsEachDestroyDoes)
+TEST_F(DSTables, ReleaseReportsAsEachDestroyDoes)
 {
     int32_t s = DS_NewStack(), l = DS_ListCreate();
     int before = g_DSMissingReports;
@@ -89,7 +98,7 @@ TEST(DSTables, ReleaseReportsAsEachDestroyDoes)
     EXPECT_EQ(g_DSMissingReports, before + 2);
 }
 
-TEST(DSTables, ExistsAndPrecision)
+TEST_F(DSTables, ExistsAndPrecision)
 {
     int32_t q = (int32_t)Call(F_DsQueueCreate, {});
     int32_t p = (int32_t)Call(F_DsPriorityCreate, {});

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "assets/Sprite_Vector.h"
+#include "common/KeepWorkingFolder.h"
 #include "base/LoadSave.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
@@ -165,6 +166,8 @@ TEST_F(DisplayBuiltinTest, ScreenSaversRefuseAnEmptyName)
 
 class DisplayDrawTest : public GraphicsTest {
 protected:
+    // The folder the process was in comes back after the test.
+    KeepWorkingFolder keepFolder;
     TCaptureConsole log;
     tagIConsole* saved = nullptr;
     std::string root, game, save;
@@ -188,7 +191,6 @@ protected:
     void TearDown() override
     {
         LoadSave_SetFoldersForTest(nullptr, nullptr);
-        (void)chdir("/");
         nftw(root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
              FTW_DEPTH | FTW_PHYS);
         Code_Function_FreeAll();

@@ -155,6 +155,7 @@ TEST_F(MathTest, MinAndMaxRefuseNonRealArguments)
 
 TEST_F(MathTest, EpsilonAndAngleDifferenceChecks)
 {
+    KeepGlobal keepEpsilon(g_MathEpsilon);
     EXPECT_EQ(Real("math_set_epsilon", {R(0.5)}), 0);
     EXPECT_EQ(g_MathEpsilon, 0.5);
     EXPECT_EQ(Real("math_get_epsilon", {}), 0.5);

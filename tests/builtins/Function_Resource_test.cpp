@@ -6,13 +6,17 @@
 #include "TestSprites.h"
 
 #include "assets/Background_Main.h"
+#include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
+#include "audio/Sound_Legacy.h"
 #include "base/Bitmap32.h"
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"
+#include "common/KeepGlobal.h"
+#include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_PNG.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
@@ -38,10 +42,27 @@ protected:
     void SetUp() override
     {
         BuiltinTest::SetUp();
+        FreeResources();
         VM_Init();
         Code_Constant_InitBuiltIn(false);
         InitResourceFunctions();
         Resource_InstallFinder();
+    }
+    void TearDown() override
+    {
+        FreeResources();
+        BuiltinTest::TearDown();
+    }
+    // The resource tables emptied as between two games, so that the ids a
+    // test expects to be missing are missing whatever earlier tests made.
+    static void FreeResources()
+    {
+        Sprite_Reset();
+        Background_Reset();
+        Font_Shutdown();
+        Sound_Reset();
+        TimeLine_FreeAll();
+        Script_FreeAll();
     }
 
     int32_t AddScript(const char* name, const char* text)
@@ -289,6 +310,13 @@ TEST_F(ResourceTest, SpriteBoxChangesFollowTheModeAndMarkTheRoomsInstances)
 TEST_F(ResourceTest, SpriteFromAnEmptyGrabKeepsItsSlot)
 {
     // No screen here: the grab gives no bitmap, the new sprite stays empty.
+    // The view a graphics test before this one in the process left is set
+    // back to none for this test.
+    KeepGlobal keepBounds(g_ViewBounds);
+    KeepGlobal keepArea(g_VisibleArea);
+    KeepGlobal keepDirty(g_VisibleAreaDirty);
+    g_ViewBounds = {};
+    g_VisibleAreaDirty = 1;
     int32_t before = g_Sprites.count;
     double first = Real("sprite_create_from_screen", {R(0), R(0), R(4), R(4), R(0), R(0), R(0), R(0)});
     EXPECT_EQ(first, before);

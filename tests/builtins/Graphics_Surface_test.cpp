@@ -2,6 +2,7 @@
 // on the back buffer, and the surface built-ins' reports.
 #include "ShaderTestSupport.h"
 
+#include "common/KeepGlobal.h"
 #include "graphics/TexturesM.h"
 
 namespace {
@@ -157,6 +158,15 @@ TEST_F(ShaderTest, SurfacesAreDrawnWhereAndAsTheyAreAsked)
 
 TEST_F(ShaderTest, SurfaceBuiltinsReportTheirErrors)
 {
+    // The application surface and the corner-id switch this test sets are
+    // put back for the tests after it.
+    KeepGlobal keepSurface(g_ApplicationSurface);
+    KeepGlobal keepWidth(g_ApplicationSurfaceWidth);
+    KeepGlobal keepHeight(g_ApplicationSurfaceHeight);
+    KeepGlobal keepPending(g_ApplicationSurfaceResizePending);
+    KeepGlobal keepResizeWidth(g_ApplicationSurfaceResizeWidth);
+    KeepGlobal keepResizeHeight(g_ApplicationSurfaceResizeHeight);
+    KeepGlobal keepCorners(g_CornerIDEnabled);
     struct Case {
         const char* name;
         std::vector<double> args;

@@ -47,7 +47,7 @@ protected:
     {
         g_MCICommandHook = nullptr;
         s_Sent = nullptr;
-        MCI_CloseAll();
+        MP3_Shutdown();
         m_Loopback.Close();
         BuiltinTest::TearDown();
     }
@@ -132,6 +132,17 @@ TEST_F(MusicAndCD, MusicThatEndsByItselfStaysOpenAndTheNextAliasIsNew)
         usleep(3000);
     }
     EXPECT_TRUE(MP3_IsPlaying());
+
+    // The game's end closes it; a game started after it in the process sends
+    // nothing to the closed alias and opens its first music as MediaFile1.
+    MP3_Shutdown();
+    m_Log.text.clear();
+    m_Sent.clear();
+    MP3_SetVolume(0.5f);
+    EXPECT_TRUE(m_Sent.empty());
+    EXPECT_EQ(m_Log.text.find("error"), std::string::npos) << m_Log.text;
+    MP3_Play(shortTone.c_str(), false);
+    EXPECT_EQ(MP3_AliasNumber(), 1);
 }
 
 TEST_F(MusicAndCD, FailuresAreLoggedWithTheirTexts)

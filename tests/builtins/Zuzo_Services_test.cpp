@@ -475,6 +475,11 @@ TEST_F(ZuzoServices, ScriptCallbackRecordsRunTheirScriptsAndBadValuesAreDropped)
 
 class Purchases : public ZuzoServices {
 protected:
+    void TearDown() override
+    {
+        IAP_Shutdown();
+        ZuzoServices::TearDown();
+    }
     int32_t ProductList()
     {
         int32_t list = DS_ListCreate();
@@ -544,6 +549,22 @@ TEST_F(Purchases, TheEmptyStoreBecomesUnavailableAtTheNextAsynchronousStage)
     EXPECT_EQ(Real("iap_status", {}), 0.0);
     EXPECT_EQ(Real("iap_product_details", {S("fwl_coins"), R(details)}), 1.0);
     EXPECT_EQ(MapText(details, "title"), "Coins");
+}
+
+// The game's end empties the store: a game started after it in the process
+// finds it not activated, with no product and no purchase of the first game.
+TEST_F(Purchases, AGameStartedAfterTheEndFindsTheStoreAsTheFirstDid)
+{
+    Call("iap_activate", {R(ProductList())});
+    IAP_PostStatusEvent(0);
+    IAP_ProcessEvents();
+    ASSERT_EQ(IAP_GetStoreState(), IAP_STORE_READY);
+    IAP_Shutdown();
+    EXPECT_EQ(Real("iap_status", {}), -2.0);
+    int32_t list = DS_ListCreate();
+    Call("iap_enumerate_products", {R(list)});
+    EXPECT_EQ(DS_TableGet(g_DSLists, list)->Size(), 0);
+    EXPECT_EQ(Real("iap_is_purchased", {S("fwl_gems")}), 0.0);
 }
 
 TEST_F(Purchases, AStoreBackEndsAnswersDriveProductsAndPurchases)

@@ -31,9 +31,11 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "app/App_Startup.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Globals.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"
+#include "script/VM_Error.h"
 
 namespace gametest {
 
@@ -113,6 +115,11 @@ protected:
     {
         g_Calls.clear();
         g_Originals.clear();
+        // A game an earlier test ended with a fatal error left the process
+        // ending and the error flags set, as a real run leaves them before
+        // it exits; this game starts as a new process would.
+        Code_Error_ResetState();
+        Main_ClearEndingForTest();
         g_Headless = true;
         g_GameLinkFill = GameLink_FillRecord;
         Main_ParseCommandLine("fwgame -headless");

@@ -41,6 +41,10 @@ protected:
     }
     void TearDown() override
     {
+        // Back to 2D drawing at depth 0, as the room's draw leaves it, for
+        // the tests after this one in the process.
+        GR_SetD3DMode(false);
+        GR_SetDepth(0);
         if (g_SceneDepth == 1) End_Frame(false);
         GR_D3D_Shutdown();
     }

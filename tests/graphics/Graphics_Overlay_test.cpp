@@ -11,6 +11,7 @@
 
 #include "GraphicsFixture.h"
 #include "base/Timing.h"
+#include "common/CaptureConsole.h"
 #include "graphics/TexturesM.h"
 
 namespace {
@@ -23,6 +24,10 @@ protected:
     void SetUp() override
     {
         s_Now = 0;
+        Overlay_ResetFigures();
+        // No frame open, as the graphics start-up leaves it.
+        g_OverlayInFrame = 0;
+        g_OverlayMarkerDepth = 0;
         g_OverlayClock = TestClock;
         g_PresentTime = 0;
         g_DebugOverlayFlags = 0;
@@ -124,6 +129,23 @@ TEST_F(OverlayTest, FiguresWaitOneHundredFramesThenTrackMinimumMaximumAndAverage
     g_PresentTime = 0;
     Frame(0);
     EXPECT_FLOAT_EQ(g_FPSReal, 1000000.0f);
+}
+
+// The report at a game's end closes its figures: a game started after it in
+// the same process reports only what it measured itself.
+TEST_F(OverlayTest, TheReportAtTheEndLeavesTheNextGameNoFigures)
+{
+    TCaptureConsole log;
+    tagIConsole* saved = g_DebugConsole;
+    g_DebugConsole = &log;
+    for (int i = 0; i < 102; ++i) Frame(20000);
+    Display_ReportFPS();
+    EXPECT_NE(log.text.find("\n50, 50, 40\n"), std::string::npos) << log.text;
+    log.text.clear();
+    for (int i = 0; i < 10; ++i) Frame(20000);
+    Display_ReportFPS();
+    EXPECT_NE(log.text.find("not measured"), std::string::npos) << log.text;
+    g_DebugConsole = saved;
 }
 
 TEST_F(OverlayTest, TapSequencesAdvanceResetAndIgnoreTapsOffTheGrid)

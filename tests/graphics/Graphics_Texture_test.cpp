@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TextureFixture.h"
+#include "graphics/Graphics_Surface.h"
 
 namespace {
 
@@ -204,7 +205,23 @@ TEST_F(TextureDrawTest, CornerIdsMarkTheLowBitsOfRedAndBlue)
         const uint32_t c = v[i].colour;
         EXPECT_EQ((c & 1) | (c >> 15 & 2), ids[i]) << "slot " << i;
     }
-    g_CornerIDEnabled = 0;
+    // The game's end turns them off: a game started after it in the process
+    // draws its colours unmarked.
+    GraphicsFlush();
+    Texture_Shutdown();
+    EXPECT_EQ(g_CornerIDEnabled, 0);
+}
+
+// Surface ids are never reused while a game runs; the game's end takes the
+// table with it, so a game started after it in the process gets the ids the
+// first game got.
+TEST_F(TextureDrawTest, AGameStartedAfterTheEndNumbersItsSurfacesAsTheFirst)
+{
+    const int first = Surface_Create(8, 8, -1);
+    Surface_Free(first, false);
+    EXPECT_EQ(Surface_Create(8, 8, -1), first + 1);
+    Texture_Shutdown();
+    EXPECT_EQ(Surface_Create(8, 8, -1), first);
 }
 
 TEST_F(TextureDrawTest, RawBlocksAreConvertedAndRefusedWhenShort)

@@ -2,6 +2,7 @@
 // and the pool's buffer sizes and reuse.
 #include "GraphicsFixture.h"
 #include "RasterRules.h"
+#include "common/KeepGlobal.h"
 #include "graphics/TexturesM.h"
 
 namespace {
@@ -152,6 +153,9 @@ TEST_F(BatchTest, PoolBuffersAreSizedAndRestFourFrames)
 
 TEST_F(BatchTest, OneDrawPerBufferUsesEachPooledBufferOnce)
 {
+    // The switch and the pool's smaller minimum it brings are this test's.
+    KeepGlobal keepSwitch(g_OneDrawPerBuffer);
+    KeepGlobal keepMinimum(g_PoolMinVerts);
     g_OneDrawPerBuffer = 1;
     End_Frame(false); // the next frame's pool buffers hold 4096 vertices at least
     Start_Frame();

@@ -29,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        Steam_Shutdown();
         g_DebugConsole = m_Saved;
         std::system(("rm -rf '" + m_Dir + "'").c_str());
     }
@@ -59,6 +60,18 @@ TEST_F(SteamStartTest, AMissingLibraryFailsOnceAndIsNotTriedAgain)
     Steam_Update();
     Steam_Shutdown();
     EXPECT_EQ(m_Log.text, "");
+}
+
+// The game's end shuts the layer down; a game started after it in the same
+// process tries the start-up again instead of taking the old failure.
+TEST_F(SteamStartTest, AGameStartedAfterTheShutdownTriesAgain)
+{
+    Steam_Init();
+    Steam_Shutdown();
+    m_Log.text.clear();
+    Steam_Init();
+    EXPECT_EQ(m_Log.text.rfind("steamfile:" + m_Dir + "/steam_appid.txt\nSteam_Init\n", 0), 0u) << m_Log.text;
+    EXPECT_FALSE(Steam_IsInitialised());
 }
 
 TEST_F(SteamStartTest, AnUnwritableFolderStillStartsSteam)

@@ -8,6 +8,7 @@
 #include "runner/Run_Room.h"
 #include "runner/Run_Frame.h"
 #include "script/VM_Error.h"
+#include "common/KeepGlobal.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ TEST(Command, MoveTowardsPointSetsDirectionThenSpeed)
 
 TEST(Command, RoomChangesSetPendingCodes)
 {
+    // The pending code, the room index and the fatal report are put back
+    // for the tests after this one.
+    KeepGlobal keepPending(g_PendingRoom);
+    KeepGlobal keepRoom(g_CurrentRoomIndex);
+    struct ResetErrors {
+        ~ResetErrors()
+        {
+            Code_Error_ResetState();
+            Code_Error_SetLast(nullptr);
+        }
+    } resetErrors;
     struct {
         void (*run)();
         int32_t pending;

@@ -3,6 +3,7 @@
 // events.
 #include "runner/Gamepad.h"
 
+#include "base/Async_Queue.h"
 #include "base/DS_Map.h"
 #include "common/FakeGamepad.h"
 #include "runner/Async_Request.h"
@@ -44,8 +45,18 @@ std::vector<PostedEvent> PostedEvents()
 
 class GamepadTest : public testing::Test {
 protected:
-    void SetUp() override { FakeGamepad_Install(); }
-    void TearDown() override { FakeGamepad_Remove(); }
+    // The tests read the system events they posted: none are waiting at
+    // the start, and none are left for the tests after them.
+    void SetUp() override
+    {
+        Async_FreeAll();
+        FakeGamepad_Install();
+    }
+    void TearDown() override
+    {
+        FakeGamepad_Remove();
+        Async_FreeAll();
+    }
     CGamepad* Pad(int i) { return g_Gamepads.pads[i]; }
 };
 

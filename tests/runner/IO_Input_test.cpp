@@ -5,6 +5,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_View.h"
+#include "common/KeepGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,7 @@ TEST_F(InputTest, VirtualKeyEdgesAndSlotsBeyondTheMask)
 TEST_F(InputTest, VirtualKeysUseTheGuiTransform)
 {
     AddKey(0, 0, 100, 100, 'G');
+    KeepGlobal keepMatrix(g_GUIInverseMatrix);
     // Window pixels to GUI coordinates: halve and shift by 10.
     float m[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 10, 10, 0, 1};
     std::memcpy(g_GUIInverseMatrix, m, sizeof m);
@@ -638,7 +640,16 @@ void ScriptedEvents(int step)
     }
 }
 
-TEST(InputRecord, PlaybackReproducesEveryRecordedStep)
+// Recording and playback: the switches and the file name (a test's own
+// string) are put back after each test, for the tests after it.
+class InputRecord : public ::testing::Test {
+protected:
+    KeepGlobal<uint8_t> m_KeepRecord{g_IORecord};
+    KeepGlobal<uint8_t> m_KeepPlayback{g_IOPlayback};
+    KeepGlobal<char*> m_KeepName{g_IORecordFileName};
+};
+
+TEST_F(InputRecord, PlaybackReproducesEveryRecordedStep)
 {
     const std::string file = TempFile("roundtrip");
     const int steps = 30;
@@ -682,7 +693,7 @@ TEST(InputRecord, PlaybackReproducesEveryRecordedStep)
     std::remove(file.c_str());
 }
 
-TEST(InputRecord, FrameLayoutIsLittleEndianAtFixedOffsets)
+TEST_F(InputRecord, FrameLayoutIsLittleEndianAtFixedOffsets)
 {
     const std::string file = TempFile("layout");
     g_IORecord = 1;
@@ -719,7 +730,7 @@ TEST(InputRecord, FrameLayoutIsLittleEndianAtFixedOffsets)
     std::remove(file.c_str());
 }
 
-TEST(InputRecord, MissingPlaybackFileGivesNoInput)
+TEST_F(InputRecord, MissingPlaybackFileGivesNoInput)
 {
     const std::string file = TempFile("missing");
     g_IOPlayback = 1;

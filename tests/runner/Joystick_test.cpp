@@ -15,6 +15,9 @@ protected:
     void TearDown() override
     {
         if (m_Stick) SDL_JoystickClose(m_Stick);
+        // The virtual device goes too: the subsystem may stay up for others
+        // in the process, and the next test starts with nothing plugged in.
+        if (m_Index >= 0) SDL_JoystickDetachVirtual(m_Index);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     }
     // Attaches a virtual device and opens it for the test to move.
@@ -22,10 +25,12 @@ protected:
     {
         int index = SDL_JoystickAttachVirtual(type, axes, buttons, hats);
         ASSERT_GE(index, 0) << SDL_GetError();
+        m_Index = index;
         m_Stick = SDL_JoystickOpen(index);
         ASSERT_NE(m_Stick, nullptr);
     }
     SDL_Joystick* m_Stick = nullptr;
+    int m_Index = -1;
 };
 
 TEST_F(VirtualStick, ClassicJoystickReadsAxesButtonsAndHat)

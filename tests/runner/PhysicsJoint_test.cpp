@@ -25,6 +25,20 @@ public:
     CInstance* m_B = nullptr;
 };
 
+// The game's end deletes every joint and fixture; a game started after it in
+// the same process gets the ids the first game got.
+TEST_F(PhysicsJointTest, AGameStartedAfterTheEndNumbersJointsAndFixturesAsTheFirst)
+{
+    auto ids = [this] {
+        int32_t joint = m_World->CreateWeldJoint(A(), B(), 150, 100, 0, 0, 0, false);
+        return std::pair<int32_t, int32_t>(joint, PhysicsFixture_Create()->m_ID);
+    };
+    const auto first = ids();
+    TearDown();
+    SetUp();
+    EXPECT_EQ(ids(), first);
+}
+
 struct FieldCheck {
     int32_t field;
     float expected;

@@ -1,11 +1,12 @@
 // A room with a physics world and instances whose bodies the tests make, for
-// the physics tests: one process per test, so the tables start empty.
+// the physics tests. Each test's end empties the tables and numbers anew.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "base/Console.h"
 #include "common/CaptureConsole.h"
+#include "common/KeepGlobal.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsJoint_Class.h"
@@ -57,4 +58,6 @@ public:
     CRoom* m_Room = nullptr;
     CPhysicsWorld* m_World = nullptr;
     int32_t m_DefaultObject = -1;
+    // Headless for this test only.
+    KeepGlobal<bool> m_KeepHeadless{g_Headless};
 };

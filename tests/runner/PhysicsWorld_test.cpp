@@ -436,6 +436,7 @@ TEST_F(PhysicsTest, StepReachesItsOwnersThroughTheHost)
     const int32_t ball = NewObject();
     auto [ground, a] = BoxOnFloor(*this, ball);
 
+    HostLog::calls.clear();
     HostLog::real = g_PhysicsHost;
     g_PhysicsHost.syncBodiesFromOwners = HostLog::Paths;
     g_PhysicsHost.syncOwnersFromBodies = HostLog::Owners;

@@ -5,6 +5,7 @@
 
 #include "assets/DrawTestSupport.h"
 #include "assets/Background_Main.h"
+#include "common/KeepGlobal.h"
 #include "graphics/TextureFixture.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexBatch.h"
@@ -183,6 +184,7 @@ TEST_F(RoomDrawTest, PortScaleFillsTheApplicationSurfaceWithThePorts)
 
 TEST_F(RoomDrawTest, GUISizeScalesTheDrawRectangle)
 {
+    KeepGlobal keepInverse(g_GUIInverseMatrix);
     g_GUIWidth = W / 2;
     g_GUIHeight = H / 2;
     float sx, sy, ox, oy;

@@ -11,9 +11,13 @@
 #include "runner/Run_Room.h"
 #include "runner/Script_Host.h"
 #include "script/Code_Exec.h"
+#include "script/VM_Error.h"
 
 inline CRoom* TestWorld_Begin()
 {
+    // No error reported yet: a fatal report of an earlier test in the
+    // process would silence the reports this world's test looks for.
+    Code_Error_ResetState();
     g_PendingRoom = -1;
     Runner_InstallScriptHost();
     Object_Init();
@@ -38,4 +42,5 @@ inline void TestWorld_End()
     ObjectLists_Free();
     Instance_FreeDeferred();
     Code_FreeAll();
+    Code_Error_ResetState();
 }

@@ -47,6 +47,8 @@ protected:
         g_ApplicationSurfaceActive = 1;
         g_ApplicationSurfaceWidth = 640;
         g_ApplicationSurfaceHeight = 480;
+        // The scale the room's last draw left, back to none.
+        g_PortScaleX = g_PortScaleY = 1.0f;
         Window_ClearViewPorts();
     }
 

@@ -21,6 +21,7 @@
 #include "script/Code_Exec.h"
 #include "script/VariableList.h"
 #include "script/VM_Error.h"
+#include "common/KeepGlobal.h"
 
 namespace {
 
@@ -75,6 +76,10 @@ protected:
     void SetUp() override
     {
         g_Log.clear();
+        // No error reported and the process not ending, whatever a test
+        // before this one in the process left.
+        Code_Error_ResetState();
+        Main_ClearEndingForTest();
         g_PendingRoom = -1;
         Runner_InstallScriptHost();
         Object_Init();
@@ -92,7 +97,12 @@ protected:
         ObjectLists_Free();
         Instance_FreeDeferred();
         Code_FreeAll();
+        Code_Error_ResetState();
+        Main_ClearEndingForTest();
     }
+    // The switches a test may change, put back after it.
+    KeepGlobal<bool> m_KeepHeadless{g_Headless};
+    KeepGlobal<uint8_t> m_KeepRunning{g_Running};
     // n objects; parents[i] is object i's parent index (-1 none).
     void MakeObjects(const std::vector<int32_t>& parents)
     {

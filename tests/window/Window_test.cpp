@@ -279,6 +279,32 @@ TEST_F(WindowTest, RightShiftIsToldByItsScanCode)
     EXPECT_FALSE(IO_KeyDown(0x10));
 }
 
+// A window made after one was destroyed (a game started again in the
+// process) keeps nothing of the old one: no remembered right-shift press, no
+// held button capturing the mouse, not counted as placed by the player.
+TEST_F(WindowTest, ANewWindowKeepsNothingOfTheDestroyedOne)
+{
+    Open(STARTUP_SIZEABLE);
+    g_IgnoreFirstSize = 0;
+    Push(Key(true, SDL_SCANCODE_RSHIFT));
+    Push(Button(true, SDL_BUTTON_LEFT, 10, 10));
+    Push(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
+    Pump();
+    ASSERT_EQ(g_CaptureCount, 1);
+    ASSERT_EQ(g_WindowPlaced, 1);
+    Window_Destroy();
+    IO_Clear();
+
+    Open(0);
+    EXPECT_EQ(g_CaptureCount, 0);
+    EXPECT_EQ(g_WindowPlaced, 0);
+    Push(Key(false, SDL_SCANCODE_RSHIFT));
+    Pump();
+    IO_StartStep();
+    EXPECT_TRUE(IO_KeyReleased(0xA0));
+    EXPECT_FALSE(IO_KeyReleased(0xA1));
+}
+
 TEST_F(WindowTest, TextEventsBuildKeyboardString)
 {
     struct Case {
@@ -615,6 +641,11 @@ TEST_F(WindowTest, VisibleRectsPerDisplay)
 TEST(WindowWithout, OperationsWithoutAWindowDoNothing)
 {
     ASSERT_EQ(g_MainWindow, nullptr);
+    // The client size a window of an earlier test left is set back to the
+    // one before any window, which nothing below may change.
+    const int32_t savedWidth = g_ClientWidth, savedHeight = g_ClientHeight;
+    g_ClientWidth = 640;
+    g_ClientHeight = 480;
     EXPECT_EQ(Window_GetWidth(), 0);
     EXPECT_EQ(Window_GetHeight(), 0);
     EXPECT_EQ(Window_GetX(), 0);
@@ -626,6 +657,8 @@ TEST(WindowWithout, OperationsWithoutAWindowDoNothing)
     EXPECT_STREQ(Window_GetCaption(), "x");
     EXPECT_EQ(g_ClientWidth, 640);
     EXPECT_EQ(g_ClientHeight, 480);
+    g_ClientWidth = savedWidth;
+    g_ClientHeight = savedHeight;
 }
 
 } // namespace

@@ -490,6 +490,18 @@ void IAP_ProcessEvents()
     }
 }
 
+void IAP_Shutdown()
+{
+    g_EventMutex.Lock();
+    std::deque<std::unique_ptr<SIAPEvent>> events;
+    events.swap(g_Events);
+    g_EventMutex.Unlock();
+    g_Products.clear();
+    g_Purchases.clear();
+    g_Deferred.clear();
+    g_StoreState = IAP_STORE_NOT_ACTIVATED;
+}
+
 void IAP_InitFunctions()
 {
     static const struct {

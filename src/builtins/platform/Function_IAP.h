@@ -31,6 +31,10 @@ void IAP_InitFunctions();
 // The store's events of this frame, the asynchronous stage's first step:
 // every queued store event is handled and fired as other event 66.
 void IAP_ProcessEvents();
+// The game's end: products, purchases, deferred requests and waiting events
+// go and the store is not activated, so a game started after it in the
+// process begins with the store as the first game did.
+void IAP_Shutdown();
 // What a back end posts, from any thread: a status event, or an event of
 // type 1 to 3 with its JSON object (the event takes it over).
 void IAP_PostStatusEvent(int32_t status);
