@@ -942,6 +942,9 @@ int32_t StepAdvance(SVMFusedStep* s, int32_t at)
 
 SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
 {
+    // A table of the current generation goes only when its buffer's bytes
+    // moved: a new generation tells the call frames that keep it.
+    if (buffer->m_pFused && buffer->m_pFused->generation == g_VMCodeGeneration) g_VMCodeGeneration++;
     VM_FreeFusedTable(buffer->m_pFused);
     buffer->m_pFused = nullptr;
     const uint8_t* code = buffer->m_pBuffer;
@@ -1122,9 +1125,9 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     const uint32_t* decoded = nullptr;
     // The decoded tables of the running code (the plain loop only; a table
     // exists for any code, so without one there is nothing to run).
-#define VM_LOAD_TABLES()                                                                           \
+#define VM_USE_TABLE(table_)                                                                       \
     do {                                                                                           \
-        const SVMFusedTable* t = FusedTableOf(ctx->byteCode);                                      \
+        const SVMFusedTable* t = (table_);                                                         \
         fusedIndex = t ? t->index : nullptr;                                                       \
         fusedSteps = t ? t->steps : nullptr;                                                       \
         decoded = t ? t->decoded : nullptr;                                                        \
@@ -1132,6 +1135,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         if (!locals && t && t->usesLocals) locals = ctx->locals = AcquireLocalsFast();             \
         UseNumbering(locals, t);                                                                   \
     } while (0)
+#define VM_LOAD_TABLES() VM_USE_TABLE(FusedTableOf(ctx->byteCode))
     if constexpr (!kDebug) VM_LOAD_TABLES();
     g_VMContext = ctx;
 
@@ -1152,6 +1156,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
+    SValue returned;    // an inline return's value
     int32_t current;
     uint32_t word;
     const uint8_t* operand;
@@ -1667,10 +1672,25 @@ L_CALL:
             !g_TraceCalls) {
             const CScript* script = g_Scripts.scripts[index];
             CCode* callee = script ? script->GetCode() : nullptr;
-            if (callee && callee->m_pByteCode && callee->m_pByteCode->m_Length > 0) {
+            const VMBuffer* bytes = callee ? callee->m_pByteCode : nullptr;
+            if (bytes && bytes->m_Length > 0) {
                 ctx->currentInstruction = current;
-                top = EnterScript(ctx, top, argc, callee, pc);
-                goto resume_script;
+                // The caller's table is its buffer's (the one the loop runs
+                // on, or one rebuilt since from the same bytes).
+                const SVMFusedTable* caller = ctx->byteCode->m_pFused;
+                top = EnterScript(ctx, top, argc, callee, pc, caller, caller ? caller->generation : 0);
+                // The callee's table as its buffer keeps it: a table of the
+                // current generation was built from these bytes (they change
+                // in place only with breakpoints, which start a generation).
+                const SVMFusedTable* entered = bytes->m_pFused;
+                if (__builtin_expect(!entered || entered->generation != g_VMCodeGeneration, 0))
+                    entered = FusedTableOf(bytes);
+                pc = 0;
+                code = ctx->code;
+                length = ctx->codeLength;
+                locals = nullptr;
+                VM_USE_TABLE(entered);
+                VM_NEXT();
             }
         }
     }
@@ -1683,10 +1703,8 @@ L_F_RETURN_ARGUMENT:
         // slot holds a number and nothing else is left above the frame.
         const SValue* a = &g_Arguments[entry >> 16];
         if (ctx->depth > 0 && PlainNumber(a->kind) && top >= ctx->framePointer) {
-            SValue value;
-            MoveValue(&value, a);
-            top = LeaveScript(ctx, &value);
-            goto resume_script;
+            MoveValue(&returned, a);
+            goto return_value;
         }
     }
     goto L_PUSH;
@@ -1695,14 +1713,31 @@ L_RET:
         // A script returning a variable with nothing else left above its
         // frame (what Op_Ret does, without releasing leftovers).
         if (ctx->depth > 0 && VM_Type1(word) == VT_VAR && top + sizeof(SValue) >= ctx->framePointer) {
-            SValue value;
-            MoveValue(&value, top);
-            top = LeaveScript(ctx, &value);
-            goto resume_script;
+            MoveValue(&returned, top);
+            goto return_value;
         }
     }
     SyncContext(ctx, pc, current, word);
     top = Op_Ret(word, top, ctx);
+    goto resume;
+return_value:
+    __attribute__((unused));
+    if constexpr (!kDebug) {
+        // The caller's table comes back with the frame while no new code
+        // generation began during the call (one that did may have rebuilt
+        // or freed it).
+        const SVMCallFrame* f = (const SVMCallFrame*)ctx->framePointer;
+        const SVMFusedTable* back = f->table;
+        uint32_t backGeneration = f->tableGeneration;
+        top = LeaveScript(ctx, &returned);
+        if (__builtin_expect(!back || backGeneration != g_VMCodeGeneration, 0)) goto resume_script;
+        pc = ctx->pc;
+        code = ctx->code;
+        length = ctx->codeLength;
+        locals = ctx->locals;
+        VM_USE_TABLE(back);
+        VM_NEXT();
+    }
     goto resume;
 
 general:
@@ -1747,6 +1782,7 @@ resume_script:
 done:
 #undef VM_NEXT
 #undef VM_LOAD_TABLES
+#undef VM_USE_TABLE
     if (!ctx->stopped) ctx->pc = pc;
     topRef = top;
 }

@@ -11,6 +11,7 @@
 
 class VMBuffer;
 class CVariableList;
+struct SVMFusedTable;
 class CCode;
 
 // One with-block in progress. The state lives beside the value stack (not
@@ -62,6 +63,7 @@ struct SVMCallFrame {
     int32_t argumentCount;
     int32_t withBase;
     int32_t profiled;          // the call opened a profiler block
+    uint32_t tableGeneration;  // the code generation `table` was current in
     intptr_t frameDistance;    // stack end - caller's frame pointer
     CInstance* self;
     CInstance* other;
@@ -70,6 +72,10 @@ struct SVMCallFrame {
     const char* sourceText;
     const char* codeName;
     CVariableList* locals;
+    // The caller's decoded table when the plain loop made the call (else
+    // null): the return takes it back without looking it up while the
+    // code generation is still tableGeneration.
+    const SVMFusedTable* table;
     int32_t argumentBound;     // the caller's g_ArgumentBound: slots saved below
     SValue arguments[VM_ARGUMENT_SLOTS];
 };

@@ -865,11 +865,16 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // Enters a script with byte code: the frame goes below the `argc` arguments
 // on top (which move into the argument slots, so that nothing is copied
-// twice), `returnPc` is where the caller goes on. Returns the callee's top.
+// twice), `returnPc` is where the caller goes on, `table` the caller's
+// decoded table as of `tableGeneration` (null when not known). Returns the
+// callee's top.
 __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code,
-                                                           int32_t returnPc)
+                                                           int32_t returnPc, const SVMFusedTable* table,
+                                                           uint32_t tableGeneration)
 {
     SVMCallFrame* f = (SVMCallFrame*)(top - sizeof(SVMCallFrame));
+    f->table = table;
+    f->tableGeneration = tableGeneration;
     // Only the caller's slots below the bound can hold anything but real 0.
     int32_t used = g_ArgumentBound;
     f->argumentBound = used;
@@ -986,7 +991,7 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
         return p;
     }
     if (g_TraceCalls) g_DebugConsole->Output("script call = %s\n", script->m_pName ? script->m_pName : "");
-    return EnterScript(ctx, top, argc, code, ctx->pc);
+    return EnterScript(ctx, top, argc, code, ctx->pc, nullptr, 0);
 }
 
 uint8_t* Op_Ret(uint32_t word, uint8_t* top, SVMContext* ctx)

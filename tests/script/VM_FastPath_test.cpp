@@ -14,6 +14,8 @@
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/Script_Class.h"
+#include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
@@ -72,6 +74,33 @@ bool SetArg14(CInstance*, int32_t, const SValue* v)
 void LinkOn(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_VMDebugActive = true; }
 void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_VMDebugActive = false; }
 
+bool SetArg0(CInstance*, int32_t index, const SValue* v)
+{
+    SValue_SetIndexed(&g_Arguments[0], v, index);
+    return true;
+}
+
+// argument0 and argument1 with the script engine's argument getters.
+void RegisterArgumentVariables()
+{
+    if (Variable_FindBuiltIn("argument0") >= 0) return;
+    Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), SetArg0);
+    Variable_RegisterBuiltIn("argument1", Variable_ArgumentGetter(1), nullptr);
+}
+
+// Built-ins that change the code generation while script calls are in
+// flight: one starts a new generation as the debugger's breakpoint changes
+// do, the other arms a breakpoint at s_BreakAt.
+uint8_t* s_BreakAt = nullptr;
+void NewGeneration(SValue*, CInstance*, CInstance*, int32_t, SValue*) { VM_DisarmBreakpoints(); }
+void ArmBreak(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+{
+    VM_DisarmBreakpoints();
+    VM_ClearBreakpoints();
+    VM_AddBreakpoint(s_BreakAt);
+    VM_ArmBreakpoints();
+}
+
 // A debugger as the interpreter sees it through its hook: it counts what the
 // interpreter asks of it, and a poll restarts the poll clock as a real one does.
 struct FakeDebugger {
@@ -108,6 +137,10 @@ protected:
         if (Code_Function_Find("link_on") < 0) {
             Code_Function_Register("link_on", LinkOn, 0, 0);
             Code_Function_Register("link_off", LinkOff, 0, 0);
+        }
+        if (Code_Function_Find("new_generation") < 0) {
+            Code_Function_Register("new_generation", NewGeneration, 0, 0);
+            Code_Function_Register("arm_break", ArmBreak, 0, 0);
         }
         s_TestVar = 0;
         s_Debugger = FakeDebugger{};
@@ -465,6 +498,113 @@ TEST_F(VMFast, ScriptCallsMoveTheirArgumentsIntoTheSlots)
         EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << c.code;
         EXPECT_EQ(VM_LocalsDepth(), 0) << c.code;
         EXPECT_EQ(g_ArgumentCount, 0) << c.code;
+    }
+}
+
+// g(n) = n < 2 ? n : g(n - 1) + g(n - 2) + n, with n a local read after
+// both calls; `leaf` runs first at every n < 2.
+std::string Recursive(const char* name, const char* leaf)
+{
+    return std::string("push.d 0\nconv.d.v\ncall arg 1\npop.v.v local.n\npush.v local.n\npush.d 2\nslt.d.v\nbf rec\n") +
+           leaf + "push.v local.n\nret.v\nrec:\npush.v local.n\npush.d 1\nsub.d.v\ncall " + name +
+           " 1\npush.v local.n\npush.d 2\nsub.d.v\ncall " + name + " 1\nadd.v.v\npush.v local.n\nadd.v.v\nret.v";
+}
+
+// The address of the nth instruction (from 1) of operation `op` in a script.
+uint8_t* NthOp(int32_t script, uint32_t op, int n)
+{
+    const VMBuffer* code = g_Scripts.scripts[script]->m_pCode->m_pByteCode;
+    for (int32_t at = 0; at < code->m_Length;) {
+        uint32_t w = VM_ReadWord(code->m_pBuffer + at);
+        if (VM_Op(w) == op && --n == 0) return code->m_pBuffer + at;
+        at += 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+    }
+    return nullptr;
+}
+
+// A script call and its return take the caller's and the callee's decoded
+// tables without looking them up while the code generation stays the same:
+// recursion with locals, a new generation or a breakpoint armed (in the
+// caller, or in a script with calls of itself in flight) while calls are in
+// flight, an error or an exit deep in nested calls, calls from inside a
+// with-block. Each gives the same in both loops and leaves no block and no
+// locals list behind.
+TEST_F(VMFast, ScriptCallsAcrossNewCodeGenerations)
+{
+    TestInstance* runner = AddInstance(100100, 1);
+    AddInstance(100001, 5);
+    AddInstance(100002, 5);
+    AddScript("rg", Recursive("rg", "").c_str());
+    AddScript("gen_rg", Recursive("gen_rg", "call new_generation 0\npopz.v\n").c_str());
+    // deep_fail(n): n < 1 divides by zero, else deep_fail(n - 1) + n
+    AddScript("deep_fail", "push.d 0\nconv.d.v\ncall arg 1\npop.v.v local.n\npush.v local.n\npush.d 1\nslt.d.v\nbf rec\n"
+                           "push.d 1\npush.d 0\ndiv.d.d\nret.d\nrec:\npush.v local.n\npush.d 1\nsub.d.v\n"
+                           "call deep_fail 1\npush.v local.n\nadd.v.v\nret.v");
+    // exit_deep(n): n < 1 exits (its caller gets real 0), else exit_deep(n - 1) + n
+    AddScript("exit_deep", "push.d 0\nconv.d.v\ncall arg 1\npop.v.v local.n\npush.v local.n\npush.d 1\nslt.d.v\n"
+                           "bf rec\nexit\nrec:\npush.v local.n\npush.d 1\nsub.d.v\ncall exit_deep 1\npush.v local.n\n"
+                           "add.v.v\nret.v");
+    // arms the breakpoint, then returns rg(argument0)
+    AddScript("arm_then_rg", "call arm_break 0\npopz.v\npush.d 0\nconv.d.v\ncall arg 1\ncall rg 1\nret.v");
+    // rg(n) + 1 through arm_then_rg, with its local a set before the call
+    int32_t caller = AddScript("bp_caller", "push.d 1\npop.v.d local.a\npush.d 0\nconv.d.v\ncall arg 1\n"
+                                            "call arm_then_rg 1\npush.v local.a\nadd.v.v\nret.v");
+    // rg(argument0 - 1) with a breakpoint armed at rg's first add when the
+    // innermost call of rg(argument0) met its leaf (argument0 calls in flight)
+    int32_t armInRg = AddScript("arm_in_rg", Recursive("arm_in_rg", "call arm_break 0\npopz.v\n").c_str());
+    // the sum of 0..99 twice, with a breakpoint armed inside a decoded
+    // sequence of the loop between the two calls (the first one decoded it)
+    int32_t loop = AddScript("loop100", Loop("push.d 0\npop.v.d local.s", "add.v.v").c_str());
+    AddScript("loop_twice", "call loop100 0\ncall arm_break 0\npopz.v\ncall loop100 0\nadd.v.v\nret.v");
+    // argument0 < 2 (1 or 0) from the script's first instruction on, twice,
+    // with a breakpoint armed on the comparison between the two calls
+    RegisterArgumentVariables();
+    int32_t below2 = AddScript("below2", "push.v self.argument0\npush.d 2\nslt.d.v\nbt yes\npush.d 0\nconv.d.v\n"
+                                         "ret.v\nyes:\npush.d 1\nconv.d.v\nret.v");
+    AddScript("below2_twice", "push.d 1\nconv.d.v\ncall below2 1\ncall arm_break 0\npopz.v\npush.d 1\nconv.d.v\n"
+                              "call below2 1\nadd.v.v\nret.v");
+    const std::string withRg = "push.d 0\npop.v.d local.s\npush.i 5\npushenv e\nb: push.d 6\nconv.d.v\ncall rg 1\n"
+                               "push.v local.s\nadd.v.v\npop.v.v local.s\ne: popenv b\npush.v local.s\nret.v";
+    struct Case {
+        std::string code;
+        const char* expect;
+        uint8_t* breakAt; // where arm_break arms its breakpoint
+        // Code generations the two runs started: arm_break starts three,
+        // and a breakpoint met starts more (disarmed and armed again), so
+        // a breakpoint missed shows here.
+        uint32_t generations;
+    };
+    const Case cases[] = {
+        {"push.d 10\nconv.d.v\ncall rg 1\nret.v", "real 364", nullptr, 0},
+        // a new generation at each of the 34 leaves, in both loops
+        {"push.d 8\nconv.d.v\ncall gen_rg 1\nret.v", "real 133", nullptr, 68},
+        // the breakpoint on bp_caller's push of local a, met after the return
+        {"push.d 4\nconv.d.v\ncall bp_caller 1\nret.v", "real 15", NthOp(caller, OP_PUSH, 3), 12},
+        // armed at each of the 13 leaves of arm_in_rg(6), met as the frames
+        // that recursed go on after their calls
+        {"push.d 6\nconv.d.v\ncall arm_in_rg 1\nret.v", "real 46", NthOp(armInRg, OP_ADD, 1), 152},
+        // met on each of the second call's 100 passes
+        {"call loop_twice 0\nret.v", "real 9900", NthOp(loop, OP_POP, 4), 608},
+        {"call below2_twice 0\nret.v", "real 2", NthOp(below2, OP_SLT, 1), 14},
+        {"push.d 4\nconv.d.v\ncall deep_fail 1\nret.v", "error DoDiv :: Divide by zero", nullptr, 0},
+        {"push.d 3\nconv.d.v\ncall exit_deep 1\nret.v", "real 6", nullptr, 0},
+        {withRg, "real 92", nullptr, 0},
+    };
+    // A first run fills the interpreter's pools (the with-block's instance
+    // list too); then no case leaves a block.
+    EXPECT_EQ(Run(withRg.c_str(), AsInstance(runner)), "real 92");
+    Code_FreeArguments();
+    int32_t blocks = g_MemLiveBlocks.load();
+    for (const Case& c : cases) {
+        s_BreakAt = c.breakAt;
+        const uint32_t generation = g_VMCodeGeneration;
+        ExpectBothLoops(c.code, c.expect, AsInstance(runner));
+        EXPECT_EQ(g_VMCodeGeneration - generation, c.generations) << c.code;
+        VM_DisarmBreakpoints();
+        VM_ClearBreakpoints();
+        Code_FreeArguments();
+        EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << c.code;
+        EXPECT_EQ(VM_LocalsDepth(), 0) << c.code;
     }
 }
 
@@ -863,22 +1003,13 @@ TEST_F(VMFast, LogicOfBooleansGivesWhatTheOperationGives)
     ExpectBothLoops("push.i 6\npush.i 3\nand.i.i\nconv.i.v\nret.v", "real 2");
 }
 
-bool SetArg0(CInstance*, int32_t index, const SValue* v)
-{
-    SValue_SetIndexed(&g_Arguments[0], v, index);
-    return true;
-}
-
 // argument0 and argument1 registered with the script engine's argument
 // getters are read straight from the slots (alone and as the first operand
 // of a step with a constant); every case must give what the getter gives,
 // which the loop with the debugger hooks still calls.
 TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
 {
-    if (Variable_FindBuiltIn("argument0") < 0) {
-        Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), SetArg0);
-        Variable_RegisterBuiltIn("argument1", Variable_ArgumentGetter(1), nullptr);
-    }
+    RegisterArgumentVariables();
     EXPECT_EQ(g_BuiltinVariables[Variable_FindBuiltIn("argument0")].argumentSlot, 0);
     EXPECT_EQ(g_BuiltinVariables[Variable_FindBuiltIn("tv")].argumentSlot, -1);
     AddScript("fib", VMProgram_FibScript().c_str());
