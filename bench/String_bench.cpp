@@ -94,7 +94,7 @@ void CheckSameCharacters(const std::string& text)
     BuiltinHandler charAt = Handler("string_char_at");
     Args a;
     SValue_SetString(&a.v[0], text.c_str());
-    SValue result;
+    SValue result{};
     std::memset(&result, 0, sizeof(result));
     SCachedPosition cache;
     for (int i = 1; i <= kChars + 1; i++) {
@@ -120,7 +120,7 @@ void BM_StringCharAt_Builtin(benchmark::State& state)
     BuiltinHandler charAt = Handler("string_char_at");
     Args a;
     SValue_SetString(&a.v[0], text.c_str());
-    SValue result;
+    SValue result{};
     std::memset(&result, 0, sizeof(result));
     for (auto _ : state) {
         for (int i = 1; i <= kChars; i++) {
@@ -188,7 +188,7 @@ void BM_StringReplaceAll_1MB(benchmark::State& state)
     SValue_SetString(&a.v[0], text.c_str());
     SValue_SetString(&a.v[1], "fox");
     SValue_SetString(&a.v[2], kNew[state.range(0)]);
-    SValue result;
+    SValue result{};
     std::memset(&result, 0, sizeof(result));
     for (auto _ : state) {
         replaceAll(&result, nullptr, nullptr, 3, a.v);

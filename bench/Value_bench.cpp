@@ -21,7 +21,7 @@ BENCHMARK(BM_AssignReal);
 
 void BM_AssignString(benchmark::State& state)
 {
-    SValue a, b;
+    SValue a{}, b{};
     std::memset(&a, 0, sizeof(a));
     std::memset(&b, 0, sizeof(b));
     SValue_SetString(&a, "a short text of a script");
@@ -56,7 +56,7 @@ BENCHMARK(BM_VariableListGetSet)->Arg(8)->Arg(64)->Arg(512);
 
 void BM_OwnerArrayWrite(benchmark::State& state)
 {
-    SValue arr;
+    SValue arr{};
     std::memset(&arr, 0, sizeof(arr));
     SValue x = SValue_Real(2);
     for (int c = 0; c < 1000; c++) SValue_SetIndexed(&arr, &x, c);

@@ -36,8 +36,7 @@ uint32_t DeviceColour(const SPhysParticleColour& c)
 
 void WriteValue(IBuffer* buffer, int type, double value)
 {
-    SValue v;
-    SValue_SetReal(&v, value);
+    SValue v = SValue_Real(value);
     buffer->Write(type, &v);
 }
 

@@ -353,10 +353,9 @@ void Motion_GridToDsGrid(int32_t id, int32_t dsGrid)
         Code_Error_Runtime("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
         return;
     }
-    SValue v;
     for (int32_t x = 0; x < g->m_H; ++x)
         for (int32_t y = 0; y < g->m_V; ++y) {
-            SValue_SetReal(&v, (double)g->m_pCells[y + x * g->m_V]);
+            SValue v = SValue_Real((double)g->m_pCells[y + x * g->m_V]);
             target->SetCell(x, y, &v);
         }
 }

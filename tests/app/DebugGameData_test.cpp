@@ -125,7 +125,7 @@ TEST_F(DebugDumpTest, ValueEncodings)
 {
     struct Case {
         const char* name;
-        SValue value;
+        SValue value{};
         std::string expected;
     } cases[] = {
         {"three-letter string", SValue_Real(0), Words({VALUE_STRING, 4}) + std::string("abc\0", 4)},

@@ -212,7 +212,7 @@ namespace {
 
 double MapReal(CDS_Map* map, const char* key)
 {
-    SValue k;
+    SValue k{};
     SValue_SetString(&k, key);
     SMapEntry* e = map->Find(&k);
     SValue_Free(&k);

@@ -28,7 +28,7 @@ public:
     SValue* get() { return &v_; }
 
 private:
-    SValue v_;
+    SValue v_{};
 };
 
 // A readable form of a stored value for expectations: "r:1.5", "s:abc",

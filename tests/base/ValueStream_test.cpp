@@ -12,7 +12,7 @@ namespace {
 
 SValue Fresh()
 {
-    SValue v;
+    SValue v{};
     std::memset(&v, 0, sizeof(v));
     return v;
 }
@@ -244,7 +244,7 @@ namespace {
 TEST(ValueBufferForm, RoundTripThroughAGrowingBufferAndEndOfData)
 {
     Buffer_Standard buffer(4, eBuffer_Grow, 1);
-    SValue a, s, i;
+    SValue a{}, s{}, i{};
     std::memset(&a, 0, sizeof(a));
     std::memset(&s, 0, sizeof(s));
     std::memset(&i, 0, sizeof(i));
@@ -257,7 +257,7 @@ TEST(ValueBufferForm, RoundTripThroughAGrowingBufferAndEndOfData)
     int end = buffer.GetPosition();
 
     buffer.Seek(0, 0);
-    SValue back, back2, extra;
+    SValue back{}, back2{}, extra{};
     std::memset(&back, 0, sizeof(back));
     std::memset(&back2, 0, sizeof(back2));
     std::memset(&extra, 0, sizeof(extra));

@@ -15,7 +15,7 @@ namespace {
 // A value that owns nothing yet, as the runner's stores start.
 SValue Fresh()
 {
-    SValue v;
+    SValue v{};
     std::memset(&v, 0, sizeof(v));
     return v;
 }

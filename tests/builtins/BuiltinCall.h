@@ -20,7 +20,7 @@
 
 // An owned script value for tests.
 struct TestValue {
-    SValue v;
+    SValue v{};
     TestValue() { std::memset(&v, 0, sizeof(v)); }
     explicit TestValue(double d) : TestValue() { SValue_SetReal(&v, d); }
     explicit TestValue(const char* s) : TestValue() { SValue_SetString(&v, s); }
@@ -57,6 +57,19 @@ inline TestValue CallBuiltin(const char* name, std::vector<TestValue> args, CIns
     TestValue result;
     CallBuiltinInto(&result.v, name, std::move(args), self, other);
     return result;
+}
+
+// Fills the stack below the caller with stale values: every 8 bytes read as a
+// string value whose text lies at an address nothing owns. A built-in that
+// sets a local value of its own without starting it empty (the setters
+// release what a value held) then fails at once, not now and then.
+__attribute__((noinline)) inline void FillStackWithStaleStrings()
+{
+    volatile uint32_t words[16 * 1024];
+    for (size_t i = 0; i < sizeof(words) / sizeof(words[0]); i += 2) {
+        words[i] = 0x10;
+        words[i + 1] = VALUE_STRING;
+    }
 }
 
 // The real result of CallBuiltin, which must be a real.

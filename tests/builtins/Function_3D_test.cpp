@@ -74,6 +74,7 @@ TEST_F(Functions3D, MatricesAreReadWrittenAndMultiplied)
     const std::vector<double> m = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9.5, 0, 10, 11, 12, 1};
     for (int type : {0, 1, 2}) {
         Real("matrix_set", {R(type), Row(m)});
+        FillStackWithStaleStrings(); // the array is built from values of its own
         auto got = Array("matrix_get", {R(type)});
         ASSERT_EQ(got.size(), 16u);
         // A projection takes the half-pixel offset into its last row.

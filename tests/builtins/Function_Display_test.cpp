@@ -292,7 +292,7 @@ TEST_F(DisplayDrawTest, ScreenSaveWritesTheWholeClientAreaOpaque)
 {
     Paint();
     TestValue result(0.0);
-    SValue name;
+    SValue name{};
     SValue_SetString(&name, "whole.png");
     g_BuiltinFunctions.records[Code_Function_Find("screen_save")].handler(&result.v, nullptr, nullptr, 1, &name);
     SValue_Free(&name);

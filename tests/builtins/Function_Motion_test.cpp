@@ -504,14 +504,14 @@ TEST_F(Motion, GridDrawAndCopyIntoADsGrid)
     int32_t wrong = DS_NewGrid(3, 1), right = DS_NewGrid(2, 1);
     int32_t count = 0;
     CDS_Grid** grids = DS_GetGridTable(&count);
-    SValue seven;
-    SValue_SetReal(&seven, 7);
+    SValue seven = SValue_Real(7);
     grids[wrong]->SetCell(0, 0, &seven);
     Mover("mp_grid_to_ds_grid", {R(g), R(wrong)});
     EXPECT_TRUE(Reported("Error, grid sizes do not match (mp_grid_to_ds_grid) "));
     EXPECT_EQ(grids[wrong]->GetCell(0, 0)->val, 7);
     Mover("mp_grid_to_ds_grid", {R(g), R(99)});
     EXPECT_TRUE(Reported("Invalid source or destination grid"));
+    FillStackWithStaleStrings(); // the cells are written from a value of its own
     Mover("mp_grid_to_ds_grid", {R(g), R(right)});
     EXPECT_TRUE(NothingReported());
     EXPECT_EQ(grids[right]->GetCell(0, 0)->val, 0);

@@ -159,7 +159,7 @@ TEST_F(PhysicsBuiltinTest, VariablesConvertToRoomUnits)
     m_Room->room_speed = 30;
     CInstance* inst = BoxInstance(100, 100, 1);
     CInstance* plain = NewInstance(0, 0);
-    SValue v;
+    SValue v{};
     EXPECT_FALSE(GV_PhyMass(plain, 0, &v));
     EXPECT_FALSE(GV_PhyPositionX(plain, 0, &v));
     Obj(inst)->m_pBody->SetLinearVelocity(b2Vec2(3, 0));
@@ -167,7 +167,7 @@ TEST_F(PhysicsBuiltinTest, VariablesConvertToRoomUnits)
     EXPECT_NEAR(v.val, 30, 1e-4);
     ASSERT_TRUE(GV_PhySpeedX(inst, 0, &v));
     EXPECT_NEAR(v.val, 1, 1e-5);
-    SValue in;
+    SValue in{};
     SValue_SetReal(&in, 2);
     ASSERT_TRUE(SV_PhySpeedX(inst, 0, &in));
     EXPECT_NEAR(Obj(inst)->m_pBody->GetLinearVelocity().x, 6, 1e-5);

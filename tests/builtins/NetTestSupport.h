@@ -48,7 +48,7 @@ inline std::function<void(const NetEvent&)> g_TestNetOnEvent;
 
 inline double MapReal(CDS_Map* map, const char* key, double fallback = -1)
 {
-    SValue k;
+    SValue k{};
     SValue_SetString(&k, key);
     SMapEntry* e = map->Find(&k);
     SValue_Free(&k);
@@ -57,7 +57,7 @@ inline double MapReal(CDS_Map* map, const char* key, double fallback = -1)
 
 inline std::string MapText(CDS_Map* map, const char* key)
 {
-    SValue k;
+    SValue k{};
     SValue_SetString(&k, key);
     SMapEntry* e = map->Find(&k);
     SValue_Free(&k);

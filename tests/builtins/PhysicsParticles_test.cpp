@@ -61,13 +61,13 @@ protected:
     }
     uint32_t U32At(IBuffer* b, int offset)
     {
-        SValue v;
+        SValue v{};
         b->Peek(offset, 5, &v);
         return (uint32_t)v.val;
     }
     float F32At(IBuffer* b, int offset)
     {
-        SValue v;
+        SValue v{};
         b->Peek(offset, 8, &v);
         return (float)v.val;
     }
@@ -159,7 +159,7 @@ TEST_F(PhysicsParticleTest, RegionDeletesRemoveTheParticlesInside)
     for (auto [x, y] : points) Particle(x, y);
     const int32_t list = DS_ListCreate();
     for (double v : {-5.0, -5.0, 60.0, -5.0, 60.0, 70.0, 99.0}) {
-        SValue value;
+        SValue value{};
         SValue_SetReal(&value, v);
         DS_TableGet(g_DSLists, list)->Add(&value);
     }

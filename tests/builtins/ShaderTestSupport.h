@@ -80,7 +80,7 @@ protected:
     // Calls a built-in with real, string or array arguments.
     SValue Call(const char* name, std::vector<SValue> args)
     {
-        SValue result;
+        SValue result{};
         std::memset(&result, 0, sizeof result);
         SValue_SetReal(&result, 0.0);
         const int32_t id = Code_Function_Find(name);
@@ -99,14 +99,14 @@ protected:
     }
     static SValue R(double d)
     {
-        SValue v;
+        SValue v{};
         std::memset(&v, 0, sizeof v);
         SValue_SetReal(&v, d);
         return v;
     }
     static SValue S(const char* s)
     {
-        SValue v;
+        SValue v{};
         std::memset(&v, 0, sizeof v);
         SValue_SetString(&v, s);
         return v;
@@ -114,7 +114,7 @@ protected:
     // A one-row array of reals.
     static SValue A(const std::vector<double>& values)
     {
-        SValue v;
+        SValue v{};
         std::memset(&v, 0, sizeof v);
         v.kind = VALUE_ARRAY;
         v.arr = nullptr;

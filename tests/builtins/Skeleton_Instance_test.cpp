@@ -369,7 +369,7 @@ TEST_F(SkeletonDrawTest, AnimationSkinAndAttachmentBuiltinsOnTheCallingInstance)
 
     struct Attach {
         const char* slot;
-        SValue attachment;
+        SValue attachment{};
         const char* after;
     } attach[] = {
         {"hand", S("box"), ""},   // only the hit slot has "box": nothing changes

@@ -366,6 +366,7 @@ TEST_F(TextDrawTest, TextureHandlesAndCoordinatesOfPageEntries)
                                                         (int16_t)page};
     }
     TestValue uvs;
+    FillStackWithStaleStrings(); // the array is built from values of its own
     Call("sprite_get_uvs", {R(s), R(0)}, &uvs.v);
     ASSERT_TRUE(SValue_IsArray(&uvs.v));
     EXPECT_EQ(Reals(&uvs.v, 8), (std::vector<double>{0.25, 0, 0.375, 0.125, 0, 0, 1, 1}));

@@ -326,7 +326,7 @@ TEST_F(ZuzoServices, CloudRequestsAnswerTheNextRequestId)
     EXPECT_EQ(ZuzoFunctions_CloudResult(7, 0, data, sizeof data - 1, &map), 67);
     CDS_Map* m = DS_MapFromIndex(map);
     ASSERT_NE(m, nullptr);
-    SValue v;
+    SValue v{};
     ASSERT_TRUE(IAP_MapFind(map, "description", &v));
     EXPECT_STREQ(v.str, "desc");
     ASSERT_TRUE(IAP_MapFind(map, "resultString", &v));
@@ -498,7 +498,7 @@ protected:
     }
     std::string MapText(int32_t map, const char* key)
     {
-        SValue v;
+        SValue v{};
         if (!IAP_MapFind(map, key, &v)) return "<missing>";
         if (SValue_IsString(&v)) return v.str ? v.str : "";
         char t[64];

@@ -31,7 +31,7 @@ struct StringConsole : tagIConsole {
 
 SValue Fresh()
 {
-    SValue v;
+    SValue v{};
     std::memset(&v, 0, sizeof(v));
     return v;
 }

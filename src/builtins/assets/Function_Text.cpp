@@ -35,8 +35,7 @@ void MakeRealArray(SValue* result, int count, const double* values)
     result->arr = nullptr;
     result->kind = VALUE_ARRAY;
     for (int i = 0; i < count; ++i) {
-        SValue v;
-        SValue_SetReal(&v, values[i]);
+        SValue v = SValue_Real(values[i]);
         SValueArray_SetElement(result, &v, i);
     }
 }

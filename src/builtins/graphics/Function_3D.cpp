@@ -41,8 +41,7 @@ void MakeRealArray(SValue* result, const float* values, int n)
     result->arr = nullptr;
     result->kind = VALUE_ARRAY;
     for (int i = n - 1; i >= 0; --i) {
-        SValue v;
-        SValue_SetReal(&v, values[i]);
+        SValue v = SValue_Real(values[i]);
         SValueArray_SetElement(result, &v, i);
     }
 }
