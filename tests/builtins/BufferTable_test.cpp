@@ -21,6 +21,7 @@ protected:
         // No fatal report of an earlier test in the process is taken for one
         // of this test's.
         Code_Error_ResetState();
+        BufferTable_FreeAll(); // buffers an earlier test in the process left
         g_Headless = true;
         m_SavedDebug = g_DebugConsole;
         m_SavedOutput = g_OutputConsole;

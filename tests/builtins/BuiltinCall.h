@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Async_Queue.h"
+#include "base/BufferTable.h"
 #include "base/Console.h"
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
@@ -84,11 +85,12 @@ class BuiltinTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // No error reported yet and no asynchronous event waiting, whatever
-        // a test before this one in the process left: a fatal report
-        // silences every report after it.
+        // No error reported yet, no asynchronous event waiting and no
+        // buffer, whatever a test before this one in the process left: a
+        // fatal report silences every report after it, buffer ids are slots.
         Code_Error_ResetState();
         Async_FreeAll();
+        BufferTable_FreeAll();
         g_Headless = true;
         m_SavedDebug = g_DebugConsole;
         m_SavedOutput = g_OutputConsole;

@@ -109,6 +109,7 @@ protected:
     {
         BuiltinTest::SetUp();
         InitInteractionFunctions();
+        IO_Clear(); // no key or button an earlier test in the process held
         g_JoystickSource = kTestJoysticks;
         InputQuery_ClearAnswers();
         g_InteractionMessageBox = CaptureBox;

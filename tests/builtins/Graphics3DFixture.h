@@ -12,6 +12,7 @@
 #include "common/CaptureConsole.h"
 #include "graphics/VertexWriter.h"
 #include "graphics/Scene3D.h"
+#include "graphics/Shader.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Model_3D.h"
@@ -30,6 +31,11 @@ protected:
         g_OutputConsole = &m_Log;
         g_ErrorDialogSwitch = false;
         Init3DFunctions();
+        // Every light off and a white ambient colour, whatever an earlier
+        // test in the process defined.
+        g_ShaderLights = {};
+        g_AmbientColour = 0xFFFFFFFFu;
+        for (bool& on : g_DeviceLightOn) on = false;
         InitVertexFormatFunctions();
         InitVertexBufferFunctions();
     }
