@@ -10,7 +10,7 @@
 #include <AL/alc.h>
 
 SAudioListener* g_AudioListener = nullptr;
-uint32_t g_AudioDefaultListenerMask = 1;
+uint32_t g_AudioDefaultListenerMask = AUDIO_FIRST_LISTENER_MASK;
 SAudioEmitter** g_AudioEmitters = nullptr;
 int32_t g_AudioEmitterCount = 0;
 int32_t g_AudioFalloffModel = 1;

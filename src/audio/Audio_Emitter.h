@@ -33,6 +33,8 @@ struct SAudioEmitter {
 };
 
 extern SAudioListener* g_AudioListener;
+// The listener mask new voices and emitters take (audio_set_listener_mask).
+constexpr uint32_t AUDIO_FIRST_LISTENER_MASK = 1;
 extern uint32_t g_AudioDefaultListenerMask;
 extern SAudioEmitter** g_AudioEmitters;
 extern int32_t g_AudioEmitterCount;

@@ -361,9 +361,11 @@ void Audio_Shutdown()
     Audio_FreeEmitters();
     Audio_FreeListener();
     // A start-up after this one (a second game in the process) begins as
-    // the first did: as many sources, voice ids counted from the first.
+    // the first did: as many sources, voice ids counted from the first,
+    // new voices heard by the first listener.
     g_AudioVoiceLimit = AUDIO_FIRST_VOICE_LIMIT;
     g_AudioNextVoiceId = AUDIO_FIRST_VOICE_ID;
+    g_AudioDefaultListenerMask = AUDIO_FIRST_LISTENER_MASK;
 }
 
 SAudioSound* Audio_GetSound(int32_t id)

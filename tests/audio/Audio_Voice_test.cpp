@@ -4,6 +4,7 @@
 #include "AudioLoopback.h"
 
 #include "audio/AudioHost.h"
+#include "audio/Audio_Emitter.h"
 
 namespace {
 
@@ -51,12 +52,15 @@ TEST_F(AudioVoices, ASecondStartUpBeginsAsTheFirst)
 {
     LoadTones(1);
     Audio_SetChannelCount(6);
+    g_AudioDefaultListenerMask = 6; // as audio_set_listener_mask sets it
     EXPECT_EQ(Audio_PlaySimpleSound(0, 1.0f, 0), (int32_t)AUDIO_FIRST_VOICE_ID);
     m_Loopback.Close();
     ASSERT_TRUE(m_Loopback.Open()) << "sources after a restart: " << g_AudioSourceCount;
     LoadTones(1);
     EXPECT_EQ(g_AudioVoiceLimit, g_AudioSourceCount);
-    EXPECT_EQ(Audio_PlaySimpleSound(0, 1.0f, 0), (int32_t)AUDIO_FIRST_VOICE_ID);
+    int32_t voice = Audio_PlaySimpleSound(0, 1.0f, 0);
+    EXPECT_EQ(voice, (int32_t)AUDIO_FIRST_VOICE_ID);
+    EXPECT_EQ(Audio_GetVoiceListenerMask(voice), AUDIO_FIRST_LISTENER_MASK);
 }
 
 TEST_F(AudioVoices, PlayingNoSoundLogsAndGivesZero)

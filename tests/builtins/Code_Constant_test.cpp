@@ -9,6 +9,8 @@ namespace {
 
 class ConstantTest : public testing::Test {
 protected:
+    // No constant an earlier test in the process defined.
+    void SetUp() override { Code_Constant_FreeAll(); }
     void TearDown() override
     {
         Code_Constant_FreeAll();
