@@ -351,4 +351,7 @@ int32_t Gamepad_MapAxis(int32_t code)
 void Gamepad_Shutdown()
 {
     Gamepad_SetCount(0);
+    // A game started after this one in the process is told again when it
+    // finds no gamepad support.
+    s_WarnedUnsupported = false;
 }

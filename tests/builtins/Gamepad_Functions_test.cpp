@@ -94,6 +94,15 @@ TEST_F(GamepadTest, MissingBackEndWarnsOnce)
     size_t first = log.find(line);
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+
+    // A game started after this one's end is told again.
+    FakeGamepad_Remove();
+    FakeGamepad_Install();
+    g_Fake.loadable = false;
+    InitGamepadFunctions();
+    m_Log.text.clear();
+    Call("gamepad_button_check", {TestValue(0.0), TestValue(0.0)});
+    EXPECT_NE(m_Log.text.find(line), std::string::npos) << m_Log.text;
 }
 
 } // namespace
