@@ -23,10 +23,7 @@ protected:
         Code_Error_ResetState();
         BufferTable_FreeAll(); // buffers an earlier test in the process left
         g_Headless = true;
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         VM_InstallBaseHost();
     }
     void TearDown() override
@@ -34,12 +31,10 @@ protected:
         g_BaseHost = {};
         BufferTable_FreeAll();
         Code_Error_ResetState();
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
     }
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
 };
 
 TEST_F(BufferTable, StartsEmptyAndDoublesFrom32)

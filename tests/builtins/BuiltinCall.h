@@ -92,10 +92,7 @@ protected:
         Async_FreeAll();
         BufferTable_FreeAll();
         g_Headless = true;
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         InitMathFunctions();
     }
     void TearDown() override
@@ -103,8 +100,7 @@ protected:
         Code_Function_FreeAll();
         Code_Error_ResetState();
         Async_FreeAll();
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
     }
 
     // Calls the built-in `name` with the given arguments; the result is
@@ -134,8 +130,7 @@ protected:
     }
 
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
     KeepGlobal<bool> m_KeepHeadless{g_Headless};
 };
 

@@ -127,10 +127,7 @@ protected:
     void SetUp() override
     {
         g_Headless = true;
-        m_SavedOut = g_OutputConsole;
-        m_SavedDebug = g_DebugConsole;
-        g_OutputConsole = &m_Log;
-        g_DebugConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         ExtDLL_SetLibraryFolder(FW_BINARY_DIR "/tests/fixtures/");
         Code_Compile_SetHost(Code_Compile_EngineHost());
         VM_Init();
@@ -145,16 +142,14 @@ protected:
         Code_Compile_SetHost(nullptr);
         ExtDLL_FreeAll();
         ExtDLL_SetLibraryFolder(nullptr);
-        g_OutputConsole = m_SavedOut;
-        g_DebugConsole = m_SavedDebug;
+        m_Consoles.Back();
     }
     CExtensionFile* FileOf(int32_t package, int32_t file)
     {
         return g_ExtensionPackages.packages[package]->m_pFiles[file];
     }
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedOut = nullptr;
-    tagIConsole* m_SavedDebug = nullptr;
+    TConsoleSwap m_Consoles;
 };
 
 TEST_F(ExtensionTest, PreparedPackagesResolveAndCallTheirFunctions)

@@ -52,10 +52,7 @@ protected:
     void SetUp() override
     {
         g_Headless = true;
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         g_Boxes.clear();
         g_Events.clear();
         g_Boxes[0] = {0, 0, 9, 9}; // a 10 x 10 square
@@ -67,8 +64,7 @@ protected:
     {
         TestWorld_End();
         Code_Function_FreeAll();
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
     }
     // n objects with the square sprite; solid ones as listed.
     void Objects(int n, std::vector<int> solid = {})
@@ -107,8 +103,7 @@ protected:
     }
     CRoom* room = nullptr;
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
 };
 
 // ---- registration ---------------------------------------------------------------------------

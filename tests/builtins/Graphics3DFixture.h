@@ -25,10 +25,7 @@ protected:
     void SetUp() override
     {
         TextureDrawTest::SetUp();
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         g_ErrorDialogSwitch = false;
         Init3DFunctions();
         // Every light off and a white ambient colour, whatever an earlier
@@ -46,8 +43,7 @@ protected:
         VertexBuffer_FreeAll();
         VertexFormat_Reset();
         Code_Function_FreeAll();
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
         TextureDrawTest::TearDown();
     }
 
@@ -95,8 +91,7 @@ protected:
     }
 
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
 };
 
 // Catches what the 3D builder draws: a recording set as the current one

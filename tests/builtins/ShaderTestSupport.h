@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         TextureDrawTest::SetUp();
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         g_ErrorDialogSwitch = false;
         // The error report names the shader that failed, as the game
         // world's script host does.
@@ -63,8 +60,7 @@ protected:
         g_ScriptHost.shaderErrorIsFragment = nullptr;
         // A fatal report leaves the game ending; the next case starts anew.
         Code_Error_ResetState();
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
         TextureDrawTest::TearDown();
     }
 
@@ -133,6 +129,5 @@ protected:
     }
 
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
 };

@@ -200,10 +200,7 @@ protected:
     {
         TextureDrawTest::SetUp();
         Sprite_Reset();
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         InitSkeletonFunctions();
         VM_InstallBaseHost();
         Runner_InstallAssetHost();
@@ -212,8 +209,7 @@ protected:
     {
         g_AssetHost = {};
         g_BaseHost = {};
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
         Sprite_DeleteAll();
         Code_Function_FreeAll();
         TextureDrawTest::TearDown();
@@ -284,8 +280,7 @@ protected:
     }
 
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
 };
 
 TEST_F(SkeletonDrawTest, SpritesDrawTheirSlotsWherePositionScaleAngleAndColourPutThem)

@@ -34,10 +34,7 @@ protected:
     void SetUp() override
     {
         g_Headless = true;
-        m_SavedOut = g_OutputConsole;
-        m_SavedDebug = g_DebugConsole;
-        g_OutputConsole = &m_Log;
-        g_DebugConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         Variable_InitBuiltIns();
         m_Instance = new CInstance(0, 0, 100001, 0, false);
         g_CurrentRoom = &m_Room;
@@ -50,8 +47,7 @@ protected:
         g_PendingRoom = -1;
         g_CurrentRoom = nullptr;
         delete m_Instance;
-        g_OutputConsole = m_SavedOut;
-        g_DebugConsole = m_SavedDebug;
+        m_Consoles.Back();
     }
     int32_t Slot(const char* name)
     {
@@ -83,8 +79,7 @@ protected:
         return d;
     }
     TLog m_Log;
-    tagIConsole* m_SavedOut = nullptr;
-    tagIConsole* m_SavedDebug = nullptr;
+    TConsoleSwap m_Consoles;
     CInstance* m_Instance = nullptr;
     CRoom m_Room;
 };

@@ -21,3 +21,25 @@ public:
     }
     std::string text;
 };
+
+// Sends the debug and the output console to one console and puts the two it
+// found back afterwards (a fixture's SetUp and TearDown).
+class TConsoleSwap {
+public:
+    void To(tagIConsole* console)
+    {
+        m_Debug = g_DebugConsole;
+        m_Output = g_OutputConsole;
+        g_DebugConsole = console;
+        g_OutputConsole = console;
+    }
+    void Back()
+    {
+        g_DebugConsole = m_Debug;
+        g_OutputConsole = m_Output;
+    }
+
+private:
+    tagIConsole* m_Debug = nullptr;
+    tagIConsole* m_Output = nullptr;
+};

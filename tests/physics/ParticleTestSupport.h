@@ -16,17 +16,13 @@ protected:
     void SetUp() override
     {
         g_Headless = true;
-        m_SavedDebug = g_DebugConsole;
-        m_SavedOutput = g_OutputConsole;
-        g_DebugConsole = &m_Log;
-        g_OutputConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         Common_SeedRandom(1234);
     }
     void TearDown() override
     {
         Particle_Shutdown();
-        g_DebugConsole = m_SavedDebug;
-        g_OutputConsole = m_SavedOutput;
+        m_Consoles.Back();
     }
 
     // The log since the last call.
@@ -41,6 +37,5 @@ protected:
     static SParticleType& T(int32_t type) { return *Particle_GetType(type); }
 
     TCaptureConsole m_Log;
-    tagIConsole* m_SavedDebug = nullptr;
-    tagIConsole* m_SavedOutput = nullptr;
+    TConsoleSwap m_Consoles;
 };

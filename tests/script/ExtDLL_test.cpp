@@ -43,18 +43,14 @@ protected:
         // An error an earlier test ended its run with would silence the
         // argument checks' reports.
         Code_Error_ResetState();
-        m_SavedOut = g_OutputConsole;
-        m_SavedDebug = g_DebugConsole;
-        g_OutputConsole = &m_Log;
-        g_DebugConsole = &m_Log;
+        m_Consoles.To(&m_Log);
         ExtDLL_SetLibraryFolder(FW_FIXTURE_DIR);
     }
     void TearDown() override
     {
         ExtDLL_FreeAll();
         ExtDLL_SetLibraryFolder(nullptr);
-        g_OutputConsole = m_SavedOut;
-        g_DebugConsole = m_SavedDebug;
+        m_Consoles.Back();
     }
     int32_t Define(const char* name, std::vector<int> kinds, bool stringResult, const char* lib = kLib)
     {
@@ -69,8 +65,7 @@ protected:
         return result;
     }
     TLog m_Log;
-    tagIConsole* m_SavedOut = nullptr;
-    tagIConsole* m_SavedDebug = nullptr;
+    TConsoleSwap m_Consoles;
 };
 
 TEST_F(ExtDLLTest, CallsWithEveryArgumentShape)
