@@ -10,8 +10,11 @@ ifeq ($(DISPLAY)$(WAYLAND_DISPLAY),)
 export SDL_VIDEODRIVER ?= offscreen
 endif
 export ALSOFT_DRIVERS ?= null
-# Builds from any clone of the project share one compiler cache.
+# Builds from any clone of the project share one compiler cache: paths under
+# the clone are hashed relative to it, and the working folder (which the
+# sanitizer build's debug information names) is left out of the hash.
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 RELEASE := cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "common/TestPaths.h"
 
 extern char** environ;
 
@@ -37,9 +38,10 @@ inline bool WriteOggTone(const std::string& path, int rate, int channels, double
 {
     std::string r = std::to_string(rate), c = std::to_string(channels), s = std::to_string(seconds),
                 f = std::to_string(frequency);
-    char* argv[] = {(char*)FW_OGG_TONE_WRITER, (char*)path.c_str(), r.data(), c.data(), s.data(), f.data(), nullptr};
+    std::string writer = fwtest::FixtureDir() + "ogg_tone_writer";
+    char* argv[] = {writer.data(), (char*)path.c_str(), r.data(), c.data(), s.data(), f.data(), nullptr};
     pid_t pid;
-    if (posix_spawn(&pid, FW_OGG_TONE_WRITER, nullptr, nullptr, argv, environ) != 0) return false;
+    if (posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

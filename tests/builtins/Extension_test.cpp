@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ protected:
     {
         g_Headless = true;
         m_Consoles.To(&m_Log);
-        ExtDLL_SetLibraryFolder(FW_BINARY_DIR "/tests/fixtures/");
+        ExtDLL_SetLibraryFolder(fwtest::FixtureDir().c_str());
         Code_Compile_SetHost(Code_Compile_EngineHost());
         VM_Init();
         Variable_InitBuiltIns();

@@ -10,6 +10,7 @@
 #include "audio/MCI_Music.h"
 #include "audio/SoundHardware.h"
 #include "builtins/BuiltinCall.h"
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ void Record(const char* command)
 bool WriteMp3Tone(const std::string& path, int rate, double seconds, double frequency)
 {
     std::string r = std::to_string(rate), s = std::to_string(seconds), f = std::to_string(frequency);
-    char* argv[] = {(char*)FW_MP3_TONE_WRITER, (char*)path.c_str(), r.data(), s.data(), f.data(), nullptr};
+    std::string writer = fwtest::FixtureDir() + "mp3_tone_writer";
+    char* argv[] = {writer.data(), (char*)path.c_str(), r.data(), s.data(), f.data(), nullptr};
     pid_t pid;
-    if (posix_spawn(&pid, FW_MP3_TONE_WRITER, nullptr, nullptr, argv, environ) != 0) return false;
+    if (posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

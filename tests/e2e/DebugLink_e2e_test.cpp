@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ protected:
         std::string error;
         ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
         std::string game = folder.Put("game.win", bytes);
-        running = runner_e2e::StartProgram(FW_BINARY_DIR "/fwrunner", folder.dir,
+        running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
                                            runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
         // The runner logs the port it listens on.
         const std::string marker = "Debugger link listening on port ";

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -545,7 +546,7 @@ TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
         std::vector<std::string> args = {"-game", game, "-debugoutput", folder.dir + "/debug.log"};
         if (headless) args.insert(args.begin(), "-headless");
         setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
-        RunOutcome r = runner_e2e::RunProgram(FW_BINARY_DIR "/fwrunner", folder.dir, args, 60);
+        RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, 60);
         unsetenv("XDG_DATA_HOME");
         ASSERT_TRUE(r.finished) << r.log;
         EXPECT_EQ(r.exitCode, 0) << r.log << r.err;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ struct SteamRun {
         b.game.general->steamAppId = (uint32_t)appId;
         std::string runner = folder.dir + "/fwrunner";
         std::error_code error;
-        fs::copy_file(FW_BINARY_DIR "/fwrunner", runner, error);
+        fs::copy_file(fwtest::RunnerExe(), runner, error);
         ASSERT_FALSE(error) << error.message();
         fs::permissions(runner, fs::perms::owner_all, fs::perm_options::add);
         if (variant) {
-            fs::copy_file(std::string(FW_STEAM_FIXTURES) + variant + "/libsteam_api.so",
+            fs::copy_file(fwtest::FixtureDir() + variant + "/libsteam_api.so",
                           folder.dir + "/libsteam_api.so", error);
             ASSERT_FALSE(error) << error.message();
         }

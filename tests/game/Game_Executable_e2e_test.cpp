@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runner/RunnerProcess.h"
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ namespace {
 std::string PlaceExecutable(const std::string& folder)
 {
     std::string target = folder + "/fwgame";
-    if (link(FW_GAME_EXE, target.c_str()) != 0) {
-        std::string command = std::string("cp '") + FW_GAME_EXE + "' '" + target + "'";
+    if (link(fwtest::GameExe().c_str(), target.c_str()) != 0) {
+        std::string command = std::string("cp '") + fwtest::GameExe() + "' '" + target + "'";
         if (std::system(command.c_str()) != 0) return "";
     }
     return target;

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ private:
 // runs.
 class GameProcess {
 public:
-    GameProcess(const std::string& display, const std::string& folder, const std::string& binary = FW_GAME_EXE,
+    GameProcess(const std::string& display, const std::string& folder, const std::string& binary = fwtest::GameExe(),
                 std::vector<std::string> args = {})
     {
         m_Pid = fork();
@@ -265,7 +266,7 @@ bool StartSourceGame(VirtualScreen& screen, e2e::GameBuilder& b, const char* tit
     }
     const std::string game = run->folder.Put("game.win", bytes);
     for (const auto& [name, text] : files) run->folder.Put(name, std::vector<uint8_t>(text.begin(), text.end()));
-    run->process = std::make_unique<GameProcess>(screen.name(), run->folder.dir, FW_BINARY_DIR "/fwrunner",
+    run->process = std::make_unique<GameProcess>(screen.name(), run->folder.dir, fwtest::RunnerExe(),
                                                  std::vector<std::string>{"-game", game, "-output",
                                                                           run->folder.dir + "/output.log"});
     Display* d = screen.display();

@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(DataFileEndToEnd, TheDemoGamePacksAndLoads)
     Folder folder;
     fwpack::Game game;
     std::string error;
-    ASSERT_TRUE(fwpack::ReadGameDescriptionFile(FW_SOURCE_DIR "/tools/fwpack/demo/demo.json", &game, &error)) << error;
+    ASSERT_TRUE(fwpack::ReadGameDescriptionFile(fwtest::SourceDir() + "/tools/fwpack/demo/demo.json", &game, &error)) << error;
     std::string path = folder.Put("demo.win", Build(game));
     RunOutcome r = RunGame(folder.dir, path);
     ASSERT_TRUE(r.finished);

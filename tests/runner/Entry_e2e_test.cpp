@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct RunResult {
 // Starts fwrunner in folder with the arguments and an environment without a
 // display; kills it when it runs longer than the limit.
 RunResult RunRunner(const std::vector<std::string>& args, const std::string& folder, int limitSeconds = 30,
-                    std::string binary = FW_BINARY_DIR "/fwrunner")
+                    std::string binary = fwtest::RunnerExe())
 {
     RunResult result;
     std::string outPath = folder + "/output.txt";
@@ -151,8 +152,8 @@ TEST(EntryEndToEnd, DataWinBesideTheRunnerIsTheGameUnlessGameNamesAnother)
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string folder = tmpl;
     std::string runner = folder + "/bin/fwrunner";
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/bin' '" + folder + "/work' && cp '" FW_BINARY_DIR
-                           "/fwrunner' '" + runner + "' && touch '" + folder + "/bin/data.win'")
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/bin' '" + folder + "/work' && cp '" + fwtest::RunnerExe() +
+                           "' '" + runner + "' && touch '" + folder + "/bin/data.win'")
                               .c_str()),
               0);
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ TEST(FwPack, FaultyDescriptionsAreRefusedWithTheirReason)
 
 TEST(FwPack, ToolWritesTheDemoAndFailsOnAMissingDescription)
 {
-    std::string tool = FW_BINARY_DIR "/tools/fwpack/fwpack";
+    std::string tool = fwtest::BinaryDir() + "/tools/fwpack/fwpack";
     char dir[] = "/tmp/fw_fwpack_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string out = std::string(dir) + "/demo.win";
-    EXPECT_EQ(std::system((tool + " " FW_SOURCE_DIR "/tools/fwpack/demo/demo.json " + out).c_str()), 0);
+    EXPECT_EQ(std::system((tool + " " + fwtest::SourceDir() + "/tools/fwpack/demo/demo.json " + out).c_str()), 0);
     FILE* f = std::fopen(out.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     char head[4] = {};

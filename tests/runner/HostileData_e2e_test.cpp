@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(HostileGame, ALibraryWrittenDuringTheRunIsNotLoaded)
     Folder folder;
     std::vector<uint8_t> library;
     {
-        FILE* f = std::fopen(FW_BINARY_DIR "/tests/fixtures/ExtCallFixture.so", "rb");
+        FILE* f = std::fopen((fwtest::FixtureDir() + "ExtCallFixture.so").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         int ch;
         while ((ch = std::fgetc(f)) != EOF) library.push_back((uint8_t)ch);

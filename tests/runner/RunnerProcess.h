@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "common/TestPaths.h"
 
 namespace runner_e2e {
 
@@ -199,7 +200,7 @@ inline std::vector<std::string> GameArgs(const std::string& folder, const std::s
 inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30,
                           const std::vector<std::string>& extra = {})
 {
-    return RunProgram(FW_BINARY_DIR "/fwrunner", folder, GameArgs(folder, game, extra), limitSeconds);
+    return RunProgram(fwtest::RunnerExe(), folder, GameArgs(folder, game, extra), limitSeconds);
 }
 
 // The bytes of a game written by the data-file writer (a failure to write

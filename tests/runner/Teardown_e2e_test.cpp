@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::vector<uint8_t> SecondGame()
 RunOutcome Play(const Folder& folder, std::vector<std::string> args)
 {
     args.insert(args.end(), {"-debugoutput", folder.dir + "/debug.log", "-output", folder.dir + "/output.log"});
-    return RunProgram(FW_BINARY_DIR "/fwrunner", folder.dir, args);
+    return RunProgram(fwtest::RunnerExe(), folder.dir, args);
 }
 
 TEST(TeardownEndToEnd, TheExitGameStartsAsInAFreshProcess)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/CaptureConsole.h"
+#include "common/TestPaths.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
         // argument checks' reports.
         Code_Error_ResetState();
         m_Consoles.To(&m_Log);
-        ExtDLL_SetLibraryFolder(FW_FIXTURE_DIR);
+        ExtDLL_SetLibraryFolder(fwtest::FixtureDir().c_str());
     }
     void TearDown() override
     {
@@ -109,7 +110,7 @@ TEST_F(ExtDLLTest, StringResultsAreCopiedAndNullGivesNoText)
 TEST_F(ExtDLLTest, DefinitionsThatAreRefused)
 {
     struct Case {
-        const char* lib;
+        std::string lib;
         const char* name;
         std::vector<int> kinds;
     } cases[] = {
@@ -117,13 +118,13 @@ TEST_F(ExtDLLTest, DefinitionsThatAreRefused)
         {kLib, "sum16", std::vector<int>(17, R)},     // more than 16
         {kLib, "no_such_export", {R}},
         {"missing.so", "add2", {R, R}},
-        {FW_FIXTURE_DIR "ExtCallFixture.so", "add2", {R, R}}, // absolute path
+        {fwtest::FixtureDir() + "ExtCallFixture.so", "add2", {R, R}}, // absolute path
         {"../fixtures/ExtCallFixture.so", "add2", {R, R}},
         {"sub/../ExtCallFixture.so", "add2", {R, R}},
         {"..\\fixtures\\ExtCallFixture.dll", "add2", {R, R}},
         {"", "add2", {R, R}},
     };
-    for (Case& c : cases) EXPECT_EQ(Define(c.name, c.kinds, false, c.lib), -1) << c.lib << " " << c.name;
+    for (Case& c : cases) EXPECT_EQ(Define(c.name, c.kinds, false, c.lib.c_str()), -1) << c.lib << " " << c.name;
 }
 
 TEST_F(ExtDLLTest, DllNamesMapToSharedObjects)
@@ -218,7 +219,7 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
     // descriptor names they were opened through; the next library opened
     // through the same numbers is still itself.
     ExtDLL_FreeAll();
-    ExtDLL_SetLibraryFolder(FW_FIXTURE_DIR);
+    ExtDLL_SetLibraryFolder(fwtest::FixtureDir().c_str());
     int32_t add2 = Define("add2", {R, R}, false);
     ASSERT_GE(add2, 0) << m_Log.text;
     EXPECT_EQ(Call(add2, {Val(1.0), Val(2.0)}).v.val, 3.0);
@@ -228,7 +229,7 @@ TEST_F(ExtDLLTest, RealSystemLibraries)
 TEST_F(ExtDLLTest, PythonCtypesAgreesOnTheSameFixture)
 {
     std::string script = std::string("import ctypes\n"
-                                     "l = ctypes.CDLL('") + FW_FIXTURE_DIR + kLib + "')\n"
+                                     "l = ctypes.CDLL('") + fwtest::FixtureDir() + kLib + "')\n"
                          "D = ctypes.c_double\n"
                          "l.mix4.restype = D; l.mix4.argtypes = [D, ctypes.c_char_p, D, ctypes.c_char_p]\n"
                          "l.sum16.restype = D; l.sum16.argtypes = [D] * 16\n"
