@@ -28,12 +28,13 @@ deps-run:
 
 # The release build with the tests and benchmarks; a build folder that
 # make run set up without them is switched over.
+# The test builds treat every compiler warning as an error.
 build: deps
-	grep -qs '^FW_TESTS:BOOL=ON' build/release/CMakeCache.txt || $(RELEASE) -DFW_TESTS=ON -DFW_BENCH=ON
+	grep -qs '^FW_WERROR:BOOL=ON' build/release/CMakeCache.txt || $(RELEASE) -DFW_TESTS=ON -DFW_BENCH=ON -DFW_WERROR=ON
 	cmake --build build/release -j $(JOBS)
 
 build/asan/build.ninja:
-	cmake -S . -B build/asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_TESTS=ON -DFW_BENCH=OFF
+	cmake -S . -B build/asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_TESTS=ON -DFW_BENCH=OFF -DFW_WERROR=ON
 
 build-asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)

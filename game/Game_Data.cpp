@@ -90,7 +90,11 @@ void U32(std::vector<uint8_t>& b, uint32_t v)
     U16(b, v & 0xFFFF);
     U16(b, v >> 16);
 }
-void Tag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+// Byte by byte: a ranged insert here trips a false overflow warning of the compiler.
+void Tag(std::vector<uint8_t>& b, const char* tag)
+{
+    for (int i = 0; i < 4; ++i) b.push_back((uint8_t)tag[i]);
+}
 
 } // namespace
 

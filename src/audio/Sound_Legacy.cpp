@@ -169,8 +169,9 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* file, size_
         uint32_t entry = 0;
         r.U32(offsets + 4 * (size_t)i, &entry);
         if (entry == 0) continue;
-        uint32_t nameAt, extAt, fileAt, effects, preload;
-        int32_t kind, audo;
+        // Checked above: every field lies inside the file (zeros only quiet the compiler).
+        uint32_t nameAt = 0, extAt = 0, fileAt = 0, effects = 0, preload = 0;
+        int32_t kind = 0, audo = 0;
         float volume, pan;
         r.U32(entry, &nameAt);
         r.I32(entry + 4, &kind);

@@ -326,7 +326,7 @@ void CPhysicsParticleSystem::FindBodyContacts(b2World* world)
                 const uint32_t y1 = std::min(CellCoord(box.upperBound.y + diameter, inv), rowLast);
                 for (uint32_t y = y0; y <= y1 && y >= y0; ++y) {
                     const uint64_t first = CellKey(x0, y), last = CellKey(x1, y);
-                    auto it = std::lower_bound(m_Proxies.begin(), m_Proxies.end(), SProxy{first, -1});
+                    auto it = std::lower_bound(m_Proxies.begin(), m_Proxies.end(), SProxy{first, -1, {}, 0});
                     for (; it != m_Proxies.end() && it->key <= last; ++it) {
                         const int32_t a = it->index;
                         const b2Vec2& p = m_Position[(size_t)a];
@@ -795,7 +795,7 @@ void CPhysicsParticleSystem::SolveBarrier(float dt)
         const uint32_t x0 = CellCoord(box.lowerBound.x - diameter, inv), x1 = CellCoord(box.upperBound.x + diameter, inv);
         const uint32_t y0 = CellCoord(box.lowerBound.y - diameter, inv), y1 = CellCoord(box.upperBound.y + diameter, inv);
         for (uint32_t y = y0; y <= y1 && y >= y0; ++y) {
-            auto it = std::lower_bound(m_Proxies.begin(), m_Proxies.end(), SProxy{CellKey(x0, y), -1});
+            auto it = std::lower_bound(m_Proxies.begin(), m_Proxies.end(), SProxy{CellKey(x0, y), -1, {}, 0});
             for (; it != m_Proxies.end() && it->key <= CellKey(x1, y); ++it) {
                 const size_t c = (size_t)it->index;
                 if (c == a || c == b || (m_Flags[c] & PHYS_PARTICLE_BARRIER)) continue;

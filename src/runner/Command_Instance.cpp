@@ -30,8 +30,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-bool Live(const CInstance* inst) { return inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated; }
-
 template <typename F>
 CInstance* Search(int32_t object, F visit)
 {

@@ -60,14 +60,13 @@ bool CEvent::Compile()
 {
     if (g_CodeChunkPresent || g_CodeIsNative) return true;
     if (!m_pCode || m_pCode->m_Compiled) return true;
-    char name[512];
     CObjectFW* object = Object_FindByIndex(g_ObjectPreparing);
     const char* objectName = object && object->m_pName ? object->m_pName : "";
     // The short name lives in a shared buffer: copy it before the next use.
     char shortName[512];
     std::snprintf(shortName, sizeof shortName, "%s", Event_GetShortName(event_type, event_number));
-    std::snprintf(name, sizeof name, "Object.%s.%s.%d", objectName, shortName, event_action);
-    if (m_pCode->Compile(name)) return true;
+    const std::string name = std::string("Object.") + objectName + "." + shortName + "." + std::to_string(event_action);
+    if (m_pCode->Compile(name.c_str())) return true;
     std::string message = std::string("COMPILATION ERROR in code action\n") + (g_CodeErrorText ? g_CodeErrorText : "");
     Code_Error_Runtime(message.c_str(), true);
     return false;

@@ -52,18 +52,6 @@ int64_t Bytes(const std::vector<uint8_t>& items)
     return n;
 }
 
-// Removes `bytes` worth of items from the top; false when the items do not
-// add up to exactly that (underflow, or a cut through an item).
-bool PopBytes(std::vector<uint8_t>& items, int64_t bytes)
-{
-    while (bytes > 0) {
-        if (items.empty()) return false;
-        bytes -= VM_StackSize(items.back());
-        items.pop_back();
-    }
-    return bytes == 0;
-}
-
 // Removes the top item where the instruction reads a plain integer from the
 // stack (an array index, an instance, a condition): an item that owns its
 // contents (a string, a variable value) there would be read as a number and

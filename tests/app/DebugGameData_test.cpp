@@ -184,7 +184,7 @@ TEST_F(DebugDumpTest, ListAndGridPages)
         EXPECT_EQ(r.U32(), (uint32_t)c.index);
         EXPECT_EQ(r.U32(), c.start < 0 ? 0u : (uint32_t)c.start);
         EXPECT_EQ(r.U32(), c.size);
-        if (c.kind == 5) EXPECT_EQ(r.U32(), 20u);
+        if (c.kind == 5) { EXPECT_EQ(r.U32(), 20u); }
         EXPECT_EQ(r.U32(), c.items);
         if (c.kind == 0) {
             for (uint32_t i = 0; i < c.items; i++) {

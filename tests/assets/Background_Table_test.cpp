@@ -15,7 +15,8 @@ struct FileBuilder {
     uint32_t U32(uint32_t v)
     {
         const uint32_t at = (uint32_t)bytes.size();
-        bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+        bytes.resize(at + 4);
+        std::memcpy(&bytes[at], &v, 4);
         return at;
     }
     void Patch(uint32_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }

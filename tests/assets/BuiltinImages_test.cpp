@@ -68,7 +68,7 @@ TEST(BuiltinImages, TheTableHoldsTheShapesAndTheFontImage)
     }
     for (uint32_t y = 0; y < font.height; ++y)
         for (uint32_t x = 0; x < font.width; ++x)
-            if (!inBox[y * font.width + x]) EXPECT_EQ(font.AlphaAt(x, y), 0) << x << ", " << y;
+            if (!inBox[y * font.width + x]) { EXPECT_EQ(font.AlphaAt(x, y), 0) << x << ", " << y; }
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(FontLoad, RecordsGlyphsSlotsAndNames)
         const SFontGlyph* glyph = f->FindGlyph(c.character);
         EXPECT_EQ(glyph != nullptr, c.found) << c.character;
         EXPECT_EQ(f->GetShift(c.character), c.shift) << c.character;
-        if (glyph) EXPECT_EQ(glyph->offset, c.offset);
+        if (glyph) { EXPECT_EQ(glyph->offset, c.offset); }
     }
     const uint16_t text[] = {'A', 'B', 'Z', 'C', 0};
     EXPECT_EQ(f->TextWidth(text), 5 + 7 + 3); // no glyph counts 0

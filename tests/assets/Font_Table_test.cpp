@@ -92,7 +92,7 @@ TEST_F(FontTableTest, SpriteFontsGetOneGlyphPerFrameAndASpace)
         EXPECT_EQ(f->m_LineHeight, 10);
         EXPECT_EQ(f->GetFirst(), c.expected.front());
         EXPECT_EQ(f->GetLast(), c.expected.front() + (int)c.expected.size());
-        if (c.spaceShift != -1) EXPECT_EQ(f->GetShift(' '), c.spaceShift);
+        if (c.spaceShift != -1) { EXPECT_EQ(f->GetShift(' '), c.spaceShift); }
     }
     // Proportional glyphs: the frame's cropped columns plus the separation,
     // drawn shifted left by the crop's start.

@@ -237,7 +237,7 @@ TEST_P(AudioSteal, TheLowestPriorityBelowTheRequestIsTaken)
     EXPECT_EQ(g_AudioVoices[c.stolen]->soundId, 1u);
     EXPECT_FALSE(Audio_IsPlaying(ids[(size_t)c.stolen]));
     for (size_t i = 0; i < ids.size(); ++i)
-        if ((int32_t)i != c.stolen && c.priorities[i] >= 0) EXPECT_TRUE(Audio_IsPlaying(ids[i])) << i;
+        if ((int32_t)i != c.stolen && c.priorities[i] >= 0) { EXPECT_TRUE(Audio_IsPlaying(ids[i])) << i; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioSteal, testing::ValuesIn(kSteals),

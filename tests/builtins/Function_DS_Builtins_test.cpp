@@ -305,7 +305,7 @@ TEST_F(DSBuiltins, MapNestedValueChecks)
     };
     int key = 0;
     for (auto& c : cases) {
-        std::string k = "k" + std::to_string(key++);
+        std::string k = std::string("k") + std::to_string(key++);
         double r = Real(c.name, {R(0), S(k.c_str()), c.value});
         if (c.refusal) {
             EXPECT_TRUE(Reported(c.refusal)) << k;
@@ -357,20 +357,20 @@ TEST_F(DSBuiltins, MapIterationFollowsBucketsThenInsertion)
     std::vector<uint32_t> buckets;
     TestValue k = Call("ds_map_find_first", {R(0)});
     while (!IsUndefined(k)) {
-        forward.push_back(SValue_IsString(&k.v) ? k.v.str : "#" + std::to_string((int)k.v.val));
+        forward.push_back(SValue_IsString(&k.v) ? k.v.str : std::string("#") + std::to_string((int)k.v.val));
         buckets.push_back(DS_MapKeyHash(&k.v) & (DS_MAP_DEFAULT_BUCKETS - 1));
         k = Call("ds_map_find_next", {R(0), k});
     }
     ASSERT_EQ(forward.size(), keys.size() + 1);
     for (size_t i = 1; i < buckets.size(); ++i) EXPECT_LE(buckets[i - 1], buckets[i]);
     TestValue last = Call("ds_map_find_last", {R(0)});
-    EXPECT_EQ(SValue_IsString(&last.v) ? last.v.str : "#" + std::to_string((int)last.v.val), forward.back());
+    EXPECT_EQ(SValue_IsString(&last.v) ? last.v.str : std::string("#") + std::to_string((int)last.v.val), forward.back());
 
     // Backwards from the last key gives the same keys reversed.
     std::vector<std::string> backward;
     k = Call("ds_map_find_last", {R(0)});
     while (!IsUndefined(k)) {
-        backward.push_back(SValue_IsString(&k.v) ? k.v.str : "#" + std::to_string((int)k.v.val));
+        backward.push_back(SValue_IsString(&k.v) ? k.v.str : std::string("#") + std::to_string((int)k.v.val));
         k = Call("ds_map_find_previous", {R(0), k});
     }
     std::vector<std::string> reversed(forward.rbegin(), forward.rend());

@@ -11,7 +11,7 @@ using FileHandles = FileBuiltinTest;
 TEST_F(FileHandles, ThirtyOneBinaryHandlesThenTheLimitThenAFreedHandleIsReused)
 {
     for (int h = 1; h <= 31; ++h)
-        ASSERT_EQ(Real("file_bin_open", {S(("f" + std::to_string(h)).c_str()), R(1)}), h);
+        ASSERT_EQ(Real("file_bin_open", {S((std::string("f") + std::to_string(h)).c_str()), R(1)}), h);
     EXPECT_TRUE(NothingReported());
     EXPECT_EQ(Real("file_bin_open", {S("extra"), R(1)}), -1);
     EXPECT_TRUE(Reported("Cannot open another file (maximum exceeded)."));

@@ -224,12 +224,9 @@ TEST_F(StringTest, CaseMappingUsesItsOwnTableWhateverTheLocale)
     EXPECT_EQ(String_ToUpper(0x00FF), 0x0178);
     EXPECT_EQ(String_ToLower(0xFFFF), 0xFFFF);
 
-    // Under another locale, where one is installed, nothing changes.
-    const char* locales[] = {"tr_TR.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8"};
-    const char* set = nullptr;
-    for (const char* l : locales)
-        if ((set = std::setlocale(LC_ALL, l))) break;
-    if (!set) GTEST_SKIP() << "no other locale installed";
+    // Under a locale whose rules differ (Turkish dotted and dotless i), nothing changes; the test
+    // packages generate it.
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr) << "the tr_TR.UTF-8 locale is not installed";
     EXPECT_EQ(Text("string_upper", {S("i")}), "I");
     EXPECT_EQ(Text("string_format", {R(1.5), R(1), R(3)}), "1.500");
     std::setlocale(LC_ALL, "C");

@@ -196,8 +196,9 @@ TEST_F(ShaderTest, SurfaceBuiltinsReportTheirErrors)
         const size_t first = m_Log.text.find(c.message);
         EXPECT_NE(first, std::string::npos) << c.name << ": " << c.message;
         // Reported once, not by both the handler and the engine.
-        if (first != std::string::npos)
+        if (first != std::string::npos) {
             EXPECT_EQ(m_Log.text.find(c.message, first + 1), std::string::npos) << c.name;
+        }
     }
     m_Log.text.clear();
     EXPECT_EQ(Real("surface_save", {R(a), S("")}), 0.0);

@@ -111,8 +111,9 @@ TEST_F(NetServerTest, ClientAnswersTable)
             ASSERT_EQ(PumpReceive(peer, 12).size(), 12u);
             EXPECT_TRUE(PumpUntil([&] { return CountOf(NET_EVENT_CONNECT) == 1; }));
         } else {
-            if (!c.answer.empty())
+            if (!c.answer.empty()) {
                 EXPECT_TRUE(PumpUntil([&] { return m_Log.text.find("ERROR: login failed\n") != std::string::npos; }));
+            }
             Pump(10);
             EXPECT_EQ(CountOf(NET_EVENT_CONNECT), 0u);
         }
@@ -124,7 +125,7 @@ TEST_F(NetServerTest, ClientAnswersTable)
         // Leaving: only a connected client's departure is an event.
         close(peer.fd);
         peer.fd = -1;
-        if (c.connected) EXPECT_TRUE(PumpUntil([&] { return CountOf(NET_EVENT_DISCONNECT) == 1; }));
+        if (c.connected) { EXPECT_TRUE(PumpUntil([&] { return CountOf(NET_EVENT_DISCONNECT) == 1; })); }
         Pump(10);
         EXPECT_EQ(CountOf(NET_EVENT_DISCONNECT), c.connected ? 1u : 0u);
         EXPECT_EQ(g_NetSlots[server].server->m_Connected, 0);

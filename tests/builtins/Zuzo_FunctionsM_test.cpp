@@ -93,7 +93,7 @@ TEST_F(ZuzoPlatform, TileStubsCheckTheirArguments)
         EXPECT_EQ(Real(r.name, args), 0) << r.name;
         std::string log = TakeLog();
         EXPECT_EQ(log.substr(0, r.line.size()), r.line) << r.name;
-        if (r.report) EXPECT_NE(log.find(r.report), std::string::npos) << r.name;
+        if (r.report) { EXPECT_NE(log.find(r.report), std::string::npos) << r.name; }
     }
     std::vector<TestValue> ten;
     for (int i = 0; i < 10; i++) ten.push_back(S("f.png"));

@@ -439,7 +439,7 @@ void CallbackScript(CInstance*, CInstance*, SValue*, int32_t argc, SValue** args
 {
     std::string seen = std::to_string(argc) + ":";
     for (int32_t i = 0; i < argc; i++)
-        seen += " " + (SValue_IsString(args[i]) ? std::string(args[i]->str) : std::to_string((int)args[i]->val));
+        seen += std::string(" ") + (SValue_IsString(args[i]) ? std::string(args[i]->str) : std::to_string((int)args[i]->val));
     g_CallbackCalls.push_back(seen);
 }
 const SNativeCodeEntry kCallbackEntry = {"fwl_callback", CallbackScript};

@@ -272,7 +272,7 @@ TEST_F(HttpClientTest, UrlPartsAndTheSecureFlag)
 
 TEST_F(HttpClientTest, AHostWithAPortConnectsToThatPort)
 {
-    HttpTestServer server([](const HttpTestRequest&) { return HttpTestResponse{200, "here"}; });
+    HttpTestServer server([](const HttpTestRequest&) { HttpTestResponse r; r.body = "here"; return r; });
     ASSERT_TRUE(Http_Get(("http://localhost:" + std::to_string(server.Port()) + "/").c_str(), nullptr, nullptr, nullptr));
     HTTP_REQ_CONTEXT_WIN32* r = Newest();
     ASSERT_TRUE(WaitDone(r));

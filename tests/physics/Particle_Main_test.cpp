@@ -438,13 +438,13 @@ TEST_F(ParticleTables, BurstShapesPlaceParticlesInsideTheirRegion)
             const double xr = (P(s, i).x - 100) / 100.0, yr = P(s, i).y / 100.0;
             ASSERT_TRUE(xr >= 0 && xr <= 1 && yr >= 0 && yr <= 1) << c.name;
             const double r2 = (xr - 0.5) * (xr - 0.5) + (yr - 0.5) * (yr - 0.5);
-            if (c.shape == PS_SHAPE_ELLIPSE) EXPECT_LE(r2, 0.25 + 1e-6) << c.name;
-            if (c.shape == PS_SHAPE_DIAMOND) EXPECT_LE(std::fabs(xr - 0.5) + std::fabs(yr - 0.5), 0.5 + 1e-6);
-            if (c.shape == PS_SHAPE_LINE) EXPECT_NEAR(xr, yr, 1e-5) << c.name;
+            if (c.shape == PS_SHAPE_ELLIPSE) { EXPECT_LE(r2, 0.25 + 1e-6) << c.name; }
+            if (c.shape == PS_SHAPE_DIAMOND) { EXPECT_LE(std::fabs(xr - 0.5) + std::fabs(yr - 0.5), 0.5 + 1e-6); }
+            if (c.shape == PS_SHAPE_LINE) { EXPECT_NEAR(xr, yr, 1e-5) << c.name; }
             outsideCircle |= r2 > 0.25;
         }
         // The rectangle fills its corners too.
-        if (c.shape == PS_SHAPE_RECTANGLE) EXPECT_TRUE(outsideCircle);
+        if (c.shape == PS_SHAPE_RECTANGLE) { EXPECT_TRUE(outsideCircle); }
     }
 }
 

@@ -56,7 +56,7 @@ TEST_F(ParticleUpdate, GravityTurnsAndSpeedsUpTheParticle)
         Particle_UpdateSystem(o.system);
         const SParticle& p = P(o.system, 0);
         EXPECT_NEAR(p.speed, c.wantSpeed, 1e-4) << c.speed << " " << c.direction;
-        if (c.wantDirection >= 0) EXPECT_NEAR(p.direction, c.wantDirection, 1e-3) << c.speed << " " << c.direction;
+        if (c.wantDirection >= 0) { EXPECT_NEAR(p.direction, c.wantDirection, 1e-3) << c.speed << " " << c.direction; }
         EXPECT_NEAR(p.x - 10, c.dx, 1e-4);
         EXPECT_NEAR(p.y - 10, c.dy, 1e-4);
         EXPECT_TRUE(p.direction >= 0 && p.direction < 360);

@@ -511,7 +511,7 @@ TEST_F(Frame, NetworkEventNamesTheMapAndWaitsForTheRoomUnlessData)
         async_load = 9;  // fired from inside another asynchronous event
         Event_FireNetwork(41, c.dataEvent);
         EXPECT_EQ(Joined(), c.log) << c.dataEvent << " " << c.pendingRoom;
-        if (*c.log) EXPECT_EQ(seenMap, 41);
+        if (*c.log) { EXPECT_EQ(seenMap, 41); }
         EXPECT_EQ(async_load, 9);
     }
     async_load = -1;

@@ -136,7 +136,7 @@ TEST(InputRecordEndToEnd, AWrittenRecordFileDrivesTheGameStepByStep)
     std::vector<Frame> frames(kSteps);
     for (int s = 1; s <= kSteps; ++s) {
         Frame& f = frames[s - 1];
-        f.Text("f" + std::to_string(s));
+        f.Text(std::string("f") + std::to_string(s));
         f.LastChar(u'a' + s);
         f.LastKey(100 + s);
         if (s >= 3 && s <= 5) f.Key(65), f.Held(65);

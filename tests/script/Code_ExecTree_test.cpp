@@ -166,8 +166,9 @@ TEST_F(TreeExecTest, BothExecutorsGiveTheSameValues)
         for (bool tree : {false, true}) {
             g_TestVisits.clear();
             EXPECT_EQ(CompileRun(c.text, tree), c.expected) << (tree ? "tree: " : "interpreter: ") << c.text;
-            if (std::string(c.text).find("visit()") != std::string::npos)
+            if (std::string(c.text).find("visit()") != std::string::npos) {
                 EXPECT_EQ(g_TestVisits, std::vector<int32_t>{100001}) << c.text;
+            }
         }
     }
 }

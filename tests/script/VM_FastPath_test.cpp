@@ -42,7 +42,7 @@ std::string SampleTree(int32_t at = 0)
     std::string out;
     for (int32_t i = g_Profiler.m_pSamples[at].firstChild; i >= 0; i = g_Profiler.m_pSamples[i].nextSibling) {
         const SProfileSample& s = g_Profiler.m_pSamples[i];
-        out += "[" + std::to_string(s.key >> 28) + ":" + std::to_string((int32_t)(s.key << 4) >> 4) + " x" +
+        out += std::string("[") + std::to_string(s.key >> 28) + ":" + std::to_string((int32_t)(s.key << 4) >> 4) + " x" +
                std::to_string(s.calls) + SampleTree(i) + "]";
     }
     return out;

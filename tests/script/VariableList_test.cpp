@@ -227,7 +227,7 @@ int32_t NamedSlot(int k) { return Code_Variable_Add(("fwl_vl" + std::to_string(k
 SValue ValueOf(int i)
 {
     SValue v = Fresh();
-    if (i % 3 == 1) SValue_SetString(&v, ("s" + std::to_string(i)).c_str());
+    if (i % 3 == 1) SValue_SetString(&v, (std::string("s") + std::to_string(i)).c_str());
     else SValue_SetReal(&v, i + 0.5);
     return v;
 }
@@ -320,7 +320,7 @@ TEST(VariableList, InlineNodesAndSpilledBuckets)
         std::stable_sort(copied.begin(), copied.end(), [](const auto& a, const auto& b) { return a.first % 64 < b.first % 64; });
         ExpectHolds(copy, copied, "copied");
         for (const auto& [slot, i] : added)
-            if (i % 3 == 1) EXPECT_NE(copy.Find(slot)->value.str, list.Find(slot)->value.str);
+            if (i % 3 == 1) { EXPECT_NE(copy.Find(slot)->value.str, list.Find(slot)->value.str); }
 
         // Save writes the count and the variables in Print's order; Load over
         // a list that held other variables gives them back.
@@ -365,7 +365,7 @@ TEST(VariableList, InlineNodesAndSpilledBuckets)
         for (const auto& [slot, i] : added) {
             bool back = false;
             for (const auto& a : again) back |= a.first == slot;
-            if (!back) EXPECT_EQ(list.Find(slot), nullptr) << slot;
+            if (!back) { EXPECT_EQ(list.Find(slot), nullptr) << slot; }
         }
     }
 }

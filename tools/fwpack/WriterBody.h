@@ -37,8 +37,9 @@ struct Body {
     void U64(uint64_t v) { Raw(&v, 8); }
     void Raw(const void* p, size_t n)
     {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
+        const size_t at = bytes.size();
+        bytes.resize(at + n);
+        if (n) std::memcpy(bytes.data() + at, p, n);
     }
     void PutU32(size_t at, uint32_t v)
     {

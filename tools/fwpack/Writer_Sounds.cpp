@@ -127,9 +127,13 @@ std::vector<uint8_t> MakeAudioGroupFile(const std::vector<AudioEntry>& entries)
     auto put = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = (uint8_t)(v >> (8 * i));
     };
-    out.insert(out.end(), {'F', 'O', 'R', 'M'});
+    // Byte by byte: a ranged insert here trips a false overflow warning of the compiler.
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back((uint8_t)t[i]);
+    };
+    tag("FORM");
     u32(0);
-    out.insert(out.end(), {'A', 'U', 'D', 'O'});
+    tag("AUDO");
     u32(0);
     u32((uint32_t)entries.size());
     size_t list = out.size();
