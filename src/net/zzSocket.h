@@ -93,6 +93,10 @@ int32_t Net_PacketSizeFromHeader(const uint8_t* header);
 // One look at a pending non-blocking connect: 1 connected, 0 still
 // waiting, -1 failed.
 int Net_PollPendingConnect(int descriptor);
+// The user that owns the other end of a connected TCP socket on this
+// machine (read from the kernel's table of connections), -1 when it cannot
+// be told.
+int64_t Net_PeerUid(int descriptor);
 // The trace of -networkdebug: 16 bytes a line, hex and then printable form.
 void Net_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t length);
 
