@@ -133,4 +133,50 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
                                                << " kB";
 }
 
+// Eight requests to a server that answers nothing fill its share of
+// transfers; a request to another server completes at once all the same,
+// and each stalled transfer ends with a failure event once nothing has come
+// for the stall time (shortened here through the test's setting).
+TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
+{
+    HttpTestServer stalled([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.hold = true; // never answered while the game runs
+        return r;
+    });
+    HttpTestServer healthy([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body = "fresh";
+        return r;
+    });
+    std::string create = "done = 0; t0 = current_time;\n";
+    for (int i = 0; i < 8; i++) create += "http_get(\"" + stalled.Url("/wait" + std::to_string(i)) + "\");\n";
+    create += "fresh = http_get(\"" + healthy.Url("/fresh") + "\");\n";
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_http");
+    b.On(obj, e2e::EV_CREATE, 0, create);
+    b.On(obj, e2e::EV_OTHER, 62,
+         "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
+         "if (ds_map_find_value(async_load, \"id\") == fresh)\n"
+         "  show_debug_message(\"fresh \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         " + ds_map_find_value(async_load, \"result\") + \" before the stall time \" + string(current_time - t0 < 5000));\n"
+         "else\n"
+         "  show_debug_message(\"stalled \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         " + string(ds_map_find_value(async_load, \"http_status\")));\n"
+         "done += 1;\n"
+         "if (done == 9) game_end();\n");
+    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+         "if (current_time - t0 > 40000) { show_debug_message(\"still waiting\"); game_end(); }\n");
+    int room = b.Room("rm_http", std::nullopt);
+    b.Place(room, obj);
+    setenv("FW_TEST_HTTP_STALL_SECONDS", "5", 1);
+    e2e::RunOutcome r = b.Run(90);
+    unsetenv("FW_TEST_HTTP_STALL_SECONDS");
+    EXPECT_TRUE(r.finished) << r.output << r.err;
+    std::vector<std::string> expected = {"fresh 0 fresh before the stall time 1"};
+    expected.insert(expected.end(), 8, "stalled -1 0");
+    EXPECT_EQ(e2e::Lines(r.output), expected) << r.output << r.log;
+    EXPECT_NE(r.log.find("HttpError:"), std::string::npos) << r.log;
+}
+
 } // namespace

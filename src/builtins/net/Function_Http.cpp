@@ -46,6 +46,15 @@ char* TakeReceivedText(HTTP_REQ_CONTEXT* request)
     return text;
 }
 
+// The event's "status": 0 for a body received whole, -1 when nothing came or
+// the transfer ended with an error (cut off, stalled): a part of a body is
+// no success.
+double ResultStatus(HTTP_REQ_CONTEXT* request)
+{
+    bool failed = static_cast<HTTP_REQ_CONTEXT_WIN32*>(request)->m_pError != nullptr;
+    return !failed && request->m_Received.load() > 0 ? 0.0 : -1.0;
+}
+
 void SetResult(SValue* result, double value) { SValue_SetReal(result, value); }
 
 // The text of string argument i; null when it is missing or not a string.
@@ -123,7 +132,7 @@ int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
         {"result", 0, ""},
         {"http_status", (double)request->m_Status, nullptr},
         {"response_headers", (double)request->m_HeaderMap, nullptr},
-        {"status", request->m_Received.load() > 0 ? 0.0 : -1.0, nullptr},
+        {"status", ResultStatus(request), nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
     // The body becomes the "result" string in place of the empty text.
@@ -161,7 +170,7 @@ int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t*
         {"response_headers", (double)request->m_HeaderMap, nullptr},
         {"contentLength", (double)received, nullptr},
         {"sizeDownloaded", (double)received, nullptr},
-        {"status", received > 0 ? 0.0 : -1.0, nullptr},
+        {"status", ResultStatus(request), nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
     return kHttpEvent;
