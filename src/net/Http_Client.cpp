@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <string>
 
 #include "base/Console.h"
@@ -13,6 +15,7 @@
 
 SHttpThreads g_HttpThreads = {};
 bool g_HttpSession = false;
+int32_t g_HttpStallSeconds = HTTP_STALL_SECONDS;
 std::atomic<bool> g_HttpAbort{false};
 
 namespace {
@@ -187,6 +190,10 @@ int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const c
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A server that stops sending ends the transfer (with its error) once
+    // nothing has come for the stall time, instead of holding its worker.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)g_HttpStallSeconds);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)HTTP_READ_CHUNK);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -252,7 +259,45 @@ bool OpenSession()
         return false;
     }
     g_HttpSession = true;
+    if (const char* stall = std::getenv("FW_TEST_HTTP_STALL_SECONDS")) {
+        long seconds = std::strtol(stall, nullptr, 10);
+        if (seconds > 0 && seconds <= HTTP_STALL_SECONDS) g_HttpStallSeconds = (int32_t)seconds;
+    }
     return true;
+}
+
+// The key of the per-server limit: scheme, host and port of the url (the
+// url's text when it does not parse, so that it counts on its own).
+char* ServerKey(const char* url)
+{
+    std::string key = url ? url : "";
+    CURLU* handle = curl_url();
+    if (curl_url_set(handle, CURLUPART_URL, url ? url : "", 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(handle, CURLUPART_HOST, &host, 0);
+        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        key = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
+        for (char& c : key) c = (char)std::tolower((unsigned char)c);
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(handle);
+    return MemStrDup(key.c_str());
+}
+
+// Transfers running now for the server of this request.
+int32_t RunningFor(const HTTP_REQ_CONTEXT_WIN32* request)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_HttpThreads.count; i++) {
+        const char* other = g_HttpThreads.slots[i].request->m_pServer;
+        if (other && request->m_pServer && std::strcmp(other, request->m_pServer) == 0) n++;
+    }
+    return n;
 }
 
 bool Start(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker, int32_t waitState)
@@ -279,6 +324,7 @@ HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, int32_t bufferSi
                                                int32_t bodyLength)
     : HTTP_REQ_CONTEXT(url, bufferSize, process, cleanup, user)
 {
+    m_pServer = ServerKey(url);
     if (body != nullptr) {
         if (bodyLength < 0) bodyLength = (int32_t)std::strlen((const char*)body);
         m_pBody = (uint8_t*)MemoryManager_AllocNoClear((size_t)bodyLength + 1);
@@ -294,6 +340,7 @@ HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32()
     if (m_pBody) MemoryManager_Free(m_pBody);
     if (m_pError) MemoryManager_Free(m_pError);
     if (m_pRawHeaders) MemoryManager_Free(m_pRawHeaders);
+    if (m_pServer) MemoryManager_Free(m_pServer);
 }
 
 HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url, int32_t bufferSize, AsyncProcessCallback process,
@@ -378,7 +425,7 @@ int Http_RequestThread(HTTP_REQ_CONTEXT_WIN32* request)
 
 bool Http_StartThread(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker)
 {
-    if (g_HttpThreads.count >= HTTP_MAX_THREADS) return false;
+    if (g_HttpThreads.count >= HTTP_MAX_TRANSFERS || RunningFor(request) >= HTTP_MAX_THREADS) return false;
     request->m_pWorker = worker;
     pthread_t thread;
     int error = pthread_create(&thread, nullptr, HttpThreadMain, request);
@@ -393,24 +440,38 @@ bool Http_StartThread(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker)
 
 void Http_StartWaiting()
 {
-    HTTP_REQ_CONTEXT_WIN32* oldest = nullptr;
+    // The list is newest first: the waiting requests are collected and
+    // started from the oldest, each as far as its server and the client's
+    // limit let it.
+    HTTP_REQ_CONTEXT_WIN32* waiting[256];
+    int32_t count = 0;
     for (HTTP_REQ_CONTEXT* p = g_AsyncRequests; p; p = p->m_pNext) {
         int32_t state = p->m_State.load();
         if (p->m_Active && (state == HTTP_STATE_WAIT_POST || state == HTTP_STATE_WAIT_GET ||
-                            state == HTTP_STATE_WAIT_REQUEST))
-            oldest = static_cast<HTTP_REQ_CONTEXT_WIN32*>(p);
+                            state == HTTP_STATE_WAIT_REQUEST)) {
+            if (count == (int32_t)(sizeof waiting / sizeof waiting[0])) {
+                // Only the oldest matter: drop the newest kept.
+                std::memmove(waiting, waiting + 1, sizeof(waiting[0]) * (size_t)(count - 1));
+                count--;
+            }
+            waiting[count++] = static_cast<HTTP_REQ_CONTEXT_WIN32*>(p);
+        }
     }
-    if (oldest == nullptr) return;
-    int32_t state = oldest->m_State.load();
-    oldest->m_State = ASYNC_STATE_MADE;
-    HttpWorker worker = state == HTTP_STATE_WAIT_POST      ? Http_PostThread
-                        : state == HTTP_STATE_WAIT_REQUEST ? Http_RequestThread
-                                                           : Http_GetThread;
-    Http_StartThread(oldest, worker);
+    for (int32_t i = count - 1; i >= 0 && g_HttpThreads.count < HTTP_MAX_TRANSFERS; i--) {
+        HTTP_REQ_CONTEXT_WIN32* request = waiting[i];
+        if (RunningFor(request) >= HTTP_MAX_THREADS) continue;
+        int32_t state = request->m_State.load();
+        HttpWorker worker = state == HTTP_STATE_WAIT_POST      ? Http_PostThread
+                            : state == HTTP_STATE_WAIT_REQUEST ? Http_RequestThread
+                                                               : Http_GetThread;
+        request->m_State = ASYNC_STATE_MADE;
+        Http_StartThread(request, worker);
+    }
 }
 
 void Http_PollThreads()
 {
+    bool ended = false;
     for (int32_t i = 0; i < g_HttpThreads.count;) {
         SHttpThreadSlot slot = g_HttpThreads.slots[i];
         if (!slot.request->m_WorkerEnded.load(std::memory_order_acquire)) {
@@ -420,10 +481,10 @@ void Http_PollThreads()
         pthread_join(slot.thread, nullptr);
         if (slot.request->m_pError) g_DebugConsole->Output("HttpError:%s\n", slot.request->m_pError);
         slot.request->m_State = ASYNC_STATE_DONE;
-        bool wasFull = g_HttpThreads.count == HTTP_MAX_THREADS;
         g_HttpThreads.slots[i] = g_HttpThreads.slots[--g_HttpThreads.count];
-        if (wasFull) Http_StartWaiting();
+        ended = true;
     }
+    if (ended) Http_StartWaiting();
 }
 
 void Http_JoinAll()

@@ -22,7 +22,13 @@ constexpr int32_t HTTP_STATE_WAIT_POST = 8;
 constexpr int32_t HTTP_STATE_WAIT_GET = 9;
 constexpr int32_t HTTP_STATE_WAIT_REQUEST = 10;
 
+// Transfers to one server (scheme, host and port) that run at once; more
+// wait for one of them to end. Transfers to other servers never wait for
+// them: only the whole client's limit holds them back.
 constexpr int32_t HTTP_MAX_THREADS = 8;
+constexpr int32_t HTTP_MAX_TRANSFERS = 64;
+// A transfer that receives nothing for this long ends with its error.
+constexpr int32_t HTTP_STALL_SECONDS = 60;
 constexpr int32_t HTTP_DATA_BUFFER_SIZE = 131072;
 constexpr int32_t HTTP_READ_CHUNK = 32768;
 constexpr int32_t HTTP_ERROR_TEXT_SIZE = 512;
@@ -59,6 +65,7 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     uint8_t* m_pBody = nullptr;
     char* m_pError = nullptr; // made on the first error, HTTP_ERROR_TEXT_SIZE bytes
     HttpWorker m_pWorker = nullptr;
+    char* m_pServer = nullptr; // "scheme://host:port" of the url, the key of the per-server limit
     int32_t m_ExitCode = 0;
     std::atomic<bool> m_WorkerEnded{false};
     bool m_HeadersDone = false; // worker only
@@ -80,12 +87,16 @@ struct SHttpThreadSlot {
     HTTP_REQ_CONTEXT_WIN32* request;
 };
 struct SHttpThreads {
-    SHttpThreadSlot slots[HTTP_MAX_THREADS];
+    SHttpThreadSlot slots[HTTP_MAX_TRANSFERS];
     int32_t count;
 };
 extern SHttpThreads g_HttpThreads;
 // Set once the transfer library is initialised (the first request).
 extern bool g_HttpSession;
+// The stall time in seconds (HTTP_STALL_SECONDS). Tests shorten it through
+// the environment variable FW_TEST_HTTP_STALL_SECONDS, read when the
+// library is initialised.
+extern int32_t g_HttpStallSeconds;
 
 // Start a request now, or leave it waiting (states 9, 8, 10) while 8 run.
 // False when no request could be made.
@@ -95,7 +106,10 @@ bool Http_Post(const char* url, const char* body, AsyncProcessCallback process, 
 bool Http_Request(const char* url, const char* verb, const char* headers, const void* body, int32_t bodyLength,
                   AsyncProcessCallback process, AsyncCleanupCallback cleanup, void* user);
 
+// Starts the request's worker; false (nothing started) while its server
+// has HTTP_MAX_THREADS transfers running or the client HTTP_MAX_TRANSFERS.
 bool Http_StartThread(HTTP_REQ_CONTEXT_WIN32* request, HttpWorker worker);
+// Starts the waiting requests that may run now, the oldest first.
 void Http_StartWaiting();
 void Http_PollThreads();
 void Http_DeleteRequest(HTTP_REQ_CONTEXT* request);

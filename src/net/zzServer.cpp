@@ -16,6 +16,7 @@
 #include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +248,17 @@ void CNetServer::AcceptClient()
         return;
     }
     if (m_pSocket->m_IsDebugger) {
+        // The link's peer reads the game's state and runs code in it: only a
+        // program of the game's own user may speak for the debugger. Any
+        // other local user is refused before the greeting.
+        int64_t uid = Net_PeerUid(client->m_Descriptor);
+        if (uid != (int64_t)geteuid()) {
+            PeerText(client);
+            if (uid < 0) g_DebugConsole->Output("Debugger link: the user of client %s cannot be told, refused\n", client->m_IP);
+            else g_DebugConsole->Output("Debugger link: client %s runs as user %lld, not the game's, refused\n", client->m_IP, (long long)uid);
+            Refuse(client);
+            return;
+        }
         client->m_IsDebugger = 1;
     } else {
         slot = Net_AllocSlot();

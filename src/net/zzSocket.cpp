@@ -75,6 +75,17 @@ int32_t Net_PacketSizeFromHeader(const uint8_t* header)
     return (int32_t)whole;
 }
 
+bool Net_IsHeaderStart(const uint8_t* bytes, int32_t count)
+{
+    // The first two words of a packet header and of a debugger packet; the
+    // size word after them can be anything.
+    static const uint8_t kPacket[8] = {0xDE, 0xC0, 0xAD, 0xDE, 12, 0, 0, 0};
+    static const uint8_t kDebug[8] = {0xDE, 0xC0, 0x11, 0xBE, 44, 0, 0, 0};
+    int32_t n = count < 8 ? count : 8;
+    if (count < 0 || count >= (int32_t)NET_HEADER_SIZE) return false;
+    return memcmp(bytes, kPacket, (size_t)n) == 0 || memcmp(bytes, kDebug, (size_t)n) == 0;
+}
+
 void Net_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t length)
 {
     if (!console || !bytes) return;
@@ -181,14 +192,18 @@ bool CNetSocket::ReadHeader()
 {
     if (!m_pReceiveBuffer || m_ReceiveSize < (int32_t)NET_HEADER_SIZE) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
     if (BytesAvailable() <= 0) return false;
-    int n = Recv(m_pReceiveBuffer, NET_HEADER_SIZE, 0);
+    // The header may have arrived in part so far (m_Received bytes of it
+    // are kept from an earlier read): read the rest of it.
+    int n = Recv(m_pReceiveBuffer + m_Received, (int32_t)NET_HEADER_SIZE - m_Received, 0);
     if (n <= 0) return false;
-    if (n < (int)NET_HEADER_SIZE) {
-        m_Received = n;
-        m_ExpectedSize = -1;
+    m_Received += n;
+    if (m_Received < (int32_t)NET_HEADER_SIZE) {
+        // A stream cut inside a packet header by the network is still
+        // framed: the rest of the header follows. Only bytes that cannot
+        // begin a header make the data raw.
+        if (!Net_IsHeaderStart(m_pReceiveBuffer, m_Received)) m_ExpectedSize = -1;
         return true;
     }
-    m_Received = NET_HEADER_SIZE;
     m_ExpectedSize = Net_PacketSizeFromHeader(m_pReceiveBuffer);
     if (m_ExpectedSize > m_ReceiveSize) GrowReceiveBuffer(m_ExpectedSize);
     return true;
@@ -203,15 +218,27 @@ void CNetSocket::HandOver(CNetServer* server, int32_t size)
 bool CNetSocket::ReceiveTCP(CNetServer* server)
 {
     bool any = false;
+    // One poll does a bounded amount of work for this socket: a peer that
+    // sends faster than the game handles its events would otherwise keep the
+    // loop (and the frame) going for as long as it sends. What is left stays
+    // in the system's buffer (and a partial packet in ours) for the next
+    // frame, in order.
+    int32_t handed = 0;
+    int32_t bytesRead = 0;
     Net_BeginWork();
-    while (m_Descriptor >= 0) {
+    while (m_Descriptor >= 0 && handed < NET_PACKETS_PER_POLL && bytesRead < NET_BYTES_PER_POLL) {
         if (m_ExpectedSize == 0) {
+            int32_t before = m_Received;
             if (!ReadHeader()) break;
             any = true;
+            bytesRead += m_Received - before;
+            // Part of a header: the loop reads the rest when it is there.
+            if (m_ExpectedSize == 0) continue;
         }
         if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
             int32_t size = m_ExpectedSize;
             m_ExpectedSize = m_Received = 0;
+            handed++;
             HandOver(server, size);
             continue;
         }
@@ -220,18 +247,22 @@ bool CNetSocket::ReceiveTCP(CNetServer* server)
             // Raw data fills the buffer: double it, or pass on what came
             // when it has reached the largest size accepted.
             if (!GrowReceiveBuffer(m_ReceiveSize * 2)) {
+                handed++;
                 FlushPartial(server);
                 continue;
             }
         }
         int32_t want = m_ExpectedSize > 0 ? m_ExpectedSize - m_Received : m_ReceiveSize - m_Received;
+        if (want > NET_BYTES_PER_POLL - bytesRead) want = NET_BYTES_PER_POLL - bytesRead;
         int n = Recv(m_pReceiveBuffer + m_Received, want, 0);
         if (n <= 0) break;
         any = true;
         m_Received += n;
+        bytesRead += n;
         if (m_ExpectedSize > 0 && m_Received >= m_ExpectedSize) {
             int32_t size = m_ExpectedSize;
             m_ExpectedSize = m_Received = 0;
+            handed++;
             HandOver(server, size);
             continue;
         }

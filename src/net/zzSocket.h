@@ -31,6 +31,11 @@ constexpr uint32_t NET_DEBUG_HEADER_SIZE = 44;
 // announces more is not taken as a header: its bytes are raw data.
 constexpr int32_t NET_MAX_PACKET_SIZE = 16 * 1024 * 1024;
 
+// The most one poll of a TCP socket hands over (packets, or raw pieces) and
+// reads; the rest waits for the next frame.
+constexpr int32_t NET_PACKETS_PER_POLL = 256;
+constexpr int32_t NET_BYTES_PER_POLL = 1024 * 1024;
+
 // The connect handshake. The server greets with the connect string (its NUL
 // included), the client answers with words A and B and the size 16, the
 // server replies with words C and D and the size 12. A refused client gets
@@ -90,9 +95,16 @@ void Net_WriteU32(uint8_t* p, uint32_t v);
 // bytes are no header, or announce less than the header or more than
 // NET_MAX_PACKET_SIZE (then they are raw data).
 int32_t Net_PacketSizeFromHeader(const uint8_t* header);
+// True when the first `count` bytes (fewer than a header) can be the start
+// of a packet header or a debugger packet's header.
+bool Net_IsHeaderStart(const uint8_t* bytes, int32_t count);
 // One look at a pending non-blocking connect: 1 connected, 0 still
 // waiting, -1 failed.
 int Net_PollPendingConnect(int descriptor);
+// The user that owns the other end of a connected TCP socket on this
+// machine (read from the kernel's table of connections), -1 when it cannot
+// be told.
+int64_t Net_PeerUid(int descriptor);
 // The trace of -networkdebug: 16 bytes a line, hex and then printable form.
 void Net_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t length);
 

@@ -10,8 +10,10 @@
 #include "net/Networking_Manager.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -357,4 +359,106 @@ int Net_PollPendingConnect(int descriptor)
     socklen_t length = sizeof(error);
     if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
     return error == 0 ? 1 : -1;
+}
+
+namespace {
+
+// One line of /proc/net/tcp or tcp6: the socket's own address and port, its
+// peer's, and the user that owns it. Addresses are the kernel's 32-bit words
+// as they lie in memory (four of them for IPv6), ports in host order.
+struct SProcTcpLine {
+    uint32_t local[4];
+    uint32_t localPort;
+    uint32_t remote[4];
+    uint32_t remotePort;
+    uint32_t uid;
+};
+
+// Reads "WORDS:PORT" where WORDS is `words` times eight hex digits.
+bool ParseEndpoint(const char*& p, int words, uint32_t* address, uint32_t* port)
+{
+    while (*p == ' ') p++;
+    for (int w = 0; w < words; w++) {
+        char hex[9];
+        for (int i = 0; i < 8; i++) {
+            if (!std::isxdigit((unsigned char)p[i])) return false;
+            hex[i] = p[i];
+        }
+        hex[8] = '\0';
+        address[w] = (uint32_t)std::strtoul(hex, nullptr, 16);
+        p += 8;
+    }
+    if (*p != ':') return false;
+    char* end = nullptr;
+    *port = (uint32_t)std::strtoul(p + 1, &end, 16);
+    if (end == p + 1) return false;
+    p = end;
+    return true;
+}
+
+// "  sl  local_address rem_address   st tx_queue:rx_queue tr:tm->when retrnsmt   uid ..."
+bool ParseProcTcpLine(const char* line, int words, SProcTcpLine* out)
+{
+    const char* p = std::strchr(line, ':');
+    if (p == nullptr) return false;
+    p++;
+    if (!ParseEndpoint(p, words, out->local, &out->localPort)) return false;
+    if (!ParseEndpoint(p, words, out->remote, &out->remotePort)) return false;
+    // The state, the two queues, the timer, the retransmit count: four
+    // fields before the uid.
+    for (int field = 0; field < 4; field++) {
+        while (*p == ' ') p++;
+        while (*p && *p != ' ') p++;
+    }
+    char* end = nullptr;
+    unsigned long uid = std::strtoul(p, &end, 10);
+    if (end == p) return false;
+    out->uid = (uint32_t)uid;
+    return true;
+}
+
+// The owner of the socket whose own end is `peer` and whose other end is
+// `self`, from one of the kernel's connection tables; -1 when it holds none.
+int64_t FindOwner(const char* table, int words, const uint32_t* peer, uint32_t peerPort, const uint32_t* self,
+                  uint32_t selfPort)
+{
+    FILE* f = std::fopen(table, "re");
+    if (f == nullptr) return -1;
+    char line[512];
+    int64_t owner = -1;
+    std::fgets(line, sizeof(line), f); // the column names
+    while (owner < 0 && std::fgets(line, sizeof(line), f)) {
+        SProcTcpLine e{};
+        if (!ParseProcTcpLine(line, words, &e)) continue;
+        if (e.localPort != peerPort || e.remotePort != selfPort) continue;
+        if (std::memcmp(e.local, peer, sizeof(uint32_t) * (size_t)words) != 0) continue;
+        if (std::memcmp(e.remote, self, sizeof(uint32_t) * (size_t)words) != 0) continue;
+        owner = e.uid;
+    }
+    std::fclose(f);
+    return owner;
+}
+
+} // namespace
+
+int64_t Net_PeerUid(int descriptor)
+{
+    sockaddr_in self{}, peer{};
+    socklen_t selfLength = sizeof(self), peerLength = sizeof(peer);
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0 || self.sin_family != AF_INET)
+        return -1;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || peer.sin_family != AF_INET)
+        return -1;
+    // TCP on the loopback carries no credentials of the peer; the kernel's
+    // table of connections names the user that owns each socket. The peer's
+    // socket is the one whose own end is our peer address and whose other
+    // end is ours: an IPv4 socket in tcp, or an IPv6 socket speaking to the
+    // IPv4-mapped address in tcp6.
+    uint32_t peerPort = ntohs(peer.sin_port), selfPort = ntohs(self.sin_port);
+    uint32_t peer4[1] = {peer.sin_addr.s_addr}, self4[1] = {self.sin_addr.s_addr};
+    int64_t owner = FindOwner("/proc/net/tcp", 1, peer4, peerPort, self4, selfPort);
+    if (owner >= 0) return owner;
+    uint32_t peer6[4] = {0, 0, htonl(0xFFFFu), peer.sin_addr.s_addr};
+    uint32_t self6[4] = {0, 0, htonl(0xFFFFu), self.sin_addr.s_addr};
+    return FindOwner("/proc/net/tcp6", 4, peer6, peerPort, self6, selfPort);
 }

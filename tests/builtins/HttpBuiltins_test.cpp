@@ -255,6 +255,22 @@ TEST_F(HttpBuiltinTest, ADownloadThatReceivesNothingReportsFailure)
     EXPECT_NE(stat((m_Root + "/save/never.txt").c_str(), &st), 0);
 }
 
+// A body that ends before the length its server announced (the connection
+// closed, or the transfer stalled) is a failure, whatever part of it came.
+TEST_F(HttpBuiltinTest, ABodyCutShortReportsFailure)
+{
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body = "0123456789";
+        r.contentLength = false;
+        r.headers = {"Content-Length: 100"};
+        return r;
+    });
+    Result t = Complete(Real("http_get", {S(server.Url("/cut").c_str())}));
+    EXPECT_EQ(t.fields["status"], "-1");
+    EXPECT_EQ(t.fields["http_status"], "200");
+}
+
 TEST_F(HttpBuiltinTest, HeaderTextFromAMap)
 {
     int32_t map = DS_MapCreate();

@@ -69,6 +69,15 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
         {"second packet's header split", {Framed("one") + Framed("two").substr(0, 12), Framed("two").substr(12)},
          {"one", "two"}},
         {"two packets in one send", {Framed("one") + Framed("two")}, {"one", "two"}},
+        // The network may cut a stream anywhere, also inside a header.
+        {"header cut inside its magic", {Framed("one").substr(0, 3), Framed("one").substr(3)}, {"one"}},
+        {"header cut inside its size word", {Framed("two").substr(0, 10), Framed("two").substr(10)}, {"two"}},
+        {"debugger header cut after its first word", {dbg.substr(0, 4), dbg.substr(4)}, {dbg}},
+        {"second packet's header cut short",
+         {Framed("one") + Framed("two").substr(0, 7), Framed("two").substr(7)},
+         {"one", "two"}},
+        {"a start that is no header: raw at once", {std::string("\xDE\xC0\xAD\xDE\x0D", 5)},
+         {std::string("\xDE\xC0\xAD\xDE\x0D", 5)}},
         {"empty payload", {Framed("")}, {""}},
         {"packet larger than the receive buffer", {Framed(big)}, {big}},
         {"fewer than 12 bytes first: raw", {"short"}, {"short"}},
@@ -102,6 +111,36 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
         close(peerFd);
         Real("network_destroy", {R(s)});
     }
+}
+
+// A peer that sends faster than the game handles its events: one frame
+// hands over a bounded share, the rest follows over the next frames, every
+// packet once and in order.
+TEST_F(NetSocketTest, AFloodIsHandedOverInBoundedSharesPerFrame)
+{
+    Peer listener;
+    int peerFd = -1;
+    int s = ConnectToPeer(listener, peerFd);
+    const int total = 3 * NET_PACKETS_PER_POLL + 10;
+    std::string flood;
+    for (int i = 0; i < total; i++) flood += Framed(std::to_string(i));
+    ASSERT_EQ(send(peerFd, flood.data(), flood.size(), MSG_NOSIGNAL), (ssize_t)flood.size());
+    // Everything is in the socket's buffer before the first frame.
+    CNetSocket* socket = Net_TargetSocket(s);
+    ASSERT_NE(socket, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Pending(socket->m_Descriptor) >= (int)flood.size(); }));
+    size_t most = 0;
+    for (int frame = 0; frame < 200 && DataEvents().size() < (size_t)total; frame++) {
+        size_t before = DataEvents().size();
+        Net_Update();
+        most = std::max(most, DataEvents().size() - before);
+    }
+    std::vector<NetEvent> data = DataEvents();
+    ASSERT_EQ(data.size(), (size_t)total);
+    EXPECT_EQ(most, (size_t)NET_PACKETS_PER_POLL);
+    for (int i = 0; i < total; i++) EXPECT_EQ(data[(size_t)i].bytes, std::to_string(i)) << i;
+    close(peerFd);
+    Real("network_destroy", {R(s)});
 }
 
 TEST_F(NetSocketTest, SendWhileHalfAPacketIsPendingKeepsIt)

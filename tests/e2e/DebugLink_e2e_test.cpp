@@ -17,6 +17,9 @@
 #include "script/compiler/Code_CompileEngine.h"
 #include "script/compiler/Code_CompileHost.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -577,6 +580,71 @@ TEST_F(DebugLinkGame, SurfacePixelsAreReadBackByTheirSurfaceOrTexture)
     runner_e2e::RunOutcome outcome = EndGame();
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
+// The link acts for the game (its watches run any code as the game's user):
+// a program of another user on this machine is refused before the greeting
+// and the refusal is logged; the game's own user is served as before.
+TEST(DebugLinkUsers, APeerOfAnotherUserIsRefusedAndTheGamesOwnUserIsServed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a peer of another user needs root to change its user";
+    e2e::GameBuilder b;
+    int32_t obj = b.Object("fwl_idle");
+    b.On(obj, e2e::EV_CREATE, 0, "fwl_steps = 0;");
+    int32_t room = b.Room("fwl_room", std::nullopt);
+    b.Place(room, obj, 0, 0);
+    runner_e2e::Folder folder;
+    std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
+    runner_e2e::RunningProgram running =
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 60);
+    struct Ender {
+        runner_e2e::RunningProgram& running;
+        ~Ender()
+        {
+            kill(running.pid, SIGKILL);
+            runner_e2e::FinishProgram(running);
+        }
+    } ender{running};
+    const std::string marker = "Debugger link listening on port ";
+    auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log"); };
+    ASSERT_TRUE(WaitFor([&] { return log().find(marker) != std::string::npos; })) << log();
+    int port = std::atoi(log().c_str() + log().find(marker) + marker.size());
+    ASSERT_GT(port, 0);
+
+    // The other user's peer: a child that drops to "nobody" and reports
+    // what the link says to it.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        Peer other;
+        if (!other.Connect(port)) _exit(3);
+        std::string said = other.Receive(NET_CONNECT_STRING_SIZE, 10000);
+        if (write(pipeFds[1], said.data(), said.size()) != (ssize_t)said.size()) _exit(4);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string said;
+    char chunk[64];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) said.append(chunk, (size_t)n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer child failed: " << status;
+    EXPECT_EQ(said, std::string(NET_REFUSAL, NET_REFUSAL_SIZE));
+    EXPECT_TRUE(WaitFor([&] {
+        return log().find("Debugger link: client 127.0.0.1 runs as user 65534, not the game's, refused\n") != std::string::npos;
+    })) << log();
+
+    Peer own;
+    ASSERT_TRUE(own.Connect(port));
+    EXPECT_EQ(own.Receive(NET_CONNECT_STRING_SIZE), std::string(NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE));
+    own.Send(Answer());
+    EXPECT_EQ(own.Receive(NET_REPLY_SIZE).size(), (size_t)NET_REPLY_SIZE);
+    EXPECT_TRUE(WaitFor([&] { return log().find("Debugger connected\n") != std::string::npos; })) << log();
+    EXPECT_EQ(log().find("Debugger link: client 127.0.0.1 runs as user 0"), std::string::npos) << log();
 }
 
 } // namespace

@@ -3,7 +3,13 @@
 // the map is gone once the event is over.
 #include "GameBuilder.h"
 
+#include "common/TestPaths.h"
 #include "net/HttpTestServer.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <fstream>
 
 namespace {
 
@@ -50,6 +56,127 @@ TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
     const std::vector<std::string> expected = {"ftp -1", "first 0 200 hello from /page", "second 12", "map after 0",
                                                "done"};
     EXPECT_EQ(lines, expected) << r.output << r.log;
+}
+
+// The peak resident memory of a process so far (VmHWM), in kB; -1 when
+// it cannot be read.
+long PeakKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A large body without a length, whose event reads nothing of it: the text
+// result is made from the transfer's own buffer, so the game's memory grows
+// by about the body once (the buffer it arrived in), never by copies of it.
+TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
+{
+    // Just below a size the transfer's buffer grows to (by half each
+    // time, from 128 KB), so that the buffer holds little more than the body.
+    constexpr size_t kBody = 80u << 20;
+    HttpTestServer server([&](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body.assign(kBody, 'a');
+        r.contentLength = false;
+        r.hold = true; // answered once the test has measured the game
+        return r;
+    });
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_http");
+    // The request goes out once the first frames (which set up the
+    // drawing) are over, so that the memory measured before the answer is
+    // the game's settled state.
+    b.On(obj, e2e::EV_CREATE, 0, "steps = 0;\n");
+    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+         "steps += 1; if (steps == 30) req = http_get(\"" + server.Url("/big") + "\");\n");
+    b.On(obj, e2e::EV_OTHER, 62,
+         "if (ds_map_find_value(async_load, \"status\") != 1) {\n"
+         "  show_debug_message(\"done \" + string(ds_map_find_value(async_load, \"id\") == req) + \" \""
+         " + string(ds_map_find_value(async_load, \"status\")) + \" \" + string(ds_map_find_value(async_load, \"http_status\")));\n"
+         "  game_end();\n"
+         "}\n");
+    int room = b.Room("rm_http", std::nullopt);
+    b.Place(room, obj);
+    runner_e2e::Folder folder;
+    std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
+    runner_e2e::RunningProgram running =
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 120);
+    // A loaded machine may take a while to start the game.
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < running.deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(server.Requests().empty()) << "the game made no request";
+    // The frames after the request settle the drawing's memory meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long before = PeakKb(running.pid);
+    ASSERT_GT(before, 0);
+    server.Release(1);
+    // The whole run's peak, from the kernel once the game has ended.
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    while (ended == 0 && std::chrono::steady_clock::now() < running.deadline) {
+        ended = wait4(running.pid, &status, WNOHANG, &usage);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended != running.pid) {
+        kill(running.pid, SIGKILL);
+        waitpid(running.pid, &status, 0);
+    }
+    ASSERT_EQ(ended, running.pid) << "the game did not end";
+    std::string output = runner_e2e::Slurp(folder.dir + "/output.log");
+    EXPECT_EQ(e2e::Lines(output), std::vector<std::string>{"done 1 0 200"}) << output;
+    long grown = usage.ru_maxrss - before;
+    EXPECT_LT(grown, (long)(2 * kBody / 1024)) << "peak before the answer " << before << " kB, after " << usage.ru_maxrss
+                                               << " kB";
+}
+
+// Eight requests to a server that answers nothing fill its share of
+// transfers; a request to another server completes at once all the same,
+// and each stalled transfer ends with a failure event once nothing has come
+// for the stall time (shortened here through the test's setting).
+TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
+{
+    HttpTestServer stalled([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.hold = true; // never answered while the game runs
+        return r;
+    });
+    HttpTestServer healthy([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body = "fresh";
+        return r;
+    });
+    std::string create = "done = 0; t0 = current_time;\n";
+    for (int i = 0; i < 8; i++) create += "http_get(\"" + stalled.Url("/wait" + std::to_string(i)) + "\");\n";
+    create += "fresh = http_get(\"" + healthy.Url("/fresh") + "\");\n";
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_http");
+    b.On(obj, e2e::EV_CREATE, 0, create);
+    b.On(obj, e2e::EV_OTHER, 62,
+         "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
+         "if (ds_map_find_value(async_load, \"id\") == fresh)\n"
+         "  show_debug_message(\"fresh \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         " + ds_map_find_value(async_load, \"result\") + \" before the stall time \" + string(current_time - t0 < 5000));\n"
+         "else\n"
+         "  show_debug_message(\"stalled \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         " + string(ds_map_find_value(async_load, \"http_status\")));\n"
+         "done += 1;\n"
+         "if (done == 9) game_end();\n");
+    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+         "if (current_time - t0 > 40000) { show_debug_message(\"still waiting\"); game_end(); }\n");
+    int room = b.Room("rm_http", std::nullopt);
+    b.Place(room, obj);
+    setenv("FW_TEST_HTTP_STALL_SECONDS", "5", 1);
+    e2e::RunOutcome r = b.Run(90);
+    unsetenv("FW_TEST_HTTP_STALL_SECONDS");
+    EXPECT_TRUE(r.finished) << r.output << r.err;
+    std::vector<std::string> expected = {"fresh 0 fresh before the stall time 1"};
+    expected.insert(expected.end(), 8, "stalled -1 0");
+    EXPECT_EQ(e2e::Lines(r.output), expected) << r.output << r.log;
+    EXPECT_NE(r.log.find("HttpError:"), std::string::npos) << r.log;
 }
 
 } // namespace

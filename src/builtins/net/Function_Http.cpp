@@ -27,13 +27,32 @@ namespace {
 constexpr int32_t kHttpEvent = 62;
 constexpr int kSavePathSize = 1024;
 
-// The received bytes, as far as they go before a NUL.
-std::string ReceivedText(HTTP_REQ_CONTEXT* request)
+// The received bytes, as far as they go before a NUL, as a text block the
+// caller owns: the request's own buffer is handed over (never copied), so a
+// large body costs no second copy of itself on the main thread. Null when
+// nothing came.
+char* TakeReceivedText(HTTP_REQ_CONTEXT* request)
 {
     int32_t received = request->m_Received.load();
-    if (request->m_pData == nullptr || received <= 0) return std::string();
-    const char* data = (const char*)request->m_pData;
-    return std::string(data, strnlen(data, (size_t)received));
+    if (request->m_pData == nullptr || received <= 0) return nullptr;
+    char* text = (char*)request->m_pData;
+    size_t length = strnlen(text, (size_t)received);
+    // The terminating NUL needs a byte past the text; only a body that
+    // fills its buffer to the last byte has to grow for it.
+    if (length >= (size_t)request->m_BufferSize) text = (char*)MemoryManager_Realloc(text, length + 1);
+    text[length] = '\0';
+    request->m_pData = nullptr;
+    request->m_BufferSize = 0;
+    return text;
+}
+
+// The event's "status": 0 for a body received whole, -1 when nothing came or
+// the transfer ended with an error (cut off, stalled): a part of a body is
+// no success.
+double ResultStatus(HTTP_REQ_CONTEXT* request)
+{
+    bool failed = static_cast<HTTP_REQ_CONTEXT_WIN32*>(request)->m_pError != nullptr;
+    return !failed && request->m_Received.load() > 0 ? 0.0 : -1.0;
 }
 
 void SetResult(SValue* result, double value) { SValue_SetReal(result, value); }
@@ -106,17 +125,26 @@ char* Http_BuildHeaderText(int32_t mapIndex, int32_t* contentLength)
 
 int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
 {
-    std::string text = ReceivedText(request);
     const char* url = request->m_pUrl ? request->m_pUrl : "";
     SMapPair pairs[] = {
         {"id", (double)request->m_Id, nullptr},
         {"url", 0, url},
-        {"result", 0, text.c_str()},
+        {"result", 0, ""},
         {"http_status", (double)request->m_Status, nullptr},
         {"response_headers", (double)request->m_HeaderMap, nullptr},
-        {"status", request->m_Received.load() > 0 ? 0.0 : -1.0, nullptr},
+        {"status", ResultStatus(request), nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
+    // The body becomes the "result" string in place of the empty text.
+    CDS_Map* result = DS_MapFromIndex(*map);
+    if (char* text = TakeReceivedText(request)) {
+        SValue key = SValue_Real(0);
+        SValue_SetString(&key, "result");
+        SMapEntry* entry = result ? result->Find(&key) : nullptr;
+        SValue_Free(&key);
+        if (entry) SValue_TakeString(&entry->m_Value, text);
+        else MemoryManager_Free(text);
+    }
     return kHttpEvent;
 }
 
@@ -142,7 +170,7 @@ int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t*
         {"response_headers", (double)request->m_HeaderMap, nullptr},
         {"contentLength", (double)received, nullptr},
         {"sizeDownloaded", (double)received, nullptr},
-        {"status", received > 0 ? 0.0 : -1.0, nullptr},
+        {"status", ResultStatus(request), nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
     return kHttpEvent;
