@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "base/Bitmap32.h"
+#include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/Image_Decode.h"
+#include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_FunctionsM.h"
+#include "graphics/TexturesM.h"
 
 namespace {
 
@@ -89,6 +92,20 @@ CBitmap32* Background_DecodeBitmap(const uint8_t* data, int32_t size, bool remov
     return bitmap;
 }
 
+CBitmap32* Background_ReadImageFile(const char* name, bool removeBackground, bool smooth)
+{
+    if (!name) return nullptr;
+    int size = 0;
+    uint8_t* data = nullptr;
+    if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_GameFileExists(name)) data = LoadSave_ReadGameFile(name, &size);
+    else return nullptr;
+    CBitmap32* bitmap = Background_DecodeBitmap(data, size, removeBackground, smooth);
+    MemoryManager_Free(data);
+    if (!bitmap) g_DebugConsole->Output("Failed to decode background data in %s\n", name);
+    return bitmap;
+}
+
 void CBackground::SetBitmap(CBitmap32* bitmap, bool transparent, bool smooth, bool preload)
 {
     Reset();
@@ -97,15 +114,73 @@ void CBackground::SetBitmap(CBitmap32* bitmap, bool transparent, bool smooth, bo
     m_Preload = preload;
     m_Width = bitmap->GetWidth();
     m_Height = bitmap->GetHeight();
+    // A texture cannot hold more: the image would be drawn squeezed or cut.
+    // The background keeps the largest size there is, in plain blue, so the
+    // game sees that its image did not fit.
+    const int32_t limit = TexturesM_GetMaxTextureSize();
+    if (m_Width > limit || m_Height > limit) {
+        g_DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                               limit);
+        if (m_Width > limit) m_Width = limit;
+        if (m_Height > limit) m_Height = limit;
+        delete bitmap;
+        bitmap = CBitmap32::ConstructFilled(m_Width, m_Height, 0xFF0000);
+    }
     m_pBitmap = bitmap;
     InitTexture();
 }
 
-bool CBackground::DecodeImage(const uint8_t* data, int32_t size, bool transparent, bool smooth, bool preload)
+bool CBackground::DecodeImage(const char* name, const uint8_t* data, int32_t size, bool transparent, bool smooth,
+                              bool preload)
 {
     CBitmap32* bitmap = Background_DecodeBitmap(data, size, transparent, smooth);
+    if (!bitmap) {
+        g_DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
+        return false;
+    }
+    SetBitmap(bitmap, transparent, smooth, preload);
+    return true;
+}
+
+bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, bool preload)
+{
+    CBitmap32* bitmap = Background_ReadImageFile(name, transparent, smooth);
     if (!bitmap) return false;
     SetBitmap(bitmap, transparent, smooth, preload);
+    return true;
+}
+
+bool CBackground::MakeOwnBitmap()
+{
+    if (m_pBitmap) return false;
+    const STexturePageEntry* e = m_pPageEntry;
+    if (!e || e->width <= 0 || e->height <= 0) return false;
+    SDeviceTexture* device = Texture_GetDeviceTexture(e->texture);
+    uint32_t* rect = device ? Graphics_GetTextureData(device, e->x, e->y, e->width, e->height) : nullptr;
+    if (!rect) return false;
+    // A page rectangle cropped out of a larger image goes back to its place
+    // in the whole image, the rest left clear, as the page entry draws it.
+    const int32_t w = e->frameWidth > 0 ? e->frameWidth : e->width;
+    const int32_t h = e->frameHeight > 0 ? e->frameHeight : e->height;
+    const int32_t dx = e->frameWidth > 0 ? e->xOffset : 0, dy = e->frameHeight > 0 ? e->yOffset : 0;
+    CBitmap32* image = CBitmap32::ConstructFilled(w, h, 0);
+    uint32_t* out = image->GetPixels();
+    if (out) {
+        std::memset(out, 0, (size_t)w * (size_t)h * 4);
+        for (int32_t y = 0; y < e->height; ++y) {
+            const int32_t fy = dy + y;
+            if (fy < 0 || fy >= h) continue;
+            for (int32_t x = 0; x < e->width; ++x) {
+                const int32_t fx = dx + x;
+                if (fx >= 0 && fx < w) out[(size_t)fy * (size_t)w + (size_t)fx] = rect[(size_t)y * (size_t)e->width + (size_t)x];
+            }
+        }
+    }
+    MemoryManager_Free(rect);
+    FreeTexture();
+    m_pBitmap = image;
+    m_pPageEntry = nullptr;
+    InitTexture();
     return true;
 }
 

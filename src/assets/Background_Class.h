@@ -25,10 +25,21 @@ public:
     void InitTexture();
     // Becomes the image the bytes hold (JPEG, GIF or PNG by their first
     // bytes), with its texture; false, and nothing changed, when they do not
-    // decode.
-    bool DecodeImage(const uint8_t* data, int32_t size, bool transparent, bool smooth, bool preload);
-    // Becomes the bitmap (taken over) with its texture.
+    // decode ("Failed to decode background data in" `name` is logged).
+    bool DecodeImage(const char* name, const uint8_t* data, int32_t size, bool transparent, bool smooth,
+                     bool preload);
+    // Becomes the image of a file of the save area (first) or the game's
+    // files; false, and nothing changed, when it is in neither place or does
+    // not decode.
+    bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload);
+    // Becomes the bitmap (taken over) with its texture. An image wider or
+    // taller than the largest texture becomes an opaque blue image of the
+    // sizes cut to that limit, and the console is told.
     void SetBitmap(CBitmap32* bitmap, bool transparent, bool smooth, bool preload);
+    // A background drawing from a texture page takes the page's pixels as a
+    // bitmap of its own (and its own texture) and forgets the page entry;
+    // false when it already has a bitmap or the page cannot be read.
+    bool MakeOwnBitmap();
     void FreeTexture();
     // The page entry's handle when there is one, else the own texture id.
     int32_t GetTexture() const;
@@ -59,3 +70,7 @@ public:
 // The 32-bit image of JPEG (FF D8), GIF ("GIF8") or PNG bytes, alpha kept,
 // then keyed and smoothed as asked; null when they do not decode.
 CBitmap32* Background_DecodeBitmap(const uint8_t* data, int32_t size, bool removeBackground, bool smooth);
+// The decoded image of a file of the save area (first) or the game's files;
+// null when it is in neither place, or (with the decode failure logged for
+// `name`) when it does not decode.
+CBitmap32* Background_ReadImageFile(const char* name, bool removeBackground, bool smooth);

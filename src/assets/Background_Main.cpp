@@ -34,6 +34,21 @@ int32_t AppendSlot()
     return index;
 }
 
+bool IsWebAddress(const char* name)
+{
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+// Starts loading the image at the address into the slot; its completion
+// (Background_AddCallback) fills the slot and raises the image loaded event.
+void QueueRequest(const char* url, int32_t index, bool transparent, bool smooth, bool preload)
+{
+    auto* request = (SBackgroundRequest*)MemoryManager_Alloc(sizeof(SBackgroundRequest));
+    *request = {index, (transparent ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
+    if (!Asset_HttpGet(url, Background_AddCallback, Background_FreeRequestRecord, request))
+        MemoryManager_Free(request);
+}
+
 } // namespace
 
 const char* Background_LoadError() { return s_LoadError; }
@@ -141,6 +156,9 @@ int32_t Background_Duplicate(int32_t index)
     if (!Background_Exists(index)) return -1;
     const int32_t copy = AppendSlot();
     g_Backgrounds.objects[copy]->Assign(g_Backgrounds.objects[index]);
+    // A copy of a page background gets pixels of its own, so that changing
+    // them (its alpha from another background) leaves the page alone.
+    g_Backgrounds.objects[copy]->MakeOwnBitmap();
     return copy;
 }
 
@@ -186,24 +204,30 @@ bool Background_DrawTile(int32_t index, float left, float top, float width, floa
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload)
 {
     if (!name) return -1;
-    if (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) {
+    if (IsWebAddress(name)) {
         const int32_t index = AppendSlot();
-        auto* request = (SBackgroundRequest*)MemoryManager_Alloc(sizeof(SBackgroundRequest));
-        *request = {index, (transparent ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0)};
-        if (!Asset_HttpGet(name, Background_AddCallback, Background_FreeRequestRecord, request))
-            MemoryManager_Free(request);
+        QueueRequest(name, index, transparent, smooth, preload);
         return index;
     }
-    int size = 0;
-    uint8_t* data = nullptr;
-    if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_GameFileExists(name)) data = LoadSave_ReadGameFile(name, &size);
-    CBitmap32* bitmap = Background_DecodeBitmap(data, size, transparent, smooth);
-    MemoryManager_Free(data);
+    CBitmap32* bitmap = Background_ReadImageFile(name, transparent, smooth);
     if (!bitmap) return -1;
     const int32_t index = AppendSlot();
     g_Backgrounds.objects[index]->SetBitmap(bitmap, transparent, smooth, preload);
     return index;
+}
+
+bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (index < 0 || index >= g_Backgrounds.count || !name) return false;
+    if (IsWebAddress(name)) {
+        if (!g_Backgrounds.objects[index]) g_Backgrounds.objects[index] = new CBackground();
+        QueueRequest(name, index, transparent, smooth, preload);
+        // The image arrives later, with the image loaded event.
+        return false;
+    }
+    if (!LoadSave_SaveFileExists(name) && !LoadSave_GameFileExists(name)) return false;
+    if (!g_Backgrounds.objects[index]) g_Backgrounds.objects[index] = new CBackground();
+    return g_Backgrounds.objects[index]->LoadFromFile(name, transparent, smooth, preload);
 }
 
 int32_t Background_AddCallback(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
@@ -221,9 +245,8 @@ int32_t Background_AddCallback(HTTP_REQ_CONTEXT* request, void* user, int32_t* m
     if (!info || request->m_Status != 200 || received <= 0 || !request->m_pData || !Background_Exists(info->index))
         return 60;
     const int32_t n = request->m_BufferSize > 0 && request->m_BufferSize < received ? request->m_BufferSize : received;
-    if (!g_Backgrounds.objects[info->index]->DecodeImage(request->m_pData, n, info->flags & 1, info->flags & 2,
-                                                          info->flags & 4))
-        g_DebugConsole->Output("Failed to decode background data in %s\n", url);
+    g_Backgrounds.objects[info->index]->DecodeImage(url, request->m_pData, n, info->flags & 1, info->flags & 2,
+                                                     info->flags & 4);
     return 60;
 }
 

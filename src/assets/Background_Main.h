@@ -40,6 +40,13 @@ int32_t Background_AddEmpty();
 // once and loads the image asynchronously; its completion raises the image
 // loaded event (Background_AddCallback).
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload);
+// The slot's background becomes the image of a file (as Background_Add
+// finds it): true when it did; false, and the background as it was, when
+// the index is out of range or the file is missing or does not decode. An
+// "http://" or "https://" name starts loading the image into the slot and
+// gives false at once: the image arrives with the image loaded event. An
+// empty slot gets a background first.
+bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload);
 // What travels with a URL load: the slot and flags (bit 0 transparent,
 // bit 1 smooth, bit 2 preload).
 struct SBackgroundRequest {

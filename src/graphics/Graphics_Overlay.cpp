@@ -13,7 +13,9 @@
 #include "graphics/TexturesM.h"
 #include "platform/Window.h"
 
-uint32_t g_DebugOverlayFlags = 0;
+// The frame-rate line until start-up reads the command line, which clears
+// the word first.
+uint32_t g_DebugOverlayFlags = OVERLAY_FPS;
 
 SOverlayHost g_OverlayHost{};
 
@@ -309,7 +311,8 @@ void Overlay_EndDraw()
 
 void Overlay_DrawTimingBar()
 {
-    // The debugger's pause never happens here: its link stays idle.
+    // A frame ended while the debugger holds the game measures the pause, not the game.
+    if (g_OverlayHost.debuggerPaused && g_OverlayHost.debuggerPaused()) return;
     const float w = (float)Window_GetWindowedWidth();
     const int32_t count = g_OverlayMarkerCount;
     if (count > 0) {

@@ -34,6 +34,9 @@ struct SOverlayHost {
     // corner menu, the audio views), inside the overlay's drawing set-up and
     // on top of the frame-rate line.
     void (*drawPage)(uint32_t flags);
+    // True while the debugger holds the game paused: the timing bar is not
+    // drawn then.
+    bool (*debuggerPaused)();
 };
 extern SOverlayHost g_OverlayHost;
 

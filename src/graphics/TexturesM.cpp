@@ -157,9 +157,13 @@ uint32_t ReadU32(const uint8_t* p)
 
 int TexturesM_GetMaxTextureSize()
 {
-    const uint32_t w = g_DeviceCaps.MaxTextureWidth, h = g_DeviceCaps.MaxTextureHeight;
-    if (w != 0 && h != 0) return (int)(w < h ? w : h);
-    return 8192;
+    // A texture's record holds each side in 13 bits: a larger device limit
+    // cannot be used.
+    constexpr uint32_t RECORD_LIMIT = 0x1FFF + 1;
+    uint32_t w = g_DeviceCaps.MaxTextureWidth, h = g_DeviceCaps.MaxTextureHeight;
+    if (w == 0 || h == 0) return (int)RECORD_LIMIT;
+    const uint32_t side = w < h ? w : h;
+    return (int)(side < RECORD_LIMIT ? side : RECORD_LIMIT);
 }
 
 int TexturesM_RoundSize(int size)

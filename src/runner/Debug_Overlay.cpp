@@ -3,8 +3,10 @@
 
 #include "audio/Audio_Debug.h"
 #include "graphics/Graphics_Overlay.h"
+#include "net/DebugLink.h"
 #include "platform/Window.h"
 #include "runner/IO_Input.h"
+#include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
@@ -14,9 +16,11 @@ namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
+bool DebuggerPaused() { return g_Paused != 0; }
+
 } // namespace
 
-void DebugOverlay_InstallHost() { g_OverlayHost = {DebugOverlay_HandleInput, DebugOverlay_DrawPage}; }
+void DebugOverlay_InstallHost() { g_OverlayHost = {DebugOverlay_HandleInput, DebugOverlay_DrawPage, DebuggerPaused}; }
 
 void DebugOverlay_DrawPage(uint32_t flags)
 {
@@ -29,7 +33,8 @@ void DebugOverlay_DrawMenu()
 {
     const float w = (float)Window_GetWindowedWidth();
     Overlay_DrawRect(0, 0, w, 100, 0xC0000000u);
-    Overlay_PrintCentred(40, w, WHITE, "Zuzo Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997, "r99996", ' ');
+    Overlay_PrintCentred(40, w, WHITE, "Zuzo Games Runner v%d.%d(%d)[%s]%c", 99999, 99998, 99997, "r99996",
+                         g_ObjectSpriteMarker ? '*' : ' ');
     if (g_Gen8.body != nullptr)
         Overlay_PrintCentred(54, w, WHITE, "Game : %s v%d.%d", g_Gen8.gameName ? g_Gen8.gameName : "",
                              g_Options.versionMajor, g_Options.versionMinor);

@@ -4,6 +4,7 @@
 #include "GameBuilder.h"
 
 #include <png.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+#include "builtins/DebugLinkPeer.h"
 #include "common/TestPaths.h"
 
 namespace {
@@ -675,6 +677,172 @@ TEST(ScreenE2E, TheAudioDebugViewDrawsAPlayingVoicesBuffer)
     else EXPECT_TRUE(at >= from || at <= to) << at << " not in " << from << "..wrap.." << to;
     // Above the line the room stays dark.
     for (int x = 0; x < 640; x += 7) EXPECT_EQ(d.shot.At(x, 60), 0x000000u) << x;
+}
+
+// The runner's line of the overlay's corner menu ends in "*" when an object
+// of the data file carried the marker bit in its sprite field, and in a
+// blank otherwise. The menu is opened by its tap sequence, played back from
+// an input recording: one release of the left button per step, at the
+// middle of each cell of a 10 x 10 grid over the 640 x 200 window.
+TEST(ScreenE2E, TheMenusRunnerLineShowsTheLoadersMark)
+{
+    constexpr int kW = 640, kH = 200, kFrame = 3034;
+    std::vector<uint8_t> playback;
+    const int cells[7][2] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}, {9, 9}, {5, 5}};
+    for (const auto& c : cells) {
+        std::vector<uint8_t> frame(kFrame, 0);
+        frame[2938] = 1; // button 1 of mouse 0 released in this step
+        const int32_t x = c[0] * kW / 10 + kW / 20, y = c[1] * kH / 10 + kH / 20;
+        std::memcpy(&frame[3026], &x, 4);
+        std::memcpy(&frame[3030], &y, 4);
+        playback.insert(playback.end(), frame.begin(), frame.end());
+    }
+    // The rightmost light pixel of the runner's line (rows 40 to 55), or -1.
+    auto lineEnd = [&](bool marked) {
+        GameBuilder b;
+        b.game.general->width = kW;
+        b.game.general->height = kH;
+        fwpack::Object o;
+        o.name = "obj_fwl_marked";
+        o.sprite = marked ? (int32_t)0x80000000u : -1; // never placed
+        b.game.objects.push_back(o);
+        const int a = b.Object("obj_fwl_taps");
+        b.On(a, EV_CREATE, 0, "steps = 0;");
+        b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 10) room_goto(room_fwl_after);");
+        const int room = b.Room("room_fwl_menu", std::nullopt);
+        b.game.rooms[(size_t)room].width = kW;
+        b.game.rooms[(size_t)room].height = kH;
+        b.game.rooms[(size_t)room].colour = 0;
+        b.Place(room, a);
+        b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+        runner_e2e::Folder folder;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+        const std::string game = folder.Put("game.win", bytes);
+        const std::string taps = folder.Put("taps.rec", playback);
+        setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+        RunOutcome r = runner_e2e::RunGame(folder.dir, game, 60, {"-playback", taps});
+        unsetenv("XDG_DATA_HOME");
+        EXPECT_TRUE(r.finished) << r.log;
+        EXPECT_EQ(r.exitCode, 0) << r.log << r.err;
+        Picture p = ReadPng(folder.dir + "/data/game/shot.png");
+        EXPECT_EQ(p.width, kW) << r.log;
+        if (p.width != kW) return -1;
+        // The menu's strip darkens the top: the line is drawn on it.
+        int end = -1, light = 0;
+        for (int y = 40; y < 56; ++y)
+            for (int x = 0; x < kW; ++x)
+                if ((p.At(x, y) & 0xFF) > 0x80) {
+                    ++light;
+                    end = std::max(end, x);
+                }
+        EXPECT_GT(light, 100) << "no runner line: the menu did not open";
+        return end;
+    };
+    const int plain = lineEnd(false), marked = lineEnd(true);
+    ASSERT_GT(plain, kW / 2);
+    // The star (10 pixels wide, a blank 7) reaches past the closing bracket.
+    EXPECT_GE(marked, plain + 4) << marked << " " << plain;
+}
+
+// The timing bar (rows 10 to 20 under the frame-rate line) measures the
+// game's frames: a frame that ends while the debugger holds the game paused
+// draws the line without it. The game's step holds the frame until the
+// debugger writes 1 into its list (after pausing the game, in the first
+// run); the frame then moves on to a room that saves the screen it left.
+TEST(ScreenE2E, TheTimingBarIsLeftOutWhileTheDebuggerHoldsTheGame)
+{
+    using namespace debug_peer;
+    auto barPixels = [](bool pause) {
+        GameBuilder b;
+        b.game.general->width = 320;
+        b.game.general->height = 120;
+        const int a = b.Object("obj_fwl_held");
+        b.On(a, EV_CREATE, 0,
+             "steps = 0; global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);");
+        // The frame that moves on to the next room draws no room: the
+        // overlay is switched on in it, so that it is the only one on the
+        // screen.
+        b.On(a, EV_STEP, STEP_NORMAL,
+             "steps += 1; if (steps == 3) { show_debug_overlay(true); show_debug_message(\"holding\");"
+             "var t; t = current_time;"
+             "while (ds_list_find_value(global.fwl_control, 0) == 0 && current_time - t < 20000) {}"
+             "room_goto(room_fwl_after); }");
+        const int room = b.Room("room_fwl_overlay", std::nullopt);
+        b.game.rooms[(size_t)room].width = 320;
+        b.game.rooms[(size_t)room].height = 120;
+        b.game.rooms[(size_t)room].colour = 0;
+        b.Place(room, a);
+        b.Room("room_fwl_after", std::string("screen_save(\"shot.png\"); game_end();"));
+        runner_e2e::Folder folder;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+        const std::string game = folder.Put("game.win", bytes);
+        setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
+        runner_e2e::RunningProgram running = runner_e2e::StartProgram(
+            fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 60);
+        unsetenv("XDG_DATA_HOME");
+        int bar = -1;
+        auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log"); };
+        auto output = [&] { return runner_e2e::Slurp(folder.dir + "/output.log"); };
+        const std::string marker = "Debugger link listening on port ";
+        Peer peer;
+        auto paused = [&](uint32_t want) {
+            return WaitFor([&] {
+                Reader r = Ask(peer, Request(1, Words({0, 0})));
+                r.at = 12;
+                return r.U32() == want;
+            });
+        };
+        bool linked = WaitFor([&] { return log().find(marker) != std::string::npos; });
+        EXPECT_TRUE(linked) << log();
+        if (linked) {
+            const std::string text = log();
+            const int port = std::atoi(text.c_str() + text.find(marker) + marker.size());
+            linked = peer.Connect(port) && peer.Receive(NET_CONNECT_STRING_SIZE).size() == (size_t)NET_CONNECT_STRING_SIZE;
+            if (linked) peer.Send(Answer());
+            linked = linked && peer.Receive(NET_REPLY_SIZE).size() == (size_t)NET_REPLY_SIZE;
+            EXPECT_TRUE(linked) << log();
+        }
+        // The step holds its frame: pause the game there, then let the step go on.
+        const bool holding = linked && WaitFor([&] { return output().find("holding") != std::string::npos; });
+        EXPECT_TRUE(holding) << output() << log();
+        if (holding) {
+            if (pause) {
+                peer.Send(Request(3));
+                EXPECT_TRUE(paused(1));
+            }
+            double one = 1.0;
+            uint64_t bits;
+            std::memcpy(&bits, &one, 8);
+            Reader r = Ask(peer, Request(16, Words({0, 0, 0, 0, 0, (uint32_t)bits, (uint32_t)(bits >> 32)})));
+            EXPECT_EQ(r.bytes, Words({DEBUG_PACKET_MAGIC, 16, 16, 1}));
+            // The screen is saved by the next room's code, then the game ends
+            // once it runs on.
+            const std::string shot = folder.dir + "/data/game/shot.png";
+            EXPECT_TRUE(WaitFor([&] { return ReadPng(shot).width == 320; })) << log();
+            if (pause) peer.Send(Request(4));
+            RunOutcome outcome = runner_e2e::FinishProgram(running);
+            EXPECT_TRUE(outcome.finished) << outcome.log;
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.log << outcome.err;
+            Picture p = ReadPng(shot);
+            if (p.width == 320) {
+                // Rows below the frame-rate line's letters, right of them.
+                bar = 0;
+                for (int y = 17; y < 20; ++y)
+                    for (int x = 160; x < 320; ++x) bar += p.At(x, y) != 0x000000;
+            }
+        } else {
+            kill(running.pid, SIGKILL);
+            runner_e2e::FinishProgram(running);
+        }
+        return bar;
+    };
+    // Not paused: the frame held for a while spans the whole bar.
+    EXPECT_GT(barPixels(false), 400);
+    EXPECT_EQ(barPixels(true), 0);
 }
 
 } // namespace

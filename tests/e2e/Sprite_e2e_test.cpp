@@ -91,6 +91,14 @@ void CheckProbes(const std::vector<Probe>& probes, const std::string& output)
     EXPECT_EQ(matched, probes.size()) << output;
 }
 
+// How many lines of the log are exactly `line`.
+int LogLineCount(const std::string& log, const std::string& line)
+{
+    int n = 0;
+    for (const std::string& l : Lines(log)) n += l == line;
+    return n;
+}
+
 RunOutcome RunWithFiles(GameBuilder& b, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
 {
     runner_e2e::Folder folder;
@@ -427,6 +435,204 @@ TEST(SpriteE2E, SpritesAndBackgroundsFromWebAddressesArriveWithTheImageLoadedEve
     EXPECT_EQ(lines[1], "missing 404");
     EXPECT_EQ(lines[2], "after 2 3 6");
     CheckProbes(probes, out.output);
+}
+
+// Replacing backgrounds from files and web addresses: a file's image is in
+// place at once (1), a missing or undecodable file gives 0 and leaves the
+// background as it was; a web address gives 0 at once and its image
+// arrives with the image loaded event of the background's index, when it
+// decodes.
+TEST(SpriteE2E, BackgroundsAreReplacedFromFilesAndWebAddresses)
+{
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) px.push_back(x < 3 ? Rgba(250, 20 * y, 0) : Rgba(0, 30 + 40 * y, 200));
+    const std::vector<uint8_t> pngBytes = Png(6, 4, px);
+    const std::string png(pngBytes.begin(), pngBytes.end());
+    HttpTestServer server([&](const HttpTestRequest& q) {
+        HttpTestResponse r;
+        if (q.path == "/pic.png") r.body = png;
+        else if (q.path == "/bad.png") r.body = "not an image at all";
+        else r.status = 404;
+        return r;
+    });
+    std::vector<Probe> probes;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            probes.push_back({x, y, OverBlack(px[(size_t)(y * 6 + x)])});       // from the web address
+            probes.push_back({10 + x, y, OverBlack(px[(size_t)(y * 6 + x)])});  // from the file
+        }
+    // The failed replacements keep their colour squares; nothing beside them.
+    probes.push_back({20, 0, 0x00FF00, 0});
+    probes.push_back({22, 2, 0x00FF00, 0});
+    probes.push_back({23, 2, 0, 0});
+    probes.push_back({30, 0, 0xFF0000, 0});
+    probes.push_back({34, 4, 0xFF0000, 0});
+    probes.push_back({35, 4, 0, 0});
+
+    const std::string pic = server.Url("/pic.png"), bad = server.Url("/bad.png");
+    GameBuilder b;
+    const int o = b.Object("obj_replacer");
+    b.On(o, EV_CREATE, 0,
+         "surf = -1; arrived = 0; steps = 0;\n"
+         "w = background_create_colour(4, 4, c_red);\n"
+         "show_debug_message(\"web \" + string(background_replace(w, \"" + pic + "\", false, false)) + \" \""
+         " + string(background_get_width(w)));\n"
+         "f = background_create_colour(2, 2, c_red);\n"
+         "show_debug_message(\"file \" + string(background_replace(f, \"pic.png\", false, false)) + \" \""
+         " + string(background_get_width(f)));\n"
+         "k = background_create_colour(3, 3, c_lime);\n"
+         "show_debug_message(\"undecodable \" + string(background_replace(k, \"bad.png\", false, false)) + \" \""
+         " + string(background_get_width(k)));\n"
+         "show_debug_message(\"missing \" + string(background_replace(k, \"nothere.png\", false, false)) + \" \""
+         " + string(background_get_width(k)));\n"
+         "show_debug_message(\"add undecodable \" + string(background_add(\"bad.png\", false, false)));\n"
+         "u = background_create_colour(5, 5, c_blue);\n"
+         "show_debug_message(\"web undecodable \" + string(background_replace(u, \"" + bad + "\", false, false)));\n");
+    b.On(o, EV_OTHER, OTHER_IMAGE_LOADED,
+         "arrived += 1;\n"
+         "rid = ds_map_find_value(async_load, \"id\");\n"
+         "if (rid == w) show_debug_message(\"loaded \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         " + string(ds_map_find_value(async_load, \"http_status\")));\n");
+    b.On(o, EV_DRAW, 0,
+         "steps += 1;\n"
+         "if (arrived < 2 && steps < 150) exit;\n"
+         "if (!surface_exists(surf)) surf = surface_create(64, 16);\n"
+         "surface_set_target(surf);\n"
+         "draw_clear_alpha(c_black, 1);\n"
+         "draw_background(w, 0, 0);\n"
+         "draw_background(f, 10, 0);\n"
+         "draw_background(k, 20, 0);\n"
+         "draw_background(u, 30, 0);\n"
+         "surface_reset_target();\n"
+         "show_debug_message(\"after \" + string(background_get_width(w)) + \"x\" + string(background_get_height(w))"
+         " + \" \" + string(background_get_width(u)));\n" +
+             ProbeCode(probes) + "arrived = -100; steps = -100000;\nroom = rm_end;\n");
+    const int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(r, o, 0, 0);
+    RunOutcome out = RunWithFiles(b, {{"pic.png", pngBytes}, {"bad.png", Bytes("not an image either")}});
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
+    const std::vector<std::string> lines = Lines(out.output);
+    const std::vector<std::string> head = {"web 0 4",         "file 1 6",          "undecodable 0 3", "missing 0 3",
+                                           "add undecodable -1", "web undecodable 0", "loaded 0 200",    "after 6x4 5"};
+    ASSERT_GE(lines.size(), head.size()) << out.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + (long)head.size()), head) << out.output;
+    EXPECT_EQ(lines.back(), "done");
+    CheckProbes(probes, out.output);
+    // Each image that did not decode is named on the console: the file twice
+    // (replace, add), the web address once.
+    EXPECT_EQ(LogLineCount(out.log, "Failed to decode background data in bad.png"), 2) << out.log;
+    EXPECT_EQ(LogLineCount(out.log, "Failed to decode background data in " + bad), 1) << out.log;
+}
+
+// The data file's BGND chunk of one background, "bg_page", on the first
+// page entry: its offsets are from the start of the file, so the file is
+// built once to find where the chunk and the entry lie, then again with them
+// filled in (the sizes, and so the places, stay the same).
+bool WithPageBackground(GameBuilder& b, std::vector<uint8_t>* bytes, std::string* error)
+{
+    b.game.raw.push_back({"BGND", std::vector<uint8_t>(44, 0)});
+    if (!fwpack::BuildDataFile(b.game, bytes, error)) return false;
+    size_t body = 0, pages = 0;
+    uint32_t length = 0, pagesLength = 0;
+    if (!fwpack::FindChunk(*bytes, "BGND", &body, &length) || !fwpack::FindChunk(*bytes, "TPAG", &pages, &pagesLength)) {
+        *error = "no BGND or TPAG chunk";
+        return false;
+    }
+    uint32_t entry;
+    std::memcpy(&entry, &(*bytes)[pages + 4], 4);
+    const uint32_t at = (uint32_t)body;
+    // Count, the record's offset; the record (name, three flags, entry); the
+    // name's length and its text.
+    const uint32_t words[8] = {1, at + 8, at + 32, 0, 0, 0, entry, 7};
+    std::vector<uint8_t>& chunk = b.game.raw.back().body;
+    std::memcpy(chunk.data(), words, sizeof words);
+    std::memcpy(chunk.data() + 32, "bg_page", 8);
+    return fwpack::BuildDataFile(b.game, bytes, error);
+}
+
+// A copy of a background of the data file holds the page's pixels as its
+// own: it draws as the original does, and taking its alpha from a
+// background works on it (the page, drawn again, keeps its pixels).
+TEST(SpriteE2E, DuplicatesOfDataFileBackgroundsOwnTheirPixels)
+{
+    GameBuilder b;
+    // The trimmed 8 x 8 page image of the sprite test, used by the background.
+    TrimmedPageSprite(b);
+    std::vector<Probe> probes;
+    for (int base : {0, 10, 30}) {
+        for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {5, 3}, {2, 6}, {5, 6}, {3, 4}})
+            probes.push_back({base + x, y, OverBlack(PagePixel(x - 2, y - 3))});
+        probes.push_back({base + 1, 3, 0});  // outside the trimmed rectangle
+        probes.push_back({base + 6, 7, 0});
+    }
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {5, 6}, {4, 5}}) {
+        const uint32_t c = PagePixel(x - 2, y - 3);
+        const int mean = (int)(((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3);
+        probes.push_back({20 + x, y, OverBlack((c & 0xFFFFFF) | (uint32_t)mean << 24), 2});
+    }
+    PaintOnce(b,
+              "d = background_duplicate(0);\n"
+              "a = background_duplicate(0);\n"
+              "background_set_alpha_from_background(a, a);\n"
+              "show_debug_message(\"copies \" + string(d) + \" \" + string(a) + \" \" + string(background_get_width(d))"
+              " + \"x\" + string(background_get_height(d)) + \" \" + background_get_name(0));\n",
+              "draw_background(0, 0, 0);\n"
+              "draw_background(d, 10, 0);\n"
+              "draw_background(a, 20, 0);\n"
+              "draw_background(0, 30, 0);",
+              probes);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WithPageBackground(b, &bytes, &error)) << error;
+    runner_e2e::Folder folder;
+    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    ASSERT_FALSE(lines.empty()) << r.output;
+    EXPECT_EQ(lines[0], "copies 1 2 8x8 bg_page");
+    CheckProbes(probes, r.output);
+    EXPECT_EQ(r.log.find("Both bitmaps need to be duplicated first"), std::string::npos) << r.log;
+}
+
+// An image wider than the largest texture (8192: a texture's record holds no
+// more) becomes an opaque blue background of the sizes cut to that limit,
+// and the console says why; a background just at the limit keeps its image.
+TEST(SpriteE2E, BackgroundsLargerThanTheLargestTextureBecomeBlue)
+{
+    auto stripe = [](int w, uint32_t left, uint32_t right) {
+        std::vector<uint32_t> px;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) px.push_back(x < w / 2 ? left : right);
+        return Png(w, 2, px);
+    };
+    const std::vector<Probe> probes = {
+        {0, 0, 0xFF0000, 0}, {127, 1, 0xFF0000, 0}, {0, 2, 0, 0},   // the wide one: blue, 2 rows
+        {0, 10, 0x0000FF, 0}, {127, 11, 0x0000FF, 0}, {0, 12, 0, 0}, // at the limit: its own left half
+    };
+    GameBuilder b;
+    PaintOnce(b,
+              "wide = background_add(\"wide.png\", false, false);\n"
+              "fits = background_add(\"fits.png\", false, false);\n"
+              "show_debug_message(\"wide \" + string(background_get_width(wide)) + \"x\""
+              " + string(background_get_height(wide)) + \" fits \" + string(background_get_width(fits)));\n",
+              "draw_background(wide, 0, 0);\n"
+              "draw_background(fits, 0, 10);",
+              probes);
+    RunOutcome r = RunWithFiles(b, {{"wide.png", stripe(9000, Rgba(255, 0, 0), Rgba(0, 255, 0))},
+                                    {"fits.png", stripe(8192, Rgba(255, 0, 0), Rgba(0, 255, 0))}});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    ASSERT_FALSE(lines.empty()) << r.output;
+    EXPECT_EQ(lines[0], "wide 8192x2 fits 8192");
+    CheckProbes(probes, r.output);
+    EXPECT_EQ(LogLineCount(r.log, "Error creating background: image width or height exceeds maximum texture size of 8192"),
+              1)
+        << r.log;
 }
 
 } // namespace

@@ -463,23 +463,6 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
     CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 5), Arg_BoolAboveOrFalse(args, 6), index);
 }
 
-// An image file of the save area (first) or the game's files, decoded; null
-// when it is in neither place (or the name leaves them) or does not decode.
-CBitmap32* LoadImageFile(const char* name, bool removeback, bool smooth)
-{
-    int size = 0;
-    uint8_t* data = nullptr;
-    if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_GameFileExists(name)) data = LoadSave_ReadGameFile(name, &size);
-    if (!data || size <= 0) {
-        MemoryManager_Free(data);
-        return nullptr;
-    }
-    CBitmap32* bitmap = Background_DecodeBitmap(data, size, removeback, smooth);
-    MemoryManager_Free(data);
-    return bitmap;
-}
-
 FW_RESOURCE_HANDLER(F_BackgroundAdd)
 {
     SValue_SetReal(result, -1.0);
@@ -490,14 +473,13 @@ FW_RESOURCE_HANDLER(F_BackgroundAdd)
 
 FW_RESOURCE_HANDLER(F_BackgroundReplace)
 {
-    CBackground* b = Background_Get(Arg_RoundOrZero(args, 0));
-    if (!b) return Report("Trying to replace non-existing background.");
-    const char* name = Arg_StringOrNull(args, 1);
-    bool removeback = Arg_BoolOrFalse(args, 2), smooth = Arg_BoolOrFalse(args, 3);
-    CBitmap32* bitmap = name ? LoadImageFile(name, removeback, smooth) : nullptr;
-    if (!bitmap) return;
-    b->SetBitmap(bitmap, removeback, smooth, true);
-    SValue_SetReal(result, 1.0);
+    const int32_t index = Arg_RoundOrZero(args, 0);
+    if (!Background_Exists(index)) return Report("Trying to replace non-existing background.");
+    // A web address gives 0 at once: its image arrives with the image loaded event.
+    SValue_SetReal(result, Background_Replace(index, Arg_StringOrNull(args, 1), Arg_BoolOrFalse(args, 2),
+                                              Arg_BoolOrFalse(args, 3), true)
+                               ? 1.0
+                               : 0.0);
 }
 
 FW_RESOURCE_HANDLER(F_BackgroundDelete)
