@@ -250,6 +250,15 @@ inline void MoveValue(void* to, const void* from)
     std::memcpy((uint8_t*)to + 8, &b, 8);
 }
 
+// The argument slots from the last one that does not hold real 0 down:
+// the least bound that is true now.
+inline int32_t ArgumentsInUse()
+{
+    int32_t n = VM_ARGUMENT_SLOTS;
+    while (n > 0 && g_Arguments[n - 1].kind == VALUE_REAL && g_Arguments[n - 1].bits == 0) n--;
+    return n;
+}
+
 // Copies n argument slots; the few of a common call without a library call.
 inline void CopySlots(SValue* to, const SValue* from, int32_t n)
 {
@@ -826,6 +835,7 @@ enum : uint32_t {
     HANDLER_INDEX_ARITH,
     HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
     HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
+    HANDLER_PUSH_ARGUMENT,   // push.v argumentN alone (N in the entry's bits 16-31)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -1102,12 +1112,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 // A script returning one of its arguments: the read and the
                 // return as one step.
                 int32_t slot = (int32_t)(VM_ReadWord(code + at + 4) & VAR_SLOT_MASK);
-                if (at + 12 <= length && slot < g_BuiltinVariableCount && g_BuiltinVariables[slot].getter &&
+                if (slot < g_BuiltinVariableCount && g_BuiltinVariables[slot].getter &&
                     g_BuiltinVariables[slot].argumentSlot >= 0) {
-                    uint32_t w2 = VM_ReadWord(code + at + 8);
-                    if (VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
-                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT |
-                                          ((uint32_t)g_BuiltinVariables[slot].argumentSlot << 16);
+                    uint32_t n = (uint32_t)g_BuiltinVariables[slot].argumentSlot << 16;
+                    uint32_t w2 = at + 12 <= length ? VM_ReadWord(code + at + 8) : 0;
+                    if (at + 12 <= length && VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
+                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT | n;
+                    else if (!(decoded[at / 4] >> 16))
+                        // Any other read of an argument: the slot without
+                        // the checks that find it.
+                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_PUSH_ARGUMENT | n;
                 }
                 continue;
             }
@@ -1262,7 +1276,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
-        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT,
+        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1743,6 +1757,12 @@ grow:
                 *AsV(top) = SValue_Real(d);
                 VM_NEXT();
             }
+            if ((word & VM_TYPES_MASK) == VM_TYPES_I_V) { // i to v (a whole-number argument)
+                double d = (double)RdI(top);
+                top -= 8;
+                *AsV(top) = SValue_Real(d);
+                VM_NEXT();
+            }
             if ((word & VM_TYPES_MASK) == VM_TYPES_V_I && AsV(top)->kind == VALUE_REAL) { // v to i
                 int32_t i = Real_ToInt32(AsV(top)->val);
                 top += 8;
@@ -1813,6 +1833,17 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_PUSH_ARGUMENT:
+    if constexpr (!kDebug) {
+        // "push.v argumentN" of a number: the copy its getter makes.
+        const SValue* a = &g_Arguments[entry >> 16];
+        if (PlainNumber(a->kind)) {
+            top -= 16;
+            std::memcpy(top, a, sizeof(SValue));
+            VM_NEXT();
+        }
+    }
+    goto L_PUSH;
 L_F_RETURN_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN; ret.v" in a script: what the two do when the
@@ -1859,10 +1890,21 @@ return_value:
     goto resume;
 
 general:
-    // Everything else, with the context up to date.
+    // Everything else, with the context up to date. Only calls (built-in
+    // functions), stores into built-in variables (their setters) and break
+    // words (the debugger waits) may write the argument slots: after any
+    // other instruction the bound the loop had still holds.
     SyncContext(ctx, pc, current, word);
-    g_ArgumentBound = VM_ARGUMENT_SLOTS;
-    top = VM_Dispatch(word, top, operand, ctx);
+    {
+        int32_t bound = g_ArgumentBound;
+        g_ArgumentBound = VM_ARGUMENT_SLOTS;
+        uint32_t op = VM_Op(word);
+        bool mayWrite = op == OP_CALL || VM_TopOf(word) == 0xFF ||
+                        (op == OP_POP && (!(word & VM_FLAG_OPERAND) ||
+                                          (int32_t)(VM_ReadWord(operand) & VAR_SLOT_MASK) < BUILTIN_SLOT_LIMIT));
+        top = VM_Dispatch(word, top, operand, ctx);
+        if (!mayWrite) g_ArgumentBound = bound;
+    }
 resume:
     {
         g_VMContext = ctx;
@@ -2030,8 +2072,10 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     // A watch runs on the paused code's locals; any other run takes a list
     // from the pool only when its code first needs one.
     ctx.locals = locals;
-    // Whoever ran before may have written any argument slot.
-    g_ArgumentBound = VM_ARGUMENT_SLOTS;
+    // Whoever ran before may have written any argument slot: the bound
+    // is what the slots hold now (an event's code usually finds them all
+    // real 0, and its script calls then save and restore none).
+    g_ArgumentBound = ArgumentsInUse();
 
     ExecLoop(&ctx, result);
     g_ArgumentBound = VM_ARGUMENT_SLOTS;

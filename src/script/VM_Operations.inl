@@ -886,8 +886,10 @@ uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
 inline void CountBranch()
 {
     if (((++g_BranchCounter) & 0xFFF) == 0) {
+        // The pump may run anything: the bound is what the slots hold after it.
         g_ArgumentBound = VM_ARGUMENT_SLOTS;
         Timing_PumpMessages();
+        g_ArgumentBound = ArgumentsInUse();
     }
 }
 
