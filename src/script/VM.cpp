@@ -836,6 +836,8 @@ enum : uint32_t {
     HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
     HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
     HANDLER_PUSH_ARGUMENT,   // push.v argumentN alone (N in the entry's bits 16-31)
+    HANDLER_PUSH_LOCAL,      // push.v local.x, x in frame slot N (the entry's bits 16-31)
+    HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -1126,7 +1128,8 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 continue;
             }
             // Any other read or write of a local (whole or indexed): its
-            // number in the shortcut, as -2 - number.
+            // frame slot, as -2 - number; a whole one in a frame slot gets
+            // a handler of its own with the number in the entry.
             if (at + 8 > length || !(w & VM_FLAG_OPERAND) || (w & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu))
                 continue;
             bool push = VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_VAR;
@@ -1134,7 +1137,12 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             uint32_t ref = VM_ReadWord(code + at + 4);
             if (!(push || pop) || (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM) continue;
             int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
-            if (number >= 0) index[at / 4] = -2 - number;
+            if (number >= 0) {
+                index[at / 4] = -2 - number;
+                if (ref & VAR_NO_INDEX)
+                    decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | (push ? HANDLER_PUSH_LOCAL : HANDLER_POP_LOCAL) |
+                                      ((uint32_t)number << 16);
+            }
             continue;
         }
         s->directA = s->argument ? -1 : DirectNumber(t, s->slotA);
@@ -1276,7 +1284,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
-        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT,
+        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1833,6 +1841,29 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_PUSH_LOCAL:
+    if constexpr (!kDebug) {
+        // A whole local in a frame slot holding a number: its copy.
+        const SValue* v = &slots[entry >> 16];
+        if (PlainNumber(v->kind)) {
+            top -= 16;
+            std::memcpy(top, v, sizeof(SValue));
+            VM_NEXT();
+        }
+    }
+    goto L_PUSH;
+L_F_POP_LOCAL:
+    if constexpr (!kDebug) {
+        // A number into a whole local in a frame slot that holds a number
+        // or nothing yet.
+        SValue* v = &slots[entry >> 16];
+        if (PlainNumber(AsV(top)->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
+            std::memcpy(v, top, sizeof(SValue));
+            top += 16;
+            VM_NEXT();
+        }
+    }
+    goto L_POP;
 L_F_PUSH_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN" of a number: the copy its getter makes.
