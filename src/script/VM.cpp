@@ -838,6 +838,7 @@ enum : uint32_t {
     HANDLER_PUSH_ARGUMENT,   // push.v argumentN alone (N in the entry's bits 16-31)
     HANDLER_PUSH_LOCAL,      // push.v local.x, x in frame slot N (the entry's bits 16-31)
     HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
+    HANDLER_PUSH_WHOLE,      // push.e c; conv.i.v (c in the entry's bits 16-31)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -1127,6 +1128,14 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 }
                 continue;
             }
+            // A whole-number constant made a value ("push.e c; conv.i.v",
+            // an argument or a value stored): one step, c in the entry.
+            if (VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_ERROR && at + 8 <= length) {
+                uint32_t w2 = VM_ReadWord(code + at + 4);
+                if (VM_Op(w2) == OP_CONV && (w2 & VM_TYPES_MASK) == VM_TYPES_I_V && !(w2 & VM_FLAG_OPERAND))
+                    decoded[at / 4] = (8u << 8) | HANDLER_PUSH_WHOLE | ((w & 0xFFFFu) << 16);
+                continue;
+            }
             // Any other read or write of a local (whole or indexed): its
             // frame slot, as -2 - number; a whole one in a frame slot gets
             // a handler of its own with the number in the entry.
@@ -1285,6 +1294,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
         &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
+        &&L_F_PUSH_WHOLE,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1841,6 +1851,14 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_PUSH_WHOLE:
+    if constexpr (!kDebug) {
+        // The real the two instructions leave.
+        top -= 16;
+        *AsV(top) = SValue_Real((double)(int16_t)(entry >> 16));
+        VM_NEXT();
+    }
+    goto L_PUSH;
 L_F_PUSH_LOCAL:
     if constexpr (!kDebug) {
         // A whole local in a frame slot holding a number: its copy.
