@@ -839,6 +839,7 @@ enum : uint32_t {
     HANDLER_PUSH_LOCAL,      // push.v local.x, x in frame slot N (the entry's bits 16-31)
     HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
     HANDLER_PUSH_WHOLE,      // push.e c; conv.i.v (c in the entry's bits 16-31)
+    HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -1136,6 +1137,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                     decoded[at / 4] = (8u << 8) | HANDLER_PUSH_WHOLE | ((w & 0xFFFFu) << 16);
                 continue;
             }
+            // "add/sub/mul.v.v; pop.v.v local.d", d in a frame slot: one step
+            // (the operation in the entry's top byte, d's number below it).
+            if (IsArith(VM_Op(w)) && (w & VM_TYPES_MASK) == VM_TYPES_V_V && !(w & VM_FLAG_OPERAND) &&
+                at + 12 <= length) {
+                uint32_t w2 = VM_ReadWord(code + at + 4), ref2 = VM_ReadWord(code + at + 8);
+                int8_t number = IsPopLocalWhole(w2, ref2) ? DirectNumber(t, (int32_t)(ref2 & VAR_SLOT_MASK)) : -1;
+                if (number >= 0)
+                    decoded[at / 4] = (12u << 8) | HANDLER_ARITH_STORE | ((uint32_t)number << 16) | (VM_Op(w) << 24);
+                continue;
+            }
             // Any other read or write of a local (whole or indexed): its
             // frame slot, as -2 - number; a whole one in a frame slot gets
             // a handler of its own with the number in the entry.
@@ -1294,7 +1305,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
         &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
-        &&L_F_PUSH_WHOLE,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1851,6 +1862,22 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_ARITH_STORE:
+    if constexpr (!kDebug) {
+        // Two reals into a local that holds a number or nothing yet: what
+        // the operation and the store leave.
+        const SValue* r = AsV(top);
+        const SValue* l = AsV(top + 16);
+        SValue* d = &slots[(entry >> 16) & 0xFFu];
+        if (r->kind == VALUE_REAL && l->kind == VALUE_REAL && (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {
+            *d = SValue_Real(Arith(entry >> 24, l->val, r->val));
+            top += 32;
+            VM_NEXT();
+        }
+        pc = current + 4;
+        goto L_ADD;
+    }
+    goto L_ADD;
 L_F_PUSH_WHOLE:
     if constexpr (!kDebug) {
         // The real the two instructions leave.
