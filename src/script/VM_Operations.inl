@@ -1223,7 +1223,6 @@ inline const SValue* ArgumentVariable(int32_t slot)
     return n >= 0 ? &g_Arguments[n] : nullptr;
 }
 
-inline SVariableNode* FindLocal(CVariableList* list, int32_t slot) { return list->Find(slot); }
 
 inline bool PlainNumber(uint32_t kind)
 {
