@@ -31,4 +31,25 @@ inline const char* const kBuiltin =
     "var s, i; s = 0; i = 0; while (i < 1000000) { s += abs(-i); i += 1; } return s;";
 inline constexpr double kBuiltinResult = 499999500000.0;
 
+// Script calls as games write them: a loop calling a script of two
+// arguments whose body has 0, 1 or 2 "var" locals (scripts call0, call1,
+// call2 of the benchmark's game), and fib whose script copies its argument
+// into a local first (script fibv).
+inline constexpr int kCallCount = 1000000;
+inline const char* const kCallScript[3] = {
+    "return argument0 + argument1;",
+    "var a; a = argument0 + argument1; return a;",
+    "var a, b; a = argument0; b = argument1; return a + b;",
+};
+inline const char* const kCallLoop[3] = {
+    "var s, i; s = 0; i = 0; while (i < 1000000) { s += call0(i, 1); i += 1; } return s;",
+    "var s, i; s = 0; i = 0; while (i < 1000000) { s += call1(i, 1); i += 1; } return s;",
+    "var s, i; s = 0; i = 0; while (i < 1000000) { s += call2(i, 1); i += 1; } return s;",
+};
+inline constexpr double kCallResult = 500000500000.0;
+
+inline const char* const kFibVarScript =
+    "var n; n = argument0; if (n < 2) return n; return fibv(n - 1) + fibv(n - 2);";
+inline const char* const kFibVar = "return fibv(27);";
+
 } // namespace bench_programs

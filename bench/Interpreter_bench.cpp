@@ -5,6 +5,9 @@
 //   concat   a 20,000-step loop appending one character to a string
 //   array    filling and summing a 100,000-element array
 //   builtin  a 1,000,000-step loop calling a built-in function
+//   call0/1/2  a 1,000,000-step loop "s += callN(i, 1)", the script with
+//            0, 1 or 2 "var" locals
+//   fibvar   fib(27) whose script starts "var n; n = argument0;"
 // BM_<case> compiles its program from source text through the compiler, as a
 // game's code is; BM_<case>_asm runs hand-assembled byte code of the same
 // loop (double constants), kept as a second row.
@@ -50,13 +53,27 @@ VMBuffer* Assemble(const char* text)
     return code;
 }
 
+// A script of the benchmark's game from source text, compiled as a game's are.
+void AddScript(const char* name, const char* text)
+{
+    CScript* script = new CScript(name);
+    script->m_pText = MemStrDup(text);
+    Script_Add(script, name);
+    if (!script->Compile()) {
+        std::fprintf(stderr, "%s does not compile: %s\n", name, g_CodeErrorText ? g_CodeErrorText : "");
+        std::abort();
+    }
+    BenchListing_Show(name, script->m_pCode->m_pByteCode);
+}
+
 void Setup()
 {
     static bool done = false;
     if (done) return;
     done = true;
-    // argument0 as the runner registers it.
+    // argument0 and argument1 as the runner registers them.
     Variable_RegisterBuiltIn("argument0", Variable_ArgumentGetter(0), nullptr);
+    Variable_RegisterBuiltIn("argument1", Variable_ArgumentGetter(1), nullptr);
     Code_Function_Register("abs", Abs, 1, 0);
     Code_Function_Register("string_length", StringLength, 1, 0);
     Code_Constant_InitBuiltIn(false);
@@ -79,6 +96,8 @@ void Setup()
         std::abort();
     }
     BenchListing_Show("script fib", text->m_pCode->m_pByteCode);
+    AddScript("fibv", bench_programs::kFibVarScript);
+    for (int n = 0; n < 3; n++) AddScript(("call" + std::to_string(n)).c_str(), bench_programs::kCallScript[n]);
 }
 
 double RunCode(VMBuffer* code)
@@ -132,6 +151,23 @@ void BM_array(benchmark::State& state)
 }
 
 void BM_builtin(benchmark::State& state) { BenchText(state, bench_programs::kBuiltin, bench_programs::kBuiltinResult); }
+
+void BM_call0(benchmark::State& state)
+{
+    BenchText(state, bench_programs::kCallLoop[0], bench_programs::kCallResult);
+}
+
+void BM_call1(benchmark::State& state)
+{
+    BenchText(state, bench_programs::kCallLoop[1], bench_programs::kCallResult);
+}
+
+void BM_call2(benchmark::State& state)
+{
+    BenchText(state, bench_programs::kCallLoop[2], bench_programs::kCallResult);
+}
+
+void BM_fibvar(benchmark::State& state) { BenchText(state, bench_programs::kFibVar, bench_programs::kFibResult); }
 
 void BM_fib_asm(benchmark::State& state)
 {
@@ -199,6 +235,10 @@ BENCHMARK(BM_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_array)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_builtin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_call0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_call1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_call2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fibvar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fib_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat_asm)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,7 @@ shift || true
 bin="$target"
 [ -d "$target" ] && bin="$target/bench/Interpreter_bench"
 if [ ! -x "$bin" ]; then echo "vm-callgrind: $bin not found" >&2; exit 1; fi
-cases="${*:-fib loop concat array builtin fib_asm loop_asm concat_asm array_asm builtin_asm}"
+cases="${*:-fib loop concat array builtin call0 call1 call2 fibvar fib_asm loop_asm concat_asm array_asm builtin_asm}"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

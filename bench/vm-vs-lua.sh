@@ -5,7 +5,8 @@
 # meets both alike.
 # Usage: bench/vm-vs-lua.sh [build dir]   (default build/release)
 # VM_BENCH_REPS=n runs the interpreter n times and keeps the best;
-# VM_BENCH_ROUNDS=n goes through every case n times.
+# VM_BENCH_ROUNDS=n goes through every case n times; VM_BENCH_CASES="a b"
+# runs only those cases.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/release}"
@@ -22,15 +23,18 @@ best() {
 }
 
 # Each case compiled from source text, then the hand-assembled second row
-# (name_asm), both against the same Lua time.
+# (name_asm) where there is one, both against the same Lua time.
 for round in $(seq 1 "${VM_BENCH_ROUNDS:-1}"); do
   [ "${VM_BENCH_ROUNDS:-1}" -gt 1 ] && echo "round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
   printf "%-12s %12s %12s %8s\n" case "bytecode ms" "lua5.4 ms" ratio
-  for name in fib loop concat array builtin; do
+  for name in ${VM_BENCH_CASES:-fib loop concat array builtin call0 call1 call2 fibvar}; do
     compiled=$(best "$name")
     lua=$(lua5.4 "$here/lua/run.lua" "$name" "$here/lua")
-    written=$(best "${name}_asm")
-    for row in "$name:$compiled" "${name}_asm:$written"; do
+    rows="$name:$compiled"
+    case "$name" in
+      fib|loop|concat|array|builtin) rows="$rows ${name}_asm:$(best "${name}_asm")" ;;
+    esac
+    for row in $rows; do
       awk -v n="${row%%:*}" -v a="${row#*:}" -v b="$lua" \
         'BEGIN { printf "%-12s %12.2f %12.2f %8.2f\n", n, a, b, (b > 0 ? a / b : 0) }'
     done

@@ -372,7 +372,9 @@ void VM_DebugWriteCallStack(IBuffer* reply, const SVMContext* ctx, int32_t flags
         // Slots from the caller's bound on were real 0 and are not saved.
         const SValue zero = SValue_Real(0);
         for (int32_t i = 0; i < count; i++) VM_DebugWriteValue(reply, i < f->argumentBound ? &f->arguments[i] : &zero);
-        VM_DebugWriteVariableList(reply, f->locals, true);
+        CVariableList locals;
+        VM_CollectLocals(ctx, f, &locals);
+        VM_DebugWriteVariableList(reply, &locals, true);
         frames++;
         frame = stackEnd - f->frameDistance;
     }
@@ -426,7 +428,9 @@ void VM_DebugWriteState(IBuffer* reply, int32_t flags)
         Debug_WriteU32(reply, (uint32_t)ctx->currentInstruction);
         Debug_WriteU32(reply, ctx->self ? (uint32_t)ctx->self->id : 0);
         Debug_WriteU32(reply, ctx->other ? (uint32_t)ctx->other->id : 0);
-        VM_DebugWriteVariableList(reply, ctx->locals, (flags & 16) != 0);
+        CVariableList locals;
+        VM_CollectLocals(ctx, nullptr, &locals);
+        VM_DebugWriteVariableList(reply, &locals, (flags & 16) != 0);
         if ((flags & 32) && ctx->self) {
             Debug_WriteU32(reply, 1);
             VM_DebugWriteInstance(reply, ctx->self);
@@ -552,11 +556,14 @@ bool Debug_EvaluateWatch(const char* text, const VMBuffer* code, SValue* out)
         return false;
     if (g_WatchInstance == nullptr) g_WatchInstance = new CInstance(0, 0, 0, -1, false);
     CInstance *self = g_WatchInstance, *other = g_WatchInstance;
+    // The paused code's locals, its frame slots included, as one list.
+    CVariableList pausedLocals;
     CVariableList* locals = nullptr;
     if (SVMContext* running = g_VMContext; running && running->code) {
         self = running->self;
         other = running->other;
-        locals = running->locals;
+        VM_CollectLocals(running, nullptr, &pausedLocals);
+        locals = &pausedLocals;
     }
     bool savedWatch = g_VMWatchEvaluation, savedDialogs = g_ErrorDialogSwitch;
     bool savedCodeError = g_CodeErrorFlag, savedRaised = g_RuntimeErrorRaised;

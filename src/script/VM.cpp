@@ -168,6 +168,21 @@ SValue* VM_CallBuiltInNative(CInstance* self, CInstance* other, SValue* result, 
     return result;
 }
 
+void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariableList* out)
+{
+    out->Clear();
+    if (!ctx) return;
+    const CVariableList* list = frame ? frame->locals : ctx->locals;
+    const SValue* slots =
+        frame ? (const SValue*)(ctx->stackBase + ctx->stackSize - frame->slotsDistance) : ctx->localSlots;
+    const SVMFrameLayout* layout = frame ? frame->layout : ctx->layout;
+    if (list) out->CopyFrom(list);
+    for (int32_t i = 0; layout && i < layout->count; i++) {
+        if (slots[i].kind == VM_LOCAL_UNSET) continue;
+        SValue_Assign(&out->FindOrAdd(layout->slots[i])->value, &slots[i]);
+    }
+}
+
 void VM_StopRun(SVMContext* context)
 {
     if (!context) return;
@@ -235,6 +250,15 @@ inline void MoveValue(void* to, const void* from)
     std::memcpy((uint8_t*)to + 8, &b, 8);
 }
 
+// The argument slots from the last one that does not hold real 0 down:
+// the least bound that is true now.
+inline int32_t ArgumentsInUse()
+{
+    int32_t n = VM_ARGUMENT_SLOTS;
+    while (n > 0 && g_Arguments[n - 1].kind == VALUE_REAL && g_Arguments[n - 1].bits == 0) n--;
+    return n;
+}
+
 // Copies n argument slots; the few of a common call without a library call.
 inline void CopySlots(SValue* to, const SValue* from, int32_t n)
 {
@@ -267,6 +291,8 @@ void FreeStackBlock(uint8_t* block, int32_t size)
     MemoryManager_Free(block);
 }
 
+void MoveSlotOwners(const SValue* from, SValue* to, int32_t count);
+
 // Grows the stack until `need` bytes plus the margin are free below the top.
 // Returns the moved top; on overflow the run is stopped.
 uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
@@ -288,6 +314,20 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     top = block + delta + (top - oldBase);
     ctx->framePointer = block + delta + (ctx->framePointer - oldBase);
     ctx->initialTop = block + delta + (ctx->initialTop - oldBase);
+    SValue* oldSlots = ctx->localSlots;
+    ctx->localSlots = (SValue*)(block + delta + ((uint8_t*)oldSlots - oldBase));
+    MoveSlotOwners(oldSlots, ctx->localSlots, ctx->layout->count);
+    {
+        uint8_t* oldEnd = oldBase + ctx->stackSize;
+        uint8_t* newEnd = block + newSize;
+        uint8_t* frame = ctx->framePointer;
+        for (int32_t d = 0; d < ctx->depth; d++) {
+            const SVMCallFrame* f = (const SVMCallFrame*)frame;
+            MoveSlotOwners((const SValue*)(oldEnd - f->slotsDistance), (SValue*)(newEnd - f->slotsDistance),
+                           f->layout->count);
+            frame = newEnd - f->frameDistance;
+        }
+    }
     FreeStackBlock(oldBase, ctx->stackSize);
     ctx->stackBase = block;
     ctx->stackSize = newSize;
@@ -350,6 +390,101 @@ bool ItemToValue(uint32_t type, uint8_t* p, SValue* out)
     }
 }
 
+// ---- frame slots -------------------------------------------------------------------------
+
+void AddLayoutSlot(SVMFrameLayout* layout, int32_t slot)
+{
+    for (int32_t i = 0; i < layout->count; i++)
+        if (layout->slots[i] == slot) return;
+    if (layout->count < VM_FRAME_SLOTS) layout->slots[layout->count++] = slot;
+}
+
+// Finds the locals of a code buffer: every variable its instructions name
+// with the local instance in the word, then, when the code pushes the local
+// instance as a value (an element of a local array names its instance so),
+// the variables of the references that take their instance from the stack.
+// Words covered by breakpoints are read as the code has them.
+__attribute__((noinline)) const SVMFrameLayout* FindFrameLayout(const VMBuffer* buffer)
+{
+    VM_FreeFrameLayout(buffer->m_pFrame);
+    buffer->m_pFrame = nullptr;
+    SVMFrameLayout* layout = (SVMFrameLayout*)std::calloc(1, sizeof(SVMFrameLayout));
+    if (!layout) Memory_OnOutOfMemory();
+    const uint8_t* code = buffer->m_pBuffer;
+    int32_t length = code ? buffer->m_Length : 0;
+    layout->code = code;
+    layout->length = buffer->m_Length;
+    bool pushesLocal = false;
+    for (int32_t pass = 0; pass < 2; pass++) {
+        if (pass == 1 && !pushesLocal) break;
+        for (int32_t at = 0; at + 4 <= length;) {
+            uint32_t w = VM_CoveredWord(code + at);
+            int32_t next = at + 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+            if (next > length) break;
+            uint32_t op = VM_Op(w), t1 = VM_Type1(w);
+            if (op == OP_PUSH && t1 == VT_ERROR && VM_Imm16(w) == INSTANCE_LOCAL) pushesLocal = true;
+            if ((w & VM_FLAG_OPERAND) && VM_TopOf(w) != 0xFF &&
+                ((op == OP_PUSH && t1 == VT_VAR) || (op == OP_POP && (t1 == VT_VAR || t1 == VT_INT)))) {
+                uint32_t ref = VM_ReadWord(code + at + 4);
+                int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+                if (ref & VAR_INSTANCE_IMM) {
+                    if (pass == 0 && !(ref & VAR_INSTANCE_ADD) && VM_Imm16(w) == INSTANCE_LOCAL)
+                        AddLayoutSlot(layout, slot);
+                } else if (pass == 1) {
+                    AddLayoutSlot(layout, slot);
+                }
+            }
+            at = next;
+        }
+    }
+    buffer->m_pFrame = layout;
+    return layout;
+}
+
+inline const SVMFrameLayout* FrameLayoutOf(const VMBuffer* buffer)
+{
+    const SVMFrameLayout* layout = buffer->m_pFrame;
+    if (__builtin_expect(layout && layout->code == buffer->m_pBuffer && layout->length == buffer->m_Length, 1))
+        return layout;
+    return FindFrameLayout(buffer);
+}
+
+// The frame number of user variable `slot` in a layout, -1 when the
+// layout does not hold it.
+inline int32_t FrameIndex(const SVMFrameLayout* layout, int32_t slot)
+{
+    for (int32_t i = 0; i < layout->count; i++)
+        if (layout->slots[i] == slot) return i;
+    return -1;
+}
+
+// A call's frame slots as it starts: nothing set.
+inline void ClearSlots(SValue* slots, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        slots[i].bits = 0;
+        slots[i].spare = 0;
+        slots[i].kind = VM_LOCAL_UNSET;
+    }
+}
+
+// Releases what a call's frame slots hold as it ends.
+inline void ReleaseSlots(SValue* slots, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&slots[i]);
+    }
+}
+
+// Arrays that frame slots own follow the slots when the stack moves.
+void MoveSlotOwners(const SValue* from, SValue* to, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++)
+        if ((to[i].kind & VALUE_KIND_MASK) == VALUE_ARRAY && to[i].arr && to[i].arr->owner == &from[i])
+            to[i].arr->owner = &to[i];
+}
+
 // Leaves the running script: with-blocks end, the locals go back to the
 // pool, the caller's state and argument slots come back, and `value` takes
 // the place of the last argument the call passed (see SVMCallFrame).
@@ -362,7 +497,10 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     SVMCallFrame* f = (SVMCallFrame*)ctx->framePointer;
     ctx->depth--;
     if (f->profiled) g_Profiler.EndBlock();
+    ReleaseSlots(ctx->localSlots, ctx->layout->count);
     if (ctx->locals) ReleaseLocalsFast();
+    ctx->localSlots = (SValue*)(StackEnd(ctx) - f->slotsDistance);
+    ctx->layout = f->layout;
     ctx->self = f->self;
     ctx->other = f->other;
     ctx->pc = f->returnPc;
@@ -396,7 +534,7 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
 // released and the caller receives real 0.
 uint8_t* PopFrameAt(SVMContext* ctx, uint8_t* top, int32_t layoutOffset)
 {
-    ReleaseItems(ctx, top, ctx->framePointer, layoutOffset, 0);
+    ReleaseItems(ctx, top, (uint8_t*)ctx->localSlots, layoutOffset, 0);
     SValue zero = SValue_Real(0.0);
     return LeaveScript(ctx, &zero);
 }
@@ -420,7 +558,7 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
         }
     }
     while (ctx->depth > 0) {
-        ReleaseItems(ctx, top, ctx->framePointer, offset, skip);
+        ReleaseItems(ctx, top, (uint8_t*)ctx->localSlots, offset, skip);
         SValue zero = SValue_Real(0.0);
         top = LeaveScript(ctx, &zero);
         top += sizeof(SValue); // the real 0 owns nothing
@@ -582,10 +720,9 @@ namespace {
 // The number element at `index` of the array a local holds, when the local
 // exists, holds an array, the index is not negative and the element exists
 // and holds a number; else null.
-__attribute__((noinline)) const SValue* LocalNumberElement(const SVariableNode* node, int32_t index)
+__attribute__((noinline)) const SValue* LocalNumberElement(const SValue* holder, int32_t index)
 {
-    if (!node || index < 0) return nullptr;
-    const SValue* holder = &node->value;
+    if (!holder || index < 0) return nullptr;
     if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return nullptr;
     int32_t row, column;
     SplitIndex(index, &row, &column);
@@ -600,10 +737,9 @@ __attribute__((noinline)) const SValue* LocalNumberElement(const SVariableNode* 
 // owner or only holder), the index is not negative, its row exists, and the
 // element holds a number or nothing, or lies at or past the row's end.
 // False (nothing changed) otherwise: the general path decides.
-__attribute__((noinline)) bool WriteLocalElement(SVariableNode* node, int32_t index, const SValue* value)
+__attribute__((noinline)) bool WriteLocalElement(SValue* holder, int32_t index, const SValue* value)
 {
-    if (!node || index < 0 || !PlainNumber(value->kind)) return false;
-    SValue* holder = &node->value;
+    if (!holder || index < 0 || !PlainNumber(value->kind)) return false;
     if ((holder->kind & VALUE_KIND_MASK) != VALUE_ARRAY || !holder->arr) return false;
     SValueArray* arr = holder->arr;
     int32_t row, column;
@@ -664,7 +800,7 @@ struct SVMFusedStep {
     uint8_t branch;  // comparison: OP_BT or OP_BF follows; a store: OP_B follows; else 0
     uint8_t argument; // not 0: the first value is argument slot (argument - 1), read as argumentN of self
     uint8_t size;    // with a constant: bytes from the first push to the end of the operator
-    int8_t directA;  // the locals' numbers in the table (VariableList's m_Direct), -1 beyond it
+    int8_t directA;  // the locals' frame slots (the code's SVMFrameLayout), -1 when outside it
     int8_t directB;
     int8_t directDest;
     int32_t slotA;   // the local read first
@@ -699,6 +835,11 @@ enum : uint32_t {
     HANDLER_INDEX_ARITH,
     HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
     HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
+    HANDLER_PUSH_ARGUMENT,   // push.v argumentN alone (N in the entry's bits 16-31)
+    HANDLER_PUSH_LOCAL,      // push.v local.x, x in frame slot N (the entry's bits 16-31)
+    HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
+    HANDLER_PUSH_WHOLE,      // push.e c; conv.i.v (c in the entry's bits 16-31)
+    HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -707,8 +848,7 @@ struct SVMFusedTable {
     const uint8_t* code;
     int32_t length;
     uint32_t generation;
-    uint32_t id;           // the numbering of locals a variable list's shortcut follows
-    int32_t* index;        // per 4-byte word: a step, -2 - n for another use of local n, or -1
+    int32_t* index;        // per 4-byte word: a step, -2 - n for another use of frame slot n, or -1
     SVMFusedStep* steps;
     // Per 4-byte word: the handler number (bits 0-7), the size in bytes of
     // the instruction starting there (bits 8-15) and in bits 16-31 a decoded
@@ -716,13 +856,10 @@ struct SVMFusedTable {
     // self 1 when "push c; op; pop.v.v self.v" follows it (else 0), so that
     // the loop finds them without decoding the words.
     uint32_t* decoded;
-    int32_t directCount;   // locals numbered so far
-    int32_t directSlot[VARIABLE_DIRECT_SLOTS];
-    // Some instruction names a local variable (or the local instance): the
-    // run takes its locals list as it starts this code instead of on the
-    // first use through the general path.
-    bool usesLocals;
+    const SVMFrameLayout* layout; // the frame slots the numbers above name
 };
+
+void VM_FreeFrameLayout(SVMFrameLayout* layout) { std::free(layout); }
 
 void VM_FreeFusedTable(SVMFusedTable* table)
 {
@@ -895,15 +1032,10 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
     return false;
 }
 
-// The number of a local slot in the table's shortcut numbering (a new one
-// while there is room), -1 when the numbering is full.
+// The frame slot of a local in the code's layout, -1 when outside it.
 int8_t DirectNumber(SVMFusedTable* t, int32_t slot)
 {
-    for (int32_t i = 0; i < t->directCount; i++)
-        if (t->directSlot[i] == slot) return (int8_t)i;
-    if (t->directCount == VARIABLE_DIRECT_SLOTS) return -1;
-    t->directSlot[t->directCount] = slot;
-    return (int8_t)t->directCount++;
+    return (int8_t)FrameIndex(t->layout, slot);
 }
 
 uint32_t HandlerOf(const SVMFusedStep* s)
@@ -961,17 +1093,15 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     for (int32_t i = 0; i < words; i++) index[i] = -1;
     // Every word decoded as if an instruction started there (a jump into
     // the middle of one behaves as the word decoder would have it).
-    t->usesLocals = false;
+    t->layout = FrameLayoutOf(buffer);
     for (int32_t i = 0; i < words; i++) {
         uint32_t w = i * 4 + 4 <= length ? VM_ReadWord(code + i * 4) : 0;
-        if ((w & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu)) t->usesLocals = true;
         uint32_t size = 4 + ((w & VM_FLAG_OPERAND) ? (uint32_t)VM_InterpOperandSize(VM_Type1(w)) : 0);
         decoded[i] = VM_Op(w) | (size << 8);
     }
     int32_t count = 0;
     // Instruction by instruction from the start (branch targets are
     // instruction starts); a step depends only on the bytes at its offset.
-    t->directCount = 0;
     for (int32_t at = 0; at + 4 <= length; at = NextPc(code, at)) {
         SVMFusedStep* s = &steps[count];
         if (count == MAX_DECODED_STEPS || !DecodeStep(code, length, at, s)) {
@@ -986,17 +1116,40 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 // A script returning one of its arguments: the read and the
                 // return as one step.
                 int32_t slot = (int32_t)(VM_ReadWord(code + at + 4) & VAR_SLOT_MASK);
-                if (at + 12 <= length && slot < g_BuiltinVariableCount && g_BuiltinVariables[slot].getter &&
+                if (slot < g_BuiltinVariableCount && g_BuiltinVariables[slot].getter &&
                     g_BuiltinVariables[slot].argumentSlot >= 0) {
-                    uint32_t w2 = VM_ReadWord(code + at + 8);
-                    if (VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
-                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT |
-                                          ((uint32_t)g_BuiltinVariables[slot].argumentSlot << 16);
+                    uint32_t n = (uint32_t)g_BuiltinVariables[slot].argumentSlot << 16;
+                    uint32_t w2 = at + 12 <= length ? VM_ReadWord(code + at + 8) : 0;
+                    if (at + 12 <= length && VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
+                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT | n;
+                    else if (!(decoded[at / 4] >> 16))
+                        // Any other read of an argument: the slot without
+                        // the checks that find it.
+                        decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_PUSH_ARGUMENT | n;
                 }
                 continue;
             }
+            // A whole-number constant made a value ("push.e c; conv.i.v",
+            // an argument or a value stored): one step, c in the entry.
+            if (VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_ERROR && at + 8 <= length) {
+                uint32_t w2 = VM_ReadWord(code + at + 4);
+                if (VM_Op(w2) == OP_CONV && (w2 & VM_TYPES_MASK) == VM_TYPES_I_V && !(w2 & VM_FLAG_OPERAND))
+                    decoded[at / 4] = (8u << 8) | HANDLER_PUSH_WHOLE | ((w & 0xFFFFu) << 16);
+                continue;
+            }
+            // "add/sub/mul.v.v; pop.v.v local.d", d in a frame slot: one step
+            // (the operation in the entry's top byte, d's number below it).
+            if (IsArith(VM_Op(w)) && (w & VM_TYPES_MASK) == VM_TYPES_V_V && !(w & VM_FLAG_OPERAND) &&
+                at + 12 <= length) {
+                uint32_t w2 = VM_ReadWord(code + at + 4), ref2 = VM_ReadWord(code + at + 8);
+                int8_t number = IsPopLocalWhole(w2, ref2) ? DirectNumber(t, (int32_t)(ref2 & VAR_SLOT_MASK)) : -1;
+                if (number >= 0)
+                    decoded[at / 4] = (12u << 8) | HANDLER_ARITH_STORE | ((uint32_t)number << 16) | (VM_Op(w) << 24);
+                continue;
+            }
             // Any other read or write of a local (whole or indexed): its
-            // number in the shortcut, as -2 - number.
+            // frame slot, as -2 - number; a whole one in a frame slot gets
+            // a handler of its own with the number in the entry.
             if (at + 8 > length || !(w & VM_FLAG_OPERAND) || (w & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu))
                 continue;
             bool push = VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_VAR;
@@ -1004,7 +1157,12 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             uint32_t ref = VM_ReadWord(code + at + 4);
             if (!(push || pop) || (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM) continue;
             int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
-            if (number >= 0) index[at / 4] = -2 - number;
+            if (number >= 0) {
+                index[at / 4] = -2 - number;
+                if (ref & VAR_NO_INDEX)
+                    decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | (push ? HANDLER_PUSH_LOCAL : HANDLER_POP_LOCAL) |
+                                      ((uint32_t)number << 16);
+            }
             continue;
         }
         s->directA = s->argument ? -1 : DirectNumber(t, s->slotA);
@@ -1019,9 +1177,6 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         decoded[at / 4] = ((uint32_t)(uint8_t)(int8_t)StepAdvance(s, at) << 8) | HandlerOf(s) | ((uint32_t)count << 16);
         index[at / 4] = count++;
     }
-    static uint32_t s_TableIds = 0;
-    t->id = ++s_TableIds;
-    if (t->id == 0) t->id = ++s_TableIds; // 0 marks a list with no numbering
     t->code = code;
     t->length = length;
     t->generation = g_VMCodeGeneration;
@@ -1032,32 +1187,29 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     return t;
 }
 
-// The node of a local through the list's shortcut (looked up and kept on
-// first use). A missing variable is not kept: the general path may create it.
-inline SVariableNode* DirectLocal(CVariableList* list, int32_t number, int32_t slot)
+// The value of a local for a fast path: its frame slot when `number` names
+// one (null while this call has not set it), else its node in the locals
+// list; null when the call does not have it (the general path decides).
+inline SValue* DirectLocal(SValue* slots, CVariableList* list, int32_t number, int32_t slot)
 {
-    if (number < 0) return FindLocal(list, slot);
-    SVariableNode* node = list->m_Direct[number];
-    if (__builtin_expect(node != nullptr, 1)) return node;
-    node = FindLocal(list, slot);
-    list->m_Direct[number] = node;
-    return node;
+    if (__builtin_expect(number >= 0, 1)) {
+        SValue* v = &slots[number];
+        return v->kind != VM_LOCAL_UNSET ? v : nullptr;
+    }
+    SVariableNode* node = list ? list->Find(slot) : nullptr;
+    return node ? &node->value : nullptr;
 }
 
-// The node of the local read or written by the instruction at `at`, through
-// the shortcut when the table numbered it.
-inline SVariableNode* LocalAt(CVariableList* list, const int32_t* index, int32_t at, int32_t slot)
+// The frame slot or list node of the local the instruction at `at` names:
+// through the decoded table's number when it has one. `unset` true gives a
+// frame slot that is not set yet too (for a store).
+inline SValue* LocalAt(SValue* slots, CVariableList* list, const SVMFrameLayout* layout, const int32_t* index,
+                       int32_t at, int32_t slot, bool unset)
 {
     int32_t e = index ? index[at >> 2] : -1;
-    return e <= -2 ? DirectLocal(list, -2 - e, slot) : FindLocal(list, slot);
-}
-
-// Makes the list's shortcut follow the table's numbering.
-inline void UseNumbering(CVariableList* list, const SVMFusedTable* t)
-{
-    if (!list || !t || list->m_DirectOwner == t->id) return;
-    std::memset(list->m_Direct, 0, sizeof(list->m_Direct));
-    list->m_DirectOwner = t->id;
+    int32_t number = e <= -2 ? -2 - e : FrameIndex(layout, slot);
+    if (unset && number >= 0) return &slots[number];
+    return DirectLocal(slots, list, number, slot);
 }
 
 inline const SVMFusedTable* FusedTableOf(const VMBuffer* buffer)
@@ -1120,6 +1272,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     int32_t length = ctx->codeLength;
     uint8_t* limit = ctx->stackBase + VM_STACK_MARGIN;
     CVariableList* locals = ctx->locals;
+    SValue* slots = ctx->localSlots;
+    const SVMFrameLayout* layout = ctx->layout;
     const int32_t* fusedIndex = nullptr;
     const SVMFusedStep* fusedSteps = nullptr;
     const uint32_t* decoded = nullptr;
@@ -1132,8 +1286,6 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         fusedSteps = t ? t->steps : nullptr;                                                       \
         decoded = t ? t->decoded : nullptr;                                                        \
         if (!t) length = 0;                                                                        \
-        if (!locals && t && t->usesLocals) locals = ctx->locals = AcquireLocalsFast();             \
-        UseNumbering(locals, t);                                                                   \
     } while (0)
 #define VM_LOAD_TABLES() VM_USE_TABLE(FusedTableOf(ctx->byteCode))
     if constexpr (!kDebug) VM_LOAD_TABLES();
@@ -1152,7 +1304,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
-        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT,
+        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1214,8 +1367,7 @@ grow:
     if (withArgument && s->argument) {                                                             \
         first = &g_Arguments[s->argument - 1];                                                     \
     } else {                                                                                       \
-        SVariableNode* an = DirectLocal(locals, s->directA, s->slotA);                             \
-        first = an ? &an->value : nullptr;                                                         \
+        first = DirectLocal(slots, locals, s->directA, s->slotA);                                  \
     }                                                                                              \
     if (!first || first->kind != VALUE_REAL) goto L_FUSED_PUSH
 #define VM_FUSED_ARITH_CONST(label, OPC)                                                           \
@@ -1226,9 +1378,9 @@ grow:
         SValue r = *first;                                                                         \
         r.val = Arith(OPC, r.val, s->c);                                                           \
         if (s->store) {                                                                            \
-            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);                     \
-            if (dest && PlainNumber(dest->value.kind)) {                                           \
-                dest->value = r;                                                                   \
+            SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);                     \
+            if (dest && PlainNumber(dest->kind)) {                                                 \
+                *dest = r;                                                                         \
                 if (s->branch) {                                                                   \
                     CountBranch();                                                                 \
                     pc = s->target;                                                                \
@@ -1279,11 +1431,11 @@ grow:
             const SVMFusedStep* s;
             const SValue* first;
             VM_FUSED_FIRST(true);
-            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
+            SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);
+            if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;
             SValue r = *first;
             r.val = Arith(s->op, r.val, s->c);
-            dest->value = r;
+            *dest = r;
             CountBranch();
             CountBranch();
             // Two exits, not a select: the processor predicts the branch
@@ -1300,13 +1452,13 @@ grow:
             const SVMFusedStep* s;
             const SValue* first;
             VM_FUSED_FIRST(false);
-            SVariableNode* n2 = DirectLocal(locals, s->directB, s->slotB);
-            if (!n2 || n2->value.kind != VALUE_REAL) goto L_FUSED_PUSH;
-            SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
+            const SValue* n2 = DirectLocal(slots, locals, s->directB, s->slotB);
+            if (!n2 || n2->kind != VALUE_REAL) goto L_FUSED_PUSH;
+            SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);
+            if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;
             SValue r = *first;
-            r.val = Arith(s->op, r.val, n2->value.val);
-            dest->value = r;
+            r.val = Arith(s->op, r.val, n2->val);
+            *dest = r;
             pc = current + FUSED_LOCAL_STORE_SIZE;
             VM_NEXT();
         }
@@ -1317,7 +1469,7 @@ grow:
             const SValue* first;
             VM_FUSED_FIRST(false);
             int32_t index = Real_ToInt32(first->val);
-            SVariableNode* an = DirectLocal(locals, s->directB, s->slotB);
+            SValue* an = DirectLocal(slots, locals, s->directB, s->slotB);
             if (s->kind == FUSE_INDEX_READ) {
                 const SValue* element = LocalNumberElement(an, index);
                 if (!element) goto L_FUSED_PUSH;
@@ -1338,19 +1490,19 @@ grow:
             const SVMFusedStep* s;
             const SValue* first;
             VM_FUSED_FIRST(false);
-            SVariableNode* in = DirectLocal(locals, s->directB, s->slotB);
-            if (!in || in->value.kind != VALUE_REAL) goto L_FUSED_PUSH;
-            int32_t index = Real_ToInt32(in->value.val);
-            SVariableNode* an = DirectLocal(locals, s->directC, s->slotC);
+            const SValue* in = DirectLocal(slots, locals, s->directB, s->slotB);
+            if (!in || in->kind != VALUE_REAL) goto L_FUSED_PUSH;
+            int32_t index = Real_ToInt32(in->val);
+            SValue* an = DirectLocal(slots, locals, s->directC, s->slotC);
             if (s->kind == FUSE_INDEX_ARITH) {
                 // d = x op a[i]
                 const SValue* element = LocalNumberElement(an, index);
                 if (!element || element->kind != VALUE_REAL) goto L_FUSED_PUSH;
-                SVariableNode* dest = DirectLocal(locals, s->directDest, s->dest);
-                if (!dest || !PlainNumber(dest->value.kind)) goto L_FUSED_PUSH;
+                SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);
+                if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;
                 SValue r = *first;
                 r.val = Arith(s->op, r.val, element->val);
-                dest->value = r;
+                *dest = r;
                 VM_NEXT(); // the entry advanced past the sequence
             }
             // a[i] = x
@@ -1452,10 +1604,11 @@ grow:
                     }
                     VM_NEXT();
                 }
-                if (!locals || (word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
+                if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
-                SVariableNode* node = LocalAt(locals, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK));
+                const SValue* node =
+                    LocalAt(slots, locals, layout, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK), false);
                 if (!node) goto general;
                 if (!(ref & VAR_NO_INDEX)) {
                     // local[index]: a number element of an array read in place.
@@ -1465,9 +1618,9 @@ grow:
                     std::memcpy(top, element, sizeof(SValue));
                     VM_NEXT();
                 }
-                if (!PlainNumber(node->value.kind)) goto general;
+                if (!PlainNumber(node->kind)) goto general;
                 top -= 16;
-                std::memcpy(top, &node->value, sizeof(SValue));
+                std::memcpy(top, node, sizeof(SValue));
                 VM_NEXT();
             }
             default: goto general;
@@ -1507,25 +1660,29 @@ grow:
                 if (__builtin_expect(ctx->stopped, 0)) goto done;
                 VM_NEXT();
             }
-            if ((word & VM_TYPES_MASK) == VM_TYPES_V_V && locals) {
+            if ((word & VM_TYPES_MASK) == VM_TYPES_V_V) {
                 uint32_t ref = VM_ReadWord(operand);
                 if ((word & 0xFFFFu) != ((uint32_t)INSTANCE_LOCAL & 0xFFFFu) ||
                     (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != VAR_INSTANCE_IMM)
                     goto general;
-                SVariableNode* node = LocalAt(locals, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK));
+                // A frame slot not set yet holds nothing: a store fills it.
+                SValue* node = LocalAt(slots, locals, layout, fusedIndex, current, (int32_t)(ref & VAR_SLOT_MASK),
+                                       (ref & VAR_NO_INDEX) != 0);
                 if (!node) goto general;
                 if (ref & VAR_NO_INDEX) {
                     uint32_t k = AsV(top)->kind;
-                    if (PlainNumber(k) && PlainNumber(node->value.kind)) {
-                        std::memcpy(&node->value, top, sizeof(SValue));
+                    uint32_t held = node->kind;
+                    bool plain = PlainNumber(held) || held == VM_LOCAL_UNSET;
+                    if (PlainNumber(k) && plain) {
+                        std::memcpy(node, top, sizeof(SValue));
                         top += 16;
                         VM_NEXT();
                     }
-                    if (k == VALUE_STRING && (PlainNumber(node->value.kind) || node->value.kind == VALUE_STRING)) {
+                    if (k == VALUE_STRING && (plain || held == VALUE_STRING)) {
                         // The stored copy would be a duplicate of a text
                         // nobody else holds: the variable takes it over.
-                        SValue_Free(&node->value);
-                        std::memcpy(&node->value, top, sizeof(SValue));
+                        if (held == VALUE_STRING) SValue_Free(node);
+                        std::memcpy(node, top, sizeof(SValue));
                         top += 16;
                         VM_NEXT();
                     }
@@ -1629,6 +1786,12 @@ grow:
                 *AsV(top) = SValue_Real(d);
                 VM_NEXT();
             }
+            if ((word & VM_TYPES_MASK) == VM_TYPES_I_V) { // i to v (a whole-number argument)
+                double d = (double)RdI(top);
+                top -= 8;
+                *AsV(top) = SValue_Real(d);
+                VM_NEXT();
+            }
             if ((word & VM_TYPES_MASK) == VM_TYPES_V_I && AsV(top)->kind == VALUE_REAL) { // v to i
                 int32_t i = Real_ToInt32(AsV(top)->val);
                 top += 8;
@@ -1689,6 +1852,8 @@ L_CALL:
                 code = ctx->code;
                 length = ctx->codeLength;
                 locals = nullptr;
+                slots = ctx->localSlots;
+                layout = ctx->layout;
                 VM_USE_TABLE(entered);
                 VM_NEXT();
             }
@@ -1697,12 +1862,70 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_F_ARITH_STORE:
+    if constexpr (!kDebug) {
+        // Two reals into a local that holds a number or nothing yet: what
+        // the operation and the store leave.
+        const SValue* r = AsV(top);
+        const SValue* l = AsV(top + 16);
+        SValue* d = &slots[(entry >> 16) & 0xFFu];
+        if (r->kind == VALUE_REAL && l->kind == VALUE_REAL && (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {
+            *d = SValue_Real(Arith(entry >> 24, l->val, r->val));
+            top += 32;
+            VM_NEXT();
+        }
+        pc = current + 4;
+        goto L_ADD;
+    }
+    goto L_ADD;
+L_F_PUSH_WHOLE:
+    if constexpr (!kDebug) {
+        // The real the two instructions leave.
+        top -= 16;
+        *AsV(top) = SValue_Real((double)(int16_t)(entry >> 16));
+        VM_NEXT();
+    }
+    goto L_PUSH;
+L_F_PUSH_LOCAL:
+    if constexpr (!kDebug) {
+        // A whole local in a frame slot holding a number: its copy.
+        const SValue* v = &slots[entry >> 16];
+        if (PlainNumber(v->kind)) {
+            top -= 16;
+            std::memcpy(top, v, sizeof(SValue));
+            VM_NEXT();
+        }
+    }
+    goto L_PUSH;
+L_F_POP_LOCAL:
+    if constexpr (!kDebug) {
+        // A number into a whole local in a frame slot that holds a number
+        // or nothing yet.
+        SValue* v = &slots[entry >> 16];
+        if (PlainNumber(AsV(top)->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
+            std::memcpy(v, top, sizeof(SValue));
+            top += 16;
+            VM_NEXT();
+        }
+    }
+    goto L_POP;
+L_F_PUSH_ARGUMENT:
+    if constexpr (!kDebug) {
+        // "push.v argumentN" of a number: the copy its getter makes.
+        const SValue* a = &g_Arguments[entry >> 16];
+        if (PlainNumber(a->kind)) {
+            top -= 16;
+            std::memcpy(top, a, sizeof(SValue));
+            VM_NEXT();
+        }
+    }
+    goto L_PUSH;
 L_F_RETURN_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN; ret.v" in a script: what the two do when the
         // slot holds a number and nothing else is left above the frame.
         const SValue* a = &g_Arguments[entry >> 16];
-        if (ctx->depth > 0 && PlainNumber(a->kind) && top >= ctx->framePointer) {
+        if (ctx->depth > 0 && PlainNumber(a->kind) && top >= (uint8_t*)slots) {
             MoveValue(&returned, a);
             goto return_value;
         }
@@ -1712,7 +1935,7 @@ L_RET:
     if constexpr (!kDebug) {
         // A script returning a variable with nothing else left above its
         // frame (what Op_Ret does, without releasing leftovers).
-        if (ctx->depth > 0 && VM_Type1(word) == VT_VAR && top + sizeof(SValue) >= ctx->framePointer) {
+        if (ctx->depth > 0 && VM_Type1(word) == VT_VAR && top + sizeof(SValue) >= (uint8_t*)slots) {
             MoveValue(&returned, top);
             goto return_value;
         }
@@ -1735,16 +1958,29 @@ return_value:
         code = ctx->code;
         length = ctx->codeLength;
         locals = ctx->locals;
+        slots = ctx->localSlots;
+        layout = ctx->layout;
         VM_USE_TABLE(back);
         VM_NEXT();
     }
     goto resume;
 
 general:
-    // Everything else, with the context up to date.
+    // Everything else, with the context up to date. Only calls (built-in
+    // functions), stores into built-in variables (their setters) and break
+    // words (the debugger waits) may write the argument slots: after any
+    // other instruction the bound the loop had still holds.
     SyncContext(ctx, pc, current, word);
-    g_ArgumentBound = VM_ARGUMENT_SLOTS;
-    top = VM_Dispatch(word, top, operand, ctx);
+    {
+        int32_t bound = g_ArgumentBound;
+        g_ArgumentBound = VM_ARGUMENT_SLOTS;
+        uint32_t op = VM_Op(word);
+        bool mayWrite = op == OP_CALL || VM_TopOf(word) == 0xFF ||
+                        (op == OP_POP && (!(word & VM_FLAG_OPERAND) ||
+                                          (int32_t)(VM_ReadWord(operand) & VAR_SLOT_MASK) < BUILTIN_SLOT_LIMIT));
+        top = VM_Dispatch(word, top, operand, ctx);
+        if (!mayWrite) g_ArgumentBound = bound;
+    }
 resume:
     {
         g_VMContext = ctx;
@@ -1753,6 +1989,8 @@ resume:
         code = ctx->code;
         length = ctx->codeLength;
         locals = ctx->locals;
+        slots = ctx->localSlots;
+        layout = ctx->layout;
         limit = ctx->stackBase + VM_STACK_MARGIN;
         if constexpr (!kDebug) {
             VM_LOAD_TABLES();
@@ -1774,6 +2012,8 @@ resume_script:
         code = ctx->code;
         length = ctx->codeLength;
         locals = ctx->locals;
+        slots = ctx->localSlots;
+        layout = ctx->layout;
         VM_LOAD_TABLES();
         VM_NEXT();
     }
@@ -1816,7 +2056,7 @@ __attribute__((noinline, cold)) void TakeEndItems(SVMContext* ctx, SValue* resul
 __attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* result)
 {
     int32_t savedArgc = g_ArgumentCount;
-    uint8_t* top = ctx->framePointer;
+    uint8_t* top = ctx->initialTop;
     int32_t endLayout = -1; // offset whose layout describes the stack at the end
 
     for (;;) {
@@ -1887,19 +2127,36 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     ctx.sourceText = sourceText;
     ctx.codeName = codeName;
     ctx.framePointer = ctx.stackBase + ctx.stackSize - RESULT_BOUND;
-    ctx.initialTop = ctx.framePointer;
+    // The code's locals: frame slots below the initial top, none set (a
+    // watch sees the paused code's locals in them).
+    const SVMFrameLayout* layout = FrameLayoutOf(byteCode);
+    ctx.layout = layout;
+    ctx.localSlots = (SValue*)ctx.framePointer - layout->count;
+    ClearSlots(ctx.localSlots, layout->count);
+    if (locals) {
+        for (int32_t i = 0; i < layout->count; i++) {
+            if (const SVariableNode* node = locals->Find(layout->slots[i])) {
+                ctx.localSlots[i] = SValue_Real(0.0);
+                SValue_Assign(&ctx.localSlots[i], &node->value);
+            }
+        }
+    }
+    ctx.initialTop = (uint8_t*)ctx.localSlots;
     ctx.exitOffset = -1;
     SVMContext* outer = g_VMContext;
     g_VMContext = &ctx;
     // A watch runs on the paused code's locals; any other run takes a list
     // from the pool only when its code first needs one.
     ctx.locals = locals;
-    // Whoever ran before may have written any argument slot.
-    g_ArgumentBound = VM_ARGUMENT_SLOTS;
+    // Whoever ran before may have written any argument slot: the bound
+    // is what the slots hold now (an event's code usually finds them all
+    // real 0, and its script calls then save and restore none).
+    g_ArgumentBound = ArgumentsInUse();
 
     ExecLoop(&ctx, result);
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
 
+    ReleaseSlots(ctx.localSlots, ctx.layout->count);
     if (ctx.locals && ctx.locals != locals) ReleaseLocalsFast();
     if (ctx.withFrames) MemoryManager_Free(ctx.withFrames);
     FreeStackBlock(ctx.stackBase, ctx.stackSize);

@@ -13,6 +13,7 @@ class VMBuffer;
 class CVariableList;
 struct SVMFusedTable;
 class CCode;
+struct SVMCallFrame;
 
 // One with-block in progress. The state lives beside the value stack (not
 // on it) so that leaving a script or an error stop can always find and
@@ -25,9 +26,31 @@ struct SVMWithFrame {
     int32_t arrayNext;      // entries of `array` not yet visited
 };
 
+// The local variables of one code that its runs keep in slots of their
+// frame: the user-variable slots named as locals by the code's
+// instructions, in the order first met (at most VM_FRAME_SLOTS). A local the
+// layout does not hold lives in the run's locals list instead.
+constexpr int32_t VM_FRAME_SLOTS = 24;
+struct SVMFrameLayout {
+    const uint8_t* code;       // the bytes it was found in
+    int32_t length;
+    int32_t count;
+    int32_t slots[VM_FRAME_SLOTS];
+};
+
+// The kind word of a frame slot whose local was not set yet in this call:
+// reads of it act as reads of a variable the locals list does not have. It
+// never leaves the frame.
+constexpr uint32_t VM_LOCAL_UNSET = 0x00FFFFFEu;
+
 struct SVMContext {
     uint8_t* stackBase;        // start of the value-stack block
-    CVariableList* locals;     // the running script's local variables
+    CVariableList* locals;     // the running script's locals outside its frame slots (null until needed)
+    // The running code's frame slots (`layout->count` values, the first at
+    // the lowest address) and its layout; the script's own stack items
+    // start below them.
+    SValue* localSlots;
+    const SVMFrameLayout* layout;
     CInstance* self;
     CInstance* other;
     const uint8_t* code;       // the running code's bytes
@@ -72,6 +95,10 @@ struct SVMCallFrame {
     const char* sourceText;
     const char* codeName;
     CVariableList* locals;
+    // The caller's frame slots (as a distance from the stack's end) and
+    // their layout.
+    intptr_t slotsDistance;
+    const SVMFrameLayout* layout;
     // The caller's decoded table when the plain loop made the call (else
     // null): the return takes it back without looking it up while the
     // code generation is still tableGeneration.
@@ -125,6 +152,11 @@ bool VM_ExecPlainCode(CInstance* self, CInstance* other, const CCode* code);
 // Runs a debugger's watch expression under the code name "watch": as
 // VM_ExecCode, with the given local variables (null: a fresh list).
 void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, CVariableList* locals, SValue* result);
+
+// The local variables of the running level of `ctx` (frame null) or of
+// the caller that `frame` keeps, as one list (`out` is cleared first):
+// those outside the frame slots, then the frame slots set so far.
+void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariableList* out);
 
 CVariableList* VM_AcquireLocals();
 void VM_ReleaseLocals();

@@ -18,6 +18,8 @@ VMBuffer::~VMBuffer()
 {
     VM_FreeFusedTable(m_pFused);
     m_pFused = nullptr;
+    VM_FreeFrameLayout(m_pFrame);
+    m_pFrame = nullptr;
     if (m_Owned && m_pBuffer) MemoryManager_Free(m_pBuffer);
     m_pBuffer = nullptr;
 }

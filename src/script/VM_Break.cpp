@@ -81,6 +81,15 @@ void VM_DisarmBreakpoints()
         if (g_Breakpoints[i].address) std::memcpy(g_Breakpoints[i].address, &g_Breakpoints[i].savedWord, 4);
 }
 
+uint32_t VM_CoveredWord(const uint8_t* address)
+{
+    uint32_t word = VM_ReadWord(address);
+    if (word != VM_WORD_BREAKPOINT) return word;
+    for (const auto& b : g_Breakpoints)
+        if (b.address == address) return b.savedWord;
+    return word;
+}
+
 bool VM_DebugHooks(SVMContext* ctx)
 {
     if (++g_VMInstructionCounter > POLL_INSTRUCTIONS) {

@@ -41,6 +41,9 @@ void VM_RemoveBreakpoint(uint8_t* address);
 void VM_ClearBreakpoints();
 void VM_ArmBreakpoints();
 void VM_DisarmBreakpoints();
+// The instruction word at `address` as the code has it without breakpoints:
+// the word a breakpoint armed there covers, else the word itself.
+uint32_t VM_CoveredWord(const uint8_t* address);
 
 // The per-instruction checks of the dispatch loop while the link has a
 // server, for the word just fetched at ctx->currentInstruction: the

@@ -316,10 +316,12 @@ void Code_Error_Runtime(const char* message, bool fatal)
     if (g_ErrorAbort) return;
     Code_Error_Notify(report.Text(), fatal);
     if (g_ErrorDialogSwitch) {
-        if (ctx && ctx->locals && ctx->locals->Count() > 0) {
+        CVariableList locals;
+        VM_CollectLocals(ctx, nullptr, &locals);
+        if (locals.Count() > 0) {
             g_OutputConsole->Output("%s", Line('-').c_str());
             g_OutputConsole->Output("Local Variables : \n");
-            ctx->locals->Print(g_OutputConsole);
+            locals.Print(g_OutputConsole);
         }
         CVariableList* selfVars = ctx && ctx->self && g_ScriptHost.variableList ? g_ScriptHost.variableList(ctx->self) : nullptr;
         if (selfVars && selfVars->Count() > 0) {

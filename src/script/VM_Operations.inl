@@ -576,6 +576,59 @@ inline CVariableList* RunLocals(SVMContext* ctx)
     return ctx->locals;
 }
 
+// The frame slot of local `slot` in the running code, null when its
+// layout does not hold it (the locals list does then).
+inline SValue* FrameSlot(const SVMContext* ctx, int32_t slot)
+{
+    int32_t i = FrameIndex(ctx->layout, slot);
+    return i >= 0 ? &ctx->localSlots[i] : nullptr;
+}
+
+// Reads local slot[index] as the locals list would: a local this call has
+// not set reads as one the list does not have.
+bool LocalGet(SVMContext* ctx, int32_t slot, int32_t index, SValue* out)
+{
+    SValue* v = FrameSlot(ctx, slot);
+    if (!v) return RunLocals(ctx)->Get(slot, index, out);
+    g_VariableIndexError = false;
+    g_VariableNoInstance = false;
+    if (v->kind != VM_LOCAL_UNSET) return SValue_GetIndexed(out, v, index);
+    if (g_VariableUnsetIsError) {
+        SValue_SetReal(out, VARIABLE_UNSET_MARKER);
+        return false;
+    }
+    SValue_SetReal(out, 0.0);
+    return true;
+}
+
+// local slot[index] := value, as the locals list would (a local not set
+// yet starts as real 0).
+bool LocalSet(SVMContext* ctx, int32_t slot, int32_t index, const SValue* value)
+{
+    SValue* v = FrameSlot(ctx, slot);
+    if (!v) return RunLocals(ctx)->Set(slot, index, value);
+    g_VariableIndexError = false;
+    if (v->kind == VM_LOCAL_UNSET) *v = SValue_Real(0.0);
+    SValue_SetIndexed(v, value, index);
+    return !g_VariableIndexError;
+}
+
+// Whether this call has local `slot`.
+bool LocalContains(SVMContext* ctx, int32_t slot)
+{
+    SValue* v = FrameSlot(ctx, slot);
+    if (!v) return RunLocals(ctx)->Contains(slot);
+    return v->kind != VM_LOCAL_UNSET;
+}
+
+// The value of local `slot` when this call has it, else null.
+inline SValue* LocalValueOf(SVMContext* ctx, int32_t slot)
+{
+    if (SValue* v = FrameSlot(ctx, slot)) return v->kind != VM_LOCAL_UNSET ? v : nullptr;
+    SVariableNode* node = ctx->locals ? ctx->locals->Find(slot) : nullptr;
+    return node ? &node->value : nullptr;
+}
+
 struct SVarRef {
     int32_t slot;
     int32_t index;
@@ -614,7 +667,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
     bool ok;
     switch (r.instance) {
     case INSTANCE_LOCAL:
-        ok = RunLocals(ctx)->Get(r.slot, r.index, &v);
+        ok = LocalGet(ctx, r.slot, r.index, &v);
         break;
     case INSTANCE_SELF:
         ok = Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
@@ -630,7 +683,7 @@ uint8_t* Op_PushVar(uint32_t word, uint8_t* top, const uint8_t* operand, SVMCont
                                                : Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
         break;
     case INSTANCE_LOCAL_THEN_SELF:
-        ok = RunLocals(ctx)->Contains(r.slot) && ctx->locals->Get(r.slot, r.index, &v);
+        ok = LocalContains(ctx, r.slot) && LocalGet(ctx, r.slot, r.index, &v);
         if (!ok) ok = ctx->self && Variable_GetOnInstance(ctx->self, r.slot, r.index, &v);
         break;
     case INSTANCE_NOONE:
@@ -744,7 +797,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
     bool ok = true;
     switch (r.instance) {
     case INSTANCE_LOCAL:
-        ok = RunLocals(ctx)->Set(r.slot, r.index, &value);
+        ok = LocalSet(ctx, r.slot, r.index, &value);
         break;
     case INSTANCE_SELF:
         ok = Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
@@ -760,7 +813,7 @@ uint8_t* Op_Pop(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext*
                                                : Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
         break;
     case INSTANCE_LOCAL_THEN_SELF:
-        if (RunLocals(ctx)->Contains(r.slot)) ok = ctx->locals->Set(r.slot, r.index, &value);
+        if (LocalContains(ctx, r.slot)) ok = LocalSet(ctx, r.slot, r.index, &value);
         else if (ctx->self) ok = Variable_SetOnInstance(ctx->self, r.slot, r.index, &value);
         break;
     default:
@@ -833,8 +886,10 @@ uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
 inline void CountBranch()
 {
     if (((++g_BranchCounter) & 0xFFF) == 0) {
+        // The pump may run anything: the bound is what the slots hold after it.
         g_ArgumentBound = VM_ARGUMENT_SLOTS;
         Timing_PumpMessages();
+        g_ArgumentBound = ArgumentsInUse();
     }
 }
 
@@ -894,6 +949,8 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     f->sourceText = ctx->sourceText;
     f->codeName = ctx->codeName;
     f->locals = ctx->locals;
+    f->slotsDistance = StackEnd(ctx) - (uint8_t*)ctx->localSlots;
+    f->layout = ctx->layout;
 
     const VMBuffer* bytes = code->m_pByteCode;
     ctx->pc = 0;
@@ -910,11 +967,17 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     // starts when the code names a local).
     ctx->locals = nullptr;
     ctx->depth++;
+    // The callee's locals: numbered slots right below the frame, none set.
+    const SVMFrameLayout* layout = FrameLayoutOf(bytes);
+    SValue* slots = (SValue*)f - layout->count;
+    ClearSlots(slots, layout->count);
+    ctx->localSlots = slots;
+    ctx->layout = layout;
     // A profiler block per script call while the profiler records; the
     // frame remembers it, so the return closes exactly the blocks opened.
     f->profiled = g_ProfilerActive ? 1 : 0;
     if (f->profiled) g_Profiler.BeginBlock(1, code->m_CodeIndex);
-    return (uint8_t*)f;
+    return (uint8_t*)slots;
 }
 
 uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
@@ -1005,7 +1068,7 @@ uint8_t* Op_Ret(uint32_t word, uint8_t* top, SVMContext* ctx)
     SValue value;
     if (!ItemToValue(type, top, &value)) value = SValue_Real(0.0);
     int32_t size = VM_StackSize(type);
-    ReleaseItems(ctx, top + size, ctx->framePointer, ctx->currentInstruction, size > 0 ? 1 : 0);
+    ReleaseItems(ctx, top + size, (uint8_t*)ctx->localSlots, ctx->currentInstruction, size > 0 ? 1 : 0);
     return LeaveScript(ctx, &value);
 }
 
@@ -1160,7 +1223,6 @@ inline const SValue* ArgumentVariable(int32_t slot)
     return n >= 0 ? &g_Arguments[n] : nullptr;
 }
 
-inline SVariableNode* FindLocal(CVariableList* list, int32_t slot) { return list->Find(slot); }
 
 inline bool PlainNumber(uint32_t kind)
 {
@@ -1171,25 +1233,25 @@ inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand,
 {
     switch (VM_Op(word)) {
     case OP_PUSH:
-        if (VM_Type1(word) == VT_VAR && ctx->locals) {
+        if (VM_Type1(word) == VT_VAR) {
             uint32_t ref = VM_ReadWord(operand);
             if (IsLocalWhole(word, ref)) {
-                SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
-                if (node && PlainNumber(node->value.kind)) {
+                const SValue* value = LocalValueOf(ctx, (int32_t)(ref & VAR_SLOT_MASK));
+                if (value && PlainNumber(value->kind)) {
                     top -= 16;
-                    std::memcpy(top, &node->value, sizeof(SValue));
+                    std::memcpy(top, value, sizeof(SValue));
                     return top;
                 }
             }
         }
         return Op_Push(word, top, operand, ctx);
     case OP_POP:
-        if ((word & VM_TYPES_MASK) == VM_TYPES_V_V && ctx->locals) { // pop.v.v
+        if ((word & VM_TYPES_MASK) == VM_TYPES_V_V) { // pop.v.v
             uint32_t ref = VM_ReadWord(operand);
             if (IsLocalWhole(word, ref) && PlainNumber(AsV(top)->kind)) {
-                SVariableNode* node = FindLocal(ctx->locals, (int32_t)(ref & VAR_SLOT_MASK));
-                if (node && PlainNumber(node->value.kind)) {
-                    std::memcpy(&node->value, top, sizeof(SValue));
+                SValue* value = LocalValueOf(ctx, (int32_t)(ref & VAR_SLOT_MASK));
+                if (value && PlainNumber(value->kind)) {
+                    std::memcpy(value, top, sizeof(SValue));
                     return top + 16;
                 }
             }

@@ -82,10 +82,8 @@ int32_t VariableList_TablePoolSize() { return s_TableCount; }
 CVariableList::CVariableList()
 {
     m_Count = 0;
-    m_DirectOwner = 0;
     m_Buckets = nullptr;
     m_pSpilled = nullptr;
-    std::memset(m_Direct, 0, sizeof(m_Direct));
 }
 
 CVariableList::~CVariableList()
@@ -111,8 +109,6 @@ void CVariableList::Clear()
         m_pSpilled = nullptr;
     }
     m_Count = 0;
-    m_DirectOwner = 0;
-    std::memset(m_Direct, 0, sizeof(m_Direct));
 }
 
 SVariableNode* CVariableList::FindSpilled(int32_t slot) const

@@ -11,7 +11,7 @@
 // access allocates nothing once warmed up.
 //
 // A node keeps its address until the list is cleared or destroyed: the
-// interpreter holds node pointers (`m_Direct`, array owners) across calls.
+// interpreter holds node pointers (array owners) across calls.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,6 @@ struct SVariableSpill {
 
 constexpr int VARIABLE_INLINE_NODES = 8;
 constexpr int VARIABLE_LIST_BUCKETS = 64;
-constexpr int VARIABLE_DIRECT_SLOTS = 16;
 
 // What a read of a slot the list does not have gives while the
 // unset-variable option (options flag 0x400000) is on.
@@ -88,16 +87,10 @@ public:
 
     // The hot part first: the count, then the inline slots and their nodes.
     int32_t m_Count;
-    // The interpreter's shortcut to the nodes of a script call's locals: the
-    // node of the code's n-th local (numbered by the code's decoded form,
-    // `m_DirectOwner`), null when not looked up yet or missing. Nodes stay in
-    // a list until it is cleared, and clearing empties the shortcut.
-    uint32_t m_DirectOwner;
     int32_t m_InlineSlots[VARIABLE_INLINE_NODES]; // the first min(count, 8) are in use
     SVariableNode m_Inline[VARIABLE_INLINE_NODES];
     SVariableSpill** m_Buckets; // null until the list first spills
     SVariableSpill* m_pSpilled; // every spilled node, newest first
-    SVariableNode* m_Direct[VARIABLE_DIRECT_SLOTS];
 
 private:
     int32_t InlineCount() const { return m_Count < VARIABLE_INLINE_NODES ? m_Count : VARIABLE_INLINE_NODES; }

@@ -6,16 +6,23 @@
 #include "base/MemoryManager.h"
 #include "base/Stream.h"
 #include "script/Code_Constant.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
+#include "script/VM.h"
 #include "script/VMBuffer.h"
+#include "script/VM_Break.h"
+#include "script/VM_DebugHook.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +172,139 @@ TEST_F(CompileRunTest, ScriptsTakeArgumentsReturnValuesAndRecurse)
         {"r = early(1); return r;", "real 0"},
     };
     RunTable(cases, std::size(cases), AsInstance(self));
+}
+
+// The locals of the running call and of its caller, as the debugger and
+// the error report see them: "name=value;" per local, running call first,
+// then " | " and the caller's. Filled by the built-in show_locals().
+std::string s_SeenLocals;
+
+std::string LocalsText(const CVariableList& list)
+{
+    std::vector<std::string> items;
+    list.ForEachNewestFirst([&](const SVariableNode* n) {
+        items.push_back(std::string(Code_Variable_Name(n->slot)) + "=" + ValueText(&n->value) + ";");
+    });
+    std::sort(items.begin(), items.end());
+    std::string out;
+    for (const std::string& i : items) out += i;
+    return out;
+}
+
+void ShowLocals(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+{
+    CVariableList list;
+    VM_CollectLocals(g_VMContext, nullptr, &list);
+    s_SeenLocals = LocalsText(list);
+    if (g_VMContext && g_VMContext->depth > 0) {
+        VM_CollectLocals(g_VMContext, reinterpret_cast<const SVMCallFrame*>(g_VMContext->framePointer), &list);
+        s_SeenLocals += " | " + LocalsText(list);
+    }
+}
+
+// A local lives for the whole call of its script and each call has its own,
+// whatever the script does with it: in the plain interpreter loop, in the
+// loop with the debugger hooks and in the tree executor alike.
+TEST_F(CompileRunTest, LocalsBelongToOneCallOfTheirScript)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    AddInstance(100002, 1);
+    AddInstance(100003, 1);
+    // More locals than a call's frame holds: the rest live in its list.
+    std::string many = "var t", sum = "t = 0;";
+    for (int i = 0; i < 30; i++) {
+        many += ", v" + std::to_string(i);
+        sum += " v" + std::to_string(i) + " = arg(0) + " + std::to_string(i) + ";";
+    }
+    sum += " if (arg(0) > 0) t = many$(arg(0) - 1);";
+    for (int i = 0; i < 30; i++) sum += " t += v" + std::to_string(i) + ";";
+    Code_Function_Register("show_locals", ShowLocals, 0, 0);
+    const SVMDebugHook savedHook = g_VMDebugHook;
+    g_VMDebugHook = {[] { return true; }, [] {}, [] {}};
+    struct Mode {
+        const char* name;
+        bool byteCode;
+        bool hooks;
+    };
+    static const Mode modes[] = {{"plain", true, false}, {"hooks", true, true}, {"tree", false, false}};
+    for (const Mode& m : modes) {
+        g_UseByteCode = m.byteCode;
+        const std::string suffix = std::string("_") + m.name;
+        auto named = [&](std::string text) {
+            for (size_t at; (at = text.find('$')) != std::string::npos;) text.replace(at, 1, suffix);
+            return text;
+        };
+        auto add = [&](const char* name, const std::string& text) {
+            AddTextScript(named(name).c_str(), named(text).c_str());
+        };
+        add("keep$", "var a; a = arg(0); if (a > 0) keep$(a - 1); return a;");
+        add("unset$", "var a; return a;");
+        add("text$", "var s; s = \"a\"; s += arg(0); s += s; return s;");
+        add("elements$", "var a; a[0] = arg(0); a[1] = a[0] * 2; a[0] = \"x\"; return a[1];");
+        add("array$", "var a; a[0] = arg(0); a[1] = 7; return a;");
+        add("with$", "var n; n = 0; with (100002) n += 1; with (100003) { n += 10; x = n; } return n;");
+        add("shadow$", "var x; x = 9; return x;");
+        // Each level keeps an array and a text in its locals while deeper
+        // calls grow the stack under them.
+        add("deep$", "var a, s, w; a[0] = arg(0); w = arg(0) * \"z\"; if (arg(0) > 0) s = deep$(arg(0) - 1); "
+                     "else s = 0; a[0] += 0; if (a[0] * \"z\" != w) return -1000000; return a[0] + s;");
+        add("many$", many + "; " + sum + " return t;");
+        add("show2$", "var r; r = arg(0); show_locals(); return r;");
+        add("show$", "var p, q; p = arg(0); show_locals(); q = 2; return show2$(p + q);");
+        static const Case cases[] = {
+            {"return keep$(3);", "real 3"},
+            {"return unset$();", "real 0"},
+            {"return text$(\"b\");", "string abab"},
+            {"return elements$(4);", "real 8"},
+            {"b = array$(5); c = array$(6); b[1] += 1; return b[0] * 100 + b[1] * 10 + c[1];", "real 587"},
+            {"n = 5; r = with$(); return r * 100 + (100003).x * 10 + n;", "real 1215"},
+            {"x = 5; y = shadow$(); return x * 10 + y;", "real 59"},
+            {"return deep$(300);", "real 45150"},
+            {"return many$(2);", "real 1395"},
+        };
+        if (m.hooks) {
+            g_VMDebugActive = true;
+            g_StepState.mode = -1;
+            g_VMDebugLastPoll = INT64_MAX / 2;
+        }
+        for (const Case& c : cases)
+            EXPECT_EQ(CompileRun(named(c.text), AsInstance(self)), c.expected) << m.name << ": " << c.text;
+        if (m.byteCode) {
+            // Whatever the locals held is released when their call ends: a
+            // second run of the same code leaves no more blocks than the first.
+            CCode code(named("b = array$(5); t = text$(\"b\"); d = deep$(40); e = elements$(3); return many$(1);")
+                           .c_str(),
+                       false);
+            ASSERT_TRUE(code.Compile("release check"));
+            auto runOnce = [&] {
+                SValue result = SValue_Real(0);
+                Code_Exec_Run(AsInstance(self), AsInstance(self), &code, &result);
+                SValue_Free(&result);
+            };
+            runOnce();
+            int32_t blocks = g_MemLiveBlocks.load();
+            runOnce();
+            EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << m.name;
+        }
+        if (m.byteCode) {
+            // What the debugger and an error report see: the locals set so
+            // far, the running call's and its caller's.
+            s_SeenLocals.clear();
+            EXPECT_EQ(CompileRun(named("return show$(1);"), AsInstance(self)), "real 3") << m.name;
+            EXPECT_EQ(s_SeenLocals, "r=real 3; | p=real 1;q=real 2;") << m.name;
+        }
+        g_VMDebugActive = false;
+    }
+    // With the unset-variable option, a local read before this call set it
+    // is the error a missing variable gives.
+    g_UseByteCode = true;
+    g_VariableUnsetIsError = true;
+    AddTextScript("unset_on", "var a; if (arg(0)) a = 1; return a;");
+    EXPECT_EQ(CompileRun("return unset_on(1) + unset_on(1);", AsInstance(self)), "real 2");
+    std::string failed = CompileRun("return unset_on(0);", AsInstance(self));
+    EXPECT_EQ(failed.rfind("error Push :: Execution Error - Variable Get -7.a(", 0), 0u) << failed;
+    g_VariableUnsetIsError = false;
+    g_VMDebugHook = savedHook;
 }
 
 TEST_F(CompileRunTest, ExpressionsFoldToConstantsOrRunAsCode)

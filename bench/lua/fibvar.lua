@@ -1,0 +1,2 @@
+local function fib(n0) local n; n = n0; if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+return function() return fib(27) end
