@@ -499,7 +499,8 @@ void Display_ShowWindowIfPending()
 
 bool GR_ResetDevice()
 {
-    Surface_FreeAll();
+    // The OpenGL context keeps every texture across a change of size or
+    // mode: surfaces and what was drawn into them stay as they are.
     if (!Display_Reset()) return false;
     GR_D3D_Clear(0, 1.0f, 0, 7);
     GR_RestoreStates();
@@ -604,8 +605,13 @@ void Display_ApplyPendingWindowSize()
 {
     SDL_Window* window = DeviceWindow();
     if (g_Fullscreen || g_PendingWidth == -1 || g_PendingHeight == -1 || window == nullptr) return;
-    // SDL sizes are client sizes; the position stays.
-    SDL_SetWindowSize(window, g_PendingWidth, g_PendingHeight);
+    // SDL sizes are client sizes; the position stays. A window that has the
+    // size already (the player's own resize) is not asked again: the request
+    // would reach the window manager after a newer size from the player and
+    // undo it.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != g_PendingWidth || h != g_PendingHeight) SDL_SetWindowSize(window, g_PendingWidth, g_PendingHeight);
     GR_SetScreenSize(g_PendingWidth, g_PendingHeight);
 }
 
