@@ -221,7 +221,7 @@ bool Display_InitD3D(void* windowArg, int width, int height, uint32_t flags)
     g_PendingMultiSample = 0;
     g_PendingSwapEffect = D3DSWAPEFFECT_COPY;
     g_Fullscreen = (flags & 0x1) ? 1 : 0;
-    if (g_Fullscreen && window != nullptr) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (g_Fullscreen) Window_ApplyFullscreen(window, true);
 
     g_DebugConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
                            (behaviour & 0x20) ? "Software vertex processing" : "Hardware vertex processing");
@@ -531,7 +531,7 @@ bool Display_Reset()
     if (pending) width = g_PendingWidth, height = g_PendingHeight;
     SDL_Window* window = DeviceWindow();
     if (g_Fullscreen) {
-        if (window) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        Window_ApplyFullscreen(window, true);
         g_PresentParams.Windowed = 0;
         if (g_AdapterCount > 0) {
             width = g_Adapters[0].currentWidth;
@@ -539,7 +539,7 @@ bool Display_Reset()
         }
         g_BackBufferWidth = width, g_BackBufferHeight = height;
     } else {
-        if (window) SDL_SetWindowFullscreen(window, 0);
+        Window_ApplyFullscreen(window, false);
         g_PresentParams.Windowed = 1;
         if (!pending) {
             width = g_WindowedWidth, height = g_WindowedHeight;

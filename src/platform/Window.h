@@ -97,5 +97,12 @@ void Window_SetCursorShown(bool shown);
 // frees, null when the count is 0 or less.
 int Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** block);
 
+// Shows the window over its whole display or brings it back to its windowed
+// place: through the window manager where there is one, by placing itself
+// where there is none.
+void Window_ApplyFullscreen(SDL_Window* window, bool on);
+// Whether the window is shown full screen now (either way).
+bool Window_IsFullscreenShown(SDL_Window* window);
+
 // The mouse cursor's position on the desktop.
 void Window_GetCursorScreenPos(int32_t* x, int32_t* y);

@@ -569,13 +569,16 @@ bool ShowsTheSurface(const Shot& s, int x, int y, int w, int h)
 // second Alt+Enter brings the window back; sizing the window twice keeps it
 // going too. Through all of it the surface drawn once at the start keeps
 // its pixels.
-TEST(SourceGameOnScreen, AltEnterAndResizesKeepTheSurfacesAndFillTheScreen)
+void AltEnterAndResizes(bool withWindowManager)
 {
     VirtualScreen screen;
     ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
     Display* d = screen.display();
-    WindowManager wm(screen);
-    ASSERT_TRUE(wm.Running()) << "no window manager (openbox, from scripts/install-deps)";
+    std::unique_ptr<WindowManager> wm;
+    if (withWindowManager) {
+        wm = std::make_unique<WindowManager>(screen);
+        ASSERT_TRUE(wm->Running()) << "no window manager (openbox, from scripts/install-deps)";
+    }
 
     e2e::GameBuilder b;
     SurfaceGame(b);
@@ -627,5 +630,10 @@ TEST(SourceGameOnScreen, AltEnterAndResizesKeepTheSurfacesAndFillTheScreen)
     XFlush(d);
     EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
 }
+
+TEST(SourceGameOnScreen, AltEnterAndResizesKeepTheSurfacesAndFillTheScreen) { AltEnterAndResizes(true); }
+
+// Without a window manager the game places and sizes its window itself.
+TEST(SourceGameOnScreen, AltEnterAndResizesWithoutAWindowManager) { AltEnterAndResizes(false); }
 
 } // namespace
