@@ -56,7 +56,14 @@ extern int32_t g_Win32MouseY;
 // device sets it, the window keeps it across a full-screen switch.
 extern int32_t g_BackBufferWidth, g_BackBufferHeight;
 
-// Creation and lifetime.
+// Starts SDL's video: the driver SDL_VIDEODRIVER names, else the display
+// DISPLAY or WAYLAND_DISPLAY names, else (no display named) offscreen. A
+// display or driver that cannot be opened is reported on standard error
+// with its name; the answer is then false.
+bool Window_StartVideo();
+
+// Creation and lifetime. Creation starts the video itself; without it the
+// window stays null.
 void Window_Create(int width, int height, const SWindowSettings& settings);
 void Window_Destroy();
 void Window_BringToFront();
