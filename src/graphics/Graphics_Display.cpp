@@ -112,13 +112,19 @@ bool FindMode(int width, int height, int frequency, int bits, SDL_DisplayMode* o
     return false;
 }
 
+// A mode the display lists. The runner does not change the desktop's mode:
+// a change answers success only when the mode asked for (the parts above 0)
+// is the one the desktop has, so that nothing needs changing; any other mode
+// answers failure, as nothing a player could see would follow from it.
 bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 {
     SDL_DisplayMode dm;
     if (!FindMode(width, height, frequency, bits, &dm)) return false;
     if (!apply) return true;
-    SDL_Window* w = g_MainWindow != nullptr ? g_MainWindow : DeviceWindow();
-    return w != nullptr && SDL_SetWindowDisplayMode(w, &dm) == 0;
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) != 0) return false;
+    return (width <= 0 || width == desk.w) && (height <= 0 || height == desk.h) &&
+           (frequency <= 0 || frequency == desk.refresh_rate) && (bits <= 0 || bits == EngineBits(desk.format));
 }
 
 } // namespace
@@ -466,9 +472,10 @@ bool Display_EndScene()
     Overlay_EndFrame();
     g_SceneDepth = 0;
     GraphicsFlush();
-    // Render targets left pushed by scripts are taken down with the texture
-    // module's stack; without it nothing is ever pushed.
-    TexturesM_PopAllRenderTargets();
+    // One level left pushed by a script is taken down; a deeper stack is
+    // dropped and its targets stay as they are.
+    if (g_RenderTargetDepth == 1) TexturesM_PopRenderTarget();
+    else if (g_RenderTargetDepth > 1) TexturesM_DiscardRenderTargets();
     GraphicsFlush();
     GR_D3D_EndFrame();
     g_Device->EndScene();

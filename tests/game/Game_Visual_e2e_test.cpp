@@ -633,6 +633,46 @@ void AltEnterAndResizes(bool withWindowManager)
 
 TEST(SourceGameOnScreen, AltEnterAndResizesKeepTheSurfacesAndFillTheScreen) { AltEnterAndResizes(true); }
 
+// The display's mode stays the desktop's: a change to another mode answers
+// failure and leaves the window as it was; the mode the desktop has answers
+// success. The virtual screen is 1280 x 800.
+TEST(SourceGameOnScreen, ADisplayModeChangeAnswersFailureUnlessNothingChanges)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    e2e::GameBuilder b;
+    b.game.general->width = 200;
+    b.game.general->height = 150;
+    const int a = b.Object("obj_fwl_modes");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+        n += 1;
+        if (n == 2) {
+            show_debug_message("size " + string(display_set_size(640, 480)));
+            show_debug_message("all " + string(display_set_all(1024, 768, -1, -1)));
+            show_debug_message("depth " + string(display_set_colordepth(16)));
+            show_debug_message("same " + string(display_set_all(1280, 800, -1, 32)));
+            show_debug_message("test " + string(display_test_all(1280, 800, -1, -1)));
+        }
+        if (n == 30) {
+            show_debug_message(string(display_get_width()) + "x" + string(display_get_height()) + " window "
+                               + string(window_get_width()) + "x" + string(window_get_height()));
+            game_end();
+        }
+    )");
+    b.On(a, e2e::EV_CREATE, 0, "n = 0;");
+    const int room = b.Room("room_fwl_modes", std::nullopt);
+    b.game.rooms[(size_t)room].width = 200;
+    b.game.rooms[(size_t)room].height = 150;
+    b.game.rooms[(size_t)room].speed = 60;
+    b.Place(room, a);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Display modes", &run));
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << run.Log();
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+    EXPECT_EQ(run.Output(), std::string(kReady) + "size 0\nall 0\ndepth 0\nsame 1\ntest 1\n1280x800 window 200x150\n")
+        << run.Log();
+}
+
 // Without a window manager the game places and sizes its window itself.
 TEST(SourceGameOnScreen, AltEnterAndResizesWithoutAWindowManager) { AltEnterAndResizes(false); }
 
