@@ -7,6 +7,9 @@
 # splash use its types).
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(fw_platform PUBLIC PkgConfig::SDL2)
+# The window asks the X server whether a window manager runs (full screen).
+find_package(X11 REQUIRED)
+target_link_libraries(fw_platform PRIVATE X11::X11)
 target_link_libraries(fw_gfxdevice PUBLIC PkgConfig::SDL2)
 
 # json-c: the data-file writer reads its game descriptions with it.

@@ -325,6 +325,12 @@ void Main_Start()
     if (Main_IsEnding() || g_DataFile.failed) return;
     g_DebugConsole->Output("Create Window\n");
     Main_CreateWindow();
+    if (g_MainWindow == nullptr) {
+        // No window (the display could not be opened, said on standard
+        // error): the game cannot be shown or played.
+        Main_EndProcess(1);
+        return;
+    }
     g_DebugConsole->Output("Init Graphics\n");
     if (!Main_InitGraphics()) {
         Main_EndProcess(1);

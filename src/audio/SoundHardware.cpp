@@ -86,6 +86,18 @@ void SoundHardware::Init()
     char empty[1] = {0};
     char* argv[1] = {empty};
     alutInit(&argc, argv);
+    if (alcGetCurrentContext() == nullptr) {
+        // No sound device (no sound card, or none the sound library can
+        // reach): said once, and the game runs as with -noaudio instead of
+        // reporting the missing device at every call.
+        const ALenum alut = alutGetError();
+        alGetError();
+        g_DebugConsole->Output("The sound device could not be opened (%s): the game runs without sound\n",
+                               alutGetErrorString(alut));
+        s_Initialised = false;
+        g_NoAudio = true;
+        return;
+    }
     SoundHW_CheckALErrors();
 }
 

@@ -112,13 +112,19 @@ bool FindMode(int width, int height, int frequency, int bits, SDL_DisplayMode* o
     return false;
 }
 
+// A mode the display lists. The runner does not change the desktop's mode:
+// a change answers success only when the mode asked for (the parts above 0)
+// is the one the desktop has, so that nothing needs changing; any other mode
+// answers failure, as nothing a player could see would follow from it.
 bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 {
     SDL_DisplayMode dm;
     if (!FindMode(width, height, frequency, bits, &dm)) return false;
     if (!apply) return true;
-    SDL_Window* w = g_MainWindow != nullptr ? g_MainWindow : DeviceWindow();
-    return w != nullptr && SDL_SetWindowDisplayMode(w, &dm) == 0;
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) != 0) return false;
+    return (width <= 0 || width == desk.w) && (height <= 0 || height == desk.h) &&
+           (frequency <= 0 || frequency == desk.refresh_rate) && (bits <= 0 || bits == EngineBits(desk.format));
 }
 
 } // namespace
@@ -221,7 +227,7 @@ bool Display_InitD3D(void* windowArg, int width, int height, uint32_t flags)
     g_PendingMultiSample = 0;
     g_PendingSwapEffect = D3DSWAPEFFECT_COPY;
     g_Fullscreen = (flags & 0x1) ? 1 : 0;
-    if (g_Fullscreen && window != nullptr) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (g_Fullscreen) Window_ApplyFullscreen(window, true);
 
     g_DebugConsole->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
                            (behaviour & 0x20) ? "Software vertex processing" : "Hardware vertex processing");
@@ -466,9 +472,10 @@ bool Display_EndScene()
     Overlay_EndFrame();
     g_SceneDepth = 0;
     GraphicsFlush();
-    // Render targets left pushed by scripts are taken down with the texture
-    // module's stack; without it nothing is ever pushed.
-    TexturesM_PopAllRenderTargets();
+    // One level left pushed by a script is taken down; a deeper stack is
+    // dropped and its targets stay as they are.
+    if (g_RenderTargetDepth == 1) TexturesM_PopRenderTarget();
+    else if (g_RenderTargetDepth > 1) TexturesM_DiscardRenderTargets();
     GraphicsFlush();
     GR_D3D_EndFrame();
     g_Device->EndScene();
@@ -499,7 +506,8 @@ void Display_ShowWindowIfPending()
 
 bool GR_ResetDevice()
 {
-    Surface_FreeAll();
+    // The OpenGL context keeps every texture across a change of size or
+    // mode: surfaces and what was drawn into them stay as they are.
     if (!Display_Reset()) return false;
     GR_D3D_Clear(0, 1.0f, 0, 7);
     GR_RestoreStates();
@@ -530,7 +538,7 @@ bool Display_Reset()
     if (pending) width = g_PendingWidth, height = g_PendingHeight;
     SDL_Window* window = DeviceWindow();
     if (g_Fullscreen) {
-        if (window) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        Window_ApplyFullscreen(window, true);
         g_PresentParams.Windowed = 0;
         if (g_AdapterCount > 0) {
             width = g_Adapters[0].currentWidth;
@@ -538,7 +546,7 @@ bool Display_Reset()
         }
         g_BackBufferWidth = width, g_BackBufferHeight = height;
     } else {
-        if (window) SDL_SetWindowFullscreen(window, 0);
+        Window_ApplyFullscreen(window, false);
         g_PresentParams.Windowed = 1;
         if (!pending) {
             width = g_WindowedWidth, height = g_WindowedHeight;
@@ -604,8 +612,13 @@ void Display_ApplyPendingWindowSize()
 {
     SDL_Window* window = DeviceWindow();
     if (g_Fullscreen || g_PendingWidth == -1 || g_PendingHeight == -1 || window == nullptr) return;
-    // SDL sizes are client sizes; the position stays.
-    SDL_SetWindowSize(window, g_PendingWidth, g_PendingHeight);
+    // SDL sizes are client sizes; the position stays. A window that has the
+    // size already (the player's own resize) is not asked again: the request
+    // would reach the window manager after a newer size from the player and
+    // undo it.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != g_PendingWidth || h != g_PendingHeight) SDL_SetWindowSize(window, g_PendingWidth, g_PendingHeight);
     GR_SetScreenSize(g_PendingWidth, g_PendingHeight);
 }
 

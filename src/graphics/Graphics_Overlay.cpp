@@ -245,14 +245,17 @@ void Overlay_EndFrame()
 
     const SOverlayMarker& total = g_OverlayMarkers[0];
     int64_t frameTime = g_PresentTime + total.end - total.start;
-    // A frame that took no measurable time counts as one microsecond, so the
-    // rate stays a finite number.
-    if (frameTime < 1) frameTime = 1;
+    // A frame that took no measurable time (nothing drawn, nothing
+    // presented) says nothing about the frame rate: it stays out of the
+    // figures, and the rate shown for it is that of one microsecond, a
+    // finite number.
+    const bool measured = frameTime >= 1;
+    if (!measured) frameTime = 1;
     const float rate = 1000000.0f / (float)frameTime;
     const int32_t fps = (int32_t)rate;
     g_OverlayMarkerDepth = 0;
 
-    if (g_OverlayFrameCount > 100) {
+    if (g_OverlayFrameCount > 100 && measured) {
         if (fps < g_FPSMin) g_FPSMin = fps;
         if (fps > g_FPSMax) g_FPSMax = fps;
         g_FPSAverage = (int32_t)(((int64_t)g_FPSAverage + fps) / 2);

@@ -415,18 +415,22 @@ bool TexturesM_PopRenderTarget()
     return ok;
 }
 
+void TexturesM_DiscardRenderTargets()
+{
+    // The saved levels go without being restored: the targets stay as they are.
+    g_RenderTargetDepth = 0;
+    for (SRenderTargetLevel& level : g_RenderTargetStack) {
+        for (IDirect3DSurface9*& s : level.surfaces)
+            if (s) s->Release(), s = nullptr;
+        if (level.depth) level.depth->Release(), level.depth = nullptr;
+    }
+}
+
 void TexturesM_PopAllRenderTargets()
 {
     while (g_RenderTargetDepth > 0)
-        if (!TexturesM_PopRenderTarget()) {
-            // Without a device nothing can be restored; the saved references go.
-            g_RenderTargetDepth = 0;
-            for (SRenderTargetLevel& level : g_RenderTargetStack) {
-                for (IDirect3DSurface9*& s : level.surfaces)
-                    if (s) s->Release(), s = nullptr;
-                if (level.depth) level.depth->Release(), level.depth = nullptr;
-            }
-        }
+        // Without a device nothing can be restored; the saved references go.
+        if (!TexturesM_PopRenderTarget()) TexturesM_DiscardRenderTargets();
 }
 
 void TexturesM_Free(SDeviceTexture* t)

@@ -67,6 +67,8 @@ bool TexturesM_SetRenderTarget(int slot, SDeviceTexture* texture);
 bool TexturesM_PushRenderTarget();
 bool TexturesM_PopRenderTarget();
 void TexturesM_PopAllRenderTargets();
+// Drops every pushed level without restoring it (their saved targets released).
+void TexturesM_DiscardRenderTargets();
 void TexturesM_ResolveRenderTarget(SDeviceTexture* texture);
 void TexturesM_Free(SDeviceTexture* texture);
 void TexturesM_SetBuiltinTable(const void* table);

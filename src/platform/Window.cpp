@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 SWindowHost g_WindowHost = {};
 
@@ -204,9 +206,52 @@ void MouseButtonUp(int button, int x, int y)
 
 } // namespace
 
+bool Window_StartVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked != nullptr && *asked != 0;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool x11Named = x11 != nullptr && *x11 != 0, waylandNamed = wayland != nullptr && *wayland != 0;
+    // Without any display the game runs offscreen, as it does when that is
+    // asked for by name.
+    if (!driverAsked && !x11Named && !waylandNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // One display named: its window system alone, so that its own failure
+    // is the one reported.
+    if (!driverAsked && x11Named != waylandNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11Named ? "x11" : "wayland");
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::string why = started ? "" : SDL_GetError();
+    if (started && !driverAsked && (x11Named || waylandNamed)) {
+        // A display was named: a driver that shows nothing is no stand-in
+        // for it.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+            why = std::string("no window system answered (SDL chose \"") + (driver ? driver : "") + "\")";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            started = false;
+        }
+    }
+    if (started) return true;
+    std::string text;
+    if (driverAsked) {
+        text = std::string("Cannot start the video driver \"") + asked + "\" named by SDL_VIDEODRIVER";
+    } else {
+        text = "Cannot open the display";
+        if (x11Named) text += std::string(" \"") + x11 + "\" named by DISPLAY";
+        if (x11Named && waylandNamed) text += " or";
+        if (waylandNamed) text += std::string(" \"") + wayland + "\" named by WAYLAND_DISPLAY";
+    }
+    if (!why.empty()) text += ": " + why;
+    text += "\n";
+    std::fputs(text.c_str(), stderr);
+    g_DebugConsole->Output("%s", text.c_str());
+    return false;
+}
+
 void Window_Create(int width, int height, const SWindowSettings& settings)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!Window_StartVideo()) {
         g_OutputConsole->Output("Failed to create mainwindow\n");
         return;
     }

@@ -56,7 +56,14 @@ extern int32_t g_Win32MouseY;
 // device sets it, the window keeps it across a full-screen switch.
 extern int32_t g_BackBufferWidth, g_BackBufferHeight;
 
-// Creation and lifetime.
+// Starts SDL's video: the driver SDL_VIDEODRIVER names, else the display
+// DISPLAY or WAYLAND_DISPLAY names, else (no display named) offscreen. A
+// display or driver that cannot be opened is reported on standard error
+// with its name; the answer is then false.
+bool Window_StartVideo();
+
+// Creation and lifetime. Creation starts the video itself; without it the
+// window stays null.
 void Window_Create(int width, int height, const SWindowSettings& settings);
 void Window_Destroy();
 void Window_BringToFront();
@@ -96,6 +103,13 @@ void Window_SetCursorShown(bool shown);
 // Returns the display count; *block is a memory-manager block the caller
 // frees, null when the count is 0 or less.
 int Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** block);
+
+// Shows the window over its whole display or brings it back to its windowed
+// place: through the window manager where there is one, by placing itself
+// where there is none.
+void Window_ApplyFullscreen(SDL_Window* window, bool on);
+// Whether the window is shown full screen now (either way).
+bool Window_IsFullscreenShown(SDL_Window* window);
 
 // The mouse cursor's position on the desktop.
 void Window_GetCursorScreenPos(int32_t* x, int32_t* y);

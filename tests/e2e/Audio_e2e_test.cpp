@@ -254,4 +254,34 @@ TEST(AudioGameLog, AMalformedSoundChunkEndsStartUp)
     EXPECT_EQ(r.output, "");
 }
 
+// Without a sound device (here a sound library told to use only a driver
+// that does not exist) the run says so once and goes on without sound:
+// the sounds' calls answer as with -noaudio, and no frame logs an error.
+TEST(AudioE2E, WithoutASoundDeviceTheGameSaysSoOnceAndRunsWithoutSound)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
+    const int a = b.Object("obj_fwl_sounds");
+    b.On(a, EV_STEP, STEP_NORMAL, R"(
+        audio_play_sound(snd0, 0, false);
+        n += 1;
+        if (n == 30) { show_debug_message("played " + string(n)); game_end(); }
+    )");
+    b.On(a, EV_CREATE, 0, "n = 0;");
+    const int room = b.Room("rm_fwl_sounds", std::nullopt);
+    b.Place(room, a);
+    RunOutcome r = b.Run();
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    ASSERT_TRUE(r.finished) << r.log;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(r.output, "played 30\n");
+    const std::string said = "The sound device could not be opened (";
+    const size_t at = r.log.find(said);
+    EXPECT_NE(at, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(said, at + 1), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("OpenAL error"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("AL Error"), std::string::npos) << r.log;
+}
+
 } // namespace

@@ -168,13 +168,15 @@ private:
     int m_Status = 0;
 };
 
-// The mapped top-level window with this title, or 0.
-Window FindMappedWindow(Display* d, const char* title)
+// The mapped window with this title under `parent`, or 0. A window manager
+// puts each top-level window into a frame of its own, so the search goes
+// down the tree.
+Window FindMappedWindowUnder(Display* d, Window parent, const char* title, int depth)
 {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    Window root, up, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         XWindowAttributes a;
@@ -182,10 +184,62 @@ Window FindMappedWindow(Display* d, const char* title)
             XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
             found = children[i];
         if (name) XFree(name);
+        if (!found && depth > 0) found = FindMappedWindowUnder(d, children[i], title, depth - 1);
     }
     if (children) XFree(children);
     return found;
 }
+
+Window FindMappedWindow(Display* d, const char* title)
+{
+    return FindMappedWindowUnder(d, DefaultRootWindow(d), title, 2);
+}
+
+// A window manager (openbox) on the virtual screen, managing while the
+// object lives.
+class WindowManager {
+public:
+    explicit WindowManager(const VirtualScreen& screen)
+    {
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            DieWithTheTest();
+            int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            setenv("DISPLAY", screen.name().c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+            _exit(127);
+        }
+        // It manages once it has announced itself on the root window.
+        Display* d = screen.display();
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        m_Running = PollUntil([&] {
+            Atom type;
+            int format;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                                  &format, &n, &after, &data) == Success &&
+                               n == 1;
+            if (data) XFree(data);
+            return found;
+        });
+    }
+    ~WindowManager()
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_Running; }
+
+private:
+    pid_t m_Pid = -1;
+    bool m_Running = false;
+};
 
 // The window's pixels as 0xRRGGBB words.
 struct Shot {
@@ -441,5 +495,185 @@ TEST(SourceGameOnScreen, TheMouseIsInRoomCoordinatesThroughAScaledView)
     EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
     EXPECT_EQ(run.Output(), std::string(kReady) + "pressed at 60 30\n");
 }
+
+
+// The window's size on the screen.
+bool WindowSize(Display* d, Window w, int* width, int* height)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return false;
+    *width = a.width;
+    *height = a.height;
+    return true;
+}
+
+// The whole screen as a player sees it.
+Shot TakeScreen(Display* d)
+{
+    return TakeShot(d, DefaultRootWindow(d), DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
+}
+
+void PressAltEnter(Display* d, Window w)
+{
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L), enter = XKeysymToKeycode(d, XK_Return);
+    XTestFakeKeyEvent(d, alt, True, CurrentTime);
+    XTestFakeKeyEvent(d, enter, True, CurrentTime);
+    XTestFakeKeyEvent(d, enter, False, CurrentTime);
+    XTestFakeKeyEvent(d, alt, False, CurrentTime);
+    XFlush(d);
+}
+
+// A 320 x 240 sizeable game whose object draws once into a surface at its
+// creation (a green square on red) and draws that surface every frame over
+// a blue room: the surface's pixels show only while the surface and its
+// contents live. A surface that is gone would bring an error every frame.
+void SurfaceGame(e2e::GameBuilder& b)
+{
+    b.game.general->width = 320;
+    b.game.general->height = 240;
+    b.game.general->infoFlags |= 0x40; // sizeable
+    const int a = b.Object("obj_fwl_surface");
+    b.On(a, e2e::EV_CREATE, 0, R"(
+        surf = surface_create(160, 120);
+        surface_set_target(surf);
+        draw_clear(c_red);
+        draw_set_colour(c_lime);
+        draw_rectangle(40, 30, 119, 89, false);
+        surface_reset_target();
+    )");
+    b.On(a, 8, 0, "draw_surface(surf, 0, 0);");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+        if (!surface_exists(surf)) { show_debug_message("surface lost"); game_end(); }
+        if (keyboard_check_pressed(vk_escape)) game_end();
+    )");
+    const int room = b.Room("room_fwl_surface", std::nullopt);
+    b.game.rooms[(size_t)room].width = 320;
+    b.game.rooms[(size_t)room].height = 240;
+    b.game.rooms[(size_t)room].speed = 60;
+    b.game.rooms[(size_t)room].colour = 0xFF0000; // blue (0xBBGGRR)
+    b.Place(room, a);
+}
+
+// The picture of SurfaceGame scaled into a rectangle of the screen at (x, y)
+// of w x h: the surface's red and green at their places, the room's blue
+// beside them.
+bool ShowsTheSurface(const Shot& s, int x, int y, int w, int h)
+{
+    auto at = [&](double fx, double fy) { return s.At(x + (int)(fx * w), y + (int)(fy * h)); };
+    return Near(at(0.05, 0.05), 0xFF0000, 24) && Near(at(0.25, 0.25), 0x00FF00, 24) &&
+           Near(at(0.75, 0.75), 0x0000FF, 24);
+}
+
+// Alt+Enter under a window manager fills the screen with the game and a
+// second Alt+Enter brings the window back; sizing the window twice keeps it
+// going too. Through all of it the surface drawn once at the start keeps
+// its pixels.
+void AltEnterAndResizes(bool withWindowManager)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    std::unique_ptr<WindowManager> wm;
+    if (withWindowManager) {
+        wm = std::make_unique<WindowManager>(screen);
+        ASSERT_TRUE(wm->Running()) << "no window manager (openbox, from scripts/install-deps)";
+    }
+
+    e2e::GameBuilder b;
+    SurfaceGame(b);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Surfaces kept", &run));
+    const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
+    auto windowAt = [&](int* x, int* y) {
+        Window child;
+        XTranslateCoordinates(d, run.window, DefaultRootWindow(d), 0, 0, x, y, &child);
+    };
+    Shot shot;
+    int x = 0, y = 0, w = 0, h = 0;
+    auto showsWindow = [&](int expectW, int expectH) {
+        if (run.process->Exited() || !WindowSize(d, run.window, &w, &h) || w != expectW || h != expectH) return false;
+        windowAt(&x, &y);
+        shot = TakeScreen(d);
+        return x >= 0 && y >= 0 && x + w <= screenW && y + h <= screenH && ShowsTheSurface(shot, x, y, w, h);
+    };
+    ASSERT_TRUE(PollUntil([&] { return showsWindow(320, 240); })) << "the game never showed its surface\n" << run.Log();
+
+    // Full screen: the game's window covers the whole screen and shows the
+    // picture scaled to it.
+    PressAltEnter(d, run.window);
+    EXPECT_TRUE(PollUntil([&] { return showsWindow(screenW, screenH) && x == 0 && y == 0; }))
+        << "Alt+Enter did not fill the screen: window " << w << "x" << h << " at " << x << "," << y << "\n"
+        << run.Log();
+    // And back to the window.
+    PressAltEnter(d, run.window);
+    EXPECT_TRUE(PollUntil([&] { return showsWindow(320, 240); }))
+        << "the second Alt+Enter did not bring the window back: " << w << "x" << h << "\n" << run.Log();
+
+    // Two sizes one after the other: each is taken and the picture fills it.
+    for (auto [width, height] : {std::pair{480, 360}, std::pair{400, 200}}) {
+        XResizeWindow(d, run.window, (unsigned)width, (unsigned)height);
+        XFlush(d);
+        EXPECT_TRUE(PollUntil([&] { return showsWindow(width, height); }))
+            << "the window did not show the picture at " << width << "x" << height << ": " << w << "x" << h << "\n"
+            << run.Log();
+    }
+    // None of it brought an error or lost the surface.
+    EXPECT_FALSE(run.process->Exited()) << run.Log();
+    EXPECT_EQ(run.Output(), kReady) << run.Log();
+    XSetInputFocus(d, run.window, RevertToParent, CurrentTime);
+    const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+    XTestFakeKeyEvent(d, escape, True, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(PollUntil([&] { return run.process->Exited(); })) << run.Log();
+    XTestFakeKeyEvent(d, escape, False, CurrentTime);
+    XFlush(d);
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+}
+
+TEST(SourceGameOnScreen, AltEnterAndResizesKeepTheSurfacesAndFillTheScreen) { AltEnterAndResizes(true); }
+
+// The display's mode stays the desktop's: a change to another mode answers
+// failure and leaves the window as it was; the mode the desktop has answers
+// success. The virtual screen is 1280 x 800.
+TEST(SourceGameOnScreen, ADisplayModeChangeAnswersFailureUnlessNothingChanges)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    e2e::GameBuilder b;
+    b.game.general->width = 200;
+    b.game.general->height = 150;
+    const int a = b.Object("obj_fwl_modes");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+        n += 1;
+        if (n == 2) {
+            show_debug_message("size " + string(display_set_size(640, 480)));
+            show_debug_message("all " + string(display_set_all(1024, 768, -1, -1)));
+            show_debug_message("depth " + string(display_set_colordepth(16)));
+            show_debug_message("same " + string(display_set_all(1280, 800, -1, 32)));
+            show_debug_message("test " + string(display_test_all(1280, 800, -1, -1)));
+        }
+        if (n == 30) {
+            show_debug_message(string(display_get_width()) + "x" + string(display_get_height()) + " window "
+                               + string(window_get_width()) + "x" + string(window_get_height()));
+            game_end();
+        }
+    )");
+    b.On(a, e2e::EV_CREATE, 0, "n = 0;");
+    const int room = b.Room("room_fwl_modes", std::nullopt);
+    b.game.rooms[(size_t)room].width = 200;
+    b.game.rooms[(size_t)room].height = 150;
+    b.game.rooms[(size_t)room].speed = 60;
+    b.Place(room, a);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Display modes", &run));
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << run.Log();
+    EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+    EXPECT_EQ(run.Output(), std::string(kReady) + "size 0\nall 0\ndepth 0\nsame 1\ntest 1\n1280x800 window 200x150\n")
+        << run.Log();
+}
+
+// Without a window manager the game places and sizes its window itself.
+TEST(SourceGameOnScreen, AltEnterAndResizesWithoutAWindowManager) { AltEnterAndResizes(false); }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "GraphicsFixture.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderStates.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/TexturesM.h"
 #include "platform/Window.h"
 
 namespace {
@@ -63,6 +66,37 @@ TEST_F(GraphicsTest, AReportedResetRecreatesTheBackBufferAndRestoresTheStates)
     g_PendingWidth = 20;
     ASSERT_TRUE(Start_Frame());
     EXPECT_EQ(g_BackBufferWidth, 40);
+}
+
+// The end of a frame takes down one render-target level a script left
+// pushed; a deeper stack is dropped, and the targets stay as they are.
+TEST_F(GraphicsTest, EndSceneTakesDownOneLevelAndDropsADeeperStack)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(g_Device->GetRenderTarget(0, &back), D3D_OK);
+    const int surface = Surface_Create(8, 8, -1);
+    SDeviceTexture* texture = Texture_GetDeviceTexture(Surface_GetTexture(surface));
+    ASSERT_NE(texture, nullptr);
+    for (int levels : {1, 2}) {
+        for (int i = 0; i < levels; ++i) {
+            ASSERT_TRUE(TexturesM_PushRenderTarget());
+            ASSERT_TRUE(TexturesM_SetRenderTarget(0, texture));
+        }
+        IDirect3DSurface9* inner = nullptr;
+        ASSERT_EQ(g_Device->GetRenderTarget(0, &inner), D3D_OK);
+        ASSERT_NE(inner, back);
+        ASSERT_TRUE(End_Frame(false));
+        EXPECT_EQ(g_RenderTargetDepth, 0) << levels;
+        IDirect3DSurface9* now = nullptr;
+        ASSERT_EQ(g_Device->GetRenderTarget(0, &now), D3D_OK);
+        EXPECT_EQ(now, levels == 1 ? back : inner) << levels;
+        now->Release();
+        inner->Release();
+        g_Device->SetRenderTarget(0, back);
+        ASSERT_TRUE(Start_Frame());
+    }
+    back->Release();
+    Surface_Free(surface, true);
 }
 
 TEST_F(GraphicsTest, AntiAliasingTheDeviceRejectsResetsWithout)

@@ -125,10 +125,14 @@ TEST_F(OverlayTest, FiguresWaitOneHundredFramesThenTrackMinimumMaximumAndAverage
     g_PresentTime = 5000;
     Frame(5000);
     EXPECT_FLOAT_EQ(g_FPSReal, 100.0f);
-    // A frame that took no time still gives a finite rate.
+    // A frame that took no time still gives a finite rate, and stays out
+    // of the figures: the maximum is not a million.
     g_PresentTime = 0;
     Frame(0);
     EXPECT_FLOAT_EQ(g_FPSReal, 1000000.0f);
+    EXPECT_EQ(g_FPSMax, 100);
+    EXPECT_EQ(g_FPSMin, 25);
+    EXPECT_EQ(g_FPSAverage, 70); // (40 + 100) / 2: the 100 fps frame is the last counted
 }
 
 // The report at a game's end closes its figures: a game started after it in

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <utility>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -105,8 +107,12 @@ struct RunningProgram {
 // Starts a program in folder, without a display, with standard output and
 // error collected into the folder; FinishProgram kills it once the limit has
 // passed.
+// A variable of the program's environment: set to the value, or removed
+// when there is none.
+using EnvChange = std::pair<std::string, std::optional<std::string>>;
+
 inline RunningProgram StartProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
-                                   int limitSeconds = 30)
+                                   int limitSeconds = 30, const std::vector<EnvChange>& env = {})
 {
     RunningProgram running;
     running.folder = folder;
@@ -139,6 +145,10 @@ inline RunningProgram StartProgram(const std::string& binary, const std::string&
         // thread-locals are static and still scanned; a block only such a
         // library held would show as a leak, not hide one).
         setenv("ASAN_OPTIONS", "detect_leaks=1:intercept_tls_get_addr=0", 1);
+        for (const EnvChange& change : env) {
+            if (change.second) setenv(change.first.c_str(), change.second->c_str(), 1);
+            else unsetenv(change.first.c_str());
+        }
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
@@ -179,9 +189,9 @@ inline RunOutcome FinishProgram(const RunningProgram& running)
 
 // Runs a program in folder to its end (see StartProgram and FinishProgram).
 inline RunOutcome RunProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
-                             int limitSeconds = 30)
+                             int limitSeconds = 30, const std::vector<EnvChange>& env = {})
 {
-    return FinishProgram(StartProgram(binary, folder, std::move(args), limitSeconds));
+    return FinishProgram(StartProgram(binary, folder, std::move(args), limitSeconds, env));
 }
 
 // The arguments of a headless run of fwrunner on a game with its debug log

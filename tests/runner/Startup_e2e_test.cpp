@@ -123,4 +123,45 @@ TEST(StartupEndToEnd, AGameThatCannotLoadEndsWithExitCodeOneBeforeTheWindow)
     EXPECT_EQ(r.log.find("Entering main loop."), std::string::npos) << r.log;
 }
 
+// Where the game shows itself: on the display the environment names, or
+// offscreen when none is named or that is asked for. A display or driver
+// that cannot be opened is said on standard error with its name, and the
+// run ends with a failure code before the main loop.
+TEST(StartupEndToEnd, ADisplayThatCannotBeOpenedIsSaidAndEndsTheRun)
+{
+    // A display number no X server listens on.
+    int number = 4711;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+    const std::string nowhere = ":" + std::to_string(number);
+    struct Case {
+        const char* what;
+        std::vector<EnvChange> env;
+        bool runs;
+        std::string said;
+    } cases[] = {
+        {"a display no server answers", {{"DISPLAY", nowhere}, {"SDL_VIDEODRIVER", std::nullopt}}, false,
+         "Cannot open the display \"" + nowhere + "\" named by DISPLAY: "},
+        {"a driver that does not exist", {{"SDL_VIDEODRIVER", "nosuchdriver"}}, false,
+         "Cannot start the video driver \"nosuchdriver\" named by SDL_VIDEODRIVER: "},
+        {"no display named", {{"SDL_VIDEODRIVER", std::nullopt}}, true, ""},
+        {"offscreen asked for beside a display", {{"DISPLAY", nowhere}, {"SDL_VIDEODRIVER", "offscreen"}}, true, ""},
+    };
+    Folder folder;
+    fwpack::Game g;
+    std::string game = folder.Put("game.win", BuildGameBytes(g));
+    for (const Case& c : cases) {
+        RunOutcome r = RunProgram(fwtest::RunnerExe(), folder.dir, GameArgs(folder.dir, game), 30, c.env);
+        ASSERT_TRUE(r.finished) << c.what;
+        if (c.runs) {
+            EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err << r.log;
+            EXPECT_NE(r.log.find("Entering main loop."), std::string::npos) << c.what << "\n" << r.log;
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << c.what;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.log.find("Init Graphics"), std::string::npos) << c.what << "\n" << r.log;
+        EXPECT_EQ(r.log.find("Entering main loop."), std::string::npos) << c.what << "\n" << r.log;
+    }
+}
+
 } // namespace
