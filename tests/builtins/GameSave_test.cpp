@@ -276,7 +276,7 @@ protected:
             CRoom* room = g_RoomsInPlay[r];
             if (!room) continue;
             s += " [" + std::to_string(r) + ":";
-            for (CInstance* i = room->m_Active.m_pFirst; i; i = i->m_pNext) s += std::string(" ") + std::to_string(i->id);
+            for (CInstance* i = room->m_Active.m_pFirst; i; i = i->m_pNext) s.append(" ").append(std::to_string(i->id));
             s += " tiles " + std::to_string(room->m_TileCount) + "]";
         }
         s += " score " + std::to_string(g_Score) + " ids " + std::to_string(g_LastInstanceId) + "/" +
