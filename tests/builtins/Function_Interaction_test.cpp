@@ -15,10 +15,13 @@
 #include "runner/Score.h"
 #include "runner/Run_Globals.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
+#include <signal.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -665,9 +668,9 @@ protected:
         // It stays open while the file "hold" exists, as a form does until
         // the player answers it.
         std::fprintf(f,
-                     "#!/bin/sh\nprintf '%%s\\0' \"$@\" > '%s/args'\nwhile [ -e '%s/hold' ]; do sleep 0.02; done\n"
-                     "cat '%s/answer'\nexit $(cat '%s/rc')\n",
-                     m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str());
+                     "#!/bin/sh\necho $$ > '%s/pid'\nprintf '%%s\\0' \"$@\" > '%s/args'\n"
+                     "while [ -e '%s/hold' ]; do sleep 0.02; done\ncat '%s/answer'\nexit $(cat '%s/rc')\n",
+                     m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str());
         std::fclose(f);
         chmod(script.c_str(), 0755);
         const char* path = std::getenv("PATH");
@@ -678,6 +681,9 @@ protected:
     void TearDown() override
     {
         g_Headless = true;
+        // Asking whether a box can be shown started the window library's
+        // video (offscreen here): later tests in this process start without.
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::string command = "rm -rf '" + m_Dir + "'";
         (void)std::system(command.c_str());
         InteractionTest::TearDown();
@@ -829,6 +835,29 @@ TEST_F(InteractionDisplayTest, QueuedFormsOpenOneAfterTheOther)
     EXPECT_EQ(results[0].at("id"), "r:" + std::to_string((int)first));
     EXPECT_EQ(results[1].at("id"), "r:" + std::to_string((int)second));
     EXPECT_EQ(Args().back(), "--text=two");
+}
+
+// A game that ends with a dialog open closes the dialog: its program is
+// ended and collected with the request.
+TEST_F(InteractionDisplayTest, AGameEndingWithADialogOpenClosesIt)
+{
+    Answer("", 0);
+    Hold(true);
+    Real("get_string_async", {S("Name?"), S("")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Args().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    FILE* f = std::fopen((m_Dir + "/pid").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(f, "%d", &pid), 1);
+    std::fclose(f);
+    EXPECT_EQ(kill(pid, 0), 0) << "the dialog is not open";
+    Async_FreeAll();
+    EXPECT_EQ(g_DialogQueue, nullptr);
+    // Ended and collected: no such process any more (not even a zombie).
+    EXPECT_NE(kill(pid, 0), 0);
+    Hold(false);
 }
 
 } // namespace
