@@ -160,10 +160,10 @@ int AskString(const char* caption, const char* prompt, const char* defaultText, 
 }
 
 // The window library's yes-or-no box (it waits for the answer): 1 for Yes,
-// 0 for No or when it cannot be shown.
+// 0 for No, -1 when it cannot be shown.
 int AskQuestionWithBox(const char* caption, const char* question)
 {
-    if (!Platform_CanShowDialogs()) return 0;
+    if (!Platform_CanShowDialogs()) return -1;
     SDL_MessageBoxButtonData buttons[2] = {};
     buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     buttons[0].buttonid = 1;
@@ -178,7 +178,7 @@ int AskQuestionWithBox(const char* caption, const char* question)
     data.numbuttons = 2;
     data.buttons = buttons;
     int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
     return pressed == 1 ? 1 : 0;
 }
 
@@ -186,7 +186,8 @@ int AskQuestion(const char* caption, const char* question)
 {
     NoteShown(caption, question, nullptr);
     if (!CanShow()) return PopAnswer(0).button ? 1 : 0;
-    if (Platform_CanShowDialogs()) return AskQuestionWithBox(caption, question);
+    const int boxed = AskQuestionWithBox(caption, question);
+    if (boxed >= 0) return boxed;
     std::string output;
     return Platform_RunDialogProgram({"zenity", "--question", "--no-markup", "--title=" + ProgramText(caption),
                                       "--text=" + ProgramText(question)},
@@ -447,7 +448,7 @@ void InputQuery_ShowNext()
         if (CanShow() && StartProgram(tail, nullptr)) return;
         std::string none;
         if (!CanShow()) FinishShowing(tail, PopAnswer(0).button, none, none);
-        else FinishShowing(tail, AskQuestionWithBox(tail->m_pText1, tail->m_pText2), none, none);
+        else FinishShowing(tail, AskQuestionWithBox(tail->m_pText1, tail->m_pText2) == 1 ? 1 : 0, none, none);
         return;
     }
     case DIALOG_MESSAGE: {
