@@ -14,18 +14,41 @@ SErrorForm* g_ErrorForm = nullptr;
 
 namespace {
 
+constexpr const char* kTitle = "Code Error";
+// What the text field shows once the text was cleared.
+constexpr const char* kClearedText = " ";
+
 std::deque<int> s_Answers;
 std::string s_LastText;
 
-// The dialog could not be shown: its text goes to standard error, as every
-// unshown box's does, and the answer comes from the scripted answers.
-int ScriptedAnswer(const char* text, bool ignoreAllowed)
+// Copy: the form's text to the clipboard as plain text; nothing once it
+// was cleared.
+void CopyText()
 {
-    Platform_LogUnshownDialog("Error", text);
-    if (!s_Answers.empty()) {
+    if (g_ErrorForm->text.empty()) return;
+    SDL_SetClipboardText(g_ErrorForm->text.c_str());
+}
+
+// Clear: the form lets go of its text.
+void ClearText()
+{
+    g_ErrorForm->text.clear();
+    g_ErrorForm->text.shrink_to_fit();
+}
+
+const char* ShownText() { return g_ErrorForm->text.empty() ? kClearedText : g_ErrorForm->text.c_str(); }
+
+// The dialog could not be shown: its text goes to standard error, as every
+// unshown box's does, and the presses come from the scripted answers.
+int ScriptedAnswer(bool ignoreAllowed)
+{
+    Platform_LogUnshownDialog(kTitle, ShownText());
+    while (!s_Answers.empty()) {
         int a = s_Answers.front();
         s_Answers.pop_front();
-        return (a == ERROR_DIALOG_IGNORE && !ignoreAllowed) ? ERROR_DIALOG_ABORT : a;
+        if (a == ERROR_DIALOG_COPY) CopyText();
+        else if (a == ERROR_DIALOG_CLEAR) ClearText();
+        else return (a == ERROR_DIALOG_IGNORE && ignoreAllowed) ? ERROR_DIALOG_IGNORE : ERROR_DIALOG_ABORT;
     }
     return ignoreAllowed ? ERROR_DIALOG_IGNORE : ERROR_DIALOG_ABORT;
 }
@@ -44,24 +67,33 @@ void Error_CreateForm()
 int ErrorDialog_Show()
 {
     Error_CreateForm();
-    const char* text = g_ErrorForm->text.c_str();
-    bool ignoreAllowed = g_ErrorForm->ignoreAllowed;
+    const bool ignoreAllowed = g_ErrorForm->ignoreAllowed;
     g_ErrorDialogShownCount++;
-    s_LastText = text;
+    s_LastText = g_ErrorForm->text;
 
-    if (!Platform_CanShowDialogs()) return ScriptedAnswer(s_LastText.c_str(), ignoreAllowed);
+    if (!Platform_CanShowDialogs()) return ScriptedAnswer(ignoreAllowed);
 
-    SDL_MessageBoxButtonData buttons[2];
+    // No button answers Return or Escape: the dialog ends only through
+    // Abort or Ignore.
+    SDL_MessageBoxButtonData buttons[4];
     int count = 0;
-    buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ERROR_DIALOG_ABORT, "Abort"};
-    if (ignoreAllowed) buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ERROR_DIALOG_IGNORE, "Ignore"};
-    SDL_MessageBoxData data = {};
-    data.flags = SDL_MESSAGEBOX_ERROR;
-    data.title = "Error";
-    data.message = text ? text : "";
-    data.numbuttons = count;
-    data.buttons = buttons;
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return ScriptedAnswer(s_LastText.c_str(), ignoreAllowed);
-    return pressed;
+    buttons[count++] = {0, ERROR_DIALOG_ABORT, "Abort"};
+    if (ignoreAllowed) buttons[count++] = {0, ERROR_DIALOG_IGNORE, "Ignore"};
+    buttons[count++] = {0, ERROR_DIALOG_COPY, "Copy"};
+    buttons[count++] = {0, ERROR_DIALOG_CLEAR, "Clear"};
+    for (;;) {
+        SDL_MessageBoxData data = {};
+        data.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        data.title = kTitle;
+        data.message = ShownText();
+        data.numbuttons = count;
+        data.buttons = buttons;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) return ScriptedAnswer(ignoreAllowed);
+        if (pressed == ERROR_DIALOG_ABORT || pressed == ERROR_DIALOG_IGNORE) return pressed;
+        if (pressed == ERROR_DIALOG_COPY) CopyText();
+        else if (pressed == ERROR_DIALOG_CLEAR) ClearText();
+        // Closed through the window manager: the dialog has no close box,
+        // so it is shown again.
+    }
 }

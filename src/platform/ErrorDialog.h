@@ -1,6 +1,9 @@
-// The modal error dialog of script error reports: the report text with Abort
-// (and Ignore when the error may be ignored). With -headless, or when the
-// video driver cannot show a box, it never waits: the answer comes from a
+// The modal error dialog of script error reports, titled "Code Error": the
+// report text with Abort, Ignore (only when the error may be ignored), Copy
+// (the text to the clipboard) and Clear (drops the text; the dialog then
+// shows a single space). Copy and Clear keep the dialog open; only Abort and
+// Ignore close it, and it has no other way out. With -headless, or when the
+// video driver cannot show a box, it never waits: the presses come from a
 // scripted answer source that tests fill, else the default (Ignore when
 // allowed, Abort otherwise).
 #pragma once
@@ -8,6 +11,8 @@
 #include <string>
 
 enum eErrorDialogAnswer { ERROR_DIALOG_IGNORE = 0, ERROR_DIALOG_ABORT = 1 };
+// The buttons that act without closing the dialog (scripted presses too).
+enum eErrorDialogButton { ERROR_DIALOG_COPY = 2, ERROR_DIALOG_CLEAR = 3 };
 
 // The error form: what the error dialog shows, filled by the error report
 // before each showing. Made once (Error_CreateForm, at start-up; a report
@@ -22,7 +27,8 @@ void Error_CreateForm();
 // Shows the error form; returns ERROR_DIALOG_ABORT or ERROR_DIALOG_IGNORE.
 int ErrorDialog_Show();
 
-// Queues an answer for the next dialog that cannot be shown (tests).
+// Queues a press (an answer, Copy or Clear) for the next dialog that cannot
+// be shown (tests).
 void Platform_PushErrorDialogAnswer(int answer);
 // Number of dialogs answered so far and the last text shown (tests).
 extern int g_ErrorDialogShownCount;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -46,11 +48,37 @@ std::string PatternsFor(const char* patterns)
     return out;
 }
 
-// Runs the program with the arguments and collects what it writes to its
-// standard output (at most limit bytes). False when it could not be started
-// or did not exit with status 0.
-bool RunAndRead(const std::vector<std::string>& args, std::string& output, size_t limit)
+// Reads what the program has written, without waiting when nonBlocking;
+// true once its output is closed (it ended, or closed it).
+bool ReadOutput(SDialogProgram* program)
 {
+    char chunk[1024];
+    for (;;) {
+        ssize_t n = read(program->fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::memset(chunk, 0, sizeof chunk);
+            return false;
+        }
+        if (n <= 0) break;
+        size_t room = program->limit > program->output.size() ? program->limit - program->output.size() : 0;
+        program->output.append(chunk, std::min(static_cast<size_t>(n), room));
+    }
+    std::memset(chunk, 0, sizeof chunk);
+    return true;
+}
+
+void Wipe(std::string& text)
+{
+    std::memset(text.data(), 0, text.capacity());
+    text.clear();
+}
+
+} // namespace
+
+bool Platform_StartDialogProgram(const std::vector<std::string>& args, size_t limit, SDialogProgram* program)
+{
+    if (args.empty() || !program) return false;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
 
@@ -72,22 +100,77 @@ bool RunAndRead(const std::vector<std::string>& args, std::string& output, size_
         close(pipeFds[0]);
         return false;
     }
+    fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+    program->pid = pid;
+    program->fd = pipeFds[0];
+    program->limit = limit;
+    program->output.clear();
+    // Reserved whole: the answer is never moved to a bigger buffer and left
+    // behind in the old one.
+    program->output.reserve(limit);
+    return true;
+}
 
-    char chunk[1024];
-    for (;;) {
-        ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        size_t room = limit > output.size() ? limit - output.size() : 0;
-        output.append(chunk, std::min(static_cast<size_t>(n), room));
+int Platform_PollDialogProgram(SDialogProgram* program)
+{
+    if (!program || program->pid <= 0) return DIALOG_PROGRAM_CANCELLED;
+    if (program->fd >= 0 && ReadOutput(program)) {
+        close(program->fd);
+        program->fd = -1;
     }
-    close(pipeFds[0]);
-
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+    pid_t got;
+    do got = waitpid(program->pid, &status, WNOHANG);
+    while (got < 0 && errno == EINTR);
+    if (got == 0) return DIALOG_PROGRAM_RUNNING;
+    program->pid = -1;
+    // It ended: what it wrote last is in the pipe.
+    if (program->fd >= 0) {
+        ReadOutput(program);
+        close(program->fd);
+        program->fd = -1;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? DIALOG_PROGRAM_CONFIRMED
+                                                                    : DIALOG_PROGRAM_CANCELLED;
+}
+
+void Platform_EndDialogProgram(SDialogProgram* program)
+{
+    if (!program) return;
+    if (program->pid > 0) {
+        kill(program->pid, SIGTERM);
+        while (waitpid(program->pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        program->pid = -1;
+    }
+    if (program->fd >= 0) {
+        close(program->fd);
+        program->fd = -1;
+    }
+    Wipe(program->output);
+}
+
+namespace {
+
+// Runs the program with the arguments and collects what it writes to its
+// standard output (at most limit bytes), waiting for it to end. False when
+// it could not be started or did not exit with status 0.
+bool RunAndRead(const std::vector<std::string>& args, std::string& output, size_t limit)
+{
+    SDialogProgram program;
+    if (!Platform_StartDialogProgram(args, limit, &program)) return false;
+    int state;
+    while ((state = Platform_PollDialogProgram(&program)) == DIALOG_PROGRAM_RUNNING) {
+        if (program.fd >= 0) {
+            pollfd p{program.fd, POLLIN, 0};
+            poll(&p, 1, 100);
+        } else {
+            usleep(10000);
+        }
+    }
+    output.append(program.output);
+    Platform_EndDialogProgram(&program);
+    return state == DIALOG_PROGRAM_CONFIRMED;
 }
 
 } // namespace

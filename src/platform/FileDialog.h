@@ -22,3 +22,23 @@ bool Platform_HasDisplay();
 // never through a shell, and collects at most limit bytes of its standard
 // output. True only when it ran and exited with status 0.
 bool Platform_RunDialogProgram(const std::vector<std::string>& args, std::string& output, size_t limit);
+
+// A dialog program that runs beside the game: started, then polled once a
+// step until the player closes it. Its output buffer is reserved whole at
+// the start, so an answer (a password) is never copied by a growing buffer;
+// Platform_EndDialogProgram wipes it.
+struct SDialogProgram {
+    int pid = -1;
+    int fd = -1;          // its standard output, read without blocking
+    size_t limit = 0;     // bytes kept of its output
+    std::string output;
+};
+enum eDialogProgramState { DIALOG_PROGRAM_RUNNING = 0, DIALOG_PROGRAM_CONFIRMED = 1, DIALOG_PROGRAM_CANCELLED = 2 };
+// False when the program could not be started (not installed).
+bool Platform_StartDialogProgram(const std::vector<std::string>& args, size_t limit, SDialogProgram* program);
+// Takes what the program wrote so far; RUNNING while it is open, CONFIRMED
+// once it exited with status 0, CANCELLED for any other end.
+int Platform_PollDialogProgram(SDialogProgram* program);
+// Ends a program still open (the game ends with its dialog on screen),
+// collects it and wipes its output. Safe on one that was never started.
+void Platform_EndDialogProgram(SDialogProgram* program);

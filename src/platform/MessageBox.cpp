@@ -27,9 +27,12 @@ std::deque<int>& Answers()
     return answers;
 }
 
-bool VideoDriverCanShowDialogs()
+// A box can be needed before the window exists (a game that cannot be
+// loaded): the window library's video is started for it then (startVideo),
+// and the window later uses the same.
+bool VideoDriverCanShowDialogs(bool startVideo)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && (!startVideo || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver) return false;
     return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -39,7 +42,8 @@ bool VideoDriverCanShowDialogs()
 
 bool Platform_CanShowDialogs()
 {
-    return !g_Headless && VideoDriverCanShowDialogs();
+    // -headless is looked at first: a headless run never starts video here.
+    return !g_Headless && VideoDriverCanShowDialogs(true);
 }
 
 void Platform_LogUnshownDialog(const char* caption, const char* text)
@@ -72,7 +76,8 @@ void Platform_FatalMessageBox(const char* text, const char* caption)
 {
     // Standard error first: it needs no memory and always works.
     Base_WriteToStderr(caption, text);
-    if (!Platform_CanShowDialogs()) return;
+    // Memory may be gone: video is not started for this box.
+    if (g_Headless || !VideoDriverCanShowDialogs(false)) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 

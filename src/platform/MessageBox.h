@@ -21,8 +21,9 @@ extern void (*g_MessageBoxPrepareDisplay)();
 // no display can show it.
 int Platform_ShowMessageBox(const char* message);
 
-// True when a real dialog can be shown: not headless, SDL video started, and
-// a video driver that can display one (not "offscreen" or "dummy").
+// True when a real dialog can be shown: not headless, SDL video started (it
+// is started here when it was not yet), and a video driver that can display
+// one (not "offscreen" or "dummy").
 bool Platform_CanShowDialogs();
 
 // Writes the text of a dialog that is answered without being shown to

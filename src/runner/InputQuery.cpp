@@ -1,6 +1,8 @@
 // The runner's dialogs and the queue of asynchronous dialogs (see
 // InputQuery.h). On Linux the dialogs are SDL message boxes and zenity's
-// entry, question and password forms, started with an argument vector.
+// entry, question, message and password forms, started with an argument
+// vector. The asynchronous ones run beside the game and are polled once a
+// step; the modal ones are waited for.
 #include "runner/InputQuery.h"
 
 #include "base/Console.h"
@@ -106,6 +108,39 @@ std::string StripNewline(std::string s)
     return s;
 }
 
+void Wipe(std::string& text)
+{
+    std::memset(text.data(), 0, text.capacity());
+    text.clear();
+}
+
+// A text as a dialog program shows it: line breaks (CR, or CR LF) as LF.
+std::string ProgramText(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\r') {
+            out += '\n';
+            if (p[1] == '\n') ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// The entry form reads its prompt with C escapes ("\n") and mnemonics ("_"):
+// both are doubled so that the prompt shows as it was given.
+std::string EntryPrompt(const char* text)
+{
+    std::string out;
+    for (char c : ProgramText(text)) {
+        if (c == '\\' || c == '_') out += c;
+        out += c;
+    }
+    return out;
+}
+
 // The platform's forms. Each returns the button (1 confirm, 0 cancel) and
 // fills the texts.
 int AskString(const char* caption, const char* prompt, const char* defaultText, std::string& out)
@@ -117,73 +152,48 @@ int AskString(const char* caption, const char* prompt, const char* defaultText, 
         return a.button ? 1 : 0;
     }
     std::string output;
-    bool ok = Platform_RunDialogProgram({"zenity", "--entry", std::string("--title=") + (caption ? caption : ""),
-                                         std::string("--text=") + (prompt ? prompt : ""),
-                                         std::string("--entry-text=") + (defaultText ? defaultText : "")},
+    bool ok = Platform_RunDialogProgram({"zenity", "--entry", "--title=" + ProgramText(caption),
+                                         "--text=" + EntryPrompt(prompt), "--entry-text=" + ProgramText(defaultText)},
                                         output, kAnswerLimit);
     out = ok ? CutEntry(StripNewline(output)) : std::string();
     return ok ? 1 : 0;
+}
+
+// The window library's yes-or-no box (it waits for the answer): 1 for Yes,
+// 0 for No, -1 when it cannot be shown.
+int AskQuestionWithBox(const char* caption, const char* question)
+{
+    if (!Platform_CanShowDialogs()) return -1;
+    SDL_MessageBoxButtonData buttons[2] = {};
+    buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    buttons[0].buttonid = 1;
+    buttons[0].text = "Yes";
+    buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons[1].buttonid = 0;
+    buttons[1].text = "No";
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.title = caption ? caption : "";
+    data.message = question ? question : "";
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
+    return pressed == 1 ? 1 : 0;
 }
 
 int AskQuestion(const char* caption, const char* question)
 {
     NoteShown(caption, question, nullptr);
     if (!CanShow()) return PopAnswer(0).button ? 1 : 0;
-    if (Platform_CanShowDialogs()) {
-        SDL_MessageBoxButtonData buttons[2] = {};
-        buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        buttons[0].buttonid = 1;
-        buttons[0].text = "Yes";
-        buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        buttons[1].buttonid = 0;
-        buttons[1].text = "No";
-        SDL_MessageBoxData data = {};
-        data.flags = SDL_MESSAGEBOX_INFORMATION;
-        data.title = caption ? caption : "";
-        data.message = question ? question : "";
-        data.numbuttons = 2;
-        data.buttons = buttons;
-        int pressed = 0;
-        if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed == 1 ? 1 : 0;
-    }
+    const int boxed = AskQuestionWithBox(caption, question);
+    if (boxed >= 0) return boxed;
     std::string output;
-    return Platform_RunDialogProgram({"zenity", "--question", std::string("--title=") + (caption ? caption : ""),
-                                      std::string("--text=") + (question ? question : "")},
+    return Platform_RunDialogProgram({"zenity", "--question", "--no-markup", "--title=" + ProgramText(caption),
+                                      "--text=" + ProgramText(question)},
                                      output, kAnswerLimit)
                ? 1
                : 0;
-}
-
-int AskLogin(const char* userName, const char* password, std::string& user, std::string& pass)
-{
-    NoteShown("Login", userName, nullptr);
-    if (!CanShow()) {
-        SScriptedAnswer a = PopAnswer(0);
-        user = a.button ? CutEntry(a.text) : std::string();
-        pass = a.button ? CutEntry(a.text2) : std::string();
-        return a.button ? 1 : 0;
-    }
-    (void)password; // zenity's form has no way to preset the password field
-    std::string output;
-    bool ok = Platform_RunDialogProgram({"zenity", "--password", "--username", "--title=Login"}, output, kAnswerLimit);
-    if (!ok) return 0;
-    output = StripNewline(output);
-    size_t bar = output.find('|');
-    user = CutEntry(bar == std::string::npos ? output : output.substr(0, bar));
-    pass = CutEntry(bar == std::string::npos ? std::string() : output.substr(bar + 1));
-    // Wipe the copy that held the password.
-    for (char& c : output) c = 0;
-    return 1;
-}
-
-void ShowMessage(const char* caption, const char* message)
-{
-    NoteShown(caption, message, nullptr);
-    if (!CanShow()) {
-        (void)PopAnswer(1);
-        return;
-    }
-    (void)Platform_ShowMessageBox(message);
 }
 
 HTTP_REQ_CONTEXT* FindRequest(int32_t id)
@@ -245,6 +255,99 @@ int32_t StringResultMap(HTTP_REQ_CONTEXT* request, int32_t* map)
     return DIALOG_EVENT;
 }
 
+void PollShowing(HTTP_REQ_CONTEXT* base);
+
+// Starts the dialog program of the request's type; false when there is
+// none to start. The password is never put on the program's command line.
+bool StartProgram(DIALOG_REQ_CONTEXT* request, const char* shownDefault)
+{
+    std::vector<std::string> args;
+    const std::string title = std::string("--title=") + ProgramText(request->m_pText1);
+    switch (request->m_Type) {
+    case DIALOG_GET_STRING:
+        args = {"zenity", "--entry", title, "--text=" + EntryPrompt(request->m_pText2),
+                "--entry-text=" + ProgramText(shownDefault)};
+        break;
+    case DIALOG_QUESTION:
+        args = {"zenity", "--question", "--no-markup", title, "--text=" + ProgramText(request->m_pText2)};
+        break;
+    case DIALOG_MESSAGE:
+        args = {"zenity", "--info", "--no-markup", title, "--text=" + ProgramText(request->m_pText2)};
+        break;
+    default:
+        args = {"zenity", "--password", "--username", "--title=Login"};
+        break;
+    }
+    if (!Platform_StartDialogProgram(args, kAnswerLimit, &request->m_Program)) return false;
+    request->m_pPoll = PollShowing;
+    return true;
+}
+
+// The answer of the dialog on screen: button 1 confirms, 0 cancels; text is
+// the entry (get string) or the user name (login), text2 the password.
+void FinishShowing(DIALOG_REQ_CONTEXT* request, int button, const std::string& text, const std::string& text2)
+{
+    switch (request->m_Type) {
+    case DIALOG_GET_STRING:
+        CompleteShowing(button ? 1 : 0, NewText(button ? CutEntry(text) : std::string()));
+        break;
+    case DIALOG_QUESTION:
+        g_DebugConsole->Output(button ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+        CompleteShowing(button ? 1 : 0, NewText(button ? "1" : ""));
+        break;
+    case DIALOG_MESSAGE:
+        CompleteShowing(1, NewText("OK"));
+        break;
+    default: {
+        if (g_ShowingState != SHOWING_ASYNC) break;
+        if (!button) {
+            InputQuery_CompleteLogin(g_ShowingId, 0, NewText(""));
+            break;
+        }
+        std::string user = CutEntry(text);
+        std::string pass = CutEntry(text2);
+        // One buffer, reserved whole: the password is not left behind in a
+        // buffer that grew.
+        std::string joined;
+        joined.reserve(user.size() + pass.size() + 2);
+        joined += user;
+        joined += '\x01';
+        joined += pass;
+        InputQuery_CompleteLogin(g_ShowingId, (int32_t)user.size(), NewText(joined));
+        Wipe(joined);
+        Wipe(pass);
+        break;
+    }
+    }
+}
+
+// The poll of the request on screen, once a step: once the player closed
+// its dialog program, the answer completes the request, and this step's
+// asynchronous stage performs its event.
+void PollShowing(HTTP_REQ_CONTEXT* base)
+{
+    auto* request = static_cast<DIALOG_REQ_CONTEXT*>(base);
+    int state = Platform_PollDialogProgram(&request->m_Program);
+    if (state == DIALOG_PROGRAM_RUNNING) return;
+    request->m_pPoll = nullptr;
+    const bool confirmed = state == DIALOG_PROGRAM_CONFIRMED;
+    std::string& output = request->m_Program.output;
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    if (request->m_Type == DIALOG_LOGIN) {
+        // "user|password": the user name ends at the first bar.
+        size_t bar = output.find('|');
+        std::string user = output.substr(0, bar);
+        std::string pass;
+        pass.reserve(kAnswerLimit);
+        if (bar != std::string::npos) pass.append(output, bar + 1, std::string::npos);
+        FinishShowing(request, confirmed ? 1 : 0, user, pass);
+        Wipe(pass);
+    } else {
+        FinishShowing(request, confirmed ? 1 : 0, output, std::string());
+    }
+    Platform_EndDialogProgram(&request->m_Program);
+}
+
 } // namespace
 
 DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t type, const char* text1, const char* text2, const char* text3)
@@ -258,6 +361,8 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t type, const char* text1, const ch
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {
+    // Still on screen (a game ending with a dialog open): close it.
+    Platform_EndDialogProgram(&m_Program);
     if (m_pText1) MemoryManager_Free(m_pText1);
     if (m_pText2) {
         // The login's text 2 is a password.
@@ -320,46 +425,54 @@ void InputQuery_ShowNext()
     while (tail->m_pNextDialog) tail = tail->m_pNextDialog;
     g_ShowingId = tail->m_Id;
     g_ShowingState = SHOWING_ASYNC;
-    // The platform's forms are modal: the dialog is answered here, and its
-    // event comes at the next asynchronous stage as for a modeless one.
     switch (tail->m_Type) {
     case DIALOG_GET_STRING: {
         char* shown = InputQuery_FitToBuffer(tail->m_pText3);
-        std::string entry;
-        int button = AskString(tail->m_pText1, tail->m_pText2, shown, entry);
+        NoteShown(tail->m_pText1, tail->m_pText2, shown);
+        bool started = CanShow() && StartProgram(tail, shown);
         MemoryManager_Free(shown);
-        CompleteShowing(button, NewText(entry));
-        break;
+        if (started) return;
+        if (!CanShow()) {
+            SScriptedAnswer a = PopAnswer(0);
+            FinishShowing(tail, a.button, a.text, a.text2);
+        } else {
+            // No dialog program to ask with: the dialog reports cancel.
+            std::string none;
+            FinishShowing(tail, 0, none, none);
+        }
+        return;
     }
     case DIALOG_QUESTION: {
         Main_PumpMessages();
-        int yes = AskQuestion(tail->m_pText1, tail->m_pText2);
-        g_DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-        CompleteShowing(yes, NewText(yes ? "1" : ""));
-        break;
+        NoteShown(tail->m_pText1, tail->m_pText2, nullptr);
+        if (CanShow() && StartProgram(tail, nullptr)) return;
+        std::string none;
+        if (!CanShow()) FinishShowing(tail, PopAnswer(0).button, none, none);
+        else FinishShowing(tail, AskQuestionWithBox(tail->m_pText1, tail->m_pText2) == 1 ? 1 : 0, none, none);
+        return;
     }
-    case DIALOG_MESSAGE:
-        ShowMessage(tail->m_pText1, tail->m_pText2);
-        CompleteShowing(1, NewText("OK"));
-        break;
+    case DIALOG_MESSAGE: {
+        NoteShown(tail->m_pText1, tail->m_pText2, nullptr);
+        if (CanShow() && StartProgram(tail, nullptr)) return;
+        // No dialog program: the window library's box shows it (and waits).
+        if (!CanShow()) (void)PopAnswer(1);
+        else (void)Platform_ShowMessageBox(tail->m_pText2);
+        std::string none;
+        FinishShowing(tail, 1, none, none);
+        return;
+    }
     default: {
-        char* user0 = InputQuery_FitToBuffer(tail->m_pText1);
-        char* pass0 = InputQuery_FitToBuffer(tail->m_pText2);
-        std::string user, pass;
-        int ok = AskLogin(user0, pass0, user, pass);
-        std::memset(pass0, 0, std::strlen(pass0));
-        MemoryManager_Free(user0);
-        MemoryManager_Free(pass0);
-        if (g_ShowingState != SHOWING_ASYNC) break;
-        if (!ok) {
-            InputQuery_CompleteLogin(g_ShowingId, 0, NewText(""));
-            break;
+        NoteShown("Login", tail->m_pText1, nullptr);
+        if (CanShow() && StartProgram(tail, nullptr)) return;
+        if (!CanShow()) {
+            SScriptedAnswer a = PopAnswer(0);
+            FinishShowing(tail, a.button, a.text, a.text2);
+            Wipe(a.text2);
+        } else {
+            std::string none;
+            FinishShowing(tail, 0, none, none);
         }
-        std::string joined = user + '\x01' + pass;
-        InputQuery_CompleteLogin(g_ShowingId, (int32_t)user.size(), NewText(joined));
-        for (char& c : joined) c = 0;
-        for (char& c : pass) c = 0;
-        break;
+        return;
     }
     }
 }

@@ -7,12 +7,17 @@
 // completed, and the next step's asynchronous stage performs other-event 63
 // with a ds_map of results. Only the oldest queued dialog is on screen.
 //
+// With a display, an asynchronous dialog is a dialog program running beside
+// the game: the frames go on while it is open, and each step's asynchronous
+// stage looks whether the player has closed it.
+//
 // Nobody can answer a dialog under -headless or without a display: there a
 // dialog never waits. It takes the oldest answer of a scripted answer source
 // that tests (and automated runs) fill, else its default: cancelled (or "no")
 // for input, question and login dialogs, OK for a message.
 #pragma once
 
+#include "platform/FileDialog.h"
 #include "runner/Async_Request.h"
 
 #include <cstdint>
@@ -31,6 +36,8 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     char* m_pText2 = nullptr;
     char* m_pText3 = nullptr;
     int32_t m_Type = DIALOG_GET_STRING;
+    // The dialog program showing it, while it is on screen.
+    SDialogProgram m_Program;
 };
 
 extern DIALOG_REQ_CONTEXT* g_DialogQueue;

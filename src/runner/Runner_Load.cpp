@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 SDataFileState g_DataFile = {};
 void* g_CompiledGlobals = nullptr;
@@ -300,14 +301,24 @@ void ReadDebugFile(const char* path)
     if (bytes) Runner_LoadDebugFile(bytes, (size_t)size);
 }
 
-// No file to load: none was chosen, or it is not there. The system's reason
-// follows on a line of its own when there is one.
-void NoGame(const char* reason = nullptr)
+// No file to load: none was chosen, or it is not there. The message names
+// the file looked for (the game's, else "data.win" beside the executable);
+// the system's reason follows on a line of its own when there is one.
+void NoGame(const char* lookedFor, const char* reason = nullptr)
 {
     char message[2048];
-    std::snprintf(message, sizeof message, "Unable to find game!!: %s%s%s", g_GameFileName ? g_GameFileName : "",
+    std::snprintf(message, sizeof message, "Unable to find game!!: %s%s%s", lookedFor ? lookedFor : "",
                   reason && *reason ? "\n" : "", reason && *reason ? reason : "");
     EndWithMessage(message);
+}
+
+// "data.win" beside the executable: the file a run that names no game
+// looks for.
+std::string DataFileBesideExecutable()
+{
+    std::string exe = GamePaths_ExePath();
+    size_t slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "data.win";
 }
 
 // ---- pre-scan tables --------------------------------------------------------------
@@ -540,9 +551,10 @@ void RunnerLoadGame()
         }
     } else {
         source = FROM_CHOSEN;
+        // No game named and no "data.win": the player chooses one.
         path = Platform_ChooseGameFile();
         if (!path) {
-            NoGame();
+            NoGame(DataFileBesideExecutable().c_str());
             return;
         }
     }
@@ -584,7 +596,7 @@ void RunnerLoadGame()
     if (!data) {
         // A file that is not there is not found; one that is there but
         // cannot be read says why.
-        if (readErrno == ENOENT || readErrno == ENOTDIR || readErrno == 0) NoGame(readError);
+        if (readErrno == ENOENT || readErrno == ENOTDIR || readErrno == 0) NoGame(g_GameFileName, readError);
         else Runner_LoadFail("the file cannot be read: %s", readError);
         return;
     }

@@ -15,8 +15,13 @@
 #include "runner/Score.h"
 #include "runner/Run_Globals.h"
 
+#include <SDL.h>
+
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
+#include <signal.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -136,6 +141,9 @@ protected:
         HTTP_REQ_CONTEXT* next = nullptr;
         for (HTTP_REQ_CONTEXT* p = g_AsyncRequests; p; p = next) {
             next = p->m_pNext;
+            // As the asynchronous stage does: a request with a poll looks
+            // at its work first (a dialog program that may have closed).
+            if (p->m_pPoll) p->m_pPoll(p);
             if (p->m_State.load() != ASYNC_STATE_DONE) continue;
             HTTP_REQ_CONTEXT** link = &g_AsyncRequests;
             while (*link != p) link = &(*link)->m_pNext;
@@ -657,8 +665,12 @@ protected:
         std::string script = m_Dir + "/zenity";
         FILE* f = std::fopen(script.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "#!/bin/sh\nprintf '%%s\\0' \"$@\" > '%s/args'\ncat '%s/answer'\nexit $(cat '%s/rc')\n",
-                     m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str());
+        // It stays open while the file "hold" exists, as a form does until
+        // the player answers it.
+        std::fprintf(f,
+                     "#!/bin/sh\necho $$ > '%s/pid'\nprintf '%%s\\0' \"$@\" > '%s/args'\n"
+                     "while [ -e '%s/hold' ]; do sleep 0.02; done\ncat '%s/answer'\nexit $(cat '%s/rc')\n",
+                     m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str(), m_Dir.c_str());
         std::fclose(f);
         chmod(script.c_str(), 0755);
         const char* path = std::getenv("PATH");
@@ -669,6 +681,9 @@ protected:
     void TearDown() override
     {
         g_Headless = true;
+        // Asking whether a box can be shown started the window library's
+        // video (offscreen here): later tests in this process start without.
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::string command = "rm -rf '" + m_Dir + "'";
         (void)std::system(command.c_str());
         InteractionTest::TearDown();
@@ -681,6 +696,24 @@ protected:
         f = std::fopen((m_Dir + "/rc").c_str(), "w");
         std::fprintf(f, "%d\n", rc);
         std::fclose(f);
+    }
+    void Hold(bool on)
+    {
+        const std::string hold = m_Dir + "/hold";
+        if (on) std::fclose(std::fopen(hold.c_str(), "w"));
+        else std::remove(hold.c_str());
+    }
+    // Steps until n results came: the forms of asynchronous dialogs run
+    // beside the steps and answer when they close.
+    std::vector<ResultMap> StepUntil(size_t n)
+    {
+        std::vector<ResultMap> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (all.size() < n && std::chrono::steady_clock::now() < deadline) {
+            for (ResultMap& r : Step()) all.push_back(r);
+            if (all.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return all;
     }
     std::vector<std::string> Args()
     {
@@ -714,16 +747,7 @@ TEST_F(InteractionDisplayTest, FormsGetTheirTextsAsArgumentsAndTheirAnswersBack)
     EXPECT_EQ(Real("get_integer", {S("n"), R(20)}), 20) << "a form closed with Cancel";
     Answer("", 0);
     EXPECT_EQ(Real("show_question", {S("Sure?")}), 1);
-    EXPECT_EQ(Args(), (std::vector<std::string>{"--question", cap, "--text=Sure?"}));
-
-    Answer("ab|xy\n", 0);
-    double id = Real("get_login_async", {S("u"), S("p")});
-    auto results = Drain();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0], (ResultMap{{"id", "r:" + std::to_string((int)id)},
-                                     {"username", "s:ab"},
-                                     {"password", "s:xy"},
-                                     {"status", "r:3"}}));
+    EXPECT_EQ(Args(), (std::vector<std::string>{"--question", "--no-markup", cap, "--text=Sure?"}));
 
     Answer("/tmp/chosen.txt\n", 0);
     EXPECT_EQ(Text("get_save_filename_ext", {S("Text|*.txt|All|*.*"), S("out"), S("/tmp"), S("Keep")}),
@@ -734,6 +758,106 @@ TEST_F(InteractionDisplayTest, FormsGetTheirTextsAsArgumentsAndTheirAnswersBack)
     // An open dialog's answer must name an existing file.
     Answer("/nonexistent/file.txt\n", 0);
     EXPECT_EQ(Text("get_open_filename", {S("Text|*.txt"), S("")}), "<none>");
+}
+
+// The asynchronous dialogs are forms that stay open beside the game: steps
+// go on without an answer while the form is open, and its answer arrives
+// through the dialog event once it closes. A password never reaches the
+// form's command line.
+TEST_F(InteractionDisplayTest, AsynchronousFormsStayOpenWhileTheStepsGoOn)
+{
+    const std::string cap = "--title=Made with Fablewick: Morlan";
+    struct Case {
+        const char* name;
+        const char* builtin;
+        std::vector<TestValue> args;
+        std::string answer;
+        int rc;
+        std::vector<std::string> argv;
+        ResultMap expected; // without "id"
+    };
+    const Case cases[] = {
+        {"string", "get_string_async", {S("Name_1 \\ #x"), S("Bob")}, "Carol\n", 0,
+         {"--entry", cap, "--text=Name__1 \\\\ \nx", "--entry-text=Bob"},
+         {{"result", "s:Carol"}, {"value", "r:0"}, {"status", "r:1"}}},
+        {"integer cancelled", "get_integer_async", {S("n"), R(4)}, "", 1, {"--entry", cap, "--text=n", "--entry-text=4"},
+         {{"result", "s:"}, {"value", "r:0"}, {"status", "r:0"}}},
+        {"question", "show_question_async", {S("<b>Sure?</b>")}, "", 0,
+         {"--question", "--no-markup", cap, "--text=<b>Sure?</b>"},
+         {{"result", "s:1"}, {"value", "r:1"}, {"status", "r:1"}}},
+        {"question no", "show_question_async", {S("q")}, "", 1, {"--question", "--no-markup", cap, "--text=q"},
+         {{"result", "s:"}, {"value", "r:0"}, {"status", "r:0"}}},
+        {"message", "show_message_async", {S("hi#there")}, "", 0, {"--info", "--no-markup", cap, "--text=hi\nthere"},
+         {{"status", "r:1"}}},
+        {"login", "get_login_async", {S("u"), S("secret")}, "ab|x|y\n", 0, {"--password", "--username", "--title=Login"},
+         {{"username", "s:ab"}, {"password", "s:x|y"}, {"status", "r:3"}}},
+        {"login cancelled", "get_login_async", {S("u"), S("secret")}, "", 1,
+         {"--password", "--username", "--title=Login"}, {{"username", "s:"}, {"password", "s:"}, {"status", "r:0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((m_Dir + "/args").c_str());
+        Answer(c.answer, c.rc);
+        Hold(true);
+        double id = Real(c.builtin, c.args);
+        EXPECT_GE(id, 0);
+        // The form is open: the built-in returned, and steps find no answer.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Args().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(Args(), c.argv);
+        for (int i = 0; i < 20; i++) EXPECT_TRUE(Step().empty());
+        EXPECT_NE(g_AsyncRequests, nullptr);
+        Hold(false);
+        auto results = StepUntil(1);
+        ASSERT_EQ(results.size(), 1u);
+        ResultMap expected = c.expected;
+        expected["id"] = "r:" + std::to_string((int)id);
+        EXPECT_EQ(results[0], expected);
+        EXPECT_EQ(g_DialogQueue, nullptr);
+    }
+}
+
+// Two forms queued: the second opens once the first one's event ran.
+TEST_F(InteractionDisplayTest, QueuedFormsOpenOneAfterTheOther)
+{
+    Answer("", 0);
+    Hold(true);
+    double first = Real("show_message_async", {S("one")});
+    double second = Real("show_message_async", {S("two")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Args().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Args().back(), "--text=one");
+    Hold(false);
+    auto results = StepUntil(2);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].at("id"), "r:" + std::to_string((int)first));
+    EXPECT_EQ(results[1].at("id"), "r:" + std::to_string((int)second));
+    EXPECT_EQ(Args().back(), "--text=two");
+}
+
+// A game that ends with a dialog open closes the dialog: its program is
+// ended and collected with the request.
+TEST_F(InteractionDisplayTest, AGameEndingWithADialogOpenClosesIt)
+{
+    Answer("", 0);
+    Hold(true);
+    Real("get_string_async", {S("Name?"), S("")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Args().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    FILE* f = std::fopen((m_Dir + "/pid").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(f, "%d", &pid), 1);
+    std::fclose(f);
+    EXPECT_EQ(kill(pid, 0), 0) << "the dialog is not open";
+    Async_FreeAll();
+    EXPECT_EQ(g_DialogQueue, nullptr);
+    // Ended and collected: no such process any more (not even a zombie).
+    EXPECT_NE(kill(pid, 0), 0);
+    Hold(false);
 }
 
 } // namespace

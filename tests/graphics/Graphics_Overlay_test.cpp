@@ -204,7 +204,7 @@ TEST_F(OverlayTest, TheHostTakesInputEveryFrameAndDrawsItsPageOnlyOnADevice)
     Frame(1000);
     EXPECT_EQ(g_OverlayFrameCount, before + 1);
     s_Host = {};
-    g_OverlayHost = {CountInput, CountPage};
+    g_OverlayHost = {CountInput, CountPage, nullptr};
     g_DebugOverlayFlags = OVERLAY_MENU | OVERLAY_FPS;
     for (int i = 0; i < 3; ++i) Frame(1000);
     EXPECT_EQ(s_Host.input, 3);
@@ -320,7 +320,7 @@ TEST_F(OverlayDrawTest, TheHostsPageGetsTheSwitchWordAndDrawsOnTopOfTheTimingBar
     SDeviceTexture* keep = g_OverlayFontTexture;
     g_OverlayFontTexture = nullptr;
     s_Host = {};
-    g_OverlayHost = {CountInput, CountPage};
+    g_OverlayHost = {CountInput, CountPage, nullptr};
     Overlay_BeginFrame();
     s_Now = (int64_t)(g_OverlayBarSpan / 2);
     Overlay_EndFrame();

@@ -82,16 +82,20 @@ TEST(EntryEndToEnd, MissingGameEndsWithCodeOneAndTheMessage)
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string folder = tmpl;
 
+    // No game named: the message names the file looked for, "data.win"
+    // beside the runner.
+    const std::string runner = fwtest::RunnerExe();
+    const std::string besideRunner = runner.substr(0, runner.rfind('/') + 1) + "data.win";
     struct Case {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
         // No data.win beside the runner and no -game: nobody can choose a file.
-        {{"-headless"}, "Unable to find game!!: "},
-        {{}, "Unable to find game!!: "},
+        {{"-headless"}, "Unable to find game!!: " + besideRunner + "\n"},
+        {{}, "Unable to find game!!: " + besideRunner + "\n"},
         {{"-headless", "-game", folder + "/no such game.win"}, "Unable to find game!!: " + folder + "/no such game.win"},
         // A command line that ends in -game names no file either.
-        {{"-headless", "-game"}, "Unable to find game!!: "},
+        {{"-headless", "-game"}, "Unable to find game!!: " + besideRunner + "\n"},
     };
     for (const Case& c : cases) {
         std::string shown;

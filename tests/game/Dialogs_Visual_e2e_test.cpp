@@ -1,0 +1,355 @@
+// The player's dialogs on a virtual X server, through the runner: an
+// asynchronous text entry and login open beside the game (its frames go on)
+// and the typed answer arrives through the dialog event; a game that cannot
+// be loaded says why in a message box; a run that names no game asks for a
+// file; a script error shows the "Code Error" form. Keys are typed with
+// xdotool (XTEST) into the focused dialog.
+#include "OnScreen.h"
+
+#include <regex>
+
+namespace {
+
+using namespace onscreen;
+
+constexpr int32_t kDialogEvent = 63;
+
+// The mapped top-level window of this class (a dialog program's), or 0.
+Window FindMappedWindowOfClass(Display* d, const char* className)
+{
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        XWindowAttributes a;
+        if (XGetClassHint(d, children[i], &hint)) {
+            if (hint.res_class && std::strcmp(hint.res_class, className) == 0 &&
+                XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                found = children[i];
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The mapped top-level window whose name is `title` in any encoding (the
+// window library's message boxes name theirs in UTF-8, which XFetchName
+// does not read), or 0.
+Window FindMappedWindowNamed(Display* d, const char* title)
+{
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XTextProperty name{};
+        XWindowAttributes a;
+        if (XGetWMName(d, children[i], &name) && name.value) {
+            if (std::string((const char*)name.value, name.nitems) == title && XGetWindowAttributes(d, children[i], &a) &&
+                a.map_state == IsViewable)
+                found = children[i];
+            XFree(name.value);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Any mapped top-level window other than `except`, or 0.
+Window FindAnyMappedWindow(Display* d, Window except = 0)
+{
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (children[i] != except && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            a.width > 1)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Focuses the window and types through xdotool: "type:TEXT" or "key:NAME".
+// One xdotool run per action: "type" takes every argument after it as text.
+bool Type(const VirtualScreen& screen, Window w, const std::vector<std::string>& actions)
+{
+    const std::string xdotool = "DISPLAY=" + screen.name() + " xdotool ";
+    if (std::system((xdotool + "windowfocus --sync " + std::to_string(w)).c_str()) != 0) return false;
+    for (const std::string& a : actions) {
+        const std::string what = a.substr(0, a.find(':'));
+        const std::string arg = a.substr(a.find(':') + 1);
+        const std::string command = xdotool + (what == "type" ? "type --delay 40 '" + arg + "'" : "key " + arg);
+        if (std::system(command.c_str()) != 0) return false;
+    }
+    return true;
+}
+
+// The highest frame count the game printed ("frames N" lines).
+int LastFrames(const std::string& output)
+{
+    static const std::regex line("frames ([0-9]+)\n");
+    int last = -1;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
+        last = std::stoi((*it)[1]);
+    return last;
+}
+
+// A game whose object opens `opening` in its first step and counts its
+// frames; the dialog event prints `answer` (a script expression) and ends it.
+void DialogGame(e2e::GameBuilder& b, const std::string& opening, const std::string& answer)
+{
+    b.game.general->width = 160;
+    b.game.general->height = 120;
+    const int a = b.Object("obj_fwl_asker");
+    b.On(a, e2e::EV_CREATE, 0, "frames = 0; req = -1;");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL,
+         "frames += 1; if (frames == 1) req = " + opening + ";\n"
+         "if (frames mod 10 == 0) show_debug_message(\"frames \" + string(frames));");
+    b.On(a, e2e::EV_OTHER, kDialogEvent,
+         "show_debug_message(\"answer \" + " + answer + " + \" id \" + string(ds_map_find_value(async_load, \"id\") == req));"
+         "game_end();");
+    const int room = b.Room("room_fwl_dialog", std::nullopt);
+    b.game.rooms[(size_t)room].width = 160;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].speed = 30;
+    b.Place(room, a);
+}
+
+bool HaveXdotool() { return std::system("command -v xdotool > /dev/null 2>&1") == 0; }
+
+} // namespace
+
+// The entry and the login open beside the game: while the player has not
+// answered, the game's frames go on; the typed answer comes back through
+// the dialog event. The typed password reaches the game and no log.
+TEST(DialogsOnScreen, AsynchronousDialogsRunBesideTheGameAndAnswerWhatIsTyped)
+{
+    ASSERT_TRUE(HaveXdotool()) << "xdotool is missing (scripts/install-deps)";
+    struct Case {
+        const char* name;
+        const char* opening;
+        const char* answer;
+        std::vector<std::string> typing;
+        const char* expected;
+        const char* secret;  // must be in no log
+    } cases[] = {
+        {"text entry", "get_string_async(\"Your name?\", \"\")",
+         "string(ds_map_find_value(async_load, \"result\")) + \" status \" + "
+         "string(ds_map_find_value(async_load, \"status\"))",
+         {"type:Ada Lovelace", "key:Return"}, "answer Ada Lovelace status 1 id 1\n", nullptr},
+        {"login", "get_login_async(\"\", \"\")",
+         "string(ds_map_find_value(async_load, \"username\")) + \" \" + "
+         "string(ds_map_find_value(async_load, \"password\") == \"s3cret!x\") + \" status \" + "
+         "string(ds_map_find_value(async_load, \"status\"))",
+         {"type:ada", "key:Tab", "type:s3cret!x", "key:Return"}, "answer ada 1 status 4 id 1\n", "s3cret!x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualScreen screen;
+        ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+        Display* d = screen.display();
+        e2e::GameBuilder b;
+        DialogGame(b, c.opening, c.answer);
+        SourceGameRun run;
+        ASSERT_TRUE(StartSourceGame(screen, b, "Dialogs", &run));
+
+        Window dialog = 0;
+        ASSERT_TRUE(PollUntil([&] {
+            return (dialog = FindMappedWindowOfClass(d, "Zenity")) != 0 || run.process->Exited();
+        }) && dialog) << "no dialog appeared\n" << run.Log() << run.Output();
+        // Keys reach the dialog once it is drawn (more than one colour).
+        EXPECT_TRUE(PollUntil([&] {
+            XWindowAttributes wa;
+            if (!XGetWindowAttributes(d, dialog, &wa)) return false;
+            Shot shot = TakeShot(d, dialog, wa.width, wa.height);
+            for (uint32_t p : shot.rgb)
+                if (p != shot.rgb[0]) return true;
+            return false;
+        })) << "the dialog was never drawn";
+        // The dialog is open and the frames go on.
+        const int atOpen = LastFrames(run.Output());
+        EXPECT_TRUE(PollUntil([&] { return LastFrames(run.Output()) >= atOpen + 30 || run.process->Exited(); }))
+            << run.Output();
+        EXPECT_GE(LastFrames(run.Output()), atOpen + 30) << run.Output();
+        EXPECT_NE(FindMappedWindowOfClass(d, "Zenity"), 0u) << "the dialog closed by itself";
+        EXPECT_EQ(run.Output().find("answer"), std::string::npos) << run.Output();
+
+        ASSERT_TRUE(Type(screen, dialog, c.typing));
+        ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "the answer never ended the game\n"
+                                                                      << run.Log() << run.Output();
+        EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+        const std::string output = run.Output();
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+        if (c.secret) {
+            EXPECT_EQ(run.Log().find(c.secret), std::string::npos) << run.Log();
+            EXPECT_EQ(output.find(c.secret), std::string::npos) << output;
+        }
+    }
+}
+
+// A game that cannot be loaded: with a display, the reason shows in a
+// message box (before any window of the game exists); OK ends the process
+// with exit code 1.
+TEST(DialogsOnScreen, AMissingGameShowsItsMessageInABox)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    runner_e2e::Folder folder;
+    const std::string missing = folder.dir + "/missing.win";
+    GameProcess game(screen.name(), folder.dir, fwtest::RunnerExe(), {"-game", missing});
+    auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt"); };
+
+    Window box = 0;
+    ASSERT_TRUE(PollUntil([&] { return (box = FindAnyMappedWindow(d)) != 0 || game.Exited(); }) && box)
+        << "no message box appeared\n" << log();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(d, box, &a));
+    // The box shows the text: dark glyph pixels on its light face.
+    Shot shot;
+    int dark = 0;
+    EXPECT_TRUE(PollUntil([&] {
+        shot = TakeShot(d, box, a.width, a.height);
+        dark = 0;
+        for (uint32_t p : shot.rgb) dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+        return dark > 200;
+    })) << "dark pixels: " << dark;
+    // A longer message makes a wider box than the few words of a short one.
+    EXPECT_GT(a.width, 300);
+    EXPECT_FALSE(game.Exited()) << "the process did not wait for the box";
+
+    ASSERT_TRUE(HaveXdotool()) << "xdotool is missing (scripts/install-deps)";
+    ASSERT_TRUE(Type(screen, box, {"key:Return"}));
+    ASSERT_TRUE(PollUntil([&] { return game.Exited(); })) << "OK did not end the process\n" << log();
+    EXPECT_EQ(game.ExitCode(), 1);
+    EXPECT_NE(log().find("Unable to find game!!: " + missing + "\n"), std::string::npos) << log();
+}
+
+// No game named and no data.win beside the runner: the player is asked for
+// a game file, and the chosen one is played.
+TEST(DialogsOnScreen, ARunThatNamesNoGameAsksForOne)
+{
+    ASSERT_TRUE(HaveXdotool()) << "xdotool is missing (scripts/install-deps)";
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    runner_e2e::Folder folder;
+    e2e::GameBuilder b;
+    const int a = b.Object("obj_fwl_chosen");
+    b.On(a, e2e::EV_CREATE, 0, "show_debug_message(\"chosen game runs\"); game_end();");
+    b.Place(b.Room("room_fwl_chosen", std::nullopt), a);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    const std::string game = folder.Put("chosen.win", bytes);
+
+    GameProcess runner(screen.name(), folder.dir, fwtest::RunnerExe(), {"-output", folder.dir + "/output.log"});
+    auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log") + runner_e2e::Slurp(folder.dir + "/stdout.txt"); };
+    Window chooser = 0;
+    ASSERT_TRUE(PollUntil([&] { return (chooser = FindMappedWindowOfClass(d, "Zenity")) != 0 || runner.Exited(); }) &&
+                chooser)
+        << "no file chooser appeared\n" << log();
+    // Ctrl+L opens the chooser's location field; the path goes in there.
+    // Keys sent before the chooser is ready for them are lost: they are sent
+    // again until the chooser closes.
+    ASSERT_TRUE(PollUntil([&] {
+        if (!FindMappedWindowOfClass(d, "Zenity") || runner.Exited()) return true;
+        if (!Type(screen, chooser, {"key:ctrl+l", "key:ctrl+a", "type:" + game, "key:Return"})) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!FindMappedWindowOfClass(d, "Zenity")) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    })) << "the chooser never took the path\n" << log();
+    ASSERT_TRUE(PollUntil([&] { return runner.Exited(); })) << "the chosen game never ran\n" << log();
+    EXPECT_EQ(runner.ExitCode(), 0) << log();
+    EXPECT_EQ(runner_e2e::Slurp(folder.dir + "/output.log"), "chosen game runs\n") << log();
+}
+
+// The centres of the buttons of a message box, left to right: the lowest
+// row that crosses `count` runs of button face (long runs of a colour other
+// than the box's background).
+std::vector<std::pair<int, int>> ButtonCentres(const Shot& s, size_t count)
+{
+    const uint32_t background = s.At(1, 1);
+    for (int y = s.height - 2; y > s.height / 2; --y) {
+        std::vector<std::pair<int, int>> runs;
+        int start = -1;
+        for (int x = 0; x <= s.width; ++x) {
+            const bool face = x < s.width && s.At(x, y) != background;
+            if (face && start < 0) start = x;
+            if (!face && start >= 0) {
+                if (x - start > 40) runs.push_back({(start + x) / 2, y});
+                start = -1;
+            }
+        }
+        if (runs.size() == count) return runs;
+    }
+    return {};
+}
+
+int BrightPixels(const Shot& s)
+{
+    int n = 0;
+    for (uint32_t p : s.rgb) n += ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0;
+    return n;
+}
+
+// A script error shows the "Code Error" form with Abort, Ignore, Copy and
+// Clear; the game waits for it. Clear leaves the text empty and the form
+// open; Abort ends the game with a failure code.
+TEST(DialogsOnScreen, AScriptErrorShowsTheCodeErrorForm)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    e2e::GameBuilder b;
+    const int a = b.Object("obj_fwl_error");
+    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, "show_error(\"boom\", false);");
+    b.Place(b.Room("room_fwl_error", std::nullopt), a);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Errors", &run));
+
+    // The form, with its report and its four buttons.
+    Window form = 0;
+    Shot shot;
+    std::vector<std::pair<int, int>> buttons;
+    auto look = [&](size_t count) {
+        return PollUntil([&] {
+            if (run.process->Exited()) return true;
+            form = FindMappedWindowNamed(d, "Code Error");
+            XWindowAttributes wa;
+            if (!form || !XGetWindowAttributes(d, form, &wa)) return false;
+            shot = TakeShot(d, form, wa.width, wa.height);
+            buttons = shot.width ? ButtonCentres(shot, count) : std::vector<std::pair<int, int>>{};
+            return buttons.size() == count;
+        }) && !run.process->Exited();
+    };
+    ASSERT_TRUE(look(4)) << "no Code Error form with four buttons appeared\n" << run.Output();
+    const int reportPixels = BrightPixels(shot);
+    EXPECT_GT(reportPixels, 2000) << "the report's text is not on the form";
+
+    // Clear: the form stays, without its text.
+    const auto clear = buttons[3];
+    PressAt(d, form, clear.first, clear.second);
+    Release(d);
+    EXPECT_TRUE(PollUntil([&] {
+        return look(4) && BrightPixels(shot) < reportPixels / 4;
+    })) << "Clear did not empty the form\n" << run.Output();
+    ASSERT_FALSE(run.process->Exited()) << run.Output();
+
+    // Abort: the game ends with a failure code.
+    ASSERT_TRUE(look(4));
+    PressAt(d, form, buttons[0].first, buttons[0].second);
+    Release(d);
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "Abort did not end the game\n" << run.Output();
+    EXPECT_NE(run.process->ExitCode(), 0);
+}
