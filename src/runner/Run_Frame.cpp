@@ -99,9 +99,15 @@ int32_t Run_Frame()
         if (g_CurrentRoom->room_speed <= 0) g_CurrentRoom->room_speed = 1;
         speed = g_CurrentRoom->room_speed;
     }
-    int64_t wait = Run_FrameWait(now - s_LastFrameStart, speed);
+    int64_t elapsed = now - s_LastFrameStart;
+    // The profiler's own bookkeeping is not charged to the game's frame.
+    if (g_Profiler.m_Enabled) [[unlikely]] elapsed -= (int64_t)g_ProfilerLastOwnTime;
+    int64_t wait = Run_FrameWait(elapsed, speed);
     // An absolute sleep on the monotonic clock: no busy wait.
-    if (g_FrameLimiter) Common_Sleep(wait);
+    if (g_FrameLimiter) {
+        CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_ROOM_SPEED_SYNC);
+        Common_Sleep(wait);
+    }
     if (g_Running == 0) {
         g_Profiler.EndFrame();
         return speed;
@@ -166,6 +172,7 @@ void Run_LoadGame()
 
 void Run_FlushDeferred()
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_ACTIVE_LISTS);
     if (g_DeferredObjectCount > 0) {
         // Relinking can add no new entries; read the count each time anyway.
         for (int32_t i = 0; i < g_DeferredObjectCount; i++) g_DeferredObjectChanges[i]->RelinkObject();
@@ -187,6 +194,7 @@ void Run_FlushDeferred()
 
 bool Run_Motion(bool anyOnPath)
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_MOTION);
     CRoom* room = g_CurrentRoom;
     if (!room) return false;
     if (room->m_pPhysicsWorld) {
