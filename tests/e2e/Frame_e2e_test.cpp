@@ -412,6 +412,16 @@ const GameCase kTimelines[] = {
          b.On(0, EV_ALARM, 0, R"(show_debug_message("alarm");)");
      },
      {"begin", "m 100000 0 1 0", "alarm", "s1 1", "done"}},
+    {"AScriptAddedAtATakenMomentReplacesItsAction",
+     [](GameBuilder& b) {
+         b.Script("scr_first", R"(show_debug_message("first " + string(event_number));)");
+         b.Script("scr_second", R"(show_debug_message("second " + string(event_number));)");
+         TimelineGame(b, {Moment(0), Moment(2)},
+                      "timeline_moment_add_script(tl_main, 1, scr_first); timeline_moment_add_script(tl_main, 1, "
+                      "scr_second); timeline_moment_add_script(tl_main, 2, scr_first);",
+                      3);
+     },
+     {"m0", "s1 1", "second 1", "s2 2", "first 2", "s3 3", "done"}},
 };
 
 class Timelines : public ::testing::TestWithParam<GameCase> {};

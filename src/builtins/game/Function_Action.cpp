@@ -180,25 +180,9 @@ FW_ACTION(A_Snap)
 // In the direction of motion only; an instance standing still stays.
 FW_ACTION(A_Wrap)
 {
-    if (!self || !g_CurrentRoom) return;
+    // 0 horizontal, 1 vertical, 2 both.
     int32_t which = Arg_RoundOrZero(args, 0);
-    bool horizontal = which != 1, vertical = which == 1 || which == 2;
-    float w = 0, h = 0;
-    if (Sprite_Exists(self->sprite_index)) {
-        w = (float)Sprite_GetWidth(self->sprite_index) * self->image_xscale;
-        h = (float)Sprite_GetHeight(self->sprite_index) * self->image_yscale;
-    }
-    float rw = (float)g_CurrentRoom->room_width, rh = (float)g_CurrentRoom->room_height;
-    float x = self->x, y = self->y;
-    if (horizontal) {
-        if (self->hspeed < 0 && x < 0) x = x + rw + w;
-        else if (self->hspeed > 0 && x >= rw) x = x - rw - w;
-    }
-    if (vertical) {
-        if (self->vspeed < 0 && y < 0) y = y + rh + h;
-        else if (self->vspeed > 0 && y >= rh) y = y - rh - h;
-    }
-    if (x != self->x || y != self->y) Instance_SetPosition(self, x, y);
+    Command_MoveWrap(self, which != 1, which == 1 || which == 2);
 }
 
 FW_ACTION(A_ReverseX)
