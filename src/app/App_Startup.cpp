@@ -428,6 +428,7 @@ void Main_FreeAll()
     Debug_StopLink();
     Steam_Shutdown();
     Score_Save();
+    Score_Free();
     Code_Constant_FreeAll();
     Code_Function_FreeAll();
     Code_FreeArguments();

@@ -255,11 +255,9 @@ int SoundHW_Create()
 void SoundHW_Tick()
 {
     if (SoundOff() || !g_SoundHardware) return;
-    bool profiled = g_ProfilerActive != 0;
-    if (profiled) g_Profiler.BeginBlock(6, 17);
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_SOUND_TICK);
     g_SoundHardware->Tick();
     Audio_Tick();
-    if (profiled) g_Profiler.EndBlock();
 }
 
 bool SoundHW_Quit()

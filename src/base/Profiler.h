@@ -18,7 +18,23 @@ constexpr int PROFILE_KIND_BUILTIN = 0;
 constexpr int PROFILE_KIND_CODE = 1;
 constexpr int PROFILE_KIND_PHASE = 6;
 constexpr int PROFILE_PHASE_COUNT = 27;
-constexpr int PROFILE_PHASE_DO_A_STEP = 21;
+// The runner's phases (blocks of kind PROFILE_KIND_PHASE), by their index in
+// g_ProfilePhaseNames.
+enum eProfilePhase : int {
+    PROFILE_PHASE_HANDLE_COLLISION = 0,
+    PROFILE_PHASE_COLLISION_INSTANCE = 1,
+    PROFILE_PHASE_BOUNDING_BOX = 2,
+    PROFILE_PHASE_HANDLE_STEP = 4,
+    PROFILE_PHASE_MOTION = 5,
+    PROFILE_PHASE_PHYSICS_WORLD = 6,
+    PROFILE_PHASE_ACTIVE_LISTS = 7,
+    PROFILE_PHASE_HANDLE_ALARM = 8,
+    PROFILE_PHASE_HANDLE_MOUSE = 9,
+    PROFILE_PHASE_HANDLE_OTHER = 10,
+    PROFILE_PHASE_SOUND_TICK = 17,
+    PROFILE_PHASE_ROOM_SPEED_SYNC = 20,
+    PROFILE_PHASE_DO_A_STEP = 21,
+};
 extern const char* const g_ProfilePhaseNames[PROFILE_PHASE_COUNT];
 
 // One node of the call tree.
@@ -108,3 +124,23 @@ extern uint64_t g_ProfilerLastOwnTime;
 
 // Closes the block of a scope on every way out when the profiler is active.
 void Profiler_EndScope();
+
+// A block around a scope: opened only while the profiler records the current
+// frame, and then closed on every way out of the scope (also when recording
+// stopped inside it, so that the block stack stays balanced).
+class CProfileScope {
+public:
+    CProfileScope(int kind, int id) : m_Open(g_ProfilerActive != 0)
+    {
+        if (m_Open) [[unlikely]] g_Profiler.BeginBlock(kind, id);
+    }
+    ~CProfileScope()
+    {
+        if (m_Open) [[unlikely]] g_Profiler.EndBlock();
+    }
+    CProfileScope(const CProfileScope&) = delete;
+    CProfileScope& operator=(const CProfileScope&) = delete;
+
+private:
+    bool m_Open;
+};

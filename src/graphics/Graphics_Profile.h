@@ -18,21 +18,7 @@ enum eGraphicsProfileMarker : int {
     PROFILE_MARKER_END_FRAME = 26,
 };
 
-class GraphicsProfileBlock {
+class GraphicsProfileBlock : public CProfileScope {
 public:
-    explicit GraphicsProfileBlock(int marker) : m_Open(g_ProfilerActive != 0)
-    {
-        if (m_Open) g_Profiler.BeginBlock(PROFILE_KIND_GRAPHICS, marker);
-    }
-    ~GraphicsProfileBlock()
-    {
-        // Closed even when recording stopped inside the block, so the
-        // profiler's block stack stays balanced.
-        if (m_Open) g_Profiler.EndBlock();
-    }
-    GraphicsProfileBlock(const GraphicsProfileBlock&) = delete;
-    GraphicsProfileBlock& operator=(const GraphicsProfileBlock&) = delete;
-
-private:
-    bool m_Open;
+    explicit GraphicsProfileBlock(int marker) : CProfileScope(PROFILE_KIND_GRAPHICS, marker) {}
 };

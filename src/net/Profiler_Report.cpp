@@ -49,6 +49,7 @@ const char* RowName(const CProfiler& p, uint32_t key)
     if (kind == PROFILE_KIND_PHASE) return id < PROFILE_PHASE_COUNT ? g_ProfilePhaseNames[id] : "<?>";
     if (kind == PROFILE_KIND_CODE) {
         if (id < p.m_CodeNameCount && p.m_pCodeNames[id]) return p.m_pCodeNames[id];
+        if (const char* name = Code_ProfileName(id)) return name;
         return "<?>";
     }
     if (kind == PROFILE_KIND_BUILTIN) {
@@ -82,16 +83,17 @@ bool Profiler_Dump(std::string* error)
         return false;
     }
     if (!p.m_pCodeNames) {
+        // Every code made from a code index (events, scripts, creation
+        // code, timeline moments) is on the chunk's list.
         int32_t count = 0;
-        for (int32_t i = 0; i < g_CodeTable.count; i++)
-            if (CCode* c = g_CodeTable.items[i]; c && c->m_CodeIndex >= count) count = c->m_CodeIndex + 1;
+        for (CCode* c = g_ChunkCodes; c; c = c->m_pNext)
+            if (c->m_CodeIndex >= count) count = c->m_CodeIndex + 1;
         p.m_CodeNameCount = count;
         p.m_pCodeNames = (char**)MemoryManager_Alloc(sizeof(char*) * (size_t)(count > 0 ? count : 1));
-        for (int32_t i = 0; i < g_CodeTable.count; i++) {
-            CCode* c = g_CodeTable.items[i];
-            if (c && c->m_CodeIndex >= 0 && c->m_pName && !p.m_pCodeNames[c->m_CodeIndex])
+        std::memset(p.m_pCodeNames, 0, sizeof(char*) * (size_t)(count > 0 ? count : 1));
+        for (CCode* c = g_ChunkCodes; c; c = c->m_pNext)
+            if (c->m_CodeIndex >= 0 && c->m_pName && !p.m_pCodeNames[c->m_CodeIndex])
                 p.m_pCodeNames[c->m_CodeIndex] = MemStrDup(c->m_pName);
-        }
     }
     double frames = p.m_FrameCount;
     double frameMs = (double)p.m_FrameTotal / 1000.0;

@@ -1,6 +1,8 @@
 // The physics world of a room (see PhysicsWorld_Class.h).
 #include "physics/PhysicsWorld_Class.h"
+
 #include "base/MemoryManager.h"
+#include "base/Profiler.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -165,6 +167,7 @@ CPhysicsWorld::~CPhysicsWorld()
 
 void CPhysicsWorld::Update(int32_t roomSpeed, bool anyPath)
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_PHYSICS_WORLD);
     if (roomSpeed <= 0) return;
     if (anyPath) UpdatePaths();
     if (m_Paused) return;

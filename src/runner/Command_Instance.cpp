@@ -214,7 +214,7 @@ int32_t Command_InstanceNumber(int32_t object)
         return false;
     });
     if (object >= 0 && object < 100000 && Object_Exists(object))
-        Command_PendingOfObject(object, [&](CInstance*) {
+        Command_ChangedOfObject(object, [&](CInstance*) {
             ++n;
             return false;
         });

@@ -15,13 +15,17 @@ constexpr int32_t COMMAND_ALL = -3;
 // gives that instance, or null.
 template <typename F>
 CInstance* Command_ObjectSearch(int32_t object, F visit);
-// The live instances of exactly this object that the current stage made so
-// and that its lists do not hold yet: those changed into it (not relinked
-// until the stage's flush) and those activated (still on the room's
-// deactivated list), in that order, until visit returns true; gives that
-// instance, or null. With-blocks, instance_number, instance_exists,
-// instance_find and variable reads of the object take them after the
-// object's own instances.
+// The live instances of exactly this object that the current stage changed
+// into it and that its lists do not hold yet (they are relinked at the
+// stage's flush), until visit returns true; gives that instance, or null.
+// instance_number and instance_find count them after the object's own
+// instances.
+template <typename F>
+CInstance* Command_ChangedOfObject(int32_t object, F visit);
+// Those and then the instances of exactly this object that the stage
+// activated (still on the room's deactivated list), in that order.
+// With-blocks, instance_exists and variable reads of the object take them
+// after the object's own instances.
 template <typename F>
 CInstance* Command_PendingOfObject(int32_t object, F visit);
 
@@ -81,7 +85,7 @@ void Command_ScreenSave(const char* name);
 #include "runner/Run_Room.h"
 
 template <typename F>
-CInstance* Command_PendingOfObject(int32_t object, F visit)
+CInstance* Command_ChangedOfObject(int32_t object, F visit)
 {
     for (int32_t k = 0; k < g_DeferredObjectCount; k++) {
         CInstance* inst = g_DeferredObjectChanges[k];
@@ -92,6 +96,13 @@ CInstance* Command_PendingOfObject(int32_t object, F visit)
         if (listed && (listed->m_Index == object || listed->IsDescendantOf(object))) continue;
         if (visit(inst)) return inst;
     }
+    return nullptr;
+}
+
+template <typename F>
+CInstance* Command_PendingOfObject(int32_t object, F visit)
+{
+    if (CInstance* found = Command_ChangedOfObject(object, visit)) return found;
     if (g_CurrentRoom == nullptr || Run_ActivationRequestCount() == 0) return nullptr;
     for (CInstance* inst = g_CurrentRoom->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
         if (!inst->m_Deleted && !inst->m_Deactivated && inst->object_index == object && visit(inst)) return inst;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/Sprite_Main.h"
+#include "base/Profiler.h"
 #include "graphics/ViewPort.h"
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"
@@ -133,11 +134,13 @@ int32_t s_JoystickPresence = -1; // -1: not detected yet; bit 0 joystick 1, bit 
 
 void Event_DispatchStep(int32_t kind)
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_HANDLE_STEP);
     Pass(EVENT_STEP, kind);
 }
 
 void Event_DispatchAlarms()
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_HANDLE_ALARM);
     uint64_t stamp = TakeStamp();
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; i++) {
         Walk(EVENT_ALARM, i, stamp, [&](CInstance* inst) {
@@ -151,6 +154,7 @@ void Event_DispatchAlarms()
 
 void Event_DispatchCollisions()
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_HANDLE_COLLISION);
     for (int32_t p = 0; p < g_CollisionPairCount; p++) {
         SCollisionPair pair = g_CollisionPairs[p];
         CObjectFW* oa = Object_FindByIndex(pair.m_A);
@@ -192,6 +196,7 @@ void Event_DispatchCollisions()
 
 void Event_DispatchOutside()
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_HANDLE_OTHER);
     CRoom* room = g_CurrentRoom;
     if (!room) return;
     double w = room->room_width, h = room->room_height;
@@ -375,6 +380,7 @@ void EnterLeavePass()
 
 void Event_DispatchMouse()
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_HANDLE_MOUSE);
     s_MouseX = (float)IO_ViewsMouseGetX(0);
     s_MouseY = (float)IO_ViewsMouseGetY(0);
     bool matched = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/Sprite_Main.h"
+#include "base/Profiler.h"
 #include "base/RealConvert.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Skeleton.h"
@@ -263,7 +264,42 @@ bool Instance_AdvancePath(CInstance* inst)
     return reachedEnd;
 }
 
+namespace {
+
+void ComputeBoundingBox(CInstance* inst);
+bool CollisionInstance(CInstance* a, CInstance* b, bool precise);
+
+// The two tests below as timed blocks, out of line so that an idle profiler
+// costs their callers one test.
+[[gnu::noinline, gnu::cold]] void ComputeBoundingBoxProfiled(CInstance* inst)
+{
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_BOUNDING_BOX);
+    ComputeBoundingBox(inst);
+}
+
+[[gnu::noinline, gnu::cold]] bool CollisionInstanceProfiled(CInstance* a, CInstance* b, bool precise)
+{
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_COLLISION_INSTANCE);
+    return CollisionInstance(a, b, precise);
+}
+
+} // namespace
+
 void Instance_ComputeBoundingBox(CInstance* inst)
+{
+    if (g_ProfilerActive) [[unlikely]] return ComputeBoundingBoxProfiled(inst);
+    ComputeBoundingBox(inst);
+}
+
+bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise)
+{
+    if (g_ProfilerActive) [[unlikely]] return CollisionInstanceProfiled(a, b, precise);
+    return CollisionInstance(a, b, precise);
+}
+
+namespace {
+
+void ComputeBoundingBox(CInstance* inst)
 {
     int32_t l, t, r, b, ox, oy;
     bool precise = false;
@@ -300,6 +336,8 @@ void Instance_ComputeBoundingBox(CInstance* inst)
     inst->m_BBoxDirty = 0;
 }
 
+} // namespace
+
 bool Instance_MaskUsable(const CInstance* inst)
 {
     int32_t sprite = BoxSprite(inst);
@@ -334,9 +372,7 @@ bool CollisionPrecise(CInstance* a, CInstance* b, bool precise)
     return Skeleton_InstanceCollisionInstance(a, b, BoxSprite(b));
 }
 
-} // namespace
-
-bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise)
+bool CollisionInstance(CInstance* a, CInstance* b, bool precise)
 {
     if (a == b || a->m_Deleted || b->m_Deleted) return false;
     if (HasSkeleton(a)) return CollisionPrecise(a, b, precise);
@@ -350,6 +386,8 @@ bool Instance_CollisionInstance(CInstance* a, CInstance* b, bool precise)
     if (!precise || (!a->m_Precise && !b->m_Precise)) return true;
     return Sprite_CollisionSprite(BoxSprite(a), Pose(a), BoxSprite(b), Pose(b));
 }
+
+} // namespace
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Motion.h"
+#include "runner/Object_Class.h"
 #include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
@@ -99,9 +100,15 @@ int32_t Run_Frame()
         if (g_CurrentRoom->room_speed <= 0) g_CurrentRoom->room_speed = 1;
         speed = g_CurrentRoom->room_speed;
     }
-    int64_t wait = Run_FrameWait(now - s_LastFrameStart, speed);
+    int64_t elapsed = now - s_LastFrameStart;
+    // The profiler's own bookkeeping is not charged to the game's frame.
+    if (g_Profiler.m_Enabled) [[unlikely]] elapsed -= (int64_t)g_ProfilerLastOwnTime;
+    int64_t wait = Run_FrameWait(elapsed, speed);
     // An absolute sleep on the monotonic clock: no busy wait.
-    if (g_FrameLimiter) Common_Sleep(wait);
+    if (g_FrameLimiter) {
+        CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_ROOM_SPEED_SYNC);
+        Common_Sleep(wait);
+    }
     if (g_Running == 0) {
         g_Profiler.EndFrame();
         return speed;
@@ -166,6 +173,7 @@ void Run_LoadGame()
 
 void Run_FlushDeferred()
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_ACTIVE_LISTS);
     if (g_DeferredObjectCount > 0) {
         // Relinking can add no new entries; read the count each time anyway.
         for (int32_t i = 0; i < g_DeferredObjectCount; i++) g_DeferredObjectChanges[i]->RelinkObject();
@@ -187,6 +195,7 @@ void Run_FlushDeferred()
 
 bool Run_Motion(bool anyOnPath)
 {
+    CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_MOTION);
     CRoom* room = g_CurrentRoom;
     if (!room) return false;
     if (room->m_pPhysicsWorld) {
@@ -244,6 +253,7 @@ void Run_Step()
 
     Overlay_PushMarker(0xFF0000FF, "Update");
     bool anyTimeline = false, anyPath = false;
+    const bool animationEndListed = Object_AnyHasEvent(EVENT_OTHER, 7);
     CInstanceReadAhead ahead(room->m_Active, false);
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
@@ -256,17 +266,19 @@ void Run_Step()
         // No sprite, no images (asked without the call: most instances of a
         // large room are drawn by their own code or not at all).
         int32_t n = inst->sprite_index >= 0 ? inst->GetImageNumber() : 0;
-        // Without images there is no animation to end (an instance without a
-        // sprite would otherwise get the event every step).
-        if (n > 0) {
-            if ((int64_t)inst->image_index >= n) {
-                inst->image_index = (float)((double)inst->image_index - n);
-                Event_Perform(inst, inst, EVENT_OTHER, 7);
-            } else if (inst->image_index < 0) {
-                inst->image_index = (float)((double)inst->image_index + n);
-                Event_Perform(inst, inst, EVENT_OTHER, 7);
-            }
+        // With no images (no sprite, or a sprite without frames) the first
+        // test always holds: the animation ends in every step.
+        bool ended = false;
+        if ((int64_t)inst->image_index >= n) {
+            inst->image_index = (float)((double)inst->image_index - n);
+            ended = true;
+        } else if (inst->image_index < 0) {
+            inst->image_index = (float)((double)inst->image_index + n);
+            ended = true;
         }
+        // When no object has (or inherits) the event it is not looked up
+        // for each instance.
+        if (ended && animationEndListed) Event_Perform(inst, inst, EVENT_OTHER, 7);
         if (inst->timeline_running) anyTimeline = true;
         if (inst->path_index >= 0) anyPath = true;
     }

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
+#include "base/Profiler.h"
 #include "script/Code_ExecTree.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"
@@ -15,6 +16,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 const SNativeCodeEntry* g_NativeCodeTable = nullptr;
 int32_t g_NativeCodeCount = 0;
@@ -198,11 +202,40 @@ CCode* Code_Get(int32_t id)
     return g_CodeTable.items[id];
 }
 
+namespace {
+
+// The profiler ids of the codes made from text, by name, and their names
+// (id - the code chunk's count indexes the names).
+std::unordered_map<std::string, int32_t> s_TextProfileIds;
+std::vector<std::string> s_TextProfileNames;
+
+} // namespace
+
+int32_t Code_ProfileIndex(const CCode* code)
+{
+    if (code->m_ProfileIndex >= 0) return code->m_ProfileIndex;
+    if (code->m_CodeIndex >= 0) return code->m_ProfileIndex = code->m_CodeIndex;
+    std::string name = code->m_pName ? code->m_pName : "";
+    auto [at, added] =
+        s_TextProfileIds.try_emplace(name, g_CodeChunk.count + (int32_t)s_TextProfileNames.size());
+    if (added) s_TextProfileNames.push_back(name);
+    return code->m_ProfileIndex = at->second;
+}
+
+const char* Code_ProfileName(int32_t index)
+{
+    int64_t i = (int64_t)index - g_CodeChunk.count;
+    if (i < 0 || i >= (int64_t)s_TextProfileNames.size() || s_TextProfileNames[(size_t)i].empty()) return nullptr;
+    return s_TextProfileNames[(size_t)i].c_str();
+}
+
 void Code_FreeAll()
 {
     for (int32_t i = 0; i < g_CodeTable.count; i++) delete g_CodeTable.items[i];
     if (g_CodeTable.items) MemoryManager_Free(g_CodeTable.items);
     g_CodeTable = {nullptr, 0, 0};
+    s_TextProfileIds.clear();
+    s_TextProfileNames.clear();
     Code_Exec_FreeLocals();
 }
 
@@ -238,7 +271,11 @@ bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* resul
         if (code->m_pNative->function) code->m_pNative->function(self, other, nullptr, 0, nullptr);
         else if (code->m_pNative->event) code->m_pNative->event(self, other);
     } else if (code->m_pByteCode && code->m_pByteCode->m_Length > 0) {
+        // A profiler block around the code while the profiler records.
+        const bool profiled = g_ProfilerActive != 0;
+        if (profiled) [[unlikely]] g_Profiler.BeginBlock(PROFILE_KIND_CODE, Code_ProfileIndex(code));
         VM_ExecCode(code->m_pName, self, other, code->m_pByteCode, result, code->m_pDebugTable, code->m_pLineSource);
+        if (profiled) [[unlikely]] g_Profiler.EndBlock();
     }
     return true;
 }

@@ -86,6 +86,9 @@ public:
     const char* m_pLineSource = nullptr;
     char* m_pName = nullptr;
     int32_t m_CodeIndex = -1;
+    // The id of the code's profiler blocks (see Code_ProfileIndex); -1 until
+    // first asked.
+    mutable int32_t m_ProfileIndex = -1;
     const SNativeCodeEntry* m_pNative = nullptr;
     uint8_t m_MadeFromText = 0;
     bool m_OwnsByteCode = false;
@@ -111,6 +114,13 @@ extern int32_t g_ChunkCodeCount;
 int32_t Code_Create(int32_t indexOrOffset, bool expression);
 CCode* Code_Get(int32_t id);
 void Code_FreeAll();
+
+// The id under which the profiler times a code object: its code index, or
+// for code made from source text (which has none) an id of its own past the
+// code chunk's indices, shared by the codes of one name.
+int32_t Code_ProfileIndex(const CCode* code);
+// The name of such an id of a code made from text, or null.
+const char* Code_ProfileName(int32_t index);
 
 bool Code_Exec_Run(CInstance* self, CInstance* other, CCode* code, SValue* result);
 bool Code_Exec_RunReport(CInstance* self, CInstance* other, CCode* code, SValue* result);

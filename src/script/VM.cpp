@@ -2176,7 +2176,11 @@ bool VM_ExecPlainCode(CInstance* self, CInstance* other, const CCode* code)
     const VMBuffer* byteCode = code->m_pByteCode;
     if (!byteCode || byteCode->m_Length <= 0 || code->m_pNative || code->m_Kind == CODE_CONSTANT) return false;
     g_CodeErrorFlag = false;
+    // A profiler block around the code while the profiler records.
+    const bool profiled = g_ProfilerActive != 0;
+    if (profiled) [[unlikely]] g_Profiler.BeginBlock(PROFILE_KIND_CODE, Code_ProfileIndex(code));
     ExecCodeWith(code->m_pName, self, other, byteCode, nullptr, code->m_pDebugTable, code->m_pLineSource, nullptr);
+    if (profiled) [[unlikely]] g_Profiler.EndBlock();
     return true;
 }
 

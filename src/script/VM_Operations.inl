@@ -976,7 +976,7 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     // A profiler block per script call while the profiler records; the
     // frame remembers it, so the return closes exactly the blocks opened.
     f->profiled = g_ProfilerActive ? 1 : 0;
-    if (f->profiled) g_Profiler.BeginBlock(1, code->m_CodeIndex);
+    if (f->profiled) g_Profiler.BeginBlock(PROFILE_KIND_CODE, Code_ProfileIndex(code));
     return (uint8_t*)slots;
 }
 

@@ -99,9 +99,11 @@ TEST_F(ActionTest, RelativeMovesAddToThePresentValues)
     EXPECT_FALSE(g_ArgumentRelative);
 }
 
-TEST_F(ActionTest, MessagesTurnHashesIntoLines)
+TEST_F(ActionTest, MessagesReachShowMessageAsWritten)
 {
-    // The message text reaches show_message, which the test registers.
+    // The message text reaches show_message (registered by the test), which
+    // alone turns "#" into line breaks: converted here too, an escaped "#"
+    // would become a line break after all.
     static std::string shown;
     Code_Function_Register(
         "show_message",
@@ -109,7 +111,7 @@ TEST_F(ActionTest, MessagesTurnHashesIntoLines)
     struct Row {
         TestValue value;
         const char* text;
-    } rows[] = {{S("a#b"), "a\nb"}, {S("a\\#b"), "a#b"}, {R(3), "3.000000e+000"}, {R(-0.25), "-2.500000e-001"}};
+    } rows[] = {{S("a#b"), "a#b"}, {S("a\\#b"), "a\\#b"}, {R(3), "3.000000e+000"}, {R(-0.25), "-2.500000e-001"}};
     for (Row& r : rows) {
         EXPECT_EQ(As("action_message", {r.value}).v.val, 1);
         EXPECT_EQ(shown, r.text);

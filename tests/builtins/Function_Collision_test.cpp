@@ -447,14 +447,15 @@ TEST_F(Commands, DeactivateAllButMeAndFind)
     EXPECT_EQ(room->m_Active.m_Count, 1);
     EXPECT_EQ(room->m_Active.m_pFirst, self);
     EXPECT_EQ(room->m_Deactivated.m_Count, 2);
-    // Reactivated in this stage: it exists, is counted and is found before
-    // the flush moves it back.
+    // Reactivated in this stage: it exists at once, but is counted and
+    // found only once the flush has moved it back into its object's list.
     Call("instance_activate_object", nullptr, {(double)c->id});
     EXPECT_EQ(Call("instance_exists", nullptr, {1}), 1);
-    EXPECT_EQ(Call("instance_number", nullptr, {1}), 1);
-    EXPECT_EQ(Call("instance_find", nullptr, {1, 0}), c->id);
+    EXPECT_EQ(Call("instance_number", nullptr, {1}), 0);
+    EXPECT_EQ(Call("instance_find", nullptr, {1, 0}), -4);
     Run_FlushDeferred();
     EXPECT_EQ(Call("instance_number", nullptr, {1}), 1);
+    EXPECT_EQ(Call("instance_find", nullptr, {1, 0}), c->id);
     Call("instance_activate_all", nullptr, {});
     Run_FlushDeferred();
     EXPECT_EQ(room->m_Active.m_Count, 3);

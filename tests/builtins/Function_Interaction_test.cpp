@@ -257,6 +257,13 @@ TEST_F(InteractionTest, QuestionsAnswerYesAndNo)
     EXPECT_EQ(Real("show_question", {S("Sure?")}), 0);
     EXPECT_EQ(Real("show_question", {S("Nobody answers")}), 0);
     EXPECT_EQ(std::string(InputQuery_LastShown()), "Made with Fablewick: Morlan|Nobody answers|");
+    // The question action: no caption, and an escaped "#" stays a "#"
+    // while a plain one breaks the line.
+    InitActionFunctions();
+    InputQuery_PushAnswer(1);
+    EXPECT_EQ(Real("action_if_question", {S("Go\\#on#now?")}), 1);
+    EXPECT_EQ(std::string(InputQuery_LastShown()), "|Go#on\nnow?|");
+    EXPECT_EQ(Real("action_if_question", {S("Again?")}), 0);
 }
 
 TEST_F(InteractionTest, AsynchronousMessagesComeOneAtATimeInCallOrder)

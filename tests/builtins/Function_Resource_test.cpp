@@ -574,13 +574,13 @@ TEST_F(ResourceTest, TimelineMomentsStayInTimeOrder)
     Call("timeline_moment_add_script", {R(t), R(10), R(2)});
     EXPECT_EQ(Real("timeline_max_moment", {R(t)}), 30);
     Call("timeline_moment_add_script", {R(t), R(15), R(3)});
-    Call("timeline_moment_add_script", {R(t), R(15), R(4)}); // keeps the moment it has
+    Call("timeline_moment_add_script", {R(t), R(15), R(4)}); // the moment it has runs script 4 now
     CTimeLine* tl = TimeLine_Get((int32_t)t);
     ASSERT_EQ(tl->GetMomentCount(), 3);
     EXPECT_EQ(tl->GetMomentTime(0), 10);
     EXPECT_EQ(tl->GetMomentTime(1), 15);
     EXPECT_EQ(tl->GetMomentTime(2), 30);
-    EXPECT_EQ(tl->GetMomentEvent(1), 3u * 2 + 1);
+    EXPECT_EQ(tl->GetMomentEvent(1), 4u * 2 + 1);
 
     Call("timeline_moment_clear", {R(t), R(20)});
     EXPECT_EQ(Real("timeline_size", {R(t)}), 3);

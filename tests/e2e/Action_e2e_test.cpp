@@ -1,6 +1,8 @@
 // Drag-and-drop actions inside running games: the relative flag's life
 // within one event, motion and creation relative to the instance, alarms,
-// lives with the no-more-lives event, comparisons and sprite transforms.
+// lives with the no-more-lives event, comparisons and sprite transforms;
+// the legacy sound actions' messages for a missing sound, the cursor action
+// and the message action's line breaks.
 #include "GameBuilder.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,41 @@ const GameCase kActions[] = {
 
 class Actions : public ::testing::TestWithParam<GameCase> {};
 TEST_P(Actions, Run) { RunCase(GetParam()); }
+
+TEST(ActionsE2E, SoundCursorAndMessageActionsDoWhatThePlayerSees)
+{
+    GameBuilder b;
+    b.Room("rm", R"(
+        action_sound(7, 0);
+        show_debug_message("after play");
+        action_end_sound(7);
+        show_debug_message("after stop");
+        action_set_cursor(3, 1);
+        show_debug_message("cursor " + string(cursor_sprite));
+        action_message("one\#two#three");
+        action_message(3);
+        show_debug_message("done");)");
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::string& o = r.output;
+    // Each missing sound is reported with its action's message, and the
+    // code goes on.
+    size_t play = o.find("Trying to play non-existing sound.\n");
+    size_t stop = o.find("Trying to stop non-existing sound.\n");
+    ASSERT_NE(play, std::string::npos) << o;
+    ASSERT_NE(stop, std::string::npos) << o;
+    EXPECT_LT(play, o.find("after play")) << o;
+    EXPECT_LT(o.find("after play"), stop) << o;
+    EXPECT_EQ(o.find("Sound does not exist."), std::string::npos) << o;
+    EXPECT_NE(o.find("cursor 3\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("done\n"), std::string::npos) << o;
+    // The message boxes (written to standard error without a display): an
+    // escaped "#" stays a "#", a plain one breaks the line; a real in its
+    // three-digit exponent form.
+    EXPECT_NE(r.err.find("one#two\nthree\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3.000000e+000\n"), std::string::npos) << r.err;
+}
 INSTANTIATE_TEST_SUITE_P(Games, Actions, ::testing::ValuesIn(kActions), CaseName);
 
 } // namespace

@@ -290,6 +290,26 @@ const GameCase kSpriteVariables[] = {
          EndRoom(b);
      },
      {"step 1 1", "step 2 2", "animation end 0", "step 3 0", "step 4 1", "done"}},
+    {"WithoutImagesTheAnimationEndsInEveryStep",
+     [](GameBuilder& b) {
+         // One object without a sprite, one whose sprite has no images.
+         fwpack::Sprite empty = BoxSprite("spr_empty", 8, 8);
+         b.game.sprites.push_back(empty);
+         int32_t bare = b.Object("obj_bare");
+         int32_t blank = SpriteObject(b, "obj_blank", (int32_t)b.game.sprites.size() - 1);
+         b.On(bare, EV_CREATE, 0, "global.s = 0; image_speed = 0.5;");
+         b.On(bare, EV_OTHER, OTHER_ANIMATION_END, R"(show_debug_message("bare end " + string(image_index));)");
+         b.On(blank, EV_OTHER, OTHER_ANIMATION_END, R"(show_debug_message("blank end " + string(image_number));)");
+         b.On(bare, EV_STEP, STEP_END, R"(
+             global.s += 1;
+             show_debug_message("step " + string(global.s));
+             if (global.s == 2) room_goto(rm_end);)");
+         int32_t r = b.Room("rm", std::nullopt);
+         b.Place(r, bare, 10, 10);
+         b.Place(r, blank, 20, 10);
+         EndRoom(b);
+     },
+     {"bare end 0.50", "blank end 0", "step 1", "bare end 1", "blank end 0", "step 2", "done"}},
 };
 
 class SpriteVariables : public ::testing::TestWithParam<GameCase> {};

@@ -140,6 +140,38 @@ const GameCase kStages[] = {
      },
      {"step 1", "begin 100003", "begin 100001", "draw 100003", "draw 100001", "end 100003", "end 100001", "step 2",
       "done"}},
+    {"ActivatedInstancesCountFromTheFlushButWithTakesThemAtOnce",
+     [](GameBuilder& b) {
+         int a = b.Object("obj_a");
+         int b2 = b.Object("obj_b");
+         int ctl = b.Object("obj_ctl");
+         b.On(ctl, EV_CREATE, 0, "t = 0;");
+         b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+             t += 1;
+             if (t == 1) instance_deactivate_object(obj_a);
+             if (t == 2) {
+                 instance_activate_object(obj_a);
+                 var n; n = 0;
+                 with (obj_a) n += 1;
+                 // Changed into obj_a in this stage: counted before its relink.
+                 with (obj_b) instance_change(obj_a, false);
+                 show_debug_message("stage " + string(instance_number(obj_a)) + " "
+                     + string(instance_find(obj_a, 0)) + " " + string(instance_find(obj_a, 1)) + " with " + string(n));
+             }
+             if (t == 3) {
+                 show_debug_message("next " + string(instance_number(obj_a)) + " " + string(instance_find(obj_a, 2)));
+                 room = rm_end;
+             })");
+         int r = b.Room("rm", std::nullopt);
+         EndRoom(b);
+         b.Place(r, a, 10, 10);
+         b.Place(r, a, 20, 10);
+         b.Place(r, b2, 30, 10);
+         b.Place(r, ctl, 0, 0);
+     },
+     // The two activated instances are not counted or found until the
+     // stage's flush; the changed one is; with-blocks take the activated.
+     {"stage 1 100003 -4 with 2", "next 3 100002", "done"}},
 };
 
 class Stages : public ::testing::TestWithParam<GameCase> {};
@@ -380,6 +412,16 @@ const GameCase kTimelines[] = {
          b.On(0, EV_ALARM, 0, R"(show_debug_message("alarm");)");
      },
      {"begin", "m 100000 0 1 0", "alarm", "s1 1", "done"}},
+    {"AScriptAddedAtATakenMomentReplacesItsAction",
+     [](GameBuilder& b) {
+         b.Script("scr_first", R"(show_debug_message("first " + string(event_number));)");
+         b.Script("scr_second", R"(show_debug_message("second " + string(event_number));)");
+         TimelineGame(b, {Moment(0), Moment(2)},
+                      "timeline_moment_add_script(tl_main, 1, scr_first); timeline_moment_add_script(tl_main, 1, "
+                      "scr_second); timeline_moment_add_script(tl_main, 2, scr_first);",
+                      3);
+     },
+     {"m0", "s1 1", "second 1", "s2 2", "first 2", "s3 3", "done"}},
 };
 
 class Timelines : public ::testing::TestWithParam<GameCase> {};

@@ -6,6 +6,8 @@
 // following the GUI size with a recorded mouse position.
 #include "GameBuilder.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +240,10 @@ TEST(PlatformEndToEnd, ServiceFamiliesAnswerFromThisMachine)
     b.Room("rm_services", std::string(R"fwl(
         fwl_info = os_get_info();
         show_debug_message(ds_map_find_value(fwl_info, "video_adapter_0_device_name"));
+        show_debug_message(ds_map_find_value(fwl_info, "video_adapter_0_driver_version_high"));
+        show_debug_message(ds_map_find_value(fwl_info, "video_adapter_0_driver_version_low"));
+        show_debug_message(ds_map_find_value(fwl_info, "video_adapter_0_device_identifier"));
+        show_debug_message(ds_map_size(fwl_info));
         ds_map_destroy(fwl_info);
         show_debug_message(os_get_language() + " " + os_get_region());
         show_debug_message(os_version);
@@ -263,8 +269,23 @@ TEST(PlatformEndToEnd, ServiceFamiliesAnswerFromThisMachine)
     RunOutcome r = b.Run();
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    // The adapter's driver is the windowing library's video driver: its
+    // version, and an identifier in the form {8-4-4-4-12 hex digits}.
+    SDL_version sdl;
+    SDL_GetVersion(&sdl);
+    std::vector<std::string> lines = Lines(r.output);
+    ASSERT_GE(lines.size(), 5u) << r.output;
+    const std::string identifier = lines[3];
+    EXPECT_EQ(identifier.size(), 38u) << identifier;
+    unsigned a = 0, b1 = 0, c = 0, d = 0;
+    unsigned long long e = 0;
+    char close = 0;
+    EXPECT_EQ(std::sscanf(identifier.c_str(), "{%8x-%4x-%4x-%4x-%12llx%c", &a, &b1, &c, &d, &e, &close), 6)
+        << identifier;
+    EXPECT_EQ(close, '}') << identifier;
     std::vector<std::string> expected = {
-        "DISPLAY1", "de AT", std::to_string(major * 65536 + minor), "1", "1", "1", "1", "0", "1", "1", "0",
+        "DISPLAY1", std::to_string(sdl.major * 65536 + sdl.minor), std::to_string(sdl.patch * 65536), identifier,
+        "5", "de AT", std::to_string(major * 65536 + minor), "1", "1", "1", "1", "0", "1", "1", "0",
         "0 0 640 480", "0", "1", "IDLE localhost", "-1", "0",
     };
     EXPECT_EQ(Lines(r.output), expected) << r.output << r.log;

@@ -494,8 +494,9 @@ const GameCase kRooms[] = {
     // Deactivated instances leave the counts and the step until they are
     // activated again; the lists follow the flags at the step's flush.
     // A with-block over an object visits, besides its instances, those
-    // changed into it and those activated in the current stage; the counts,
-    // the existence test and the n-th instance take the same ones.
+    // changed into it and those activated in the current stage, and so does
+    // the existence test; the count and the n-th instance take the changed
+    // ones only.
     {"WithVisitsInstancesChangedAndActivatedInTheStage",
      [](GameBuilder& b) {
          int ctl = b.Object("obj_ctl");
@@ -526,7 +527,9 @@ const GameCase kRooms[] = {
          b.Place(r0, ctl);
          b.Place(r0, d);
      },
-     {"d with 1 exists 1 number 1 find 100002", "b with 1 exists 1 number 1 find 100003", "done"}},
+     // The activated instance is taken by with and exists, but is counted
+     // and found only from the stage's flush; the changed one is counted.
+     {"d with 1 exists 1 number 0 find -4", "b with 1 exists 1 number 1 find 100003", "done"}},
     {"DeactivatedInstancesSitOutUntilActivated",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");

@@ -271,7 +271,7 @@ TEST_F(Frame, NonSolidCollisionLeavesPositionsAndFiresBothWays)
     EXPECT_FLOAT_EQ(b->x, 5);
 }
 
-TEST_F(Frame, NoAnimationEndWithoutASprite)
+TEST_F(Frame, WithoutASpriteTheAnimationEndsInEveryStep)
 {
     Objects(1);
     Give(0, EVENT_OTHER, 7);
@@ -279,7 +279,10 @@ TEST_F(Frame, NoAnimationEndWithoutASprite)
     CInstance* a = room->AddInstance(0, 0, 0);
     a->image_speed = 1;
     for (int i = 0; i < 3; i++) Run_Step();
-    EXPECT_TRUE(g_Log.empty()) << Joined();
+    const std::string one = "7.7:" + std::to_string(a->id) + " ";
+    EXPECT_EQ(Joined(), one + one + one);
+    // No images to wrap by: the index keeps counting.
+    EXPECT_FLOAT_EQ(a->image_index, 3);
 }
 
 TEST_F(Frame, MotionAppliesFrictionAndGravity)

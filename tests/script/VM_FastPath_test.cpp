@@ -1211,13 +1211,14 @@ TEST_F(VMFast, ProfilerBlocksAroundCallsWhileRecording)
     const std::string argId = std::to_string(Code_Function_Find("arg"));
     StartRecording();
     EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall twice 1\nret.v"), "real 6");
-    // The script's block (its code index, -1 here) holds the built-in's.
-    EXPECT_EQ(SampleTree(), "[1:-1 x1[0:" + argId + " x1]]");
+    // The script's block holds the built-in's. The script has no code index:
+    // it takes the first id past the (empty) code chunk's, 0.
+    EXPECT_EQ(SampleTree(), "[1:0 x1[0:" + argId + " x1]]");
     EXPECT_EQ(g_Profiler.m_BlockCount, 0);
     // Not recording: no block at all.
     g_Profiler.SetEnabled(false);
     EXPECT_EQ(Run("push.d 3\nconv.d.v\ncall twice 1\nret.v"), "real 6");
-    EXPECT_EQ(SampleTree(), "[1:-1 x1[0:" + argId + " x1]]");
+    EXPECT_EQ(SampleTree(), "[1:0 x1[0:" + argId + " x1]]");
     EXPECT_EQ(g_Profiler.m_BlockCount, 0);
     g_Profiler.Free();
 }

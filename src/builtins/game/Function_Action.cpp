@@ -19,6 +19,7 @@
 
 #include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
+#include "audio/Sound_Legacy.h"
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/FileM.h"
@@ -26,6 +27,8 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Register.h"
+#include "builtins/game/Function_Interaction.h"
+#include "platform/Window.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"
 #include "runner/Game_Save.h"
@@ -33,6 +36,7 @@
 #include "runner/Instance_Motion.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Room_Draw.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Globals.h"
@@ -176,25 +180,9 @@ FW_ACTION(A_Snap)
 // In the direction of motion only; an instance standing still stays.
 FW_ACTION(A_Wrap)
 {
-    if (!self || !g_CurrentRoom) return;
+    // 0 horizontal, 1 vertical, 2 both.
     int32_t which = Arg_RoundOrZero(args, 0);
-    bool horizontal = which != 1, vertical = which == 1 || which == 2;
-    float w = 0, h = 0;
-    if (Sprite_Exists(self->sprite_index)) {
-        w = (float)Sprite_GetWidth(self->sprite_index) * self->image_xscale;
-        h = (float)Sprite_GetHeight(self->sprite_index) * self->image_yscale;
-    }
-    float rw = (float)g_CurrentRoom->room_width, rh = (float)g_CurrentRoom->room_height;
-    float x = self->x, y = self->y;
-    if (horizontal) {
-        if (self->hspeed < 0 && x < 0) x = x + rw + w;
-        else if (self->hspeed > 0 && x >= rw) x = x - rw - w;
-    }
-    if (vertical) {
-        if (self->vspeed < 0 && y < 0) y = y + rh + h;
-        else if (self->vspeed > 0 && y >= rh) y = y - rh - h;
-    }
-    if (x != self->x || y != self->y) Instance_SetPosition(self, x, y);
+    Command_MoveWrap(self, which != 1, which == 1 || which == 2);
 }
 
 FW_ACTION(A_ReverseX)
@@ -356,18 +344,30 @@ FW_ACTION(A_SpriteColour)
 // ---- sounds and rooms -----------------------------------------------------------------------
 
 // The audio engine's built-ins when the game uses it, else the legacy ones.
+// A legacy sound that the legacy system would play but does not exist is
+// reported with the action's own message (the operation is not called).
+bool LegacySoundMissing(int32_t sound, const char* message)
+{
+    if (Audio_SystemSelected() || Audio_SoundOff() || Sound_Get(sound)) return false;
+    Report(message);
+    return true;
+}
+
 FW_ACTION(A_Sound)
 {
+    int32_t sound = Arg_RoundOrZero(args, 0);
     if (g_UseNewAudio)
         Forward("audio_play_sound", nullptr, self, other,
-                {Real(Arg_RoundOrZero(args, 0)), Real(1), Real(Arg_BoolOrFalse(args, 1) ? 1 : 0)});
-    else
-        Forward(Arg_BoolOrFalse(args, 1) ? "sound_loop" : "sound_play", nullptr, self, other,
-                {Real(Arg_RoundOrZero(args, 0))});
+                {Real(sound), Real(1), Real(Arg_BoolOrFalse(args, 1) ? 1 : 0)});
+    else if (!LegacySoundMissing(sound, "Trying to play non-existing sound."))
+        Forward(Arg_BoolOrFalse(args, 1) ? "sound_loop" : "sound_play", nullptr, self, other, {Real(sound)});
 }
 FW_ACTION(A_EndSound)
 {
-    Forward(g_UseNewAudio ? "audio_stop_sound" : "sound_stop", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    int32_t sound = Arg_RoundOrZero(args, 0);
+    if (g_UseNewAudio) Forward("audio_stop_sound", nullptr, self, other, {Real(sound)});
+    else if (!LegacySoundMissing(sound, "Trying to stop non-existing sound."))
+        Forward("sound_stop", nullptr, self, other, {Real(sound)});
 }
 FW_ACTION(A_IfSound)
 {
@@ -470,10 +470,14 @@ std::string ThreeDigitExponent(double value)
 
 FW_ACTION(A_Message)
 {
-    std::string text;
-    if (SValue_IsString(&args[0])) text = args[0].str ? HashToLines(args[0].str) : "";
-    else text = ThreeDigitExponent(Arg_RealOrZero(args, 0));
-    if (!SValue_IsString(&args[0]) || args[0].str) Forward("show_message", nullptr, self, other, {Str(text.c_str())});
+    // show_message turns "#" into line breaks (once): a string goes to it as
+    // it is; a real goes in its "%e" form.
+    if (SValue_IsString(&args[0])) {
+        if (args[0].str) Forward("show_message", nullptr, self, other, {Str(args[0].str)});
+    } else {
+        std::string text = ThreeDigitExponent(Arg_RealOrZero(args, 0));
+        Forward("show_message", nullptr, self, other, {Str(text.c_str())});
+    }
     SValue_SetReal(result, 1.0);
 }
 
@@ -533,8 +537,9 @@ FW_ACTION(A_IfQuestion)
 {
     const char* q = Arg_StringOrNull(args, 0);
     std::string text = q ? HashToLines(q) : "";
-    Forward("show_question", result, self, other, {Str(text.c_str())});
-    SetAnswer(result, result->kind == VALUE_REAL && result->val > 0.5);
+    // The question dialog has no caption here (show_question's has the
+    // window's).
+    SetAnswer(result, Interaction_ShowQuestion("", text.c_str()));
 }
 FW_ACTION(A_IfDice)
 {
@@ -1016,8 +1021,10 @@ FW_ACTION(A_Snapshot)
 }
 FW_ACTION(A_SetCursor)
 {
-    Forward("window_set_cursor", nullptr, self, other, {Real(Arg_BoolOrFalse(args, 1) ? 0 : -1)});
-    Forward("cursor_sprite_set", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))});
+    g_CursorSprite = Arg_RoundOrZero(args, 0);
+    const bool show = Arg_BoolOrFalse(args, 1);
+    Window_SetCursorShown(show);
+    Forward("window_set_cursor", nullptr, self, other, {Real(show ? 0 : -1)});
 }
 FW_ACTION(A_Webpage)
 {

@@ -157,7 +157,7 @@ void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
         auto nth = [&](CInstance*) { return seen++ == n; };
         found = Command_ObjectSearch(object, nth);
         // Counted as instance_number counts them.
-        if (!found && object >= 0 && Object_Exists(object)) found = Command_PendingOfObject(object, nth);
+        if (!found && object >= 0 && Object_Exists(object)) found = Command_ChangedOfObject(object, nth);
     } else if (object >= 100000 && n == 0) {
         CInstance* inst = Instance_Lookup(object);
         if (Live(inst)) found = inst;

@@ -208,14 +208,9 @@ FW_INTERACTION_HANDLER(F_ShowMessageAsync)
 FW_INTERACTION_HANDLER(F_ShowQuestion)
 {
     char* text = StringArgument(args, argc, 0);
-    bool yes;
-    {
-        ModalScope modal;
-        yes = InputQuery_ShowQuestion(Caption(), text);
-    }
+    bool yes = Interaction_ShowQuestion(Caption(), text);
     MemoryManager_Free(text);
     SValue_SetReal(result, yes ? 1 : 0);
-    IO_Clear();
 }
 
 FW_INTERACTION_HANDLER(F_ShowQuestionAsync)
@@ -686,6 +681,17 @@ const SRegistration kInteractionFunctions[] = {
 };
 
 } // namespace
+
+bool Interaction_ShowQuestion(const char* caption, const char* text)
+{
+    bool yes;
+    {
+        ModalScope modal;
+        yes = InputQuery_ShowQuestion(caption, text);
+    }
+    IO_Clear();
+    return yes;
+}
 
 void InitInteractionFunctions()
 {

@@ -65,6 +65,11 @@ extern bool (*g_FileDialogHook)(const SFileDialogRequest& request, std::string& 
 // The message box of show_message; tests capture the texts through it.
 extern int (*g_InteractionMessageBox)(const char* text);
 
+// The modal yes/no question with this caption and text (shown as given):
+// true for yes. The debugger link is served while it waits; afterwards the
+// keyboard and mouse state are cleared.
+bool Interaction_ShowQuestion(const char* caption, const char* text);
+
 // The splash settings (kept, shown nowhere on this platform).
 struct SSplashSettings {
     char* caption;

@@ -42,13 +42,14 @@ FW_RESOURCE_HANDLER(F_TimeLineClear)
     if (CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0))) t->Clear();
 }
 
-// A step that already has a moment keeps it unchanged.
+// A step that already has a moment gets the script as its action instead.
 FW_RESOURCE_HANDLER(F_TimeLineMomentAddScript)
 {
     CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     if (!t) return;
-    int32_t step = Arg_RoundOrZero(args, 1);
-    if (t->FindMoment(step) < 0) t->InsertScriptMoment(step, Arg_RoundOrZero(args, 2));
+    int32_t step = Arg_RoundOrZero(args, 1), script = Arg_RoundOrZero(args, 2);
+    if (t->FindMoment(step) >= 0) t->SetMomentScript(step, script);
+    else t->InsertScriptMoment(step, script);
 }
 
 FW_RESOURCE_HANDLER(F_TimeLineSize)

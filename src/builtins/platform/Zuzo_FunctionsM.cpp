@@ -181,6 +181,19 @@ int32_t ZuzoM_GetSystemInfo()
         m->AddPair(key, 0, g_Adapters[i].description);
         std::snprintf(key, sizeof key, "video_adapter_%d_device_name", i);
         m->AddPair(key, 0, g_Adapters[i].deviceName);
+        D3DADAPTER_IDENTIFIER9 id;
+        if (!g_D3D || g_D3D->GetAdapterIdentifier((uint32_t)g_Adapters[i].ordinal, 0, &id) != D3D_OK) continue;
+        std::snprintf(key, sizeof key, "video_adapter_%d_driver_version_high", i);
+        m->AddPair(key, (double)(int32_t)(uint32_t)((uint64_t)id.DriverVersion >> 32), nullptr);
+        std::snprintf(key, sizeof key, "video_adapter_%d_driver_version_low", i);
+        m->AddPair(key, (double)(uint32_t)((uint64_t)id.DriverVersion & 0xFFFFFFFFu), nullptr);
+        const D3DGUID& g = id.DeviceIdentifier;
+        char text[64];
+        std::snprintf(text, sizeof text, "{%08X-%04hX-%04hX-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX}",
+                      g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                      g.Data4[5], g.Data4[6], g.Data4[7]);
+        std::snprintf(key, sizeof key, "video_adapter_%d_device_identifier", i);
+        m->AddPair(key, 0, text);
     }
     return map;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Checksum.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/device/D3D9_FixedFunction.h"
@@ -2101,6 +2102,25 @@ HRESULT IDirect3D9::GetAdapterIdentifier(uint32_t adapter, uint32_t, D3DADAPTER_
     // vendor's name belong to the other device family.
     std::snprintf(id->Description, sizeof id->Description, "%s", name ? name : "Display");
     std::snprintf(id->DeviceName, sizeof id->DeviceName, "DISPLAY%u", adapter + 1);
+    // The driver behind the display is the windowing library's video
+    // driver: its library's version (major and minor high, patch low).
+    SDL_version version;
+    SDL_GetVersion(&version);
+    id->DriverVersion = ((int64_t)((version.major << 16) | version.minor) << 32) | ((int64_t)version.patch << 16);
+    // The identifier: the MD5 digest of the driver, the display's name and
+    // the driver's version, so that it changes with any of them.
+    char source[1100];
+    int n = std::snprintf(source, sizeof source, "%s|%s|%lld", id->Driver, id->Description,
+                          (long long)id->DriverVersion);
+    SMD5Context md5;
+    MD5_Init(&md5);
+    MD5_Update(&md5, source, (uint32_t)std::min(n, (int)sizeof source - 1));
+    MD5_Final(&md5);
+    const uint8_t* d = md5.digest;
+    id->DeviceIdentifier.Data1 = (uint32_t)d[0] | (uint32_t)d[1] << 8 | (uint32_t)d[2] << 16 | (uint32_t)d[3] << 24;
+    id->DeviceIdentifier.Data2 = (uint16_t)(d[4] | d[5] << 8);
+    id->DeviceIdentifier.Data3 = (uint16_t)(d[6] | d[7] << 8);
+    std::memcpy(id->DeviceIdentifier.Data4, d + 8, 8);
     return D3D_OK;
 }
 

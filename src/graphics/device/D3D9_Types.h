@@ -261,10 +261,24 @@ struct D3DCAPS9 {
     uint32_t NumberOfAdaptersInGroup;
 };
 
+// A 128-bit identifier in its four fields.
+struct D3DGUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+
 struct D3DADAPTER_IDENTIFIER9 {
     char Driver[512];
     char Description[512];
     char DeviceName[32];
+    // The driver's version: the product and version in the high 32 bits,
+    // the sub-version and build in the low 32 bits.
+    int64_t DriverVersion;
+    // Identifies the adapter and its driver; the same on every run of the
+    // same machine.
+    D3DGUID DeviceIdentifier;
 };
 
 struct D3DPRESENT_PARAMETERS {
