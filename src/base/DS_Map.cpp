@@ -217,6 +217,7 @@ SMapEntry* CDS_Map::FindLast()
 {
     // The last entry in iteration order is the tail of the last non-empty
     // bucket: the same answer as walking every entry, without the walk.
+    if (!m_pHash->m_pHashingTable) return nullptr;
     for (int32_t b = m_pHash->m_HashMask; b >= 0; --b)
         if (HashNode<SMapEntry>* tail = m_pHash->m_pHashingTable[b].m_pLast) return tail->m_pObj;
     return nullptr;

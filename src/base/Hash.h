@@ -1,7 +1,9 @@
 // The runner's one hash table: a fixed, power-of-two number of buckets keyed
 // by a 32-bit integer that the caller computes (an id, or a CRC-32 for the
 // maps). Each bucket is a doubly linked chain in insertion order, so a walk
-// meets the oldest node of a key first. The table never rehashes.
+// meets the oldest node of a key first. The table never rehashes. The bucket
+// array is made by the first insert: a table that stays empty (most maps a
+// decoded JSON text makes) costs no buckets.
 #pragma once
 
 #include "base/MemoryManager.h"
@@ -43,7 +45,7 @@ struct HashIterator {
     T* SeekBucket()
     {
         if (m_pHash && m_Bucket >= 0) {
-            for (; m_Bucket <= m_pHash->m_HashMask; ++m_Bucket) {
+            for (; m_pHash->m_pHashingTable && m_Bucket <= m_pHash->m_HashMask; ++m_Bucket) {
                 HashNode<T>* head = m_pHash->m_pHashingTable[m_Bucket].m_pFirst;
                 if (head) {
                     m_pNode = head;
@@ -76,7 +78,7 @@ struct HashIterator {
 template <typename T>
 class Hash {
 public:
-    HashBucket<T>* m_pHashingTable;
+    HashBucket<T>* m_pHashingTable;   // null until the first insert
     int32_t m_HashMask;   // bucket count - 1; the bucket of key k is k & mask
     int32_t m_Count;
 
@@ -85,7 +87,7 @@ public:
     explicit Hash(int32_t buckets)
     {
         if (buckets < 1) buckets = 1;
-        m_pHashingTable = (HashBucket<T>*)MemoryManager_Alloc(sizeof(HashBucket<T>) * (size_t)buckets);
+        m_pHashingTable = nullptr;
         m_HashMask = buckets - 1;
         m_Count = 0;
     }
@@ -102,7 +104,14 @@ public:
     Hash(const Hash&) = delete;
     Hash& operator=(const Hash&) = delete;
 
-    HashBucket<T>& BucketOf(int32_t key) { return m_pHashingTable[key & m_HashMask]; }
+    // The key's bucket; before the first insert every bucket is the shared
+    // empty one (read only: only Insert adds to a bucket, and it makes the
+    // array first).
+    HashBucket<T>& BucketOf(int32_t key)
+    {
+        if (!m_pHashingTable) return s_Empty;
+        return m_pHashingTable[key & m_HashMask];
+    }
 
     // Appends a node at the tail of the key's bucket. Equal keys are not
     // checked for: several nodes may carry one key.
@@ -111,6 +120,9 @@ public:
         HashNode<T>* node = (HashNode<T>*)MemoryManager_Alloc(sizeof(HashNode<T>));
         node->m_ID = key;
         node->m_pObj = value;
+        if (!m_pHashingTable)
+            m_pHashingTable =
+                (HashBucket<T>*)MemoryManager_Alloc(sizeof(HashBucket<T>) * ((size_t)m_HashMask + 1));
         HashBucket<T>& b = BucketOf(key);
         if (!b.m_pFirst) {
             b.m_pFirst = b.m_pLast = node;
@@ -193,6 +205,8 @@ public:
     int32_t GetCount() const { return m_Count; }
 
 private:
+    static inline HashBucket<T> s_Empty{};
+
     static void DisposeValue(T* value, int mode)
     {
         if (!value) return;

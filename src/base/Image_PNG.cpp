@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -48,6 +49,23 @@ bool PNG_Failed(SPNGImage* image)
     return false;
 }
 
+// The chunks before the image data must lie inside the file: a chunk that
+// declares more bytes than are left is refused here, before the library
+// allocates (and clears) a block of the declared size for it. The image
+// data and what follows it are read a piece at a time and need no check.
+bool PNG_ChunksFitTheFile(const uint8_t* data, int32_t size)
+{
+    int64_t pos = 8;
+    while (pos + 8 <= size) {
+        const uint8_t* p = data + pos;
+        const int64_t length = ((int64_t)p[0] << 24) | ((int64_t)p[1] << 16) | ((int64_t)p[2] << 8) | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0 || std::memcmp(p + 4, "IEND", 4) == 0) return true;
+        if (length > size - pos - 12) return false;
+        pos += 12 + length;
+    }
+    return true;
+}
+
 } // namespace
 
 void PNG_ReadCallback(png_struct_def* png, uint8_t* dest, size_t count)
@@ -69,6 +87,8 @@ bool PNG_Decode(SPNGImage* image)
         return PNG_Failed(image);
     }
 
+    if (!PNG_ChunksFitTheFile(image->data, image->dataSize)) return PNG_Failed(image);
+
     image->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (image->png) {
         image->info = png_create_info_struct(image->png);
@@ -87,6 +107,13 @@ bool PNG_Decode(SPNGImage* image)
     // Headers that ask for more than the runner accepts fail while they are
     // read, before any row is allocated.
     png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+    // No chunk can be longer than the file, and a compressed text or colour
+    // profile expands a bounded amount: a chunk that declares more is
+    // refused before anything of that size is allocated or read. Ancillary
+    // chunks kept in memory are few.
+    const size_t chunkLimit = std::min<size_t>(std::max<size_t>((size_t)image->dataSize * 16, 1u << 20), 64u << 20);
+    png_set_chunk_malloc_max(png, chunkLimit);
+    png_set_chunk_cache_max(png, 128);
     image->readPos = 8;
     png_set_read_fn(png, image, PNG_ReadCallback);
     png_set_sig_bytes(png, 8);

@@ -16,6 +16,7 @@
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Draw.h"
+#include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
@@ -170,30 +171,52 @@ bool CheckGlobals(CSaveReader& r)
     return r.Ok();
 }
 
-// The rooms section: every record must read whole, and the room the header
-// names must be one of them.
+// The pending room code: one of the codes of a game command, or a room a
+// room_goto could go to.
+bool PendingRoomValid(int32_t code)
+{
+    switch (code) {
+    case -1:
+    case -100:
+    case -200:
+    case -300:
+    case -400:
+        return true;
+    default:
+        return Room_Exists(code);
+    }
+}
+
+// An id counter the next id is handed out from (counter + 1).
+bool IdCounterValid(int32_t last) { return last >= 0 && last < INT32_MAX; }
+
+// The rooms section: every record must read whole, only rooms of the game
+// can be in play, and the room the header names must be one of them.
 bool CheckRooms(CSaveReader& r, IBuffer* buffer, int32_t currentRoom)
 {
     int32_t n = r.Count(4);
-    r.S32();
-    r.S32();
-    if (!r.Ok()) return false;
+    int32_t lastInstanceId = r.S32();
+    int32_t lastTileId = r.S32();
+    if (!r.Ok() || !IdCounterValid(lastInstanceId) || !IdCounterValid(lastTileId)) return false;
+    // One slot per room index: no more slots than the game has rooms.
+    if (n > 0 && !Room_Exists(n - 1)) return false;
     bool currentPresent = false;
-    const int32_t lastTileId = g_LastTileId;
+    const int32_t savedTileId = g_LastTileId;
     for (int32_t i = 0; i < n; i++) {
         bool present = r.Flag();
         if (!r.Ok()) return false;
         if (!present) continue;
+        if (!Room_Exists(i)) return false;
         auto* room = new CRoom();
         bool ok = room->LoadFromBuffer(buffer, false);
         delete room;
         if (!ok) {
-            g_LastTileId = lastTileId;
+            g_LastTileId = savedTileId;
             return false;
         }
         if (i == currentRoom) currentPresent = true;
     }
-    g_LastTileId = lastTileId;
+    g_LastTileId = savedTileId;
     return currentPresent;
 }
 
@@ -211,7 +234,8 @@ eStreamCheck CheckStream(IBuffer* buffer)
         SSavedHeader header;
         ReadHeader(r, &header);
         if (r.Ok() && header.version != GAME_SAVE_VERSION) result = eStreamCheck::WrongVersion;
-        else if (r.Ok() && CheckGlobals(r) && CheckRooms(r, buffer, header.room))
+        else if (r.Ok() && Room_Exists(header.room) && PendingRoomValid(header.pendingRoom) && CheckGlobals(r) &&
+                 CheckRooms(r, buffer, header.room))
             result = eStreamCheck::Ok;
     }
     g_DebugConsole = console;

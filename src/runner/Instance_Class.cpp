@@ -14,6 +14,7 @@
 #include "runner/Instance_Physics.h"
 #include "runner/Instance_Skeleton.h"
 #include "runner/Object_Class.h"
+#include "runner/Path_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Load.h"
@@ -445,7 +446,9 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     int32_t savedId = r.S32();
     bool deactivated = r.Flag();
     int32_t objectIndex = r.S32();
-    if (!r.Ok()) return false;
+    // An instance is of an object of the game and has an id a script can
+    // name, as instance_create would make it.
+    if (!r.Ok() || savedId < 0 || !Object_FindByIndex(objectIndex)) return false;
     id = savedId;
     m_Deactivated = deactivated ? 1 : 0;
     // The object's defaults first; the saved values overwrite them.
@@ -468,6 +471,9 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     m_Deleted = r.Flag() ? 1 : 0;
     if (m_Deleted) g_DeletedPending = true; // swept like any instance marked deleted
     path_index = r.S32();
+    // The path being followed is used without a check: none or a path of
+    // the game.
+    if (path_index != -1 && !Path_Exists(path_index)) return false;
     g_MotionWritten = true;
     for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.F32();
     path_endaction = r.S32();

@@ -755,6 +755,8 @@ bool CRoom::LoadFromBuffer(IBuffer* buffer, bool addToTable)
                            &v.view_surface_id})
             *i = r.S32();
     }
+    // A room's speed is at least 1, as a script's room_speed must be.
+    if (!r.Ok() || room_speed < 1) return false;
     int32_t tiles = r.Count(GAME_SAVE_TILE_BYTES);
     if (!r.Ok()) return false;
     if (tiles > m_TileCapacity) {

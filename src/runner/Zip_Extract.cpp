@@ -93,6 +93,7 @@ int32_t Zip_Extract(const char* archivePath, const char* destination, int32_t k,
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, (zip_uint64_t)i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
+        if (st.size == 0) continue; // an empty entry writes no file
         if (st.size > ZIP_EXTRACT_MAX_ENTRY_SIZE) {
             g_DebugConsole->Output("UNZIP: Entry '%s' is too large to unpack\n", name);
             continue;

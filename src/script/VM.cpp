@@ -24,7 +24,9 @@
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 #include "script/VariableList.h"
+#include "script/compiler/Code_Operator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>

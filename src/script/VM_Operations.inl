@@ -122,14 +122,23 @@ inline double AsReal(const SOperand& o)
     }
 }
 
+// A result longer than a string operator may build is the empty text, as
+// string_repeat gives no text for it: a count that came from data must not
+// end the game.
 char* RepeatText(const char* text, int64_t count)
 {
     size_t len = text ? std::strlen(text) : 0;
-    if (count <= 0 || len == 0) return VM_DupString("");
-    uint64_t total = (uint64_t)len * (uint64_t)count;
-    if (total > 0x7FFFFF00ull) Memory_OnOutOfMemory();
+    if (count <= 0 || len == 0 || count > CODE_MAX_STRING_RESULT / (int64_t)len) return VM_DupString("");
+    const size_t total = len * (size_t)count;
     char* out = (char*)MemoryManager_AllocNoClear(total + 1);
-    for (int64_t i = 0; i < count; i++) std::memcpy(out + (size_t)i * len, text, len);
+    // The text once, then what is written so far doubled: a few large
+    // copies instead of one per repetition.
+    std::memcpy(out, text, len);
+    for (size_t done = len; done < total;) {
+        const size_t piece = std::min(done, total - done);
+        std::memcpy(out + done, out, piece);
+        done += piece;
+    }
     out[total] = 0;
     return out;
 }

@@ -26,6 +26,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
+#include "runner/Path_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Frame.h"
@@ -124,6 +125,11 @@ protected:
         Room_Init();
         Instance_InitIds();
         for (int i = 0; i < 3; i++) Object_Add();
+        // A load takes only rooms and paths the game has: three rooms, four
+        // paths.
+        for (int i = 0; i < 3; i++) Room_Add();
+        Path_Init();
+        for (int i = 0; i < 4; i++) Path_Add();
         for (const VariableCase& c : VariableCases()) Code_Variable_Add(c.name);
         IO_Init();
     }
@@ -131,6 +137,7 @@ protected:
     {
         Room_ClearQueuedLoad();
         TestWorld_End();
+        Path_FreeAll();
         Variable_FreeAll();
         IO_Shutdown();
         LoadSave_SetFoldersForTest(nullptr, nullptr);

@@ -1,6 +1,6 @@
 // Unpacking zip archives into the save area: entries are written under the
 // destination, refused names write nothing anywhere, folder entries write no
-// file, empty files are created, oversized entries are skipped. The archives
+// file, empty entries write no file, oversized entries are skipped. The archives
 // are made by python3's zipfile module.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST_F(ZipExtract, WritesSafeEntriesAndRefusesTheRest)
         {"/out/ok.txt", "hello"},
         {"/out/OK.TXT", "upper case twin"}, // its own size, not its twin's
         {"/out/dir/inner.txt", "inner"},
-        {"/out/empty.txt", ""},
+        {"/out/empty.txt", nullptr}, // an empty entry writes no file
         {"/out/fine..name.txt", "dots"},
         {"/evil.txt", nullptr},
         {"/out/a\\b.txt", nullptr},
@@ -119,6 +119,26 @@ TEST_F(ZipExtract, WritesSafeEntriesAndRefusesTheRest)
     EXPECT_STREQ(names[0], (dest + "/ok.txt").c_str());
     EXPECT_STREQ(names[1], (dest + "/dir/").c_str());
     EXPECT_NE(m_Log.text.find("Refusing entry name '../evil.txt'"), std::string::npos) << m_Log.text;
+}
+
+TEST_F(ZipExtract, EmptyEntriesWriteNoFileStoredOrDeflated)
+{
+    for (const char* method : {"ZIP_STORED", "ZIP_DEFLATED"}) {
+        SCOPED_TRACE(method);
+        std::string path = root + "/e.zip", script = root + "/e.py";
+        std::ofstream(script) << "import zipfile\n"
+                              << "with zipfile.ZipFile('" << path << "', 'w', zipfile." << method << ") as z:\n"
+                              << "    z.writestr('none.bin', b'')\n"
+                              << "    z.writestr('sub/none.txt', b'')\n"
+                              << "    z.writestr('one.bin', b'1')\n";
+        ASSERT_EQ(std::system(("python3 '" + script + "'").c_str()), 0);
+        std::string out = save + "/" + method;
+        EXPECT_EQ(Zip_Extract(path.c_str(), out.c_str(), 0, 0, nullptr), 3);
+        EXPECT_FALSE(Exists(out + "/none.bin"));
+        EXPECT_FALSE(Exists(out + "/sub/none.txt"));
+        EXPECT_FALSE(Exists(out + "/sub"));
+        EXPECT_EQ(Read(out + "/one.bin"), "1");
+    }
 }
 
 TEST_F(ZipExtract, NameSlotsAreCutToTheStride)

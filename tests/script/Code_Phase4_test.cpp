@@ -103,18 +103,26 @@ TEST(Code_Phase4, OperatorTable)
     ExpectFolds(cases, std::size(cases), true);
 }
 
-// A long repeat comes out whole: every copy of the text in its place, none
-// missing or cut at the end.
+// A repeat up to the folding limit comes out whole: every copy of the text
+// in its place, none missing or cut at the end. A longer one is left to the
+// running code, so that compiling never builds a huge text.
 TEST(Code_Phase4, LongRepeat)
 {
-    const int count = 1000003;
+    const int count = (int)(CODE_MAX_FOLDED_REPEAT / 3);
     std::string expected = "'";
     for (int i = 0; i < count; i++) expected += "abc";
     expected += "'";
     CompilerTestHost host;
-    ParsedCode parsed(host, "1000003 * 'abc'", true, true);
+    ParsedCode parsed(host, std::to_string(count) + " * 'abc'", true, true);
     ASSERT_TRUE(parsed.folded) << host.errorMessage;
     EXPECT_EQ(TreeText(host, parsed.root), expected);
+
+    for (const char* source : {"21846 * 'abc'", "552640137.00000 * '-'", "1000000000000 * 'ab'"}) {
+        CompilerTestHost longer;
+        ParsedCode unfolded(longer, source, true, true);
+        ASSERT_TRUE(unfolded.folded) << longer.errorMessage;
+        EXPECT_EQ(TreeText(longer, unfolded.root).substr(0, 3), "(* ") << source;
+    }
 }
 
 // Folding compares exactly and tests truth at 0.5, as this phase always has;
@@ -214,14 +222,19 @@ TEST(Code_Phase4, OperatorsDirectly)
     EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_PLUS, &a, &b));
     EXPECT_EQ(host.errorMessage, "Wrong type of arguments to +.");
 
-    // A repetition whose result would not fit is refused, never allocated.
+    // A repetition whose result would not fit is the empty text, never
+    // allocated, as string_repeat gives.
     host.errorFlag = false;
     SValue_SetReal(&left, 1e12);
     CodeValue_SetString(&right, "ab", 2);
-    EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
-    EXPECT_EQ(host.errorMessage, "String result too long.");
+    EXPECT_TRUE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
+    EXPECT_STREQ(left.str, "");
+    EXPECT_FALSE(host.errorFlag);
+    CodeValue_Free(&left);
     SValue_SetReal(&left, INFINITY);
-    EXPECT_FALSE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
+    EXPECT_TRUE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
+    EXPECT_STREQ(left.str, "");
+    CodeValue_Free(&left);
     SValue_SetReal(&left, NAN);
     EXPECT_TRUE(Code_Operator_Binary(nullptr, 0, TOKEN_TIMES, &left, &right));
     EXPECT_STREQ(left.str, "");

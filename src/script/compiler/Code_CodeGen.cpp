@@ -439,6 +439,8 @@ void CCodeGen::Binary(const SParseNode* node)
     int32_t l = PopType();
     EmitTypes(BinaryOpcode(op), r, l);
     if (IsComparison(op)) PushType(VMTYPE_BOOL);
+    // A number times a text is a text (a variable when either is one).
+    else if (op == TOKEN_TIMES && r == VMTYPE_STRING && l != VMTYPE_VARIABLE) PushType(VMTYPE_STRING);
     else PushType(ValueSize(r) > ValueSize(l) ? r : l);
 }
 

@@ -87,7 +87,9 @@ bool RepeatString(CCode* code, int32_t position, SValue* left, const SValue* rig
     const char* text = right->str ? right->str : "";
     int64_t length = (int64_t)std::strlen(text);
     int64_t count = (n > 0 && n == n) ? (n > (double)CODE_MAX_STRING_RESULT ? CODE_MAX_STRING_RESULT + 1 : (int64_t)n) : 0;
-    if (length > 0 && count > CODE_MAX_STRING_RESULT / length) return Fail(code, position, "String result too long.");
+    // Longer than a string operator may build: the empty text, as
+    // string_repeat gives (a count from data must not end the game).
+    if (length > 0 && count > CODE_MAX_STRING_RESULT / length) count = 0;
     int64_t total = length * count;
     char* out = (char*)MemoryManager_AllocNoClear(total + 1);
     // The text once, then what is already written doubled in each step: a

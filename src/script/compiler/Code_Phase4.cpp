@@ -4,6 +4,8 @@
 
 #include "script/compiler/Code_Operator.h"
 
+#include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -76,6 +78,11 @@ void Code_Phase4_FoldBinary(CCode* code, SParseNode* node)
 {
     SParseNode& left = node->children[0];
     SParseNode& right = node->children[1];
+    if (node->id == TOKEN_TIMES && left.value.kind == VALUE_REAL && right.value.kind == VALUE_STRING) {
+        const double n = std::nearbyint(left.value.val);
+        const size_t length = right.value.str ? std::strlen(right.value.str) : 0;
+        if (n > 0 && (double)length * n > (double)CODE_MAX_FOLDED_REPEAT) return;
+    }
     SValue result{};
     SValue_Assign(&result, &left.value);
     if (!Code_Operator_Binary(code, right.position, node->id, &result, &right.value)) {
