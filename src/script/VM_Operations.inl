@@ -180,19 +180,28 @@ SValue* StoreTargetAfter(const SVMContext* ctx)
     return node ? &node->value : nullptr;
 }
 
-// "s += t" (or "s = s + t") where s's text is held only by s and the copy
-// of s on the stack: s lets go of its text (the store that follows gives it
-// the result), so that the text is appended to in place instead of copied.
-// Null when that is not the case.
-char* AppendToStoredText(SVMContext* ctx, char* left, const char* right)
+// The left text of a string addition appended to in place, when the value
+// on the stack is its only holder: a result on its way ("a + b + c"), or
+// "s += t" (or "s = s + t") where s's text is held only by s and the copy of
+// s on the stack, and s lets go of it (the store that follows gives s the
+// result). Null when neither is the case: the texts are then joined in a
+// new block.
+char* AppendInPlace(SVMContext* ctx, char* left, const char* right)
 {
-    if (!left || g_VMDebugActive) return nullptr; // a debugger may look at s before the store
-    if ((MemoryManager_TextState(left) & MEM_TEXT_HOLDERS) != 1) return nullptr;
-    SValue* target = StoreTargetAfter(ctx);
-    if (!target || SValue_Kind(target) != VALUE_STRING || target->str != left) return nullptr;
-    MemoryManager_Free(left); // the target's hold: the stack's copy is now the only holder
-    target->bits = 0;
-    target->kind = VALUE_REAL;
+    if (!left) return nullptr;
+    uint32_t state = MemoryManager_TextState(left);
+    if (!(state & MEM_TEXT_SHARED)) return nullptr; // not a value text block
+    uint32_t holders = state & MEM_TEXT_HOLDERS;
+    if (holders == 1) {
+        if (g_VMDebugActive) return nullptr; // a debugger may look at s before the store
+        SValue* target = StoreTargetAfter(ctx);
+        if (!target || SValue_Kind(target) != VALUE_STRING || target->str != left) return nullptr;
+        MemoryManager_Free(left); // the target's hold: the stack's copy is now the only holder
+        target->bits = 0;
+        target->kind = VALUE_REAL;
+    } else if (holders != 0) {
+        return nullptr;
+    }
     return VM_AppendString(left, right);
 }
 
@@ -217,7 +226,7 @@ uint8_t* Op_Binary(uint32_t op, uint32_t word, uint8_t* top, SVMContext* ctx)
 
     if (l.type == VT_STRING || r.type == VT_STRING) {
         if (op == OP_ADD && l.type == VT_STRING && r.type == VT_STRING) {
-            res.s = l.isVar ? AppendToStoredText(ctx, l.s, r.s) : nullptr;
+            res.s = l.isVar ? AppendInPlace(ctx, l.s, r.s) : nullptr;
             if (!res.s) {
                 res.s = JoinTexts(l.s, r.s);
                 VM_Free(l.s);

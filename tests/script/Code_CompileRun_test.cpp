@@ -202,6 +202,8 @@ TEST_F(CompileRunTest, AppendsToStringsLeaveEveryOtherHolderItsText)
          "string ppqpqr"},
         {"s = \"in\"; s += \"st\"; t = s; s += \"!\"; t += \"?\"; return t + s;", "string inst?inst!"},
         {"var s; s = \"a\"; var u; repeat (3) { u = s; s += \"b\"; } return u + \"|\" + s;", "string abb|abbb"},
+        {"var c; c = \"ab\"; var d; d = c + c + c; d += c + c; return c + \"|\" + d;", "string ab|ababababab"},
+        {"var t; t = \"x\"; u = t + \"y\" + \"z\"; w = u + u; return t + u + w;", "string xxyzxyzxyz"},
         {"var s; s = \"a\"; var n; n = 1; s += n;", "error unable to add a number to string"},
     };
     for (const Case& c : cases) {
