@@ -361,13 +361,14 @@ TEST_F(ValueTest, ReadsStoresAndElementsShareOneText)
 // grow in place.
 TEST_F(ValueTest, AppendGrowsAnUnsharedTextInPlaceAndCopiesASharedOne)
 {
-    SValue s = Str("start");
+    const std::string start(40, 's');
+    SValue s = Str(start.c_str());
     s.str = VM_AppendString(s.str, "-one");
     char* grown = s.str;
     s.str = VM_AppendString(s.str, "+");
-    EXPECT_EQ(s.str, grown); // room was left by the first append
-    EXPECT_STREQ(s.str, "start-one+");
-    EXPECT_EQ(VM_StringLength(s.str), std::strlen("start-one+"));
+    EXPECT_EQ(s.str, grown); // the first append grew the block by half: room for more
+    EXPECT_EQ(std::string(s.str), start + "-one+");
+    EXPECT_EQ(VM_StringLength(s.str), start.size() + 5);
 
     SValue held = Fresh();
     SValue_Assign(&held, &s);
@@ -376,9 +377,9 @@ TEST_F(ValueTest, AppendGrowsAnUnsharedTextInPlaceAndCopiesASharedOne)
     s.str = VM_ShareString(held.str);
     s.str = VM_AppendString(s.str, "two"); // shared: the append copies
     EXPECT_NE(s.str, held.str);
-    EXPECT_STREQ(held.str, "start-one+");
-    EXPECT_EQ(VM_StringLength(held.str), std::strlen("start-one+"));
-    EXPECT_STREQ(s.str, "start-one+two");
+    EXPECT_EQ(std::string(held.str), start + "-one+");
+    EXPECT_EQ(VM_StringLength(held.str), start.size() + 5);
+    EXPECT_EQ(std::string(s.str), start + "-one+two");
     EXPECT_EQ(Holders(held.str), 0u);
 
     // Texts of many sizes, appended to many times: every length is kept.
