@@ -5,6 +5,8 @@
 //   concat   a 20,000-step loop appending one character to a string
 //   array    filling and summing a 100,000-element array
 //   builtin  a 1,000,000-step loop calling a built-in function
+//   bigtext  a 64 MiB text built by doubling, then 200 appends of 100 KB
+//            (source text only; bench/text-vs-lua.sh runs it beside Lua)
 // BM_<case> compiles its program from source text through the compiler, as a
 // game's code is; BM_<case>_asm runs hand-assembled byte code of the same
 // loop (double constants), kept as a second row.
@@ -125,6 +127,7 @@ void BM_fib(benchmark::State& state) { BenchText(state, bench_programs::kFib, be
 void BM_loop(benchmark::State& state) { BenchText(state, bench_programs::kLoop, bench_programs::kLoopResult); }
 
 void BM_concat(benchmark::State& state) { BenchText(state, bench_programs::kConcat, bench_programs::kConcatResult); }
+void BM_bigtext(benchmark::State& state) { BenchText(state, bench_programs::kBigText, bench_programs::kBigTextResult); }
 
 void BM_array(benchmark::State& state)
 {
@@ -199,6 +202,7 @@ BENCHMARK(BM_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_array)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_builtin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bigtext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fib_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat_asm)->Unit(benchmark::kMillisecond);
