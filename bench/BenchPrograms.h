@@ -52,4 +52,11 @@ inline const char* const kFibVarScript =
     "var n; n = argument0; if (n < 2) return n; return fibv(n - 1) + fibv(n - 2);";
 inline const char* const kFibVar = "return fibv(27);";
 
+// A 64 MiB text built by doubling 16 characters 22 times, then 200 appends
+// of a 100,000-character piece (itself built by repeating ten characters).
+inline const char* const kBigText =
+    "var s, c; s = \"0123456789abcdef\"; repeat (22) s += s; c = \"0123456789\"; "
+    "repeat (4) c = c + c + c + c + c + c + c + c + c + c; repeat (200) s += c; return string_length(s);";
+inline constexpr double kBigTextResult = 67108864.0 + 200.0 * 100000.0;
+
 } // namespace bench_programs

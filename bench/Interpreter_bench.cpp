@@ -8,6 +8,8 @@
 //   call0/1/2  a 1,000,000-step loop "s += callN(i, 1)", the script with
 //            0, 1 or 2 "var" locals
 //   fibvar   fib(27) whose script starts "var n; n = argument0;"
+//   bigtext  a 64 MiB text built by doubling, then 200 appends of 100 KB
+//            (source text only; bench/text-vs-lua.sh runs it beside Lua)
 // BM_<case> compiles its program from source text through the compiler, as a
 // game's code is; BM_<case>_asm runs hand-assembled byte code of the same
 // loop (double constants), kept as a second row.
@@ -144,6 +146,7 @@ void BM_fib(benchmark::State& state) { BenchText(state, bench_programs::kFib, be
 void BM_loop(benchmark::State& state) { BenchText(state, bench_programs::kLoop, bench_programs::kLoopResult); }
 
 void BM_concat(benchmark::State& state) { BenchText(state, bench_programs::kConcat, bench_programs::kConcatResult); }
+void BM_bigtext(benchmark::State& state) { BenchText(state, bench_programs::kBigText, bench_programs::kBigTextResult); }
 
 void BM_array(benchmark::State& state)
 {
@@ -239,6 +242,7 @@ BENCHMARK(BM_call0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_call1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_call2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fibvar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bigtext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fib_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat_asm)->Unit(benchmark::kMillisecond);

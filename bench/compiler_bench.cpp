@@ -7,7 +7,10 @@
 //                                           program of the same shape,
 //                                           DIR/script.lua, with N lines
 //   compiler_bench --compile-once FILE      compile FILE once in this fresh
-//                                           process and print the time in us
+//                                           process and print the time in us,
+//                                           the growth of the peak resident
+//                                           memory in KB and the page faults
+//                                           the compile took
 #include "script/compiler/Code_CodeGen.h"
 #include "script/compiler/Code_CompileHost.h"
 #include "script/compiler/Code_Phase1.h"
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,8 +109,12 @@ bool CompileOnce(const std::string& text, int32_t* codeBytes)
     STokenList tokens{};
     SResolvedList items{};
     SParseNode root{};
-    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items) &&
-              Code_Phase3_ParseProgram(nullptr, &items, &root) && Code_Phase4_Fold(nullptr, &root);
+    // The phases in the engine's order, each input freed once read.
+    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items);
+    Code_Phase1_FreeTokens(&tokens);
+    ok = ok && Code_Phase3_ParseProgram(nullptr, &items, &root);
+    Code_Phase2_Free(&items);
+    ok = ok && Code_Phase4_Fold(nullptr, &root);
     *codeBytes = 0;
     if (ok) {
         CCodeGen gen;
@@ -121,8 +129,6 @@ bool CompileOnce(const std::string& text, int32_t* codeBytes)
         if (debug) MemoryManager_Free(debug);
     }
     Code_FreeTree(&root, false);
-    Code_Phase2_Free(&items);
-    Code_Phase1_FreeTokens(&tokens);
     return ok;
 }
 
@@ -176,10 +182,14 @@ int main(int argc, char** argv)
         std::fclose(f);
         SetUpTables();
         int32_t bytes = 0;
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
         auto t0 = std::chrono::steady_clock::now();
         bool ok = CompileOnce(text, &bytes);
         auto t1 = std::chrono::steady_clock::now();
-        std::printf("%lld\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count());
+        getrusage(RUSAGE_SELF, &after);
+        std::printf("%lld %ld %ld\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(),
+                    after.ru_maxrss - before.ru_maxrss, after.ru_minflt - before.ru_minflt);
         return ok ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

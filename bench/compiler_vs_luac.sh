@@ -33,12 +33,15 @@ ours_ms=$("$build/bench/compiler_bench" --benchmark_filter="BM_Compile/$lines/" 
   awk -F, '/_median/ {print $3}')
 ours_us=$(awk -v ms="$ours_ms" 'BEGIN {printf "%d", ms * 1000}')
 
-# Our compiler once in a fresh process (cold memory, as luac runs), best of 5.
+# Our compiler once in a fresh process (cold memory, as luac runs), best of 5,
+# with the growth of its peak memory and its page faults during the compile.
 best_cold=""
 for _ in $(seq 5); do
-  t=$("$build/bench/compiler_bench" --compile-once "$dir/script.txt")
+  read -r t kb faults < <("$build/bench/compiler_bench" --compile-once "$dir/script.txt")
   if [ -z "$best_cold" ] || [ "$t" -lt "$best_cold" ]; then best_cold=$t; fi
 done
+# luac's whole process: peak memory and page faults (GNU time).
+read -r luac_kb luac_faults < <(/usr/bin/time -f "%M %R" luac5.4 -p "$dir/script.lua" 2>&1 >/dev/null | tail -1)
 
 echo "lines:                          $lines"
 echo "luac5.4 -p (less start-up):     ${luac_us} us"
@@ -46,3 +49,5 @@ echo "ours, warm (benchmark median):  ${ours_us} us"
 echo "ours, cold (one compile):       ${best_cold} us"
 awk -v a="$ours_us" -v b="$luac_us" 'BEGIN {printf "ratio warm / luac:              %.2f\n", a / b}'
 awk -v a="$best_cold" -v b="$luac_us" 'BEGIN {printf "ratio cold / luac:              %.2f\n", a / b}'
+echo "ours, peak memory growth:       ${kb} KB, ${faults} page faults (the compile alone)"
+echo "luac5.4 -p, peak memory:        ${luac_kb} KB, ${luac_faults} page faults (whole process)"

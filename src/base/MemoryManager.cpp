@@ -334,6 +334,13 @@ void MemoryManager_FreeBlock(void* p)
     if (!p) return;
     if (IsManagedBlock(p)) {
         SMemBlockHeader* h = HeaderOf(p);
+        if (__builtin_expect((h->spare & MEM_TEXT_HOLDERS) != 0, 0)) {
+            // A shared text: this holder lets go, the others keep it. Had
+            // another holder's free taken the last count in the meantime,
+            // this free is the last and releases the block.
+            uint32_t before = __atomic_fetch_sub(&h->spare, 1u, __ATOMIC_ACQ_REL);
+            if ((before & MEM_TEXT_HOLDERS) != 0) return;
+        }
         uint32_t size = (uint32_t)(h->size & 0x7FFFFFFF);
         CountChange(0u - size, 0u - 1u);
         if (USE_CACHE && size <= CACHE_MAX_SIZE) {
@@ -370,6 +377,21 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
     if (IsManagedBlock(p)) {
         SMemBlockHeader* h = HeaderOf(p);
         uint32_t old = (uint32_t)(h->size & 0x7FFFFFFF);
+        if (__builtin_expect((h->spare & MEM_TEXT_HOLDERS) != 0, 0)) {
+            // Other values hold this text: the caller, who is about to
+            // write, gets a copy of its own and lets go of the shared one.
+            uint32_t size = newSize > old ? newSize : old;
+            if (size > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
+            uint8_t* q = (uint8_t*)MemoryManager_AllocBlock((int32_t)size, file, line, 0);
+            std::memcpy(q, p, old);
+            std::memset(q + old, 0, size - old);
+            HeaderOf(q)->spare = MEM_TEXT_SHARED;
+            MemoryManager_FreeBlock(p);
+            return q;
+        }
+        // The text's length kept at its end (see MEM_TEXT_LENGTH) does not
+        // survive a resize: the caller may write anything from here on.
+        h->spare &= ~MEM_TEXT_LENGTH;
         if (old >= newSize) return p;
         // A size the header cannot record would give the caller a block
         // smaller than it asked for.
@@ -434,6 +456,40 @@ int32_t MemoryManager_BlockSize(const void* p)
 {
     if (!p) return 0;
     return HeaderOf(p)->size & 0x7FFFFFFF;
+}
+
+namespace {
+
+// A managed block starts at p (any address may be asked about: see below).
+bool StartsManagedBlock(const void* p)
+{
+    if (!p || !CanHaveHeader(p)) return false;
+    const uint8_t* h = (const uint8_t*)p - sizeof(SMemBlockHeader);
+    return CanReadNear(h, sizeof(SMemBlockHeader), p) && HasGuards(p);
+}
+
+} // namespace
+
+void MemoryManager_MarkText(void* p)
+{
+    if (StartsManagedBlock(p)) HeaderOf(p)->spare |= MEM_TEXT_SHARED;
+}
+
+bool MemoryManager_ShareText(void* p)
+{
+    if (!StartsManagedBlock(p)) return false;
+    SMemBlockHeader* h = HeaderOf(p);
+    uint32_t spare = __atomic_load_n(&h->spare, __ATOMIC_RELAXED);
+    // A count at its limit would wrap into the flags: that holder copies.
+    if (!(spare & MEM_TEXT_SHARED) || (spare & MEM_TEXT_HOLDERS) == MEM_TEXT_HOLDERS) return false;
+    __atomic_fetch_add(&h->spare, 1u, __ATOMIC_RELAXED);
+    return true;
+}
+
+uint32_t MemoryManager_TextState(const void* p)
+{
+    if (!StartsManagedBlock(p)) return 0;
+    return __atomic_load_n(&HeaderOf(p)->spare, __ATOMIC_RELAXED);
 }
 
 bool MemoryManager_IsOwnBlock(const void* p)

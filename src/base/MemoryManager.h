@@ -10,12 +10,21 @@ struct SMemBlockHeader {
     int32_t size;      // low 31 bits: the size the caller asked for
     uint32_t guard1;   // 0xDEADC0DE
     uint32_t guard2;   // 0xBAADB00B
-    uint32_t spare;    // 0
+    uint32_t spare;    // 0, or for a script value's text: MEM_TEXT_* bits and its holders
 };
 static_assert(sizeof(SMemBlockHeader) == 16, "the header is four words");
 
 constexpr uint32_t MEM_GUARD1 = 0xDEADC0DEu;
 constexpr uint32_t MEM_GUARD2 = 0xBAADB00Bu;
+
+// A block holding the text of script values is shared by every value that
+// holds that text: the header's spare word marks it and counts the holders
+// beyond the first. A free by one holder only drops the count; the last
+// holder's free releases the block. A resize of a shared block gives the
+// caller a copy of its own (the other holders keep the text they had).
+constexpr uint32_t MEM_TEXT_SHARED = 0x80000000u;   // may be shared
+constexpr uint32_t MEM_TEXT_LENGTH = 0x40000000u;   // its length is kept in its last 4 bytes
+constexpr uint32_t MEM_TEXT_HOLDERS = 0x3FFFFFFFu;  // holders beyond the first
 
 // A process-wide count of live managed memory. Every thread keeps its own
 // share, changed without a locked instruction on the allocation path; reading
@@ -44,6 +53,22 @@ void MemoryManager_FreeBlock(void* p);
 void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line);
 void* MemoryManager_ResizeByRef(void** pp, uint32_t newSize, const char* file, int32_t line);
 int32_t MemoryManager_BlockSize(const void* p);
+// Marks a managed block as a text that values may share (nothing for null or
+// a pointer that does not start a managed block).
+void MemoryManager_MarkText(void* p);
+// One more holder of a text block marked by MemoryManager_MarkText: true, and
+// the caller now holds the same block. False for anything else (a text in
+// some other memory, an unmarked block): the caller copies the text.
+bool MemoryManager_ShareText(void* p);
+// The spare word of the managed block starting at p: MEM_TEXT_* bits and
+// the holders beyond the first (0 for anything else).
+uint32_t MemoryManager_TextState(const void* p);
+// The spare word of a managed block's header, for the text functions of the
+// value type (which keep a text's length with it).
+inline uint32_t* MemoryManager_SpareWord(void* p)
+{
+    return &((SMemBlockHeader*)((uint8_t*)p - sizeof(SMemBlockHeader)))->spare;
+}
 bool MemoryManager_IsOwnBlock(const void* p);
 void MemoryManager_LogTotal();
 

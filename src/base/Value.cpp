@@ -65,8 +65,8 @@ void SValue_AssignOwned(SValue* target, const SValue* source)
         bits = source->bits;
         break;
     case VALUE_STRING: {
-        char* copy = VM_DupString(source->str);
-        std::memcpy(&bits, &copy, sizeof(copy));
+        char* shared = VM_ShareString(source->str);
+        std::memcpy(&bits, &shared, sizeof(shared));
         break;
     }
     case VALUE_ARRAY:
@@ -89,13 +89,8 @@ void SValue_CopyInto(SValue* target, const SValue* source)
     if (target == source) return;
     uint32_t kindWord = source->kind;
     uint32_t k = kindWord & VALUE_KIND_MASK;
-    // The only thing the target may hold is a text block, which a string
-    // copy reuses; anything else it holds is released first.
-    char* oldText = nullptr;
-    if (SValue_Kind(target) == VALUE_STRING) {
-        oldText = target->str;
-        target->str = nullptr;
-    }
+    // The source may live in what the target releases: its text is taken first.
+    char* text = k == VALUE_STRING ? VM_ShareString(source->str) : nullptr;
     SValue_Free(target);
 
     target->spare = source->spare;
@@ -108,18 +103,7 @@ void SValue_CopyInto(SValue* target, const SValue* source)
         target->bits = source->bits;
         break;
     case VALUE_STRING:
-        if (!source->str) {
-            target->str = nullptr;
-        } else {
-            size_t need = std::strlen(source->str) + 1;
-            if (oldText && MemoryManager_IsOwnBlock(oldText) && (size_t)MemoryManager_BlockSize(oldText) >= need) {
-                std::memcpy(oldText, source->str, need);
-                target->str = oldText;
-                oldText = nullptr;
-            } else {
-                target->str = VM_DupString(source->str);
-            }
-        }
+        target->str = text;
         break;
     case VALUE_ARRAY:
         target->arr = SValueArray_Clone(source->arr, target);
@@ -128,7 +112,6 @@ void SValue_CopyInto(SValue* target, const SValue* source)
         target->bits = 0;
         break;
     }
-    MemoryManager_Free(oldText);
 }
 
 void SValue_SetReal(SValue* v, double d)
@@ -171,6 +154,7 @@ void SValue_SetString(SValue* v, const char* text)
 
 void SValue_TakeString(SValue* v, char* block)
 {
+    MemoryManager_MarkText(block);
     SValue_Free(v);
     v->str = block;
     v->kind = VALUE_STRING;
@@ -506,18 +490,76 @@ bool SValue_Equal(const SValue* a, const SValue* b)
 
 // ---- strings and blocks ------------------------------------------------------------
 
-char* VM_DupString(const char* text) { return MemStrDup(text); }
+char* VM_DupString(const char* text)
+{
+    if (!text) return nullptr;
+    size_t n = VM_StringLength(text) + 1;
+    char* copy = (char*)MemoryManager_AllocNoClear(n);
+    std::memcpy(copy, text, n);
+    *MemoryManager_SpareWord(copy) = MEM_TEXT_SHARED;
+    return copy;
+}
 
 char* VM_ConcatStrings(const char* first, const char* second)
 {
     if (!first) return VM_DupString(second);
     if (!second) return VM_DupString(first);
-    size_t a = std::strlen(first), b = std::strlen(second);
+    size_t a = VM_StringLength(first), b = VM_StringLength(second);
     if (a + b + 1 > (size_t)INT32_MAX) Memory_OnOutOfMemory(); // no block can hold it
     char* s = (char*)MemoryManager_AllocNoClear(a + b + 1);
     std::memcpy(s, first, a);
-    std::memcpy(s + a, second, b + 1);
+    std::memcpy(s + a, second, b);
+    s[a + b] = 0;
+    *MemoryManager_SpareWord(s) = MEM_TEXT_SHARED;
     return s;
+}
+
+char* VM_ShareString(char* text)
+{
+    if (!text) return nullptr;
+    if (MemoryManager_ShareText(text)) return text;
+    return VM_DupString(text);
+}
+
+// A text grown by VM_AppendString keeps its length in the last 4 bytes of
+// its block (which it always leaves free), marked in the block's header; any
+// resize of the block or a write outside this function drops the mark.
+size_t VM_StringLength(const char* text)
+{
+    if (!text) return 0;
+    if (MemoryManager_TextState(text) & MEM_TEXT_LENGTH) {
+        uint32_t kept;
+        std::memcpy(&kept, text + MemoryManager_BlockSize(text) - 4, 4);
+        return kept;
+    }
+    return std::strlen(text);
+}
+
+char* VM_AppendString(char* text, const char* add)
+{
+    size_t la = VM_StringLength(text), lb = add ? std::strlen(add) : 0;
+    // The text, its terminator and the kept length.
+    size_t need = la + lb + 1 + 4;
+    if (need > MEM_MAX_BLOCK) Memory_OnOutOfMemory(); // no block can hold it
+    size_t capacity = text ? (size_t)MemoryManager_BlockSize(text) : 0;
+    // A text someone else holds is never written: the resize gives a copy.
+    bool shared = text && (MemoryManager_TextState(text) & MEM_TEXT_HOLDERS) != 0;
+    if (need > capacity || shared) {
+        // Half as much again as it had: a text appended to over and over
+        // moves (and has its new room cleared) a number of times that
+        // grows with the logarithm of its length only.
+        size_t grown = capacity + capacity / 2;
+        if (grown < need) grown = need;
+        if (grown > MEM_MAX_BLOCK) grown = MEM_MAX_BLOCK;
+        text = (char*)MemoryManager_Realloc(text, grown);
+        capacity = (size_t)MemoryManager_BlockSize(text);
+    }
+    if (lb) std::memcpy(text + la, add, lb);
+    text[la + lb] = 0;
+    uint32_t kept = (uint32_t)(la + lb);
+    std::memcpy(text + capacity - 4, &kept, 4);
+    *MemoryManager_SpareWord(text) = MEM_TEXT_SHARED | MEM_TEXT_LENGTH;
+    return text;
 }
 
 void VM_Free(void* block) { MemoryManager_Free(block); }

@@ -3,6 +3,10 @@
 // Every value a script computes, stores or passes is an SValue: 16 bytes
 // made of an 8-byte payload, 4 bytes that travel with the value but mean
 // nothing, and a kind word (low 24 bits the kind, top 8 bits flags).
+// Strings are immutable texts shared by every value that holds them: a copy
+// of a string value takes one more hold on the same block (counted in the
+// block's header, see MemoryManager.h), a release drops one, and only a
+// text held by one value alone is ever written (grown in place by an append).
 // Arrays are reference-counted two-dimensional SValueArrays shared between
 // the values that hold them, with one "owner" through which writes happen in
 // place; any other holder copies the array before it writes (copy-on-write).
@@ -20,7 +24,7 @@ struct SValueArray;
 // Kinds (kind word AND VALUE_KIND_MASK).
 enum eValueKind : uint32_t {
     VALUE_REAL = 0,      // double
-    VALUE_STRING = 1,    // owned UTF-8 text in a memory-manager block, or null
+    VALUE_STRING = 1,    // UTF-8 text in a memory-manager block shared by its holders, or null
     VALUE_ARRAY = 2,     // shared SValueArray, or null
     VALUE_INT64 = 3,
     VALUE_INT32 = 4,     // in the low half of the payload
@@ -110,7 +114,7 @@ inline void SValue_Free(SValue* v)
 void SValue_AssignOwned(SValue* target, const SValue* source);
 
 // The copy every store performs: the target is released, the kind word
-// copied whole (flags too), a string duplicated, an array shared (the target
+// copied whole (flags too), a string's text shared, an array shared (the target
 // becomes its owner when it has none), other payloads copied. Values that
 // own nothing on either side take the inline path.
 inline void SValue_Assign(SValue* target, const SValue* source)
@@ -128,9 +132,9 @@ inline void SValue_Assign(SValue* target, const SValue* source)
     target->kind = source->kind;
 }
 
-// Deep copy used when a whole variable list is copied: a string reuses the
-// target's text block when it is big enough, an array is cloned for the
-// target. The target is expected to hold nothing but possibly a string.
+// Deep copy used when a whole variable list is copied: a string's text is
+// shared, an array is cloned for the target. The target is expected to hold
+// nothing but possibly a string.
 void SValue_CopyInto(SValue* target, const SValue* source);
 
 // Setters: each releases what the value held first.
@@ -139,9 +143,12 @@ void SValue_SetInt64(SValue* v, int64_t i);
 void SValue_SetInt32(SValue* v, int32_t i);
 void SValue_SetPointer(SValue* v, intptr_t p);
 void SValue_SetUndefined(SValue* v);
-// A string value holding a copy of `text` (null gives a string without text).
+// A string value holding a copy of `text` of its own (null gives a string
+// without text): the caller may still change the copy's bytes before the
+// value is copied anywhere.
 void SValue_SetString(SValue* v, const char* text);
-// A string value taking over `block`, a memory-manager block (or null).
+// A string value taking over `block`, a memory-manager block (or null),
+// which other values may then share.
 void SValue_TakeString(SValue* v, char* block);
 
 // A fresh real, for declarations: SValue v = SValue_Real(3.0);
@@ -215,8 +222,19 @@ bool SValue_Equal(const SValue* a, const SValue* b);
 
 // ---- strings and blocks --------------------------------------------------
 
+// A new text block holding a copy of `text`, which values may share.
 char* VM_DupString(const char* text);
 char* VM_ConcatStrings(const char* first, const char* second);
+// The text of a string value for one more holder: the same block when it is
+// a value text (see VM_DupString), else a copy. Released by VM_Free.
+char* VM_ShareString(char* text);
+// The length of a value's text; a text grown by VM_AppendString keeps it,
+// others are measured.
+size_t VM_StringLength(const char* text);
+// Appends `add` to `text`, a value text that no one else holds (or null),
+// growing its block in place with room for later appends. Returns the text,
+// which may have moved.
+char* VM_AppendString(char* text, const char* add);
 void VM_Free(void* block);
 void* Code_Alloc(size_t size);  // not cleared
 void Code_Free(void* block);

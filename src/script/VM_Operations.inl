@@ -145,12 +145,73 @@ char* RepeatText(const char* text, int64_t count)
 
 char* JoinTexts(const char* a, const char* b)
 {
-    size_t la = a ? std::strlen(a) : 0, lb = b ? std::strlen(b) : 0;
+    size_t la = VM_StringLength(a), lb = VM_StringLength(b);
+    if (la + lb + 1 > MEM_MAX_BLOCK) Memory_OnOutOfMemory(); // no block can hold it
     char* out = (char*)MemoryManager_AllocNoClear(la + lb + 1);
     if (la) std::memcpy(out, a, la);
     if (lb) std::memcpy(out + la, b, lb);
     out[la + lb] = 0;
+    MemoryManager_MarkText(out);
     return out;
+}
+
+// The variable that the instruction after the running one stores into when
+// it is "pop.v.v" into a whole script variable of a list (local, self's,
+// other's, global), as "s += t" and "s = s + t" end; else null.
+SValue* StoreTargetAfter(const SVMContext* ctx)
+{
+    int32_t at = ctx->pc;
+    if (at < 0 || at + 8 > ctx->codeLength) return nullptr;
+    uint32_t w = VM_ReadWord(ctx->code + at);
+    if (VM_Op(w) != OP_POP || (w & VM_TYPES_MASK) != VM_TYPES_V_V || !(w & VM_FLAG_OPERAND)) return nullptr;
+    uint32_t ref = VM_ReadWord(ctx->code + at + 4);
+    if ((ref & (VAR_NO_INDEX | VAR_INSTANCE_IMM | VAR_INSTANCE_ADD)) != (VAR_NO_INDEX | VAR_INSTANCE_IMM)) return nullptr;
+    int32_t slot = (int32_t)(ref & VAR_SLOT_MASK);
+    if (slot < BUILTIN_SLOT_LIMIT) return nullptr; // built-in variables keep their values elsewhere
+    CInstance* self = ctx->self;
+    CVariableList* list;
+    switch (VM_Imm16(w)) {
+    case INSTANCE_LOCAL: list = ctx->locals; break;
+    case INSTANCE_SELF: list = self ? g_ScriptHost.variableList(self) : nullptr; break;
+    case INSTANCE_OTHER: list = ctx->other ? g_ScriptHost.variableList(ctx->other) : nullptr; break;
+    case INSTANCE_GLOBAL: list = g_GlobalVariables; break;
+    case INSTANCE_SELF_OR_GLOBAL:
+        list = Variable_IsDeclaredGlobal(slot) ? g_GlobalVariables : self ? g_ScriptHost.variableList(self) : nullptr;
+        break;
+    case INSTANCE_LOCAL_THEN_SELF:
+        list = ctx->locals && ctx->locals->Contains(slot) ? ctx->locals
+               : self                                     ? g_ScriptHost.variableList(self)
+                                                          : nullptr;
+        break;
+    default: return nullptr;
+    }
+    SVariableNode* node = list ? list->Find(slot) : nullptr;
+    return node ? &node->value : nullptr;
+}
+
+// The left text of a string addition appended to in place, when the value
+// on the stack is its only holder: a result on its way ("a + b + c"), or
+// "s += t" (or "s = s + t") where s's text is held only by s and the copy of
+// s on the stack, and s lets go of it (the store that follows gives s the
+// result). Null when neither is the case: the texts are then joined in a
+// new block.
+char* AppendInPlace(SVMContext* ctx, char* left, const char* right)
+{
+    if (!left) return nullptr;
+    uint32_t state = MemoryManager_TextState(left);
+    if (!(state & MEM_TEXT_SHARED)) return nullptr; // not a value text block
+    uint32_t holders = state & MEM_TEXT_HOLDERS;
+    if (holders == 1) {
+        if (g_VMDebugActive) return nullptr; // a debugger may look at s before the store
+        SValue* target = StoreTargetAfter(ctx);
+        if (!target || SValue_Kind(target) != VALUE_STRING || target->str != left) return nullptr;
+        MemoryManager_Free(left); // the target's hold: the stack's copy is now the only holder
+        target->bits = 0;
+        target->kind = VALUE_REAL;
+    } else if (holders != 0) {
+        return nullptr;
+    }
+    return VM_AppendString(left, right);
 }
 
 // Operations 4-12, 15 and 16.
@@ -174,8 +235,11 @@ uint8_t* Op_Binary(uint32_t op, uint32_t word, uint8_t* top, SVMContext* ctx)
 
     if (l.type == VT_STRING || r.type == VT_STRING) {
         if (op == OP_ADD && l.type == VT_STRING && r.type == VT_STRING) {
-            res.s = JoinTexts(l.s, r.s);
-            VM_Free(l.s);
+            res.s = l.isVar ? AppendInPlace(ctx, l.s, r.s) : nullptr;
+            if (!res.s) {
+                res.s = JoinTexts(l.s, r.s);
+                VM_Free(l.s);
+            }
             VM_Free(r.s);
             rt = VT_STRING;
         } else if (op == OP_MUL && r.type == VT_STRING && (l.type == VT_DOUBLE || l.type == VT_INT)) {
@@ -881,7 +945,7 @@ uint8_t* Op_Dup(uint32_t word, uint8_t* top, SVMContext* ctx)
         char* s = RdS(top);
         for (int32_t i = 0; i < n; i++) {
             top -= 8;
-            WrS(top, VM_DupString(s));
+            WrS(top, VM_ShareString(s));
         }
         return top;
     }

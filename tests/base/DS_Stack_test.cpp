@@ -53,7 +53,7 @@ TEST(DSStack, AssignCopiesStaleSlotsAndNullClears)
     EXPECT_EQ(b.Size(), 1);
     EXPECT_EQ(b.m_Capacity, a.m_Capacity);
     EXPECT_EQ(Show(&b.m_pValues[1]), "s:y");
-    EXPECT_NE(b.m_pValues[0].str, a.m_pValues[0].str); // a copy of the text
+    EXPECT_EQ(b.m_pValues[0].str, a.m_pValues[0].str); // the same text, shared
     b.Assign(nullptr);
     EXPECT_EQ(b.Size(), 0);
     EXPECT_EQ(b.m_pValues, nullptr);

@@ -256,6 +256,58 @@ TEST(MemoryManager, EndingThreadsGiveTheirFreedBlocksBack)
 }
 #endif
 
+// A value text's holders: each free but the last only lets go, a resize by
+// one holder gives it a copy and leaves the others their bytes.
+TEST(MemoryManager, SharedTextBlocksLiveUntilTheirLastHolderFrees)
+{
+    int32_t blocks = g_MemLiveBlocks;
+    char* text = (char*)MemoryManager_AllocNoClear(6);
+    std::memcpy(text, "hello", 6);
+    EXPECT_FALSE(MemoryManager_ShareText(text)); // not marked: a plain block is never shared
+    MemoryManager_MarkText(text);
+    ASSERT_TRUE(MemoryManager_ShareText(text));
+    ASSERT_TRUE(MemoryManager_ShareText(text));
+    EXPECT_EQ(MemoryManager_TextState(text) & MEM_TEXT_HOLDERS, 2u);
+
+    char* own = (char*)MemoryManager_Realloc(text, 3); // a resize of a shared text copies
+    ASSERT_NE(own, text);
+    EXPECT_STREQ(own, "hello");
+    own[0] = 'j';
+    EXPECT_STREQ(text, "hello");
+    EXPECT_EQ(MemoryManager_TextState(text) & MEM_TEXT_HOLDERS, 1u);
+    MemoryManager_Free(own);
+
+    MemoryManager_Free(text);
+    EXPECT_TRUE(MemoryManager_IsOwnBlock(text));
+    EXPECT_STREQ(text, "hello");
+    MemoryManager_Free(text);
+    EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
+
+    static char fixed[] = "not a block";
+    EXPECT_FALSE(MemoryManager_ShareText(fixed));
+    EXPECT_EQ(MemoryManager_TextState(fixed), 0u);
+    EXPECT_FALSE(MemoryManager_ShareText(nullptr));
+}
+
+// Holders on several threads letting go at once free the block exactly once.
+TEST(MemoryManager, SharedTextReleasedFromManyThreadsIsFreedOnce)
+{
+    int32_t blocks = g_MemLiveBlocks;
+    for (int round = 0; round < 50; round++) {
+        char* text = (char*)MemoryManager_Alloc(100);
+        MemoryManager_MarkText(text);
+        constexpr int kThreads = 4, kEach = 200;
+        for (int i = 0; i < kThreads * kEach - 1; i++) ASSERT_TRUE(MemoryManager_ShareText(text));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; t++)
+            threads.emplace_back([text] {
+                for (int i = 0; i < kEach; i++) MemoryManager_Free(text);
+            });
+        for (auto& t : threads) t.join();
+    }
+    EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
+}
+
 TEST(MemoryManager, ResizeByRefStoresTheNewAddress)
 {
     void* p = MemoryManager_Alloc(4);

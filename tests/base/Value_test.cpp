@@ -79,7 +79,7 @@ TEST_F(ValueTest, FreeLeavesUndefinedWithClearedPayloadForEveryKind)
     }
 }
 
-TEST_F(ValueTest, AssignCopiesKindWordWholeAndDuplicatesStrings)
+TEST_F(ValueTest, AssignCopiesKindWordWholeAndSharesStrings)
 {
     SValue map = SValue_Real(7);
     map.kind |= VALUE_FLAG_DSMAP;
@@ -93,7 +93,7 @@ TEST_F(ValueTest, AssignCopiesKindWordWholeAndDuplicatesStrings)
     SValue s = Str("hello");
     SValue_Assign(&t, &s);
     ASSERT_EQ(SValue_Kind(&t), (uint32_t)VALUE_STRING);
-    EXPECT_NE(t.str, s.str);
+    EXPECT_EQ(t.str, s.str);
     EXPECT_STREQ(t.str, "hello");
     SValue_Assign(&t, &t); // self-assignment keeps the value
     EXPECT_STREQ(t.str, "hello");
@@ -198,7 +198,7 @@ TEST_F(ValueTest, ReleasingLastHolderFreesStringsAndDropsNestedArrays)
     SValue_Free(&s);
 }
 
-TEST_F(ValueTest, CloneSharesNestedArraysAndDuplicatesStrings)
+TEST_F(ValueTest, CloneSharesNestedArraysAndStrings)
 {
     SValue inner = Fresh(), outer = Fresh(), s = Str("t"), x = SValue_Real(1);
     SValue_SetIndexed(&inner, &x, 0);
@@ -210,7 +210,7 @@ TEST_F(ValueTest, CloneSharesNestedArraysAndDuplicatesStrings)
     holder.arr = copy;
     EXPECT_EQ(copy->refCount, 1);
     EXPECT_EQ(copy->owner, &holder);
-    EXPECT_NE(copy->rows[0].values[0].str, outer.arr->rows[0].values[0].str);
+    EXPECT_EQ(copy->rows[0].values[0].str, outer.arr->rows[0].values[0].str);
     EXPECT_EQ(copy->rows[0].values[1].arr, inner.arr);
     EXPECT_EQ(inner.arr->refCount, 3);
     EXPECT_EQ(SValueArray_Clone(nullptr, &holder), nullptr);
@@ -293,17 +293,17 @@ TEST_F(ValueTest, NegativeWriteIndexWritesNothing)
     SValue_Free(&a);
 }
 
-TEST_F(ValueTest, CopyIntoClonesArraysAndReusesTextBlocks)
+TEST_F(ValueTest, CopyIntoClonesArraysAndSharesTexts)
 {
     SValue src = Str("abc"), dst = Str("a longer old text");
-    char* block = dst.str;
     SValue_CopyInto(&dst, &src);
-    EXPECT_EQ(dst.str, block);
+    EXPECT_EQ(dst.str, src.str);
     EXPECT_STREQ(dst.str, "abc");
 
     SValue big = Str("this text is longer than the block it replaces");
     SValue_CopyInto(&dst, &big);
-    EXPECT_STREQ(dst.str, big.str);
+    EXPECT_EQ(dst.str, big.str);
+    EXPECT_STREQ(src.str, "abc");
 
     SValue nullText = Fresh();
     nullText.kind = VALUE_STRING;
@@ -317,6 +317,110 @@ TEST_F(ValueTest, CopyIntoClonesArraysAndReusesTextBlocks)
     EXPECT_EQ(dst.arr->owner, &dst);
     EXPECT_EQ(arr.arr->refCount, 1);
     for (SValue* v : {&src, &dst, &big, &arr}) SValue_Free(v);
+}
+
+// ---- shared texts --------------------------------------------------------------
+
+uint32_t Holders(const char* text) { return MemoryManager_TextState(text) & MEM_TEXT_HOLDERS; }
+
+// Reads, stores, array elements and clones hold one text; each release lets
+// go of one hold and the last frees the block.
+TEST_F(ValueTest, ReadsStoresAndElementsShareOneText)
+{
+    int32_t blocks = g_MemLiveBlocks;
+    SValue s = Str("a text every holder shares");
+    char* text = s.str;
+
+    SValue read = Fresh();
+    ASSERT_TRUE(SValue_GetIndexed(&read, &s, ARRAY_INDEX_NONE));
+    EXPECT_EQ(read.str, text);
+
+    SValue arr = Fresh();
+    SValue_SetIndexed(&arr, &s, Idx(0, 3));
+    SValue element = Fresh();
+    ASSERT_TRUE(SValue_GetIndexed(&element, &arr, Idx(0, 3)));
+    EXPECT_EQ(element.str, text);
+
+    SValue other = Fresh();
+    SValue_SetIndexed(&other, &arr, ARRAY_INDEX_NONE);
+    SValue x = SValue_Real(1);
+    SValue_SetIndexed(&other, &x, Idx(0, 0)); // copy-on-write of the array: the text stays shared
+    EXPECT_NE(other.arr, arr.arr);
+    EXPECT_EQ(other.arr->rows[0].values[3].str, text);
+    EXPECT_EQ(Holders(text), 4u); // s, read, arr[3], element, other[3]
+
+    for (SValue* v : {&s, &read, &arr, &element}) SValue_Free(v);
+    EXPECT_STREQ(other.arr->rows[0].values[3].str, "a text every holder shares");
+    EXPECT_EQ(Holders(text), 0u);
+    SValue_Free(&other);
+    EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
+}
+
+// Appending writes only a text no one else holds; the other holders keep the
+// text they had. A text grown by appends keeps its length and has room to
+// grow in place.
+TEST_F(ValueTest, AppendGrowsAnUnsharedTextInPlaceAndCopiesASharedOne)
+{
+    const std::string start(40, 's');
+    SValue s = Str(start.c_str());
+    s.str = VM_AppendString(s.str, "-one");
+    char* grown = s.str;
+    s.str = VM_AppendString(s.str, "+");
+    EXPECT_EQ(s.str, grown); // the first append grew the block by half: room for more
+    EXPECT_EQ(std::string(s.str), start + "-one+");
+    EXPECT_EQ(VM_StringLength(s.str), start.size() + 5);
+
+    SValue held = Fresh();
+    SValue_Assign(&held, &s);
+    ASSERT_EQ(held.str, s.str);
+    MemoryManager_Free(s.str); // s lets go of its hold before it appends
+    s.str = VM_ShareString(held.str);
+    s.str = VM_AppendString(s.str, "two"); // shared: the append copies
+    EXPECT_NE(s.str, held.str);
+    EXPECT_EQ(std::string(held.str), start + "-one+");
+    EXPECT_EQ(VM_StringLength(held.str), start.size() + 5);
+    EXPECT_EQ(std::string(s.str), start + "-one+two");
+    EXPECT_EQ(Holders(held.str), 0u);
+
+    // Texts of many sizes, appended to many times: every length is kept.
+    std::string expected;
+    SValue t = Fresh();
+    SValue_SetString(&t, "");
+    for (int i = 0; i < 3000; i++) {
+        std::string piece(i % 97, (char)('a' + i % 26));
+        t.str = VM_AppendString(t.str, piece.c_str());
+        expected += piece;
+        ASSERT_EQ(VM_StringLength(t.str), expected.size());
+    }
+    EXPECT_EQ(std::string(t.str), expected);
+    SValue joined = Fresh();
+    SValue_TakeString(&joined, VM_ConcatStrings(t.str, "!"));
+    EXPECT_EQ(std::string(joined.str), expected + "!");
+    for (SValue* v : {&s, &held, &t, &joined}) SValue_Free(v);
+}
+
+// A text that is not a value's own block (static text, a block made
+// elsewhere) is copied by the first store, and that copy is shared after.
+TEST_F(ValueTest, TextsOutsideValueBlocksAreCopiedOnce)
+{
+    static char fixed[] = "fixed text";
+    SValue borrowed = Fresh();
+    borrowed.kind = VALUE_STRING;
+    borrowed.str = fixed;
+    SValue a = Fresh(), b = Fresh();
+    SValue_Assign(&a, &borrowed);
+    EXPECT_NE(a.str, fixed);
+    SValue_Assign(&b, &a);
+    EXPECT_EQ(b.str, a.str);
+
+    char* plain = MemStrDup("plain block");
+    borrowed.str = plain;
+    SValue c = Fresh();
+    SValue_Assign(&c, &borrowed);
+    EXPECT_NE(c.str, plain);
+    MemoryManager_Free(plain);
+    EXPECT_STREQ(c.str, "plain block");
+    for (SValue* v : {&a, &b, &c}) SValue_Free(v);
 }
 
 // ---- text forms ----------------------------------------------------------------

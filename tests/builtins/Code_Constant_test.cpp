@@ -91,7 +91,7 @@ TEST_F(ConstantTest, InvalidGameConstantStopsPreparation)
     EXPECT_EQ(Code_Constant_Lookup("third"), nullptr);
 }
 
-TEST_F(ConstantTest, DefineSharesArraysAndCopiesStrings)
+TEST_F(ConstantTest, DefineSharesArraysAndStrings)
 {
     SValue arr, s, x = SValue_Real(1);
     std::memset(&arr, 0, sizeof(arr));
@@ -103,7 +103,7 @@ TEST_F(ConstantTest, DefineSharesArraysAndCopiesStrings)
     Code_Constant_Define(nullptr, &x); // an entry without a name
     EXPECT_EQ(g_Constants.values[0].arr, arr.arr);
     EXPECT_EQ(arr.arr->refCount, 2);
-    EXPECT_NE(g_Constants.values[1].str, s.str);
+    EXPECT_EQ(g_Constants.values[1].str, s.str); // the text is shared
     EXPECT_EQ(g_Constants.names[2], nullptr);
     SValue_Free(&arr);
     SValue_Free(&s);

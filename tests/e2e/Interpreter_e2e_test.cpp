@@ -78,6 +78,33 @@ const GameCase kRuns[] = {
              show_debug_message(string(s));)");
      },
      {"4", "1b3/3", "7", "1212", "610", "5six", "1395", "999"}},
+    // A text built by doubling and appends, held meanwhile by another local,
+    // a map, a list, an array and an instance variable: each holder keeps
+    // the text it was given while the local goes on growing.
+    {"TextsGrowWhileEveryOtherHolderKeepsItsOwn",
+     [](GameBuilder& b) {
+         b.Room("rm", R"(
+             var s, keep, m, l, a;
+             s = "ab";
+             repeat (10) s += s;
+             keep = s;
+             m = ds_map_create();
+             ds_map_add(m, "k", s);
+             l = ds_list_create();
+             ds_list_add(l, s);
+             a[0] = s;
+             held = s;
+             repeat (100) s += "xyz";
+             s = s + "!";
+             held += "?";
+             show_debug_message(string(string_length(s)) + " " + string(string_length(keep)) + " "
+                 + string(string_length(ds_map_find_value(m, "k"))) + " "
+                 + string(string_length(ds_list_find_value(l, 0))) + " " + string(string_length(a[0])) + " "
+                 + string(string_length(held)));
+             show_debug_message(string_copy(s, 2045, 8) + " " + string_copy(held, 2046, 4) + " "
+                 + string_copy(ds_map_find_value(m, "k"), 2045, 8));)");
+     },
+     {"2349 2048 2048 2048 2048 2049", "ababxyzx bab? abab"}},
 };
 
 class InterpreterRuns : public ::testing::TestWithParam<GameCase> {};

@@ -9,6 +9,7 @@
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Variable.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
@@ -17,6 +18,7 @@
 #include "script/VM_DebugHook.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
+#include "script/VariableList.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +324,61 @@ TEST_F(CompileRunTest, ExpressionsFoldToConstantsOrRunAsCode)
     EXPECT_EQ(CompileRun("x = 6;", AsInstance(self)), "undefined");
     EXPECT_EQ(CompileRun("x * 2 + 1", AsInstance(self), true), "real 13");
     EXPECT_EQ(CompileRun("\"a\" + \"b\"", AsInstance(self), true), "string ab");
+}
+
+// Appends to a text held by one variable grow it in place; every other
+// holder (a variable, an array element, another instance's variable, the
+// text on its way) keeps the text it had.
+TEST_F(CompileRunTest, AppendsToStringsLeaveEveryOtherHolderItsText)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    static const Case cases[] = {
+        {"var s; s = \"ab\"; var t; t = s; s += \"c\"; return t + \"|\" + s;", "string ab|abc"},
+        {"var s; s = \"ab\"; s = s + s; s += s; return s;", "string abababab"},
+        {"var s; s = \"x\"; repeat (4) { s += \"y\"; s = s + \"z\"; } return s;", "string xyzyzyzyz"},
+        {"global.g = \"x\"; var keep; keep = global.g; repeat (3) global.g += \"yz\"; return keep + \"|\" + global.g;",
+         "string x|xyzyzyz"},
+        {"a[0] = \"p\"; var s; s = a[0]; s += \"q\"; a[1] = s; s += \"r\"; return a[0] + a[1] + s;",
+         "string ppqpqr"},
+        {"s = \"in\"; s += \"st\"; t = s; s += \"!\"; t += \"?\"; return t + s;", "string inst?inst!"},
+        {"var s; s = \"a\"; var u; repeat (3) { u = s; s += \"b\"; } return u + \"|\" + s;", "string abb|abbb"},
+        {"var c; c = \"ab\"; var d; d = c + c + c; d += c + c; return c + \"|\" + d;", "string ab|ababababab"},
+        {"var t; t = \"x\"; u = t + \"y\" + \"z\"; w = u + u; return t + u + w;", "string xxyzxyzxyz"},
+        {"var s; s = \"a\"; var n; n = 1; s += n;", "error unable to add a number to string"},
+    };
+    for (const Case& c : cases) {
+        std::string got = CompileRun(c.text, AsInstance(self));
+        if (std::string(c.expected).rfind("error", 0) == 0) EXPECT_EQ(got.rfind("error", 0), 0u) << c.text << ": " << got;
+        else EXPECT_EQ(got, c.expected) << c.text;
+    }
+}
+
+// Reading and storing a string shares its text (no copy), and an append by
+// its only holder writes into the room its block keeps.
+TEST_F(CompileRunTest, StringReadsShareTheTextAndAppendsStayInTheirBlock)
+{
+    auto global = [](const char* name) -> SValue* {
+        SVariableNode* node = g_GlobalVariables ? g_GlobalVariables->Find(Code_Variable_FindUser(name)) : nullptr;
+        return node ? &node->value : nullptr;
+    };
+    ASSERT_EQ(CompileRun("global.s = \"abcdefghij\"; global.s += \"klmnop\"; global.t = global.s; return 0;"), "real 0");
+    SValue* s = global("s");
+    SValue* t = global("t");
+    ASSERT_TRUE(s && t && SValue_IsString(s) && SValue_IsString(t));
+    EXPECT_EQ(s->str, t->str);
+
+    char* shared = t->str;
+    ASSERT_EQ(CompileRun("global.s += \"q\"; return 0;"), "real 0");
+    EXPECT_EQ(t->str, shared);
+    EXPECT_STREQ(t->str, "abcdefghijklmnop");
+    EXPECT_STREQ(s->str, "abcdefghijklmnopq");
+
+    ASSERT_EQ(CompileRun("global.s += \"r\"; return 0;"), "real 0");
+    char* grown = s->str;
+    ASSERT_EQ(CompileRun("global.s += \"s\"; global.s = global.s + \"t\"; return 0;"), "real 0");
+    EXPECT_EQ(s->str, grown);
+    EXPECT_STREQ(s->str, "abcdefghijklmnopqrst");
+    EXPECT_STREQ(t->str, "abcdefghijklmnop");
 }
 
 TEST_F(CompileRunTest, StringConstantsShareOneTableEntry)

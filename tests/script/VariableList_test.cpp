@@ -131,7 +131,7 @@ TEST(VariableList, CopyFromIsDeep)
     EXPECT_EQ(b.Count(), 2);
     SVariableNode* text = b.Find(100000);
     SVariableNode* arr = b.Find(100001);
-    EXPECT_NE(text->value.str, a.Find(100000)->value.str);
+    EXPECT_EQ(text->value.str, a.Find(100000)->value.str); // texts are shared, arrays cloned
     EXPECT_STREQ(text->value.str, "abc");
     EXPECT_NE(arr->value.arr, a.Find(100001)->value.arr);
     EXPECT_EQ(arr->value.arr->owner, &arr->value);
@@ -320,7 +320,7 @@ TEST(VariableList, InlineNodesAndSpilledBuckets)
         std::stable_sort(copied.begin(), copied.end(), [](const auto& a, const auto& b) { return a.first % 64 < b.first % 64; });
         ExpectHolds(copy, copied, "copied");
         for (const auto& [slot, i] : added)
-            if (i % 3 == 1) { EXPECT_NE(copy.Find(slot)->value.str, list.Find(slot)->value.str); }
+            if (i % 3 == 1) { EXPECT_EQ(copy.Find(slot)->value.str, list.Find(slot)->value.str); }
 
         // Save writes the count and the variables in Print's order; Load over
         // a list that held other variables gives them back.

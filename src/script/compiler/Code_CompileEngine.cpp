@@ -66,12 +66,15 @@ bool Code_Compile_Code(CCode* code)
     if (!code->m_pRoot) code->m_pRoot = (SParseNode*)MemoryManager_Alloc(sizeof(SParseNode));
     else Code_FreeTree(code->m_pRoot, false);
     SParseNode* root = code->m_pRoot;
-    bool ok = Code_Phase1_Tokenize(code, &tokens) && Code_Phase2_Resolve(code, &tokens, &items) &&
-              (expression ? Code_Phase3_ParseExpression(code, &items, root)
-                          : Code_Phase3_ParseProgram(code, &items, root)) &&
-              Code_Phase4_Fold(code, root);
-    Code_Phase2_Free(&items);
+    // Each phase's input goes as soon as the next phase has read it, so that
+    // at most two of the token list, the resolved items and the tree are
+    // alive at once (the tokens and their texts are the largest of them).
+    bool ok = Code_Phase1_Tokenize(code, &tokens) && Code_Phase2_Resolve(code, &tokens, &items);
     Code_Phase1_FreeTokens(&tokens);
+    ok = ok && (expression ? Code_Phase3_ParseExpression(code, &items, root)
+                           : Code_Phase3_ParseProgram(code, &items, root));
+    Code_Phase2_Free(&items);
+    ok = ok && Code_Phase4_Fold(code, root);
     if (!ok) {
         Code_FreeTree(root, true);
         code->m_pRoot = nullptr;

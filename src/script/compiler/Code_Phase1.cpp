@@ -3,6 +3,7 @@
 #include "base/MemoryManager.h"
 #include "script/compiler/Code_CompileHost.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,8 @@ char* s_ScanText = nullptr;
 int32_t s_ScanCapacity = 0;
 int32_t s_ScanLength = 0;   // text length + 3
 int32_t s_ScanPos = 0;
+// The list being filled: where token texts are copied to.
+STokenList* s_Filling = nullptr;
 
 // Texts longer than this cannot be addressed by the 32-bit token positions.
 constexpr size_t MAX_TEXT_LENGTH = 0x7FFFFF00u;
@@ -74,7 +77,9 @@ bool GrowTokens(STokenList* list, int32_t textLength)
 {
     if (list->count < list->capacity) return true;
     const int64_t most = 0x7FFFFFFF / (int64_t)sizeof(SToken);
-    int64_t room = list->capacity > 0 ? (int64_t)list->capacity * 2 : (int64_t)textLength / 4 + 8;
+    // Half as much again: the guess is near (a token per 3-4 bytes of
+    // text), and doubling would leave up to half of a large array unused.
+    int64_t room = list->capacity > 0 ? (int64_t)list->capacity * 3 / 2 : (int64_t)textLength / 4 + 8;
     if (room < (int64_t)list->count + 3) room = (int64_t)list->count + 3;
     if (room > most) room = most;
     if (room <= list->count) return false;
@@ -88,13 +93,43 @@ bool GrowTokens(STokenList* list, int32_t textLength)
 
 } // namespace
 
+struct STokenTexts {
+    STokenTexts* next;
+    int32_t used;
+    int32_t size;
+    char bytes[8]; // `size` bytes in fact
+};
+
+namespace {
+
+constexpr int32_t TOKEN_TEXT_BLOCK = 64 * 1024;
+
+// Room for `length` + 1 bytes in the list's current text block, or a new one.
+char* TokenTextRoom(STokenList* list, int32_t length)
+{
+    STokenTexts* block = list->texts;
+    if (!block || block->size - block->used < length + 1) {
+        int32_t size = length + 1 > TOKEN_TEXT_BLOCK ? length + 1 : TOKEN_TEXT_BLOCK;
+        block = (STokenTexts*)MemoryManager_AllocNoClear(offsetof(STokenTexts, bytes) + (size_t)size);
+        block->used = 0;
+        block->size = size;
+        block->next = list->texts;
+        list->texts = block;
+    }
+    char* at = block->bytes + block->used;
+    block->used += length + 1;
+    return at;
+}
+
+} // namespace
+
 void Code_Phase1_SetToken(int32_t kind, const char* text, int32_t length, int32_t position, SToken* token)
 {
     token->kind = kind;
     token->position = position;
     token->text = nullptr;
     if (text) {
-        char* copy = (char*)MemoryManager_AllocNoClear(length + 1);
+        char* copy = s_Filling ? TokenTextRoom(s_Filling, length) : (char*)MemoryManager_AllocNoClear(length + 1);
         if (length > 0) std::memcpy(copy, text, (size_t)length);
         copy[length] = 0;
         token->text = copy;
@@ -255,7 +290,9 @@ bool Code_Phase1_TokenizeText(CCode* code, const char* text, STokenList* list)
             return false;
         }
         SToken* token = &list->tokens[list->count];
+        s_Filling = list;
         Code_Phase1_NextToken(token);
+        s_Filling = nullptr;
         list->count++;
         if (token->kind == TOKEN_BAD || token->kind == TOKEN_TOOLONG) {
             Code_Compile_Error(code, token->position,
@@ -273,8 +310,14 @@ bool Code_Phase1_Tokenize(CCode* code, STokenList* list)
 
 void Code_Phase1_FreeTokens(STokenList* list)
 {
-    for (int32_t i = 0; i < list->count; i++) {
+    // Texts of tokens read outside a list's tokenizing are blocks of their
+    // own; the list's are in its text blocks.
+    for (int32_t i = 0; i < list->count && !list->texts; i++) {
         if (list->tokens[i].text) MemoryManager_Free(list->tokens[i].text);
+    }
+    while (STokenTexts* block = list->texts) {
+        list->texts = block->next;
+        MemoryManager_Free(block);
     }
     if (list->tokens) MemoryManager_Free(list->tokens);
     list->tokens = nullptr;

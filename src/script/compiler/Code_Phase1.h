@@ -80,14 +80,20 @@ constexpr int32_t CODE_MAX_WORD_LENGTH = 511;
 
 struct SToken {
     int32_t kind;       // token kind above; -1 bad symbol, -2 end of text
-    char* text;         // owned copy of the token's characters, or null
+    char* text;         // terminated copy of the token's characters (in the list's text blocks), or null
     int32_t position;   // byte offset of the first character (strings: after the quote)
 };
+
+// A block of token texts, packed one after another.
+struct STokenTexts;
 
 struct STokenList {
     int32_t count;
     SToken* tokens;
     int32_t capacity;   // room in the token array
+    // The blocks the token texts live in (one block per 64 KB of texts
+    // instead of one per token), freed with the list.
+    STokenTexts* texts;
 };
 
 // Tokenizes the code object's text into the list, which must be zeroed or
@@ -110,7 +116,8 @@ void Code_Phase1_ReadWord(SToken* token);
 bool Code_Phase1_ReadOperator2(SToken* token);
 bool Code_Phase1_ReadOperator1(SToken* token);
 // Fills a token with a kind, a copy of `length` bytes of text (null text for
-// none) and a position.
+// none; the copy goes to the text blocks of the list being tokenized) and a
+// position.
 void Code_Phase1_SetToken(int32_t kind, const char* text, int32_t length, int32_t position, SToken* token);
 
 // Releases the scan buffer (shutdown).

@@ -54,16 +54,19 @@ constexpr int32_t CODE_MAX_DEPTH = 1024;
 // that walks the tree recursively can exhaust the stack.
 constexpr int32_t CODE_MAX_TREE_HEIGHT = 4096;
 
+// Fields ordered so that the node packs into 48 bytes (a long script's tree
+// has a node for about every token).
 struct SParseNode {
     int32_t kind;
     int32_t id;             // call: function id; variable: slot; operators: token kind
     int32_t instance;       // kind 8: the constant instance
-    SValue value;       // kind 5: the constant
-    int32_t childCount;
-    SParseNode* children;   // owned, contiguous, in order
     int32_t position;       // source position for error messages
+    SValue value;       // kind 5: the constant
+    SParseNode* children;   // owned, contiguous, in order
+    int32_t childCount;
     int32_t childCapacity;  // room in the children array
 };
+static_assert(sizeof(SParseNode) == 48, "a tree node packs into 48 bytes");
 
 // Frees the node's subtree and leaves it kind -1 with no children, value
 // real 0 and the given position.
