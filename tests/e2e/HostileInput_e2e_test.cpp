@@ -18,6 +18,14 @@
 #include <thread>
 #include <vector>
 
+#if defined(FW_SANITIZE)
+// Under the sanitizer every block carries red zones and freed blocks wait in a quarantine, so a
+// process's peak memory says nothing of the runner's own: there only the results are checked.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 namespace {
 
 using e2e::EV_CREATE;
@@ -112,7 +120,9 @@ TEST(HostileInputE2E, ManyEmptyJsonObjectsAndMapsTakeLittleMemory)
         ASSERT_TRUE(r.finished) << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Lines(r.output), (std::vector<std::string>{c.line, "done"})) << r.output << r.err;
-        EXPECT_LE(kb - base, 60 * 1024) << "peak " << kb << " kB, an empty game " << base << " kB";
+        if (kMeasuresMemory) {
+            EXPECT_LE(kb - base, 60 * 1024) << "peak " << kb << " kB, an empty game " << base << " kB";
+        }
     }
 }
 

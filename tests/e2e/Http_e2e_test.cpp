@@ -11,6 +11,14 @@
 
 #include <fstream>
 
+#if defined(FW_SANITIZE)
+// Under the sanitizer every block carries red zones and freed blocks wait in a quarantine, so a
+// process's peak memory says nothing of the runner's own: there only the results are checked.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 namespace {
 
 TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
@@ -129,8 +137,10 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
     std::string output = runner_e2e::Slurp(folder.dir + "/output.log");
     EXPECT_EQ(e2e::Lines(output), std::vector<std::string>{"done 1 0 200"}) << output;
     long grown = usage.ru_maxrss - before;
-    EXPECT_LT(grown, (long)(2 * kBody / 1024)) << "peak before the answer " << before << " kB, after " << usage.ru_maxrss
-                                               << " kB";
+    if (kMeasuresMemory) {
+        EXPECT_LT(grown, (long)(2 * kBody / 1024)) << "peak before the answer " << before << " kB, after "
+                                                   << usage.ru_maxrss << " kB";
+    }
 }
 
 // Eight requests to a server that answers nothing fill its share of

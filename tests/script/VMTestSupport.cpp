@@ -5,6 +5,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Exec.h"
+#include "script/Code_ExecTree.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
@@ -242,6 +243,8 @@ void VMTest::SetUp()
 void VMTest::TearDown()
 {
     Script_FreeAll();
+    // The tree executor's pool of local lists, freed as a game's end frees it.
+    Code_Exec_FreeLocals();
     for (TestInstance* t : g_TestRoom) delete t;
     g_TestRoom.clear();
     g_TestVisits.clear();
