@@ -17,14 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(FW_SANITIZE)
-// Under the sanitizer every block carries red zones and freed blocks wait in a quarantine, so a
-// process's peak memory says nothing of the runner's own: there only the results are checked.
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+#include "common/SanitizerBuild.h"
 
 namespace {
 

@@ -10,14 +10,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
-
-#if defined(FW_SANITIZE)
-// Under the sanitizer every block carries red zones and freed blocks wait in a quarantine, so a
-// process's peak memory says nothing of the runner's own: there only the results are checked.
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+#include "common/SanitizerBuild.h"
 
 namespace {
 

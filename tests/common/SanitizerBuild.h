@@ -1,0 +1,10 @@
+#pragma once
+// What a test can measure in the build it runs in.
+
+#if defined(FW_SANITIZE)
+// Under the sanitizer every block carries red zones and freed blocks wait in a quarantine, so a
+// process's peak memory says nothing of the runner's own: there only the results are checked.
+inline constexpr bool kMeasuresMemory = false;
+#else
+inline constexpr bool kMeasuresMemory = true;
+#endif
