@@ -176,7 +176,9 @@ bool CSkeletonAnimation::LoadFromFile(const char* path)
     const std::string folder = p.substr(0, sep + 1), name = p.substr(sep + 1);
     g_SkeletonPageImage = {nullptr, 0, 0, 0};
     int size = 0;
-    uint8_t* text = ReadFile(folder + name + ".atlas", &size);
+    // The atlas and the skeleton are read at the path the sprite's file was
+    // found at, beside it: not looked for in the save area again.
+    uint8_t* text = LoadSave_ReadFileAt((folder + name + ".atlas").c_str(), &size);
     std::string error = "cannot read the atlas";
     if (text) {
         m_pAtlas = skel::Atlas::Create((const char*)text, (size_t)size, folder, LoadPage, nullptr, &error);
@@ -193,7 +195,7 @@ bool CSkeletonAnimation::LoadFromFile(const char* path)
     const skel::AtlasPage* page = m_pAtlas->pages[0].get();
     g_DebugConsole->Output("First page name: %s, size: %d, %d\n", page->name.c_str(), page->width, page->height);
     m_pJson = new SJsonReader{m_pAtlas, ""};
-    text = ReadFile(folder + name + ".json", &size);
+    text = LoadSave_ReadFileAt((folder + name + ".json").c_str(), &size);
     if (text == nullptr) {
         m_pJson->error = "cannot read the skeleton file";
     } else {

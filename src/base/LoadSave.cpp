@@ -401,6 +401,21 @@ uint8_t* LoadSave_ReadGameFile(const char* name, int* pSize)
     return LoadSave_ReadWholeFile(path, pSize);
 }
 
+uint8_t* LoadSave_ReadFileAt(const char* path, int* pSize)
+{
+    std::string cwd = CurrentDirectory();
+    std::string full;
+    if (!path || !FullPath(path, cwd, full)) return LoadSave_ReadWholeFile("", pSize);
+    bool readable = LoadSave_IsAllowedPath(g_LoadAllowedPaths, full.c_str());
+    for (const std::string& folder : {GameFolder(), SaveArea()}) {
+        std::string root;
+        // A folder that is not known, or is the whole file system, holds nothing.
+        if (readable || folder.empty() || !FullPath(folder.c_str(), cwd, root) || root == "/") continue;
+        readable = FolderPrefix(full, root) >= 0 && StaysInside(full, root, cwd);
+    }
+    return LoadSave_ReadWholeFile(readable ? full.c_str() : "", pSize);
+}
+
 bool LoadSave_SaveFileExists(const char* name)
 {
     char path[MAP_BUFFER];

@@ -49,6 +49,13 @@ const char* LoadSave_LastReadError(int* systemCode = nullptr);
 bool LoadSave_PathExists(const char* path);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int* pSize);
 uint8_t* LoadSave_ReadGameFile(const char* name, int* pSize);
+// Reads the file at exactly `path` (full, or relative to the current
+// folder), without moving it into the save area or the game folder as the
+// two reads above do. The path is read only where a game may read: inside
+// the game folder or the save area (a link there that leads out of it is
+// not followed), or a file the player picked; any other path reads as a
+// missing file.
+uint8_t* LoadSave_ReadFileAt(const char* path, int* pSize);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_GameFileExists(const char* name);
 // Writes the bytes as the whole file at the mapped save path, creating missing

@@ -541,13 +541,39 @@ uint8_t* PopFrameAt(SVMContext* ctx, uint8_t* top, int32_t layoutOffset)
     return LeaveScript(ctx, &zero);
 }
 
-// An error stopped the run: every script level is left as a return would
-// leave it, releasing what each left on the stack, and the top-level items
-// are released too.
-uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
+// The item on top of the stack where an error stopped the run, as the run's
+// result: the stack between `top` and `frameStart` must be what the layout
+// at `offset` describes. The item moves into the result (a text or value
+// the result then owns) and `top` steps past it; true when it did.
+bool TakeTopItem(SVMContext* ctx, SValue* result, uint8_t** top, uint8_t* frameStart, int32_t offset)
+{
+    if (*top >= frameStart || !ctx->code) return false;
+    uint8_t types[512];
+    int32_t count = 0;
+    if (!VM_StackLayoutAt(ctx->code, ctx->codeLength, offset, types, 512, &count) || count == 0) return false;
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < count; i++) bytes += VM_StackSize(types[i]);
+    if (bytes != frameStart - *top) return false;
+    const uint32_t type = types[count - 1];
+    SValue v;
+    if (!ItemToValue(type, *top, &v)) return false;
+    SValue_Free(result);
+    std::memcpy(result, &v, sizeof(SValue));
+    *top += VM_StackSize(type);
+    return true;
+}
+
+// An error stopped the run: the run ends as if its code had finished, so
+// its result, when one was asked for, is the item on top of the stack where
+// the error stopped it (a failed variable read has just made its value,
+// real 0). Then every script level is left as a return would leave it,
+// releasing what each left on the stack, and the top-level items are
+// released too.
+uint8_t* Unwind(SVMContext* ctx, uint8_t* top, SValue* result)
 {
     int32_t offset = ctx->currentInstruction;
     int32_t skip = 0;
+    bool failedRead = false;
     // A variable read that failed has already built its (empty) value over
     // the index and instance it took: those slots are no longer the frame's
     // items, so only what lies beneath them is released.
@@ -557,7 +583,14 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
             uint32_t ref = VM_ReadWord(ctx->code + offset + 4);
             skip = ((ref & VAR_NO_INDEX) ? 0 : 1) + ((ref & VAR_INSTANCE_IMM) ? 0 : 1);
             top += 8 * skip;
+            failedRead = true;
         }
+    }
+    if (result && failedRead) {
+        SValue_Free(result);
+        *result = SValue_Real(0.0);
+    } else if (result && TakeTopItem(ctx, result, &top, (uint8_t*)ctx->localSlots, offset)) {
+        skip = 1;
     }
     while (ctx->depth > 0) {
         ReleaseItems(ctx, top, (uint8_t*)ctx->localSlots, offset, skip);
@@ -582,15 +615,19 @@ uint8_t* Unwind(SVMContext* ctx, uint8_t* top)
 
 namespace {
 
-// The break handler: the word at the current instruction is a breakpoint
-// (written over an instruction) or a forced break (put in place of the
-// fetched word). Profiling pauses, the saved words go back into the code,
-// the runner waits while the debugger holds it, and then the instruction
-// that was covered runs exactly as the loop would run it, with the
-// breakpoints armed again afterwards.
+// The break handler, which runs every word with top byte 0xFF, chosen by
+// the word's low half: 0xFFFF is the array index check; any other value
+// but 0 does nothing; 0 is a breakpoint (written over an instruction) or a
+// forced break (put in place of the fetched word). For a break, profiling
+// pauses, the saved words go back into the code, the runner waits while
+// the debugger holds it, and then the instruction that was covered runs
+// exactly as the loop would run it, with the breakpoints armed again
+// afterwards.
 uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx)
 {
-    (void)word;
+    const uint32_t low = word & 0xFFFFu;
+    if (low == 0xFFFFu) return Op_IndexCheck(top, ctx);
+    if (low != 0) return top;
     if (g_ProfilerActive) g_Profiler.SetPaused(true);
     ctx->pc = ctx->currentInstruction;
     VM_DisarmBreakpoints();
@@ -2070,7 +2107,7 @@ __attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* res
         }
         ctx->relaunch = false;
         if (ctx->stopped) {
-            top = Unwind(ctx, top);
+            top = Unwind(ctx, top, result);
             endLayout = -2;
             break;
         }

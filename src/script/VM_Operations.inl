@@ -968,19 +968,21 @@ inline void CountBranch()
 
 uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx);
 
+// The array index check: the int32 on top (it stays there) must be a
+// column or row number, 0 to 31999.
+uint8_t* Op_IndexCheck(uint8_t* top, SVMContext* ctx)
+{
+    int32_t index = RdI(top);
+    if (index < 0) VM_ExecError(ctx, "Array index must be +'ve");
+    else if (index >= ARRAY_ROW_STRIDE) VM_ExecError(ctx, "Array index must be < %d", ARRAY_ROW_STRIDE);
+    return top;
+}
+
 uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 {
-    if (VM_TopOf(word) == 0xFF) {
-        if (word == VM_WORD_INDEX_CHECK) {
-            int32_t index = RdI(top);
-            if (index < 0) VM_ExecError(ctx, "Array index must be +'ve");
-            else if (index >= ARRAY_ROW_STRIDE) VM_ExecError(ctx, "Array index must be < %d", ARRAY_ROW_STRIDE);
-        }
-        // 0 in the low half: an armed breakpoint or a forced break. Other
-        // values do nothing.
-        if ((word & 0xFFFFu) == 0) return VM_OpBreak(word, top, ctx);
-        return top;
-    }
+    // Every word with top byte 0xFF is the break handler's, whatever its
+    // low half says.
+    if (VM_TopOf(word) == 0xFF) return VM_OpBreak(word, top, ctx);
     switch (VM_Type1(word)) {
     case VT_DOUBLE: case VT_LONG: case VT_FLOAT: case VT_INT: case VT_BOOL: case VT_ERROR: return top + 8;
     case VT_STRING: case VT_WATCH: VM_Free(RdS(top)); return top + 8;

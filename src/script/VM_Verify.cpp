@@ -97,7 +97,8 @@ void Push(std::vector<uint8_t>& items, uint32_t type)
 bool TopByteValid(uint32_t word)
 {
     uint32_t top = VM_TopOf(word);
-    if (top == 0xFF) return word == VM_WORD_BREAKPOINT || word == VM_WORD_FORCED_BREAK || word == VM_WORD_INDEX_CHECK;
+    // Every word with top byte 0xFF has its meaning in the break handler.
+    if (top == 0xFF) return true;
     uint32_t expected = VM_TopByte[VM_Op(word)];
     return (top & 0x7F) == (expected & 0x7F);
 }
@@ -196,8 +197,10 @@ bool Analyse(SAnalysis& a)
         };
 
         if (VM_TopOf(word) == 0xFF) {
-            if (word == VM_WORD_INDEX_CHECK && (items.empty() || VM_StackSize(items.back()) != 8)) return underflow();
-            if (word == VM_WORD_INDEX_CHECK && (items.back() == VT_STRING || items.back() == VT_WATCH)) return notRaw();
+            // A low half of 0xFFFF checks the number on top, which stays.
+            const bool check = (word & 0xFFFFu) == 0xFFFFu;
+            if (check && (items.empty() || VM_StackSize(items.back()) != 8)) return underflow();
+            if (check && (items.back() == VT_STRING || items.back() == VT_WATCH)) return notRaw();
             if (!flowTo(next, items, o)) return false;
             continue;
         }

@@ -149,6 +149,47 @@ TEST(SkeletonGameFiles, ASkeletonSpriteFromFilesGivesInstancesTheirOwnSkeleton)
     EXPECT_EQ(e2e::Lines(out.output), want) << out.output << out.log;
 }
 
+// The atlas and the skeleton of a skeleton sprite are read beside the file
+// that sprite_add found, at that very path: the game's own atlas is used
+// even when the save area holds a file of the same name, and a skeleton the
+// game copied into its save area is read there (its page image, as any
+// image, from the save area first, then the game's files).
+TEST(SkeletonGameFiles, TheAtlasAndSkeletonAreReadBesideTheFileFound)
+{
+    GameBuilder b;
+    b.game.general->project = "fwl_skel";
+    const int32_t o = b.Object("obj_man");
+    b.On(o, e2e::EV_CREATE, 0, R"(
+        j = buffer_load("fwl_man.json");
+        buffer_save(j, "fwl_saved.json");
+        a = buffer_load("fwl_man.atlas");
+        buffer_save(a, "fwl_saved.atlas");
+        f = file_text_open_write("fwl_man.atlas");
+        file_text_write_string(f, "not an atlas");
+        file_text_close(f);
+        show_debug_message("own " + string(sprite_add("fwl_man.json", 1, false, false, 0, 0) >= 0));
+        show_debug_message("saved " + string(sprite_add("fwl_saved.json", 1, false, false, 0, 0) >= 0));
+    )");
+    const int32_t r = b.Room("rm_main", std::string("show_debug_message(\"done\");"));
+    b.Place(r, o, 40, 40);
+    runner_e2e::Folder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    const std::string json = skel_test::kFigure, atlas = skel_test::kAtlas;
+    folder.Put("fwl_man.json", std::vector<uint8_t>(json.begin(), json.end()));
+    folder.Put("fwl_man.atlas", std::vector<uint8_t>(atlas.begin(), atlas.end()));
+    folder.Put("page.png", skel_test::PagePNG());
+    const std::string game = folder.Put("game.win", bytes);
+    // The save area in a folder of the test's own, apart from the game's.
+    e2e::RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
+                                                 30, {{"XDG_DATA_HOME", folder.dir + "/data"}});
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
+    EXPECT_EQ(e2e::Lines(out.output), (std::vector<std::string>{"own 1", "saved 1", "done"})) << out.output << out.log;
+    EXPECT_EQ(runner_e2e::Slurp(folder.dir + "/data/fwl_skel/fwl_man.atlas"), "not an atlas");
+}
+
 TEST_P(SkeletonGame, Runs) { e2e::RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Skeleton, SkeletonGame, ::testing::ValuesIn(kCases), e2e::CaseName);

@@ -55,4 +55,56 @@ TEST(ParticleE2E, TheFrameUpdatesSystemsAndARoomChangeClearsTheEffects)
         << r.output << r.err;
 }
 
+// A particle whose type is destroyed stays in its system, counted, until
+// the system's next update removes it; meanwhile it is not drawn, and a new
+// type that takes the free slot takes the particle over (it is drawn with
+// that type's shape and scale, in the colour and size it was born with).
+TEST(ParticleE2E, AParticleOfADestroyedTypeIsNotDrawnAndGoesAtTheNextUpdate)
+{
+    e2e::GameBuilder b;
+    constexpr uint32_t EV_DRAW = 8;
+    const int32_t painter = b.Object("obj_painter");
+    b.On(painter, EV_DRAW, 0, R"(
+        ps = part_system_create();
+        part_system_automatic_update(ps, false);
+        part_system_automatic_draw(ps, false);
+        pt = part_type_create();
+        part_type_shape(pt, pt_shape_square);
+        part_type_size(pt, 0.25, 0.25, 0, 0);
+        part_type_colour1(pt, c_red);
+        part_particles_create(ps, 16, 16, pt, 1);
+        s = surface_create(32, 32);
+        surface_set_target(s); draw_clear(c_black); part_system_drawit(ps); surface_reset_target();
+        show_debug_message("live " + string(surface_getpixel(s, 16, 16)) + " " + string(surface_getpixel(s, 2, 2)));
+        part_type_destroy(pt);
+        surface_set_target(s); draw_clear(c_black); part_system_drawit(ps); surface_reset_target();
+        show_debug_message("destroyed " + string(surface_getpixel(s, 16, 16)) + " count "
+            + string(part_particles_count(ps)));
+        again = part_type_create();
+        part_type_shape(again, pt_shape_square);
+        part_type_scale(again, 2, 2);
+        part_type_colour1(again, c_lime);
+        surface_set_target(s); draw_clear(c_black); part_system_drawit(ps); surface_reset_target();
+        show_debug_message("slot " + string(again == pt) + " reused " + string(surface_getpixel(s, 16, 16)) + " "
+            + string(surface_getpixel(s, 2, 2)));
+        part_system_update(ps);
+        show_debug_message("kept " + string(part_particles_count(ps)));
+        part_type_destroy(again);
+        part_system_update(ps);
+        show_debug_message("updated " + string(part_particles_count(ps)));
+        surface_free(s);
+        room = rm_end;)");
+    const int32_t room = b.Room("rm_first", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(room, painter, 0, 0);
+    e2e::RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.log;
+    // The particle keeps the colour it was born with; the new type's scale
+    // (32 pixels wide, no longer 16) reaches the corner.
+    const std::vector<std::string> want = {"live 255 0", "destroyed 0 count 1", "slot 1 reused 255 255",
+                                           "kept 1",     "updated 0",           "done"};
+    EXPECT_EQ(e2e::Lines(out.output), want) << out.output << out.log;
+}
+
 } // namespace

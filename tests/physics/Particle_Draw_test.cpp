@@ -146,6 +146,30 @@ TEST_F(ParticleDrawTest, AParticleWithoutLifeEndsTheDrawing)
     EXPECT_EQ(At(10, 10), BLACK);
 }
 
+// A particle whose type was destroyed is passed over (its type's record is
+// gone) and the drawing goes on with the next; a type made in the free slot
+// draws it again with that type's shape and scale (its colour and size,
+// chosen at its birth, stay its own).
+TEST_F(ParticleDrawTest, AParticleOfADestroyedTypeIsPassedOver)
+{
+    const int32_t s = Particle_CreateSystem(), kept = SquareType(0.125f, 0x0000FF);
+    const int32_t gone = SquareType(0.125f, 0x00FF00);
+    Particle_CreateParticles(s, 10, 10, kept, 1);
+    Particle_CreateParticles(s, 25, 10, gone, 1);
+    Particle_CreateParticles(s, 40, 10, kept, 1);
+    Particle_DestroyType(gone);
+    Particle_DrawSystem(s);
+    EXPECT_EQ(At(10, 10), RED);
+    EXPECT_EQ(At(25, 10), BLACK);
+    EXPECT_EQ(At(40, 10), RED);
+    ASSERT_EQ(SquareType(0.125f, 0xFF0000), gone);
+    Particle_SetTypeScale(gone, 2, 2);
+    GR_D3D_Clear((int)BLACK, 1.0f, 0, 1);
+    Particle_DrawSystem(s);
+    EXPECT_EQ(At(25, 10), GREEN);
+    EXPECT_EQ(At(18, 10), GREEN); // 16 pixels wide now, no longer 8
+}
+
 TEST_F(ParticleDrawTest, SpriteParticlesPickTheirFrameByAge)
 {
     const int32_t sprite = draw_test::PageSprite({RED, GREEN, BLUE, YELLOW}, 8, 8, 4, 4);

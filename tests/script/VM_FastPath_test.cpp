@@ -1061,6 +1061,35 @@ TEST_F(VMFast, ArgumentVariablesReadFromTheirSlots)
 
 // ---- debugger hooks --------------------------------------------------------------------
 
+// Every word with top byte 0xFF goes to the break handler, which chooses by
+// the low half: 0xFFFF checks the array index on top (whatever the rest of
+// the word holds), any other value but 0 does nothing; the word's operand,
+// when its first type has one, is stepped over. The same in the plain loop
+// (alone and between the decoded steps of a loop) and in the loop with the
+// debugger hooks.
+TEST_F(VMFast, WordsWithTopByteFFGoToTheBreakHandler)
+{
+    const std::string check = "push.v local.i\npush.d 400\nmul.d.v\nconv.v.i\nword 0xFF0FFFFF\npopz.i\n";
+    const struct {
+        std::string code;
+        const char* expect;
+    } cases[] = {
+        {"push.i 31999\nword 0xFF0FFFFF\nconv.i.s\nret.s", "string 31999"},
+        {"push.i 32000\nword 0xFF0FFFFF\nconv.i.s\nret.s", "error Array index must be < 32000"},
+        {"push.i -1\nword 0xFF2FFFFF\nconv.i.s\nret.s", "error Array index must be +'ve"},
+        {"push.i 40000\nword 0xFFFFFFFF\nconv.i.s\nret.s", "error Array index must be < 32000"},
+        // first type 0: an 8-byte operand follows the word
+        {"push.i 40000\nword 0xFF00FFFF\nword 1\nword 2\nconv.i.s\nret.s", "error Array index must be < 32000"},
+        {"push.i 7\nword 0xFF0F0001\nword 0xFF0F8000\nword 0xFF0FFFFE\nconv.i.s\nret.s", "string 7"},
+        {"push.i 7\nword 0xFF001234\nword 0x08000000\nword 0x08000000\nconv.i.s\nret.s", "string 7"},
+        // inside a counted loop: the check stops it where i * 400 reaches 32000
+        {VMProgram_Count("top", "end", "100", check) + "end:\npush.v local.i\nret.v\n",
+         "error Array index must be < 32000"},
+        {Loop("push.d 0\npop.v.d local.s", "word 0xFF0F0001\nadd.v.v"), "real 4950"},
+    };
+    for (const auto& c : cases) ExpectBothLoops(c.code, c.expect);
+}
+
 TEST_F(VMFast, BreakpointTableAddsOnceAndHoldsAtMost255)
 {
     VM_ClearBreakpoints();

@@ -303,6 +303,51 @@ TEST_F(VMInterp, NestedRunFromABuiltinKeepsTheOuterArguments)
     EXPECT_EQ(Run("push.d 10\nconv.d.v\npush.d 5\nconv.d.v\ncall outer 2\nret.v"), "real 11");
 }
 
+// A fatal error ends the run as if its code had finished: the item on top
+// of the stack where the error stopped it becomes the run's result (the
+// innermost script's top, when the error came inside one), whether the game
+// then ends or the process; with nothing on the stack the result is left
+// as it was.
+TEST_F(VMInterp, AFatalErrorLeavesTheTopItemAsTheRunsResult)
+{
+    AddScript("deep", "push.s \"in\"\nconv.s.v\npush.i 40000\nword 0xFF0FFFFF\npopz.i\nret.v");
+    const struct {
+        const char* code;
+        const char* error;
+        const char* result;
+    } cases[] = {
+        {"push.d 5\nconv.d.v\npush.s \"abc\"\nconv.s.v\nsub.v.v\nret.v",
+         "DoSub :: Execution Engine - Cannot operate on string type", "string abc"},
+        {"push.s \"kept\"\npush.d 4\npush.d 0\ndiv.d.d\nret.d", "DoDiv :: Divide by zero", "real 0"},
+        {"push.s \"outer\"\nconv.s.v\ncall deep 0\nret.v", "Array index must be < 32000", "real 40000"},
+        {"push.s \"below\"\nconv.s.v\npush.v noone.x\nret.v",
+         "Unable to find any instance for object index '-4' name '<undefined>'", "real 0"},
+        {"push.e -7\npushenv e\ne: popenv e\nexit", "Cannot use local in with statement", "real -7"},
+        {"call 499999 0\npopz.v\nexit", "call to non-existent script\n", "string preset"},
+    };
+    for (bool returns : {true, false}) {
+        for (const auto& c : cases) {
+            ResetErrors();
+            g_TestRunControl.returnsToLauncher = returns;
+            std::string error;
+            VMBuffer* code = Assembler_Assemble(c.code, &error);
+            ASSERT_NE(code, nullptr) << error;
+            SValue result = SValue_Real(0);
+            SValue_SetString(&result, "preset");
+            g_RuntimeErrorRaised = false;
+            VM_ExecCode("t", nullptr, nullptr, code, &result, nullptr, nullptr);
+            EXPECT_TRUE(g_RuntimeErrorRaised) << c.code;
+            EXPECT_EQ(std::string(g_RuntimeErrorText), c.error) << c.code;
+            EXPECT_EQ(ValueText(&result), c.result) << c.code << " returns " << returns;
+            SValue_Free(&result);
+            EXPECT_EQ(VM_LocalsDepth(), 0);
+            delete code;
+        }
+    }
+    g_TestRunControl.returnsToLauncher = false;
+    ResetErrors();
+}
+
 TEST_F(VMInterp, FatalErrorEndsTheProcessWithANonZeroCode)
 {
     EXPECT_EQ(Run("push.d 1\npush.d 0\ndiv.d.d\nret.d"), "error DoDiv :: Divide by zero");

@@ -43,7 +43,10 @@ TEST_F(VMVerify, RefusesMalformedCode)
     AddScript("s", "exit");
     struct { std::vector<uint8_t> code; const char* expect; } cases[] = {
         {Words({0x00000000}), "invalid instruction 00000000 at 00000000"},
-        {Words({0xFF000001}), "invalid instruction ff000001 at 00000000"},
+        // A word with top byte 0xFF has an operand of its first type too.
+        {Words({0xFF000001}), "operand of the instruction at 00000000 runs past the end of the code"},
+        // One whose low half is 0xFFFF checks the number on top.
+        {Words({0xFF0FFFFF}), "the instruction at 00000000 takes more from the value stack than it holds"},
         {Words({0xC0000000}), "operand of the instruction at 00000000 runs past the end of the code"},
         {{0x9E, 0x00, 0x00}, "code length 3 is not a whole number of words"},
         {Words({0xB7000064}), "branch at 00000000 goes to byte 400, which is not an instruction of the code"},
@@ -107,6 +110,8 @@ TEST_F(VMVerify, RefusesStackShapesTheInterpreterCannotRunOrUnwind)
         {"push.e 1\npush.s \"a\"\npop.e.i 0 4\nexit",
          "the instruction at 0000000c takes an item of type 2 where the value stack holds one of type 6"},
         {"push.s \"a\"\npush.e 1\npop.e.i 0 4\nexit", "slot move at 0000000c drops an item of type 6"},
+        {"push.s \"a\"\nword 0xFF2FFFFF\nexit",
+         "the instruction at 00000008 takes a number from the value stack where it holds an item of type 6"},
         {"push.s \"a\"\npush.d 1\ncall sum 1\nexit",
          "the instruction at 00000014 takes an item of type 5 where the value stack holds one of type 0"},
     };
@@ -143,6 +148,10 @@ TEST_F(VMVerify, AcceptsWellFormedCode)
     EXPECT_EQ(VerifyText("top: push.b 1\nbf top\nb top"), "ok"); // loops, and branches to itself
     EXPECT_EQ(Verify(Words({0xB7000000})), "ok");                // offset 0 jumps to itself
     EXPECT_EQ(Verify(Words({0xFFFF0000, 0xFF0F0000, 0x9E000000})), "ok");
+    // Every word with top byte 0xFF runs in the break handler: with any low
+    // half, and with the operand its first type gives it.
+    EXPECT_EQ(Verify(Words({0xFF0F1234, 0xFF001234, 0, 0, 0xC0020000, 7, 0xFF2FFFFF, 0xFF00FFFF, 0, 0, 0x9E000000})),
+              "ok");
 }
 
 // A push of a text of the debugger's watch table is checked against that
