@@ -35,6 +35,7 @@
 
 SVMContext* g_VMContext = nullptr;
 SValue g_Arguments[VM_ARGUMENT_SLOTS];
+SValue* g_ArgumentBase = g_Arguments;
 int32_t g_ArgumentCount = 0;
 int32_t g_ArgumentBound = VM_ARGUMENT_SLOTS;
 uint32_t g_BranchCounter = 0;
@@ -43,7 +44,18 @@ bool g_TraceCalls = false;
 void Code_FreeArguments()
 {
     for (SValue& a : g_Arguments) SValue_Free(&a);
+    g_ArgumentBase = g_Arguments;
     g_ArgumentCount = 0;
+}
+
+const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n)
+{
+    static const SValue zero = SValue_Real(0.0);
+    if (n < 0 || n >= VM_ARGUMENT_SLOTS) return &zero;
+    if (frame->argumentBase != g_Arguments && n < frame->argumentCount) return &frame->argumentBase[n];
+    // The caller's slots of g_Arguments: those below its bound were saved
+    // in the frame, the rest were real 0.
+    return n < frame->argumentBound ? &frame->arguments[n] : &zero;
 }
 
 // Extension functions are called through this hook once extension packages
@@ -322,9 +334,19 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     {
         uint8_t* oldEnd = oldBase + ctx->stackSize;
         uint8_t* newEnd = block + newSize;
+        // Argument slots on this stack (the running script's, and those of
+        // every caller its frames keep) move with it.
+        auto moved = [&](SValue* base) {
+            uint8_t* p = (uint8_t*)base;
+            return p >= oldBase && p < oldEnd ? (SValue*)(newEnd - (oldEnd - p)) : base;
+        };
+        g_ArgumentBase = moved(g_ArgumentBase);
         uint8_t* frame = ctx->framePointer;
         for (int32_t d = 0; d < ctx->depth; d++) {
-            const SVMCallFrame* f = (const SVMCallFrame*)frame;
+            SVMCallFrame* f = (SVMCallFrame*)frame;
+            SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
+            MoveSlotOwners((const SValue*)(oldEnd - (newEnd - (uint8_t*)passed)), passed, f->passed);
+            f->argumentBase = moved(f->argumentBase);
             MoveSlotOwners((const SValue*)(oldEnd - f->slotsDistance), (SValue*)(newEnd - f->slotsDistance),
                            f->layout->count);
             frame = newEnd - f->frameDistance;
@@ -515,19 +537,30 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     ctx->framePointer = StackEnd(ctx) - f->frameDistance;
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
-    g_ArgumentCount = f->argumentCount;
-    // The callee's slots from g_ArgumentBound on hold real 0, the caller's
-    // from its own bound on did too: only the slots below either move.
-    int32_t used = g_ArgumentBound;
-    for (int32_t i = 0; i < used; i++) {
-        uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
+    // The arguments the call passed are released where they lie.
+    SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
+    int32_t n = f->passed;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t kind = passed[i].kind & VALUE_KIND_MASK;
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&passed[i]);
     }
+    g_ArgumentBase = f->argumentBase;
+    g_ArgumentCount = f->argumentCount;
+    // The slots of g_Arguments: the callee's from g_ArgumentBound on hold
+    // real 0, the caller's from its own bound on did too; only the slots
+    // below either move (usually none).
+    int32_t used = g_ArgumentBound;
     int32_t saved = f->argumentBound;
-    CopySlots(g_Arguments, f->arguments, saved);
-    for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
-    g_ArgumentBound = saved;
-    uint8_t* top = (uint8_t*)f + sizeof(SVMCallFrame) + sizeof(SValue) * (size_t)f->passed - sizeof(SValue);
+    if (__builtin_expect((used | saved) != 0, 0)) {
+        for (int32_t i = 0; i < used; i++) {
+            uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
+            if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
+        }
+        CopySlots(g_Arguments, f->arguments, saved);
+        for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+        g_ArgumentBound = saved;
+    }
+    uint8_t* top = (uint8_t*)passed + sizeof(SValue) * (size_t)n - sizeof(SValue);
     MoveValue(top, &ret);
     return top;
 }
@@ -1367,7 +1400,7 @@ grow:
 #define VM_FUSED_FIRST(withArgument)                                                               \
     s = &fusedSteps[entry >> 16];                                                                  \
     if (withArgument && s->argument) {                                                             \
-        first = &g_Arguments[s->argument - 1];                                                     \
+        first = VM_ArgumentSlot(s->argument - 1);                                                  \
     } else {                                                                                       \
         first = DirectLocal(slots, locals, s->directA, s->slotA);                                  \
     }                                                                                              \
@@ -1914,7 +1947,7 @@ L_F_POP_LOCAL:
 L_F_PUSH_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN" of a number: the copy its getter makes.
-        const SValue* a = &g_Arguments[entry >> 16];
+        const SValue* a = VM_ArgumentSlot((int32_t)(entry >> 16));
         if (PlainNumber(a->kind)) {
             top -= 16;
             std::memcpy(top, a, sizeof(SValue));
@@ -1926,7 +1959,7 @@ L_F_RETURN_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN; ret.v" in a script: what the two do when the
         // slot holds a number and nothing else is left above the frame.
-        const SValue* a = &g_Arguments[entry >> 16];
+        const SValue* a = VM_ArgumentSlot((int32_t)(entry >> 16));
         if (ctx->depth > 0 && PlainNumber(a->kind) && top >= (uint8_t*)slots) {
             MoveValue(&returned, a);
             goto return_value;
@@ -2058,6 +2091,7 @@ __attribute__((noinline, cold)) void TakeEndItems(SVMContext* ctx, SValue* resul
 __attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* result)
 {
     int32_t savedArgc = g_ArgumentCount;
+    SValue* savedBase = g_ArgumentBase;
     uint8_t* top = ctx->initialTop;
     int32_t endLayout = -1; // offset whose layout describes the stack at the end
 
@@ -2085,6 +2119,7 @@ __attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* res
         break;
     }
 
+    g_ArgumentBase = savedBase;
     g_ArgumentCount = savedArgc;
     if (endLayout >= 0 && top < ctx->initialTop) TakeEndItems(ctx, result, top, endLayout);
 }

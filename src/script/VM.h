@@ -78,8 +78,10 @@ struct SVMContext {
 };
 
 // A script call's frame, written on the value stack below the arguments the
-// call passed (they move into the argument slots; the result takes the place
-// of the last of them, or the frame's last 16 bytes when none was passed).
+// call passed. The callee reads them where the caller pushed them (they are
+// its argument slots 0..passed-1, released as it returns); the result takes
+// the place of the last of them, or the frame's last 16 bytes when none was
+// passed.
 struct SVMCallFrame {
     int32_t returnPc;
     int32_t passed;            // the arguments the call took off the stack
@@ -103,22 +105,34 @@ struct SVMCallFrame {
     // null): the return takes it back without looking it up while the
     // code generation is still tableGeneration.
     const SVMFusedTable* table;
-    int32_t argumentBound;     // the caller's g_ArgumentBound: slots saved below
+    // The caller's passed arguments (g_ArgumentBase), and its
+    // g_ArgumentBound: the slots of g_Arguments saved below.
+    SValue* argumentBase;
+    int32_t argumentBound;
     SValue arguments[VM_ARGUMENT_SLOTS];
 };
 
 extern SVMContext* g_VMContext;
 
-// The argument slots of the running script and their count.
+// The argument slots of the running script and their count. Slot n below
+// g_ArgumentCount is g_ArgumentBase[n]: for a script the interpreter called,
+// the value its caller pushed (on the value stack); for code started from
+// outside (an event, Script_Run, an extension function) g_ArgumentBase is
+// g_Arguments itself. Slots from g_ArgumentCount on (never passed, but a
+// script may write them and read them back) are those of g_Arguments.
 extern SValue g_Arguments[VM_ARGUMENT_SLOTS];
+extern SValue* g_ArgumentBase;
 extern int32_t g_ArgumentCount;
-// Every argument slot from this one on holds real 0 (SValue_Real(0.0)), so a
-// script call saves and restores only the slots below it. The interpreter
-// lowers it when it enters a script (to the callee's argument count) and
-// puts it back on the return; before anything that may write the slots
-// behind its back (a built-in function, a variable setter, the message pump,
-// any instruction of the general path) and outside runs it is the full 16.
-// Built-in variable getters only read the slots.
+// Argument slot n (0..VM_ARGUMENT_SLOTS-1) of the running script: every
+// reader and writer of argument[n], argumentN and the debugger goes through it.
+inline SValue* VM_ArgumentSlot(int32_t n) { return n < g_ArgumentCount ? &g_ArgumentBase[n] : &g_Arguments[n]; }
+// Every slot of g_Arguments from this one on holds real 0 (SValue_Real(0.0)),
+// so a script call saves and restores only the slots below it (usually
+// none). The interpreter clears it when it enters a script and puts it back
+// on the return; before anything that may write the slots behind its back (a
+// built-in function, a variable setter, the message pump, any instruction of
+// the general path) and outside runs it is the full 16. Built-in variable
+// getters only read the slots.
 extern int32_t g_ArgumentBound;
 // Shutdown: releases what the argument slots hold.
 void Code_FreeArguments();
@@ -157,6 +171,9 @@ void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, C
 // the caller that `frame` keeps, as one list (`out` is cleared first):
 // those outside the frame slots, then the frame slots set so far.
 void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariableList* out);
+
+// Argument slot n (below f->argumentCount) of the caller that `frame` keeps.
+const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n);
 
 CVariableList* VM_AcquireLocals();
 void VM_ReleaseLocals();

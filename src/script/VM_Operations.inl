@@ -992,8 +992,7 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 // ---- calls -------------------------------------------------------------------------------
 
 // Enters a script with byte code: the frame goes below the `argc` arguments
-// on top (which move into the argument slots, so that nothing is copied
-// twice), `returnPc` is where the caller goes on, `table` the caller's
+// on top (they stay there as the callee's argument slots), `returnPc` is where the caller goes on, `table` the caller's
 // decoded table as of `tableGeneration` (null when not known). Returns the
 // callee's top.
 __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code,
@@ -1003,16 +1002,21 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     SVMCallFrame* f = (SVMCallFrame*)(top - sizeof(SVMCallFrame));
     f->table = table;
     f->tableGeneration = tableGeneration;
-    // Only the caller's slots below the bound can hold anything but real 0.
+    // The callee reads its arguments where they lie; the caller's slots of
+    // g_Arguments (only those below the bound can hold anything but real 0)
+    // wait in the frame, so that the callee finds them all real 0.
+    f->argumentBase = g_ArgumentBase;
+    f->argumentCount = g_ArgumentCount;
     int32_t used = g_ArgumentBound;
     f->argumentBound = used;
-    CopySlots(f->arguments, g_Arguments, used);
-    CopySlots(g_Arguments, AsV(top), argc);
-    for (int32_t i = argc; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
-    g_ArgumentBound = argc;
+    if (__builtin_expect(used != 0, 0)) {
+        CopySlots(f->arguments, g_Arguments, used);
+        for (int32_t i = 0; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+        g_ArgumentBound = 0;
+    }
+    g_ArgumentBase = AsV(top);
     f->returnPc = returnPc;
     f->passed = argc;
-    f->argumentCount = g_ArgumentCount;
     f->withBase = ctx->withBase;
     f->frameDistance = StackEnd(ctx) - ctx->framePointer;
     f->self = ctx->self;
@@ -1293,7 +1297,7 @@ inline const SValue* ArgumentVariable(int32_t slot)
 {
     if ((uint32_t)slot >= (uint32_t)g_BuiltinVariableCount) return nullptr;
     int32_t n = g_BuiltinVariables[slot].argumentSlot;
-    return n >= 0 ? &g_Arguments[n] : nullptr;
+    return n >= 0 ? VM_ArgumentSlot(n) : nullptr;
 }
 
 
