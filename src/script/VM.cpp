@@ -875,6 +875,8 @@ enum : uint32_t {
     HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
     HANDLER_PUSH_WHOLE,      // push.e c; conv.i.v (c in the entry's bits 16-31)
     HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
+    HANDLER_ARGUMENT_STORE,  // push.v argumentN; pop.v.v local.d (N in bits 16-23, d's frame slot above)
+    HANDLER_RETURN_LOCAL,    // push.v local.d; ret.v in a script (d's frame slot in bits 16-31)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -1155,8 +1157,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                     g_BuiltinVariables[slot].argumentSlot >= 0) {
                     uint32_t n = (uint32_t)g_BuiltinVariables[slot].argumentSlot << 16;
                     uint32_t w2 = at + 12 <= length ? VM_ReadWord(code + at + 8) : 0;
+                    uint32_t ref2 = at + 16 <= length ? VM_ReadWord(code + at + 12) : 0;
+                    int8_t into = at + 16 <= length && IsPopLocalWhole(w2, ref2)
+                                      ? DirectNumber(t, (int32_t)(ref2 & VAR_SLOT_MASK))
+                                      : -1;
                     if (at + 12 <= length && VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
                         decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT | n;
+                    else if (into >= 0 && !(decoded[at / 4] >> 16))
+                        // "local = argumentN": the copy and the store as
+                        // one step (the entry's size covers both).
+                        decoded[at / 4] = (16u << 8) | HANDLER_ARGUMENT_STORE | n | ((uint32_t)into << 24);
                     else if (!(decoded[at / 4] >> 16))
                         // Any other read of an argument: the slot without
                         // the checks that find it.
@@ -1194,8 +1204,13 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
             if (number >= 0) {
                 index[at / 4] = -2 - number;
+                // "return local": the read and the return as one step.
+                uint32_t w2 = push && at + 12 <= length ? VM_ReadWord(code + at + 8) : 0;
+                bool returns = push && at + 12 <= length && VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR &&
+                               !(w2 & VM_FLAG_OPERAND);
                 if (ref & VAR_NO_INDEX)
-                    decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | (push ? HANDLER_PUSH_LOCAL : HANDLER_POP_LOCAL) |
+                    decoded[at / 4] = (decoded[at / 4] & 0xFF00u) |
+                                      (returns ? HANDLER_RETURN_LOCAL : push ? HANDLER_PUSH_LOCAL : HANDLER_POP_LOCAL) |
                                       ((uint32_t)number << 16);
             }
             continue;
@@ -1340,7 +1355,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
         &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
-        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1962,6 +1977,30 @@ L_F_RETURN_ARGUMENT:
         const SValue* a = VM_ArgumentSlot((int32_t)(entry >> 16));
         if (ctx->depth > 0 && PlainNumber(a->kind) && top >= (uint8_t*)slots) {
             MoveValue(&returned, a);
+            goto return_value;
+        }
+    }
+    goto L_PUSH;
+L_F_ARGUMENT_STORE:
+    if constexpr (!kDebug) {
+        // A number argument into a whole local in a frame slot that holds
+        // a number or nothing yet: what the read and the store leave.
+        const SValue* a = VM_ArgumentSlot((int32_t)((entry >> 16) & 0xFFu));
+        SValue* v = &slots[entry >> 24];
+        if (PlainNumber(a->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
+            MoveValue(v, a);
+            VM_NEXT();
+        }
+        pc = current + 8;
+    }
+    goto L_PUSH;
+L_F_RETURN_LOCAL:
+    if constexpr (!kDebug) {
+        // "push.v local; ret.v" in a script: what the two do when the frame
+        // slot holds a number and nothing else is left above the frame.
+        const SValue* v = &slots[entry >> 16];
+        if (ctx->depth > 0 && PlainNumber(v->kind) && top >= (uint8_t*)slots) {
+            MoveValue(&returned, v);
             goto return_value;
         }
     }
