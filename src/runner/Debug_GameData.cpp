@@ -365,8 +365,11 @@ void VM_DebugWriteCallStack(IBuffer* reply, const SVMContext* ctx, int32_t flags
         const SVMCallFrame* f = reinterpret_cast<const SVMCallFrame*>(frame);
         Debug_WriteU64(reply, f->byteCode ? Debug_CodeHandle(f->byteCode->m_pBuffer) : 0);
         Debug_WriteU32(reply, (uint32_t)f->returnPc);
-        Debug_WriteU32(reply, f->self ? (uint32_t)f->self->id : 0);
-        Debug_WriteU32(reply, f->other ? (uint32_t)f->other->id : 0);
+        CInstance* self = nullptr;
+        CInstance* other = nullptr;
+        VM_FrameInstances(ctx, f, &self, &other);
+        Debug_WriteU32(reply, self ? (uint32_t)self->id : 0);
+        Debug_WriteU32(reply, other ? (uint32_t)other->id : 0);
         int32_t count = std::clamp(f->argumentCount, 0, VM_ARGUMENT_SLOTS);
         Debug_WriteU32(reply, (uint32_t)count);
         for (int32_t i = 0; i < count; i++) VM_DebugWriteValue(reply, VM_FrameArgument(f, i));

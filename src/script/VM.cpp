@@ -48,6 +48,45 @@ void Code_FreeArguments()
     g_ArgumentCount = 0;
 }
 
+SVMCodeInfo VM_RunningCode(const SVMContext* ctx, const SVMCallFrame* frame)
+{
+    const CCode* script = frame ? frame->script : ctx->script;
+    if (script) return {script->m_pName, script->m_pDebugTable, script->m_pLineSource};
+    return {ctx->runName, ctx->runDebugTable, ctx->runSourceText};
+}
+
+void VM_FrameInstances(const SVMContext* ctx, const SVMCallFrame* frame, CInstance** self, CInstance** other)
+{
+    // From the running level outwards: each level starts with the self and
+    // other its caller had; its outermost with-block (if one is open) keeps
+    // them, else they are still its own.
+    CInstance* s = ctx->self;
+    CInstance* o = ctx->other;
+    int32_t above = ctx->withCount;
+    int32_t base = ctx->withBase;
+    const uint8_t* at = ctx->framePointer;
+    const uint8_t* end = ctx->stackBase + ctx->stackSize;
+    for (int32_t d = 0; d < ctx->depth; d++) {
+        const SVMCallFrame* f = (const SVMCallFrame*)at;
+        if (above > base && base >= 0 && base < ctx->withCount) {
+            s = ctx->withFrames[base].savedSelf;
+            o = ctx->withFrames[base].savedOther;
+        }
+        if (f == frame) break;
+        above = base;
+        base = f->withBase;
+        at = end - f->frameDistance;
+    }
+    *self = s;
+    *other = o;
+}
+
+SValue* VM_FrameSlots(const SVMContext* ctx, const SVMCallFrame* frame)
+{
+    uint8_t* callerFrame = ctx->stackBase + ctx->stackSize - frame->frameDistance;
+    return (SValue*)callerFrame - frame->layout->count;
+}
+
 const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n)
 {
     static const SValue zero = SValue_Real(0.0);
@@ -188,7 +227,7 @@ void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariabl
     if (!ctx) return;
     const CVariableList* list = frame ? frame->locals : ctx->locals;
     const SValue* slots =
-        frame ? (const SValue*)(ctx->stackBase + ctx->stackSize - frame->slotsDistance) : ctx->localSlots;
+        frame ? VM_FrameSlots(ctx, frame) : ctx->localSlots;
     const SVMFrameLayout* layout = frame ? frame->layout : ctx->layout;
     if (list) out->CopyFrom(list);
     for (int32_t i = 0; layout && i < layout->count; i++) {
@@ -317,7 +356,8 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     // fixed step would copy the whole stack again every few frames.
     while (newSize - used < need + VM_STACK_MARGIN) newSize += newSize > VM_STACK_BLOCK ? newSize : VM_STACK_BLOCK;
     if (newSize > VM_STACK_LIMIT) {
-        Platform_FatalMessageBox(ctx->codeName ? ctx->codeName : "", "Stack overflow...");
+        const char* name = VM_RunningCode(ctx).codeName;
+        Platform_FatalMessageBox(name ? name : "", "Stack overflow...");
         ctx->stopped = true;
         return top;
     }
@@ -347,7 +387,8 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
             SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
             MoveSlotOwners((const SValue*)(oldEnd - (newEnd - (uint8_t*)passed)), passed, f->passed);
             f->argumentBase = moved(f->argumentBase);
-            MoveSlotOwners((const SValue*)(oldEnd - f->slotsDistance), (SValue*)(newEnd - f->slotsDistance),
+            intptr_t slotsDistance = f->frameDistance + (intptr_t)sizeof(SValue) * f->layout->count;
+            MoveSlotOwners((const SValue*)(oldEnd - slotsDistance), (SValue*)(newEnd - slotsDistance),
                            f->layout->count);
             frame = newEnd - f->frameDistance;
         }
@@ -523,26 +564,25 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     if (f->profiled) g_Profiler.EndBlock();
     ReleaseSlots(ctx->localSlots, ctx->layout->count);
     if (ctx->locals) ReleaseLocalsFast();
-    ctx->localSlots = (SValue*)(StackEnd(ctx) - f->slotsDistance);
-    ctx->layout = f->layout;
-    ctx->self = f->self;
-    ctx->other = f->other;
+    const SVMFrameLayout* layout = f->layout;
+    uint8_t* callerFrame = StackEnd(ctx) - f->frameDistance;
+    ctx->framePointer = callerFrame;
+    ctx->localSlots = (SValue*)callerFrame - layout->count;
+    ctx->layout = layout;
     ctx->pc = f->returnPc;
     ctx->byteCode = f->byteCode;
-    ctx->debugTable = f->debugTable;
-    ctx->sourceText = f->sourceText;
-    ctx->codeName = f->codeName;
+    ctx->script = f->script;
     ctx->locals = f->locals;
     ctx->withBase = f->withBase;
-    ctx->framePointer = StackEnd(ctx) - f->frameDistance;
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
     // The arguments the call passed are released where they lie.
     SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
     int32_t n = f->passed;
-    for (int32_t i = 0; i < n; i++) {
-        uint32_t kind = passed[i].kind & VALUE_KIND_MASK;
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&passed[i]);
+    SValue* last = passed + n;
+    for (SValue* p = passed; p < last; p++) {
+        static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "owned kinds");
+        if ((p->kind & VALUE_KIND_MASK) - 1u <= 1u) SValue_Free(p);
     }
     g_ArgumentBase = f->argumentBase;
     g_ArgumentCount = f->argumentCount;
@@ -560,7 +600,7 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
         for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
         g_ArgumentBound = saved;
     }
-    uint8_t* top = (uint8_t*)passed + sizeof(SValue) * (size_t)n - sizeof(SValue);
+    uint8_t* top = (uint8_t*)last - sizeof(SValue);
     MoveValue(top, &ret);
     return top;
 }
@@ -1891,13 +1931,18 @@ L_CALL:
                 // The caller's table is its buffer's (the one the loop runs
                 // on, or one rebuilt since from the same bytes).
                 const SVMFusedTable* caller = ctx->byteCode->m_pFused;
-                top = EnterScript(ctx, top, argc, callee, pc, caller, caller ? caller->generation : 0);
+                uint32_t callerGeneration = caller ? caller->generation : 0;
                 // The callee's table as its buffer keeps it: a table of the
                 // current generation was built from these bytes (they change
-                // in place only with breakpoints, which start a generation).
+                // in place only with breakpoints, which start a generation),
+                // and holds their frame layout. (Building one may start a
+                // generation: the caller's table is then looked up again on
+                // the return.)
                 const SVMFusedTable* entered = bytes->m_pFused;
                 if (__builtin_expect(!entered || entered->generation != g_VMCodeGeneration, 0))
                     entered = FusedTableOf(bytes);
+                top = EnterScript(ctx, top, argc, callee, pc, caller, callerGeneration,
+                                  entered ? entered->layout : nullptr);
                 pc = 0;
                 code = ctx->code;
                 length = ctx->codeLength;
@@ -2199,9 +2244,10 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     ctx.code = byteCode->m_pBuffer;
     ctx.codeLength = byteCode->m_Length;
     ctx.byteCode = byteCode;
-    ctx.debugTable = debugTable;
-    ctx.sourceText = sourceText;
-    ctx.codeName = codeName;
+    ctx.script = nullptr;
+    ctx.runDebugTable = debugTable;
+    ctx.runSourceText = sourceText;
+    ctx.runName = codeName;
     ctx.framePointer = ctx.stackBase + ctx.stackSize - RESULT_BOUND;
     // The code's locals: frame slots below the initial top, none set (a
     // watch sees the paused code's locals in them).

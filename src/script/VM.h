@@ -56,9 +56,13 @@ struct SVMContext {
     const uint8_t* code;       // the running code's bytes
     uint8_t* framePointer;     // the running script's call frame, or the initial top
     const VMBuffer* byteCode;
-    const char* codeName;
-    const VMBuffer* debugTable;
-    const char* sourceText;
+    // The running script's code (null at depth 0): its name, debug table
+    // and source text are the running level's (VM_RunningCode); the run's
+    // own are those of the code it started with.
+    const CCode* script;
+    const char* runName;
+    const VMBuffer* runDebugTable;
+    const char* runSourceText;
     int32_t stackSize;
     int32_t operandSize;
     int32_t pc;
@@ -90,16 +94,14 @@ struct SVMCallFrame {
     int32_t profiled;          // the call opened a profiler block
     uint32_t tableGeneration;  // the code generation `table` was current in
     intptr_t frameDistance;    // stack end - caller's frame pointer
-    CInstance* self;
-    CInstance* other;
+    // (The caller's self and other are what the callee started with: the
+    // callee's with-blocks put them back as it leaves. VM_FrameInstances
+    // finds them.)
     const VMBuffer* byteCode;
-    const VMBuffer* debugTable;
-    const char* sourceText;
-    const char* codeName;
+    const CCode* script;       // the caller's script code (null: the run's own code)
     CVariableList* locals;
-    // The caller's frame slots (as a distance from the stack's end) and
-    // their layout.
-    intptr_t slotsDistance;
+    // The layout of the caller's frame slots (they lie right below its
+    // frame pointer, as the callee's lie below this frame).
     const SVMFrameLayout* layout;
     // The caller's decoded table when the plain loop made the call (else
     // null): the return takes it back without looking it up while the
@@ -172,8 +174,23 @@ void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, C
 // those outside the frame slots, then the frame slots set so far.
 void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariableList* out);
 
+// A level's code name, debug table and source text.
+struct SVMCodeInfo {
+    const char* codeName;
+    const VMBuffer* debugTable;
+    const char* sourceText;
+};
+// Those of the running level of `ctx` (frame null) or of the caller that
+// `frame` keeps.
+SVMCodeInfo VM_RunningCode(const SVMContext* ctx, const SVMCallFrame* frame = nullptr);
+
 // Argument slot n (below f->argumentCount) of the caller that `frame` keeps.
 const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n);
+// The self and other of the caller that `frame` (one of ctx's) keeps, as
+// they were when it made the call.
+void VM_FrameInstances(const SVMContext* ctx, const SVMCallFrame* frame, CInstance** self, CInstance** other);
+// The frame slots of the caller that `frame` (one of ctx's) keeps.
+SValue* VM_FrameSlots(const SVMContext* ctx, const SVMCallFrame* frame);
 
 CVariableList* VM_AcquireLocals();
 void VM_ReleaseLocals();

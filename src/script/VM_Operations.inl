@@ -992,12 +992,15 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 // ---- calls -------------------------------------------------------------------------------
 
 // Enters a script with byte code: the frame goes below the `argc` arguments
-// on top (they stay there as the callee's argument slots), `returnPc` is where the caller goes on, `table` the caller's
-// decoded table as of `tableGeneration` (null when not known). Returns the
-// callee's top.
+// on top (they stay there as the callee's argument slots). `returnPc` is
+// where the caller goes on, `table` the caller's decoded table as of
+// `tableGeneration` (null when not known), `layout` the callee's frame
+// layout when the caller has it at hand (else null). Returns the callee's
+// top.
 __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code,
                                                            int32_t returnPc, const SVMFusedTable* table,
-                                                           uint32_t tableGeneration)
+                                                           uint32_t tableGeneration,
+                                                           const SVMFrameLayout* layout = nullptr)
 {
     SVMCallFrame* f = (SVMCallFrame*)(top - sizeof(SVMCallFrame));
     f->table = table;
@@ -1019,14 +1022,9 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     f->passed = argc;
     f->withBase = ctx->withBase;
     f->frameDistance = StackEnd(ctx) - ctx->framePointer;
-    f->self = ctx->self;
-    f->other = ctx->other;
     f->byteCode = ctx->byteCode;
-    f->debugTable = ctx->debugTable;
-    f->sourceText = ctx->sourceText;
-    f->codeName = ctx->codeName;
+    f->script = ctx->script;
     f->locals = ctx->locals;
-    f->slotsDistance = StackEnd(ctx) - (uint8_t*)ctx->localSlots;
     f->layout = ctx->layout;
 
     const VMBuffer* bytes = code->m_pByteCode;
@@ -1034,9 +1032,7 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     ctx->byteCode = bytes;
     ctx->code = bytes->m_pBuffer;
     ctx->codeLength = bytes->m_Length;
-    ctx->debugTable = code->m_pDebugTable;
-    ctx->sourceText = code->m_pLineSource;
-    ctx->codeName = code->m_pName;
+    ctx->script = code;
     ctx->framePointer = (uint8_t*)f;
     ctx->withBase = ctx->withCount;
     g_ArgumentCount = argc;
@@ -1045,7 +1041,7 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     ctx->locals = nullptr;
     ctx->depth++;
     // The callee's locals: numbered slots right below the frame, none set.
-    const SVMFrameLayout* layout = FrameLayoutOf(bytes);
+    if (!layout) layout = FrameLayoutOf(bytes);
     SValue* slots = (SValue*)f - layout->count;
     ClearSlots(slots, layout->count);
     ctx->localSlots = slots;

@@ -219,6 +219,7 @@ void VMTest::SetUp()
     VM_Strings_Free();
     // No script is running: a run an earlier test's error cut short leaves
     // its argument count behind.
+    g_ArgumentBase = g_Arguments;
     g_ArgumentCount = 0;
     Code_Function_Register("mk_i32", MkI32, 1, 0);
     Code_Function_Register("mk_i64", MkI64, 1, 0);
