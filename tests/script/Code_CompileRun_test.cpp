@@ -376,7 +376,8 @@ TEST_F(CompileRunTest, ArgumentsStayWhereTheCallerPassedThem)
                      "if (arg(1) != arg(2)) return -1000000; return r + 1;");
         add("fails$", "var a; a = arg(1); return arg(0) / 0;");
         add("inwith$", "var n; n = 0; with (100002) n += arg(0) + self_id(); return n;");
-        add("show2$", "show_args(); return 0;");
+        // (shown from inside a with-block of its own)
+        add("show2$", "with (100001) show_args(); return 0;");
         add("show$", "var r; with (100002) r = show2$(\"in\", arg(0) + arg(1)); return r;");
         struct TextCase {
             std::string text;
@@ -422,7 +423,8 @@ TEST_F(CompileRunTest, ArgumentsStayWhereTheCallerPassedThem)
         EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << m.name;
         if (m.byteCode) {
             // What the debugger sees: the running call's arguments and those
-            // of its caller, who made the call from inside a with-block.
+            // of its caller, who made the call from inside a with-block
+            // (the running call is inside one of its own).
             s_SeenArgs.clear();
             s_SeenCallerSelf = nullptr;
             EXPECT_EQ(CompileRun(named("return show$(1, 2);"), AsInstance(self)), "real 0") << m.name;
