@@ -220,9 +220,10 @@ void Debug_StepToLine(int mode)
 {
     SVMContext* ctx = g_VMContext;
     if (ctx && ctx->code) {
-        const SVMDebugEntry* entry = VM_FindDebugEntry(ctx->debugTable, ctx->currentInstruction);
-        g_StepState.line = VM_SourceLineOf(entry, ctx->sourceText, nullptr);
-        g_StepState.source = ctx->sourceText;
+        SVMCodeInfo running = VM_RunningCode(ctx);
+        const SVMDebugEntry* entry = VM_FindDebugEntry(running.debugTable, ctx->currentInstruction);
+        g_StepState.line = VM_SourceLineOf(entry, running.sourceText, nullptr);
+        g_StepState.source = running.sourceText;
         g_StepState.depth = ctx->depth;
     } else {
         g_StepState.line = -1;

@@ -352,7 +352,7 @@ void VM_DebugWriteCallStack(IBuffer* reply, const SVMContext* ctx, int32_t flags
     // The running script's own arguments.
     int32_t running = std::clamp(g_ArgumentCount, 0, VM_ARGUMENT_SLOTS);
     Debug_WriteU32(reply, (uint32_t)running);
-    for (int32_t i = 0; i < running; i++) VM_DebugWriteValue(reply, &g_Arguments[i]);
+    for (int32_t i = 0; i < running; i++) VM_DebugWriteValue(reply, VM_ArgumentSlot(i));
     // Each script call left a frame on the value stack holding what its
     // caller had: the innermost frame is the context's, each frame names the
     // one below it by its distance from the stack's end.
@@ -365,13 +365,14 @@ void VM_DebugWriteCallStack(IBuffer* reply, const SVMContext* ctx, int32_t flags
         const SVMCallFrame* f = reinterpret_cast<const SVMCallFrame*>(frame);
         Debug_WriteU64(reply, f->byteCode ? Debug_CodeHandle(f->byteCode->m_pBuffer) : 0);
         Debug_WriteU32(reply, (uint32_t)f->returnPc);
-        Debug_WriteU32(reply, f->self ? (uint32_t)f->self->id : 0);
-        Debug_WriteU32(reply, f->other ? (uint32_t)f->other->id : 0);
+        CInstance* self = nullptr;
+        CInstance* other = nullptr;
+        VM_FrameInstances(ctx, f, &self, &other);
+        Debug_WriteU32(reply, self ? (uint32_t)self->id : 0);
+        Debug_WriteU32(reply, other ? (uint32_t)other->id : 0);
         int32_t count = std::clamp(f->argumentCount, 0, VM_ARGUMENT_SLOTS);
         Debug_WriteU32(reply, (uint32_t)count);
-        // Slots from the caller's bound on were real 0 and are not saved.
-        const SValue zero = SValue_Real(0);
-        for (int32_t i = 0; i < count; i++) VM_DebugWriteValue(reply, i < f->argumentBound ? &f->arguments[i] : &zero);
+        for (int32_t i = 0; i < count; i++) VM_DebugWriteValue(reply, VM_FrameArgument(f, i));
         CVariableList locals;
         VM_CollectLocals(ctx, f, &locals);
         VM_DebugWriteVariableList(reply, &locals, true);

@@ -56,7 +56,7 @@ void ResizeDeclared(int32_t length)
 template <int N>
 bool GetArgumentSlot(CInstance*, int32_t index, SValue* out)
 {
-    return SValue_GetIndexed(out, &g_Arguments[N], index);
+    return SValue_GetIndexed(out, VM_ArgumentSlot(N), index);
 }
 
 const BuiltinVarGetter kArgumentGetters[VM_ARGUMENT_SLOTS] = {

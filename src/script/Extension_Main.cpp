@@ -280,9 +280,12 @@ bool Extension_Invoke(int32_t id, CInstance* self, CInstance* other, int32_t arg
         }
     }
     int32_t savedCount = g_ArgumentCount;
+    SValue* savedBase = g_ArgumentBase;
+    g_ArgumentBase = g_Arguments;
     g_ArgumentCount = argc < VM_ARGUMENT_SLOTS ? argc : VM_ARGUMENT_SLOTS;
     g_ArgumentBound = VM_ARGUMENT_SLOTS;
     bool ok = Code_Exec_Run(self, other, code, result);
+    g_ArgumentBase = savedBase;
     g_ArgumentCount = savedCount;
     if (!ok) {
         char text[1024];

@@ -140,9 +140,13 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, 
     if (argc < 0) argc = 0;
     if (argc > VM_ARGUMENT_SLOTS) argc = VM_ARGUMENT_SLOTS;
 
+    // The script's arguments are all in g_Arguments, whoever called: the
+    // caller's slots (and where its passed ones lie) come back afterwards.
     SValue saved[VM_ARGUMENT_SLOTS];
     std::memcpy(saved, g_Arguments, sizeof(saved));
+    SValue* savedBase = g_ArgumentBase;
     int32_t savedCount = g_ArgumentCount;
+    g_ArgumentBase = g_Arguments;
     for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) {
         g_Arguments[i] = SValue_Real(0.0);
         if (i < argc) SValue_Assign(&g_Arguments[i], &args[i]);
@@ -165,6 +169,7 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, 
     }
     for (int32_t i = 0; i < VM_ARGUMENT_SLOTS; i++) SValue_Free(&g_Arguments[i]);
     std::memcpy(g_Arguments, saved, sizeof(saved));
+    g_ArgumentBase = savedBase;
     g_ArgumentCount = savedCount;
     return ok;
 }

@@ -35,6 +35,7 @@
 
 SVMContext* g_VMContext = nullptr;
 SValue g_Arguments[VM_ARGUMENT_SLOTS];
+SValue* g_ArgumentBase = g_Arguments;
 int32_t g_ArgumentCount = 0;
 int32_t g_ArgumentBound = VM_ARGUMENT_SLOTS;
 uint32_t g_BranchCounter = 0;
@@ -43,7 +44,57 @@ bool g_TraceCalls = false;
 void Code_FreeArguments()
 {
     for (SValue& a : g_Arguments) SValue_Free(&a);
+    g_ArgumentBase = g_Arguments;
     g_ArgumentCount = 0;
+}
+
+SVMCodeInfo VM_RunningCode(const SVMContext* ctx, const SVMCallFrame* frame)
+{
+    const CCode* script = frame ? frame->script : ctx->script;
+    if (script) return {script->m_pName, script->m_pDebugTable, script->m_pLineSource};
+    return {ctx->runName, ctx->runDebugTable, ctx->runSourceText};
+}
+
+void VM_FrameInstances(const SVMContext* ctx, const SVMCallFrame* frame, CInstance** self, CInstance** other)
+{
+    // From the running level outwards: each level starts with the self and
+    // other its caller had; its outermost with-block (if one is open) keeps
+    // them, else they are still its own.
+    CInstance* s = ctx->self;
+    CInstance* o = ctx->other;
+    int32_t above = ctx->withCount;
+    int32_t base = ctx->withBase;
+    const uint8_t* at = ctx->framePointer;
+    const uint8_t* end = ctx->stackBase + ctx->stackSize;
+    for (int32_t d = 0; d < ctx->depth; d++) {
+        const SVMCallFrame* f = (const SVMCallFrame*)at;
+        if (above > base && base >= 0 && base < ctx->withCount) {
+            s = ctx->withFrames[base].savedSelf;
+            o = ctx->withFrames[base].savedOther;
+        }
+        if (f == frame) break;
+        above = base;
+        base = f->withBase;
+        at = end - f->frameDistance;
+    }
+    *self = s;
+    *other = o;
+}
+
+SValue* VM_FrameSlots(const SVMContext* ctx, const SVMCallFrame* frame)
+{
+    uint8_t* callerFrame = ctx->stackBase + ctx->stackSize - frame->frameDistance;
+    return (SValue*)callerFrame - frame->layout->count;
+}
+
+const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n)
+{
+    static const SValue zero = SValue_Real(0.0);
+    if (n < 0 || n >= VM_ARGUMENT_SLOTS) return &zero;
+    if (frame->argumentBase != g_Arguments && n < frame->argumentCount) return &frame->argumentBase[n];
+    // The caller's slots of g_Arguments: those below its bound were saved
+    // in the frame, the rest were real 0.
+    return n < frame->argumentBound ? &frame->arguments[n] : &zero;
 }
 
 // Extension functions are called through this hook once extension packages
@@ -176,7 +227,7 @@ void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariabl
     if (!ctx) return;
     const CVariableList* list = frame ? frame->locals : ctx->locals;
     const SValue* slots =
-        frame ? (const SValue*)(ctx->stackBase + ctx->stackSize - frame->slotsDistance) : ctx->localSlots;
+        frame ? VM_FrameSlots(ctx, frame) : ctx->localSlots;
     const SVMFrameLayout* layout = frame ? frame->layout : ctx->layout;
     if (list) out->CopyFrom(list);
     for (int32_t i = 0; layout && i < layout->count; i++) {
@@ -305,7 +356,8 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     // fixed step would copy the whole stack again every few frames.
     while (newSize - used < need + VM_STACK_MARGIN) newSize += newSize > VM_STACK_BLOCK ? newSize : VM_STACK_BLOCK;
     if (newSize > VM_STACK_LIMIT) {
-        Platform_FatalMessageBox(ctx->codeName ? ctx->codeName : "", "Stack overflow...");
+        const char* name = VM_RunningCode(ctx).codeName;
+        Platform_FatalMessageBox(name ? name : "", "Stack overflow...");
         ctx->stopped = true;
         return top;
     }
@@ -322,10 +374,21 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     {
         uint8_t* oldEnd = oldBase + ctx->stackSize;
         uint8_t* newEnd = block + newSize;
+        // Argument slots on this stack (the running script's, and those of
+        // every caller its frames keep) move with it.
+        auto moved = [&](SValue* base) {
+            uint8_t* p = (uint8_t*)base;
+            return p >= oldBase && p < oldEnd ? (SValue*)(newEnd - (oldEnd - p)) : base;
+        };
+        g_ArgumentBase = moved(g_ArgumentBase);
         uint8_t* frame = ctx->framePointer;
         for (int32_t d = 0; d < ctx->depth; d++) {
-            const SVMCallFrame* f = (const SVMCallFrame*)frame;
-            MoveSlotOwners((const SValue*)(oldEnd - f->slotsDistance), (SValue*)(newEnd - f->slotsDistance),
+            SVMCallFrame* f = (SVMCallFrame*)frame;
+            SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
+            MoveSlotOwners((const SValue*)(oldEnd - (newEnd - (uint8_t*)passed)), passed, f->passed);
+            f->argumentBase = moved(f->argumentBase);
+            intptr_t slotsDistance = f->frameDistance + (intptr_t)sizeof(SValue) * f->layout->count;
+            MoveSlotOwners((const SValue*)(oldEnd - slotsDistance), (SValue*)(newEnd - slotsDistance),
                            f->layout->count);
             frame = newEnd - f->frameDistance;
         }
@@ -501,33 +564,43 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     if (f->profiled) g_Profiler.EndBlock();
     ReleaseSlots(ctx->localSlots, ctx->layout->count);
     if (ctx->locals) ReleaseLocalsFast();
-    ctx->localSlots = (SValue*)(StackEnd(ctx) - f->slotsDistance);
-    ctx->layout = f->layout;
-    ctx->self = f->self;
-    ctx->other = f->other;
+    const SVMFrameLayout* layout = f->layout;
+    uint8_t* callerFrame = StackEnd(ctx) - f->frameDistance;
+    ctx->framePointer = callerFrame;
+    ctx->localSlots = (SValue*)callerFrame - layout->count;
+    ctx->layout = layout;
     ctx->pc = f->returnPc;
     ctx->byteCode = f->byteCode;
-    ctx->debugTable = f->debugTable;
-    ctx->sourceText = f->sourceText;
-    ctx->codeName = f->codeName;
+    ctx->script = f->script;
     ctx->locals = f->locals;
     ctx->withBase = f->withBase;
-    ctx->framePointer = StackEnd(ctx) - f->frameDistance;
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
-    g_ArgumentCount = f->argumentCount;
-    // The callee's slots from g_ArgumentBound on hold real 0, the caller's
-    // from its own bound on did too: only the slots below either move.
-    int32_t used = g_ArgumentBound;
-    for (int32_t i = 0; i < used; i++) {
-        uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
+    // The arguments the call passed are released where they lie.
+    SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
+    int32_t n = f->passed;
+    SValue* last = passed + n;
+    for (SValue* p = passed; p < last; p++) {
+        static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "owned kinds");
+        if ((p->kind & VALUE_KIND_MASK) - 1u <= 1u) SValue_Free(p);
     }
+    g_ArgumentBase = f->argumentBase;
+    g_ArgumentCount = f->argumentCount;
+    // The slots of g_Arguments: the callee's from g_ArgumentBound on hold
+    // real 0, the caller's from its own bound on did too; only the slots
+    // below either move (usually none).
+    int32_t used = g_ArgumentBound;
     int32_t saved = f->argumentBound;
-    CopySlots(g_Arguments, f->arguments, saved);
-    for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
-    g_ArgumentBound = saved;
-    uint8_t* top = (uint8_t*)f + sizeof(SVMCallFrame) + sizeof(SValue) * (size_t)f->passed - sizeof(SValue);
+    if (__builtin_expect((used | saved) != 0, 0)) {
+        for (int32_t i = 0; i < used; i++) {
+            uint32_t kind = g_Arguments[i].kind & VALUE_KIND_MASK;
+            if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&g_Arguments[i]);
+        }
+        CopySlots(g_Arguments, f->arguments, saved);
+        for (int32_t i = saved; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+        g_ArgumentBound = saved;
+    }
+    uint8_t* top = (uint8_t*)last - sizeof(SValue);
     MoveValue(top, &ret);
     return top;
 }
@@ -879,6 +952,8 @@ enum : uint32_t {
     HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
     HANDLER_PUSH_WHOLE,      // push.e c; conv.i.v (c in the entry's bits 16-31)
     HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
+    HANDLER_ARGUMENT_STORE,  // push.v argumentN; pop.v.v local.d (N in bits 16-23, d's frame slot above)
+    HANDLER_RETURN_LOCAL,    // push.v local.d; ret.v in a script (d's frame slot in bits 16-31)
     HANDLER_COUNT,
 };
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
@@ -1159,8 +1234,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                     g_BuiltinVariables[slot].argumentSlot >= 0) {
                     uint32_t n = (uint32_t)g_BuiltinVariables[slot].argumentSlot << 16;
                     uint32_t w2 = at + 12 <= length ? VM_ReadWord(code + at + 8) : 0;
+                    uint32_t ref2 = at + 16 <= length ? VM_ReadWord(code + at + 12) : 0;
+                    int8_t into = at + 16 <= length && IsPopLocalWhole(w2, ref2)
+                                      ? DirectNumber(t, (int32_t)(ref2 & VAR_SLOT_MASK))
+                                      : -1;
                     if (at + 12 <= length && VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR && !(w2 & VM_FLAG_OPERAND))
                         decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | HANDLER_RETURN_ARGUMENT | n;
+                    else if (into >= 0 && !(decoded[at / 4] >> 16))
+                        // "local = argumentN": the copy and the store as
+                        // one step (the entry's size covers both).
+                        decoded[at / 4] = (16u << 8) | HANDLER_ARGUMENT_STORE | n | ((uint32_t)into << 24);
                     else if (!(decoded[at / 4] >> 16))
                         // Any other read of an argument: the slot without
                         // the checks that find it.
@@ -1198,8 +1281,13 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
             int8_t number = DirectNumber(t, (int32_t)(ref & VAR_SLOT_MASK));
             if (number >= 0) {
                 index[at / 4] = -2 - number;
+                // "return local": the read and the return as one step.
+                uint32_t w2 = push && at + 12 <= length ? VM_ReadWord(code + at + 8) : 0;
+                bool returns = push && at + 12 <= length && VM_Op(w2) == OP_RET && VM_Type1(w2) == VT_VAR &&
+                               !(w2 & VM_FLAG_OPERAND);
                 if (ref & VAR_NO_INDEX)
-                    decoded[at / 4] = (decoded[at / 4] & 0xFF00u) | (push ? HANDLER_PUSH_LOCAL : HANDLER_POP_LOCAL) |
+                    decoded[at / 4] = (decoded[at / 4] & 0xFF00u) |
+                                      (returns ? HANDLER_RETURN_LOCAL : push ? HANDLER_PUSH_LOCAL : HANDLER_POP_LOCAL) |
                                       ((uint32_t)number << 16);
             }
             continue;
@@ -1344,7 +1432,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
         &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
-        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
@@ -1404,7 +1492,7 @@ grow:
 #define VM_FUSED_FIRST(withArgument)                                                               \
     s = &fusedSteps[entry >> 16];                                                                  \
     if (withArgument && s->argument) {                                                             \
-        first = &g_Arguments[s->argument - 1];                                                     \
+        first = VM_ArgumentSlot(s->argument - 1);                                                  \
     } else {                                                                                       \
         first = DirectLocal(slots, locals, s->directA, s->slotA);                                  \
     }                                                                                              \
@@ -1880,13 +1968,18 @@ L_CALL:
                 // The caller's table is its buffer's (the one the loop runs
                 // on, or one rebuilt since from the same bytes).
                 const SVMFusedTable* caller = ctx->byteCode->m_pFused;
-                top = EnterScript(ctx, top, argc, callee, pc, caller, caller ? caller->generation : 0);
+                uint32_t callerGeneration = caller ? caller->generation : 0;
                 // The callee's table as its buffer keeps it: a table of the
                 // current generation was built from these bytes (they change
-                // in place only with breakpoints, which start a generation).
+                // in place only with breakpoints, which start a generation),
+                // and holds their frame layout. (Building one may start a
+                // generation: the caller's table is then looked up again on
+                // the return.)
                 const SVMFusedTable* entered = bytes->m_pFused;
                 if (__builtin_expect(!entered || entered->generation != g_VMCodeGeneration, 0))
                     entered = FusedTableOf(bytes);
+                top = EnterScript(ctx, top, argc, callee, pc, caller, callerGeneration,
+                                  entered ? entered->layout : nullptr);
                 pc = 0;
                 code = ctx->code;
                 length = ctx->codeLength;
@@ -1951,7 +2044,7 @@ L_F_POP_LOCAL:
 L_F_PUSH_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN" of a number: the copy its getter makes.
-        const SValue* a = &g_Arguments[entry >> 16];
+        const SValue* a = VM_ArgumentSlot((int32_t)(entry >> 16));
         if (PlainNumber(a->kind)) {
             top -= 16;
             std::memcpy(top, a, sizeof(SValue));
@@ -1963,9 +2056,33 @@ L_F_RETURN_ARGUMENT:
     if constexpr (!kDebug) {
         // "push.v argumentN; ret.v" in a script: what the two do when the
         // slot holds a number and nothing else is left above the frame.
-        const SValue* a = &g_Arguments[entry >> 16];
+        const SValue* a = VM_ArgumentSlot((int32_t)(entry >> 16));
         if (ctx->depth > 0 && PlainNumber(a->kind) && top >= (uint8_t*)slots) {
             MoveValue(&returned, a);
+            goto return_value;
+        }
+    }
+    goto L_PUSH;
+L_F_ARGUMENT_STORE:
+    if constexpr (!kDebug) {
+        // A number argument into a whole local in a frame slot that holds
+        // a number or nothing yet: what the read and the store leave.
+        const SValue* a = VM_ArgumentSlot((int32_t)((entry >> 16) & 0xFFu));
+        SValue* v = &slots[entry >> 24];
+        if (PlainNumber(a->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
+            MoveValue(v, a);
+            VM_NEXT();
+        }
+        pc = current + 8;
+    }
+    goto L_PUSH;
+L_F_RETURN_LOCAL:
+    if constexpr (!kDebug) {
+        // "push.v local; ret.v" in a script: what the two do when the frame
+        // slot holds a number and nothing else is left above the frame.
+        const SValue* v = &slots[entry >> 16];
+        if (ctx->depth > 0 && PlainNumber(v->kind) && top >= (uint8_t*)slots) {
+            MoveValue(&returned, v);
             goto return_value;
         }
     }
@@ -2095,6 +2212,7 @@ __attribute__((noinline, cold)) void TakeEndItems(SVMContext* ctx, SValue* resul
 __attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* result)
 {
     int32_t savedArgc = g_ArgumentCount;
+    SValue* savedBase = g_ArgumentBase;
     uint8_t* top = ctx->initialTop;
     int32_t endLayout = -1; // offset whose layout describes the stack at the end
 
@@ -2122,6 +2240,7 @@ __attribute__((always_inline)) inline void ExecLoop(SVMContext* ctx, SValue* res
         break;
     }
 
+    g_ArgumentBase = savedBase;
     g_ArgumentCount = savedArgc;
     if (endLayout >= 0 && top < ctx->initialTop) TakeEndItems(ctx, result, top, endLayout);
 }
@@ -2162,9 +2281,10 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     ctx.code = byteCode->m_pBuffer;
     ctx.codeLength = byteCode->m_Length;
     ctx.byteCode = byteCode;
-    ctx.debugTable = debugTable;
-    ctx.sourceText = sourceText;
-    ctx.codeName = codeName;
+    ctx.script = nullptr;
+    ctx.runDebugTable = debugTable;
+    ctx.runSourceText = sourceText;
+    ctx.runName = codeName;
     ctx.framePointer = ctx.stackBase + ctx.stackSize - RESULT_BOUND;
     // The code's locals: frame slots below the initial top, none set (a
     // watch sees the paused code's locals in them).

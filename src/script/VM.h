@@ -56,9 +56,13 @@ struct SVMContext {
     const uint8_t* code;       // the running code's bytes
     uint8_t* framePointer;     // the running script's call frame, or the initial top
     const VMBuffer* byteCode;
-    const char* codeName;
-    const VMBuffer* debugTable;
-    const char* sourceText;
+    // The running script's code (null at depth 0): its name, debug table
+    // and source text are the running level's (VM_RunningCode); the run's
+    // own are those of the code it started with.
+    const CCode* script;
+    const char* runName;
+    const VMBuffer* runDebugTable;
+    const char* runSourceText;
     int32_t stackSize;
     int32_t operandSize;
     int32_t pc;
@@ -78,8 +82,10 @@ struct SVMContext {
 };
 
 // A script call's frame, written on the value stack below the arguments the
-// call passed (they move into the argument slots; the result takes the place
-// of the last of them, or the frame's last 16 bytes when none was passed).
+// call passed. The callee reads them where the caller pushed them (they are
+// its argument slots 0..passed-1, released as it returns); the result takes
+// the place of the last of them, or the frame's last 16 bytes when none was
+// passed.
 struct SVMCallFrame {
     int32_t returnPc;
     int32_t passed;            // the arguments the call took off the stack
@@ -88,37 +94,47 @@ struct SVMCallFrame {
     int32_t profiled;          // the call opened a profiler block
     uint32_t tableGeneration;  // the code generation `table` was current in
     intptr_t frameDistance;    // stack end - caller's frame pointer
-    CInstance* self;
-    CInstance* other;
+    // (The caller's self and other are what the callee started with: the
+    // callee's with-blocks put them back as it leaves. VM_FrameInstances
+    // finds them.)
     const VMBuffer* byteCode;
-    const VMBuffer* debugTable;
-    const char* sourceText;
-    const char* codeName;
+    const CCode* script;       // the caller's script code (null: the run's own code)
     CVariableList* locals;
-    // The caller's frame slots (as a distance from the stack's end) and
-    // their layout.
-    intptr_t slotsDistance;
+    // The layout of the caller's frame slots (they lie right below its
+    // frame pointer, as the callee's lie below this frame).
     const SVMFrameLayout* layout;
     // The caller's decoded table when the plain loop made the call (else
     // null): the return takes it back without looking it up while the
     // code generation is still tableGeneration.
     const SVMFusedTable* table;
-    int32_t argumentBound;     // the caller's g_ArgumentBound: slots saved below
+    // The caller's passed arguments (g_ArgumentBase), and its
+    // g_ArgumentBound: the slots of g_Arguments saved below.
+    SValue* argumentBase;
+    int32_t argumentBound;
     SValue arguments[VM_ARGUMENT_SLOTS];
 };
 
 extern SVMContext* g_VMContext;
 
-// The argument slots of the running script and their count.
+// The argument slots of the running script and their count. Slot n below
+// g_ArgumentCount is g_ArgumentBase[n]: for a script the interpreter called,
+// the value its caller pushed (on the value stack); for code started from
+// outside (an event, Script_Run, an extension function) g_ArgumentBase is
+// g_Arguments itself. Slots from g_ArgumentCount on (never passed, but a
+// script may write them and read them back) are those of g_Arguments.
 extern SValue g_Arguments[VM_ARGUMENT_SLOTS];
+extern SValue* g_ArgumentBase;
 extern int32_t g_ArgumentCount;
-// Every argument slot from this one on holds real 0 (SValue_Real(0.0)), so a
-// script call saves and restores only the slots below it. The interpreter
-// lowers it when it enters a script (to the callee's argument count) and
-// puts it back on the return; before anything that may write the slots
-// behind its back (a built-in function, a variable setter, the message pump,
-// any instruction of the general path) and outside runs it is the full 16.
-// Built-in variable getters only read the slots.
+// Argument slot n (0..VM_ARGUMENT_SLOTS-1) of the running script: every
+// reader and writer of argument[n], argumentN and the debugger goes through it.
+inline SValue* VM_ArgumentSlot(int32_t n) { return n < g_ArgumentCount ? &g_ArgumentBase[n] : &g_Arguments[n]; }
+// Every slot of g_Arguments from this one on holds real 0 (SValue_Real(0.0)),
+// so a script call saves and restores only the slots below it (usually
+// none). The interpreter clears it when it enters a script and puts it back
+// on the return; before anything that may write the slots behind its back (a
+// built-in function, a variable setter, the message pump, any instruction of
+// the general path) and outside runs it is the full 16. Built-in variable
+// getters only read the slots.
 extern int32_t g_ArgumentBound;
 // Shutdown: releases what the argument slots hold.
 void Code_FreeArguments();
@@ -157,6 +173,24 @@ void VM_ExecWatch(CInstance* self, CInstance* other, const VMBuffer* byteCode, C
 // the caller that `frame` keeps, as one list (`out` is cleared first):
 // those outside the frame slots, then the frame slots set so far.
 void VM_CollectLocals(const SVMContext* ctx, const SVMCallFrame* frame, CVariableList* out);
+
+// A level's code name, debug table and source text.
+struct SVMCodeInfo {
+    const char* codeName;
+    const VMBuffer* debugTable;
+    const char* sourceText;
+};
+// Those of the running level of `ctx` (frame null) or of the caller that
+// `frame` keeps.
+SVMCodeInfo VM_RunningCode(const SVMContext* ctx, const SVMCallFrame* frame = nullptr);
+
+// Argument slot n (below f->argumentCount) of the caller that `frame` keeps.
+const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n);
+// The self and other of the caller that `frame` (one of ctx's) keeps, as
+// they were when it made the call.
+void VM_FrameInstances(const SVMContext* ctx, const SVMCallFrame* frame, CInstance** self, CInstance** other);
+// The frame slots of the caller that `frame` (one of ctx's) keeps.
+SValue* VM_FrameSlots(const SVMContext* ctx, const SVMCallFrame* frame);
 
 CVariableList* VM_AcquireLocals();
 void VM_ReleaseLocals();

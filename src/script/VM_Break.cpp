@@ -96,10 +96,11 @@ bool VM_DebugHooks(SVMContext* ctx)
         g_VMInstructionCounter = 0;
         if (Timing_GetMicroseconds() - g_VMDebugLastPoll > POLL_PERIOD_US) g_VMDebugHook.tick();
     }
-    if (g_StepState.mode >= 0 && ctx->sourceText) {
-        const SVMDebugEntry* entry = VM_FindDebugEntry(ctx->debugTable, ctx->currentInstruction + 4);
-        int32_t line = VM_SourceLineOf(entry, ctx->sourceText, nullptr);
-        bool sameSource = ctx->sourceText == g_StepState.source;
+    SVMCodeInfo running = g_StepState.mode >= 0 ? VM_RunningCode(ctx) : SVMCodeInfo{nullptr, nullptr, nullptr};
+    if (running.sourceText) {
+        const SVMDebugEntry* entry = VM_FindDebugEntry(running.debugTable, ctx->currentInstruction + 4);
+        int32_t line = VM_SourceLineOf(entry, running.sourceText, nullptr);
+        bool sameSource = running.sourceText == g_StepState.source;
         if (!(sameSource && line == g_StepState.line)) {
             bool shallow = ctx->depth <= g_StepState.depth;
             switch (g_StepState.mode) {

@@ -249,12 +249,13 @@ void Code_Error_Runtime(const char* message, bool fatal)
     char* fileName = nullptr;
     int32_t line = -1;
     const SVMDebugEntry* entry = nullptr;
-    if (ctx && ctx->debugTable) {
-        entry = VM_FindDebugEntry(ctx->debugTable, ctx->currentInstruction);
-        line = VM_SourceLineOf(entry, ctx->sourceText, &fileName);
+    SVMCodeInfo running = ctx ? VM_RunningCode(ctx) : SVMCodeInfo{nullptr, nullptr, nullptr};
+    if (running.debugTable) {
+        entry = VM_FindDebugEntry(running.debugTable, ctx->currentInstruction);
+        line = VM_SourceLineOf(entry, running.sourceText, &fileName);
         ActionFromFileName(fileName, &action);
     }
-    const char* codeName = ctx && ctx->codeName ? ctx->codeName : "";
+    const char* codeName = running.codeName ? running.codeName : "";
     const char* where = fileName ? fileName : codeName;
 
     // The call stack, innermost frame first.
@@ -268,14 +269,15 @@ void Code_Error_Runtime(const char* message, bool fatal)
         for (int32_t d = ctx->depth; d > 0; d--) {
             SVMCallFrame* f = (SVMCallFrame*)fp;
             if (!f->byteCode) break;
-            const char* callerName = f->codeName ? f->codeName : "";
-            if (f->debugTable) {
-                const SVMDebugEntry* e = VM_FindDebugEntry(f->debugTable, f->returnPc);
+            SVMCodeInfo caller = VM_RunningCode(ctx, f);
+            const char* callerName = caller.codeName ? caller.codeName : "";
+            if (caller.debugTable) {
+                const SVMDebugEntry* e = VM_FindDebugEntry(caller.debugTable, f->returnPc);
                 char* callerFile = nullptr;
-                int32_t callerLine = VM_SourceLineOf(e, f->sourceText, &callerFile);
+                int32_t callerLine = VM_SourceLineOf(e, caller.sourceText, &callerFile);
                 ActionFromFileName(callerFile, &action);
                 stack->Output("called from - %s (line %d) - %s\n", callerFile ? callerFile : callerName, callerLine,
-                              VM_SourceLineText(e, f->sourceText));
+                              VM_SourceLineText(e, caller.sourceText));
                 if (callerFile) MemoryManager_Free(callerFile);
             } else {
                 stack->Output("%s\n", callerName);
@@ -303,7 +305,8 @@ void Code_Error_Runtime(const char* message, bool fatal)
     report.Append(mainText);
     report.Append("\n");
     if (ctx) {
-        if (ctx->debugTable) report.Output(" at %s (line %d) - %s\n", where, line, VM_SourceLineText(entry, ctx->sourceText));
+        if (running.debugTable)
+            report.Output(" at %s (line %d) - %s\n", where, line, VM_SourceLineText(entry, running.sourceText));
         else report.Output("at %s\n", codeName);
     }
     report.Append(Line('#').c_str());

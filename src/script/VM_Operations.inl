@@ -994,37 +994,39 @@ uint8_t* Op_Popz(uint32_t word, uint8_t* top, SVMContext* ctx)
 // ---- calls -------------------------------------------------------------------------------
 
 // Enters a script with byte code: the frame goes below the `argc` arguments
-// on top (which move into the argument slots, so that nothing is copied
-// twice), `returnPc` is where the caller goes on, `table` the caller's
-// decoded table as of `tableGeneration` (null when not known). Returns the
-// callee's top.
+// on top (they stay there as the callee's argument slots). `returnPc` is
+// where the caller goes on, `table` the caller's decoded table as of
+// `tableGeneration` (null when not known), `layout` the callee's frame
+// layout when the caller has it at hand (else null). Returns the callee's
+// top.
 __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint8_t* top, int32_t argc, CCode* code,
                                                            int32_t returnPc, const SVMFusedTable* table,
-                                                           uint32_t tableGeneration)
+                                                           uint32_t tableGeneration,
+                                                           const SVMFrameLayout* layout = nullptr)
 {
     SVMCallFrame* f = (SVMCallFrame*)(top - sizeof(SVMCallFrame));
     f->table = table;
     f->tableGeneration = tableGeneration;
-    // Only the caller's slots below the bound can hold anything but real 0.
+    // The callee reads its arguments where they lie; the caller's slots of
+    // g_Arguments (only those below the bound can hold anything but real 0)
+    // wait in the frame, so that the callee finds them all real 0.
+    f->argumentBase = g_ArgumentBase;
+    f->argumentCount = g_ArgumentCount;
     int32_t used = g_ArgumentBound;
     f->argumentBound = used;
-    CopySlots(f->arguments, g_Arguments, used);
-    CopySlots(g_Arguments, AsV(top), argc);
-    for (int32_t i = argc; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
-    g_ArgumentBound = argc;
+    if (__builtin_expect(used != 0, 0)) {
+        CopySlots(f->arguments, g_Arguments, used);
+        for (int32_t i = 0; i < used; i++) g_Arguments[i] = SValue_Real(0.0);
+        g_ArgumentBound = 0;
+    }
+    g_ArgumentBase = AsV(top);
     f->returnPc = returnPc;
     f->passed = argc;
-    f->argumentCount = g_ArgumentCount;
     f->withBase = ctx->withBase;
     f->frameDistance = StackEnd(ctx) - ctx->framePointer;
-    f->self = ctx->self;
-    f->other = ctx->other;
     f->byteCode = ctx->byteCode;
-    f->debugTable = ctx->debugTable;
-    f->sourceText = ctx->sourceText;
-    f->codeName = ctx->codeName;
+    f->script = ctx->script;
     f->locals = ctx->locals;
-    f->slotsDistance = StackEnd(ctx) - (uint8_t*)ctx->localSlots;
     f->layout = ctx->layout;
 
     const VMBuffer* bytes = code->m_pByteCode;
@@ -1032,9 +1034,7 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     ctx->byteCode = bytes;
     ctx->code = bytes->m_pBuffer;
     ctx->codeLength = bytes->m_Length;
-    ctx->debugTable = code->m_pDebugTable;
-    ctx->sourceText = code->m_pLineSource;
-    ctx->codeName = code->m_pName;
+    ctx->script = code;
     ctx->framePointer = (uint8_t*)f;
     ctx->withBase = ctx->withCount;
     g_ArgumentCount = argc;
@@ -1043,7 +1043,7 @@ __attribute__((always_inline)) inline uint8_t* EnterScript(SVMContext* ctx, uint
     ctx->locals = nullptr;
     ctx->depth++;
     // The callee's locals: numbered slots right below the frame, none set.
-    const SVMFrameLayout* layout = FrameLayoutOf(bytes);
+    if (!layout) layout = FrameLayoutOf(bytes);
     SValue* slots = (SValue*)f - layout->count;
     ClearSlots(slots, layout->count);
     ctx->localSlots = slots;
@@ -1295,7 +1295,7 @@ inline const SValue* ArgumentVariable(int32_t slot)
 {
     if ((uint32_t)slot >= (uint32_t)g_BuiltinVariableCount) return nullptr;
     int32_t n = g_BuiltinVariables[slot].argumentSlot;
-    return n >= 0 ? &g_Arguments[n] : nullptr;
+    return n >= 0 ? VM_ArgumentSlot(n) : nullptr;
 }
 
 

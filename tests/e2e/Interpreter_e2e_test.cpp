@@ -78,6 +78,35 @@ const GameCase kRuns[] = {
              show_debug_message(string(s));)");
      },
      {"4", "1b3/3", "7", "1212", "610", "5six", "1395", "999"}},
+    // Arguments as games use them: all sixteen, fewer passed than read, a
+    // slot written past those passed, a passed one written, texts passed
+    // down a recursion deep enough to grow the stack, reads inside a
+    // with-block, and script_execute.
+    {"ScriptsReadTheArgumentsTheirCallerPassed",
+     [](GameBuilder& b) {
+         int mark = b.Object("obj_mark");
+         b.On(mark, EV_CREATE, 0, "");
+         b.Script("scr_count", "return argument_count;");
+         b.Script("scr_last", "return argument[argument_count - 1];");
+         b.Script("scr_read5", "return argument5;");
+         b.Script("scr_past", "var r; argument[5] = 7; r = scr_read5(1); return argument5 * 10 + r + argument_count * 1000;");
+         b.Script("scr_own", "argument0 += 1; return argument0;");
+         b.Script("scr_deep", R"(var r; if (argument0 > 0) r = scr_deep(argument0 - 1, argument1 + "x", argument[2] + "x");
+             else r = 0; if (argument1 != argument2) return -1000000; return r + string_length(argument1);)");
+         b.Script("scr_inwith", "var n; n = 0; with (obj_mark) n += argument0 + x; return n;");
+         b.Room("rm", R"(
+             instance_create(3, 0, obj_mark);
+             instance_create(4, 0, obj_mark);
+             show_debug_message(string(scr_count(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)) + " "
+                 + string(scr_last(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "p")));
+             show_debug_message(string(scr_read5(1, 2)) + " " + string(scr_count()));
+             show_debug_message(string(scr_past(1, 2)));
+             show_debug_message(string(scr_own(4)) + " " + string(scr_own(0)));
+             show_debug_message(string(scr_deep(300, "", "")));
+             show_debug_message(string(scr_inwith(10)));
+             show_debug_message(string(script_execute(scr_past, "a")) + " " + string(script_execute(scr_last, 1, "q")));)");
+     },
+     {"16 p", "0 0", "2070", "5 1", "45150", "27", "1070 q"}},
     // A text built by doubling and appends, held meanwhile by another local,
     // a map, a list, an array and an instance variable: each holder keeps
     // the text it was given while the local goes on growing.

@@ -309,6 +309,134 @@ TEST_F(CompileRunTest, LocalsBelongToOneCallOfTheirScript)
     g_VMDebugHook = savedHook;
 }
 
+// What the debugger shows of the arguments: "value;" per argument slot of
+// the running call, then " | " and those its caller had, then "@" and the
+// caller's self when it made the call. Filled by the built-in show_args().
+std::string s_SeenArgs;
+CInstance* s_SeenCallerSelf = nullptr;
+
+void ShowArgs(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+{
+    s_SeenArgs.clear();
+    for (int32_t i = 0; i < g_ArgumentCount; i++) s_SeenArgs += ValueText(VM_ArgumentSlot(i)) + ";";
+    const SVMContext* ctx = g_VMContext;
+    if (!ctx || ctx->depth == 0) return;
+    const SVMCallFrame* f = reinterpret_cast<const SVMCallFrame*>(ctx->framePointer);
+    s_SeenArgs += " |";
+    for (int32_t i = 0; i < f->argumentCount; i++) s_SeenArgs += " " + ValueText(VM_FrameArgument(f, i)) + ";";
+    CInstance* other = nullptr;
+    VM_FrameInstances(ctx, f, &s_SeenCallerSelf, &other);
+}
+
+// put_arg(n, value): writes argument slot n, as the argument setters do.
+void PutArg(SValue*, CInstance*, CInstance*, int32_t, SValue* a) { SValue_Assign(VM_ArgumentSlot((int)a[0].val), &a[1]); }
+
+// A script reads its arguments where its caller passed them, whatever the
+// call does meanwhile: all sixteen slots, fewer passed than it reads, slots
+// written past those passed, passed slots written, a stack that grows under
+// texts passed down a deep recursion, an error inside a call inside a
+// with-block; in the plain loop, the loop with the debugger hooks and the
+// tree executor alike.
+TEST_F(CompileRunTest, ArgumentsStayWhereTheCallerPassedThem)
+{
+    TestInstance* self = AddInstance(100001, 0);
+    TestInstance* marked = AddInstance(100002, 1);
+    Code_Function_Register("show_args", ShowArgs, 0, 0);
+    Code_Function_Register("put_arg", PutArg, 2, 0);
+    const SVMDebugHook savedHook = g_VMDebugHook;
+    g_VMDebugHook = {[] { return true; }, [] {}, [] {}};
+    std::string sixteen;
+    for (int i = 0; i < 16; i++) sixteen += (i ? ", " : "") + std::to_string(i + 1);
+    struct Mode {
+        const char* name;
+        bool byteCode;
+        bool hooks;
+    };
+    static const Mode modes[] = {{"plain", true, false}, {"hooks", true, true}, {"tree", false, false}};
+    for (const Mode& m : modes) {
+        g_UseByteCode = m.byteCode;
+        const std::string suffix = std::string("_") + m.name;
+        auto named = [&](std::string text) {
+            for (size_t at; (at = text.find('$')) != std::string::npos;) text.replace(at, 1, suffix);
+            return text;
+        };
+        auto add = [&](const char* name, const std::string& text) {
+            AddTextScript(named(name).c_str(), named(text).c_str());
+        };
+        add("count$", "return arg_count();");
+        add("last$", "return arg(arg_count() - 1);");
+        add("read5$", "return arg(5);");
+        // a slot past those passed, written and read back; the callee
+        // finds it real 0, the caller its own again afterwards
+        add("past$", "var r; put_arg(5, 7); r = read5$(1); return arg(5) * 10 + r + arg_count() * 1000;");
+        add("own$", "put_arg(0, arg(0) + 1); return arg(0);");
+        // each level passes texts down, then reads its own once the deeper
+        // calls have grown (and moved) the stack
+        add("deep$", "var r; if (arg(0) > 0) r = deep$(arg(0) - 1, arg(1) + \"x\", arg(2) + \"x\"); else r = 0; "
+                     "if (arg(1) != arg(2)) return -1000000; return r + 1;");
+        add("fails$", "var a; a = arg(1); return arg(0) / 0;");
+        add("inwith$", "var n; n = 0; with (100002) n += arg(0) + self_id(); return n;");
+        // (shown from inside a with-block of its own)
+        add("show2$", "with (100001) show_args(); return 0;");
+        add("show$", "var r; with (100002) r = show2$(\"in\", arg(0) + arg(1)); return r;");
+        struct TextCase {
+            std::string text;
+            const char* expected;
+        };
+        const TextCase cases[] = {
+            {"return count$(" + sixteen + ") * 100 + last$(" + sixteen + ");", "real 1616"},
+            {"return read5$(1, 2);", "real 0"},
+            {"return count$();", "real 0"},
+            {"var r; put_arg(5, 3); r = past$(1, 2); r += arg(5) * 100000; put_arg(5, 0); return r;", "real 302070"},
+            {"return own$(4) * 10 + own$(0);", "real 51"},
+            {"return deep$(300, \"\", \"\");", "real 301"},
+            {"return inwith$(10);", "real 100012"},
+            {"var r; r = 0; with (100002) r = fails$(5, \"t\" + \"ext\"); return r;", "error DoDiv :: Divide by zero"},
+            {"return fails$(1, 2) + fails$(1, 2);", "error DoDiv :: Divide by zero"},
+        };
+        if (m.hooks) {
+            g_VMDebugActive = true;
+            g_StepState.mode = -1;
+            g_VMDebugLastPoll = INT64_MAX / 2;
+        }
+        for (const TextCase& c : cases) {
+            std::string got = CompileRun(named(c.text), AsInstance(self));
+            // (The tree executor reports a division by zero in its own form.)
+            if (!m.byteCode && std::string(c.expected).rfind("error", 0) == 0) continue;
+            EXPECT_EQ(got, c.expected) << m.name << ": " << c.text;
+        }
+        // Neither the texts a deep call passed nor those of a call an error
+        // stopped stay behind.
+        CCode code(named("var r; r = deep$(100, \"a\", \"a\"); with (100002) r += fails$(5, \"t\" + \"ext\"); return r;")
+                       .c_str(),
+                   false);
+        ASSERT_TRUE(code.Compile("release check"));
+        auto runOnce = [&] {
+            SValue result = SValue_Real(0);
+            Code_Exec_Run(AsInstance(self), AsInstance(self), &code, &result);
+            SValue_Free(&result);
+            ResetErrors();
+        };
+        runOnce();
+        int32_t blocks = g_MemLiveBlocks.load();
+        runOnce();
+        EXPECT_EQ(g_MemLiveBlocks.load(), blocks) << m.name;
+        if (m.byteCode) {
+            // What the debugger sees: the running call's arguments and those
+            // of its caller, who made the call from inside a with-block
+            // (the running call is inside one of its own).
+            s_SeenArgs.clear();
+            s_SeenCallerSelf = nullptr;
+            EXPECT_EQ(CompileRun(named("return show$(1, 2);"), AsInstance(self)), "real 0") << m.name;
+            EXPECT_EQ(s_SeenArgs, "string in;real 3; | real 1; real 2;") << m.name;
+            EXPECT_EQ(s_SeenCallerSelf, AsInstance(marked)) << m.name;
+        }
+        g_VMDebugActive = false;
+    }
+    g_UseByteCode = true;
+    g_VMDebugHook = savedHook;
+}
+
 TEST_F(CompileRunTest, ExpressionsFoldToConstantsOrRunAsCode)
 {
     TestInstance* self = AddInstance(100001, 0);

@@ -157,7 +157,7 @@ void Visit(SValue* r, CInstance* self, CInstance*, int32_t, SValue*) { g_TestVis
 void OtherId(SValue* r, CInstance*, CInstance* other, int32_t, SValue*) { SValue_SetReal(r, InstanceId(other)); }
 void SelfId(SValue* r, CInstance* self, CInstance*, int32_t, SValue*) { SValue_SetReal(r, InstanceId(self)); }
 void ArgCount(SValue* r, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(r, g_ArgumentCount); }
-void Argument(SValue* r, CInstance*, CInstance*, int32_t, SValue* a) { SValue_Assign(r, &g_Arguments[(int)a[0].val]); }
+void Argument(SValue* r, CInstance*, CInstance*, int32_t, SValue* a) { SValue_Assign(r, VM_ArgumentSlot((int)a[0].val)); }
 void Sum(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* a)
 {
     double s = 0;
@@ -219,6 +219,7 @@ void VMTest::SetUp()
     VM_Strings_Free();
     // No script is running: a run an earlier test's error cut short leaves
     // its argument count behind.
+    g_ArgumentBase = g_Arguments;
     g_ArgumentCount = 0;
     Code_Function_Register("mk_i32", MkI32, 1, 0);
     Code_Function_Register("mk_i64", MkI64, 1, 0);

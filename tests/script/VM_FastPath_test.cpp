@@ -64,10 +64,10 @@ bool GetFails(CInstance*, int32_t, SValue*) { return false; }
 // Writers of argument slots behind the interpreter's back, as the built-in
 // `argument[n]` setters and script_execute do: a built-in function
 // (set_arg(n, value)) and a built-in variable whose setter writes slot 14.
-void SetArg(SValue*, CInstance*, CInstance*, int32_t, SValue* args) { SValue_Assign(&g_Arguments[(int)args[0].val], &args[1]); }
+void SetArg(SValue*, CInstance*, CInstance*, int32_t, SValue* args) { SValue_Assign(VM_ArgumentSlot((int)args[0].val), &args[1]); }
 bool SetArg14(CInstance*, int32_t, const SValue* v)
 {
-    SValue_Assign(&g_Arguments[14], v);
+    SValue_Assign(VM_ArgumentSlot(14), v);
     return true;
 }
 // Built-ins that connect and drop the debugger in the middle of a run.
@@ -76,7 +76,7 @@ void LinkOff(SValue*, CInstance*, CInstance*, int32_t, SValue*) { g_VMDebugActiv
 
 bool SetArg0(CInstance*, int32_t index, const SValue* v)
 {
-    SValue_SetIndexed(&g_Arguments[0], v, index);
+    SValue_SetIndexed(VM_ArgumentSlot(0), v, index);
     return true;
 }
 

@@ -77,13 +77,13 @@ bool GV_Argument(CInstance*, int32_t index, SValue* out)
     if (index < 0 || index >= g_ArgumentCount)
         Code_Error_Runtime("illegal access of argument, argument is not provided to script", true);
     if (index < 0 || index >= VM_ARGUMENT_SLOTS) return Real(out, 0);
-    SValue_Assign(out, &g_Arguments[index]);
+    SValue_Assign(out, VM_ArgumentSlot(index));
     return true;
 }
 bool SV_Argument(CInstance*, int32_t index, const SValue* value)
 {
     int32_t slot = (index >= 0 && index < VM_ARGUMENT_SLOTS) ? index : 0;
-    SValue_Assign(&g_Arguments[slot], value);
+    SValue_Assign(VM_ArgumentSlot(slot), value);
     return true;
 }
 // argumentN is read through the script engine's own getter, which the
@@ -96,7 +96,7 @@ BuiltinVarGetter GV_ArgumentN()
 template <int N>
 bool SV_ArgumentN(CInstance*, int32_t index, const SValue* value)
 {
-    SValue_SetIndexed(&g_Arguments[N], value, index);
+    SValue_SetIndexed(VM_ArgumentSlot(N), value, index);
     return true;
 }
 bool GV_ArgumentCount(CInstance*, int32_t, SValue* out) { return Real(out, g_ArgumentCount); }
