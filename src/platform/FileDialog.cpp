@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -68,6 +69,24 @@ bool ReadOutput(SDialogProgram* program)
     return true;
 }
 
+// The dialog programs started and not yet collected. A process id is only
+// given out again once its process was collected, so an id found here is
+// the dialog's.
+std::mutex s_DialogPidsLock;
+std::vector<int> s_DialogPids;
+
+void RememberDialogPid(int pid)
+{
+    std::lock_guard<std::mutex> guard(s_DialogPidsLock);
+    s_DialogPids.push_back(pid);
+}
+
+void ForgetDialogPid(int pid)
+{
+    std::lock_guard<std::mutex> guard(s_DialogPidsLock);
+    s_DialogPids.erase(std::remove(s_DialogPids.begin(), s_DialogPids.end(), pid), s_DialogPids.end());
+}
+
 void Wipe(std::string& text)
 {
     std::memset(text.data(), 0, text.capacity());
@@ -101,6 +120,7 @@ bool Platform_StartDialogProgram(const std::vector<std::string>& args, size_t li
         return false;
     }
     fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+    RememberDialogPid(pid);
     program->pid = pid;
     program->fd = pipeFds[0];
     program->limit = limit;
@@ -123,6 +143,7 @@ int Platform_PollDialogProgram(SDialogProgram* program)
     do got = waitpid(program->pid, &status, WNOHANG);
     while (got < 0 && errno == EINTR);
     if (got == 0) return DIALOG_PROGRAM_RUNNING;
+    ForgetDialogPid(program->pid);
     program->pid = -1;
     // It ended: what it wrote last is in the pipe.
     if (program->fd >= 0) {
@@ -141,6 +162,7 @@ void Platform_EndDialogProgram(SDialogProgram* program)
         kill(program->pid, SIGTERM);
         while (waitpid(program->pid, nullptr, 0) < 0 && errno == EINTR) {
         }
+        ForgetDialogPid(program->pid);
         program->pid = -1;
     }
     if (program->fd >= 0) {
@@ -176,6 +198,12 @@ bool RunAndRead(const std::vector<std::string>& args, std::string& output, size_
 } // namespace
 
 bool Platform_HasDisplay() { return HasDisplay(); }
+
+bool Platform_IsDialogProgram(int pid)
+{
+    std::lock_guard<std::mutex> guard(s_DialogPidsLock);
+    return std::find(s_DialogPids.begin(), s_DialogPids.end(), pid) != s_DialogPids.end();
+}
 
 bool Platform_RunDialogProgram(const std::vector<std::string>& args, std::string& output, size_t limit)
 {

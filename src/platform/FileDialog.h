@@ -42,3 +42,7 @@ int Platform_PollDialogProgram(SDialogProgram* program);
 // Ends a program still open (the game ends with its dialog on screen),
 // collects it and wipes its output. Safe on one that was never started.
 void Platform_EndDialogProgram(SDialogProgram* program);
+// True while `pid` is a dialog program started here and not yet collected:
+// its windows are the game's own (the main window losing the focus to one is
+// no switch to another program).
+bool Platform_IsDialogProgram(int pid);

@@ -51,6 +51,32 @@ namespace {
 bool s_AltEnterToggles = true;
 bool s_CursorShown = true;
 
+// The main window lost the focus to nobody known: decided by a later pump.
+bool s_FocusUndecided = false;
+uint32_t s_FocusLostTicks = 0;
+
+void PostActivationLost()
+{
+    s_FocusUndecided = false;
+    if (g_WindowHost.focusLost) g_WindowHost.focusLost();
+}
+
+// The focus left the main window: a switch to another program pauses the
+// game; the focus going to one of the game's own windows does not.
+void OnFocusLost()
+{
+    g_WindowHasFocus = 0;
+    s_FocusUndecided = false;
+    switch (Window_FocusOwner()) {
+    case FOCUS_OTHER: PostActivationLost(); break;
+    case FOCUS_NOBODY:
+        s_FocusUndecided = true;
+        s_FocusLostTicks = SDL_GetTicks();
+        break;
+    case FOCUS_OWN: break;
+    }
+}
+
 void PostKeyDown(int vk, bool repeat)
 {
     if (g_WindowHost.keyDown) g_WindowHost.keyDown(vk, repeat);
@@ -126,6 +152,13 @@ void OnSize()
 {
     if (g_WindowSizing || g_Fullscreen || !g_MainWindow) return;
     if (SDL_GetWindowFlags(g_MainWindow) & SDL_WINDOW_MINIMIZED) return;
+    // A size that comes while the player holds a button pressed outside the
+    // game (on the frame): the border is being dragged. The sizes of the
+    // drag are left to the window; its end schedules the one reset.
+    if (g_CaptureCount == 0 && Window_PointerButtonHeld()) {
+        g_WindowSizing = 1;
+        return;
+    }
     if (g_IgnoreFirstSize) {
         g_IgnoreFirstSize = 0;
         return;
@@ -332,6 +365,8 @@ void Window_Destroy()
     g_RightShiftScan = 0;
     g_CaptureCount = 0;
     g_WindowPlaced = 0;
+    g_WindowSizing = 0;
+    s_FocusUndecided = false;
     for (SDL_Cursor*& c : g_SystemCursors) {
         if (c) SDL_FreeCursor(c);
         c = nullptr;
@@ -363,10 +398,10 @@ void Window_HandleEvent(const SDL_Event& e)
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             g_WindowHasFocus = 1;
+            s_FocusUndecided = false;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            g_WindowHasFocus = 0;
-            if (g_WindowHost.focusLost) g_WindowHost.focusLost();
+            OnFocusLost();
             break;
         default:
             break;
@@ -413,6 +448,24 @@ void Window_HandleEvent(const SDL_Event& e)
         break;
     default:
         break;
+    }
+}
+
+void Window_Poll()
+{
+    if (s_FocusUndecided) {
+        const EFocusOwner owner = Window_FocusOwner();
+        if (owner == FOCUS_OWN) s_FocusUndecided = false;
+        else if (owner == FOCUS_OTHER || SDL_GetTicks() - s_FocusLostTicks >= WINDOW_FOCUS_SETTLE_MS)
+            PostActivationLost();
+    }
+    if (g_WindowSizing && !Window_PointerButtonHeld()) {
+        g_WindowSizing = 0;
+        if (!g_MainWindow) return;
+        g_WindowPlaced = 1;
+        g_PendingWidth = std::max(Window_GetWidth(), 1);
+        g_PendingHeight = std::max(Window_GetHeight(), 1);
+        g_ResetCountdown = 10;
     }
 }
 

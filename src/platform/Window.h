@@ -113,3 +113,29 @@ bool Window_IsFullscreenShown(SDL_Window* window);
 
 // The mouse cursor's position on the desktop.
 void Window_GetCursorScreenPos(int32_t* x, int32_t* y);
+
+// Who holds the keyboard focus now: one of the game's own windows (the main
+// window, its message box, a dialog program it started), a window of
+// another program, or nobody known (no window, the desktop, the window
+// manager's own windows).
+enum EFocusOwner { FOCUS_OWN = 0, FOCUS_OTHER = 1, FOCUS_NOBODY = 2 };
+EFocusOwner Window_FocusOwner();
+// How long the focus may rest with nobody after the main window lost it
+// before that counts as a switch away: closing the game's own message box
+// leaves it there until the window manager hands it back.
+constexpr uint32_t WINDOW_FOCUS_SETTLE_MS = 500;
+// True while a pointer button is held anywhere on the display, also one
+// pressed on the window's frame, which the game gets no event of.
+bool Window_PointerButtonHeld();
+
+// Called once per message pump, for what has no event of its own:
+// - The end of an interactive size. A size change that comes while a
+//   pointer button is held that the game itself did not get (the player
+//   drags the window's border) starts an interactive size (g_WindowSizing);
+//   further sizes are only followed by the window until the button is let
+//   go. The first pump that finds no button held ends it and schedules one
+//   resize and reset to the final client size.
+// - Where the focus went when the main window lost it to nobody known: to
+//   another program by now (a pause event), back to the game (none), or
+//   still nowhere after WINDOW_FOCUS_SETTLE_MS (a pause event).
+void Window_Poll();

@@ -16,7 +16,8 @@ struct SWindowHost {
     void (*wheel)(int32_t delta, bool* handled);
     // A gamepad or joystick was plugged in or removed.
     void (*gamepadsChanged)();
-    // The window lost the focus to another program.
+    // The window lost the focus to another program (not to a window of the
+    // game's own).
     void (*focusLost)();
     // Alt+F4 was pressed.
     void (*closeRequested)();

@@ -97,6 +97,9 @@ void Main_PumpMessages()
         if (g_MainDialogEventFilter && g_MainDialogEventFilter(&event)) continue;
         if (g_MainEventHandler) g_MainEventHandler(&event);
     }
+    // The end of a drag of the window's border, and where the focus went,
+    // have no event of their own.
+    Window_Poll();
 }
 
 // ---------------------------------------------------------------------------

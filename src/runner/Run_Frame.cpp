@@ -233,25 +233,12 @@ bool Run_Motion(bool anyOnPath)
     return false;
 }
 
-void Run_Step()
+namespace {
+
+// The step's event phases, in their order; false when a room change asked
+// by a script ended them early.
+bool UpdatePhases(CRoom* room)
 {
-    int64_t now = Timing_GetMicroseconds();
-    g_DeltaTime = now - s_LastStepTime;
-    s_LastStepTime = now;
-    Room_DoQueuedLoad();
-
-    Overlay_PushMarker(0xFF00FF00, "IO&Zuzo");
-    IO_StartStep();
-    if (g_FrameHost.tick) g_FrameHost.tick();
-    Overlay_PopMarker();
-
-    // The window's focus, as its procedure last recorded it.
-    if (Option_Has(OPTION_SKIP_WHEN_INACTIVE) && !g_WindowHasFocus) return;
-    CRoom* room = g_CurrentRoom;
-    // A game whose start stopped before the first room has nothing to step.
-    if (!room) return;
-
-    Overlay_PushMarker(0xFF0000FF, "Update");
     bool anyTimeline = false, anyPath = false;
     const bool animationEndListed = Object_AnyHasEvent(EVENT_OTHER, 7);
     CInstanceReadAhead ahead(room->m_Active, false);
@@ -284,40 +271,69 @@ void Run_Step()
     }
 
     Event_DispatchStep(1);
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Net_Update();
     Steam_Update();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     if (anyTimeline) {
         Event_DispatchTimelines();
-        if (!FlushAndCheck()) return;
+        if (!FlushAndCheck()) return false;
     }
     Event_DispatchAlarms();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Event_DispatchKeyboard();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Event_DispatchJoystick();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     if (g_MainWindow) Event_DispatchMouse();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Event_DispatchStep(0);
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     bool physicsMoved = Run_Motion(anyPath);
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Event_DispatchOutside();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     // Callbacks that external libraries made from their own threads run
     // here, on the main thread, before the asynchronous events they post
     // are dispatched.
     ExtDLL_DispatchQueuedCallbacks();
     Event_DispatchAsync();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     if (!physicsMoved) Event_DispatchCollisions();
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Event_DispatchStep(2);
-    if (!FlushAndCheck()) return;
+    if (!FlushAndCheck()) return false;
     Particle_UpdateAll();
+    return true;
+}
+
+} // namespace
+
+void Run_Step()
+{
+    int64_t now = Timing_GetMicroseconds();
+    g_DeltaTime = now - s_LastStepTime;
+    s_LastStepTime = now;
+    Room_DoQueuedLoad();
+
+    Overlay_PushMarker(0xFF00FF00, "IO&Zuzo");
+    IO_StartStep();
+    if (g_FrameHost.tick) g_FrameHost.tick();
     Overlay_PopMarker();
+
+    // The window's focus, as its procedure last recorded it.
+    if (Option_Has(OPTION_SKIP_WHEN_INACTIVE) && !g_WindowHasFocus) return;
+    CRoom* room = g_CurrentRoom;
+    // A game whose start stopped before the first room has nothing to step.
+    if (!room) return;
+
+    // The "Update" span is closed however the phases end: a room change
+    // ends them early, and a span left open would take the frame's "Total"
+    // end in its place.
+    Overlay_PushMarker(0xFF0000FF, "Update");
+    const bool stepped = UpdatePhases(room);
+    Overlay_PopMarker();
+    if (!stepped) return;
 
     Overlay_PushMarker(0xFF00FFFF, "Draw");
     if (g_CurrentRoom) g_CurrentRoom->SweepDeleted();

@@ -128,10 +128,11 @@ void InitZuzoVariables()
 
 namespace {
 
-// Pause state: a deactivation registered by the window is reported for one
-// frame.
+// The pause state of os_is_paused: a switch of the player to another
+// program, registered by the window, is reported for one frame. Not the
+// debugger's pause (g_Paused of the debugger link), which stops the frame.
 bool g_PauseRegistered = false;
-bool g_Paused = false;
+bool g_OSPaused = false;
 
 // Guards the script callback queue; producers on other threads hold it while
 // adding a whole record.
@@ -243,7 +244,7 @@ void F_OsIsPaused(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
         Code_Error_Runtime("Illegal argument count", false);
         return;
     }
-    SValue_SetReal(result, g_Paused ? 1.0 : 0.0);
+    SValue_SetReal(result, g_OSPaused ? 1.0 : 0.0);
 }
 
 void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
@@ -1243,11 +1244,11 @@ void ZuzoFunctions_UpdatePauseEvent()
 {
     if (g_PauseRegistered) {
         g_DebugConsole->Output("Pause event has been registered for this frame\n");
-        g_Paused = true;
+        g_OSPaused = true;
         g_PauseRegistered = false;
-    } else if (g_Paused) {
+    } else if (g_OSPaused) {
         g_DebugConsole->Output("Pause event has been unregistered\n");
-        g_Paused = false;
+        g_OSPaused = false;
     }
 }
 
