@@ -23,6 +23,10 @@ extern float g_GUIInverseMatrix[16];
 
 void GR_DrawApplicationSurface(int surface, float x, float y, float width, float height, bool keepAspect,
                                bool resetStates);
+// Whether the application surface drawn there (with states reset) would cover
+// every pixel of the back buffer, colour and alpha, whatever was there before.
+bool GR_ApplicationSurfaceCoversBackBuffer(int surface, float x, float y, float width, float height,
+                                           bool keepAspect);
 void GR_ComputeGUITransform(SMatrix* view, SMatrix* inverse, float* sx, float* sy, float* ox, float* oy);
 void GR_SetGUIView();
 void GR_SetGUIProjection();

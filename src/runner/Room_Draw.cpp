@@ -413,12 +413,22 @@ void DrawRoom()
     BackBufferSpace();
     const float psx = g_PortScaleX, psy = g_PortScaleY;
     g_PortScaleX = g_PortScaleY = 1.0f;
-    if (clearOwed) GR_Clear(Window_GetColour());
+    const bool drawSurface = g_ApplicationSurfaceDrawEnable && surfaceActive;
+    if (clearOwed) {
+        // With no post-draw event the application surface is the next thing
+        // drawn; when it covers the whole back buffer the colour cleared
+        // there would never be seen, so only depth and stencil are cleared.
+        const bool covered = drawSurface && !Object_AnyHasEvent(EV_DRAW, EV_DRAW_POST) &&
+                             GR_ApplicationSurfaceCoversBackBuffer(g_ApplicationSurface, 0, 0, (float)g_BackBufferWidth,
+                                                                   (float)g_BackBufferHeight, g_KeepAspectRatio != 0);
+        if (covered) GR_D3D_Clear(0, 1.0f, 0, 2 | 4);
+        else GR_Clear(Window_GetColour());
+    }
     GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_POST);
     g_PortScaleX = psx;
     g_PortScaleY = psy;
 
-    if (g_ApplicationSurfaceDrawEnable && surfaceActive)
+    if (drawSurface)
         GR_DrawApplicationSurface(g_ApplicationSurface, 0, 0, (float)g_BackBufferWidth, (float)g_BackBufferHeight,
                                   g_KeepAspectRatio != 0, true);
 

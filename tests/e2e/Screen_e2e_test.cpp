@@ -846,3 +846,47 @@ TEST(ScreenE2E, TheTimingBarIsLeftOutWhileTheDebuggerHoldsTheGame)
 }
 
 } // namespace
+
+// A room that draws no background colour, with the window colour lime: where
+// the application surface goes over the whole window, what the window shows
+// is the surface's own pixels (the red square of the draw event, the
+// surface's untouched black elsewhere), never the window colour cleared under
+// it nor what a post-draw event drew there; with the surface's drawing turned
+// off the window colour is all there is.
+TEST(ScreenE2E, TheWindowColourShowsOnlyWhereTheApplicationSurfaceIsNotDrawn)
+{
+    constexpr uint32_t kLime = 0x00FF00, kRed = 0xFF0000;
+    struct Case {
+        const char* what;
+        const char* create;
+        const char* postDraw;  // nullptr: no post-draw event
+        uint32_t square, elsewhere;
+    } cases[] = {
+        {"the surface drawn over the window", "", nullptr, kRed, 0x000000},
+        {"a post-draw event's drawing under the surface", "", "draw_set_colour(c_blue); draw_rectangle(0, 0, 159, 119, false);",
+         kRed, 0x000000},
+        {"the surface not drawn", "application_surface_draw_enable(false);", nullptr, kLime, kLime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameBuilder b;
+        const int a = b.Object("obj_fwl_paint");
+        b.On(a, EV_CREATE, 0, std::string("steps = 0; window_set_colour(c_lime); ") + c.create);
+        b.On(a, EV_DRAW, 0, "draw_set_colour(c_red); draw_rectangle(10, 10, 29, 29, false);");
+        if (c.postDraw != nullptr) b.On(a, EV_DRAW, 77, c.postDraw);
+        b.On(a, EV_DRAW, DRAW_GUI, "steps += 1; if (steps == 3) { screen_save(\"shot.png\"); game_end(); }");
+        b.game.general->width = 160;
+        b.game.general->height = 120;
+        const int room = b.Room("room_fwl_nocolour", std::nullopt);
+        b.game.rooms[(size_t)room].width = 160;
+        b.game.rooms[(size_t)room].height = 120;
+        b.game.rooms[(size_t)room].showColour = false;
+        b.Place(room, a);
+        Drawn d = RunAndReadShot(b);
+        ASSERT_TRUE(d.run.finished) << d.run.log;
+        ASSERT_EQ(d.shot.width, 160) << d.run.log;
+        ASSERT_EQ(d.shot.height, 120);
+        ExpectSpots(d.shot, {{"the square", 20, 20, c.square}, {"elsewhere", 150, 100, c.elsewhere},
+                             {"a corner", 0, 0, c.elsewhere}});
+    }
+}
