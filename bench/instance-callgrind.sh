@@ -31,5 +31,6 @@ for n in 1000 100000; do
   read -r i2 d2 l2 < <(counts $n 30)
   awk -v n=$n -v i1=$i1 -v i2=$i2 -v d1=$d1 -v d2=$d2 -v l1=$l1 -v l2=$l2 'BEGIN {
     f = 20 * n
-    printf "%7d instances: Ir %.1f  D1mr %.2f  DLmr %.2f per instance-frame\n", n, (i2 - i1) / f, (d2 - d1) / f, (l2 - l1) / f }'
+    printf "%7d instances: Ir %.1f  D1mr %.2f  DLmr %.2f per instance-frame\n",
+      n, (i2 - i1) / f, (d2 - d1) / f, (l2 - l1) / f }'
 done

@@ -171,24 +171,25 @@ void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale,
         inst->path_index = -1;
         return;
     }
-    inst->ExtraForWrite().path_speed = speed;
-    inst->ExtraForWrite().path_position = speed >= 0 ? 0.0f : 1.0f;
-    inst->ExtraForWrite().path_positionprevious = inst->Extra().path_position;
-    inst->ExtraForWrite().path_scale = scale;
+    SInstanceExtra& e = inst->ExtraForWrite();
+    e.path_speed = speed;
+    e.path_position = speed >= 0 ? 0.0f : 1.0f;
+    e.path_positionprevious = e.path_position;
+    e.path_scale = scale;
     if (scale < 0) {
         inst->path_index = -1;
         return;
     }
-    inst->ExtraForWrite().path_orientation = orientation;
-    inst->ExtraForWrite().path_endaction = endAction;
+    e.path_orientation = orientation;
+    e.path_endaction = endAction;
     if (relative) {
-        inst->ExtraForWrite().m_PathXStart = inst->x;
-        inst->ExtraForWrite().m_PathYStart = inst->y;
+        e.m_PathXStart = inst->x;
+        e.m_PathYStart = inst->y;
     } else {
         float at = speed >= 0 ? 0.0f : 1.0f;
         Instance_SetPosition(inst, p->XAt(at), p->YAt(at));
-        inst->ExtraForWrite().m_PathXStart = p->XAt(0);
-        inst->ExtraForWrite().m_PathYStart = p->YAt(0);
+        e.m_PathXStart = p->XAt(0);
+        e.m_PathYStart = p->YAt(0);
     }
 }
 
@@ -197,61 +198,63 @@ bool Instance_AdvancePath(CInstance* inst)
     if (inst->path_index < 0) return false;
     CPath* p = Path_Get(inst->path_index);
     if (p == nullptr || !(p->GetLength() > 0)) return false;
-    double o = Radians(inst->Extra().path_orientation);
+    // Following a path is a use of the side record.
+    SInstanceExtra& e = inst->ExtraForWrite();
+    double o = Radians(e.path_orientation);
     double co = std::cos(o), so = std::sin(o);
     float length = p->GetLength();
 
     // The point speed is a percentage of the path speed; a zero scale
     // leaves the position where it is rather than dividing by zero.
-    float ps = p->SpeedAt(inst->Extra().path_position);
-    double scaled = (double)inst->Extra().path_scale * 100.0;
+    float ps = p->SpeedAt(e.path_position);
+    double scaled = (double)e.path_scale * 100.0;
     if (scaled != 0.0)
-        inst->ExtraForWrite().path_position = (float)((double)inst->Extra().path_position + (double)inst->Extra().path_speed * (ps / scaled) / length);
+        e.path_position = (float)((double)e.path_position + (double)e.path_speed * (ps / scaled) / length);
 
     bool reachedEnd = false;
-    if (inst->Extra().path_position >= 1.0f || inst->Extra().path_position <= 0.0f) {
-        reachedEnd = inst->Extra().path_speed != 0;
-        switch (inst->Extra().path_endaction) {
+    if (e.path_position >= 1.0f || e.path_position <= 0.0f) {
+        reachedEnd = e.path_speed != 0;
+        switch (e.path_endaction) {
         case 1:  // restart
-            inst->ExtraForWrite().path_position += inst->Extra().path_position < 0 ? 1.0f : -1.0f;
+            e.path_position += e.path_position < 0 ? 1.0f : -1.0f;
             break;
         case 2: {  // continue from where the path ended
             float dx = p->XAt(1) - p->XAt(0), dy = p->YAt(1) - p->YAt(0);
-            float mx = (float)((co * dx + so * dy) * inst->Extra().path_scale);
-            float my = (float)((co * dy - so * dx) * inst->Extra().path_scale);
-            if (inst->Extra().path_position < 0) {
-                inst->ExtraForWrite().m_PathXStart -= mx;
-                inst->ExtraForWrite().m_PathYStart -= my;
-                inst->ExtraForWrite().path_position += 1.0f;
+            float mx = (float)((co * dx + so * dy) * e.path_scale);
+            float my = (float)((co * dy - so * dx) * e.path_scale);
+            if (e.path_position < 0) {
+                e.m_PathXStart -= mx;
+                e.m_PathYStart -= my;
+                e.path_position += 1.0f;
             } else {
-                inst->ExtraForWrite().m_PathXStart += mx;
-                inst->ExtraForWrite().m_PathYStart += my;
-                inst->ExtraForWrite().path_position -= 1.0f;
+                e.m_PathXStart += mx;
+                e.m_PathYStart += my;
+                e.path_position -= 1.0f;
             }
             break;
         }
         case 3:  // reverse
-            if (inst->Extra().path_position < 0) {
-                inst->ExtraForWrite().path_position = -inst->Extra().path_position;
-                inst->ExtraForWrite().path_speed = std::fabs(inst->Extra().path_speed);
+            if (e.path_position < 0) {
+                e.path_position = -e.path_position;
+                e.path_speed = std::fabs(e.path_speed);
             } else {
-                inst->ExtraForWrite().path_position = 2.0f - inst->Extra().path_position;
-                inst->ExtraForWrite().path_speed = -std::fabs(inst->Extra().path_speed);
+                e.path_position = 2.0f - e.path_position;
+                e.path_speed = -std::fabs(e.path_speed);
             }
             break;
         default:  // stop
-            if (inst->Extra().path_speed != 0) {
-                inst->ExtraForWrite().path_position = 1.0f;
+            if (e.path_speed != 0) {
+                e.path_position = 1.0f;
                 inst->path_index = -1;
             }
             break;
         }
     }
 
-    float px = p->XAt(inst->Extra().path_position) - p->XAt(0);
-    float py = p->YAt(inst->Extra().path_position) - p->YAt(0);
-    float tx = (float)(inst->Extra().m_PathXStart + (co * px + so * py) * inst->Extra().path_scale);
-    float ty = (float)(inst->Extra().m_PathYStart + (co * py - so * px) * inst->Extra().path_scale);
+    float px = p->XAt(e.path_position) - p->XAt(0);
+    float py = p->YAt(e.path_position) - p->YAt(0);
+    float tx = (float)(e.m_PathXStart + (co * px + so * py) * e.path_scale);
+    float ty = (float)(e.m_PathYStart + (co * py - so * px) * e.path_scale);
     Instance_SetHSpeed(inst, tx - inst->x);
     Instance_SetVSpeed(inst, ty - inst->y);
     inst->speed = 0;

@@ -403,11 +403,15 @@ FW_ACTION(A_SetTimeline)
 }
 FW_ACTION(A_SetTimelinePosition)
 {
-    if (self) self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 0) + (Relative() ? self->Extra().timeline_position : 0.0f);
+    if (!self) return;
+    float base = Relative() ? self->Extra().timeline_position : 0.0f;
+    self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 0) + base;
 }
 FW_ACTION(A_SetTimelineSpeed)
 {
-    if (self) self->ExtraForWrite().timeline_speed = Arg_FloatOrZero(args, 0) + (Relative() ? self->Extra().timeline_speed : 0.0f);
+    if (!self) return;
+    float base = Relative() ? self->Extra().timeline_speed : 0.0f;
+    self->ExtraForWrite().timeline_speed = Arg_FloatOrZero(args, 0) + base;
 }
 FW_ACTION(A_TimelineSet)
 {
