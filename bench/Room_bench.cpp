@@ -2,10 +2,31 @@
 // made from the definition's entries, inserted by depth, create events
 // performed), destroying 10,000 instances in one sweep, and the depth-ordered
 // insert against the plain walk from the head of the list.
+//
+// BM_InstanceFourVariables  n instances of one object whose create event
+// sets four user variables and whose step reads them (compiled source
+// text), 1,000 frames through Run_Frame: ns per instance-frame, and what
+// one instance takes: the memory manager's live bytes and blocks and the
+// whole heap's bytes (records made by new included), each per instance,
+// and the sizes of the instance record and its variable list.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/Timing.h"
+#include "builtins/Register.h"
+#include "runner/Command_Instance.h"
+#include "runner/Run_Control.h"
+#include "runner/Run_Frame.h"
+#include "runner/Script_Host.h"
+#include "script/Code_Variable.h"
+#include "script/VM.h"
+#include "script/VariableList.h"
 
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
@@ -147,6 +168,89 @@ void BM_DepthInsert_Indexed(benchmark::State& state) { InsertBench(state, false)
 void BM_DepthInsert_Walk(benchmark::State& state) { InsertBench(state, true); }
 BENCHMARK(BM_DepthInsert_Indexed)->Args({1000, 10})->Args({10000, 10})->Args({10000, 10000})->Args({100000, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthInsert_Walk)->Args({1000, 10})->Args({10000, 10})->Args({10000, 10000})->Unit(benchmark::kMillisecond);
+
+class QuietConsole : public tagIConsole {
+public:
+    void Output(const char*, ...) override {}
+};
+QuietConsole s_Quiet;
+
+size_t HeapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+CEvent* CompiledEvent(const char* source, const char* name)
+{
+    auto* e = new CEvent();
+    e->m_pText = "";
+    e->m_pCode = new CCode(source, false);
+    if (!e->m_pCode->Compile(name) || !e->m_pCode->m_pByteCode) return nullptr;
+    return e;
+}
+
+void BM_InstanceFourVariables(benchmark::State& state)
+{
+    const int32_t n = (int32_t)state.range(0);
+    // FW_BENCH_FRAMES=n runs fewer frames (under callgrind).
+    const int kFrames = std::getenv("FW_BENCH_FRAMES") ? std::atoi(std::getenv("FW_BENCH_FRAMES")) : 1000;
+    g_DebugConsole = &s_Quiet;
+    g_OutputConsole = &s_Quiet;
+    Timing_Init();
+    Object_Init();
+    Room_Init();
+    Instance_InitIds();
+    VM_Init();
+    Runner_InstallScriptHost();
+    Variable_InitBuiltIns();
+    Run_InitRoomsInPlay(1);
+    auto* room = new CRoom();
+    room->room_speed = 1000000;
+    g_RoomsInPlay[0] = room;
+    g_CurrentRoomIndex = 0;
+    Run_SetCurrentRoom(room);
+    g_PendingRoom = -1;
+    g_Running = 1;
+    int32_t object = Object_Add();
+    CEvent* create = CompiledEvent("a = 1; b = 2; c = 3; d = 4;", "fwl_Object_bench_Create_0");
+    CEvent* step = CompiledEvent("if (a + b + c + d > 100) x += 1;", "fwl_Object_bench_Step_0");
+    if (!create || !step) {
+        state.SkipWithError("the events do not compile");
+    } else {
+        Object_FindByIndex(object)->SetEvent(EVENT_CREATE, 0, create);
+        Object_FindByIndex(object)->SetEvent(EVENT_STEP, 0, step);
+        ObjectLists_Build();
+        // One instance first, so that pools and tables that are made once
+        // are not counted against the n.
+        Command_InstanceCreate(object, 0, 0);
+        const int64_t bytes0 = g_MemLiveBytes;
+        const int64_t blocks0 = g_MemLiveBlocks;
+        const size_t heap0 = HeapInUse();
+        for (int32_t i = 1; i < n; i++) Command_InstanceCreate(object, (float)(i % 640), (float)(i % 480));
+        const double made = (double)(n - 1);
+        state.counters["mm_bytes_per_instance"] = (double)((int64_t)g_MemLiveBytes - bytes0) / made;
+        state.counters["mm_blocks_per_instance"] = (double)((int64_t)g_MemLiveBlocks - blocks0) / made;
+        state.counters["heap_bytes_per_instance"] = (double)(HeapInUse() - heap0) / made;
+        state.counters["sizeof_instance"] = (double)sizeof(CInstance);
+        state.counters["sizeof_variable_list"] = (double)sizeof(CVariableList);
+        Run_EnterMainLoop();
+        for (auto _ : state) {
+            for (int f = 0; f < kFrames; f++) Run_Frame();
+        }
+        state.counters["ns_per_instance_frame"] = benchmark::Counter(
+            (double)state.iterations() * kFrames * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    g_Running = 0;
+    Run_FreeRoomsInPlay();
+    Instance_DeleteAll();
+    Instance_FreeIds();
+    Object_Free();
+    ObjectLists_Free();
+    Room_Free();
+    Instance_FreeDeferred();
+}
+BENCHMARK(BM_InstanceFourVariables)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -92,7 +92,7 @@ CInstance* Command_ChangedOfObject(int32_t object, F visit)
         if (inst->m_Deleted || inst->m_Deactivated || inst->object_index != object) continue;
         // Changed from the object itself or one of its descendants: the
         // object's list holds it already.
-        CObjectFW* listed = inst->m_pPreviousObject;
+        CObjectFW* listed = inst->Extra().m_pPreviousObject;
         if (listed && (listed->m_Index == object || listed->IsDescendantOf(object))) continue;
         if (visit(inst)) return inst;
     }

@@ -216,7 +216,7 @@ namespace {
 // there is none.
 void WritePhysics(IBuffer* reply, CInstance* inst)
 {
-    auto* object = static_cast<CPhysicsObject*>(inst->m_pPhysicsBody);
+    auto* object = static_cast<CPhysicsObject*>(inst->Extra().m_pPhysicsBody);
     const b2Body* body = object ? object->m_pBody : nullptr;
     if (body == nullptr) {
         for (int i = 0; i < 2; i++) Debug_WriteU32(reply, 0);
@@ -271,14 +271,14 @@ void VM_DebugWriteInstance(IBuffer* reply, CInstance* inst)
     Debug_WriteF32(reply, inst->image_speed);
     Debug_WriteF32(reply, inst->image_xscale);
     Debug_WriteF32(reply, inst->image_yscale);
-    for (int i = 0; i < 12; i++) Debug_WriteU32(reply, (uint32_t)inst->alarm[i]);
+    for (int i = 0; i < 12; i++) Debug_WriteU32(reply, (uint32_t)inst->Extra().alarm[i]);
     Debug_WriteU32(reply, (uint32_t)inst->path_index);
-    Debug_WriteF32(reply, inst->path_position);
-    Debug_WriteF32(reply, inst->path_positionprevious);
-    Debug_WriteU32(reply, (uint32_t)inst->path_endaction);
-    Debug_WriteF32(reply, inst->path_scale);
-    Debug_WriteF32(reply, inst->path_speed);
-    Debug_WriteF32(reply, inst->path_orientation);
+    Debug_WriteF32(reply, inst->Extra().path_position);
+    Debug_WriteF32(reply, inst->Extra().path_positionprevious);
+    Debug_WriteU32(reply, (uint32_t)inst->Extra().path_endaction);
+    Debug_WriteF32(reply, inst->Extra().path_scale);
+    Debug_WriteF32(reply, inst->Extra().path_speed);
+    Debug_WriteF32(reply, inst->Extra().path_orientation);
     Debug_WriteF32(reply, inst->xstart);
     Debug_WriteF32(reply, inst->ystart);
     Debug_WriteU32(reply, inst->persistent);
@@ -300,11 +300,11 @@ void VM_DebugWriteInstance(IBuffer* reply, CInstance* inst)
     }
     for (float f : size) Debug_WriteF32(reply, f);
     WritePhysics(reply, inst);
-    Debug_WriteU32(reply, (uint32_t)inst->timeline_index);
-    Debug_WriteU32(reply, inst->timeline_running);
-    Debug_WriteF32(reply, inst->timeline_speed);
-    Debug_WriteF32(reply, inst->timeline_position);
-    Debug_WriteU32(reply, inst->timeline_loop);
+    Debug_WriteU32(reply, (uint32_t)inst->Extra().timeline_index);
+    Debug_WriteU32(reply, inst->Extra().timeline_running);
+    Debug_WriteF32(reply, inst->Extra().timeline_speed);
+    Debug_WriteF32(reply, inst->Extra().timeline_position);
+    Debug_WriteU32(reply, inst->Extra().timeline_loop);
     VM_DebugWriteVariableList(reply, inst->m_pVariables, true);
 }
 

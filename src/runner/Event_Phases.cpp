@@ -119,7 +119,7 @@ bool Inside(CInstance* inst, double l, double t, double r, double b)
 void BackOff(CInstance* inst)
 {
     Instance_SetPosition(inst, inst->xprevious, inst->yprevious);
-    inst->SetPathPosition(inst->path_positionprevious);
+    inst->SetPathPosition(inst->Extra().path_positionprevious);
 }
 
 void MoveOn(CInstance* inst)
@@ -144,9 +144,9 @@ void Event_DispatchAlarms()
     uint64_t stamp = TakeStamp();
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; i++) {
         Walk(EVENT_ALARM, i, stamp, [&](CInstance* inst) {
-            if (inst->alarm[i] >= 0) {
-                inst->alarm[i]--;
-                if (inst->alarm[i] == 0) Event_Perform(inst, inst, EVENT_ALARM, i);
+            if (inst->Extra().alarm[i] >= 0) {
+                inst->ExtraForWrite().alarm[i]--;
+                if (inst->Extra().alarm[i] == 0) Event_Perform(inst, inst, EVENT_ALARM, i);
             }
         });
     }
@@ -263,29 +263,32 @@ void Event_DispatchTimelines()
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;
-        if (inst->m_Deleted || inst->m_Deactivated || inst->m_EventStamp > stamp || !inst->timeline_running) continue;
-        int32_t t = inst->timeline_index;
+        // A running time line has a side record (a write set it running).
+        if (inst->m_Deleted || inst->m_Deactivated || inst->m_EventStamp > stamp || !inst->Extra().timeline_running)
+            continue;
+        SInstanceExtra& e = inst->ExtraForWrite();
+        int32_t t = e.timeline_index;
         CTimeLine* line = t >= 0 ? TimeLine_Get(t) : nullptr;
         if (!line || line->GetMomentCount() == 0) continue;
-        double p = inst->timeline_position;
-        double v = inst->timeline_speed;
+        double p = e.timeline_position;
+        double v = e.timeline_speed;
         if (v == 0) {
-            int32_t from = line->FirstMomentFrom(inst->m_TimelinePrevious);
+            int32_t from = line->FirstMomentFrom(e.m_TimelinePrevious);
             int32_t to = line->FirstMomentFrom(p);
             for (int32_t m = from; m < to; m++) Event_PerformTimelineMoment(inst, inst, t, m);
-            inst->m_TimelinePrevious = (float)p;
+            e.m_TimelinePrevious = (float)p;
         } else if (v > 0) {
             double n = p + v;
             int32_t from = line->FirstMomentFrom(p);
             int32_t to = line->FirstMomentFrom(n);
-            float before = inst->timeline_position;
+            float before = e.timeline_position;
             bool changed = false;
             for (int32_t m = from; m < to; m++) {
                 Event_PerformTimelineMoment(inst, inst, t, m);
-                if (inst->timeline_position != before) changed = true;
+                if (e.timeline_position != before) changed = true;
             }
-            if (!changed) inst->timeline_position = (float)n;
-            inst->m_TimelinePrevious = (float)p;
+            if (!changed) e.timeline_position = (float)n;
+            e.m_TimelinePrevious = (float)p;
         } else {
             double n = p + v;
             // Moments whose time lies in (n, p], newest first: the mirror of
@@ -293,20 +296,20 @@ void Event_DispatchTimelines()
             // n, exclusive, would never run a moment at speed -1.)
             int32_t from = line->LastMomentUpTo(p);
             int32_t to = line->LastMomentUpTo(n);
-            float before = inst->timeline_position;
+            float before = e.timeline_position;
             bool changed = false;
             for (int32_t m = from; m > to && m >= 0; m--) {
                 Event_PerformTimelineMoment(inst, inst, t, m);
-                if (inst->timeline_position != before) changed = true;
+                if (e.timeline_position != before) changed = true;
             }
-            if (!changed) inst->timeline_position = (float)n;
-            inst->m_TimelinePrevious = (float)p;
-            if (inst->timeline_loop && inst->timeline_position < 0)
-                inst->timeline_position = (float)line->GetMomentTime(line->GetMomentCount() - 1);
+            if (!changed) e.timeline_position = (float)n;
+            e.m_TimelinePrevious = (float)p;
+            if (e.timeline_loop && e.timeline_position < 0)
+                e.timeline_position = (float)line->GetMomentTime(line->GetMomentCount() - 1);
         }
-        if (v >= 0 && inst->timeline_loop &&
-            inst->timeline_position > line->GetMomentTime(line->GetMomentCount() - 1))
-            inst->timeline_position = 0;
+        if (v >= 0 && e.timeline_loop &&
+            e.timeline_position > line->GetMomentTime(line->GetMomentCount() - 1))
+            e.timeline_position = 0;
     }
 }
 

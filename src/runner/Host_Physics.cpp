@@ -40,9 +40,12 @@ void OwnerPlace(CInstance* owner, SPhysicsOwnerPlace* out)
     out->angle = owner->image_angle;
 }
 
-CPhysicsObject* OwnerObject(CInstance* owner) { return static_cast<CPhysicsObject*>(owner->m_pPhysicsBody); }
+CPhysicsObject* OwnerObject(CInstance* owner) { return static_cast<CPhysicsObject*>(owner->Extra().m_pPhysicsBody); }
 
-void SetOwnerObject(CInstance* owner, CPhysicsObject* object) { owner->m_pPhysicsBody = object; }
+void SetOwnerObject(CInstance* owner, CPhysicsObject* object)
+{
+    if (object || owner->HasExtra()) owner->ExtraForWrite().m_pPhysicsBody = object;
+}
 
 } // namespace
 

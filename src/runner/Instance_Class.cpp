@@ -29,6 +29,7 @@ int32_t g_DeferredObjectCount = 0;
 bool g_DeletedPending = false;
 int32_t g_InstancesWithSprite = 0;
 bool g_MotionWritten = false;
+const SInstanceExtra g_InstanceExtraDefaults{};
 
 namespace {
 int32_t s_DeferredDepthCapacity = 0;
@@ -89,7 +90,6 @@ int32_t Instance_VariableSlotCount()
 CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, bool joinObjectLists)
 {
     m_EventStamp = g_EventStamp;
-    for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, joinObjectLists);
     x = xstart = xprevious = px;
     y = ystart = yprevious = py;
@@ -108,7 +108,7 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, boo
 CInstance::~CInstance()
 {
     Physics_FreeInstanceBody(this);
-    if (m_pSkeleton) Skeleton_FreeInstance(this);
+    if (Extra().m_pSkeleton) Skeleton_FreeInstance(this);
     StoreSpriteIndex(this, -1);
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_pObject = nullptr;
@@ -119,6 +119,17 @@ CInstance::~CInstance()
         MemoryManager_Free(m_pVariableSlots);
         m_pVariableSlots = nullptr;
     }
+    if (m_pExtra) {
+        m_pExtra->~SInstanceExtra();
+        MemoryManager_Free(m_pExtra);
+        m_pExtra = nullptr;
+    }
+}
+
+SInstanceExtra& CInstance::MakeExtra()
+{
+    m_pExtra = new (MemoryManager_AllocNoClear(sizeof(SInstanceExtra))) SInstanceExtra();
+    return *m_pExtra;
 }
 
 // ---- object and sprite -------------------------------------------------------------------------
@@ -151,7 +162,7 @@ void CInstance::SetSprite(int32_t spriteIndex)
     if (Sprite_Exists(spriteIndex)) {
         // A new sprite gives a new skeleton state (none unless it is a
         // skeleton sprite).
-        if (m_pSkeleton) Skeleton_FreeInstance(this);
+        if (Extra().m_pSkeleton) Skeleton_FreeInstance(this);
         if (Sprite_Get(spriteIndex)->m_Kind == SPRITE_KIND_SKELETON) Skeleton_GetForInstance(this);
         frames = Sprite_GetFrameCount(spriteIndex);
     }
@@ -165,7 +176,7 @@ void CInstance::ChangeObject(int32_t objectIndex)
 {
     AddUnique(g_DeferredObjectChanges, g_DeferredObjectCount, s_DeferredObjectCapacity, this);
     object_index = objectIndex;
-    if (!m_pPreviousObject) m_pPreviousObject = m_pObject;
+    if (!Extra().m_pPreviousObject) ExtraForWrite().m_pPreviousObject = m_pObject;
     m_pObject = Object_FindByIndex(objectIndex);
     if (!m_pObject) return;
     mask_index = m_pObject->m_MaskIndex;
@@ -181,8 +192,10 @@ void CInstance::ChangeObject(int32_t objectIndex)
 
 void CInstance::RelinkObject()
 {
-    if (m_pPreviousObject) m_pPreviousObject->RemoveInstance(this);
-    m_pPreviousObject = nullptr;
+    if (CObjectFW* previous = Extra().m_pPreviousObject) {
+        previous->RemoveInstance(this);
+        m_pExtra->m_pPreviousObject = nullptr;
+    }
     if (m_pObject) m_pObject->AddInstance(this);
     if (!m_Deactivated && g_CurrentRoom) {
         g_CurrentRoom->m_Active.Unlink(this);
@@ -216,12 +229,21 @@ void CInstance::SetImageAngle(float value)
 
 int32_t CInstance::GetAlarm(int32_t index) const
 {
-    return (index >= 0 && index < INSTANCE_ALARM_COUNT) ? alarm[index] : -1;
+    return (index >= 0 && index < INSTANCE_ALARM_COUNT) ? Extra().alarm[index] : -1;
 }
 
 void CInstance::SetAlarm(int32_t index, int32_t value)
 {
-    if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+    if (index < 0 || index >= INSTANCE_ALARM_COUNT) return;
+    // An alarm left off on an instance without a side record needs none.
+    if (m_pExtra || value != -1) ExtraForWrite().alarm[index] = value;
+}
+
+// The saved part of two side records (alarms, path and time line state)
+// compared bit for bit, so that a saved NaN or -0 is kept.
+static bool SameSavedState(const SInstanceExtra& a, const SInstanceExtra& b)
+{
+    return std::memcmp(&a, &b, offsetof(SInstanceExtra, timeline_loop) + 1) == 0;
 }
 
 static float Clamp01(float v)
@@ -231,9 +253,24 @@ static float Clamp01(float v)
     return v;
 }
 
-void CInstance::SetPathPosition(float value) { path_position = Clamp01(value); }
-void CInstance::SetPathPositionPrevious(float value) { path_positionprevious = Clamp01(value); }
-void CInstance::SetPathSpeed(float value) { path_speed = value; }
+// A write of the value an instance without a side record reads makes none
+// (a move back out of a solid writes the path position of every instance
+// it moves).
+void CInstance::SetPathPosition(float value)
+{
+    value = Clamp01(value);
+    if (m_pExtra || value != g_InstanceExtraDefaults.path_position) ExtraForWrite().path_position = value;
+}
+void CInstance::SetPathPositionPrevious(float value)
+{
+    value = Clamp01(value);
+    if (m_pExtra || value != g_InstanceExtraDefaults.path_positionprevious)
+        ExtraForWrite().path_positionprevious = value;
+}
+void CInstance::SetPathSpeed(float value)
+{
+    if (m_pExtra || value != g_InstanceExtraDefaults.path_speed) ExtraForWrite().path_speed = value;
+}
 
 int32_t CInstance::GetImageNumber() const
 {
@@ -262,7 +299,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     m_CarriedOver = 0;
     id = s->id;
     StoreSpriteIndex(this, s->sprite_index);
-    if (m_pSkeleton || s->m_pSkeleton) Skeleton_CopyInstance(this, s);
+    if (Extra().m_pSkeleton || s->Extra().m_pSkeleton) Skeleton_CopyInstance(this, s);
     image_index = s->image_index;
     image_speed = s->image_speed;
     image_xscale = s->image_xscale;
@@ -297,7 +334,6 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     object_index = s->object_index;
     m_pObject = s->m_pObject;
     if (joinObjectLists && m_pObject) m_pObject->AddInstance(this);
-    std::memcpy(alarm, s->alarm, sizeof alarm);
     if (m_pVariables && s->m_pVariables) m_pVariables->CopyFrom(s->m_pVariables);
     if (m_pVariableSlots && s->m_pVariableSlots) {
         int32_t n = m_VariableSlotCount < s->m_VariableSlotCount ? m_VariableSlotCount : s->m_VariableSlotCount;
@@ -308,21 +344,29 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     m_Deactivated = s->m_Deactivated;
     path_index = s->path_index;
     g_MotionWritten = true;
-    path_position = s->path_position;
-    path_positionprevious = s->path_positionprevious;
-    path_speed = s->path_speed;
-    path_scale = s->path_scale;
-    path_orientation = s->path_orientation;
-    path_endaction = s->path_endaction;
-    m_PathXStart = s->m_PathXStart;
-    m_PathYStart = s->m_PathYStart;
-    timeline_index = s->timeline_index;
-    m_TimelinePrevious = s->m_TimelinePrevious;
-    timeline_position = s->timeline_position;
-    timeline_speed = s->timeline_speed;
-    timeline_running = s->timeline_running;
-    timeline_loop = s->timeline_loop;
-    m_pCreationCode = s->m_pCreationCode;
+    // The alarms, path and time line state and creation code of the source;
+    // this instance's own physics body, skeleton (copied above) and object
+    // before a change stay its own.
+    if (s->m_pExtra || m_pExtra) {
+        const SInstanceExtra& from = s->Extra();
+        SInstanceExtra& to = ExtraForWrite();
+        std::memcpy(to.alarm, from.alarm, sizeof to.alarm);
+        to.path_position = from.path_position;
+        to.path_positionprevious = from.path_positionprevious;
+        to.path_speed = from.path_speed;
+        to.path_scale = from.path_scale;
+        to.path_orientation = from.path_orientation;
+        to.path_endaction = from.path_endaction;
+        to.m_PathXStart = from.m_PathXStart;
+        to.m_PathYStart = from.m_PathYStart;
+        to.timeline_index = from.timeline_index;
+        to.m_TimelinePrevious = from.m_TimelinePrevious;
+        to.timeline_position = from.timeline_position;
+        to.timeline_speed = from.timeline_speed;
+        to.timeline_running = from.timeline_running;
+        to.timeline_loop = from.timeline_loop;
+        to.m_pCreationCode = from.m_pCreationCode;
+    }
     m_WasOutside = s->m_WasOutside;
 }
 
@@ -417,19 +461,20 @@ bool CInstance::SaveToBuffer(IBuffer* buffer)
     w.Flag(visible);
     w.Flag(solid);
     w.Flag(persistent);
-    for (int32_t a : alarm) w.S32(a);
+    const SInstanceExtra& e = Extra();
+    for (int32_t a : e.alarm) w.S32(a);
     w.Flag(m_Deleted);
     w.S32(path_index);
-    for (float v : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) w.F32(v);
-    w.S32(path_endaction);
-    w.F32(m_PathXStart);
-    w.F32(m_PathYStart);
-    w.S32(timeline_index);
-    w.F32(m_TimelinePrevious);
-    w.F32(timeline_position);
-    w.F32(timeline_speed);
-    w.Flag(timeline_running);
-    w.Flag(timeline_loop);
+    for (float v : {e.path_position, e.path_positionprevious, e.path_speed, e.path_scale, e.path_orientation}) w.F32(v);
+    w.S32(e.path_endaction);
+    w.F32(e.m_PathXStart);
+    w.F32(e.m_PathYStart);
+    w.S32(e.timeline_index);
+    w.F32(e.m_TimelinePrevious);
+    w.F32(e.timeline_position);
+    w.F32(e.timeline_speed);
+    w.Flag(e.timeline_running);
+    w.Flag(e.timeline_loop);
     w.Flag(m_WasOutside);
     if (!w.Ok()) return false;
     if (m_pVariables) return m_pVariables->Save(w.Values());
@@ -467,7 +512,10 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     visible = r.Flag() ? 1 : 0;
     solid = r.Flag() ? 1 : 0;
     persistent = r.Flag() ? 1 : 0;
-    for (int32_t& a : alarm) a = r.S32();
+    // The saved alarms, path and time line state go to a side record only
+    // when they differ from what an instance without one reads.
+    SInstanceExtra e = Extra();
+    for (int32_t& a : e.alarm) a = r.S32();
     m_Deleted = r.Flag() ? 1 : 0;
     if (m_Deleted) g_DeletedPending = true; // swept like any instance marked deleted
     path_index = r.S32();
@@ -475,18 +523,27 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
     // the game.
     if (path_index != -1 && !Path_Exists(path_index)) return false;
     g_MotionWritten = true;
-    for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.F32();
-    path_endaction = r.S32();
-    m_PathXStart = r.F32();
-    m_PathYStart = r.F32();
-    timeline_index = r.S32();
-    m_TimelinePrevious = r.F32();
-    timeline_position = r.F32();
-    timeline_speed = r.F32();
-    timeline_running = r.Flag() ? 1 : 0;
-    timeline_loop = r.Flag() ? 1 : 0;
+    for (float* v : {&e.path_position, &e.path_positionprevious, &e.path_speed, &e.path_scale, &e.path_orientation})
+        *v = r.F32();
+    e.path_endaction = r.S32();
+    e.m_PathXStart = r.F32();
+    e.m_PathYStart = r.F32();
+    e.timeline_index = r.S32();
+    e.m_TimelinePrevious = r.F32();
+    e.timeline_position = r.F32();
+    e.timeline_speed = r.F32();
+    e.timeline_running = r.Flag() ? 1 : 0;
+    e.timeline_loop = r.Flag() ? 1 : 0;
     m_WasOutside = r.Flag() ? 1 : 0;
     if (!r.Ok()) return false;
+    if (m_pExtra || !SameSavedState(e, g_InstanceExtraDefaults)) {
+        SInstanceExtra& to = ExtraForWrite();
+        e.m_pPhysicsBody = to.m_pPhysicsBody;
+        e.m_pSkeleton = to.m_pSkeleton;
+        e.m_pCreationCode = to.m_pCreationCode;
+        e.m_pPreviousObject = to.m_pPreviousObject;
+        to = e;
+    }
     if (m_pVariables) return m_pVariables->Load(r.Values());
     int32_t count = r.Count(4);
     if (!r.Ok()) return false;

@@ -1,7 +1,8 @@
 // Instances: the live copies of objects in the room in play. Each has a
-// position, motion, a sprite with its image state, twelve alarms, path and
-// timeline state, user variables, a depth that orders it among the room's
-// instances, and the flags the frame loop and the commands read.
+// position, motion, a sprite with its image state, user variables, a depth
+// that orders it among the room's instances, and the flags the frame loop
+// and the commands read; twelve alarms, path and timeline state and the
+// rest that few instances use live in a side record made on first use.
 //
 // The instance-id table g_InstanceIds finds an instance of the current room
 // by id. Nothing removes an instance at once: destroying marks it deleted
@@ -21,6 +22,33 @@ class IBuffer;
 struct SObjectMembership;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// What few instances use: alarms, a path being followed, a time line, a
+// physics body, a skeleton, the room's creation code, the object before an
+// instance_change. An instance has none of it until a write makes it (the
+// reads see the defaults below); it goes with the instance.
+struct SInstanceExtra {
+    int32_t alarm[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    float path_position = 0;
+    float path_positionprevious = 0;
+    float path_speed = 0;
+    float path_scale = 1;
+    float path_orientation = 0;
+    int32_t path_endaction = 0;
+    float m_PathXStart = 0, m_PathYStart = 0;
+    int32_t timeline_index = -1;
+    float m_TimelinePrevious = 0;
+    float timeline_position = 0;
+    float timeline_speed = 1;
+    uint8_t timeline_running = 0;
+    uint8_t timeline_loop = 0;
+    void* m_pPhysicsBody = nullptr;
+    void* m_pSkeleton = nullptr;
+    CCode* m_pCreationCode = nullptr;
+    CObjectFW* m_pPreviousObject = nullptr;
+};
+// What an instance without a side record reads.
+extern const SInstanceExtra g_InstanceExtraDefaults;
 
 // A record starts a cache line, so that the fields the frame's walks read
 // (the first 64 and 128 bytes, below) fill whole lines: at any other start
@@ -59,6 +87,12 @@ public:
     bool SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 
+    // The side record: read through Extra() (the defaults while there is
+    // none), written through ExtraForWrite() (made on first use).
+    const SInstanceExtra& Extra() const { return m_pExtra ? *m_pExtra : g_InstanceExtraDefaults; }
+    SInstanceExtra& ExtraForWrite() { return m_pExtra ? *m_pExtra : MakeExtra(); }
+    bool HasExtra() const { return m_pExtra != nullptr; }
+
     // The fields the frame's walks read come first: the step passes read
     // only the first 64 bytes (list link, pass stamp, variables, object,
     // position, speeds, path, sprite, depth, flags), the motion walk those
@@ -92,44 +126,27 @@ public:
     float image_index = 0;
     float image_speed = 1;
     float xprevious = 0, yprevious = 0;
-    float path_position = 0;
-    float path_positionprevious = 0;
-    uint8_t timeline_running = 0;
-    uint8_t timeline_loop = 0;
+    float m_SortedDepth = 0;
+    uint32_t m_MouseOver = 2;
     uint8_t m_WasOutside = 0;
     uint8_t m_Created = 0;
+    uint8_t m_Precise = 0;
+    uint8_t m_SpriteCounted = 0; // counted in g_InstancesWithSprite
     int32_t m_VariableSlotCount = 0;
     int32_t id = 0;
     int32_t mask_index = -1;
     // (128 bytes)
     SValue* m_pVariableSlots = nullptr;
-    void* m_pPhysicsBody = nullptr;
-    void* m_pSkeleton = nullptr;
+    SInstanceExtra* m_pExtra = nullptr;
     float image_xscale = 1, image_yscale = 1;
     float image_angle = 0;
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
-    uint8_t m_Precise = 0;
-    uint8_t m_SpriteCounted = 0; // counted in g_InstancesWithSprite
     float xstart = 0, ystart = 0;
     float direction = 0;
     float speed = 0;
     float gravity_direction = 270;
     int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
-    int32_t alarm[INSTANCE_ALARM_COUNT];
-    float path_speed = 0;
-    float path_scale = 1;
-    float path_orientation = 0;
-    int32_t path_endaction = 0;
-    float m_PathXStart = 0, m_PathYStart = 0;
-    int32_t timeline_index = -1;
-    float m_TimelinePrevious = 0;
-    float timeline_position = 0;
-    float timeline_speed = 1;
-    CCode* m_pCreationCode = nullptr;
-    CObjectFW* m_pPreviousObject = nullptr;
-    uint32_t m_MouseOver = 2;
-    float m_SortedDepth = 0;
     // The object-list nodes this instance holds, one membership per
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
     // the parent chain rather than a walk of every list.
@@ -137,9 +154,13 @@ public:
     // This instance's node in g_InstanceIds, or null: removal by instance
     // needs no walk of the bucket.
     HashNode<CInstance>* m_pIdNode = nullptr;
+
+private:
+    SInstanceExtra& MakeExtra();
 };
 static_assert(offsetof(CInstance, m_CarriedOver) == 63 && offsetof(CInstance, m_pVariableSlots) == 128,
               "the fields the frame's walks read fill the first 128 bytes");
+static_assert(sizeof(CInstance) <= 256, "an instance record takes four cache lines");
 
 // The instance-id table: the instances of the current room (active and
 // deactivated), 512 buckets keyed by id & 511.

@@ -171,24 +171,25 @@ void Instance_StartPath(CInstance* inst, int32_t path, float speed, float scale,
         inst->path_index = -1;
         return;
     }
-    inst->path_speed = speed;
-    inst->path_position = speed >= 0 ? 0.0f : 1.0f;
-    inst->path_positionprevious = inst->path_position;
-    inst->path_scale = scale;
+    SInstanceExtra& e = inst->ExtraForWrite();
+    e.path_speed = speed;
+    e.path_position = speed >= 0 ? 0.0f : 1.0f;
+    e.path_positionprevious = e.path_position;
+    e.path_scale = scale;
     if (scale < 0) {
         inst->path_index = -1;
         return;
     }
-    inst->path_orientation = orientation;
-    inst->path_endaction = endAction;
+    e.path_orientation = orientation;
+    e.path_endaction = endAction;
     if (relative) {
-        inst->m_PathXStart = inst->x;
-        inst->m_PathYStart = inst->y;
+        e.m_PathXStart = inst->x;
+        e.m_PathYStart = inst->y;
     } else {
         float at = speed >= 0 ? 0.0f : 1.0f;
         Instance_SetPosition(inst, p->XAt(at), p->YAt(at));
-        inst->m_PathXStart = p->XAt(0);
-        inst->m_PathYStart = p->YAt(0);
+        e.m_PathXStart = p->XAt(0);
+        e.m_PathYStart = p->YAt(0);
     }
 }
 
@@ -197,61 +198,63 @@ bool Instance_AdvancePath(CInstance* inst)
     if (inst->path_index < 0) return false;
     CPath* p = Path_Get(inst->path_index);
     if (p == nullptr || !(p->GetLength() > 0)) return false;
-    double o = Radians(inst->path_orientation);
+    // Following a path is a use of the side record.
+    SInstanceExtra& e = inst->ExtraForWrite();
+    double o = Radians(e.path_orientation);
     double co = std::cos(o), so = std::sin(o);
     float length = p->GetLength();
 
     // The point speed is a percentage of the path speed; a zero scale
     // leaves the position where it is rather than dividing by zero.
-    float ps = p->SpeedAt(inst->path_position);
-    double scaled = (double)inst->path_scale * 100.0;
+    float ps = p->SpeedAt(e.path_position);
+    double scaled = (double)e.path_scale * 100.0;
     if (scaled != 0.0)
-        inst->path_position = (float)((double)inst->path_position + (double)inst->path_speed * (ps / scaled) / length);
+        e.path_position = (float)((double)e.path_position + (double)e.path_speed * (ps / scaled) / length);
 
     bool reachedEnd = false;
-    if (inst->path_position >= 1.0f || inst->path_position <= 0.0f) {
-        reachedEnd = inst->path_speed != 0;
-        switch (inst->path_endaction) {
+    if (e.path_position >= 1.0f || e.path_position <= 0.0f) {
+        reachedEnd = e.path_speed != 0;
+        switch (e.path_endaction) {
         case 1:  // restart
-            inst->path_position += inst->path_position < 0 ? 1.0f : -1.0f;
+            e.path_position += e.path_position < 0 ? 1.0f : -1.0f;
             break;
         case 2: {  // continue from where the path ended
             float dx = p->XAt(1) - p->XAt(0), dy = p->YAt(1) - p->YAt(0);
-            float mx = (float)((co * dx + so * dy) * inst->path_scale);
-            float my = (float)((co * dy - so * dx) * inst->path_scale);
-            if (inst->path_position < 0) {
-                inst->m_PathXStart -= mx;
-                inst->m_PathYStart -= my;
-                inst->path_position += 1.0f;
+            float mx = (float)((co * dx + so * dy) * e.path_scale);
+            float my = (float)((co * dy - so * dx) * e.path_scale);
+            if (e.path_position < 0) {
+                e.m_PathXStart -= mx;
+                e.m_PathYStart -= my;
+                e.path_position += 1.0f;
             } else {
-                inst->m_PathXStart += mx;
-                inst->m_PathYStart += my;
-                inst->path_position -= 1.0f;
+                e.m_PathXStart += mx;
+                e.m_PathYStart += my;
+                e.path_position -= 1.0f;
             }
             break;
         }
         case 3:  // reverse
-            if (inst->path_position < 0) {
-                inst->path_position = -inst->path_position;
-                inst->path_speed = std::fabs(inst->path_speed);
+            if (e.path_position < 0) {
+                e.path_position = -e.path_position;
+                e.path_speed = std::fabs(e.path_speed);
             } else {
-                inst->path_position = 2.0f - inst->path_position;
-                inst->path_speed = -std::fabs(inst->path_speed);
+                e.path_position = 2.0f - e.path_position;
+                e.path_speed = -std::fabs(e.path_speed);
             }
             break;
         default:  // stop
-            if (inst->path_speed != 0) {
-                inst->path_position = 1.0f;
+            if (e.path_speed != 0) {
+                e.path_position = 1.0f;
                 inst->path_index = -1;
             }
             break;
         }
     }
 
-    float px = p->XAt(inst->path_position) - p->XAt(0);
-    float py = p->YAt(inst->path_position) - p->YAt(0);
-    float tx = (float)(inst->m_PathXStart + (co * px + so * py) * inst->path_scale);
-    float ty = (float)(inst->m_PathYStart + (co * py - so * px) * inst->path_scale);
+    float px = p->XAt(e.path_position) - p->XAt(0);
+    float py = p->YAt(e.path_position) - p->YAt(0);
+    float tx = (float)(e.m_PathXStart + (co * px + so * py) * e.path_scale);
+    float ty = (float)(e.m_PathYStart + (co * py - so * px) * e.path_scale);
     Instance_SetHSpeed(inst, tx - inst->x);
     Instance_SetVSpeed(inst, ty - inst->y);
     inst->speed = 0;

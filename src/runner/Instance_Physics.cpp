@@ -16,9 +16,9 @@
 
 void Physics_FreeInstanceBody(CInstance* instance)
 {
-    if (!instance || !instance->m_pPhysicsBody) return;
-    delete static_cast<CPhysicsObject*>(instance->m_pPhysicsBody);
-    instance->m_pPhysicsBody = nullptr;
+    if (!instance || !instance->Extra().m_pPhysicsBody) return;
+    delete static_cast<CPhysicsObject*>(instance->Extra().m_pPhysicsBody);
+    instance->ExtraForWrite().m_pPhysicsBody = nullptr;
 }
 
 void Physics_RebuildInstanceBody(CInstance* instance, CRoom* room)

@@ -18,32 +18,33 @@ CSkeletonInstance* Skeleton_GetForInstance(CInstance* inst)
     if (inst == nullptr) return nullptr;
     CSprite* sprite = Sprite_Exists(inst->sprite_index) ? Sprite_Get(inst->sprite_index) : nullptr;
     CSkeletonAnimation* anim = sprite && sprite->m_Kind == SPRITE_KIND_SKELETON ? sprite->m_pSkeleton : nullptr;
-    auto* current = static_cast<CSkeletonInstance*>(inst->m_pSkeleton);
+    auto* current = static_cast<CSkeletonInstance*>(inst->Extra().m_pSkeleton);
     if (anim == nullptr || !anim->IsValid()) return nullptr;
     if (current && current->m_Serial == anim->m_Serial) return current;
     // First use, or the sprite's skeleton is not the one this was made for.
     delete current;
     current = new CSkeletonInstance(anim);
-    inst->m_pSkeleton = current;
+    inst->ExtraForWrite().m_pSkeleton = current;
     return current;
 }
 
 void Skeleton_FreeInstance(CInstance* inst)
 {
     if (inst == nullptr) return;
-    delete static_cast<CSkeletonInstance*>(inst->m_pSkeleton);
-    inst->m_pSkeleton = nullptr;
+    if (!inst->HasExtra()) return;
+    delete static_cast<CSkeletonInstance*>(inst->Extra().m_pSkeleton);
+    inst->ExtraForWrite().m_pSkeleton = nullptr;
 }
 
 void Skeleton_CopyInstance(CInstance* inst, const CInstance* source)
 {
     if (inst == nullptr || inst == source) return;
     Skeleton_FreeInstance(inst);
-    const auto* other = source ? static_cast<const CSkeletonInstance*>(source->m_pSkeleton) : nullptr;
+    const auto* other = source ? static_cast<const CSkeletonInstance*>(source->Extra().m_pSkeleton) : nullptr;
     if (other == nullptr) return;
     auto* copy = new CSkeletonInstance(static_cast<const skel::SkeletonData*>(nullptr));
     copy->CopyFrom(other);
-    inst->m_pSkeleton = copy;
+    inst->ExtraForWrite().m_pSkeleton = copy;
 }
 
 bool Skeleton_DrawInstance(CInstance* inst, int32_t frame, float x, float y, float xscale, float yscale, float angle,
@@ -56,7 +57,7 @@ bool Skeleton_DrawInstance(CInstance* inst, int32_t frame, float x, float y, flo
     Event_Perform(inst, inst, EVENT_OTHER, EVENT_ANIMATION_UPDATE);
     // The event may have given the instance another skeleton sprite, which
     // replaced (freed) this skeleton: touch nothing more then.
-    if (inst->m_pSkeleton != s) return true;
+    if (inst->Extra().m_pSkeleton != s) return true;
     s->UpdateBounds();
     CSkeletonAnimation::DrawSlots(s->m_pSkeleton, colour, alpha);
     if (s->m_DrawCollision) CSkeletonAnimation::DrawBoundsOutline(s->m_pBounds);

@@ -14,7 +14,7 @@ namespace {
 
 CPhysicsObject* ObjectOf(CInstance* instance)
 {
-    return instance ? static_cast<CPhysicsObject*>(instance->m_pPhysicsBody) : nullptr;
+    return instance ? static_cast<CPhysicsObject*>(instance->Extra().m_pPhysicsBody) : nullptr;
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void PhysicsStep_ForgetInstances(CPhysicsWorld* world)
         CPhysicsObject* object = ObjectOf(inst);
         if (!object || object->m_pWorld != world) continue;
         delete object;
-        inst->m_pPhysicsBody = nullptr;
+        inst->ExtraForWrite().m_pPhysicsBody = nullptr;
     }
 }
 

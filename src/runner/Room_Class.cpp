@@ -371,7 +371,7 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances)
                 const SRoomInstanceEntry& ie = e->instances[k];
                 if (ie.object < 0) continue;
                 auto* inst = new CInstance((float)ie.x, (float)ie.y, ie.id, ie.object, true);
-                inst->m_pCreationCode = ie.code >= 0 ? Code_Get(ie.code) : nullptr;
+                if (ie.code >= 0) inst->ExtraForWrite().m_pCreationCode = Code_Get(ie.code);
                 inst->SetImageXScale(ie.xscale);
                 inst->SetImageYScale(ie.yscale);
                 inst->image_blend = ie.colour & 0xFFFFFF;

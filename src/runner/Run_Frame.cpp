@@ -248,7 +248,7 @@ bool UpdatePhases(CRoom* room)
         ahead.Pass();
         inst->xprevious = inst->x;
         inst->yprevious = inst->y;
-        inst->path_positionprevious = inst->path_position;
+        if (inst->m_pExtra) inst->m_pExtra->path_positionprevious = inst->m_pExtra->path_position;
         inst->image_index = (float)((double)inst->image_index + inst->image_speed);
         // No sprite, no images (asked without the call: most instances of a
         // large room are drawn by their own code or not at all).
@@ -266,7 +266,7 @@ bool UpdatePhases(CRoom* room)
         // When no object has (or inherits) the event it is not looked up
         // for each instance.
         if (ended && animationEndListed) Event_Perform(inst, inst, EVENT_OTHER, 7);
-        if (inst->timeline_running) anyTimeline = true;
+        if (inst->Extra().timeline_running) anyTimeline = true;
         if (inst->path_index >= 0) anyPath = true;
     }
 

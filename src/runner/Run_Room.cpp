@@ -186,7 +186,7 @@ void Run_StartRoom(int32_t n, bool first)
             }
             if (inst->m_Deleted) continue;
             Event_PerformAs(inst, inst, inst->object_index, EVENT_CREATE, 0);
-            if (inst->m_pCreationCode) Code_Exec_RunReport(inst, inst, inst->m_pCreationCode, nullptr);
+            if (CCode* code = inst->Extra().m_pCreationCode) Code_Exec_RunReport(inst, inst, code, nullptr);
             inst->m_Created = 1;
         }
         MemoryManager_Free(room->m_pCreationOrder);

@@ -190,9 +190,9 @@ TEST_F(TimeLineData, SourceTextMomentsCompileAndRunWithTheirTime)
     g_CurrentRoomIndex = 0;
     Run_SetCurrentRoom(room);
     CInstance* inst = room->AddInstance(0, 0, 0);
-    inst->timeline_index = 1;
-    inst->timeline_running = 1;
-    inst->timeline_speed = 1;
+    inst->ExtraForWrite().timeline_index = 1;
+    inst->ExtraForWrite().timeline_running = 1;
+    inst->ExtraForWrite().timeline_speed = 1;
 
     auto Var = [&](const char* name) {
         SValue v{};
@@ -214,7 +214,7 @@ TEST_F(TimeLineData, SourceTextMomentsCompileAndRunWithTheirTime)
 
     // While a room change is pending no moment runs.
     g_PendingRoom = 0;
-    inst->timeline_position = 2;
+    inst->ExtraForWrite().timeline_position = 2;
     Event_DispatchTimelines();
     EXPECT_EQ(Var("count"), "13");
 

@@ -88,10 +88,10 @@ TEST_F(ActionTest, RelativeMovesAddToThePresentValues)
     EXPECT_FLOAT_EQ(self->gravity, 1.5f);
     EXPECT_FLOAT_EQ(self->gravity_direction, 280);
     As("action_set_timeline_position", {R(2.5)});
-    EXPECT_EQ(self->timeline_position, 2); // rounded, halves to even
-    self->path_position = 0.75f;
+    EXPECT_EQ(self->Extra().timeline_position, 2); // rounded, halves to even
+    self->ExtraForWrite().path_position = 0.75f;
     As("action_path_position", {R(0.5)});
-    EXPECT_EQ(self->path_position, 1); // kept within 0..1
+    EXPECT_EQ(self->Extra().path_position, 1); // kept within 0..1
     g_ArgumentRelative = false;
     As("action_set_relative", {R(0.5)});
     EXPECT_TRUE(g_ArgumentRelative);

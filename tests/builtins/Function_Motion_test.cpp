@@ -293,7 +293,7 @@ TEST_F(Motion, PathStartRelativeOrAbsoluteAndTheEndActions)
     Instance_AdvancePath(mover);
     EXPECT_FLOAT_EQ(mover->x, 20);
     EXPECT_FLOAT_EQ(mover->y, 20);
-    EXPECT_NEAR(mover->path_position, 0.1, 1e-6);
+    EXPECT_NEAR(mover->Extra().path_position, 0.1, 1e-6);
 
     // Absolute: the instance jumps to the path.
     Mover("path_start", {R(path), R(25), R(0), R(1)});
@@ -309,12 +309,12 @@ TEST_F(Motion, PathStartRelativeOrAbsoluteAndTheEndActions)
     // the instance at the end point.
     Mover("path_start", {R(path), R(-60), R(0), R(1)});
     EXPECT_EQ(mover->x, 200);
-    EXPECT_NEAR(mover->path_position, 1, 0);
+    EXPECT_NEAR(mover->Extra().path_position, 1, 0);
     EXPECT_FALSE(Instance_AdvancePath(mover));
     EXPECT_FLOAT_EQ(mover->x, 140);
     EXPECT_TRUE(Instance_AdvancePath(mover));
     EXPECT_FLOAT_EQ(mover->x, 200);
-    EXPECT_EQ(mover->path_position, 1);
+    EXPECT_EQ(mover->Extra().path_position, 1);
 
     // Reverse at 1.25 turns into 0.75 going back; restart wraps round.
     struct {
@@ -324,10 +324,10 @@ TEST_F(Motion, PathStartRelativeOrAbsoluteAndTheEndActions)
     } ends[] = {{3, 50, 0.8f, 0.7f, -50}, {1, 50, 0.8f, 0.3f, 50}, {3, -50, 0.2f, 0.3f, 50}};
     for (auto e : ends) {
         Mover("path_start", {R(path), R(e.speed), R(e.action), R(1)});
-        mover->path_position = e.position;
+        mover->ExtraForWrite().path_position = e.position;
         EXPECT_TRUE(Instance_AdvancePath(mover));
-        EXPECT_NEAR(mover->path_position, e.endPosition, 1e-5) << e.action;
-        EXPECT_EQ(mover->path_speed, e.endSpeed) << e.action;
+        EXPECT_NEAR(mover->Extra().path_position, e.endPosition, 1e-5) << e.action;
+        EXPECT_EQ(mover->Extra().path_speed, e.endSpeed) << e.action;
         EXPECT_NEAR(mover->x, 100 + 100 * e.endPosition, 1e-3) << e.action;
     }
 

@@ -190,16 +190,16 @@ protected:
         first->SetAlarm(0, 5);
         first->SetAlarm(11, 99);
         first->path_index = 3;
-        first->path_position = 0.25f;
-        first->path_speed = 2;
-        first->path_endaction = 1;
-        first->m_PathXStart = 7;
+        first->ExtraForWrite().path_position = 0.25f;
+        first->ExtraForWrite().path_speed = 2;
+        first->ExtraForWrite().path_endaction = 1;
+        first->ExtraForWrite().m_PathXStart = 7;
         first->persistent = 1;
         first->depth = -10;
         first->image_blend = 0x123456;
-        first->timeline_index = 2;
-        first->timeline_position = 12;
-        first->timeline_running = 1;
+        first->ExtraForWrite().timeline_index = 2;
+        first->ExtraForWrite().timeline_position = 12;
+        first->ExtraForWrite().timeline_running = 1;
         second->hspeed = 3.25f;
         second->direction = 135;
         second->image_xscale = -2;
@@ -323,20 +323,20 @@ TEST_F(GameSave, InstancesComeBackWithEveryFieldAndVariable)
         {"x", a->x, 10},
         {"y", a->y, 20},
         {"xstart", a->xstart, 10},
-        {"alarm[0]", (double)a->alarm[0], 5},
-        {"alarm[11]", (double)a->alarm[11], 99},
-        {"alarm[1]", (double)a->alarm[1], -1},
+        {"alarm[0]", (double)a->Extra().alarm[0], 5},
+        {"alarm[11]", (double)a->Extra().alarm[11], 99},
+        {"alarm[1]", (double)a->Extra().alarm[1], -1},
         {"path_index", (double)a->path_index, 3},
-        {"path_position", a->path_position, 0.25},
-        {"path_speed", a->path_speed, 2},
-        {"path_endaction", (double)a->path_endaction, 1},
-        {"path x start", a->m_PathXStart, 7},
+        {"path_position", a->Extra().path_position, 0.25},
+        {"path_speed", a->Extra().path_speed, 2},
+        {"path_endaction", (double)a->Extra().path_endaction, 1},
+        {"path x start", a->Extra().m_PathXStart, 7},
         {"persistent", (double)a->persistent, 1},
         {"depth", a->depth, -10},
         {"image_blend", (double)a->image_blend, (double)0x123456},
-        {"timeline_index", (double)a->timeline_index, 2},
-        {"timeline_position", a->timeline_position, 12},
-        {"timeline_running", (double)a->timeline_running, 1},
+        {"timeline_index", (double)a->Extra().timeline_index, 2},
+        {"timeline_position", a->Extra().timeline_position, 12},
+        {"timeline_running", (double)a->Extra().timeline_running, 1},
         {"object_index", (double)b->object_index, 1},
         {"hspeed", b->hspeed, 3.25},
         {"direction", b->direction, 135},

@@ -202,14 +202,14 @@ protected:
     // Alarms far off, so that only what a test asks for happens.
     void HoldAlarms()
     {
-        self->alarm[0] = 100000;
-        self->alarm[1] = 100000;
+        self->ExtraForWrite().alarm[0] = 100000;
+        self->ExtraForWrite().alarm[1] = 100000;
     }
 
     // Runs one frame in which alarm `n` fires.
     void FireAlarm(int n)
     {
-        self->alarm[n] = 1;
+        self->ExtraForWrite().alarm[n] = 1;
         Frame();
     }
 

@@ -23,8 +23,8 @@ TEST_F(CarriedGame, CreateSetsTheGameUp)
         EXPECT_TRUE(SValue_IsReal(Own(e.v))) << e.v;
         EXPECT_EQ(OwnNumber(e.v), e.value) << e.v;
     }
-    EXPECT_EQ(self->alarm[0], 12);
-    EXPECT_EQ(self->alarm[1], 384);
+    EXPECT_EQ(self->Extra().alarm[0], 12);
+    EXPECT_EQ(self->Extra().alarm[1], 384);
 }
 
 // The first automaton stands on the bottom edge walking down: at the first
@@ -39,7 +39,7 @@ TEST_F(CarriedGame, TheFirstAutomatonBouncesOffTheBottomAtTheTwelfthStep)
     EXPECT_EQ(Automata(), (std::vector<Automaton>{{1, 0, 7}}));
     EXPECT_EQ(CallsOf("audio_play_sound"), (std::vector<std::string>{"0,0,0"}));
     EXPECT_GT(OwnNumber(OWN_VISUALISATION_ACCELERATION), 0.0);
-    EXPECT_EQ(self->alarm[0], 12) << "alarm 0 arms itself again";
+    EXPECT_EQ(self->Extra().alarm[0], 12) << "alarm 0 arms itself again";
 }
 
 TEST_F(CarriedGame, AlarmZeroTurnsBouncesAndMovesEveryAutomaton)
@@ -77,7 +77,7 @@ TEST_F(CarriedGame, AlarmZeroTurnsBouncesAndMovesEveryAutomaton)
         FireAlarm(0);
         EXPECT_EQ(Automata(), c.after);
         EXPECT_EQ(CallsOf("audio_play_sound"), c.sounds);
-        EXPECT_EQ(self->alarm[0], 12);
+        EXPECT_EQ(self->Extra().alarm[0], 12);
         HoldAlarms();
     }
 }
@@ -123,7 +123,7 @@ TEST_F(CarriedGame, AlarmOneAddsAnAutomatonAndAboveTwelveRemovesTheFirstAndThird
         const Automaton& added = after.back();
         EXPECT_TRUE(added.d >= 0 && added.d <= 3 && added.x >= 0 && added.x <= 8 && added.y >= 0 && added.y <= 8)
             << added;
-        EXPECT_EQ(self->alarm[1], 384);
+        EXPECT_EQ(self->Extra().alarm[1], 384);
         HoldAlarms();
     }
 }

@@ -355,14 +355,14 @@ TEST_F(Timelines, SpeedsAndLooping)
     };
     for (const Case& c : cases) {
         CInstance* a = room->AddInstance(0, 0, 0);
-        a->timeline_index = t;
-        a->timeline_running = 1;
-        a->timeline_position = c.position;
-        a->m_TimelinePrevious = 0;
-        a->timeline_speed = c.speed;
-        a->timeline_loop = c.loop;
+        a->ExtraForWrite().timeline_index = t;
+        a->ExtraForWrite().timeline_running = 1;
+        a->ExtraForWrite().timeline_position = c.position;
+        a->ExtraForWrite().m_TimelinePrevious = 0;
+        a->ExtraForWrite().timeline_speed = c.speed;
+        a->ExtraForWrite().timeline_loop = c.loop;
         EXPECT_EQ(Run(a, (int)c.expected.size()), c.expected) << c.name;
-        EXPECT_FLOAT_EQ(a->timeline_position, c.finalPosition) << c.name;
+        EXPECT_FLOAT_EQ(a->Extra().timeline_position, c.finalPosition) << c.name;
         Instance_MarkDeleted(a);
         room->SweepDeleted();
     }

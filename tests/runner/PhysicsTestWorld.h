@@ -53,7 +53,7 @@ public:
         return id;
     }
 
-    static CPhysicsObject* Obj(CInstance* inst) { return static_cast<CPhysicsObject*>(inst->m_pPhysicsBody); }
+    static CPhysicsObject* Obj(CInstance* inst) { return static_cast<CPhysicsObject*>(inst->Extra().m_pPhysicsBody); }
 
     CRoom* m_Room = nullptr;
     CPhysicsWorld* m_World = nullptr;

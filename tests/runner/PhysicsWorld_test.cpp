@@ -217,7 +217,7 @@ TEST_F(PhysicsTest, ShapesOfEveryKindBindAndUnusableOnesAreRefused)
             EXPECT_EQ(Obj(inst)->m_pBody->GetFixtureList()->GetType(), r.type) << r.name;
         } else {
             EXPECT_EQ(id, -1) << r.name;
-            EXPECT_EQ(inst->m_pPhysicsBody, nullptr) << r.name;
+            EXPECT_EQ(inst->Extra().m_pPhysicsBody, nullptr) << r.name;
             EXPECT_NE(log.text, "") << r.name;
         }
     }
@@ -461,8 +461,8 @@ TEST_F(PhysicsTest, StepReachesItsOwnersThroughTheHost)
     m_World = nullptr;
     m_Room->m_pPhysicsWorld = nullptr;
     EXPECT_EQ(HostLog::calls, "forget ");
-    EXPECT_EQ(a->m_pPhysicsBody, nullptr);
-    EXPECT_EQ(ground->m_pPhysicsBody, nullptr);
+    EXPECT_EQ(a->Extra().m_pPhysicsBody, nullptr);
+    EXPECT_EQ(ground->Extra().m_pPhysicsBody, nullptr);
     g_PhysicsHost = HostLog::real;
 }
 

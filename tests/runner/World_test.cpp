@@ -322,10 +322,10 @@ TEST_F(World, InstanceDefaultsFromObjectAndTable)
     EXPECT_EQ(i.ystart, 6.5f);
     EXPECT_EQ(i.gravity_direction, 270.0f);
     EXPECT_EQ(i.image_blend, 0xFFFFFFu);
-    for (int32_t a = 0; a < 12; a++) EXPECT_EQ(i.alarm[a], -1);
+    for (int32_t a = 0; a < 12; a++) EXPECT_EQ(i.Extra().alarm[a], -1);
     EXPECT_EQ(i.path_index, -1);
-    EXPECT_EQ(i.timeline_index, -1);
-    EXPECT_EQ(i.timeline_speed, 1.0f);
+    EXPECT_EQ(i.Extra().timeline_index, -1);
+    EXPECT_EQ(i.Extra().timeline_speed, 1.0f);
     EXPECT_EQ(i.depth, 7.0f);
     EXPECT_EQ(i.solid, 1);
     EXPECT_EQ(i.visible, 0);
@@ -366,12 +366,12 @@ TEST_F(World, CopyFromTakesStateButNotFlagsOfLife)
     src.m_DestroyBegun = 1;
     src.SetAlarm(3, 9);
     src.path_index = 2;
-    src.m_PathXStart = 11;
-    src.timeline_index = 4;
-    src.timeline_position = 3;
+    src.ExtraForWrite().m_PathXStart = 11;
+    src.ExtraForWrite().timeline_index = 4;
+    src.ExtraForWrite().timeline_position = 3;
     src.depth = -5;
     int32_t code = NativeCodeId(&kLogCode);
-    src.m_pCreationCode = Code_Get(code);
+    src.ExtraForWrite().m_pCreationCode = Code_Get(code);
     SValue v = SValue_Real(42);
     src.m_pVariables->Set(100000, ARRAY_INDEX_NONE, &v);
     CInstance dst(0, 0, 0, 0, false);
@@ -379,10 +379,10 @@ TEST_F(World, CopyFromTakesStateButNotFlagsOfLife)
     EXPECT_EQ(dst.id, 100500);
     EXPECT_EQ(dst.GetAlarm(3), 9);
     EXPECT_EQ(dst.path_index, 2);
-    EXPECT_EQ(dst.m_PathXStart, 11.0f);
-    EXPECT_EQ(dst.timeline_index, 4);
-    EXPECT_EQ(dst.timeline_position, 3.0f);
-    EXPECT_EQ(dst.m_pCreationCode, src.m_pCreationCode);
+    EXPECT_EQ(dst.Extra().m_PathXStart, 11.0f);
+    EXPECT_EQ(dst.Extra().timeline_index, 4);
+    EXPECT_EQ(dst.Extra().timeline_position, 3.0f);
+    EXPECT_EQ(dst.Extra().m_pCreationCode, src.Extra().m_pCreationCode);
     EXPECT_EQ(dst.m_Created, 0);
     EXPECT_EQ(dst.m_DestroyBegun, 0);
     EXPECT_EQ(dst.depth, -5.0f);
@@ -392,6 +392,39 @@ TEST_F(World, CopyFromTakesStateButNotFlagsOfLife)
     // Both are in the lists of object 1 and of its parent 0.
     EXPECT_EQ(ObjectListIds(Object_FindByIndex(1)->m_Instances), (std::vector<int32_t>{100500, 100500}));
     EXPECT_EQ(Object_FindByIndex(0)->m_InstancesRecursive.m_Count, 2);
+}
+
+// An instance has no side record until a write needs one; writes of what it
+// reads without one make none; the record goes with the instance.
+TEST_F(World, SideRecordIsMadeOnFirstUseAndFreedWithTheInstance)
+{
+    MakeObjects({-1});
+    CRoom world;
+    CRoom* room = &world;
+    // What stays once made (the id table's buckets) is made first.
+    room->RemoveInstance(room->AddInstance(0, 0, 0));
+    const int32_t bytes = g_MemLiveBytes;
+    const int32_t blocks = g_MemLiveBlocks;
+    CInstance* inst = room->AddInstance(0, 0, 0);
+    inst->SetAlarm(2, -1);
+    inst->SetAlarm(12, 5); // no such alarm
+    inst->SetPathPosition(-3); // clamped to 0
+    inst->SetPathPositionPrevious(0);
+    inst->SetPathSpeed(0);
+    EXPECT_FALSE(inst->HasExtra());
+    EXPECT_EQ(inst->GetAlarm(2), -1);
+    EXPECT_EQ(inst->Extra().path_scale, 1.0f);
+    inst->SetAlarm(2, 30);
+    ASSERT_TRUE(inst->HasExtra());
+    EXPECT_EQ(inst->GetAlarm(2), 30);
+    EXPECT_EQ(inst->GetAlarm(3), -1);
+    EXPECT_EQ(inst->Extra().timeline_index, -1);
+    // Once made, a write of a default is kept like any other.
+    inst->SetAlarm(2, -1);
+    EXPECT_EQ(inst->GetAlarm(2), -1);
+    room->RemoveInstance(inst);
+    EXPECT_EQ((int32_t)g_MemLiveBytes, bytes);
+    EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
 }
 
 TEST_F(World, IdTableRemovesByInstanceAndKeepsIdsUnique)
@@ -621,7 +654,7 @@ TEST_F(World, RoomCopyFromDefinitionUsesEntryIdsAndColours)
     EXPECT_EQ(i->y, -2.0f);
     EXPECT_EQ(i->image_blend, 0xFF0000u);
     EXPECT_FLOAT_EQ(i->image_alpha, 128.0f / 255.0f);
-    EXPECT_EQ(i->m_pCreationCode, nullptr);
+    EXPECT_EQ(i->Extra().m_pCreationCode, nullptr);
     ASSERT_EQ(play.m_TileCount, 1);
     EXPECT_EQ(play.m_pTiles[0].visible, 1);
     EXPECT_EQ(play.m_pTiles[0].id, counterTiles);

@@ -215,12 +215,12 @@ FW_ACTION(A_PathEnd)
 FW_ACTION(A_PathPosition)
 {
     if (!self) return;
-    float p = Arg_FloatOrZero(args, 0) + (Relative() ? self->path_position : 0.0f);
+    float p = Arg_FloatOrZero(args, 0) + (Relative() ? self->Extra().path_position : 0.0f);
     self->SetPathPosition(p < 0 ? 0 : p > 1 ? 1 : p);
 }
 FW_ACTION(A_PathSpeed)
 {
-    if (self) self->SetPathSpeed(Arg_FloatOrZero(args, 0) + (Relative() ? self->path_speed : 0.0f));
+    if (self) self->SetPathSpeed(Arg_FloatOrZero(args, 0) + (Relative() ? self->Extra().path_speed : 0.0f));
 }
 void Step(const char* name, SValue* result, CInstance* self, CInstance* other, A args)
 {
@@ -390,32 +390,36 @@ FW_ACTION(A_SetAlarm)
     if (!self) return;
     int32_t steps = Arg_RoundOrZero(args, 0), which = Arg_RoundOrZero(args, 1);
     if (which < 0 || which >= INSTANCE_ALARM_COUNT) return;
-    if (Relative() && self->alarm[which] >= 0) steps += self->alarm[which];
+    if (Relative() && self->Extra().alarm[which] >= 0) steps += self->Extra().alarm[which];
     self->SetAlarm(which, steps);
 }
 
 FW_ACTION(A_SetTimeline)
 {
     if (!self) return;
-    self->timeline_index = Arg_RoundOrZero(args, 0);
-    self->timeline_position = (float)Arg_RoundOrZero(args, 1);
-    self->timeline_running = 1;
+    self->ExtraForWrite().timeline_index = Arg_RoundOrZero(args, 0);
+    self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 1);
+    self->ExtraForWrite().timeline_running = 1;
 }
 FW_ACTION(A_SetTimelinePosition)
 {
-    if (self) self->timeline_position = (float)Arg_RoundOrZero(args, 0) + (Relative() ? self->timeline_position : 0.0f);
+    if (!self) return;
+    float base = Relative() ? self->Extra().timeline_position : 0.0f;
+    self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 0) + base;
 }
 FW_ACTION(A_SetTimelineSpeed)
 {
-    if (self) self->timeline_speed = Arg_FloatOrZero(args, 0) + (Relative() ? self->timeline_speed : 0.0f);
+    if (!self) return;
+    float base = Relative() ? self->Extra().timeline_speed : 0.0f;
+    self->ExtraForWrite().timeline_speed = Arg_FloatOrZero(args, 0) + base;
 }
 FW_ACTION(A_TimelineSet)
 {
     if (!self) return;
-    self->timeline_index = Arg_RoundOrZero(args, 0);
-    self->timeline_position = (float)Arg_RoundOrZero(args, 1);
-    self->timeline_running = Arg_RoundOrZero(args, 2) == 0;
-    self->timeline_loop = Arg_RoundOrZero(args, 3) == 1;
+    self->ExtraForWrite().timeline_index = Arg_RoundOrZero(args, 0);
+    self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 1);
+    self->ExtraForWrite().timeline_running = Arg_RoundOrZero(args, 2) == 0;
+    self->ExtraForWrite().timeline_loop = Arg_RoundOrZero(args, 3) == 1;
 }
 // Waits the milliseconds (the wait keeps the window responsive and lasts
 // at most three seconds). The redraw before waiting is not done here.
@@ -423,17 +427,17 @@ FW_ACTION(A_Sleep) { Timing_Wait(Real_RoundToInt64(Arg_RealOrZero(args, 0) * 100
 
 FW_ACTION(A_TimelineStart)
 {
-    if (self) self->timeline_running = 1;
+    if (self) self->ExtraForWrite().timeline_running = 1;
 }
 FW_ACTION(A_TimelinePause)
 {
-    if (self) self->timeline_running = 0;
+    if (self) self->ExtraForWrite().timeline_running = 0;
 }
 FW_ACTION(A_TimelineStop)
 {
     if (!self) return;
-    self->timeline_running = 0;
-    self->timeline_position = 0;
+    self->ExtraForWrite().timeline_running = 0;
+    self->ExtraForWrite().timeline_position = 0;
 }
 
 // ---- messages and game ----------------------------------------------------------------------

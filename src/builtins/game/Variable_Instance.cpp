@@ -46,6 +46,9 @@ bool Flag(const SValue* v) { return Variable_SingleRounded(v) != 0; }
         return true;                                                                                 \
     }
 #define FW_FIELD(Name, field, conv) FW_GET(Name, i->field) FW_SET(Name, i->field = conv(v))
+// A field of the side record: read from the defaults while the instance has
+// none, written into one made on first use.
+#define FW_EXTRA(Name, field, conv) FW_GET(Name, i->Extra().field) FW_SET(Name, i->ExtraForWrite().field = conv(v))
 
 // x and y take a real in most writes (x += hspeed in a step event): that
 // case stores without a call or a frame of its own, any other value is
@@ -179,22 +182,22 @@ FW_FIELD(ImageSpeed, image_speed, Float)
 FW_GET(MaskIndex, i->mask_index)
 FW_SET(MaskIndex, i->SetMaskIndex(Variable_SingleRounded(v)))
 FW_GET(PathIndex, i->path_index)
-FW_GET(PathPosition, i->path_position)
+FW_GET(PathPosition, i->Extra().path_position)
 FW_SET(PathPosition, i->SetPathPosition(Float(v)))
-FW_GET(PathPositionprevious, i->path_positionprevious)
+FW_GET(PathPositionprevious, i->Extra().path_positionprevious)
 FW_SET(PathPositionprevious, i->SetPathPositionPrevious(Float(v)))
-FW_GET(PathSpeed, i->path_speed)
+FW_GET(PathSpeed, i->Extra().path_speed)
 FW_SET(PathSpeed, i->SetPathSpeed(Float(v)))
-FW_FIELD(PathScale, path_scale, Float)
-FW_FIELD(PathOrientation, path_orientation, Float)
-FW_FIELD(PathEndaction, path_endaction, Variable_SingleRounded)
-FW_FIELD(TimelineIndex, timeline_index, Variable_SingleRounded)
-FW_FIELD(TimelinePosition, timeline_position, Float)
-FW_FIELD(TimelineSpeed, timeline_speed, Float)
-FW_GET(TimelineRunning, i->timeline_running ? 1 : 0)
-FW_SET(TimelineRunning, i->timeline_running = Variable_Bool(v))
-FW_GET(TimelineLoop, i->timeline_loop ? 1 : 0)
-FW_SET(TimelineLoop, i->timeline_loop = Variable_Bool(v))
+FW_EXTRA(PathScale, path_scale, Float)
+FW_EXTRA(PathOrientation, path_orientation, Float)
+FW_EXTRA(PathEndaction, path_endaction, Variable_SingleRounded)
+FW_EXTRA(TimelineIndex, timeline_index, Variable_SingleRounded)
+FW_EXTRA(TimelinePosition, timeline_position, Float)
+FW_EXTRA(TimelineSpeed, timeline_speed, Float)
+FW_GET(TimelineRunning, i->Extra().timeline_running ? 1 : 0)
+FW_SET(TimelineRunning, i->ExtraForWrite().timeline_running = Variable_Bool(v))
+FW_GET(TimelineLoop, i->Extra().timeline_loop ? 1 : 0)
+FW_SET(TimelineLoop, i->ExtraForWrite().timeline_loop = Variable_Bool(v))
 // The map of the asynchronous event being performed, as the asynchronous
 // stage sets it.
 bool GV_AsyncLoad(CInstance*, int32_t, SValue* out) { return Real(out, async_load); }

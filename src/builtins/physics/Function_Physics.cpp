@@ -47,7 +47,7 @@ CPhysicsWorld* NeedWorld(const char* text = kNoWorld)
 }
 CPhysicsObject* ObjectOf(CInstance* inst)
 {
-    auto* object = inst ? static_cast<CPhysicsObject*>(inst->m_pPhysicsBody) : nullptr;
+    auto* object = inst ? static_cast<CPhysicsObject*>(inst->Extra().m_pPhysicsBody) : nullptr;
     return object && object->m_pBody ? object : nullptr;
 }
 CPhysicsObject* NeedBody(CInstance* self)

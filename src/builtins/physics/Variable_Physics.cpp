@@ -22,13 +22,13 @@ constexpr float kPi = 3.14159265358979323846f;
 
 b2Body* BodyOf(CInstance* inst)
 {
-    auto* object = inst ? static_cast<CPhysicsObject*>(inst->m_pPhysicsBody) : nullptr;
+    auto* object = inst ? static_cast<CPhysicsObject*>(inst->Extra().m_pPhysicsBody) : nullptr;
     return object ? object->m_pBody : nullptr;
 }
 
 CPhysicsObject* ObjectOf(CInstance* inst)
 {
-    auto* object = inst ? static_cast<CPhysicsObject*>(inst->m_pPhysicsBody) : nullptr;
+    auto* object = inst ? static_cast<CPhysicsObject*>(inst->Extra().m_pPhysicsBody) : nullptr;
     return object && object->m_pBody ? object : nullptr;
 }
 

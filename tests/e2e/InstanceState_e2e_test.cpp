@@ -1,0 +1,132 @@
+// The state few instances use (alarms, path and time line state) end to end:
+// an instance gets it on its first write, and an instance that never wrote
+// it reads the defaults. Each row prints that state as a game sees it after
+// a save and load, an instance_copy, an instance_change and a deactivation,
+// for an instance that wrote it and one that did not.
+#include "e2e/GameBuilder.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using e2e::EV_CREATE;
+using e2e::EV_STEP;
+using e2e::GameBuilder;
+using e2e::GameCase;
+using e2e::STEP_NORMAL;
+
+// "<tag> alarm <alarm[3]> tl <index> <position> <speed> <loop> path <scale>
+// <orientation> <endaction> <position>" for the instance running it.
+constexpr const char* kShow =
+    "show_debug_message(tag + \" alarm \" + string(alarm[3]) + \" tl \" + string(timeline_index) + \" \""
+    " + string(timeline_position) + \" \" + string(timeline_speed) + \" \" + string(timeline_loop) + \" path \""
+    " + string(path_scale) + \" \" + string(path_orientation) + \" \" + string(path_endaction) + \" \""
+    " + string(path_position));";
+
+// Writes every field kShow prints.
+constexpr const char* kWrite = "alarm[3] = 40; timeline_index = 0; timeline_position = 5; timeline_speed = 2;"
+                               "timeline_loop = true; path_scale = 3; path_orientation = 45; path_endaction = 2;"
+                               "path_position = 0.25;";
+
+const std::string kWritten = " alarm 40 tl 0 5 2 1 path 3 45 2 0.25";
+const std::string kDefaults = " alarm -1 tl -1 0 1 0 path 1 0 0 0";
+
+// Every test process saves into a save area of its own.
+class InstanceStateE2E : public ::testing::TestWithParam<GameCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        setenv("XDG_DATA_HOME", dir, 1);
+    }
+    void TearDown() override
+    {
+        std::string cleanup = std::string("rm -rf ") + dir;
+        EXPECT_EQ(std::system(cleanup.c_str()), 0);
+    }
+    char dir[32] = "/tmp/fwstatee2eXXXXXX";
+};
+
+// Two things: "w" wrote the state in its create event, "d" did not. A
+// controller placed after them runs the row's code in its create event, or
+// in its step when `step` is set.
+void TwoThings(GameBuilder& b, const std::string& code, bool step)
+{
+    int32_t thing = b.Object("o_thing");
+    b.Object("o_other"); // what a thing changes into
+    int32_t ctl = b.Object("o_ctl");
+    b.TimeLine("tl_one", {{100, "show_debug_message(\"moment\");"}});
+    b.On(thing, EV_CREATE, 0, std::string("if (x == 10) { tag = \"w\"; ") + kWrite + " } else tag = \"d\";");
+    if (step) {
+        b.On(ctl, EV_CREATE, 0, "n = 0;");
+        b.On(ctl, EV_STEP, STEP_NORMAL, code);
+    } else {
+        b.On(ctl, EV_CREATE, 0, code);
+    }
+    int32_t play = b.Room("rm_play", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(play, thing, 10, 20);
+    b.Place(play, thing, 30, 20);
+    b.Place(play, ctl);
+}
+
+const GameCase kCases[] = {
+    // The save holds the written state and the defaults; the load brings
+    // them back over what the things wrote in between (the thing that had
+    // none has one by then). Whether the step runs after the load is told
+    // by a path resource, which a save does not hold.
+    {"SavedAndLoaded",
+     [](GameBuilder& b) {
+         TwoThings(b,
+                   std::string("if (path_exists(0)) {"
+                               "  with (o_thing) if (tag == \"w\") ") +
+                       kShow + " with (o_thing) if (tag == \"d\") " + kShow +
+                       "  room_goto(rm_end);"
+                       "} else {"
+                       "  game_save(\"state.sav\");"
+                       "  with (o_thing) { alarm[3] = 7; timeline_index = -1; timeline_position = 1; path_scale = 9;"
+                       "    path_position = 0.75; }"
+                       "  with (o_thing) if (tag == \"d\") " +
+                       kShow +
+                       "  game_load(\"state.sav\");"
+                       "  path_add();"
+                       "}",
+                   true);
+     },
+     {"d alarm 7 tl -1 1 1 0 path 9 0 0 0.75", "w" + kWritten, "d" + kDefaults, "done"}},
+    // A copy has the state of its source and a side record of its own: a
+    // write to the copy leaves the source as it was.
+    {"CopiedByInstanceCopy",
+     [](GameBuilder& b) {
+         TwoThings(b,
+                   std::string("with (o_thing) if (tag == \"w\") { c = instance_copy(false); c.tag = \"w copy\";"
+                               "  with (c) ") +
+                       kShow + " c.alarm[3] = 5; c.path_scale = 8; " + kShow +
+                       " }"
+                       "with (o_thing) if (tag == \"d\") { c = instance_copy(false); c.tag = \"d copy\"; with (c) " +
+                       kShow + " }" + "room_goto(rm_end);",
+                   false);
+     },
+     {"w copy" + kWritten, "w" + kWritten, "d copy" + kDefaults, "done"}},
+    // instance_change keeps the state (and the changed instance runs its
+    // new object's events); a deactivated and reactivated instance too.
+    {"KeptAcrossInstanceChangeAndDeactivation",
+     [](GameBuilder& b) {
+         TwoThings(b,
+                   std::string("n += 1;"
+                               "if (n == 1) {"
+                               "  instance_deactivate_object(o_thing); instance_activate_object(o_thing);"
+                               "  with (o_thing) if (tag == \"w\") instance_change(o_other, false);"
+                               "} else {"
+                               "  with (o_other) ") +
+                       kShow + " with (o_thing) " + kShow + " room_goto(rm_end);}",
+                   true);
+     },
+     {"w" + kWritten, "d" + kDefaults, "done"}},
+};
+
+TEST_P(InstanceStateE2E, PrintsTheState) { e2e::RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(InstanceState, InstanceStateE2E, ::testing::ValuesIn(kCases), e2e::CaseName);
+
+} // namespace
