@@ -68,14 +68,16 @@ std::vector<ItemSeen> Resolve(CompilerTestHost& host, const std::string& text, b
     EXPECT_EQ(items.count, tokens.count);
     for (int i = 0; i < items.count; i++) {
         const SResolvedToken& t = items.items[i];
+        const SValue* value = Code_Phase2_Value(&items, i);
         std::string v;
-        if (SValue_IsString(&t.value)) v = std::string("s") + t.value.str;
+        if (SValue_IsString(value)) v = std::string("s") + value->str;
         else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "r%.17g", t.value.val);
+            std::snprintf(buf, sizeof buf, "r%.17g", value->val);
             v = buf;
         }
-        out.push_back({t.kind, t.id, v, t.position});
+        // A constant's id is where its value is kept; the value is what counts.
+        out.push_back({t.kind, t.kind == RESOLVED_CONSTANT ? 0 : t.id, v, t.position});
     }
     Code_Phase2_Free(&items);
     Code_Phase1_FreeTokens(&tokens);

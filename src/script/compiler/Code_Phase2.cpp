@@ -47,13 +47,13 @@ void Code_Phase2_ResolveCall(CCode* code, const SToken* token, SResolvedToken* i
     Code_Compile_Error(code, token->position, message.c_str());
 }
 
-void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* item)
+void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* item, SValue* out)
 {
     item->position = token->position;
     SValue value{};
     if (Code_Compile_GetHost()->ResolveName(token->text, &value)) {
         item->kind = RESOLVED_CONSTANT;
-        SValue_Assign(&item->value, &value);
+        SValue_Assign(out, &value);
         CodeValue_Free(&value);
         return;
     }
@@ -62,50 +62,79 @@ void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* i
     item->id = Code_Compile_GetHost()->VariableId(token->text);
 }
 
-void Code_Phase2_ResolveNumber(CCode* code, const SToken* token, SResolvedToken* item)
+void Code_Phase2_ResolveNumber(CCode* code, const SToken* token, SResolvedToken* item, SValue* value)
 {
     item->kind = RESOLVED_CONSTANT;
     item->position = token->position;
-    SValue_SetReal(&item->value, Code_Phase2_NumberValue(token->text));
+    SValue_SetReal(value, Code_Phase2_NumberValue(token->text));
 }
 
-void Code_Phase2_ResolveString(CCode* code, const SToken* token, SResolvedToken* item)
+void Code_Phase2_ResolveString(CCode* code, const SToken* token, SResolvedToken* item, SValue* value)
 {
     item->kind = RESOLVED_CONSTANT;
     item->position = token->position;
     const char* text = token->text ? token->text : "";
-    CodeValue_SetString(&item->value, text, (int32_t)std::strlen(text));
+    CodeValue_SetString(value, text, (int32_t)std::strlen(text));
+}
+
+namespace {
+
+// Moves a constant's value to the end of the list's constants and returns
+// its index.
+int32_t AddConstant(SResolvedList* list, SValue* value)
+{
+    if (list->constantCount == list->constantCapacity) {
+        int32_t room = list->constantCapacity < 16 ? 16 : list->constantCapacity + list->constantCapacity / 2;
+        list->constants = (SValue*)MemoryManager_Realloc(list->constants, (size_t)room * sizeof(SValue));
+        list->constantCapacity = room;
+    }
+    list->constants[list->constantCount] = *value;
+    *value = SValue{};
+    return list->constantCount++;
+}
+
+const SValue s_NoValue = SValue_Real(0.0);
+
+} // namespace
+
+const SValue* Code_Phase2_Value(const SResolvedList* list, int32_t index)
+{
+    const SResolvedToken& item = list->items[index];
+    return item.kind == RESOLVED_CONSTANT ? &list->constants[item.id] : &s_NoValue;
 }
 
 bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out)
 {
     Code_Compile_ClearError();
+    *out = SResolvedList{};
     out->count = tokens->count;
-    out->items = nullptr;
     if (tokens->count > 0)
         out->items = (SResolvedToken*)MemoryManager_Alloc((size_t)tokens->count * sizeof(SResolvedToken));
 
     for (int32_t i = 0; i < tokens->count; i++) {
         const SToken* token = &tokens->tokens[i];
         SResolvedToken* item = &out->items[i];
+        SValue value{};
         switch (token->kind) {
         case TOKEN_IDENTIFIER:
             if (i + 1 < tokens->count && tokens->tokens[i + 1].kind == TOKEN_OPEN)
                 Code_Phase2_ResolveCall(code, token, item);
             else
-                Code_Phase2_ResolveName(code, token, item);
+                Code_Phase2_ResolveName(code, token, item, &value);
             break;
         case TOKEN_NUMBER:
-            Code_Phase2_ResolveNumber(code, token, item);
+            Code_Phase2_ResolveNumber(code, token, item, &value);
             break;
         case TOKEN_STRING:
-            Code_Phase2_ResolveString(code, token, item);
+            Code_Phase2_ResolveString(code, token, item, &value);
             break;
         default:
             item->kind = token->kind;
             item->position = token->position;
             break;
         }
+        if (item->kind == RESOLVED_CONSTANT) item->id = AddConstant(out, &value);
+        else CodeValue_Free(&value);
         if (Code_Compile_ErrorFlag()) return false;
     }
     return true;
@@ -113,8 +142,8 @@ bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* o
 
 void Code_Phase2_Free(SResolvedList* list)
 {
-    for (int32_t i = 0; i < list->count; i++) CodeValue_Free(&list->items[i].value);
+    for (int32_t i = 0; i < list->constantCount; i++) CodeValue_Free(&list->constants[i]);
+    if (list->constants) MemoryManager_Free(list->constants);
     if (list->items) MemoryManager_Free(list->items);
-    list->items = nullptr;
-    list->count = 0;
+    *list = SResolvedList{};
 }
