@@ -112,7 +112,7 @@ bool CompileOnce(const std::string& text, int32_t* codeBytes)
     SParseNode root{};
     // The phases in the engine's order, each input freed once read; the
     // program becomes byte code statement by statement, as the engine's does.
-    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items);
+    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_ResolveTaking(nullptr, &tokens, &items);
     Code_Phase1_FreeTokens(&tokens);
     CCodeGen gen;
     gen.Init();

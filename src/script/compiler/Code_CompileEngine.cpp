@@ -67,7 +67,7 @@ bool Code_Compile_Code(CCode* code)
     // Each phase's input goes as soon as the next phase has read it, so that
     // at most two of the token list, the resolved items and the tree are
     // alive at once (the tokens and their texts are the largest of them).
-    bool ok = Code_Phase1_Tokenize(code, &tokens) && Code_Phase2_Resolve(code, &tokens, &items);
+    bool ok = Code_Phase1_Tokenize(code, &tokens) && Code_Phase2_ResolveTaking(code, &tokens, &items);
     Code_Phase1_FreeTokens(&tokens);
     if (!expression && g_UseByteCode) {
         // A program run as byte code keeps no tree: each statement becomes

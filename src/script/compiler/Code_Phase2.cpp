@@ -103,41 +103,67 @@ const SValue* Code_Phase2_Value(const SResolvedList* list, int32_t index)
     return item.kind == RESOLVED_CONSTANT ? &list->constants[item.id] : &s_NoValue;
 }
 
-bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out)
+namespace {
+
+// Resolves `count` tokens into `items`, which may be the tokens' own array:
+// each token (and the kind of the one after it) is read before its item is
+// written, and an item (12 bytes) never reaches the token after it (16).
+// On an error the items after the failing one are zeroed.
+bool ResolveInto(CCode* code, const SToken* tokens, int32_t count, SResolvedToken* items, SResolvedList* out)
 {
     Code_Compile_ClearError();
+    for (int32_t i = 0; i < count; i++) {
+        const SToken token = tokens[i];
+        const bool call = i + 1 < count && tokens[i + 1].kind == TOKEN_OPEN;
+        SResolvedToken item{};
+        SValue value{};
+        switch (token.kind) {
+        case TOKEN_IDENTIFIER:
+            if (call) Code_Phase2_ResolveCall(code, &token, &item);
+            else Code_Phase2_ResolveName(code, &token, &item, &value);
+            break;
+        case TOKEN_NUMBER:
+            Code_Phase2_ResolveNumber(code, &token, &item, &value);
+            break;
+        case TOKEN_STRING:
+            Code_Phase2_ResolveString(code, &token, &item, &value);
+            break;
+        default:
+            item.kind = token.kind;
+            item.position = token.position;
+            break;
+        }
+        if (item.kind == RESOLVED_CONSTANT) item.id = AddConstant(out, &value);
+        else CodeValue_Free(&value);
+        items[i] = item;
+        if (Code_Compile_ErrorFlag()) {
+            if (i + 1 < count) std::memset((void*)&items[i + 1], 0, (size_t)(count - i - 1) * sizeof(SResolvedToken));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out)
+{
     *out = SResolvedList{};
     out->count = tokens->count;
     if (tokens->count > 0)
         out->items = (SResolvedToken*)MemoryManager_Alloc((size_t)tokens->count * sizeof(SResolvedToken));
+    return ResolveInto(code, tokens->tokens, tokens->count, out->items, out);
+}
 
-    for (int32_t i = 0; i < tokens->count; i++) {
-        const SToken* token = &tokens->tokens[i];
-        SResolvedToken* item = &out->items[i];
-        SValue value{};
-        switch (token->kind) {
-        case TOKEN_IDENTIFIER:
-            if (i + 1 < tokens->count && tokens->tokens[i + 1].kind == TOKEN_OPEN)
-                Code_Phase2_ResolveCall(code, token, item);
-            else
-                Code_Phase2_ResolveName(code, token, item, &value);
-            break;
-        case TOKEN_NUMBER:
-            Code_Phase2_ResolveNumber(code, token, item, &value);
-            break;
-        case TOKEN_STRING:
-            Code_Phase2_ResolveString(code, token, item, &value);
-            break;
-        default:
-            item->kind = token->kind;
-            item->position = token->position;
-            break;
-        }
-        if (item->kind == RESOLVED_CONSTANT) item->id = AddConstant(out, &value);
-        else CodeValue_Free(&value);
-        if (Code_Compile_ErrorFlag()) return false;
-    }
-    return true;
+bool Code_Phase2_ResolveTaking(CCode* code, STokenList* tokens, SResolvedList* out)
+{
+    *out = SResolvedList{};
+    out->count = tokens->count;
+    out->items = (SResolvedToken*)(void*)tokens->tokens;
+    tokens->tokens = nullptr;
+    tokens->count = 0;
+    tokens->capacity = 0;
+    return ResolveInto(code, (const SToken*)(void*)out->items, out->count, out->items, out);
 }
 
 void Code_Phase2_Free(SResolvedList* list)

@@ -43,6 +43,10 @@ const SValue* Code_Phase2_Value(const SResolvedList* list, int32_t index);
 // Resolves every token in order. False as soon as an item records an error;
 // the items after it stay zero.
 bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out);
+// The same, with the items written over the tokens as they are read: the
+// list's array becomes the items' (the tokens keep only their texts, freed
+// as before), so that the tokens and the items are never both whole.
+bool Code_Phase2_ResolveTaking(CCode* code, STokenList* tokens, SResolvedList* out);
 // Releases the items' values and frees the array.
 void Code_Phase2_Free(SResolvedList* list);
 
