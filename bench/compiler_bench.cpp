@@ -13,6 +13,7 @@
 //                                           the compile took
 #include "script/compiler/Code_CodeGen.h"
 #include "script/compiler/Code_CompileHost.h"
+#include "script/compiler/Code_CompileStream.h"
 #include "script/compiler/Code_Phase1.h"
 #include "script/compiler/Code_Phase2.h"
 #include "script/compiler/Code_Phase3.h"
@@ -109,18 +110,18 @@ bool CompileOnce(const std::string& text, int32_t* codeBytes)
     STokenList tokens{};
     SResolvedList items{};
     SParseNode root{};
-    // The phases in the engine's order, each input freed once read.
-    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items);
+    // The phases in the engine's order, each input freed once read; the
+    // program becomes byte code statement by statement, as the engine's does.
+    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_ResolveTaking(nullptr, &tokens, &items);
     Code_Phase1_FreeTokens(&tokens);
-    ok = ok && Code_Phase3_ParseProgram(nullptr, &items, &root);
+    CCodeGen gen;
+    gen.Init();
+    gen.CreateBuffers(16, 16);
+    ok = ok && Code_Compile_ProgramStreamed(nullptr, &items, &root, &gen);
     Code_Phase2_Free(&items);
-    ok = ok && Code_Phase4_Fold(nullptr, &root);
+    Code_FreeTree(&root, false);
     *codeBytes = 0;
     if (ok) {
-        CCodeGen gen;
-        gen.Init();
-        gen.CreateBuffers(16, 16);
-        gen.Program(&root);
         uint8_t *code, *debug;
         int32_t debugLength;
         gen.TakeBuffers(&code, codeBytes, &debug, &debugLength);
@@ -128,7 +129,6 @@ bool CompileOnce(const std::string& text, int32_t* codeBytes)
         if (code) MemoryManager_Free(code);
         if (debug) MemoryManager_Free(debug);
     }
-    Code_FreeTree(&root, false);
     return ok;
 }
 

@@ -367,12 +367,16 @@ void MemoryManager_FreeBlock(void* p)
     std::free(p);
 }
 
-void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line)
+namespace {
+
+// A resize; `clear` zeroes the grown part (and a fresh block), else the
+// caller overwrites what it uses of it.
+void* ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line, bool clear)
 {
     if (!p) {
         if (newSize == 0) return nullptr;
         if (newSize > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
-        return MemoryManager_AllocBlock((int32_t)newSize, file, line, 1);
+        return MemoryManager_AllocBlock((int32_t)newSize, file, line, clear ? 1 : 0);
     }
     if (IsManagedBlock(p)) {
         SMemBlockHeader* h = HeaderOf(p);
@@ -384,7 +388,7 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
             if (size > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
             uint8_t* q = (uint8_t*)MemoryManager_AllocBlock((int32_t)size, file, line, 0);
             std::memcpy(q, p, old);
-            std::memset(q + old, 0, size - old);
+            if (clear) std::memset(q + old, 0, size - old);
             HeaderOf(q)->spare = MEM_TEXT_SHARED;
             MemoryManager_FreeBlock(p);
             return q;
@@ -400,7 +404,7 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
         if (USE_CACHE && old <= CACHE_MAX_SIZE && newSize <= ClassCapacity(ClassOf(old))) {
             // The block's class has room: it grows where it is.
             h->size = (int32_t)newSize;
-            std::memset(q + old, 0, newSize - old);
+            if (clear) std::memset(q + old, 0, newSize - old);
             CountChange(newSize - old, 0);
             return q;
         }
@@ -409,7 +413,7 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
             // have it: its chunk is larger than its size's class.
             if (newSize <= malloc_usable_size(h) - sizeof(SMemBlockHeader)) {
                 h->size = (int32_t)newSize;
-                std::memset(q + old, 0, newSize - old);
+                if (clear) std::memset(q + old, 0, newSize - old);
                 CountChange(newSize - old, 0);
                 return q;
             }
@@ -423,7 +427,7 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
             WriteHeader(raw, (int32_t)newSize);
             q = (uint8_t*)raw + sizeof(SMemBlockHeader);
             std::memcpy(q, p, old);
-            std::memset(q + old, 0, newSize - old);
+            if (clear) std::memset(q + old, 0, newSize - old);
             CountChange(newSize, 1);
             MemoryManager_FreeBlock(p);
             return q;
@@ -437,13 +441,25 @@ void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int
         if (!raw) Memory_OnOutOfMemory();
         WriteHeader(raw, (int32_t)newSize);
         q = (uint8_t*)raw + sizeof(SMemBlockHeader);
-        std::memset(q + old, 0, newSize - old);
+        if (clear) std::memset(q + old, 0, newSize - old);
         CountChange(newSize - old, 0);
         return q;
     }
     if (IsInnerPointer(p, false)) return p;
     // Resizing memory that is not ours is a programming error.
     std::abort();
+}
+
+} // namespace
+
+void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line)
+{
+    return ResizeBlock(p, newSize, file, line, true);
+}
+
+void* MemoryManager_ResizeBlockNoClear(void* p, uint32_t newSize, const char* file, int32_t line)
+{
+    return ResizeBlock(p, newSize, file, line, false);
 }
 
 void* MemoryManager_ResizeByRef(void** pp, uint32_t newSize, const char* file, int32_t line)

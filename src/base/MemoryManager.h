@@ -51,6 +51,11 @@ extern SMemCounter g_MemLiveBlocks;
 void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uint8_t clear);
 void MemoryManager_FreeBlock(void* p);
 void* MemoryManager_ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line);
+// The same without clearing the grown part (nor a fresh block): for callers
+// that write every byte they later read, such as a text appended to. The
+// grown part of a large block then stays untouched until written, so its
+// pages are not faulted in twice.
+void* MemoryManager_ResizeBlockNoClear(void* p, uint32_t newSize, const char* file, int32_t line);
 void* MemoryManager_ResizeByRef(void** pp, uint32_t newSize, const char* file, int32_t line);
 int32_t MemoryManager_BlockSize(const void* p);
 // Marks a managed block as a text that values may share (nothing for null or
@@ -100,6 +105,8 @@ inline uint32_t MemoryManager_RequestSize(T size)
     MemoryManager_AllocBlock((int32_t)MemoryManager_RequestSize(size), __FILE__, __LINE__, 0)
 #define MemoryManager_Realloc(p, size) \
     MemoryManager_ResizeBlock((p), MemoryManager_RequestSize(size), __FILE__, __LINE__)
+#define MemoryManager_ReallocNoClear(p, size) \
+    MemoryManager_ResizeBlockNoClear((p), MemoryManager_RequestSize(size), __FILE__, __LINE__)
 #define MemoryManager_Free(p) MemoryManager_FreeBlock(p)
 
 // Copies a terminated text into a new managed block (null for null).

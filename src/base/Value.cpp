@@ -537,7 +537,10 @@ size_t VM_StringLength(const char* text)
 
 char* VM_AppendString(char* text, const char* add)
 {
-    size_t la = VM_StringLength(text), lb = add ? std::strlen(add) : 0;
+    // A text appended to itself ("s += s") is read from where it is after
+    // the grow below, which may move it.
+    const bool self = add && add == text;
+    size_t la = VM_StringLength(text), lb = self ? la : add ? std::strlen(add) : 0;
     // The text, its terminator and the kept length.
     size_t need = la + lb + 1 + 4;
     if (need > MEM_MAX_BLOCK) Memory_OnOutOfMemory(); // no block can hold it
@@ -551,9 +554,12 @@ char* VM_AppendString(char* text, const char* add)
         size_t grown = capacity + capacity / 2;
         if (grown < need) grown = need;
         if (grown > MEM_MAX_BLOCK) grown = MEM_MAX_BLOCK;
-        text = (char*)MemoryManager_Realloc(text, grown);
+        // Not cleared: the text is written below and the room after it is
+        // never read (the kept length marks where it ends).
+        text = (char*)MemoryManager_ReallocNoClear(text, grown);
         capacity = (size_t)MemoryManager_BlockSize(text);
     }
+    if (self) add = text;
     if (lb) std::memcpy(text + la, add, lb);
     text[la + lb] = 0;
     uint32_t kept = (uint32_t)(la + lb);

@@ -233,7 +233,7 @@ char* VM_ShareString(char* text);
 size_t VM_StringLength(const char* text);
 // Appends `add` to `text`, a value text that no one else holds (or null),
 // growing its block in place with room for later appends. Returns the text,
-// which may have moved.
+// which may have moved. `add` may be `text` itself (the text doubles).
 char* VM_AppendString(char* text, const char* add);
 void VM_Free(void* block);
 void* Code_Alloc(size_t size);  // not cleared

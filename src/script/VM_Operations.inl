@@ -155,9 +155,11 @@ char* JoinTexts(const char* a, const char* b)
     return out;
 }
 
+inline SValue* FrameSlot(const SVMContext* ctx, int32_t slot);
+
 // The variable that the instruction after the running one stores into when
-// it is "pop.v.v" into a whole script variable of a list (local, self's,
-// other's, global), as "s += t" and "s = s + t" end; else null.
+// it is "pop.v.v" into a whole script variable (a local in its frame slot or
+// list, self's, other's, global), as "s += t" and "s = s + t" end; else null.
 SValue* StoreTargetAfter(const SVMContext* ctx)
 {
     int32_t at = ctx->pc;
@@ -170,7 +172,19 @@ SValue* StoreTargetAfter(const SVMContext* ctx)
     if (slot < BUILTIN_SLOT_LIMIT) return nullptr; // built-in variables keep their values elsewhere
     CInstance* self = ctx->self;
     CVariableList* list;
-    switch (VM_Imm16(w)) {
+    const int32_t instance = VM_Imm16(w);
+    if (instance == INSTANCE_LOCAL || instance == INSTANCE_LOCAL_THEN_SELF) {
+        // A local the code's frame layout holds lives in its slot (a set one;
+        // an unset one is no text, and "local then self" goes on to self's).
+        if (SValue* v = FrameSlot(ctx, slot)) {
+            if (v->kind != VM_LOCAL_UNSET) return v;
+            if (instance == INSTANCE_LOCAL) return nullptr;
+            CVariableList* own = self ? g_ScriptHost.variableList(self) : nullptr;
+            SVariableNode* node = own ? own->Find(slot) : nullptr;
+            return node ? &node->value : nullptr;
+        }
+    }
+    switch (instance) {
     case INSTANCE_LOCAL: list = ctx->locals; break;
     case INSTANCE_SELF: list = self ? g_ScriptHost.variableList(self) : nullptr; break;
     case INSTANCE_OTHER: list = ctx->other ? g_ScriptHost.variableList(ctx->other) : nullptr; break;
@@ -193,14 +207,29 @@ SValue* StoreTargetAfter(const SVMContext* ctx)
 // on the stack is its only holder: a result on its way ("a + b + c"), or
 // "s += t" (or "s = s + t") where s's text is held only by s and the copy of
 // s on the stack, and s lets go of it (the store that follows gives s the
-// result). Null when neither is the case: the texts are then joined in a
-// new block.
-char* AppendInPlace(SVMContext* ctx, char* left, const char* right)
+// result). "s += s" (or "s = s + s") is the same with the right operand a
+// second copy of s on the stack: it lets go too (`*rightTaken` is set, and
+// the caller must not free the right text), and the text doubles in its own
+// block. Null when none is the case: the texts are then joined in a new
+// block.
+char* AppendInPlace(SVMContext* ctx, char* left, const char* right, bool* rightTaken)
 {
     if (!left) return nullptr;
     uint32_t state = MemoryManager_TextState(left);
     if (!(state & MEM_TEXT_SHARED)) return nullptr; // not a value text block
     uint32_t holders = state & MEM_TEXT_HOLDERS;
+    if (right == left) {
+        // Held by s and the two copies on the stack, and no one else.
+        if (holders != 2 || g_VMDebugActive) return nullptr;
+        SValue* target = StoreTargetAfter(ctx);
+        if (!target || SValue_Kind(target) != VALUE_STRING || target->str != left) return nullptr;
+        MemoryManager_Free(left); // the target's hold
+        target->bits = 0;
+        target->kind = VALUE_REAL;
+        MemoryManager_Free(left); // the right copy's hold: the left copy is now the only holder
+        *rightTaken = true;
+        return VM_AppendString(left, left);
+    }
     if (holders == 1) {
         if (g_VMDebugActive) return nullptr; // a debugger may look at s before the store
         SValue* target = StoreTargetAfter(ctx);
@@ -235,12 +264,13 @@ uint8_t* Op_Binary(uint32_t op, uint32_t word, uint8_t* top, SVMContext* ctx)
 
     if (l.type == VT_STRING || r.type == VT_STRING) {
         if (op == OP_ADD && l.type == VT_STRING && r.type == VT_STRING) {
-            res.s = l.isVar ? AppendInPlace(ctx, l.s, r.s) : nullptr;
+            bool rightTaken = false;
+            res.s = l.isVar ? AppendInPlace(ctx, l.s, r.s, &rightTaken) : nullptr;
             if (!res.s) {
                 res.s = JoinTexts(l.s, r.s);
                 VM_Free(l.s);
             }
-            VM_Free(r.s);
+            if (!rightTaken) VM_Free(r.s);
             rt = VT_STRING;
         } else if (op == OP_MUL && r.type == VT_STRING && (l.type == VT_DOUBLE || l.type == VT_INT)) {
             int64_t count = l.type == VT_DOUBLE ? Real_ToInt64(l.d) : l.i;

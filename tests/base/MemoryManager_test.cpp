@@ -166,8 +166,11 @@ TEST(MemoryManager, BlocksGrownInStepsKeepTheirBytesAndZeroTheirTails)
         {3, 5, 300},        // odd sizes
         {2000, 700, 9000},  // on past the kept blocks into the heap's own grow
     };
+    // Each case grows with the resize that clears and with the one that
+    // leaves the grown part as it was (for callers that write all of it).
+    for (bool clear : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.first << " by " << c.step << " to " << c.last);
+        SCOPED_TRACE(testing::Message() << c.first << " by " << c.step << " to " << c.last << (clear ? "" : ", not cleared"));
         std::vector<void*> dirty;
         for (uint32_t n = c.first; n <= 2 * c.last + 64; n += 8) {
             void* d = MemoryManager_AllocNoClear(n);
@@ -181,11 +184,11 @@ TEST(MemoryManager, BlocksGrownInStepsKeepTheirBytesAndZeroTheirTails)
         for (uint32_t i = 0; i < c.first; ++i) p[i] = (uint8_t)(0x40 + i % 61);
         uint32_t size = c.first;
         for (uint32_t n = c.first + c.step; n <= c.last; n += c.step) {
-            p = (uint8_t*)MemoryManager_Realloc(p, n);
+            p = (uint8_t*)(clear ? MemoryManager_Realloc(p, n) : MemoryManager_ReallocNoClear(p, n));
             ASSERT_EQ(MemoryManager_BlockSize(p), (int32_t)n);
             ASSERT_TRUE(MemoryManager_IsOwnBlock(p));
             for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(p[i], (uint8_t)(0x40 + i % 61)) << "at " << n;
-            ASSERT_TRUE(AllZero(p + size, n - size)) << "at " << n;
+            if (clear) ASSERT_TRUE(AllZero(p + size, n - size)) << "at " << n;
             for (uint32_t i = size; i < n; ++i) p[i] = (uint8_t)(0x40 + i % 61);
             size = n;
             EXPECT_EQ(g_MemLiveBytes, before.bytes + (int32_t)n);
@@ -274,6 +277,13 @@ TEST(MemoryManager, SharedTextBlocksLiveUntilTheirLastHolderFrees)
     EXPECT_STREQ(own, "hello");
     own[0] = 'j';
     EXPECT_STREQ(text, "hello");
+    EXPECT_EQ(MemoryManager_TextState(text) & MEM_TEXT_HOLDERS, 1u);
+    MemoryManager_Free(own);
+    ASSERT_TRUE(MemoryManager_ShareText(text));
+    own = (char*)MemoryManager_ReallocNoClear(text, 64); // so does one that leaves the grown part
+    ASSERT_NE(own, text);
+    EXPECT_STREQ(own, "hello");
+    EXPECT_EQ(MemoryManager_BlockSize(own), 64);
     EXPECT_EQ(MemoryManager_TextState(text) & MEM_TEXT_HOLDERS, 1u);
     MemoryManager_Free(own);
 

@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "script/compiler/Code_CodeGen.h"
+#include "script/compiler/Code_CompileStream.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,129 @@ TEST(Code_CodeGen, DeepTypeStack)
     ASSERT_TRUE(g.ok) << host.errorMessage;
     EXPECT_GT(g.maxTypes, 1024);
     EXPECT_EQ(g.typesLeft, 0);
+}
+
+// What one compile of a program gave: its code words, the error reported
+// (message and position, empty for none), the globals it declared and the
+// strings it asked for.
+struct Compiled {
+    std::vector<uint32_t> words;
+    std::string error;
+    std::vector<int32_t> globals;
+    size_t strings = 0;
+    bool operator==(const Compiled& o) const
+    {
+        return words == o.words && error == o.error && globals == o.globals && strings == o.strings;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Compiled& c)
+{
+    return os << c.words.size() << " words, error \"" << c.error << "\", " << c.globals.size() << " globals, "
+              << c.strings << " strings";
+}
+
+Compiled Finish(CompilerTestHost& host, CCodeGen& gen, bool ok)
+{
+    Compiled c;
+    uint8_t *code, *debug;
+    int32_t codeLength, debugLength;
+    gen.TakeBuffers(&code, &codeLength, &debug, &debugLength);
+    gen.FreeTypeStack();
+    if (ok) {
+        c.words.resize(codeLength / 4);
+        if (codeLength) std::memcpy(c.words.data(), code, codeLength);
+    }
+    if (code) MemoryManager_Free(code);
+    if (debug) MemoryManager_Free(debug);
+    if (host.errorFlag) c.error = host.errorMessage + " at " + std::to_string(host.errorPosition);
+    c.globals = host.declaredGlobals;
+    c.strings = host.strings.size();
+    return c;
+}
+
+// The phases one after another on the whole tree.
+Compiled CompileWhole(const std::string& text)
+{
+    CompilerTestHost host;
+    CCodeGen gen;
+    gen.Init();
+    gen.CreateBuffers(16, 16);
+    bool ok = false;
+    {
+        ParsedCode parsed(host, text, false, true);
+        if (parsed.folded) gen.Program(&parsed.root);
+        ok = parsed.folded;
+    }
+    return Finish(host, gen, ok);
+}
+
+// Statement by statement, as the engine compiles programs run as byte code.
+Compiled CompileStreamed(const std::string& text)
+{
+    CompilerTestHost host;
+    host.text = text;
+    STokenList tokens{};
+    SResolvedList items{};
+    SParseNode root{};
+    CCodeGen gen;
+    gen.Init();
+    gen.CreateBuffers(16, 16);
+    bool ok = Code_Phase1_Tokenize(nullptr, &tokens) && Code_Phase2_Resolve(nullptr, &tokens, &items);
+    Code_Phase1_FreeTokens(&tokens);
+    ok = ok && Code_Compile_ProgramStreamed(nullptr, &items, &root, &gen);
+    Code_Phase2_Free(&items);
+    Code_FreeTree(&root, false);
+    Compiled c = Finish(host, gen, ok);
+    if (!ok) c.strings = 0; // strings met before a later error stay in the table: not compared
+    return c;
+}
+
+std::string TallSum(int terms)
+{
+    std::string s = "y = z";
+    for (int i = 1; i < terms; i++) s += " + z";
+    return s + ";";
+}
+
+// A program compiled statement by statement gives the byte code of the
+// phases run on the whole tree, and when it fails the same error (a parse
+// error after a folding error, a tree too tall after one, the last of two
+// trees too tall), declaring no global on the way.
+TEST(Code_CodeGen, StreamedProgramsGiveTheWholeTreesCodeAndError)
+{
+    std::string all;
+    const char* statements[] = {
+        "var a; ;", "exit", "return 1", "show_debug_message(1)", "y += 1", "a[z] *= 2", "if z < 1 y = 1 else y = 2",
+        "while z { if y break; continue }", "do y = 1 until z", "for (i = 0; i < 3; i += 1) y = i",
+        "repeat 3 y += 1", "with other y = 1", "with z break",
+        "switch z { case 1: y = 1 break case 2: case 3: y = 2 default: y = 3 }", "globalvar g, h", "g = \"text\" + greeting",
+        "a = a + 1; var b; b = a * 2;", "other.a = b;", "break; continue; case 1: default:"};
+    for (const char* st : statements) all += std::string(st) + "\n";
+    std::string tall = TallSum(CODE_MAX_TREE_HEIGHT + 10);
+    const std::string programs[] = {
+        "",
+        ";",
+        "{ var a; a = 1; y = a }",
+        "{ globalvar g; g = 1 } ",
+        all,
+        "{" + all + "}",
+        // Errors, and which of two wins.
+        "y = 1; globalvar g; g = (",
+        "globalvar g; \"s\".x = 1; y = 2;",
+        "\"s\".x = 1; y = 2; y = (;",
+        "\"s\".x = 1; " + tall,
+        tall + " \"s\".x = 1;",
+        "y = 1; " + tall + " y = 2; " + TallSum(CODE_MAX_TREE_HEIGHT + 20) + " y = 3;",
+        tall + " y = (",
+        "{ y = 1; } y = 2",
+    };
+    for (const std::string& text : programs) {
+        SCOPED_TRACE(text.substr(0, 80));
+        Compiled whole = CompileWhole(text);
+        Compiled streamed = CompileStreamed(text);
+        EXPECT_EQ(streamed, whole);
+    }
 }
 
 } // namespace

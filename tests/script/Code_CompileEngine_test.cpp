@@ -39,8 +39,8 @@ TEST(CompileEngineHostTest, NamesResolveThroughTheEngineTables)
     EXPECT_EQ(r.items.items[0].kind, 7);
     EXPECT_EQ(r.items.items[0].id, Code_Variable_Id("score"));
     EXPECT_EQ(r.items.items[2].kind, 5);
-    EXPECT_TRUE(SValue_IsReal(&r.items.items[2].value));
-    EXPECT_EQ(r.items.items[2].value.val, 2.0);
+    EXPECT_TRUE(SValue_IsReal(Code_Phase2_Value(&r.items, 2)));
+    EXPECT_EQ(Code_Phase2_Value(&r.items, 2)->val, 2.0);
     Code_Compile_SetHost(nullptr);
 }
 

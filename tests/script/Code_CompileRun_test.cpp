@@ -473,6 +473,16 @@ TEST_F(CompileRunTest, AppendsToStringsLeaveEveryOtherHolderItsText)
         {"var c; c = \"ab\"; var d; d = c + c + c; d += c + c; return c + \"|\" + d;", "string ab|ababababab"},
         {"var t; t = \"x\"; u = t + \"y\" + \"z\"; w = u + u; return t + u + w;", "string xxyzxyzxyz"},
         {"var s; s = \"a\"; var n; n = 1; s += n;", "error unable to add a number to string"},
+        // A text appended to itself: in place only when s is its one holder.
+        {"var s; s = \"ab\"; s += s; s += s; s += \"c\"; s = s + s; return s;", "string ababababcababababc"},
+        {"var s; s = \"ab\"; var t; t = s; s += s; t += \"!\"; return t + \"|\" + s;", "string ab!|abab"},
+        {"var s; s = \"q\"; a[0] = s; s += s; s += s; return a[0] + \"|\" + s;", "string q|qqqq"},
+        {"global.g = \"xy\"; var keep; keep = global.g; repeat (3) global.g = global.g + global.g; "
+         "return keep + \"|\" + global.g;",
+         "string xy|xyxyxyxyxyxyxyxy"},
+        {"var s; s = \"\"; s += s; s += \"e\"; s += s; return s;", "string ee"},
+        {"var s, u; s = \"k\"; repeat (3) { u = s; s += s; } return u + \"|\" + s;", "string kkkk|kkkkkkkk"},
+        {"var s; s = \"m\"; var t; t = s + s; t += t; return s + \"|\" + t;", "string m|mmmm"},
     };
     for (const Case& c : cases) {
         std::string got = CompileRun(c.text, AsInstance(self));
@@ -507,6 +517,33 @@ TEST_F(CompileRunTest, StringReadsShareTheTextAndAppendsStayInTheirBlock)
     EXPECT_EQ(s->str, grown);
     EXPECT_STREQ(s->str, "abcdefghijklmnopqrst");
     EXPECT_STREQ(t->str, "abcdefghijklmnop");
+
+    // A text appended to itself by its only holder doubles in its own block
+    // (which then keeps its length with it, as appends leave it); with a
+    // second holder the doubling goes to a new block and the holder keeps
+    // the text it had.
+    ASSERT_EQ(CompileRun("global.u = \"0123\"; global.u += \"45\"; global.u += global.u; return 0;"), "real 0");
+    SValue* u = global("u");
+    ASSERT_TRUE(u && SValue_IsString(u));
+    EXPECT_STREQ(u->str, "012345012345");
+    EXPECT_TRUE(MemoryManager_TextState(u->str) & MEM_TEXT_LENGTH);
+    EXPECT_EQ(MemoryManager_TextState(u->str) & MEM_TEXT_HOLDERS, 0u);
+    char* before = u->str;
+    ASSERT_EQ(CompileRun("global.w = global.u; global.u = global.u + global.u; return 0;"), "real 0");
+    SValue* w = global("w");
+    ASSERT_TRUE(w && SValue_IsString(w));
+    EXPECT_EQ(w->str, before);
+    EXPECT_STREQ(w->str, "012345012345");
+    EXPECT_STREQ(u->str, "012345012345012345012345");
+    EXPECT_EQ(MemoryManager_TextState(w->str) & MEM_TEXT_HOLDERS, 0u);
+
+    // A "var" local (kept in the call's frame) is appended to, and doubled,
+    // in its own block just the same.
+    ASSERT_EQ(CompileRun("var s; s = \"ab\"; s += \"c\"; s += s; global.p = s; return 0;"), "real 0");
+    SValue* p = global("p");
+    ASSERT_TRUE(p && SValue_IsString(p));
+    EXPECT_STREQ(p->str, "abcabc");
+    EXPECT_TRUE(MemoryManager_TextState(p->str) & MEM_TEXT_LENGTH);
 }
 
 TEST_F(CompileRunTest, StringConstantsShareOneTableEntry)

@@ -56,7 +56,9 @@ std::ostream& operator<<(std::ostream& os, const ItemSeen& t)
     return os << "{" << t.kind << ", " << t.id << ", " << t.value << ", " << t.position << "}";
 }
 
-std::vector<ItemSeen> Resolve(CompilerTestHost& host, const std::string& text, bool* ok)
+// Resolves the text's tokens, either into an array of their own or over
+// the tokens' array.
+std::vector<ItemSeen> ResolveOnce(CompilerTestHost& host, const std::string& text, bool* ok, bool taking)
 {
     host.text = text;
     STokenList tokens{};
@@ -64,21 +66,39 @@ std::vector<ItemSeen> Resolve(CompilerTestHost& host, const std::string& text, b
     *ok = false;
     if (!Code_Phase1_Tokenize(nullptr, &tokens)) return out;
     SResolvedList items{};
-    *ok = Code_Phase2_Resolve(nullptr, &tokens, &items);
-    EXPECT_EQ(items.count, tokens.count);
+    int32_t count = tokens.count;
+    *ok = taking ? Code_Phase2_ResolveTaking(nullptr, &tokens, &items) : Code_Phase2_Resolve(nullptr, &tokens, &items);
+    EXPECT_EQ(items.count, count);
+    if (taking) {
+        EXPECT_EQ(tokens.tokens, nullptr);
+    }
     for (int i = 0; i < items.count; i++) {
         const SResolvedToken& t = items.items[i];
+        const SValue* value = Code_Phase2_Value(&items, i);
         std::string v;
-        if (SValue_IsString(&t.value)) v = std::string("s") + t.value.str;
+        if (SValue_IsString(value)) v = std::string("s") + value->str;
         else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "r%.17g", t.value.val);
+            std::snprintf(buf, sizeof buf, "r%.17g", value->val);
             v = buf;
         }
-        out.push_back({t.kind, t.id, v, t.position});
+        // A constant's id is where its value is kept; the value is what counts.
+        out.push_back({t.kind, t.kind == RESOLVED_CONSTANT ? 0 : t.id, v, t.position});
     }
     Code_Phase2_Free(&items);
     Code_Phase1_FreeTokens(&tokens);
+    return out;
+}
+
+std::vector<ItemSeen> Resolve(CompilerTestHost& host, const std::string& text, bool* ok)
+{
+    std::vector<ItemSeen> out = ResolveOnce(host, text, ok, false);
+    bool okTaking = false;
+    host.errorFlag = false;
+    std::string message = host.errorMessage;
+    EXPECT_EQ(ResolveOnce(host, text, &okTaking, true), out) << text;
+    EXPECT_EQ(okTaking, *ok) << text;
+    EXPECT_EQ(host.errorMessage, message) << text;
     return out;
 }
 

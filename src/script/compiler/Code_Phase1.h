@@ -78,11 +78,14 @@ enum : int32_t {
 // The longest word (identifier or keyword) the lexer accepts.
 constexpr int32_t CODE_MAX_WORD_LENGTH = 511;
 
+// The two numbers first, so that a token packs into 16 bytes (a long
+// script has a token for every few characters).
 struct SToken {
     int32_t kind;       // token kind above; -1 bad symbol, -2 end of text
-    char* text;         // terminated copy of the token's characters (in the list's text blocks), or null
     int32_t position;   // byte offset of the first character (strings: after the quote)
+    char* text;         // terminated copy of the token's characters (in the list's text blocks), or null
 };
+static_assert(sizeof(SToken) == 16, "a token packs into 16 bytes");
 
 // A block of token texts, packed one after another.
 struct STokenTexts;

@@ -47,13 +47,13 @@ void Code_Phase2_ResolveCall(CCode* code, const SToken* token, SResolvedToken* i
     Code_Compile_Error(code, token->position, message.c_str());
 }
 
-void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* item)
+void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* item, SValue* out)
 {
     item->position = token->position;
     SValue value{};
     if (Code_Compile_GetHost()->ResolveName(token->text, &value)) {
         item->kind = RESOLVED_CONSTANT;
-        SValue_Assign(&item->value, &value);
+        SValue_Assign(out, &value);
         CodeValue_Free(&value);
         return;
     }
@@ -62,59 +62,114 @@ void Code_Phase2_ResolveName(CCode* code, const SToken* token, SResolvedToken* i
     item->id = Code_Compile_GetHost()->VariableId(token->text);
 }
 
-void Code_Phase2_ResolveNumber(CCode* code, const SToken* token, SResolvedToken* item)
+void Code_Phase2_ResolveNumber(CCode* code, const SToken* token, SResolvedToken* item, SValue* value)
 {
     item->kind = RESOLVED_CONSTANT;
     item->position = token->position;
-    SValue_SetReal(&item->value, Code_Phase2_NumberValue(token->text));
+    SValue_SetReal(value, Code_Phase2_NumberValue(token->text));
 }
 
-void Code_Phase2_ResolveString(CCode* code, const SToken* token, SResolvedToken* item)
+void Code_Phase2_ResolveString(CCode* code, const SToken* token, SResolvedToken* item, SValue* value)
 {
     item->kind = RESOLVED_CONSTANT;
     item->position = token->position;
     const char* text = token->text ? token->text : "";
-    CodeValue_SetString(&item->value, text, (int32_t)std::strlen(text));
+    CodeValue_SetString(value, text, (int32_t)std::strlen(text));
 }
 
-bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out)
+namespace {
+
+// Moves a constant's value to the end of the list's constants and returns
+// its index.
+int32_t AddConstant(SResolvedList* list, SValue* value)
+{
+    if (list->constantCount == list->constantCapacity) {
+        int32_t room = list->constantCapacity < 16 ? 16 : list->constantCapacity + list->constantCapacity / 2;
+        list->constants = (SValue*)MemoryManager_Realloc(list->constants, (size_t)room * sizeof(SValue));
+        list->constantCapacity = room;
+    }
+    list->constants[list->constantCount] = *value;
+    *value = SValue{};
+    return list->constantCount++;
+}
+
+const SValue s_NoValue = SValue_Real(0.0);
+
+} // namespace
+
+const SValue* Code_Phase2_Value(const SResolvedList* list, int32_t index)
+{
+    const SResolvedToken& item = list->items[index];
+    return item.kind == RESOLVED_CONSTANT ? &list->constants[item.id] : &s_NoValue;
+}
+
+namespace {
+
+// Resolves `count` tokens into `items`, which may be the tokens' own array:
+// each token (and the kind of the one after it) is read before its item is
+// written, and an item (12 bytes) never reaches the token after it (16).
+// On an error the items after the failing one are zeroed.
+bool ResolveInto(CCode* code, const SToken* tokens, int32_t count, SResolvedToken* items, SResolvedList* out)
 {
     Code_Compile_ClearError();
-    out->count = tokens->count;
-    out->items = nullptr;
-    if (tokens->count > 0)
-        out->items = (SResolvedToken*)MemoryManager_Alloc((size_t)tokens->count * sizeof(SResolvedToken));
-
-    for (int32_t i = 0; i < tokens->count; i++) {
-        const SToken* token = &tokens->tokens[i];
-        SResolvedToken* item = &out->items[i];
-        switch (token->kind) {
+    for (int32_t i = 0; i < count; i++) {
+        const SToken token = tokens[i];
+        const bool call = i + 1 < count && tokens[i + 1].kind == TOKEN_OPEN;
+        SResolvedToken item{};
+        SValue value{};
+        switch (token.kind) {
         case TOKEN_IDENTIFIER:
-            if (i + 1 < tokens->count && tokens->tokens[i + 1].kind == TOKEN_OPEN)
-                Code_Phase2_ResolveCall(code, token, item);
-            else
-                Code_Phase2_ResolveName(code, token, item);
+            if (call) Code_Phase2_ResolveCall(code, &token, &item);
+            else Code_Phase2_ResolveName(code, &token, &item, &value);
             break;
         case TOKEN_NUMBER:
-            Code_Phase2_ResolveNumber(code, token, item);
+            Code_Phase2_ResolveNumber(code, &token, &item, &value);
             break;
         case TOKEN_STRING:
-            Code_Phase2_ResolveString(code, token, item);
+            Code_Phase2_ResolveString(code, &token, &item, &value);
             break;
         default:
-            item->kind = token->kind;
-            item->position = token->position;
+            item.kind = token.kind;
+            item.position = token.position;
             break;
         }
-        if (Code_Compile_ErrorFlag()) return false;
+        if (item.kind == RESOLVED_CONSTANT) item.id = AddConstant(out, &value);
+        else CodeValue_Free(&value);
+        items[i] = item;
+        if (Code_Compile_ErrorFlag()) {
+            if (i + 1 < count) std::memset((void*)&items[i + 1], 0, (size_t)(count - i - 1) * sizeof(SResolvedToken));
+            return false;
+        }
     }
     return true;
 }
 
+} // namespace
+
+bool Code_Phase2_Resolve(CCode* code, const STokenList* tokens, SResolvedList* out)
+{
+    *out = SResolvedList{};
+    out->count = tokens->count;
+    if (tokens->count > 0)
+        out->items = (SResolvedToken*)MemoryManager_Alloc((size_t)tokens->count * sizeof(SResolvedToken));
+    return ResolveInto(code, tokens->tokens, tokens->count, out->items, out);
+}
+
+bool Code_Phase2_ResolveTaking(CCode* code, STokenList* tokens, SResolvedList* out)
+{
+    *out = SResolvedList{};
+    out->count = tokens->count;
+    out->items = (SResolvedToken*)(void*)tokens->tokens;
+    tokens->tokens = nullptr;
+    tokens->count = 0;
+    tokens->capacity = 0;
+    return ResolveInto(code, (const SToken*)(void*)out->items, out->count, out->items, out);
+}
+
 void Code_Phase2_Free(SResolvedList* list)
 {
-    for (int32_t i = 0; i < list->count; i++) CodeValue_Free(&list->items[i].value);
+    for (int32_t i = 0; i < list->constantCount; i++) CodeValue_Free(&list->constants[i]);
+    if (list->constants) MemoryManager_Free(list->constants);
     if (list->items) MemoryManager_Free(list->items);
-    list->items = nullptr;
-    list->count = 0;
+    *list = SResolvedList{};
 }

@@ -11,6 +11,12 @@ namespace {
 // Nesting level of the rule being read (statements and factors).
 int32_t s_Depth = 0;
 
+// A program read statement by statement (Code_Phase3_ParseProgramStreamed):
+// where each top-level statement goes, and the position of the too-tall node
+// its check found last (-1 for none).
+const SStatementSink* s_Sink = nullptr;
+int32_t s_TooTallAt = -1;
+
 struct DepthGuard {
     DepthGuard() { s_Depth++; }
     ~DepthGuard() { s_Depth--; }
@@ -114,21 +120,41 @@ int32_t BinaryLevel(CCode* code, const SResolvedList* items, int32_t i, SParseNo
     return i;
 }
 
-// Checks the finished tree's height without recursion; reports the first
-// node found below the limit.
-void CheckHeight(CCode* code, const SParseNode* root)
+// The first node found below the height limit, walking the tree without
+// recursion (last children first) from `root` at the given depth; null when
+// there is none.
+const SParseNode* FindTooTall(const SParseNode* root, int32_t depth)
 {
     std::vector<std::pair<const SParseNode*, int32_t>> stack;
-    stack.emplace_back(root, 1);
+    stack.emplace_back(root, depth);
     while (!stack.empty()) {
-        auto [node, depth] = stack.back();
+        auto [node, at] = stack.back();
         stack.pop_back();
-        if (depth > CODE_MAX_TREE_HEIGHT) {
-            Code_Compile_Error(code, node->position, "Expression too complex.");
-            return;
-        }
-        for (int32_t i = 0; i < node->childCount; i++) stack.emplace_back(&node->children[i], depth + 1);
+        if (at > CODE_MAX_TREE_HEIGHT) return node;
+        for (int32_t i = 0; i < node->childCount; i++) stack.emplace_back(&node->children[i], at + 1);
     }
+    return nullptr;
+}
+
+// Checks the finished tree's height; reports the first node found below the
+// limit.
+void CheckHeight(CCode* code, const SParseNode* root)
+{
+    if (const SParseNode* node = FindTooTall(root, 1))
+        Code_Compile_Error(code, node->position, "Expression too complex.");
+}
+
+// A top-level statement of a program read statement by statement, once read:
+// checked for height as the whole tree would be (the walk of the whole tree
+// meets the last too-tall statement first), then handed to the sink and
+// dropped. Once a statement is too tall the compile fails, so the ones after
+// are only checked.
+void TakeStatement(SParseNode* program, SParseNode* statement)
+{
+    if (const SParseNode* node = FindTooTall(statement, 2)) s_TooTallAt = node->position;
+    else if (s_TooTallAt < 0) s_Sink->statement(s_Sink->context, statement);
+    Code_ResetNode(statement, statement->position);
+    program->childCount--;
 }
 
 const int32_t OPS_EXPRESSION[] = {TOKEN_AND, TOKEN_OR, TOKEN_XOR};
@@ -227,6 +253,7 @@ int32_t Code_Phase3_Program(CCode* code, const SResolvedList* items, int32_t i, 
         SParseNode* child = Code_Phase3_AddChild(node, PosAt(items, i));
         i = Code_Phase3_Statement(code, items, i, child);
         if (Failed()) return i;
+        if (s_Sink) TakeStatement(node, child);
     }
     return i;
 }
@@ -505,7 +532,7 @@ int32_t Code_Phase3_Factor(CCode* code, const SResolvedList* items, int32_t i, S
     switch (kind) {
     case RESOLVED_CONSTANT:
         node->kind = NODE_CONSTANT;
-        SValue_Assign(&node->value, &items->items[i].value);
+        SValue_Assign(&node->value, Code_Phase2_Value(items, i));
         return i + 1;
     case RESOLVED_CALL:
         return Code_Phase3_Call(code, items, i, node);
@@ -603,6 +630,24 @@ bool Code_Phase3_ParseProgram(CCode* code, const SResolvedList* items, SParseNod
     Code_ResetNode(root, PosAt(items, 0));
     Code_Phase3_Program(code, items, 0, root);
     if (!Failed()) CheckHeight(code, root);
+    return !Failed();
+}
+
+bool Code_Phase3_ParseProgramStreamed(CCode* code, const SResolvedList* items, SParseNode* root,
+                                      const SStatementSink* sink)
+{
+    Code_Compile_ClearError();
+    s_Depth = 0;
+    s_TooTallAt = -1;
+    Code_ResetNode(root, PosAt(items, 0));
+    s_Sink = sink;
+    Code_Phase3_Program(code, items, 0, root);
+    s_Sink = nullptr;
+    if (Failed()) return false;
+    // Statements not handed over (a program in braces is one statement),
+    // checked as a whole tree is.
+    if (s_TooTallAt >= 0) Code_Compile_Error(code, s_TooTallAt, "Expression too complex.");
+    else CheckHeight(code, root);
     return !Failed();
 }
 

@@ -81,6 +81,22 @@ SParseNode* Code_Phase3_AddChild(SParseNode* node, int32_t position);
 bool Code_Phase3_ParseProgram(CCode* code, const SResolvedList* items, SParseNode* root);
 bool Code_Phase3_ParseExpression(CCode* code, const SResolvedList* items, SParseNode* root);
 
+// Where a program read statement by statement sends each top-level statement
+// (of a program not in braces) once it is read and its height checked: the
+// sink may rewrite the statement; it is freed on return, so that the tree of
+// a long program is never whole.
+struct SStatementSink {
+    void (*statement)(void* context, SParseNode* statement);
+    void* context;
+};
+// Parses a program as Code_Phase3_ParseProgram does, reporting the same
+// error, but hands each top-level statement to the sink as soon as it is
+// read (none once one is too tall) and drops it; `root` keeps the rest (a
+// program in braces, or an empty one). The sink must not report errors of
+// its own while the parse goes on.
+bool Code_Phase3_ParseProgramStreamed(CCode* code, const SResolvedList* items, SParseNode* root,
+                                      const SStatementSink* sink);
+
 // The rules: each fills `node` from the item at `index` and returns the index
 // of the first item after what it read.
 int32_t Code_Phase3_Program(CCode* code, const SResolvedList* items, int32_t index, SParseNode* node);

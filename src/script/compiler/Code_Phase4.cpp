@@ -138,9 +138,19 @@ void Code_Phase4_FoldNode(CCode* code, SParseNode* node)
 
 bool Code_Phase4_Fold(CCode* code, SParseNode* root)
 {
+    Code_Phase4_Start();
+    Code_Compile_ClearError();
+    return Code_Phase4_FoldMore(code, root);
+}
+
+void Code_Phase4_Start()
+{
     g_LocalNames.order.clear();
     g_LocalNames.slots.clear();
-    Code_Compile_ClearError();
+}
+
+bool Code_Phase4_FoldMore(CCode* code, SParseNode* root)
+{
     Code_Phase4_FoldNode(code, root);
     return !Code_Compile_ErrorFlag();
 }

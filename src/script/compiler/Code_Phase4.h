@@ -12,6 +12,11 @@
 constexpr double INSTANCE_LOCAL = -7.0;
 
 bool Code_Phase4_Fold(CCode* code, SParseNode* root);
+// Folds one more tree of the same code after the trees folded before it
+// (names they declared with "var" stay local), without clearing the error;
+// Code_Phase4_Start begins such a run. False once an error is recorded.
+void Code_Phase4_Start();
+bool Code_Phase4_FoldMore(CCode* code, SParseNode* root);
 void Code_Phase4_FoldNode(CCode* code, SParseNode* node);
 void Code_Phase4_AddLocals(CCode* code, SParseNode* node);
 bool Code_Phase4_IsLocal(int32_t slot);
