@@ -225,7 +225,12 @@ TEST(WindowOnScreen, OnlyASwitchToAnotherProgramGivesThePauseEvent)
         SCOPED_TRACE(cases[i].name);
         const std::string lines = Segment(output, i + 1);
         EXPECT_EQ(Count(lines, "paused\n"), cases[i].pauses) << output;
-        if (cases[i].focusLeft) EXPECT_EQ(lines.substr(lines.find("focus 0\n")), cases[i].pauses ? "focus 0\npaused\nfocus 1\n" : "focus 0\nfocus 1\n") << output;
+        if (cases[i].focusLeft) {
+            const size_t left = lines.find("focus 0\n");
+            ASSERT_NE(left, std::string::npos) << output;
+            EXPECT_EQ(lines.substr(left), cases[i].pauses ? "focus 0\npaused\nfocus 1\n" : "focus 0\nfocus 1\n")
+                << output;
+        }
     }
     EXPECT_NE(output.find("tick -1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("tick 1\n"), std::string::npos) << output;
