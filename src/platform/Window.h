@@ -113,3 +113,8 @@ bool Window_IsFullscreenShown(SDL_Window* window);
 
 // The mouse cursor's position on the desktop.
 void Window_GetCursorScreenPos(int32_t* x, int32_t* y);
+
+// The main window's X11 window id, for a program that opens a window of
+// its own to be kept over the game's (its dialog is transient for it); 0
+// when there is no main window or it is not an X11 window.
+uint64_t Window_GetX11Id();
