@@ -568,6 +568,8 @@ int32_t InputQuery_OnLoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
         {"status", (double)request->m_Status, nullptr},
     };
     *map = DS_MapCreateFromPairs(4, pairs);
+    // The password leaves no text behind once the map or its entry goes.
+    if (CDS_Map* m = DS_MapFromIndex(*map)) m->m_WipeTexts = true;
     InputQuery_DialogDone(static_cast<DIALOG_REQ_CONTEXT*>(request));
     return DIALOG_EVENT;
 }
