@@ -78,6 +78,7 @@
 #include "runner/Run_Globals.h"
 #include "runner/Game_Save.h"
 #include "runner/Run_Room.h"
+#include "runner/Path_Main.h"
 #include "runner/Score.h"
 #include "runner/Script_Host.h"
 #include "runner/Runner_Gen8.h"
@@ -125,6 +126,8 @@ bool Main_InitRunner()
     // The variable table is cleared and every instance and global
     // built-in variable registered: their slots follow this order.
     Variable_InitBuiltIns();
+    // The path table starts empty in every run of the process.
+    Path_Init();
     Instance_FreeDeferred();
     Run_ClearActivationRequests();
     Main_PumpMessages();

@@ -25,8 +25,6 @@
 // used; a block that does not hold what it announces is refused.
 #include "assets/Sprite_Vector.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -38,6 +36,7 @@
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/Stream.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderStates.h"
@@ -398,14 +397,19 @@ void VectorBitmap_CreateTexture(SVectorItem* item, int32_t kind, const uint8_t* 
     case 1: pixels = JPEG_Decode(data1, len1, &w, &h); break;
     case 2:
         pixels = JPEG_Decode(data1, len1, &w, &h);
-        if (pixels) {
-            // The alpha plane: one byte per pixel once inflated.
-            const size_t n = (size_t)w * (size_t)h;
-            std::vector<uint8_t> alpha(n, 0xFF);
-            uLongf out = (uLongf)n;
-            const int rc = uncompress(alpha.data(), &out, data2, (uLong)length2);
-            if (rc == Z_OK || rc == Z_BUF_ERROR)
-                for (size_t i = 0; i < n; ++i) pixels[i] = (pixels[i] & 0x00FFFFFFu) | (uint32_t)alpha[i] << 24;
+        if (pixels && length2 <= 0x7FFFFFFFu - 4) {
+            // The alpha plane: one byte per pixel once inflated, read through
+            // a stream that holds the packed bytes after their length.
+            CStream packed(0);
+            packed.WriteInteger((int32_t)length2);
+            if (length2 > 0) packed.Write(data2, (int64_t)length2);
+            packed.SetPosition(0);
+            if (CStream* alpha = ZDecompressStream(&packed)) {
+                const size_t n = std::min((size_t)w * (size_t)h, (size_t)alpha->GetSize());
+                const uint8_t* a = alpha->GetData();
+                for (size_t i = 0; i < n; ++i) pixels[i] = (pixels[i] & 0x00FFFFFFu) | (uint32_t)a[i] << 24;
+                Stream_Delete(alpha);
+            }
         }
         break;
     case 3: {

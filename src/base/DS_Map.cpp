@@ -15,7 +15,7 @@ uint32_t DS_MapKeyHash(const SValue* key)
 CDS_Map::CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
 
 CDS_Map::CDS_Map(int32_t buckets)
-    : m_pHash(new Hash<SMapEntry>(buckets)), m_FlaggedKeys(false), m_pIndex(nullptr), m_IndexBits(0),
+    : m_pHash(new Hash<SMapEntry>(buckets)), m_FlaggedKeys(false), m_WipeTexts(false), m_pIndex(nullptr), m_IndexBits(0),
       m_IndexCount(0), m_NextSeq(0)
 {
 }
@@ -106,8 +106,22 @@ void CDS_Map::IndexRemove(HashNode<SMapEntry>* node)
     --m_IndexCount;
 }
 
+void CDS_Map::WipeReleasedText(const SValue* value) const
+{
+    if (!m_WipeTexts || (value->kind & VALUE_KIND_MASK) != VALUE_STRING || !value->str) return;
+    // Another holder (a script's copy) keeps the text as it is.
+    if (MemoryManager_TextState(value->str) & MEM_TEXT_HOLDERS) return;
+    // Not a plain memset: the block is freed next, and a store to memory
+    // about to be freed may be left out.
+    explicit_bzero(value->str, std::strlen(value->str));
+}
+
 void CDS_Map::RemoveAll()
 {
+    if (m_WipeTexts) {
+        HashIterator<SMapEntry> it;
+        for (SMapEntry* e = m_pHash->First(it).Value(); e; e = it.Next()) WipeReleasedText(&e->m_Value);
+    }
     m_pHash->DeleteAll(HASH_DELETE_VALUE);
     IndexReset();
     m_FlaggedKeys = false;
@@ -169,6 +183,7 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* previous)
     SMapEntry* e = Find(key);
     if (e) {
         if (previous) SValue_Assign(previous, &e->m_Value);
+        WipeReleasedText(&e->m_Value);
         e->SetValue(value);
         return;
     }
@@ -180,6 +195,7 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value)
 {
     SMapEntry* e = Find(key);
     if (e) {
+        WipeReleasedText(&e->m_Value);
         e->SetValue(value);
         return true;
     }
@@ -203,6 +219,7 @@ bool CDS_Map::Delete(const SValue* key)
     HashNode<SMapEntry>* n = FindNode(key, DS_MapKeyHash(key));
     if (!n) return false;
     IndexRemove(n);
+    WipeReleasedText(&n->m_pObj->m_Value);
     m_pHash->DeleteNode(n, HASH_DELETE_VALUE);
     return true;
 }

@@ -30,6 +30,11 @@ public:
     // it may sit in another bucket; FindNext and FindPrevious then walk the
     // whole map as the plain rule says instead of going to the key's bucket.
     bool m_FlaggedKeys;
+    // Set for a map that carries a secret (a login's password): a text
+    // value the map is the last to hold is cleared before it is released,
+    // whether its entry is deleted or replaced or the map cleared or
+    // destroyed. A text a script still holds a copy of is left as it reads.
+    bool m_WipeTexts;
 
     // Lookup index beside the table, made once the chains average more than
     // four nodes: open addressing from the full 32-bit key hash to the table's
@@ -110,6 +115,9 @@ private:
     void IndexReset();
     // Removes every entry (values' nested structures untouched).
     void RemoveAll();
+    // The value's text cleared when m_WipeTexts is set and nothing else
+    // holds it (it is about to be released).
+    void WipeReleasedText(const SValue* value) const;
 };
 
 // A native caller's key/value triple: the value is a copy of `text` when it

@@ -4,6 +4,8 @@
 #include "base/MemoryManager.h"
 #include "platform/KeyMap.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -666,4 +668,17 @@ void Window_GetCursorScreenPos(int32_t* x, int32_t* y)
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&gx, &gy);
     *x = gx;
     *y = gy;
+}
+
+uint64_t Window_GetX11Id()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!g_MainWindow) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_MainWindow, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return (uint64_t)info.info.x11.window;
+#else
+    return 0;
+#endif
 }

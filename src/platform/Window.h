@@ -139,3 +139,8 @@ bool Window_PointerButtonHeld();
 //   another program by now (a pause event), back to the game (none), or
 //   still nowhere after WINDOW_FOCUS_SETTLE_MS (a pause event).
 void Window_Poll();
+
+// The main window's X11 window id, for a program that opens a window of
+// its own to be kept over the game's (its dialog is transient for it); 0
+// when there is no main window or it is not an X11 window.
+uint64_t Window_GetX11Id();

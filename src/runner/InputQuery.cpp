@@ -10,6 +10,7 @@
 #include "base/MemoryManager.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
 #include "graphics/Graphics_Display.h"
 #include "runner/Run_Control.h"
 
@@ -278,6 +279,9 @@ bool StartProgram(DIALOG_REQ_CONTEXT* request, const char* shownDefault)
         args = {"zenity", "--password", "--username", "--title=Login"};
         break;
     }
+    // The form belongs to the game's window: the window manager keeps it
+    // over the game and with it, as the player expects of the game's dialog.
+    if (const uint64_t owner = Window_GetX11Id()) args.push_back("--attach=" + std::to_string(owner));
     if (!Platform_StartDialogProgram(args, kAnswerLimit, &request->m_Program)) return false;
     request->m_pPoll = PollShowing;
     return true;
@@ -564,6 +568,8 @@ int32_t InputQuery_OnLoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
         {"status", (double)request->m_Status, nullptr},
     };
     *map = DS_MapCreateFromPairs(4, pairs);
+    // The password leaves no text behind once the map or its entry goes.
+    if (CDS_Map* m = DS_MapFromIndex(*map)) m->m_WipeTexts = true;
     InputQuery_DialogDone(static_cast<DIALOG_REQ_CONTEXT*>(request));
     return DIALOG_EVENT;
 }

@@ -2,6 +2,7 @@
 #include "script/Code_Constant.h"
 
 #include "base/MemoryManager.h"
+#include "base/VCL.h"
 #include "script/NameIndex.h"
 #include "platform/MessageBox.h"
 
@@ -51,16 +52,6 @@ bool ParseNumber(const std::string& text, double* out)
     if (end == s || *end) return false;
     *out = d;
     return true;
-}
-
-std::string Trim(const char* text)
-{
-    if (!text) return std::string();
-    const char* b = text;
-    while (*b && (unsigned char)*b <= 32) b++;
-    const char* e = b + std::strlen(b);
-    while (e > b && (unsigned char)e[-1] <= 32) e--;
-    return std::string(b, e);
 }
 
 void DefineRun(std::initializer_list<const char*> names, double first)
@@ -116,13 +107,19 @@ void Code_Constant_DefineReal(const char* name, double value)
 
 bool Code_Constant_DefineFromText(const char* name, const char* valueText)
 {
-    std::string trimmed = Trim(name);
+    char* trimmedName = nullptr;
+    VCL_TrimString(&trimmedName, name);
+    const std::string trimmed = trimmedName ? trimmedName : "";
+    MemoryManager_Free(trimmedName);
     if (!Code_Constant_IsValidName(trimmed.c_str())) {
         std::string message = "Constant name " + trimmed + "  is not valid.";
         Platform_ShowMessageBox(message.c_str());
         return false;
     }
-    std::string text = Trim(valueText);
+    char* trimmedValue = nullptr;
+    VCL_TrimString(&trimmedValue, valueText);
+    const std::string text = trimmedValue ? trimmedValue : "";
+    MemoryManager_Free(trimmedValue);
     SValue value;
     std::memset(&value, 0, sizeof(value));
     double number;

@@ -10,6 +10,8 @@
 #include "DSTestValues.h"
 #include "base/DS_Map.h"
 #include "base/DS_Tables.h"
+#include "base/MemoryManager.h"
+#include "common/SanitizerBuild.h"
 
 using dstest::Show;
 using dstest::Val;
@@ -241,6 +243,67 @@ TEST(DSMapHelpers, CreateFromPairsKeepsTheFirstValueAndPrefersText)
     EXPECT_EQ(g_DSMissingReports, before);
     DS_MapDestroy(g_DSMaps.count + 5); // outside the table: reported
     EXPECT_EQ(g_DSMissingReports, before + 1);
+}
+
+// A map that carries a password clears the text before it releases it, in
+// every way the map or the entry can go; a plain map leaves the bytes (so
+// the check below can see them at all). What a free left behind is read
+// from the memory manager's cache, which holds small blocks back.
+TEST(DSMapHelpers, AMapMarkedToWipeClearsItsLastTextsWhenTheyGo)
+{
+    if (!kFreedBlocksReadable) GTEST_SKIP() << "freed blocks are poisoned in this build";
+    static const char kSecret[] = "correct-horse-battery-staple-9";
+    const struct {
+        const char* what;
+        void (*release)(int32_t id);
+    } ways[] = {
+        {"ds_map_delete", [](int32_t id) { DS_MapFromIndex(id)->Delete(Val("password").get()); }},
+        {"ds_map_replace", [](int32_t id) { DS_MapFromIndex(id)->Replace(Val("password").get(), Val(0.0).get()); }},
+        {"ds_map_set", [](int32_t id) { DS_MapFromIndex(id)->Set(Val("password").get(), Val(1.0).get(), nullptr); }},
+        {"ds_map_clear", [](int32_t id) { DS_MapFromIndex(id)->Clear(); }},
+        {"ds_map_destroy", [](int32_t id) { DS_MapDestroy(id); }},
+        {"game end", [](int32_t) { DS_FreeAll(); }},
+    };
+    for (const auto& way : ways) {
+        for (bool wipe : {true, false}) {
+            SCOPED_TRACE(std::string(way.what) + (wipe ? " (marked)" : " (plain)"));
+            SMapPair pairs[] = {{"username", 0, "ada"}, {"password", 0, kSecret}};
+            int32_t id = DS_MapCreateFromPairs(2, pairs);
+            CDS_Map* m = DS_MapFromIndex(id);
+            ASSERT_NE(m, nullptr);
+            m->m_WipeTexts = wipe;
+            const char* text = m->Find(Val("password").get())->m_Value.str;
+            ASSERT_STREQ(text, kSecret);
+            ASSERT_LE(sizeof kSecret, 4096u) << "a block the cache keeps";
+            way.release(id);
+            // The first 16 bytes may carry the allocator's own links; the
+            // rest is what the map left.
+            const std::string after(text + 16, sizeof kSecret - 1 - 16);
+            if (wipe) EXPECT_EQ(after, std::string(after.size(), '\0'));
+            else EXPECT_EQ(after, std::string(kSecret + 16));
+            DS_FreeAll();
+        }
+    }
+}
+
+// A text a script took from the map stays as the script reads it when the
+// map goes: only a text the map holds alone is cleared.
+TEST(DSMapHelpers, AWipedMapLeavesTheScriptsCopiesAsTheyRead)
+{
+    SMapPair pairs[] = {{"password", 0, "s3cret!x"}, {"note", 0, "kept"}};
+    int32_t id = DS_MapCreateFromPairs(2, pairs);
+    CDS_Map* m = DS_MapFromIndex(id);
+    ASSERT_NE(m, nullptr);
+    m->m_WipeTexts = true;
+    SValue copy = SValue_Real(0.0);
+    SValue_Assign(&copy, &m->Find(Val("password").get())->m_Value);
+    m->Delete(Val("password").get());
+    EXPECT_STREQ(copy.str, "s3cret!x");
+    SValue_Assign(&copy, &m->Find(Val("note").get())->m_Value);
+    DS_MapDestroy(id);
+    EXPECT_STREQ(copy.str, "kept");
+    SValue_Free(&copy);
+    DS_FreeAll();
 }
 
 } // namespace

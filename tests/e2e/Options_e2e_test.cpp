@@ -46,6 +46,28 @@ TEST(OptionsE2E, SkipWhileInactiveStopsTheStepOfAWindowWithoutFocus)
 
 // display_aa in a game: the antialiasing levels as bits, only 2, 4, 8 and
 // 16 among them.
+// The game's constants of the options chunk reach its code by their names
+// with the blanks and control characters around name and value cut off: a
+// text in quotes, a number, and another constant's name.
+TEST(OptionsE2E, TheGamesConstantsAreNamedWithoutTheBlanksAroundThem)
+{
+    GameBuilder b;
+    b.game.options->constants = {{std::string(" \tGREETING\r\n"), std::string("  \"hello there\"\t")},
+                                 {std::string("LIVES "), std::string("\t3 ")},
+                                 {std::string("\x01START_LIVES"), std::string(" LIVES\n")}};
+    const int a = b.Object("obj_fwl_constants");
+    b.On(a, EV_CREATE, 0, R"(
+        show_debug_message(GREETING + "|" + string(LIVES + 1) + "|" + string(START_LIVES));
+        game_end();
+    )");
+    const int room = b.Room("room_fwl_constants", std::nullopt);
+    b.Place(room, a);
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.log;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(r.output, "hello there|4|3\n") << r.err << r.log;
+}
+
 TEST(OptionsE2E, DisplayAaHoldsOnlyTheSampleCountBits)
 {
     GameBuilder b;

@@ -16,6 +16,8 @@
 #include "common/VectorData.h"
 #include "net/HttpTestServer.h"
 
+#include <zlib.h>
+
 namespace {
 
 using namespace e2e;
@@ -374,6 +376,68 @@ TEST(SpriteE2E, VectorSpritesFromTheDataFileAndFromFilesDrawTheirShapes)
     ASSERT_FALSE(lines.empty()) << r.output;
     EXPECT_EQ(lines[0], "vector 1 20 file 2 16");
     CheckProbes(probes, r.output);
+}
+
+// A vector sprite's bitmap of JPEG colours with a packed alpha plane: the
+// plane, inflated, gives each pixel its alpha (here the left texel opaque,
+// the right one clear), so over black the right half stays black.
+TEST(SpriteE2E, AVectorBitmapWithAPackedAlphaPlaneDrawsItsAlpha)
+{
+    using namespace vector_test;
+    imagetest::JPEGSpec jpeg;
+    jpeg.width = 2;
+    jpeg.height = 1;
+    jpeg.quality = 100;
+    jpeg.samples = {200, 60, 30, 200, 60, 30};
+    const std::string colours = imagetest::EncodeJPEG(jpeg);
+    ASSERT_FALSE(colours.empty());
+    const uint8_t plane[2] = {255, 0};
+    uLongf packedLength = compressBound(sizeof plane);
+    std::vector<uint8_t> packed(packedLength);
+    ASSERT_EQ(compress(packed.data(), &packedLength, plane, sizeof plane), Z_OK);
+    packed.resize(packedLength);
+
+    Writer w;
+    w.Header(2);
+    // Item 0: the bitmap (kind 2: JPEG, then the packed alpha plane).
+    w.U32(2);
+    w.U32(5);
+    w.U32(2);
+    w.U32(2);
+    w.U32(1);
+    w.U32((uint32_t)colours.size());
+    w.U32((uint32_t)packed.size());
+    w.U32(0);
+    w.bytes.insert(w.bytes.end(), colours.begin(), colours.end());
+    w.bytes.insert(w.bytes.end(), packed.begin(), packed.end());
+    while (w.bytes.size() % 4) w.bytes.push_back(0);
+    // Item 1: a 20 x 10 rectangle filled with it, a texel per 10 pixels.
+    Shape shape;
+    Fill bitmap;
+    bitmap.type = 3;
+    bitmap.bitmapKind = 1;  // clamp
+    bitmap.bitmapId = 5;
+    bitmap.matrix[0] = 1.0f / 200.0f;
+    bitmap.matrix[4] = 1.0f / 200.0f;
+    shape.id = 6;
+    shape.fills = {bitmap};
+    shape.subshapes = {Rectangle(0, 0, 20, 10, 0)};
+    w.ShapeItem(shape);
+    Instance in;
+    in.item = 1;
+    w.Bounds(20, 10, {{in}});
+
+    GameBuilder b;
+    const std::vector<Probe> probes = {{3, 5, 0x1E3CC8, 3}, {16, 5, 0}};
+    PaintOnce(b, "v = sprite_add(\"alpha.zzs\", 1, false, false, 0, 0);\n", "draw_sprite(v, 0, 0, 0);", probes);
+    RunOutcome r = RunWithFiles(b, {{"alpha.zzs", w.bytes}});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    CheckProbes(probes, r.output);
+    // The plane went through the stream inflation, which says so.
+    EXPECT_NE(r.log.find("ZDecompressStream " + std::to_string(packed.size()) + "\nDone ZDecompressStream\n"),
+              std::string::npos)
+        << r.log;
 }
 
 TEST(SpriteE2E, SpritesAndBackgroundsFromWebAddressesArriveWithTheImageLoadedEvent)

@@ -14,10 +14,11 @@ using namespace onscreen;
 
 constexpr int32_t kDialogEvent = 63;
 
-// The mapped top-level window of this class (a dialog program's), or 0.
-Window FindMappedWindowOfClass(Display* d, const char* className)
+// The mapped top-level window of this class (a dialog program's), or 0. A
+// window manager puts it into a frame, so the search goes down the tree.
+Window FindMappedWindowOfClass(Display* d, const char* className, Window under = 0, int depth = 2)
 {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    Window root = under ? under : DefaultRootWindow(d), parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
     if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
@@ -31,6 +32,7 @@ Window FindMappedWindowOfClass(Display* d, const char* className)
             if (hint.res_name) XFree(hint.res_name);
             if (hint.res_class) XFree(hint.res_class);
         }
+        if (!found && depth > 0) found = FindMappedWindowOfClass(d, className, children[i], depth - 1);
     }
     if (children) XFree(children);
     return found;
@@ -191,6 +193,50 @@ TEST(DialogsOnScreen, AsynchronousDialogsRunBesideTheGameAndAnswerWhatIsTyped)
             EXPECT_EQ(run.Log().find(c.secret), std::string::npos) << run.Log();
             EXPECT_EQ(output.find(c.secret), std::string::npos) << output;
         }
+    }
+}
+
+// Each asynchronous form belongs to the game's window: under a window
+// manager its WM_TRANSIENT_FOR names the game's window, so it is kept over
+// the game (and goes with it) instead of standing as a window of its own.
+TEST(DialogsOnScreen, AsynchronousFormsAreTransientForTheGameWindow)
+{
+    ASSERT_TRUE(HaveXdotool()) << "xdotool is missing (scripts/install-deps)";
+    const struct {
+        const char* name;
+        const char* opening;
+    } cases[] = {
+        {"message", "show_message_async(\"Saved.\")"},
+        {"question", "show_question_async(\"Again?\")"},
+        {"text entry", "get_string_async(\"Your name?\", \"\")"},
+        {"login", "get_login_async(\"\", \"\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualScreen screen;
+        ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+        Display* d = screen.display();
+        WindowManager wm(screen);
+        ASSERT_TRUE(wm.Running()) << "no window manager (openbox, from scripts/install-deps)";
+        e2e::GameBuilder b;
+        DialogGame(b, c.opening, "\"closed\"");
+        SourceGameRun run;
+        ASSERT_TRUE(StartSourceGame(screen, b, "Owned dialogs", &run));
+
+        Window dialog = 0;
+        ASSERT_TRUE(PollUntil([&] {
+            return (dialog = FindMappedWindowOfClass(d, "Zenity")) != 0 || run.process->Exited();
+        }) && dialog) << "no dialog appeared\n" << run.Log() << run.Output();
+        Window owner = 0;
+        EXPECT_TRUE(XGetTransientForHint(d, dialog, &owner)) << "the form names no window it belongs to";
+        EXPECT_EQ(owner, run.window) << "the form belongs to another window than the game's";
+
+        // Closed, the form still answers the game.
+        ASSERT_TRUE(Type(screen, dialog, {"key:Escape"}));
+        ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "closing the form never ended the game\n"
+                                                                      << run.Log() << run.Output();
+        EXPECT_EQ(run.process->ExitCode(), 0) << run.Log();
+        EXPECT_NE(run.Output().find("answer closed id 1\n"), std::string::npos) << run.Output();
     }
 }
 

@@ -5,6 +5,8 @@
 // the window's pixels; input goes in through the XTEST extension.
 #include "OnScreen.h"
 
+#include <X11/extensions/Xrandr.h>
+
 namespace {
 
 using namespace onscreen;
@@ -308,13 +310,55 @@ void AltEnterAndResizes(bool withWindowManager)
 
 TEST(SourceGameOnScreen, AltEnterAndResizesKeepTheSurfacesAndFillTheScreen) { AltEnterAndResizes(true); }
 
+// Gives the screen's first output one more mode of this size (RandR); the
+// mode lives as long as the connection that made it. False when the server
+// refused it.
+bool AddOutputMode(Display* d, int width, int height)
+{
+    const Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    if (!resources) return false;
+    bool added = false;
+    if (resources->noutput > 0) {
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo mode{};
+        mode.width = (unsigned)width;
+        mode.height = (unsigned)height;
+        mode.dotClock = (unsigned long)width * height * 60;
+        mode.hSyncStart = (unsigned)width + 16;
+        mode.hSyncEnd = (unsigned)width + 32;
+        mode.hTotal = (unsigned)width + 48;
+        mode.vSyncStart = (unsigned)height + 2;
+        mode.vSyncEnd = (unsigned)height + 4;
+        mode.vTotal = (unsigned)height + 6;
+        mode.name = name.data();
+        mode.nameLength = (unsigned)name.size();
+        const RRMode id = XRRCreateMode(d, root, &mode);
+        if (id != 0) {
+            XRRAddOutputMode(d, resources->outputs[0], id);
+            XSync(d, False);
+            XRRFreeScreenResources(resources);
+            resources = XRRGetScreenResources(d, root);
+            for (int i = 0; resources && i < resources->nmode; ++i)
+                added = added || (resources->modes[i].width == (unsigned)width &&
+                                  resources->modes[i].height == (unsigned)height);
+        }
+    }
+    if (resources) XRRFreeScreenResources(resources);
+    return added;
+}
+
 // The display's mode stays the desktop's: a change to another mode answers
 // failure and leaves the window as it was; the mode the desktop has answers
-// success. The virtual screen is 1280 x 800.
+// success. The virtual screen is 1280 x 800 and lists 640 x 480 and
+// 1024 x 768 besides, so the modes asked for exist and only the runner's
+// own rule refuses them.
 TEST(SourceGameOnScreen, ADisplayModeChangeAnswersFailureUnlessNothingChanges)
 {
     VirtualScreen screen;
     ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    ASSERT_TRUE(AddOutputMode(screen.display(), 640, 480)) << "the virtual X server took no second mode";
+    ASSERT_TRUE(AddOutputMode(screen.display(), 1024, 768));
     e2e::GameBuilder b;
     b.game.general->width = 200;
     b.game.general->height = 150;
