@@ -67,6 +67,9 @@ void LoadPage(skel::AtlasPage* page, const std::string& path, void*)
     }
     int size = 0;
     uint8_t* bytes = ReadFile(path, &size);
+    // The page beside an atlas that was read at its own path (a game started
+    // from another folder finds its files by their full paths).
+    if (bytes == nullptr) bytes = LoadSave_ReadFileAt(path.c_str(), &size);
     if (bytes == nullptr) return;
     int w = 0, h = 0;
     const int id = TextureFromPNG(bytes, size, &w, &h);

@@ -188,7 +188,9 @@ TEST(MemoryManager, BlocksGrownInStepsKeepTheirBytesAndZeroTheirTails)
             ASSERT_EQ(MemoryManager_BlockSize(p), (int32_t)n);
             ASSERT_TRUE(MemoryManager_IsOwnBlock(p));
             for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(p[i], (uint8_t)(0x40 + i % 61)) << "at " << n;
-            if (clear) ASSERT_TRUE(AllZero(p + size, n - size)) << "at " << n;
+            if (clear) {
+                ASSERT_TRUE(AllZero(p + size, n - size)) << "at " << n;
+            }
             for (uint32_t i = size; i < n; ++i) p[i] = (uint8_t)(0x40 + i % 61);
             size = n;
             EXPECT_EQ(g_MemLiveBytes, before.bytes + (int32_t)n);

@@ -611,8 +611,9 @@ TEST_F(SkeletonDrawTest, LoadingFromFilesBesideTheGame)
     put("skel/broken.json", "{\"bones\": 3}");
     LoadSave_SetFoldersForTest(game.c_str(), save.c_str());
 
+    // The loader is given the path where the game's file was found.
     CSkeletonAnimation man;
-    EXPECT_TRUE(man.LoadFromFile("skel/man.json"));
+    EXPECT_TRUE(man.LoadFromFile((game + "skel/man.json").c_str()));
     EXPECT_TRUE(man.IsValid());
     EXPECT_TRUE(Reported("First region name: body, x: 0, y: 0\nFirst page name: page.png, size: 16, 16\n"
                          "Default skin name: default\n"))
@@ -623,14 +624,14 @@ TEST_F(SkeletonDrawTest, LoadingFromFilesBesideTheGame)
     ExpectRect(32, 19, 52, 29, skel_test::RED, "from files");
 
     struct Bad {
-        const char* path;
+        std::string path;
         const char* message;
-    } bad[] = {{"skel/broken.json", "Error: \"bones\" is not an array"},
-               {"skel/missing.json", "Error: cannot read the atlas"},
+    } bad[] = {{game + "skel/broken.json", "Error: \"bones\" is not an array"},
+               {game + "skel/missing.json", "Error: cannot read the atlas"},
                {"man.json", ""}};
     for (const Bad& b : bad) {
         CSkeletonAnimation a;
-        EXPECT_FALSE(a.LoadFromFile(b.path)) << b.path;
+        EXPECT_FALSE(a.LoadFromFile(b.path.c_str())) << b.path;
         EXPECT_FALSE(a.IsValid()) << b.path;
         EXPECT_TRUE(Reported(b.message)) << b.path << ": " << m_Log.text;
     }
