@@ -136,8 +136,12 @@ public:
             unsetenv("WAYLAND_DISPLAY");
             setenv("ALSOFT_DRIVERS", "null", 1);
             // Sanitizer builds check the game for leaks at its exit; a leak
-            // ends it with a failure code, which the tests look at.
-            setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+            // ends it with a failure code, which the tests look at. As for
+            // the runner processes of the other tests (runner/RunnerProcess.h),
+            // the check leaves the loaded drivers' dynamic thread-local blocks
+            // alone: with the GL driver's threads alive at exit its record of
+            // them went stale now and then and the check itself crashed.
+            setenv("ASAN_OPTIONS", "detect_leaks=1:intercept_tls_get_addr=0", 1);
             args.insert(args.begin(), {binary, "-debugoutput", folder + "/debug.log"});
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
