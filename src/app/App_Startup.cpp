@@ -74,6 +74,7 @@
 #include "runner/Option_Main.h"
 #include "runner/Resource_Find.h"
 #include "runner/Room_Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Globals.h"
 #include "runner/Game_Save.h"

@@ -16,7 +16,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Run_Frame.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Globals.h"
 #include "script/VM_Error.h"
 #include "assets/Sprite_Main.h"

@@ -81,7 +81,6 @@ void Command_ScreenSave(const char* name);
 #include "runner/Instance_Class.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
-#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 
 template <typename F>

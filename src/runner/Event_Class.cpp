@@ -10,7 +10,7 @@
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/Run_Frame.h"
+#include "runner/Run_Control.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/VM.h"

@@ -12,6 +12,7 @@
 #include "runner/Instance_Motion.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
 #include "runner/Run_Frame.h"

@@ -3,7 +3,7 @@
 // close request and fatal errors come here).
 #include "runner/Game_End.h"
 
-#include "runner/Run_Frame.h"
+#include "runner/Run_Control.h"
 
 void Game_RequestEnd()
 {

@@ -17,7 +17,7 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Draw.h"
 #include "runner/Room_Main.h"
-#include "runner/Run_Frame.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
 #include "runner/Run_Globals.h"

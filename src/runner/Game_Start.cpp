@@ -1,12 +1,15 @@
 // The start of a game, at start-up and again at each restart: the object
 // lists, the run's counters, the libraries' and extensions' start code, the
 // cursor and texture filtering of the game's settings, the rooms in play,
-// and the first room.
+// and the first room; and the end of a game.
 #include "runner/Run_Frame.h"
 
+#include "assets/Graphics_Text.h"
+#include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_RenderStates.h"
+#include "graphics/VertexFormat.h"
 #include "platform/Window.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
@@ -57,4 +60,16 @@ void StartGame()
     }
     g_DebugConsole->Output("StartGame() - DONE\n");
     MemoryManager_LogTotal();
+}
+
+void Run_EndGame()
+{
+    Run_EndRoom(true);
+    Run_FreeRoomsInPlay();
+    if (!Extension_RunFinal()) return;
+    Window_SetCursor(0);
+    Audio_StopAll();
+    Text_ResetState();
+    g_RenderStates.Reset();
+    VertexFormat_Reset();
 }

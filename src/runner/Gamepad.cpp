@@ -4,7 +4,7 @@
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 #include "runner/Runner_Gen8.h"
 
 #include <cmath>

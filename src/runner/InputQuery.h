@@ -18,7 +18,7 @@
 #pragma once
 
 #include "platform/FileDialog.h"
-#include "runner/Async_Request.h"
+#include "base/Async_Queue.h"
 
 #include <cstdint>
 

@@ -17,7 +17,7 @@
 #include "runner/Path_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Run_Room.h"
-#include "runner/Runner_Load.h"
+#include "runner/Data_File.h"
 #include "script/VariableList.h"
 
 Hash<CInstance>* g_InstanceIds = nullptr;

@@ -14,7 +14,6 @@
 #include "runner/Instance_Physics.h"
 #include "runner/Object_Class.h"
 #include "runner/Runner_Gen8.h"
-#include "runner/Runner_Load.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -23,7 +23,7 @@
 #include "runner/Instance_Draw.h"
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
-#include "runner/Run_Frame.h"
+#include "runner/Run_Globals.h"
 #include "runner/Run_Room.h"
 #include "script/VM_Error.h"
 

@@ -91,6 +91,7 @@ void Room_Init()
 {
     FreeTable();
     g_RoomViewQuery = {CurrentRoomSize, CurrentRoomView};
+    g_Gen8RoomHost = {Room_SetLastInstanceId, Room_SetLastTileId, Room_LoadOrder};
 }
 
 void Room_Free()

@@ -2,13 +2,7 @@
 // the process, and the message pump that the frame and waiting built-ins call.
 #include "runner/Run_Control.h"
 
-#include "assets/Graphics_Text.h"
-#include "audio/Audio_Voice.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/VertexFormat.h"
 #include "platform/Window.h"
-#include "runner/Run_Room.h"
-#include "script/Extension_Class.h"
 
 #include <SDL.h>
 
@@ -16,6 +10,7 @@ uint8_t g_Running = 0;
 uint8_t g_Restart = 0;
 uint8_t g_FirstRun = 1;
 uint8_t g_LaunchedWithReturn = 0;
+int32_t g_PendingRoom = -1;
 
 char* g_FirstGameFileName = nullptr;
 char* g_PlayerRunGame = nullptr;
@@ -100,19 +95,4 @@ void Main_PumpMessages()
     // The end of a drag of the window's border, and where the focus went,
     // have no event of their own.
     Window_Poll();
-}
-
-// ---------------------------------------------------------------------------
-// The end of the game
-
-void Run_EndGame()
-{
-    Run_EndRoom(true);
-    Run_FreeRoomsInPlay();
-    if (!Extension_RunFinal()) return;
-    Window_SetCursor(0);
-    Audio_StopAll();
-    Text_ResetState();
-    g_RenderStates.Reset();
-    VertexFormat_Reset();
 }

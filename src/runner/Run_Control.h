@@ -17,6 +17,10 @@ extern uint8_t g_FirstRun;  // 1 until the first run has ended
 // the process.
 extern uint8_t g_LaunchedWithReturn;
 
+// -1 none, -100 end the game, -400 end after an error (the frame carries
+// it out), else the room to go to after this step.
+extern int32_t g_PendingRoom;
+
 // The data file name of the first game loaded in this process, or null.
 extern char* g_FirstGameFileName;
 // Set by zzg_player_run: the game to run next, the game to come back to and
@@ -54,5 +58,3 @@ extern void (*g_MainEventHandler)(const SDL_Event* event);
 // Filled while a modeless dialog is open: answers true for an event it took.
 extern bool (*g_MainDialogEventFilter)(const SDL_Event* event);
 
-// Ends the game: room-end and game-end events, rooms in play, extensions.
-void Run_EndGame();

@@ -26,10 +26,10 @@
 #include "runner/Run_Control.h"
 #include "runner/Option_Main.h"
 #include "runner/Room_Class.h"
+#include "runner/Run_Globals.h"
 #include "runner/Run_Room.h"
 #include "script/ExtDLL.h"
 
-int32_t g_PendingRoom = -1;
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
 SFrameHost g_FrameHost = {};
@@ -40,7 +40,6 @@ int64_t s_LastFrameStart = 0;
 int64_t s_SecondStart = 0;
 int32_t s_FramesCounted = 0;
 int64_t s_LastStepTime = 0;
-int32_t s_ActivationRequests = 0;
 
 // The end of a phase: flush the deferred lists, then stop the step when a
 // room change is pending.
@@ -51,21 +50,6 @@ bool FlushAndCheck()
 }
 
 } // namespace
-
-void Run_AddActivationRequest()
-{
-    s_ActivationRequests++;
-}
-
-int32_t Run_ActivationRequestCount()
-{
-    return s_ActivationRequests;
-}
-
-void Run_ClearActivationRequests()
-{
-    s_ActivationRequests = 0;
-}
 
 int64_t Run_FrameWait(int64_t elapsed, int32_t speed)
 {
@@ -187,9 +171,9 @@ void Run_FlushDeferred()
             if (!g_DeferredDepthChanges[i]->m_Deactivated) active.InsertByDepth(g_DeferredDepthChanges[i]);
     }
     g_DeferredDepthCount = 0;
-    if (s_ActivationRequests > 0) {
+    if (g_ActivationRequests > 0) {
         if (g_CurrentRoom) g_CurrentRoom->ApplyActivation();
-        s_ActivationRequests = 0;
+        g_ActivationRequests = 0;
     }
 }
 

@@ -11,12 +11,6 @@ class CInstance;
 extern int32_t g_Fps;
 // Microseconds between the last two steps.
 extern int64_t g_DeltaTime;
-// Steps completed in this run.
-extern int64_t g_StepCounter;
-extern bool g_DrawEventsEnabled;
-// -1 none, -100 end the game, -400 end after an error (the frame carries
-// it out), else the room to go to after this step.
-extern int32_t g_PendingRoom;
 
 // What the frame calls of the built-in functions each step, filled at
 // start-up by the layer above. The frame and the asynchronous stage skip a
@@ -47,11 +41,8 @@ void Run_LoadGame();
 // the elapsed time, between 0 and 1,000,000.
 int64_t Run_FrameWait(int64_t elapsed, int32_t speed);
 
-// The deferred list of activation requests: the activation built-ins add
-// one; the room applies them between phases.
-void Run_AddActivationRequest();
-int32_t Run_ActivationRequestCount();
-
 // Starts and ends a game: the start-up uses them, and so does a restart.
 void StartGame();
 void Run_Start();
+// Ends the game: room-end and game-end events, rooms in play, extensions.
+void Run_EndGame();

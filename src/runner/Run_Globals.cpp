@@ -13,7 +13,6 @@
 #include "runner/Instance_Class.h"
 #include "runner/Room_Draw.h"
 #include "runner/Run_Control.h"
-#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Gen8.h"
 

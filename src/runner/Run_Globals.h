@@ -13,6 +13,9 @@ extern char* g_CaptionScore;
 extern char* g_CaptionLives;
 extern char* g_CaptionHealth;
 extern int32_t g_TransitionKind;
+// Steps completed in this run.
+extern int64_t g_StepCounter;
+extern bool g_DrawEventsEnabled;
 
 // Gives the run globals (and the frame's step counter, the draw-event switch
 // and the application surface's state) their start values; start-up calls it

@@ -12,7 +12,6 @@
 #include "runner/Room_Class.h"
 #include "runner/Room_Draw.h"
 #include "runner/Room_Main.h"
-#include "runner/Run_Frame.h"
 #include "script/Code_Exec.h"
 
 CRoom** g_RoomsInPlay = nullptr;
@@ -22,6 +21,22 @@ int32_t g_CurrentRoomIndex = -1;
 CInstance** g_KeptInstances = nullptr;
 int32_t g_KeptCount = 0;
 int32_t g_KeptCapacity = 0;
+int32_t g_ActivationRequests = 0;
+
+void Run_AddActivationRequest()
+{
+    g_ActivationRequests++;
+}
+
+int32_t Run_ActivationRequestCount()
+{
+    return g_ActivationRequests;
+}
+
+void Run_ClearActivationRequests()
+{
+    g_ActivationRequests = 0;
+}
 
 void Run_SetCurrentRoom(CRoom* room)
 {

@@ -30,5 +30,10 @@ void Run_GotoRoom(int32_t roomIndex);
 void Run_InitRoomsInPlay(int32_t count);
 // Deletes every room in play (game end and restart); the current room goes.
 void Run_FreeRoomsInPlay();
+// The deferred list of activation requests: the activation built-ins add
+// one; the frame applies them to the current room between phases.
+extern int32_t g_ActivationRequests;
+void Run_AddActivationRequest();
+int32_t Run_ActivationRequestCount();
 // Empties the list of activation requests (the frame's deferred list).
 void Run_ClearActivationRequests();

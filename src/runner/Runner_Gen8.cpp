@@ -6,7 +6,6 @@
 #include "base/MemoryManager.h"
 #include "runner/GameSettings.h"
 #include "runner/Run_Control.h"
-#include "runner/Room_Main.h"
 #include "script/ExtDLL.h"
 
 #include <cstring>
@@ -14,6 +13,7 @@
 const char* const GEN8_DEFAULT_DISPLAY_NAME = "Made with Fablewick: Morlan";
 
 SGen8Header g_Gen8 = {};
+SGen8RoomHost g_Gen8RoomHost = {};
 int32_t g_DataFormatLevel = 0;
 
 // The entry module reads these before or without the chunk reader; this
@@ -182,8 +182,8 @@ bool GEN8_Load(const CDataReader& file, size_t body, uint32_t length, const char
     g_Gen8.debugFlag = Word(file, body) & 0xFF;
     g_Gen8.gameId = (int32_t)Word(file, body + 20);
     for (int i = 0; i < 4; ++i) g_Gen8.guid[i] = Word(file, body + 24 + 4 * i);
-    Room_SetLastInstanceId((int32_t)Word(file, body + 12));
-    Room_SetLastTileId((int32_t)Word(file, body + 16));
+    if (g_Gen8RoomHost.setLastInstanceId) g_Gen8RoomHost.setLastInstanceId((int32_t)Word(file, body + 12));
+    if (g_Gen8RoomHost.setLastTileId) g_Gen8RoomHost.setLastTileId((int32_t)Word(file, body + 16));
     if (version >= 8) {
         ReadWindow(file, body);
         g_Gen8.word72 = Word(file, body + 72);
@@ -196,7 +196,7 @@ bool GEN8_Load(const CDataReader& file, size_t body, uint32_t length, const char
     g_Gen8.roomOrderAt = body + orderAt + 4;
     g_GameHeaderLoaded = true;
     TellProject();
-    Room_LoadOrder(g_Gen8.body, length, version);
+    if (g_Gen8RoomHost.loadOrder) g_Gen8RoomHost.loadOrder(g_Gen8.body, length, version);
     return true;
 }
 

@@ -57,6 +57,17 @@ extern int32_t g_DataFormatLevel;
 // format version.
 uint32_t GEN8_RoomOrderOffset(int32_t version);
 
+// The rooms' part of the general chunk: the last instance and tile ids in
+// use and the room order go to the rooms, which fill this table when they
+// are initialised (Room_Init, before the chunks are read). The reader skips
+// a null member.
+struct SGen8RoomHost {
+    void (*setLastInstanceId)(int32_t id);
+    void (*setLastTileId)(int32_t id);
+    void (*loadOrder)(const uint8_t* header, uint32_t length, int32_t version);
+};
+extern SGen8RoomHost g_Gen8RoomHost;
+
 // The pre-scan part and the chunk reader. Both check every field they read
 // against the chunk and the file; false (with the reason in *error, a
 // static text) for a chunk too short for its version or a bad string field.

@@ -41,7 +41,6 @@
 #include <cstring>
 #include <string>
 
-SDataFileState g_DataFile = {};
 void* g_CompiledGlobals = nullptr;
 // The code table of a game whose event scripts are compiled into the
 // executable: one entry per code index, made from the link record's script

@@ -2,6 +2,7 @@
 // geometry built-ins, on a room built by direct construction. Sprites are
 // boxes the test gives; event code is native code that logs what ran.
 #include "builtins/Register.h"
+#include "runner/Run_Control.h"
 #include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "graphics/GraphicsFixture.h"
 #include "platform/Window.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_Globals.h"
 
 namespace {
 

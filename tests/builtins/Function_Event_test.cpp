@@ -2,6 +2,7 @@
 // object's handler runs, with which self, other, event type and number; the
 // parent's handler through event_inherited; the gate of a pending room change.
 #include "builtins/Register.h"
+#include "runner/Run_Control.h"
 #include "runner/TestWorld.h"
 #include "BuiltinCall.h"
 

@@ -15,6 +15,7 @@
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"
 #include "runner/Room_Class.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Frame.h"
 #include "script/Code_Variable.h"

@@ -5,6 +5,7 @@
 
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Frame.h"
 #include "script/VM_Error.h"

@@ -7,6 +7,7 @@
 #include "runner/Object_Class.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
+#include "runner/Run_Control.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Script_Host.h"

@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 #include "runner/IO_Input.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_Globals.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
