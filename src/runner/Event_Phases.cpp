@@ -15,7 +15,6 @@
 #include "runner/Run_Control.h"
 #include "runner/Run_Room.h"
 #include "runner/TimeLine.h"
-#include "runner/Run_Frame.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Main.h"
 

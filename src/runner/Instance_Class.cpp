@@ -9,7 +9,7 @@
 #include "assets/Sprite_Main.h"
 #include "runner/Event_Class.h"
 #include "runner/GameLink.h"
-#include "runner/Game_Save.h"
+#include "runner/Save_Stream.h"
 #include "runner/Instance_Motion.h"
 #include "runner/Instance_Physics.h"
 #include "runner/Instance_Skeleton.h"

@@ -9,7 +9,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "physics/Physics_Main.h"
-#include "runner/Game_Save.h"
+#include "runner/Save_Stream.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Physics.h"
 #include "runner/Object_Class.h"
@@ -787,4 +787,16 @@ bool CRoom::LoadFromBuffer(IBuffer* buffer, bool addToTable)
     }
     if (addToTable) GameSave_JoinRoom(this, true);
     return true;
+}
+
+void GameSave_JoinRoom(CRoom* room, bool current)
+{
+    if (!room) return;
+    if (current) {
+        for (CInstance* i = room->m_Active.m_pFirst; i; i = i->m_pNext) {
+            if (!i->m_Deactivated && i->m_pObject && !i->m_pMemberships) i->m_pObject->AddInstance(i);
+            Instance_IdInsert(i);
+        }
+    }
+    for (CInstance* i = room->m_Deactivated.m_pFirst; i; i = i->m_pNext) Instance_IdInsert(i);
 }

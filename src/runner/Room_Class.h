@@ -250,3 +250,10 @@ public:
 extern int32_t g_LastTileId;
 
 void RoomEntryLists_Release(SRoomEntryLists* lists);
+
+// Puts the instances of a room read from a save where a room in play keeps
+// them: the current room's active and deactivated instances into the id
+// table and its active ones into their objects' lists; for a room that is
+// not current, its deactivated instances into the id table (as when a
+// persistent room is left).
+void GameSave_JoinRoom(CRoom* room, bool current);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "runner/Game_Save.h"
+#include "runner/Save_Stream.h"
 #include "runner/Room_Class.h"
 
 int32_t g_LastTileId = 10000000;

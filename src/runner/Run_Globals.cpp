@@ -9,7 +9,6 @@
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_View.h"
 #include "net/DebugLink.h"
-#include "runner/Game_Save.h"
 #include "runner/Instance_Class.h"
 #include "runner/Room_Draw.h"
 #include "runner/Run_Control.h"
@@ -26,6 +25,7 @@ char* g_CaptionScore = nullptr;
 char* g_CaptionLives = nullptr;
 char* g_CaptionHealth = nullptr;
 int32_t g_TransitionKind = 0;
+uint8_t g_ScoreCaptionFlag = 0;
 int32_t g_GameId = 0;
 int64_t g_StepCounter = 0;
 bool g_DrawEventsEnabled = true;

@@ -13,6 +13,9 @@ extern char* g_CaptionScore;
 extern char* g_CaptionLives;
 extern char* g_CaptionHealth;
 extern int32_t g_TransitionKind;
+// The score-caption flag of the save header: set by the show_score setter,
+// cleared when the run globals are reset, carried through saves.
+extern uint8_t g_ScoreCaptionFlag;
 // Steps completed in this run.
 extern int64_t g_StepCounter;
 extern bool g_DrawEventsEnabled;

@@ -29,6 +29,7 @@
 #include "runner/Path_Main.h"
 #include "runner/Room_Class.h"
 #include "runner/Room_Main.h"
+#include "runner/Save_Stream.h"
 #include "runner/Run_Control.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
