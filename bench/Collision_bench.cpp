@@ -8,13 +8,13 @@
 
 #include "assets/Sprite_Main.h"
 #include "common/SpriteBoxes.h"
-#include "runner/Command_Instance.h"
-#include "runner/Instance_Class.h"
-#include "runner/Instance_Motion.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Room_Main.h"
-#include "runner/Run_Room.h"
+#include "runner/commands/Command_Instance.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Instance_Motion.h"
+#include "runner/world/Object_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Main.h"
+#include "runner/world/Run_Room.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "runner/Runner_Load.h"
+#include "runner/files/Runner_Load.h"
 #include "script/Code_Function.h"
 
 #include <benchmark/benchmark.h>

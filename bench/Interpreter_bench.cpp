@@ -18,7 +18,7 @@
 #include "base/Console.h"
 #include "BenchPrograms.h"
 #include "base/MemoryManager.h"
-#include "runner/Script_Host.h"
+#include "runner/hosts/Script_Host.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"

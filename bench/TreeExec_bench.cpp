@@ -10,8 +10,8 @@
 // BM_<case>/0 runs the byte code, BM_<case>/1 the syntax tree.
 #include "BenchPrograms.h"
 #include "base/MemoryManager.h"
-#include "runner/Instance_Scratch.h"
-#include "runner/Script_Host.h"
+#include "runner/world/Instance_Scratch.h"
+#include "runner/hosts/Script_Host.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"

@@ -10,7 +10,7 @@
 // texts it makes stay small (see Bounded).
 #include "FuzzQuiet.h"
 #include "base/MemoryManager.h"
-#include "runner/Script_Host.h"
+#include "runner/hosts/Script_Host.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"

@@ -2,7 +2,7 @@
 // the names of the variables and built-in functions the compiled scripts use
 // (the loader writes their slots and indices) and the script table, one
 // entry per code index of the data file.
-#include "runner/GameLink.h"
+#include "runner/data/GameLink.h"
 
 #include "Game_Embedded.h"
 #include "Game_Native.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "runner/Instance_Class.h"
+#include "runner/world/Instance_Class.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runner/GameLink.h"
+#include "runner/data/GameLink.h"
 #include "base/Value.h"
 
 // Built-in functions, by their position in the built-in reference table.

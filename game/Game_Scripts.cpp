@@ -9,7 +9,7 @@
 
 #include "Game_Native.h"
 #include "builtins/core/Function_Math.h"
-#include "runner/Game_End.h"
+#include "runner/control/Game_End.h"
 #include "builtins/assets/BlendMode.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The carried game's executable: the runner with the game's data file and
 // compiled event scripts linked in (the link record in Game_Link.cpp).
 #include "Game_Embedded.h"
-#include "runner/GameLink.h"
+#include "runner/data/GameLink.h"
 #include "app/App_Main.h"
 
 int main(int argc, char** argv)

@@ -13,8 +13,8 @@
 #include "net/NetHost.h"
 #include "physics/PhysicsHost.h"
 #include "platform/WindowHost.h"
-#include "runner/Run_Frame.h"
-#include "runner/Runner_Load.h"
+#include "runner/frame/Run_Frame.h"
+#include "runner/files/Runner_Load.h"
 #include "script/ScriptHost.h"
 
 namespace {

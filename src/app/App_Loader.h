@@ -1,11 +1,11 @@
 // Which reader reads which chunk of the game's files: one table per walk of
-// the loader (runner/Runner_Load.h), which start-up hands to the loader
+// the loader (runner/files/Runner_Load.h), which start-up hands to the loader
 // through its host table.
 #pragma once
 
 #include <cstdint>
 
-#include "runner/Runner_Load.h"
+#include "runner/files/Runner_Load.h"
 
 // The reader of tag (4 bytes) in walk, or null when that walk does not know
 // the tag. Start-up installs it as g_LoaderHost.chunkReader.

@@ -13,11 +13,11 @@
 #include "net/Profiler_Report.h"
 #include "platform/MessageBox.h"
 #include "app/CommandLine.h"
-#include "runner/GameSettings.h"
-#include "runner/IO_Input.h"
-#include "runner/Run_Frame.h"
+#include "runner/data/GameSettings.h"
+#include "runner/input/IO_Input.h"
+#include "runner/frame/Run_Frame.h"
 #include "app/App_Startup.h"
-#include "runner/Run_Globals.h"
+#include "runner/world/Run_Globals.h"
 #include "script/VM_Error.h"
 
 

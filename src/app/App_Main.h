@@ -2,11 +2,11 @@
 // runs the main loop until the game ends; starts over when another game was
 // asked for. Also the entry module's small platform helpers: splash and the
 // unflattening of "@" file names. The game's folders are in base/GamePaths.h;
-// the run-control flags and the message pump in runner/Run_Control.h.
+// the run-control flags and the message pump in runner/control/Run_Control.h.
 #pragma once
 
 #include "base/GamePaths.h"
-#include "runner/Run_Control.h"
+#include "runner/control/Run_Control.h"
 
 int Main_Entry(int argc, char** argv);
 

@@ -7,7 +7,7 @@
 #include "graphics/Graphics_Overlay.h"
 #include "net/zzSocket.h"
 #include "physics/PhysicsWorld_Class.h"
-#include "runner/IO_Input.h"
+#include "runner/input/IO_Input.h"
 #include "base/GamePaths.h"
 #include "script/Code_Exec.h"
 #include "script/VM_Error.h"

@@ -11,10 +11,10 @@
 // interpreter's and the external calls' here, the engines' in their own
 // headers (graphics/Graphics_Display.h, graphics/Graphics_Overlay.h,
 // audio/Audio_Main.h, net/zzSocket.h), which CommandLine.cpp includes, the
-// game world's in runner/Option_Main.h, and the token list the game reads in
-// runner/Run_Args.h.
-#include "runner/Option_Main.h"
-#include "runner/Run_Args.h"
+// game world's in runner/data/Option_Main.h, and the token list the game reads in
+// runner/control/Run_Args.h.
+#include "runner/data/Option_Main.h"
+#include "runner/control/Run_Args.h"
 #include "script/ExtDLL.h"
 #include "script/VM.h"
 
@@ -27,24 +27,24 @@ extern char* g_CommandLine;
 // The token Main_NextArgument read last.
 extern char g_CommandToken[COMMAND_TOKEN_SIZE];
 // Every token read goes to g_CommandArgs, the text of a launch link to
-// g_LaunchArgs (runner/Run_Args.h).
+// g_LaunchArgs (runner/control/Run_Args.h).
 
 // Option flags. Those marked "reset" go back to their default at every parse;
 // the others keep the value of an earlier parse in the same process.
 // g_TraceCalls (script/VM.h) is set by -trace.
 // g_ExtCallsSkipped (script/ExtDLL.h) is reset to false; -ext sets it.
-// g_NoErrorDialogs (runner/Option_Main.h) is set by -noerrors: run-time
+// g_NoErrorDialogs (runner/data/Option_Main.h) is set by -noerrors: run-time
 // errors are only logged.
 // g_UseByteCode (script/Code_Exec.h) is reset to true; -oldexec clears it.
 // g_NoAudio (audio/Audio_Main.h) is reset to false; -noaudio sets it.
 // g_DebugOverlayFlags (graphics/Graphics_Overlay.h) is reset to 0; -debug
 // sets the frame-rate bit, -audiodebug adds the audio channel bit.
-// g_InAWindow (runner/Option_Main.h) is reset to false; -inawindow sets it:
+// g_InAWindow (runner/data/Option_Main.h) is reset to false; -inawindow sets it:
 // the options' full-screen bit is cleared.
 extern char* g_ExitGameName;         // -exit FILE: the game started when this one ends
 extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
 // -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
-// and g_IORecordFileName of the input state (runner/IO_Input.h).
+// and g_IORecordFileName of the input state (runner/input/IO_Input.h).
 // g_ExternalCallsDisabled (script/ExtDLL.h) is set by -steam and kept.
 // -software, -intel and -vanillaGFX set g_SoftwareVertexProcessing,
 // g_IntelWorkarounds and g_VanillaGFX (graphics/Graphics_Display.h), kept.

@@ -7,7 +7,7 @@
 #include "builtins/core/Function_Json.h"
 #include "builtins/core/Function_Zip.h"
 #include "builtins/net/Function_Http.h"
-#include "runner/Score.h"
+#include "runner/files/Score.h"
 
 // The file group: the handle, file-system, ini, HTTP, JSON and zip built-ins,
 // in this order (it fixes their function ids).

@@ -1,6 +1,6 @@
 // The physics services the runner core calls: the worlds of rooms and the
 // world's update in place of the ordinary motion. The bodies of instances
-// are built by the runner (runner/Instance_Physics.h).
+// are built by the runner (runner/world/Instance_Physics.h).
 #pragma once
 
 #include <cstdint>

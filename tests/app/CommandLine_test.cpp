@@ -8,7 +8,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Overlay.h"
 #include "net/zzSocket.h"
-#include "runner/IO_Input.h"
+#include "runner/input/IO_Input.h"
 #include "script/Code_Exec.h"
 #include "script/ExtDLL.h"
 #include "script/VM.h"

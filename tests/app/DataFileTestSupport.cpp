@@ -1,8 +1,8 @@
 #include "DataFileTestSupport.h"
 
 #include "app/App_Startup.h"
-#include "runner/Run_Control.h"
-#include "runner/Run_Globals.h"
+#include "runner/control/Run_Control.h"
+#include "runner/world/Run_Globals.h"
 #include "script/Code_Function.h"
 
 #include <gtest/gtest.h>

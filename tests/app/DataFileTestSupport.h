@@ -6,8 +6,8 @@
 #include "DataFileWriter.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "runner/GameLink.h"
-#include "runner/Runner_Load.h"
+#include "runner/data/GameLink.h"
+#include "runner/files/Runner_Load.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include "base/DS_List.h"
 #include "base/DS_Tables.h"
 #include "net/DebugLink.h"
-#include "runner/Debug_GameData.h"
-#include "runner/IO_Input.h"
+#include "runner/debug/Debug_GameData.h"
+#include "runner/input/IO_Input.h"
 #include "app/App_Startup.h"
 #include "script/Code_Function.h"
 

@@ -7,7 +7,7 @@
 #include "common/KeepGlobal.h"
 #include "base/Timing.h"
 #include "app/CommandLine.h"
-#include "runner/GameSettings.h"
+#include "runner/data/GameSettings.h"
 #include "script/VM_Error.h"
 
 #include <SDL.h>

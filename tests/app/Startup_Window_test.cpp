@@ -3,8 +3,8 @@
 // game's general settings give.
 #include "graphics/device/GL_Functions.h"
 #include "platform/Window.h"
-#include "runner/GameSettings.h"
-#include "runner/Runner_Gen8.h"
+#include "runner/data/GameSettings.h"
+#include "runner/data/Runner_Gen8.h"
 #include "app/App_Startup.h"
 #include "common/KeepGlobal.h"
 

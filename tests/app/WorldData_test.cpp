@@ -8,13 +8,13 @@
 
 #include <cstring>
 
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Room_Main.h"
-#include "runner/Run_Room.h"
-#include "runner/Runner_Gen8.h"
+#include "runner/world/Event_Class.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Object_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Main.h"
+#include "runner/world/Run_Room.h"
+#include "runner/data/Runner_Gen8.h"
 #include "script/Code_Exec.h"
 
 using namespace dftest;

@@ -8,7 +8,7 @@
 #include "common/CaptureConsole.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
-#include "runner/Instance_Scratch.h"
+#include "runner/world/Instance_Scratch.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
 #include "script/Library_Init.h"

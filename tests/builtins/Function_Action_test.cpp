@@ -5,8 +5,8 @@
 #include "BuiltinCall.h"
 
 #include "builtins/Register.h"
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
+#include "runner/world/Event_Class.h"
+#include "runner/world/Instance_Class.h"
 #include "runner/TestWorld.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/BufferTable.h"
 #include "builtins/core/Function_Buffer.h"
 #include "builtins/Register.h"
-#include "runner/Async_Request.h"
+#include "runner/frame/Async_Request.h"
 #include "script/VM_Error.h"
 
 #include <cstring>

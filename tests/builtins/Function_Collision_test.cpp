@@ -2,7 +2,7 @@
 // geometry built-ins, on a room built by direct construction. Sprites are
 // boxes the test gives; event code is native code that logs what ran.
 #include "builtins/Register.h"
-#include "runner/Run_Control.h"
+#include "runner/control/Run_Control.h"
 #include "runner/TestWorld.h"
 #include <gtest/gtest.h>
 
@@ -16,15 +16,15 @@
 #include "base/MemoryManager.h"
 #include "builtins/game/Function_Collision.h"
 #include "common/CaptureConsole.h"
-#include "runner/Command_Instance.h"
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Instance_Motion.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Room_Main.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_Room.h"
+#include "runner/commands/Command_Instance.h"
+#include "runner/world/Event_Class.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Instance_Motion.h"
+#include "runner/world/Object_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Main.h"
+#include "runner/frame/Run_Frame.h"
+#include "runner/world/Run_Room.h"
 #include "BuiltinCall.h"
 #include "TestSprites.h"
 #include "script/Code_Exec.h"

@@ -19,8 +19,8 @@
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/GraphicsFixture.h"
 #include "platform/Window.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_Globals.h"
+#include "runner/frame/Run_Frame.h"
+#include "runner/world/Run_Globals.h"
 
 namespace {
 

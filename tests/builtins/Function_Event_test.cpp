@@ -2,7 +2,7 @@
 // object's handler runs, with which self, other, event type and number; the
 // parent's handler through event_inherited; the gate of a pending room change.
 #include "builtins/Register.h"
-#include "runner/Run_Control.h"
+#include "runner/control/Run_Control.h"
 #include "runner/TestWorld.h"
 #include "BuiltinCall.h"
 
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "runner/Event_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Room_Main.h"
-#include "runner/Run_Room.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_Globals.h"
+#include "runner/world/Event_Class.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Object_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Main.h"
+#include "runner/world/Run_Room.h"
+#include "runner/frame/Run_Frame.h"
+#include "runner/world/Run_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Code_Exec.h"
 

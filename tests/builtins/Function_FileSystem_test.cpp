@@ -3,7 +3,7 @@
 #include "FileBuiltinTest.h"
 
 #include "base/FileFind.h"
-#include "runner/Run_Args.h"
+#include "runner/control/Run_Args.h"
 
 #include <set>
 

@@ -10,10 +10,10 @@
 #include "builtins/game/Function_Interaction.h"
 #include "platform/Joystick.h"
 #include "builtins/Register.h"
-#include "runner/IO_Input.h"
-#include "runner/InputQuery.h"
-#include "runner/Score.h"
-#include "runner/Run_Globals.h"
+#include "runner/input/IO_Input.h"
+#include "runner/input/InputQuery.h"
+#include "runner/files/Score.h"
+#include "runner/world/Run_Globals.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 // table operations and their error reports.
 #include "BuiltinCall.h"
 #include "builtins/game/Function_Resource_Path.h"
-#include "runner/Path_Main.h"
+#include "runner/path/Path_Main.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include "builtins/Register.h"
 #include "graphics/TextureFixture.h"
 #include "graphics/Graphics_Surface.h"
-#include "runner/Room_Draw.h"
+#include "runner/world/Room_Draw.h"
 #include "runner/TestWorld.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Room_Main.h"
-#include "runner/Run_Room.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Object_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Main.h"
+#include "runner/world/Run_Room.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
 

@@ -1,7 +1,7 @@
 // The gamepad built-ins, called as scripts call them, on pads of a scripted
 // back end.
 #include "builtins/Register.h"
-#include "runner/Gamepad.h"
+#include "runner/input/Gamepad.h"
 
 #include "builtins/BuiltinCall.h"
 #include "common/FakeGamepad.h"

@@ -9,7 +9,7 @@
 #include "graphics/TextureFixture.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_Colour.h"
-#include "runner/Instance_Class.h"
+#include "runner/world/Instance_Class.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

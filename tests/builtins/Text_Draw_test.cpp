@@ -13,7 +13,7 @@
 #include "builtins/BuiltinCall.h"
 #include <cstring>
 #include "graphics/TextureFixture.h"
-#include "runner/Instance_Class.h"
+#include "runner/world/Instance_Class.h"
 #include "script/Code_Function.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
-#include "runner/Run_Args.h"
+#include "runner/control/Run_Args.h"
 #include "base/GamePaths.h"
-#include "runner/Run_Control.h"
+#include "runner/control/Run_Control.h"
 #include "script/VM_Error.h"
 
 #include <cstdlib>

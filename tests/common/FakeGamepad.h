@@ -2,8 +2,8 @@
 // its install and removal around each test.
 #pragma once
 
-#include "runner/Gamepad.h"
-#include "runner/Runner_Gen8.h"
+#include "runner/input/Gamepad.h"
+#include "runner/data/Runner_Gen8.h"
 
 #include <cstdint>
 

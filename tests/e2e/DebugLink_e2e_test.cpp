@@ -9,7 +9,7 @@
 #include "GameBuilder.h"
 
 #include "builtins/DebugLinkPeer.h"
-#include "runner/Debug_GameData.h"
+#include "runner/debug/Debug_GameData.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
 #include "base/Value.h"

@@ -3,11 +3,11 @@
 // errors.
 #include <gtest/gtest.h>
 
-#include "runner/Command_Instance.h"
-#include "runner/Instance_Class.h"
-#include "runner/Run_Control.h"
-#include "runner/Run_Room.h"
-#include "runner/Run_Frame.h"
+#include "runner/commands/Command_Instance.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/control/Run_Control.h"
+#include "runner/world/Run_Room.h"
+#include "runner/frame/Run_Frame.h"
 #include "script/VM_Error.h"
 #include "common/KeepGlobal.h"
 

@@ -2,7 +2,7 @@
 // and its first view, the tap sequences and the corner menu's buttons
 // through the input state, and on llvmpipe the menu drawn by the overlay at
 // the end of the frame once start-up's host is installed.
-#include "runner/Debug_Overlay.h"
+#include "runner/debug/Debug_Overlay.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@
 #include "graphics/Graphics_Overlay.h"
 #include "graphics/TexturesM.h"
 #include "platform/Window.h"
-#include "runner/IO_Input.h"
+#include "runner/input/IO_Input.h"
 #include "runner/TestWorld.h"
 
 namespace {

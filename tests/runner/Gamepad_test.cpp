@@ -1,12 +1,12 @@
 // Gamepads: code mappings, button and axis reading with threshold and dead
 // zone, discovery and polling through a scripted back end, and the system
 // events.
-#include "runner/Gamepad.h"
+#include "runner/input/Gamepad.h"
 
 #include "base/Async_Queue.h"
 #include "base/DS_Map.h"
 #include "common/FakeGamepad.h"
-#include "runner/Async_Request.h"
+#include "runner/frame/Async_Request.h"
 
 #include <gtest/gtest.h>
 

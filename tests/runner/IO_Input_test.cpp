@@ -1,4 +1,4 @@
-#include "runner/IO_Input.h"
+#include "runner/input/IO_Input.h"
 
 #include "base/Buffer.h"
 

@@ -1,8 +1,8 @@
 // The joystick layer and the gamepads' SDL back end, driven by SDL's
 // virtual joysticks: real devices as far as SDL is concerned, set from here.
 #include "platform/Joystick.h"
-#include "runner/Event_Phases.h"
-#include "runner/Gamepad.h"
+#include "runner/frame/Event_Phases.h"
+#include "runner/input/Gamepad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/Motion_Grid.h"
-#include "runner/Path_Class.h"
-#include "runner/Path_Main.h"
+#include "runner/commands/Motion_Grid.h"
+#include "runner/path/Path_Class.h"
+#include "runner/path/Path_Main.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "DataFileWriter.h"
-#include "runner/Path_Class.h"
-#include "runner/Path_Main.h"
+#include "runner/path/Path_Class.h"
+#include "runner/path/Path_Main.h"
 #include "script/VM_Error.h"
 
 namespace {

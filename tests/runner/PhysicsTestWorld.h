@@ -11,7 +11,7 @@
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsWorld_Class.h"
-#include "runner/Host_Physics.h"
+#include "runner/hosts/Host_Physics.h"
 #include "runner/TestWorld.h"
 
 class PhysicsTest : public testing::Test {

@@ -7,7 +7,7 @@
 #include "PhysicsTestWorld.h"
 #include "base/MemoryManager.h"
 #include "physics/PhysicsHost.h"
-#include "runner/Object_Class.h"
+#include "runner/world/Object_Class.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Graphics_View.h"
-#include "runner/Room_Draw.h"
+#include "runner/world/Room_Draw.h"
 #include "runner/TestWorld.h"
 
 namespace {

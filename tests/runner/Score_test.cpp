@@ -1,6 +1,6 @@
 // The high-score table: insertion order, the exact bytes of "hiscore.dat",
 // and files that are cut short, foreign or carry oversized names.
-#include "runner/Score.h"
+#include "runner/files/Score.h"
 
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"

@@ -3,14 +3,14 @@
 // current room, no room change pending. End frees it all again.
 #pragma once
 
-#include "runner/Instance_Class.h"
-#include "runner/Object_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Room_Main.h"
-#include "runner/Run_Control.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_Room.h"
-#include "runner/Script_Host.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Object_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Main.h"
+#include "runner/control/Run_Control.h"
+#include "runner/frame/Run_Frame.h"
+#include "runner/world/Run_Room.h"
+#include "runner/hosts/Script_Host.h"
 #include "script/Code_Exec.h"
 #include "script/VM_Error.h"
 

@@ -4,7 +4,7 @@
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_View.h"
 #include "platform/Window.h"
-#include "runner/IO_Input.h"
+#include "runner/input/IO_Input.h"
 
 #include <gtest/gtest.h>
 

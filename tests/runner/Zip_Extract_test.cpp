@@ -16,7 +16,7 @@
 
 #include "base/LoadSave.h"
 #include "common/CaptureConsole.h"
-#include "runner/Zip_Extract.h"
+#include "runner/files/Zip_Extract.h"
 
 namespace {
 

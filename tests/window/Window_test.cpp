@@ -3,9 +3,9 @@
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Display.h"
 #include "platform/KeyMap.h"
-#include "runner/IO_Input.h"
-#include "runner/Run_Control.h"
-#include "runner/Run_Frame.h"
+#include "runner/input/IO_Input.h"
+#include "runner/control/Run_Control.h"
+#include "runner/frame/Run_Frame.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
-#include "runner/Instance_Class.h"
+#include "runner/world/Instance_Class.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

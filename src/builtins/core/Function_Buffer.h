@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runner/Async_Request.h"
+#include "runner/frame/Async_Request.h"
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
 

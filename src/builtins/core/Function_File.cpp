@@ -20,7 +20,7 @@
 #include "base/TextSlot.h"
 #include "builtins/core/Function_Math.h"
 #include "builtins/Register.h"
-#include "runner/Async_Request.h"
+#include "runner/frame/Async_Request.h"
 #include "script/Code_Function.h"
 
 #include <cstdio>

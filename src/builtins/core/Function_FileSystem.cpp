@@ -17,7 +17,7 @@
 #include "base/MemoryManager.h"
 #include "builtins/core/Function_Math.h"
 #include "base/Common.h"
-#include "runner/Run_Args.h"
+#include "runner/control/Run_Args.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 

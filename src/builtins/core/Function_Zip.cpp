@@ -4,7 +4,7 @@
 
 #include "base/LoadSave.h"
 #include "builtins/core/Function_File.h"
-#include "runner/Zip_Extract.h"
+#include "runner/files/Zip_Extract.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 

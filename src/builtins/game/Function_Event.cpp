@@ -1,8 +1,8 @@
 // The event built-ins: perform another event of the calling instance, an
 // event of another object with the caller as self, a user event, or the
 // parent object's handler of the event now running.
-#include "runner/Event_Class.h"
-#include "runner/Object_Class.h"
+#include "runner/world/Event_Class.h"
+#include "runner/world/Object_Class.h"
 #include "script/Code_Args.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/Joystick.h"
 #include "platform/FileDialog.h"
 #include "platform/KeyMap.h"
-#include "runner/Event_Phases.h"
-#include "runner/IO_Input.h"
+#include "runner/frame/Event_Phases.h"
+#include "runner/input/IO_Input.h"
 #include "script/Code_Args.h"
 
 #include <SDL.h>

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "builtins/game/Function_Resource_Path.h"
-#include "runner/Path_Class.h"
-#include "runner/Path_Main.h"
+#include "runner/path/Path_Class.h"
+#include "runner/path/Path_Main.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -17,9 +17,9 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_PNG.h"
 #include "graphics/Graphics_Surface.h"
-#include "runner/Instance_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"
 

@@ -10,9 +10,9 @@
 #include "builtins/game/Function_Motion.h"
 #include "builtins/game/Function_Collision.h"
 #include "builtins/Register.h"
-#include "runner/Command_Instance.h"
-#include "runner/Game_Save.h"
-#include "runner/Room_Main.h"
+#include "runner/commands/Command_Instance.h"
+#include "runner/save/Game_Save.h"
+#include "runner/world/Room_Main.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 

@@ -7,10 +7,10 @@
 #include "assets/Sprite_Main.h"
 #include "base/Async_Queue.h"
 #include "base/MemoryManager.h"
-#include "runner/Async_Request.h"
-#include "runner/Instance_Class.h"
-#include "runner/Instance_Motion.h"
-#include "runner/Variable_Convert.h"
+#include "runner/frame/Async_Request.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Instance_Motion.h"
+#include "runner/data/Variable_Convert.h"
 #include "script/Code_Variable.h"
 
 #include <cstddef>

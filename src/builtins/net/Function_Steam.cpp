@@ -15,8 +15,8 @@
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
 #include "net/Steam.h"
-#include "runner/Async_Request.h"
-#include "runner/Runner_Gen8.h"
+#include "runner/frame/Async_Request.h"
+#include "runner/data/Runner_Gen8.h"
 #include "script/Code_Function.h"
 
 #include <vector>

@@ -7,9 +7,9 @@
 #include "base/RealConvert.h"
 #include "builtins/Register.h"
 #include "physics/Particle_Main.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_Room.h"
+#include "runner/world/Room_Class.h"
+#include "runner/frame/Run_Frame.h"
+#include "runner/world/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 

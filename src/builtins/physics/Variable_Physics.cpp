@@ -9,9 +9,9 @@
 #include "builtins/Register.h"
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsWorld_Class.h"
-#include "runner/Instance_Class.h"
-#include "runner/Room_Class.h"
-#include "runner/Run_Room.h"
+#include "runner/world/Instance_Class.h"
+#include "runner/world/Room_Class.h"
+#include "runner/world/Run_Room.h"
 #include "base/Value.h"
 #include "script/Code_Variable.h"
 

@@ -20,7 +20,7 @@
 #include "builtins/core/Function_Json.h"
 #include "builtins/platform/IAPProduct_Class.h"
 #include "builtins/platform/IAPPurchase_Class.h"
-#include "runner/Async_Request.h"
+#include "runner/frame/Async_Request.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

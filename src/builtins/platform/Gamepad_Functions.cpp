@@ -3,7 +3,7 @@
 // nearest integer (halves to even); a device outside the table gives 0 (an
 // empty text for the description) and changes nothing.
 #include "builtins/Register.h"
-#include "runner/Gamepad.h"
+#include "runner/input/Gamepad.h"
 
 #include "base/Console.h"
 #include "base/RealConvert.h"

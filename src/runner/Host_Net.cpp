@@ -1,6 +1,0 @@
-#include "runner/Host_Net.h"
-
-#include "net/NetHost.h"
-#include "runner/Async_Request.h"
-
-void Runner_InstallNetHost() { g_NetHost.fireNetworkEvent = Event_FireNetwork; }
