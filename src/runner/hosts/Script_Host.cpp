@@ -40,12 +40,6 @@ bool Instance_IsLive(CInstance* instance)
     return instance && !instance->m_Deleted && !instance->m_Deactivated;
 }
 
-const char* Object_GetName(int32_t index)
-{
-    CObjectFW* o = Object_FindByIndex(index);
-    return o && o->m_pName ? o->m_pName : "<undefined>";
-}
-
 namespace {
 
 CVariableList* VariableListOf(CInstance* instance)

@@ -463,6 +463,12 @@ CObjectFW* Object_FindByIndex(int32_t index)
     return g_Objects ? g_Objects->Find(index) : nullptr;
 }
 
+const char* Object_GetName(int32_t index)
+{
+    CObjectFW* o = Object_FindByIndex(index);
+    return o && o->m_pName ? o->m_pName : "<undefined>";
+}
+
 int32_t Object_Find(const char* name)
 {
     if (!g_Objects || !name) return -1;
