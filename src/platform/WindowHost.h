@@ -1,8 +1,9 @@
 // What the window hands to the rest of the game: the input events it
 // translates and the few requests it makes of the game. The window's event
-// pump (Window_PumpEvents) calls these members directly, once per event, so
-// the input layer's own functions fill them: the input layer fills the table
-// before the window is created; a null member drops that event.
+// pump (Window_PumpEvents) calls a member once per event, and the input
+// layer fills the members with its own functions, so an event reaches the
+// input state in one call up. The table is filled before the window is
+// created; a null member drops that event.
 #pragma once
 
 #include <cstdint>
