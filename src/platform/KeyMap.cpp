@@ -1,5 +1,7 @@
 #include "platform/KeyMap.h"
 
+#include <SDL.h>
+
 #include <array>
 
 namespace {
@@ -98,11 +100,11 @@ int KeypadIndex(SDL_Scancode sc)
 
 } // namespace
 
-int KeyMap_ScancodeToVK(SDL_Scancode scancode, bool numLock)
+int KeyMap_ScancodeToVK(int scancode, bool numLock)
 {
-    if ((int)scancode < 0 || (int)scancode >= SDL_NUM_SCANCODES) return 0;
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
     if (!numLock) {
-        int k = KeypadIndex(scancode);
+        int k = KeypadIndex((SDL_Scancode)scancode);
         if (k >= 0) return kKeypadNav[k];
     }
     return kTable[scancode];
@@ -118,7 +120,7 @@ int KeyMap_GenericModifier(int vk)
     }
 }
 
-int KeyMap_ControlChar(SDL_Scancode scancode, uint16_t mod)
+int KeyMap_ControlChar(int scancode, uint16_t mod)
 {
     switch (scancode) {
     case SDL_SCANCODE_BACKSPACE: case SDL_SCANCODE_KP_BACKSPACE: return 8;

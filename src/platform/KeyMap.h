@@ -5,7 +5,6 @@
 // the UTF-16 code units the input state stores.
 #pragma once
 
-#include <SDL.h>
 #include <cstdint>
 
 // Virtual-key codes the window treats specially.
@@ -26,10 +25,13 @@ enum : int {
     VK_RMENU_CODE = 0xA5,
 };
 
+// Scan codes and modifier states are SDL's (SDL_Scancode, SDL_Keymod) as
+// plain numbers.
+
 // The virtual-key code of a physical key; 0 for keys that have none.
 // numLock chooses between the digit codes and the navigation codes of the
 // keypad, as the keypad itself does.
-int KeyMap_ScancodeToVK(SDL_Scancode scancode, bool numLock);
+int KeyMap_ScancodeToVK(int scancode, bool numLock);
 
 // For the left/right modifier codes (0xA0..0xA5) the side-less code that is
 // reported first (0x10 Shift, 0x11 Ctrl, 0x12 Alt); 0 for any other code.
@@ -38,7 +40,7 @@ int KeyMap_GenericModifier(int vk);
 // The control character a key produces as typed text (backspace 8, tab 9,
 // enter 13, escape 27, Ctrl+letter 1..26), or 0 when the key types nothing
 // by itself. SDL reports these keys only as key events, never as text.
-int KeyMap_ControlChar(SDL_Scancode scancode, uint16_t mod);
+int KeyMap_ControlChar(int scancode, uint16_t mod);
 
 // Decodes UTF-8 text into UTF-16 units: characters above 0xFFFF become a
 // surrogate pair; malformed bytes become U+FFFD. Writes at most maxUnits and

@@ -118,3 +118,24 @@ int Platform_ShowMessageBox(const char* message)
     // A box closed without a button press counts as OK, its only button.
     return MB_ANSWER_OK;
 }
+
+int Platform_AskYesNo(const char* caption, const char* question)
+{
+    if (!Platform_CanShowDialogs()) return -1;
+    SDL_MessageBoxButtonData buttons[2] = {};
+    buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    buttons[0].buttonid = 1;
+    buttons[0].text = "Yes";
+    buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons[1].buttonid = 0;
+    buttons[1].text = "No";
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.title = caption ? caption : "";
+    data.message = question ? question : "";
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
+    return pressed == 1 ? 1 : 0;
+}

@@ -21,6 +21,11 @@ extern void (*g_MessageBoxPrepareDisplay)();
 // no display can show it.
 int Platform_ShowMessageBox(const char* message);
 
+// Shows a modal yes-or-no box (Yes the default of Enter, No of Escape) and
+// waits for the answer: 1 for Yes, 0 for No, -1 when no box can be shown
+// (Platform_CanShowDialogs is false, or the box fails).
+int Platform_AskYesNo(const char* caption, const char* question);
+
 // True when a real dialog can be shown: not headless, SDL video started (it
 // is started here when it was not yet), and a video driver that can display
 // one (not "offscreen" or "dummy").

@@ -4,6 +4,7 @@
 #include "base/MemoryManager.h"
 #include "platform/KeyMap.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
@@ -224,21 +225,6 @@ int MouseButtonNumber(uint8_t sdlButton)
     }
 }
 
-void MouseButtonDown(int button, int x, int y)
-{
-    if (++g_CaptureCount == 1 && SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_TRUE);
-    if (g_WindowHost.mouseDown) g_WindowHost.mouseDown(button, (int16_t)x, (int16_t)y);
-}
-
-void MouseButtonUp(int button, int x, int y)
-{
-    if (--g_CaptureCount <= 0) {
-        g_CaptureCount = 0;
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_FALSE);
-    }
-    if (g_WindowHost.mouseUp) g_WindowHost.mouseUp(button, (int16_t)x, (int16_t)y);
-}
-
 } // namespace
 
 bool Window_StartVideo()
@@ -383,6 +369,20 @@ void Window_BringToFront()
     SDL_RaiseWindow(g_MainWindow);
 }
 
+bool Window_PumpEvents()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) return false;
+        Window_HandleEvent(event);
+    }
+    // The end of a drag of the window's border, and where the focus went,
+    // have no event of their own.
+    Window_Poll();
+    return true;
+}
+
 void Window_HandleEvent(const SDL_Event& e)
 {
     switch (e.type) {
@@ -427,12 +427,21 @@ void Window_HandleEvent(const SDL_Event& e)
         break;
     case SDL_MOUSEBUTTONDOWN: {
         const int b = MouseButtonNumber(e.button.button);
-        if (b) MouseButtonDown(b, e.button.x, e.button.y);
+        if (!b) break;
+        // The mouse stays the window's while a button is held, also when the
+        // pointer leaves it.
+        if (++g_CaptureCount == 1 && SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_TRUE);
+        if (g_WindowHost.mouseDown) g_WindowHost.mouseDown(b, (int16_t)e.button.x, (int16_t)e.button.y);
         break;
     }
     case SDL_MOUSEBUTTONUP: {
         const int b = MouseButtonNumber(e.button.button);
-        if (b) MouseButtonUp(b, e.button.x, e.button.y);
+        if (!b) break;
+        if (--g_CaptureCount <= 0) {
+            g_CaptureCount = 0;
+            if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_FALSE);
+        }
+        if (g_WindowHost.mouseUp) g_WindowHost.mouseUp(b, (int16_t)e.button.x, (int16_t)e.button.y);
         break;
     }
     case SDL_MOUSEWHEEL: {

@@ -1,10 +1,18 @@
 // The game's single main window on SDL2: creation from the game's settings,
-// the translation of window events into the input state and into window
-// size and focus changes, and the window operations of the window built-ins.
+// the event pump that takes the window library's events and hands the input
+// up through the window host, window size and focus changes, and the window
+// operations of the window built-ins.
+//
+// The header names SDL's types without including SDL: a file that calls SDL
+// itself includes it.
 #pragma once
 
-#include <SDL.h>
 #include <cstdint>
+
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Cursor;
+union SDL_Event;
 
 #include "platform/WindowHost.h"
 
@@ -68,7 +76,17 @@ void Window_Create(int width, int height, const SWindowSettings& settings);
 void Window_Destroy();
 void Window_BringToFront();
 
-// The window procedure: the message pump hands every SDL event to it.
+// The message pump: takes every waiting event of the window library and
+// hands each to Window_HandleEvent, then runs Window_Poll. A quit (the
+// library's SDL_QUIT, which closing the main window also posts) ends the
+// pump at once, leaving later events queued for the next pump, and the
+// answer is false; otherwise true. Without the library's event system (no
+// window yet) there is nothing to take: true.
+bool Window_PumpEvents();
+
+// The window procedure: one event of the window library. Input goes up to
+// the game through g_WindowHost; window events change the window's size and
+// focus state.
 void Window_HandleEvent(const SDL_Event& event);
 
 // Window operations.

@@ -7,6 +7,7 @@
 
 #include "platform/FileDialog.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstring>

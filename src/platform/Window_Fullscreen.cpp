@@ -5,6 +5,7 @@
 // over the whole display and goes back to its place afterwards.
 #include "platform/Window.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 namespace {

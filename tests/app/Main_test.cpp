@@ -181,36 +181,3 @@ TEST(MainMessages, PlatformStartUpConnectsTheBaseLayer)
     Code_Error_ResetState();
 }
 
-TEST(MainMessages, SdlQuitEndsThePumpAndOtherEventsReachTheWindow)
-{
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    static int seen;
-    seen = 0;
-    g_MainEventHandler = [](const SDL_Event* e) {
-        if (e->type == SDL_USEREVENT) ++seen;
-    };
-    SDL_Event event = {};
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
-
-    g_Running = true;
-    Main_PumpMessages();
-    EXPECT_FALSE(g_Running);
-    EXPECT_EQ(seen, 1); // the quit ended the pump before the second event
-    Main_PumpMessages();
-    EXPECT_EQ(seen, 2);
-
-    // An event the modeless dialog takes does not reach the window.
-    g_MainDialogEventFilter = [](const SDL_Event* e) { return e->type == SDL_USEREVENT; };
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
-    Main_PumpMessages();
-    EXPECT_EQ(seen, 2);
-    g_MainDialogEventFilter = nullptr;
-    g_MainEventHandler = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
-}

@@ -1,5 +1,6 @@
 #include "platform/KeyMap.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <iconv.h>

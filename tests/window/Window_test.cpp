@@ -7,6 +7,7 @@
 #include "runner/control/Run_Control.h"
 #include "runner/frame/Run_Frame.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -396,6 +397,62 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheMainLoop)
     EXPECT_EQ(std::count(types.begin(), types.end(), (uint32_t)SDL_QUIT), 1);
     EXPECT_TRUE(SDL_GetWindowFlags(g_MainWindow) & SDL_WINDOW_HIDDEN);
     EXPECT_EQ(g_PendingRoom, -1);
+}
+
+// The runner's message pump hands the window library's events to the
+// window, whose input goes up into the state the next step reads; a quit
+// ends the pump and leaves what follows it for the next pump.
+TEST_F(WindowTest, TheRunnersPumpBringsEventsIntoTheStep)
+{
+    Open(0);
+    g_Running = 1;
+    Push(Motion(120, 80));
+    Push(Button(true, SDL_BUTTON_LEFT, 120, 80));
+    Push(Button(false, SDL_BUTTON_LEFT, 121, 81));
+    Push(Key(true, SDL_SCANCODE_A));
+    Push(Text("\xC3\xA9"));
+    SDL_Event quit;
+    std::memset(&quit, 0, sizeof quit);
+    quit.type = SDL_QUIT;
+    Push(quit);
+    Push(Key(true, SDL_SCANCODE_B));
+    Main_PumpMessages();
+    EXPECT_EQ(g_Running, 0);
+    IO_SnapshotPointers(); // the main loop's copy before the frame
+    EXPECT_EQ(g_PointerSnapshot[0].flags, 0x80000003u); // the tap reaches the virtual keys
+    IO_StartStep();
+    EXPECT_EQ(IO_MouseGetX(), 120);
+    EXPECT_EQ(IO_MouseGetY(), 80);
+    EXPECT_TRUE(IO_MouseButtonPressed(1, 0)); // the click between two steps
+    EXPECT_TRUE(IO_MouseButtonReleased(1, 0));
+    EXPECT_TRUE(IO_KeyPressed('A'));
+    EXPECT_TRUE(IO_KeyDown('A'));
+    EXPECT_STREQ(IO_GetKeyboardString(), "\xC3\xA9"); // typed once
+    EXPECT_FALSE(IO_KeyDown('B'));
+
+    g_Running = 1;
+    Main_PumpMessages();
+    EXPECT_EQ(g_Running, 1);
+    IO_StartStep();
+    EXPECT_TRUE(IO_KeyPressed('B'));
+    EXPECT_FALSE(IO_KeyPressed('A'));
+    EXPECT_TRUE(IO_KeyDown('A'));
+
+    // A quit the game asked for ends the next pump before any event.
+    Main_PostQuit();
+    Push(Key(false, SDL_SCANCODE_A));
+    Main_PumpMessages();
+    EXPECT_EQ(g_Running, 0);
+    g_Running = 1;
+    Main_PumpMessages();
+    IO_StartStep();
+    EXPECT_TRUE(IO_KeyReleased('A'));
+
+    // Closing the window: the quit it posts ends a pump soon after.
+    Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));
+    for (int i = 0; i < 3 && g_Running; ++i) Main_PumpMessages();
+    EXPECT_EQ(g_Running, 0);
+    EXPECT_TRUE(SDL_GetWindowFlags(g_MainWindow) & SDL_WINDOW_HIDDEN);
 }
 
 TEST_F(WindowTest, AltF4EndsAGameWithAReturnTargetOnly)

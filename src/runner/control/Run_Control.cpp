@@ -4,8 +4,6 @@
 
 #include "platform/Window.h"
 
-#include <SDL.h>
-
 uint8_t g_Running = 0;
 uint8_t g_Restart = 0;
 uint8_t g_FirstRun = 1;
@@ -17,18 +15,6 @@ char* g_PlayerRunGame = nullptr;
 char* g_PlayerReturnGame = nullptr;
 char* g_PlayerRunSaveFolder = nullptr;
 int g_ExitCode = 0;
-
-namespace {
-// Window events go to the window procedure unless the window layer hands
-// them elsewhere.
-void DispatchToWindow(const SDL_Event* event)
-{
-    Window_HandleEvent(*event);
-}
-} // namespace
-
-void (*g_MainEventHandler)(const SDL_Event* event) = DispatchToWindow;
-bool (*g_MainDialogEventFilter)(const SDL_Event* event) = nullptr;
 
 namespace {
 
@@ -81,18 +67,7 @@ void Main_PumpMessages()
         g_Running = 0;
         return;
     }
-    // Without the event system (no window yet) there is nothing to take.
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            g_Running = 0;
-            return;
-        }
-        if (g_MainDialogEventFilter && g_MainDialogEventFilter(&event)) continue;
-        if (g_MainEventHandler) g_MainEventHandler(&event);
-    }
-    // The end of a drag of the window's border, and where the focus went,
-    // have no event of their own.
-    Window_Poll();
+    // The window's pump hands the input up to the input state itself; what
+    // comes back is only whether a quit arrived.
+    if (!Window_PumpEvents()) g_Running = 0;
 }

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-union SDL_Event;
-
 // Run control.
 extern uint8_t g_Running;   // 1 while the main loop runs
 extern uint8_t g_Restart;   // start over after this run (set by Main_PrepareRestart)
@@ -41,9 +39,9 @@ void Main_ClearEndingForTest();
 // The code Main_Entry returns.
 extern int g_ExitCode;
 
-// Takes every waiting window event: an event the open modeless dialog takes
-// is done; a quit (SDL_QUIT, or Main_PostQuit) clears g_Running and ends the
-// pump; any other event goes to the window layer's handler.
+// Takes every waiting window event through the window's pump
+// (Window_PumpEvents), which hands the input up to the input state: a quit
+// (closing the window, or Main_PostQuit) clears g_Running and ends the pump.
 // A window that must not end the game when it is closed (while
 // g_LaunchedWithReturn is set) keeps SDL from sending SDL_QUIT
 // (SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE) and asks for the game end itself.
@@ -52,9 +50,4 @@ void Main_PumpMessages();
 void Main_PostQuit();
 // Drops a quit request that the pump has not taken yet.
 void Main_ClearQuit();
-// Receives every event the pump does not take: the window procedure
-// (Window_HandleEvent) unless the window layer sets another.
-extern void (*g_MainEventHandler)(const SDL_Event* event);
-// Filled while a modeless dialog is open: answers true for an event it took.
-extern bool (*g_MainDialogEventFilter)(const SDL_Event* event);
 

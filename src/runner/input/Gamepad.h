@@ -4,51 +4,14 @@
 // button as an axis, vibration, and "gamepad discovered" / "gamepad lost"
 // system events.
 //
-// The pads read their state through a small back end (GamepadM.cpp: SDL's
-// game controllers). Without a back end the pads exist but never connect.
+// The pads read their state through a small back end (GamepadM.cpp: the
+// platform's game controllers, platform/GamepadDevice.h, which also gives the
+// state's layout). Without a back end the pads exist but never connect.
 #pragma once
 
+#include "platform/GamepadDevice.h"
+
 #include <cstdint>
-
-// Layout of the state a back end reports: the button word's bits, the two
-// trigger bytes and the four signed 16-bit thumb values (vertical positive
-// upwards).
-struct SGamepadState {
-    uint16_t buttons;
-    uint8_t leftTrigger;
-    uint8_t rightTrigger;
-    int16_t thumbLX;
-    int16_t thumbLY;
-    int16_t thumbRX;
-    int16_t thumbRY;
-};
-
-// Bits of SGamepadState::buttons (button index = bit number).
-constexpr uint16_t GAMEPAD_DPAD_UP = 0x0001;
-constexpr uint16_t GAMEPAD_DPAD_DOWN = 0x0002;
-constexpr uint16_t GAMEPAD_DPAD_LEFT = 0x0004;
-constexpr uint16_t GAMEPAD_DPAD_RIGHT = 0x0008;
-constexpr uint16_t GAMEPAD_START = 0x0010;
-constexpr uint16_t GAMEPAD_BACK = 0x0020;
-constexpr uint16_t GAMEPAD_LEFT_THUMB = 0x0040;
-constexpr uint16_t GAMEPAD_RIGHT_THUMB = 0x0080;
-constexpr uint16_t GAMEPAD_LEFT_SHOULDER = 0x0100;
-constexpr uint16_t GAMEPAD_RIGHT_SHOULDER = 0x0200;
-constexpr uint16_t GAMEPAD_A = 0x1000;
-constexpr uint16_t GAMEPAD_B = 0x2000;
-constexpr uint16_t GAMEPAD_X = 0x4000;
-constexpr uint16_t GAMEPAD_Y = 0x8000;
-
-// Device kinds a back end may report; they choose the pad's description.
-enum EGamepadSubtype : int32_t {
-    GAMEPAD_SUBTYPE_GAMEPAD = 1,
-    GAMEPAD_SUBTYPE_WHEEL = 2,
-    GAMEPAD_SUBTYPE_ARCADE_STICK = 3,
-    GAMEPAD_SUBTYPE_FLIGHT_STICK = 4,
-    GAMEPAD_SUBTYPE_DANCE_PAD = 5,
-    GAMEPAD_SUBTYPE_GUITAR = 6,
-    GAMEPAD_SUBTYPE_DRUM_KIT = 8,
-};
 
 // What the pads need of the platform. `Load` answers whether pads can be
 // read at all; `GetState` and `GetSubtype` fail for a pad that is not there.
@@ -59,7 +22,7 @@ struct SGamepadBackend {
     void (*SetVibration)(int32_t pad, uint16_t leftMotor, uint16_t rightMotor);
 };
 
-// The platform's back end (SDL game controllers).
+// The platform's back end (the system's game controllers).
 const SGamepadBackend* Gamepad_PlatformBackend();
 // Replaces the back end used by Gamepad_LoadLibrary (tests); null restores
 // the platform's.
@@ -109,7 +72,6 @@ struct SGamepadTable {
 };
 extern SGamepadTable g_Gamepads;
 
-constexpr int32_t GAMEPAD_COUNT = 4;
 constexpr int32_t GAMEPAD_BUTTONS = 16;
 constexpr int32_t GAMEPAD_AXES = 4;
 // The usage bit of the general settings that turns polling on.

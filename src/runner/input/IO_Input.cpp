@@ -884,11 +884,12 @@ void WindowCloseRequested()
 
 void IO_InstallWindowHost()
 {
-    g_WindowHost.keyDown = [](int32_t vk, bool repeat) { IO_PostKeyDown(vk, repeat); };
-    g_WindowHost.keyUp = [](int32_t vk) { IO_PostKeyUp(vk); };
+    // The window's pump calls the posts themselves: one call up per event.
+    g_WindowHost.keyDown = IO_PostKeyDown;
+    g_WindowHost.keyUp = IO_PostKeyUp;
     g_WindowHost.charTyped = IO_PostChar;
-    g_WindowHost.mouseDown = [](int32_t button, int16_t x, int16_t y) { IO_PostMouseDown(button, x, y); };
-    g_WindowHost.mouseUp = [](int32_t button, int16_t x, int16_t y) { IO_PostMouseUp(button, x, y); };
+    g_WindowHost.mouseDown = IO_PostMouseDown;
+    g_WindowHost.mouseUp = IO_PostMouseUp;
     g_WindowHost.wheel = WindowWheel;
     g_WindowHost.gamepadsChanged = Gamepad_Discover;
     g_WindowHost.closeRequested = WindowCloseRequested;

@@ -1,7 +1,7 @@
 // The runner's dialogs and the queue of asynchronous dialogs (see
-// InputQuery.h). On Linux the dialogs are SDL message boxes and zenity's
-// entry, question, message and password forms, started with an argument
-// vector. The asynchronous ones run beside the game and are polled once a
+// InputQuery.h). On Linux the dialogs are the platform's message boxes and
+// zenity's entry, question, message and password forms, started with an
+// argument vector. The asynchronous ones run beside the game and are polled once a
 // step; the modal ones are waited for.
 #include "runner/input/InputQuery.h"
 
@@ -13,8 +13,6 @@
 #include "platform/Window.h"
 #include "graphics/Graphics_Display.h"
 #include "runner/control/Run_Control.h"
-
-#include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -160,34 +158,11 @@ int AskString(const char* caption, const char* prompt, const char* defaultText, 
     return ok ? 1 : 0;
 }
 
-// The window library's yes-or-no box (it waits for the answer): 1 for Yes,
-// 0 for No, -1 when it cannot be shown.
-int AskQuestionWithBox(const char* caption, const char* question)
-{
-    if (!Platform_CanShowDialogs()) return -1;
-    SDL_MessageBoxButtonData buttons[2] = {};
-    buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    buttons[0].buttonid = 1;
-    buttons[0].text = "Yes";
-    buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[1].buttonid = 0;
-    buttons[1].text = "No";
-    SDL_MessageBoxData data = {};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.title = caption ? caption : "";
-    data.message = question ? question : "";
-    data.numbuttons = 2;
-    data.buttons = buttons;
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
-    return pressed == 1 ? 1 : 0;
-}
-
 int AskQuestion(const char* caption, const char* question)
 {
     NoteShown(caption, question, nullptr);
     if (!CanShow()) return PopAnswer(0).button ? 1 : 0;
-    const int boxed = AskQuestionWithBox(caption, question);
+    const int boxed = Platform_AskYesNo(caption, question);
     if (boxed >= 0) return boxed;
     std::string output;
     return Platform_RunDialogProgram({"zenity", "--question", "--no-markup", "--title=" + ProgramText(caption),
@@ -452,7 +427,7 @@ void InputQuery_ShowNext()
         if (CanShow() && StartProgram(tail, nullptr)) return;
         std::string none;
         if (!CanShow()) FinishShowing(tail, PopAnswer(0).button, none, none);
-        else FinishShowing(tail, AskQuestionWithBox(tail->m_pText1, tail->m_pText2) == 1 ? 1 : 0, none, none);
+        else FinishShowing(tail, Platform_AskYesNo(tail->m_pText1, tail->m_pText2) == 1 ? 1 : 0, none, none);
         return;
     }
     case DIALOG_MESSAGE: {
