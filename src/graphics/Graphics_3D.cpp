@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_DrawColour.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"

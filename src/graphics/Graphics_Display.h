@@ -1,13 +1,14 @@
 // The graphics device: its creation at start-up, the display-mode inventory,
-// present parameters, resets, the frame bracket (begin scene, end scene,
-// present), the screen size and viewport, and the desktop display services.
+// resets, the frame bracket (begin scene, end scene, present), the screen
+// size, and the desktop display services. The state they leave for the rest
+// of the engine (the device, its caps, the present parameters, the screen
+// and the viewport) is in Graphics_DisplayState.h.
 #pragma once
 
 #include <cstdint>
 
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/device/D3D9_Device.h"
-// The back-buffer size lives with the window (g_BackBufferWidth/Height).
-#include "platform/Window.h"
 
 struct SDL_Window;
 class TBitmap;
@@ -36,47 +37,8 @@ struct SAdapterInfo {
     SAdapterInfo* nextInGroup;
 };
 
-struct SViewport {
-    int32_t x, y, width, height;
-};
-
 extern SAdapterInfo* g_Adapters;
 extern int32_t g_AdapterCount;
-
-extern IDirect3D9* g_D3D;
-extern IDirect3D9* g_D3DEx; // never used: there is one kind of interface
-extern IDirect3DDevice9* g_Device;
-extern uint8_t g_LegacyD3D9;
-extern int32_t g_ManagedPool;
-extern D3DPRESENT_PARAMETERS g_PresentParams;
-extern int32_t g_PendingMultiSample;
-extern int32_t g_PendingSwapEffect;
-extern uint8_t g_VSync;
-extern D3DCAPS9 g_DeviceCaps;
-extern uint32_t g_MultiSampleCaps;
-// The multisample counts the display supports, each count its own bit
-// (2, 4, 8, 16): the value of display_aa.
-extern uint32_t g_DisplayAASupport;
-extern int32_t g_MaxRenderTargets;
-extern int32_t g_SceneDepth;
-extern uint8_t g_ManualClears;
-extern uint8_t g_OneDrawPerBuffer;
-extern int32_t g_ScreenWidth, g_ScreenHeight;
-extern SViewport g_Viewport;
-extern int32_t g_WhiteTexture;
-extern struct SDeviceTexture* g_WhiteDeviceTexture;
-extern int64_t g_PresentTime;
-extern uint8_t g_KeepAspectRatio;
-extern uint8_t g_TextureInterpolationOption; // start-up flag 0x8
-
-// Switches of the command line, read when the device is created:
-// -software: vertices are processed in software;
-// -intel: the manual clears and one draw per buffer (g_ManualClears,
-// g_OneDrawPerBuffer) are on from the start;
-// -vanillaGFX: the engine chooses no adapter work-arounds itself.
-extern bool g_SoftwareVertexProcessing;
-extern bool g_IntelWorkarounds;
-extern bool g_VanillaGFX;
 
 // Test switch: Display_BeginScene finds the device in need of a reset once.
 void Display_TestSimulateReset();
@@ -108,7 +70,6 @@ void GR_RestoreStates();
 // Screen.
 void GR_SetScreenSize(int width, int height);
 void GR_GetScreenSize(int* width, int* height);
-void GR_SetViewport(int x, int y, int width, int height);
 // A 32-bit bitmap of a rectangle of the screen (the visible area), or null
 // when nothing of it is on the screen; the caller deletes it.
 TBitmap* GR_GrabScreen(int x, int y, int width, int height);

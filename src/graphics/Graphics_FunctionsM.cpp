@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/TexturesM.h"
 #include "graphics/device/D3D9_Device.h"

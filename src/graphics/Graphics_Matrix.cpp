@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderM.h"
@@ -19,6 +18,7 @@ float g_ProjectionNear = 1.0f, g_ProjectionFar = 32000.0f;
 uint8_t g_ProjectionIsOrtho = 1;
 uint8_t g_ProjectionOverride = 0;
 uint8_t g_HalfPixelOffset = 1;
+float g_DrawOffsetX = 1.0f, g_DrawOffsetY = 1.0f;
 
 SViewArea g_ViewArea = {};
 SIntRect g_ViewBounds = {};

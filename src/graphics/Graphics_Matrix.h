@@ -28,6 +28,9 @@ extern float g_ProjectionNear, g_ProjectionFar;
 extern uint8_t g_ProjectionIsOrtho;
 extern uint8_t g_ProjectionOverride;
 extern uint8_t g_HalfPixelOffset;
+// What the 2D primitives add to their coordinates (one pixel; set again by
+// each projection that carries the half-pixel offset).
+extern float g_DrawOffsetX, g_DrawOffsetY;
 
 struct SViewArea {
     float x, y, width, height, angle;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/Timing.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_VertexBatch.h"

@@ -10,10 +10,6 @@
 #include "graphics/Graphics_VertexBatch.h"
 #include "script/VM_Error.h"
 
-uint32_t g_DrawColour = 0xFF000000u;
-int32_t g_DrawAlpha = 255;
-float g_DrawOffsetX = 1.0f, g_DrawOffsetY = 1.0f;
-
 int32_t g_CirclePrecision = 24;
 float g_CircleCos[CIRCLE_TABLE_SIZE];
 float g_CircleSin[CIRCLE_TABLE_SIZE];

@@ -5,17 +5,15 @@
 // vertex. Every primitive writes its vertices straight into the vertex batch
 // at the drawing depth.
 //
-// Colours given here are script colours (0xBBGGRR); g_DrawColour is a
-// device colour (0xAARRGGBB) with the draw alpha in its top byte.
+// Colours given here are script colours (0xBBGGRR); the draw colour itself
+// is kept in Graphics_DrawColour.h.
 #pragma once
 
 #include <cstdint>
 
-struct STexturePageEntry;
+#include "graphics/Graphics_DrawColour.h"
 
-extern uint32_t g_DrawColour;
-extern int32_t g_DrawAlpha; // 0..255
-extern float g_DrawOffsetX, g_DrawOffsetY;
+struct STexturePageEntry;
 
 constexpr int CIRCLE_TABLE_SIZE = 65;
 extern int32_t g_CirclePrecision;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/Buffer.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/device/D3D9_Device.h"

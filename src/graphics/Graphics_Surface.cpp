@@ -6,7 +6,7 @@
 #include "base/Buffer.h"
 #include "base/Hash.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_View.h"

@@ -8,9 +8,9 @@
 
 #include "base/Bitmap32.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_DrawColour.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_VertexBatch.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Profile.h"
 #include "graphics/Graphics_RenderStates.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"

@@ -6,9 +6,9 @@
 
 #include "base/MemoryManager.h"
 #include "base/Stream.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_DrawColour.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexBatch.h"

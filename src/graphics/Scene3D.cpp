@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 #include "script/Code_Exec.h"

@@ -6,7 +6,7 @@
 #include "base/Console.h"
 #include "base/Image_Decode.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_VertexBatch.h"
 #include "graphics/device/D3D9_Device.h"
 

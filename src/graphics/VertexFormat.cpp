@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/device/D3D9_Device.h"
 
 CVertexFormat** g_VertexFormats = nullptr;

@@ -2,7 +2,6 @@
 
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_VertexBatch.h"
-#include "graphics/Model_3D.h"
 #include "graphics/VertexFormat.h"
 
 SVertexBuffer** g_VertexBuffers = nullptr;
@@ -120,9 +119,6 @@ bool VertexBuffer_Freeze(SVertexBuffer* b)
 
 void VertexBuffer_ReleaseDeviceBuffers()
 {
-    // The models' recorded buffers go with the device too; each is made
-    // again at its recording's next play.
-    Model3D_ReleaseDeviceBuffers();
     for (int i = 0; i < g_VertexBufferSlots; ++i) {
         SVertexBuffer* b = g_VertexBuffers[i];
         if (b == nullptr || b->deviceBuffer == nullptr) continue;

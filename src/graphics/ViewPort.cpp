@@ -1,6 +1,6 @@
 #include "graphics/ViewPort.h"
 
-#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_DisplayState.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_View.h"
 #include "platform/Window.h"
