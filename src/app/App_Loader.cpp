@@ -7,7 +7,7 @@
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
 #include "builtins/Register.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"
 #include "runner/Path_Main.h"

@@ -2,7 +2,7 @@
 #include "runner/Debug_Overlay.h"
 
 #include "audio/Audio_Debug.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "net/DebugLink.h"
 #include "platform/Window.h"
 #include "runner/IO_Input.h"

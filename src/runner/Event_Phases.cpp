@@ -5,7 +5,7 @@
 
 #include "assets/Sprite_Main.h"
 #include "base/Profiler.h"
-#include "graphics/ViewPort.h"
+#include "graphics/textures/ViewPort.h"
 #include "runner/Event_Class.h"
 #include "runner/IO_Input.h"
 #include "runner/Instance_Class.h"

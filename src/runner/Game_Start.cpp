@@ -6,7 +6,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_RenderStates.h"
+#include "graphics/state/Graphics_RenderStates.h"
 #include "platform/Window.h"
 #include "runner/Object_Class.h"
 #include "runner/Option_Main.h"

@@ -11,7 +11,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/display/Graphics_Display.h"
 #include "runner/Run_Control.h"
 
 #include <SDL.h>

@@ -5,7 +5,7 @@
 #include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 #include "runner/Object_Class.h"
 #include "runner/Path_Main.h"
 #include "runner/Room_Main.h"

@@ -4,8 +4,8 @@
 
 #include "assets/Graphics_Text.h"
 #include "audio/Audio_Voice.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/VertexFormat.h"
+#include "graphics/state/Graphics_RenderStates.h"
+#include "graphics/state/VertexFormat.h"
 #include "platform/Window.h"
 #include "runner/Run_Room.h"
 #include "script/Extension_Class.h"

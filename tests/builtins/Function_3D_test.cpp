@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Graphics3DFixture.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 
 namespace {

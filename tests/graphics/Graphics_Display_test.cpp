@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_RenderStates.h"
+#include "graphics/textures/Graphics_Surface.h"
+#include "graphics/textures/Graphics_Texture.h"
+#include "graphics/state/TexturesM.h"
 #include "platform/Window.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // page called every frame, text advances with tabs, and on llvmpipe the text
 // quads, the timing bar, the page drawn on top of it and the pixel space
 // handing back the matrices it found.
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 
 #include <cstring>
 #include <functional>
@@ -12,7 +12,7 @@
 #include "GraphicsFixture.h"
 #include "base/Timing.h"
 #include "common/CaptureConsole.h"
-#include "graphics/TexturesM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

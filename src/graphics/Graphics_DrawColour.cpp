@@ -1,5 +1,0 @@
-// The draw colour and alpha: see Graphics_DrawColour.h.
-#include "graphics/Graphics_DrawColour.h"
-
-uint32_t g_DrawColour = 0xFF000000u;
-int32_t g_DrawAlpha = 255;
