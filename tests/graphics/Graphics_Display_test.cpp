@@ -140,12 +140,12 @@ TEST_F(GraphicsTest, AdapterDescriptionMentioningIntelTurnsOnManualClears)
     for (const Case& c : cases) {
         g_ManualClears = g_OneDrawPerBuffer = 0;
         std::snprintf(g_Adapters[0].description, sizeof g_Adapters[0].description, "%s", c.description);
-        g_VanillaGFX = c.vanilla;
+        g_DeviceSwitches.vanillaGFX = c.vanilla;
         Display_CheckManualClears();
         EXPECT_EQ(g_ManualClears != 0, c.manual) << c.description;
         EXPECT_EQ(g_OneDrawPerBuffer != 0, c.manual) << c.description;
     }
-    g_VanillaGFX = false;
+    g_DeviceSwitches.vanillaGFX = false;
 }
 
 TEST_F(GraphicsTest, DisplayServicesReadTheDesktop)

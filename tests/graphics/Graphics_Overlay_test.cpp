@@ -362,8 +362,8 @@ TEST_F(OverlayDrawTest, PixelSpaceHandsBackTheMatricesAndStatesItFound)
     EXPECT_EQ(std::memcmp(after.m, view.m, sizeof after.m), 0);
     GR_D3D_GetMatrix(MATRIX_WORLD, &after);
     EXPECT_EQ(std::memcmp(after.m, world.m, sizeof after.m), 0);
-    EXPECT_TRUE(g_ShadowDepthTest);
-    EXPECT_EQ(g_ShadowCullMode, 2);
+    EXPECT_TRUE(g_StateShadows.depthTest);
+    EXPECT_EQ(g_StateShadows.cullMode, 2);
     // The triangle was drawn in pixels from the top-left corner.
     const auto px = Read();
     EXPECT_EQ(px[1 * W + 1], 0xFFFFFFFFu);

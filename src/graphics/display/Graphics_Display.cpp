@@ -162,9 +162,10 @@ bool Display_InitD3D(void* windowArg, int width, int height, uint32_t flags)
     g_TextureInterpolationOption = (flags & 0x8) ? 1 : 0;
     std::memset(g_TextureInterpolation, g_TextureInterpolationOption, sizeof g_TextureInterpolation);
     uint32_t behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
-    if ((flags & 0x4) || g_SoftwareVertexProcessing) behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
+    if ((flags & 0x4) || g_DeviceSwitches.softwareVertexProcessing)
+        behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
     g_KeepAspectRatio = (flags & 0x10) ? 1 : 0;
-    if (g_IntelWorkarounds) g_ManualClears = g_OneDrawPerBuffer = 1;
+    if (g_DeviceSwitches.intelWorkarounds) g_ManualClears = g_OneDrawPerBuffer = 1;
 
     g_DebugConsole->Output("Create D3D9 interface\n");
     g_D3D = Direct3DCreate9(32);
@@ -359,7 +360,7 @@ int Display_ChooseMode(int width, int height)
 
 void Display_CheckManualClears()
 {
-    if (g_VanillaGFX || g_AdapterCount == 0) return;
+    if (g_DeviceSwitches.vanillaGFX || g_AdapterCount == 0) return;
     char lower[512];
     size_t i = 0;
     for (; i < sizeof lower - 1 && g_Adapters[0].description[i]; ++i)
@@ -607,11 +608,11 @@ void GR_RestoreStates()
     g_RenderStates.SetRenderState(RS_ZENABLE, (g_D3DEnabled && g_HiddenSurfaces) ? 1 : 0);
     // The fog again from its stored values; the stored device colour goes
     // to the device as it is.
-    const bool fog = g_FogEnabled != 0;
-    const uint32_t colour = g_FogColour;
+    const bool fog = g_Fog.enabled != 0;
+    const uint32_t colour = g_Fog.colour;
     const uint32_t script = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    GR_SetFog(fog, (int)script, (int)g_FogStart, (int)g_FogEnd);
-    g_FogColour = colour;
+    GR_SetFog(fog, (int)script, (int)g_Fog.start, (int)g_Fog.end);
+    g_Fog.colour = colour;
     if (fog) g_RenderStates.SetRenderState(RS_FOGCOLOR, colour);
     TexturesM_SetTexture(0, nullptr);
     GR_SetTextureInterpolation(g_TextureInterpolationOption != 0);

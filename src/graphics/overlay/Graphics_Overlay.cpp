@@ -111,10 +111,10 @@ SSavedSpace s_Saved;
 
 void BeginSpace()
 {
-    s_Saved.fog = g_ShadowFog;
-    s_Saved.depthTest = g_ShadowDepthTest;
-    s_Saved.lighting = g_ShadowLighting;
-    s_Saved.cullMode = g_ShadowCullMode;
+    s_Saved.fog = g_StateShadows.fog;
+    s_Saved.depthTest = g_StateShadows.depthTest;
+    s_Saved.lighting = g_StateShadows.lighting;
+    s_Saved.cullMode = g_StateShadows.cullMode;
     GR_D3D_GetMatrix(MATRIX_PROJECTION, &s_Saved.projection);
     GR_D3D_GetMatrix(MATRIX_VIEW, &s_Saved.view);
     GR_D3D_GetMatrix(MATRIX_WORLD, &s_Saved.world);

@@ -26,9 +26,7 @@ SDeviceTexture* g_WhiteDeviceTexture = nullptr;
 int64_t g_PresentTime = 0;
 uint8_t g_KeepAspectRatio = 0;
 uint8_t g_TextureInterpolationOption = 0;
-bool g_SoftwareVertexProcessing = false;
-bool g_IntelWorkarounds = false;
-bool g_VanillaGFX = false;
+SDeviceSwitches g_DeviceSwitches;
 
 void GR_SetViewport(int x, int y, int width, int height)
 {

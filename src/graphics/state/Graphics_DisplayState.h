@@ -41,13 +41,16 @@ extern int64_t g_PresentTime;
 extern uint8_t g_KeepAspectRatio;
 extern uint8_t g_TextureInterpolationOption; // start-up flag 0x8
 
-// Switches of the command line, read when the device is created:
-// -software: vertices are processed in software;
-// -intel: the manual clears and one draw per buffer (g_ManualClears,
-// g_OneDrawPerBuffer) are on from the start;
-// -vanillaGFX: the engine chooses no adapter work-arounds itself.
-extern bool g_SoftwareVertexProcessing;
-extern bool g_IntelWorkarounds;
-extern bool g_VanillaGFX;
+// Switches of the command line, read when the device is created.
+struct SDeviceSwitches {
+    // -software: vertices are processed in software.
+    bool softwareVertexProcessing = false;
+    // -intel: the manual clears and one draw per buffer (g_ManualClears,
+    // g_OneDrawPerBuffer) are on from the start.
+    bool intelWorkarounds = false;
+    // -vanillaGFX: the engine chooses no adapter work-arounds itself.
+    bool vanillaGFX = false;
+};
+extern SDeviceSwitches g_DeviceSwitches;
 
 void GR_SetViewport(int x, int y, int width, int height);

@@ -10,14 +10,9 @@
 
 CRenderStateCache g_RenderStates;
 
-bool g_ShadowDepthTest = false;
-int32_t g_ShadowCullMode = 0;
-bool g_ShadowFog = false;
-bool g_ShadowLighting = false;
+SStateShadows g_StateShadows;
 
-uint8_t g_FogEnabled = 0;
-uint32_t g_FogColour = 0;
-float g_FogStart = 0.0f, g_FogEnd = 1.0f;
+SFogState g_Fog;
 uint8_t g_TextureInterpolation[RS_SAMPLER_STAGES] = {1, 1, 1, 1, 1, 1, 1, 1};
 uint8_t g_TextureRepeat[RS_SAMPLER_STAGES] = {};
 uint8_t g_Perspective = 1;
@@ -83,10 +78,7 @@ void CRenderStateCache::Reset()
     m_SamplerDirty = 0;
     m_AnyDirty = m_RenderDirty | m_SamplerDirty;
 
-    g_FogEnabled = 0;
-    g_FogColour = 0;
-    g_FogStart = 0.0f;
-    g_FogEnd = 1.0f;
+    g_Fog = SFogState{};
     std::memset(g_TextureInterpolation, 1, sizeof g_TextureInterpolation);
     std::memset(g_TextureRepeat, 0, sizeof g_TextureRepeat);
     g_Perspective = 1;
@@ -183,7 +175,7 @@ void GR_D3D_ApplyRenderState(int id, uint32_t value)
     D3DRENDERSTATETYPE state;
     uint32_t v = value;
     switch (id) {
-    case RS_ZENABLE: state = D3DRS_ZENABLE; g_ShadowDepthTest = value != 0; break;
+    case RS_ZENABLE: state = D3DRS_ZENABLE; g_StateShadows.depthTest = value != 0; break;
     case RS_FILLMODE: state = D3DRS_FILLMODE; v = value == 1 ? 1 : value == 2 ? 2 : 3; break;
     case RS_SHADEMODE: state = D3DRS_SHADEMODE; v = value == 1 ? 1 : 2; break;
     case RS_ZWRITEENABLE: state = D3DRS_ZWRITEENABLE; break;
@@ -193,19 +185,19 @@ void GR_D3D_ApplyRenderState(int id, uint32_t value)
     case RS_CULLMODE:
         state = D3DRS_CULLMODE;
         v = value == 1 ? D3DCULL_CW : value == 2 ? D3DCULL_CCW : D3DCULL_NONE;
-        g_ShadowCullMode = (int32_t)value;
+        g_StateShadows.cullMode = (int32_t)value;
         break;
     case RS_ZFUNC: state = D3DRS_ZFUNC; v = (value >= 1 && value <= 7) ? value : 8; break;
     case RS_ALPHAREF: state = D3DRS_ALPHAREF; break;
     case RS_ALPHAFUNC: state = D3DRS_ALPHAFUNC; v = (value >= 1 && value <= 7) ? value : 8; break;
     case RS_ALPHABLENDENABLE: state = D3DRS_ALPHABLENDENABLE; break;
-    case RS_FOGENABLE: state = D3DRS_FOGENABLE; g_ShadowFog = value != 0; break;
+    case RS_FOGENABLE: state = D3DRS_FOGENABLE; g_StateShadows.fog = value != 0; break;
     case RS_FOGCOLOR: state = D3DRS_FOGCOLOR; break;
     case RS_FOGTABLEMODE: state = D3DRS_FOGTABLEMODE; v = value <= 2 ? value : 3; break;
     case RS_FOGSTART: state = D3DRS_FOGSTART; break;
     case RS_FOGEND: state = D3DRS_FOGEND; break;
     case RS_RANGEFOGENABLE: state = D3DRS_RANGEFOGENABLE; break;
-    case RS_LIGHTING: state = D3DRS_LIGHTING; g_ShadowLighting = value != 0; break;
+    case RS_LIGHTING: state = D3DRS_LIGHTING; g_StateShadows.lighting = value != 0; break;
     case RS_FOGVERTEXMODE: state = D3DRS_FOGVERTEXMODE; v = value <= 2 ? value : 3; break;
     case RS_COLORWRITEENABLE: state = D3DRS_COLORWRITEENABLE; v = value & 15; break;
     case RS_STENCILENABLE: state = D3DRS_STENCILENABLE; break;
@@ -290,12 +282,12 @@ void GR_SetPerspective(bool on) { g_Perspective = on ? 1 : 0; }
 
 void GR_SetFog(bool on, int colour, int start, int end)
 {
-    g_FogEnabled = on ? 1 : 0;
+    g_Fog.enabled = on ? 1 : 0;
     const uint32_t c = (uint32_t)colour;
-    g_FogColour = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    g_Fog.colour = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     // Only the low 16 bits count, read as a signed number.
-    g_FogStart = (float)(int16_t)(uint16_t)(start & 0xFFFF);
-    g_FogEnd = (float)(int16_t)(uint16_t)(end & 0xFFFF);
+    g_Fog.start = (float)(int16_t)(uint16_t)(start & 0xFFFF);
+    g_Fog.end = (float)(int16_t)(uint16_t)(end & 0xFFFF);
     if (!on) {
         g_RenderStates.SetRenderState(RS_FOGENABLE, 0);
         return;
@@ -310,21 +302,21 @@ void GR_SetFog(bool on, int colour, int start, int end)
         g_RenderStates.SetRenderState(RS_RANGEFOGENABLE, 1);
     } else {
         // No fog on this device: it stays off.
-        g_FogEnabled = 0;
+        g_Fog.enabled = 0;
         g_RenderStates.SetRenderState(RS_FOGENABLE, 0);
         return;
     }
-    g_RenderStates.SetRenderState(RS_FOGCOLOR, g_FogColour);
+    g_RenderStates.SetRenderState(RS_FOGCOLOR, g_Fog.colour);
     GR_UpdateFogRange();
 }
 
 void GR_UpdateFogRange()
 {
-    float start = g_FogStart, end = g_FogEnd;
+    float start = g_Fog.start, end = g_Fog.end;
     if (g_ProjectionIsOrtho) {
         const float span = g_ProjectionFar - g_ProjectionNear;
-        start = (g_FogStart - g_ProjectionNear) / span;
-        end = (g_FogEnd - g_ProjectionNear) / span;
+        start = (g_Fog.start - g_ProjectionNear) / span;
+        end = (g_Fog.end - g_ProjectionNear) / span;
     }
     g_RenderStates.SetRenderState(RS_FOGSTART, FloatBits(start));
     g_RenderStates.SetRenderState(RS_FOGEND, FloatBits(end));

@@ -80,15 +80,21 @@ public:
 extern CRenderStateCache g_RenderStates;
 
 // Shadows of applied states the debug overlay reads.
-extern bool g_ShadowDepthTest;
-extern int32_t g_ShadowCullMode; // the engine value
-extern bool g_ShadowFog;
-extern bool g_ShadowLighting;
+struct SStateShadows {
+    bool depthTest = false;
+    int32_t cullMode = 0; // the engine value
+    bool fog = false;
+    bool lighting = false;
+};
+extern SStateShadows g_StateShadows;
 
-// Draw-state shadows kept beside the cache.
-extern uint8_t g_FogEnabled;
-extern uint32_t g_FogColour; // device colour
-extern float g_FogStart, g_FogEnd;
+// Draw-state shadows kept beside the cache: the fog the game asked for.
+struct SFogState {
+    uint8_t enabled = 0;
+    uint32_t colour = 0; // device colour
+    float start = 0.0f, end = 1.0f;
+};
+extern SFogState g_Fog;
 extern uint8_t g_TextureInterpolation[RS_SAMPLER_STAGES];
 extern uint8_t g_TextureRepeat[RS_SAMPLER_STAGES];
 extern uint8_t g_Perspective;
