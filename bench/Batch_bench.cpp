@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "GraphicsBench.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_VertexBatch.h"
-#include "graphics/TexturesM.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

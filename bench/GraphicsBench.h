@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "graphics/Graphics_Display.h"
+#include "graphics/display/Graphics_Display.h"
 
 // False when there is no OpenGL device to be had.
 inline bool GraphicsBench_Open(SDL_Window** window)

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "GraphicsBench.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 #include "physics/Particle_Main.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "GraphicsBench.h"
 #include "assets/DrawTestSupport.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 namespace {
 

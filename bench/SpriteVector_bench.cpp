@@ -17,8 +17,8 @@
 #include "base/Image_Decode.h"
 #include "base/Image_TestEncode.h"
 #include "common/VectorData.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 namespace {
 

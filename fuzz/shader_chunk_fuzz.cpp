@@ -5,7 +5,7 @@
 // blocks. Any read outside the bytes is an AddressSanitizer report.
 #include "FuzzQuiet.h"
 #include "base/MemoryManager.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 
 #include <cstdint>
 #include <cstring>

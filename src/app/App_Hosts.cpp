@@ -8,7 +8,7 @@
 #include "base/BaseHost.h"
 #include "base/Buffer.h"
 #include "base/Console.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "net/DebugLink.h"
 #include "net/NetHost.h"
 #include "physics/PhysicsHost.h"

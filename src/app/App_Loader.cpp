@@ -7,7 +7,7 @@
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
 #include "builtins/Register.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 #include "runner/world/Object_Class.h"
 #include "runner/data/Option_Main.h"
 #include "runner/path/Path_Main.h"

@@ -3,8 +3,8 @@
 #include "audio/Audio_Main.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "net/zzSocket.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/input/IO_Input.h"
@@ -145,15 +145,15 @@ void Main_ParseCommandLine(const char* text)
         } else if (token == "-steam") {
             g_ExternalCallsDisabled = true;
         } else if (token == "-software") {
-            g_SoftwareVertexProcessing = true;
+            g_DeviceSwitches.softwareVertexProcessing = true;
         } else if (token == "-intel") {
-            g_IntelWorkarounds = true;
+            g_DeviceSwitches.intelWorkarounds = true;
         } else if (token == "-audiodebug") {
             g_DebugOverlayFlags |= OVERLAY_AUDIO_CHANNELS;
         } else if (token == "-networkdebug") {
             g_NetworkDebug = true;
         } else if (token == "-vanillaGFX") {
-            g_VanillaGFX = true;
+            g_DeviceSwitches.vanillaGFX = true;
         } else if (token == "-playback") {
             nextArg();
             g_IOPlayback = 1;

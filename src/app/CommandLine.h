@@ -46,8 +46,8 @@ extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
 // -record FILE and -playback FILE (both reset) set g_IORecord, g_IOPlayback
 // and g_IORecordFileName of the input state (runner/input/IO_Input.h).
 // g_ExternalCallsDisabled (script/ExtDLL.h) is set by -steam and kept.
-// -software, -intel and -vanillaGFX set g_SoftwareVertexProcessing,
-// g_IntelWorkarounds and g_VanillaGFX (graphics/Graphics_Display.h), kept.
+// -software, -intel and -vanillaGFX set the switches of g_DeviceSwitches
+// (graphics/state/Graphics_DisplayState.h), kept.
 // -networkdebug sets g_NetworkDebug (net/zzSocket.h), kept.
 extern char* g_ProfileDumpName;      // -profiledump FILE N
 extern int g_ProfileDumpInterval;

@@ -9,8 +9,8 @@
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_FunctionsM.h"
-#include "graphics/TexturesM.h"
+#include "graphics/textures/Graphics_FunctionsM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/Graphics_Texture.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 class CBitmap32;
 

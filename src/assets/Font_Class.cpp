@@ -13,9 +13,9 @@
 #include "base/Common.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Colour.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/common/Graphics_Colour.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 // clang-format off
 const uint8_t g_DefaultFontGlyphs[105 * 4] = {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/Graphics_Texture.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 struct FT_FaceRec_;
 

@@ -15,7 +15,7 @@
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "assets/Font_Main.h"
 #include "base/Common.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Overlay.h"
-#include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_Texture.h"
+#include "graphics/overlay/Graphics_Overlay.h"
+#include "graphics/primitives/Graphics_Primitive.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 int32_t g_TextFont = -1;
 CFontFW* g_TextDefaultFont = nullptr;

@@ -17,10 +17,10 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/DS_Tables.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/primitives/Graphics_Primitive.h"
+#include "graphics/textures/Graphics_Texture.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 SSkeletonPageImage g_SkeletonPageImage = {nullptr, 0, 0, 0};
 

@@ -21,7 +21,7 @@ struct SVectorInstance;
 struct SVectorAffine;
 
 // STexturePageEntry, the place of a frame on a texture page.
-#include "graphics/Graphics_Texture.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 // One collision mask: width * height bytes, row after row from the top, one
 // byte per pixel, 1 solid and 0 empty.

@@ -9,7 +9,7 @@
 
 #include "assets/Sprite_Class.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Profile.h"
+#include "graphics/common/Graphics_Profile.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "assets/Sprite_Main.h"
 #include "base/Console.h"
 #include "base/RealConvert.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_Profile.h"
-#include "graphics/Graphics_Texture.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/common/Graphics_Profile.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 CInstance* g_DrawInstance = nullptr;
 

@@ -15,8 +15,8 @@
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_FunctionsM.h"
-#include "graphics/Graphics_Texture.h"
+#include "graphics/textures/Graphics_FunctionsM.h"
+#include "graphics/textures/Graphics_Texture.h"
 #include "script/VM_Error.h"
 
 namespace {

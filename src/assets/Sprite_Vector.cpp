@@ -37,12 +37,12 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/Stream.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_VertexBatch.h"
-#include "graphics/Shader.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/state/Graphics_RenderStates.h"
+#include "graphics/textures/Graphics_Texture.h"
+#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Shader.h"
 
 uint8_t g_SwfAntiAlias = 0;
 float g_SwfAntiAliasLevel = 1.0f;

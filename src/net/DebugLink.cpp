@@ -12,7 +12,7 @@
 #include "base/Thread.h"
 #include "base/Timing.h"
 #include "base/BufferTable.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "net/Debug_Wire.h"
 #include "net/Networking_Manager.h"
 #include "base/Profiler.h"

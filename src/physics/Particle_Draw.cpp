@@ -7,11 +7,11 @@
 
 #include "assets/Sprite_Class.h"
 #include "assets/Sprite_Main.h"
-#include "graphics/Graphics_Colour.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_VertexBatch.h"
-#include "graphics/TexturesM.h"
+#include "graphics/common/Graphics_Colour.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/state/Graphics_RenderStates.h"
+#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/TexturesM.h"
 #include "physics/Particle_Main.h"
 
 SDeviceTexture* g_ParticleShapeTextures[PARTICLE_SHAPE_COUNT] = {};

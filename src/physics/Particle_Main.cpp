@@ -10,7 +10,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "graphics/Graphics_Colour.h"
+#include "graphics/common/Graphics_Colour.h"
 
 SParticleTable<SParticleType> g_ParticleTypes = {nullptr, 0, 0};
 SParticleTable<SParticleSystem> g_ParticleSystems = {nullptr, 0, 0};

@@ -5,7 +5,7 @@
 
 #include "base/Common.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Profile.h"
+#include "graphics/common/Graphics_Profile.h"
 #include "physics/Particle_Main.h"
 #include "script/VM_Error.h"
 

@@ -1,7 +1,7 @@
 // The physics debug views (see PhysicsDebugRender.h).
 #include "physics/PhysicsDebugRender.h"
 
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/primitives/Graphics_Primitive.h"
 #include "physics/PhysicsJoint_Class.h"
 #include "physics/PhysicsObject_Class.h"
 #include "physics/PhysicsWorld_Class.h"

@@ -11,9 +11,9 @@
 #include "base/Buffer.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/textures/Graphics_Texture.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsWorld_Class.h"
 

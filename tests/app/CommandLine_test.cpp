@@ -5,8 +5,8 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "common/KeepGlobal.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "net/zzSocket.h"
 #include "runner/input/IO_Input.h"
 #include "script/Code_Exec.h"
@@ -57,7 +57,8 @@ void ResetOptions()
     FreeText(g_DebugLogName);
     g_OutputLogEnabled = g_DebugLogEnabled = false;
     g_TraceCalls = g_NoErrorDialogs = g_ExternalCallsDisabled = false;
-    g_SoftwareVertexProcessing = g_IntelWorkarounds = g_NetworkDebug = g_VanillaGFX = false;
+    g_DeviceSwitches = SDeviceSwitches{};
+    g_NetworkDebug = false;
     g_ProfileDumpInterval = 0;
 }
 
@@ -185,10 +186,10 @@ TEST(CommandLine, OptionsOfTheTable)
              EXPECT_TRUE(g_NoAudio);
              EXPECT_TRUE(g_InAWindow);
              EXPECT_TRUE(g_ExternalCallsDisabled);
-             EXPECT_TRUE(g_SoftwareVertexProcessing);
-             EXPECT_TRUE(g_IntelWorkarounds);
+             EXPECT_TRUE(g_DeviceSwitches.softwareVertexProcessing);
+             EXPECT_TRUE(g_DeviceSwitches.intelWorkarounds);
              EXPECT_TRUE(g_NetworkDebug);
-             EXPECT_TRUE(g_VanillaGFX);
+             EXPECT_TRUE(g_DeviceSwitches.vanillaGFX);
          }},
         {"options with arguments", "-exit back.win -dir /tmp/d -record in.rec -profiledump prof.txt 25",
          [] {

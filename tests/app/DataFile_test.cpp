@@ -8,7 +8,7 @@
 #include "base/GamePaths.h"
 #include "base/IniFile.h"
 #include "base/LoadSave.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "runner/data/GameSettings.h"
 #include "runner/control/Run_Control.h"
 #include "runner/world/Run_Globals.h"

@@ -4,7 +4,7 @@
 // once.
 #include "runner/TestWorld.h"
 
-#include "graphics/Graphics_Surface.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "app/App_Startup.h"
 #include "script/Code_Variable.h"
 

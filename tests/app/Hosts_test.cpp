@@ -4,7 +4,7 @@
 #include "app/App_Startup.h"
 #include "base/BaseHost.h"
 #include "base/Console.h"
-#include "graphics/Graphics_Surface.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "net/DebugLink.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowHost.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assets/Font_Class.h"
-#include "graphics/BuiltinImages.h"
+#include "graphics/common/BuiltinImages.h"
 
 namespace {
 

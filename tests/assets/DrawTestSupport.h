@@ -6,7 +6,7 @@
 
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Texture.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 namespace draw_test {
 

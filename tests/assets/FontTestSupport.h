@@ -16,7 +16,7 @@
 #include "DataFileWriter.h"
 #include "assets/Font_Main.h"
 #include "base/LoadSave.h"
-#include "graphics/Graphics_Texture.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 namespace font_test {
 

@@ -8,7 +8,7 @@
 #include "audio/Audio_Sync.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinCall.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Graphics3DFixture.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 
 namespace {
@@ -272,7 +272,7 @@ TEST_F(Functions3D, FogBuiltinMixesTheFogColourByDistance)
     EXPECT_NEAR(Channel(px[4 * W + 4], 0), 127, 3.0);
     // Start and end are cut to 16 bits: 65536 + 100 is 100.
     Real("d3d_set_fog", {R(1), R(0x0000FF), R(65636), R(-1)});
-    EXPECT_EQ(g_FogStart, 100.0f);
+    EXPECT_EQ(g_Fog.start, 100.0f);
     Real("d3d_set_fog", {R(0), R(0), R(0), R(0)});
     EXPECT_EQ(g_RenderStates.GetRenderState(RS_FOGENABLE), 0u);
 }

@@ -4,7 +4,7 @@
 #include "BuiltinCall.h"
 
 #include "builtins/Register.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
 

@@ -28,9 +28,9 @@
 #include "runner/world/Run_Room.h"
 #include "runner/TestWorld.h"
 #include "graphics/GL_TestWindow.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/textures/Graphics_Texture.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "graphics/TextureFixture.h"
-#include "graphics/Graphics_Surface.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "runner/world/Room_Draw.h"
 #include "runner/TestWorld.h"
 

@@ -3,7 +3,7 @@
 #include "ShaderTestSupport.h"
 
 #include "common/KeepGlobal.h"
-#include "graphics/TexturesM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // register packing; the SHDR chunk reader; the shader built-ins' errors.
 #include "ShaderTestSupport.h"
 
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/primitives/Graphics_Primitive.h"
 #include "graphics/device/D3D9_Device.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "common/CaptureConsole.h"
 #include "graphics/TextureFixture.h"
 #include "builtins/assets/Function_Graphics.h"
-#include "graphics/Graphics_Colour.h"
+#include "graphics/common/Graphics_Colour.h"
 #include "runner/world/Instance_Class.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -12,7 +12,7 @@
 #include "assets/Graphics_Text.h"
 #include "assets/Sprite_Main.h"
 #include "builtins/BuiltinCall.h"
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/primitives/Graphics_Primitive.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

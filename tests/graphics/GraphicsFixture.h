@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "GL_TestWindow.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_VertexBatch.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/state/Graphics_RenderStates.h"
+#include "graphics/primitives/Graphics_Primitive.h"
+#include "graphics/state/Graphics_VertexBatch.h"
 
 struct V16 {
     float x, y, z;

@@ -1,6 +1,6 @@
 // Colour conversions at their edges: 0, 127, 128 and 255 channels, alpha
 // below, inside and above 0..1, hue wrap-around and halves rounding to even.
-#include "graphics/Graphics_Colour.h"
+#include "graphics/common/Graphics_Colour.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_RenderStates.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Graphics_RenderStates.h"
+#include "graphics/textures/Graphics_Surface.h"
+#include "graphics/textures/Graphics_Texture.h"
+#include "graphics/state/TexturesM.h"
 #include "platform/Window.h"
 
 namespace {
@@ -140,12 +140,12 @@ TEST_F(GraphicsTest, AdapterDescriptionMentioningIntelTurnsOnManualClears)
     for (const Case& c : cases) {
         g_ManualClears = g_OneDrawPerBuffer = 0;
         std::snprintf(g_Adapters[0].description, sizeof g_Adapters[0].description, "%s", c.description);
-        g_VanillaGFX = c.vanilla;
+        g_DeviceSwitches.vanillaGFX = c.vanilla;
         Display_CheckManualClears();
         EXPECT_EQ(g_ManualClears != 0, c.manual) << c.description;
         EXPECT_EQ(g_OneDrawPerBuffer != 0, c.manual) << c.description;
     }
-    g_VanillaGFX = false;
+    g_DeviceSwitches.vanillaGFX = false;
 }
 
 TEST_F(GraphicsTest, DisplayServicesReadTheDesktop)

@@ -3,7 +3,7 @@
 // page called every frame, text advances with tabs, and on llvmpipe the text
 // quads, the timing bar, the page drawn on top of it and the pixel space
 // handing back the matrices it found.
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 
 #include <cstring>
 #include <functional>
@@ -12,7 +12,7 @@
 #include "GraphicsFixture.h"
 #include "base/Timing.h"
 #include "common/CaptureConsole.h"
-#include "graphics/TexturesM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 
@@ -362,8 +362,8 @@ TEST_F(OverlayDrawTest, PixelSpaceHandsBackTheMatricesAndStatesItFound)
     EXPECT_EQ(std::memcmp(after.m, view.m, sizeof after.m), 0);
     GR_D3D_GetMatrix(MATRIX_WORLD, &after);
     EXPECT_EQ(std::memcmp(after.m, world.m, sizeof after.m), 0);
-    EXPECT_TRUE(g_ShadowDepthTest);
-    EXPECT_EQ(g_ShadowCullMode, 2);
+    EXPECT_TRUE(g_StateShadows.depthTest);
+    EXPECT_EQ(g_StateShadows.cullMode, 2);
     // The triangle was drawn in pixels from the top-left corner.
     const auto px = Read();
     EXPECT_EQ(px[1 * W + 1], 0xFFFFFFFFu);

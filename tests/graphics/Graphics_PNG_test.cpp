@@ -1,6 +1,6 @@
 // PNG files written by the engine, decoded again with libpng's own reader
 // and compared byte for byte with the pixels handed in.
-#include "graphics/Graphics_PNG.h"
+#include "graphics/common/Graphics_PNG.h"
 
 #include "base/Console.h"
 #include "base/LoadSave.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "TextureFixture.h"
-#include "graphics/Graphics_Colour.h"
+#include "graphics/common/Graphics_Colour.h"
 #include "script/VM_Error.h"
 
 namespace {

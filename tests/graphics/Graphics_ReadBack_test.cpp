@@ -7,8 +7,8 @@
 #include "GraphicsFixture.h"
 #include "base/Bitmap.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_FunctionsM.h"
-#include "graphics/TexturesM.h"
+#include "graphics/textures/Graphics_FunctionsM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

@@ -114,8 +114,8 @@ float Bits(uint32_t u)
 TEST_F(GraphicsTest, FogKeepsSixteenBitsAndFollowsTheProjection)
 {
     GR_SetFog(true, 0x112233, 70000, 16000);
-    EXPECT_EQ(g_FogStart, 4464.0f);
-    EXPECT_EQ(g_FogColour, 0xFF332211u);
+    EXPECT_EQ(g_Fog.start, 4464.0f);
+    EXPECT_EQ(g_Fog.colour, 0xFF332211u);
     // Orthographic 2D view, near 1 and far 32000: the range is in device depth.
     EXPECT_TRUE(g_ProjectionIsOrtho);
     EXPECT_NEAR(Bits(g_RenderStates.GetRenderState(RS_FOGEND)), (16000.0 - 1) / 31999.0, 1e-6);
@@ -124,7 +124,7 @@ TEST_F(GraphicsTest, FogKeepsSixteenBitsAndFollowsTheProjection)
     // A device without table or vertex fog leaves fog off.
     g_DeviceCaps.RasterCaps = 0;
     GR_SetFog(true, 0, 0, 100);
-    EXPECT_EQ(g_FogEnabled, 0);
+    EXPECT_EQ(g_Fog.enabled, 0);
     EXPECT_EQ(g_RenderStates.GetRenderState(RS_FOGENABLE), 0u);
 }
 

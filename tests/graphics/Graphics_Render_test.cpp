@@ -6,7 +6,7 @@
 
 #include "GraphicsFixture.h"
 #include "RasterRules.h"
-#include "graphics/TexturesM.h"
+#include "graphics/state/TexturesM.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "TextureFixture.h"
-#include "graphics/Graphics_Surface.h"
+#include "graphics/textures/Graphics_Surface.h"
 
 namespace {
 

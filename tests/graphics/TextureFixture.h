@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "GraphicsFixture.h"
-#include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_Texture.h"
+#include "graphics/primitives/Graphics_Primitive.h"
+#include "graphics/textures/Graphics_Texture.h"
 
 class TextureDrawTest : public GraphicsTest {
 protected:

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
-#include "graphics/VertexFormat.h"
+#include "graphics/state/VertexFormat.h"
 
 namespace {
 

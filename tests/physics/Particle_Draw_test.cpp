@@ -6,7 +6,7 @@
 
 #include "assets/DrawTestSupport.h"
 #include "assets/Sprite_Main.h"
-#include "graphics/Graphics_RenderStates.h"
+#include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/TextureFixture.h"
 #include "physics/Particle_Main.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ParticleTestSupport.h"
-#include "graphics/Graphics_Colour.h"
+#include "graphics/common/Graphics_Colour.h"
 
 using ParticleTables = ParticleTest;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/GraphicsFixture.h"
-#include "graphics/Graphics_Overlay.h"
-#include "graphics/TexturesM.h"
+#include "graphics/overlay/Graphics_Overlay.h"
+#include "graphics/state/TexturesM.h"
 #include "platform/Window.h"
 #include "runner/input/IO_Input.h"
 #include "runner/TestWorld.h"

@@ -2,9 +2,9 @@
 
 #include "base/Buffer.h"
 
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_View.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/textures/Graphics_Surface.h"
+#include "graphics/textures/Graphics_View.h"
 #include "common/KeepGlobal.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "assets/Background_Main.h"
 #include "common/KeepGlobal.h"
 #include "graphics/TextureFixture.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_VertexBatch.h"
-#include "graphics/Graphics_View.h"
+#include "graphics/textures/Graphics_Surface.h"
+#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/textures/Graphics_View.h"
 #include "runner/world/Room_Draw.h"
 #include "runner/TestWorld.h"
 

@@ -1,8 +1,8 @@
-#include "graphics/ViewPort.h"
+#include "graphics/textures/ViewPort.h"
 
-#include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_View.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/textures/Graphics_Surface.h"
+#include "graphics/textures/Graphics_View.h"
 #include "platform/Window.h"
 #include "runner/input/IO_Input.h"
 

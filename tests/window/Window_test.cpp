@@ -1,7 +1,7 @@
 #include "platform/Window.h"
 
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/display/Graphics_Display.h"
 #include "platform/KeyMap.h"
 #include "runner/input/IO_Input.h"
 #include "runner/control/Run_Control.h"

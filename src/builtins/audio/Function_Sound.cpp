@@ -23,7 +23,7 @@
 #include "base/Console.h"
 #include "script/Code_Args.h"
 #include "builtins/Register.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "script/VM_Error.h"
 #include "script/Code_Function.h"
 

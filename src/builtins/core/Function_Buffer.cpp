@@ -15,8 +15,8 @@
 
 #include "base/Buffer.h"
 #include "base/BufferTable.h"
-#include "graphics/VertexWriter.h"
-#include "graphics/Graphics_Surface.h"
+#include "graphics/primitives/VertexWriter.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

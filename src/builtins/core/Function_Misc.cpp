@@ -4,7 +4,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "script/Code_Function.h"
 #include "script/ExtDLL.h"
 

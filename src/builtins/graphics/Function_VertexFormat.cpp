@@ -7,7 +7,7 @@
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"
 #include "base/RealConvert.h"
-#include "graphics/VertexFormat.h"
+#include "graphics/state/VertexFormat.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 #include "base/Value.h"

@@ -21,7 +21,7 @@
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
 #include "builtins/platform/Zuzo_Functions.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/display/Graphics_Display.h"
 #include "script/VM_Error.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/DS_Grid.h"
 #include "base/DS_Tables.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Primitive.h"
+#include "graphics/primitives/Graphics_Primitive.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Instance_Motion.h"
 #include "runner/path/Path_Class.h"

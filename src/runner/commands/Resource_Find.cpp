@@ -5,7 +5,7 @@
 #include "assets/Sprite_Main.h"
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
-#include "graphics/Shader.h"
+#include "graphics/state/Shader.h"
 #include "runner/world/Object_Class.h"
 #include "runner/path/Path_Main.h"
 #include "runner/world/Room_Main.h"

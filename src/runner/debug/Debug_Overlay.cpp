@@ -2,7 +2,7 @@
 #include "runner/debug/Debug_Overlay.h"
 
 #include "audio/Audio_Debug.h"
-#include "graphics/Graphics_Overlay.h"
+#include "graphics/overlay/Graphics_Overlay.h"
 #include "net/DebugLink.h"
 #include "platform/Window.h"
 #include "runner/input/IO_Input.h"

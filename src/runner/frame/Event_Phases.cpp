@@ -5,7 +5,7 @@
 
 #include "assets/Sprite_Main.h"
 #include "base/Profiler.h"
-#include "graphics/ViewPort.h"
+#include "graphics/textures/ViewPort.h"
 #include "runner/world/Event_Class.h"
 #include "runner/input/IO_Input.h"
 #include "runner/world/Instance_Class.h"
@@ -15,6 +15,7 @@
 #include "runner/control/Run_Control.h"
 #include "runner/world/Run_Room.h"
 #include "runner/world/TimeLine.h"
+#include "runner/frame/Run_Frame.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Main.h"
 

@@ -5,8 +5,8 @@
 // process. The script host table is filled from here.
 #include "runner/hosts/Script_Host.h"
 
-#include "graphics/Graphics_Display.h"
-#include "graphics/Shader.h"
+#include "graphics/display/Graphics_Display.h"
+#include "graphics/state/Shader.h"
 #include "runner/commands/Command_Instance.h"
 #include "runner/world/Event_Class.h"
 #include "runner/input/IO_Input.h"

@@ -11,8 +11,10 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "graphics/Graphics_Display.h"
+#include "graphics/display/Graphics_Display.h"
 #include "runner/control/Run_Control.h"
+
+#include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>

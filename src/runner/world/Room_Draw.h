@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_View.h"
+#include "graphics/state/Graphics_Matrix.h"
+#include "graphics/textures/Graphics_View.h"
 
 // Draw event subtypes (event type 8).
 enum {

@@ -6,7 +6,7 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
-#include "graphics/ViewPort.h"
+#include "graphics/textures/ViewPort.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
