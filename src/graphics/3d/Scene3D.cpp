@@ -6,10 +6,6 @@
 #include "graphics/state/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 
-// Every light off, a white ambient colour.
-SShaderLights g_ShaderLights = {};
-uint32_t g_AmbientColour = 0xFFFFFFFFu;
-
 float g_FrustumPlanes[6][4] = {
     {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999},
     {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999}, {-99999, -99999, -99999, -99999},

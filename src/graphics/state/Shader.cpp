@@ -13,6 +13,10 @@ int32_t g_ShaderCount = 0;
 SShader* g_ShaderRequested = nullptr;
 SShader* g_ShaderApplied = nullptr;
 uint8_t g_ShaderChanged = 0;
+// The lights and ambient colour the shaders read: every light off, a white
+// ambient colour (the 3D scene sets them).
+SShaderLights g_ShaderLights = {};
+uint32_t g_AmbientColour = 0xFFFFFFFFu;
 
 namespace {
 
