@@ -10,6 +10,7 @@
 
 #include "assets/Sprite_Vector.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "graphics/Graphics_Display.h"
@@ -234,94 +235,84 @@ HANDLER(F_DrawGetSwfAALevel)
     if (SwitchArgsOk(argc, args, 0)) SValue_SetReal(result, g_SwfAntiAliasLevel);
 }
 
-struct SRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"display_get_width", F_DisplayGetWidth, 0},
+    {"display_get_height", F_DisplayGetHeight, 0},
+    {"display_get_colordepth", F_DisplayGetColourDepth, 0},
+    {"display_get_frequency", F_DisplayGetFrequency, 0},
+    {"display_get_orientation", F_DisplayGetOrientation, 0},
+    {"display_set_size", F_DisplaySetSize, 2},
+    {"display_set_colordepth", F_DisplaySetColourDepth, 1},
+    {"display_set_frequency", F_DisplaySetFrequency, 1},
+    {"display_set_all", F_DisplaySetAll, 4},
+    {"display_test_all", F_DisplayTestAll, 4},
+    {"display_reset", F_DisplayReset, 2},
+    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+    {"window_set_visible", F_WindowSetVisible, 1},
+    {"window_get_visible", F_WindowGetVisible, 0},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+    {"window_get_fullscreen", F_WindowGetFullscreen, 0},
+    {"window_set_showborder", F_WindowSetShowBorder, 1},
+    {"window_get_showborder", F_WindowGetShowBorder, 0},
+    {"window_set_showicons", F_WindowSetShowIcons, 1},
+    {"window_get_showicons", F_WindowGetShowIcons, 0},
+    {"window_set_stayontop", F_WindowSetStayOnTop, 1},
+    {"window_get_stayontop", F_WindowGetStayOnTop, 0},
+    {"window_set_sizeable", F_WindowSetSizeable, 1},
+    {"window_get_sizeable", F_WindowGetSizeable, 0},
+    {"window_set_caption", F_WindowSetCaption, 1},
+    {"window_get_caption", F_WindowGetCaption, 0},
+    {"window_set_cursor", F_WindowSetCursor, 1},
+    {"window_get_cursor", F_WindowGetCursor, 0},
+    {"window_set_color", F_WindowSetColour, 1},
+    {"window_set_colour", F_WindowSetColour, 1},
+    {"window_get_color", F_WindowGetColour, 0},
+    {"window_get_colour", F_WindowGetColour, 0},
+    {"window_set_min_width", F_WindowSetMinWidth, 1},
+    {"window_set_max_width", F_WindowSetMaxWidth, 1},
+    {"window_set_min_height", F_WindowSetMinHeight, 1},
+    {"window_set_max_height", F_WindowSetMaxHeight, 1},
+    {"window_set_position", F_WindowSetPosition, 2},
+    {"window_set_size", F_WindowSetSize, 2},
+    {"window_set_rectangle", F_WindowSetRectangle, 4},
+    {"window_center", F_WindowCenter, 0},
+    {"window_default", F_WindowDefault, 0},
+    {"window_get_x", F_WindowGetX, 0},
+    {"window_get_y", F_WindowGetY, 0},
+    {"window_get_width", F_WindowGetWidth, 0},
+    {"window_get_height", F_WindowGetHeight, 0},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
+    {"window_mouse_get_x", F_WindowMouseGetX, 0},
+    {"window_mouse_get_y", F_WindowMouseGetY, 0},
+    {"window_mouse_set", F_WindowMouseSet, 2},
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_view_mouse_set", F_WindowViewMouseSet, 3},
+    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
+    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
+    {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
 };
-
-void Register(const SRow* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].handler, rows[i].argc, 0);
-}
 
 } // namespace
 
+FW_BINDINGS(g_DisplayBindings, kBindingRows);
+
 void InitDisplayFunctions()
 {
-    static const SRow rows[] = {
-        {"display_get_width", F_DisplayGetWidth, 0},
-        {"display_get_height", F_DisplayGetHeight, 0},
-        {"display_get_colordepth", F_DisplayGetColourDepth, 0},
-        {"display_get_frequency", F_DisplayGetFrequency, 0},
-        {"display_get_orientation", F_DisplayGetOrientation, 0},
-        {"display_set_size", F_DisplaySetSize, 2},
-        {"display_set_colordepth", F_DisplaySetColourDepth, 1},
-        {"display_set_frequency", F_DisplaySetFrequency, 1},
-        {"display_set_all", F_DisplaySetAll, 4},
-        {"display_test_all", F_DisplayTestAll, 4},
-        {"display_reset", F_DisplayReset, 2},
-        {"display_mouse_get_x", F_DisplayMouseGetX, 0},
-        {"display_mouse_get_y", F_DisplayMouseGetY, 0},
-        {"display_mouse_set", F_DisplayMouseSet, 2},
-        {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
-        {"window_set_visible", F_WindowSetVisible, 1},
-        {"window_get_visible", F_WindowGetVisible, 0},
-        {"window_set_fullscreen", F_WindowSetFullscreen, 1},
-        {"window_get_fullscreen", F_WindowGetFullscreen, 0},
-        {"window_set_showborder", F_WindowSetShowBorder, 1},
-        {"window_get_showborder", F_WindowGetShowBorder, 0},
-        {"window_set_showicons", F_WindowSetShowIcons, 1},
-        {"window_get_showicons", F_WindowGetShowIcons, 0},
-        {"window_set_stayontop", F_WindowSetStayOnTop, 1},
-        {"window_get_stayontop", F_WindowGetStayOnTop, 0},
-        {"window_set_sizeable", F_WindowSetSizeable, 1},
-        {"window_get_sizeable", F_WindowGetSizeable, 0},
-        {"window_set_caption", F_WindowSetCaption, 1},
-        {"window_get_caption", F_WindowGetCaption, 0},
-        {"window_set_cursor", F_WindowSetCursor, 1},
-        {"window_get_cursor", F_WindowGetCursor, 0},
-        {"window_set_color", F_WindowSetColour, 1},
-        {"window_set_colour", F_WindowSetColour, 1},
-        {"window_get_color", F_WindowGetColour, 0},
-        {"window_get_colour", F_WindowGetColour, 0},
-        {"window_set_min_width", F_WindowSetMinWidth, 1},
-        {"window_set_max_width", F_WindowSetMaxWidth, 1},
-        {"window_set_min_height", F_WindowSetMinHeight, 1},
-        {"window_set_max_height", F_WindowSetMaxHeight, 1},
-        {"window_set_position", F_WindowSetPosition, 2},
-        {"window_set_size", F_WindowSetSize, 2},
-        {"window_set_rectangle", F_WindowSetRectangle, 4},
-        {"window_center", F_WindowCenter, 0},
-        {"window_default", F_WindowDefault, 0},
-        {"window_get_x", F_WindowGetX, 0},
-        {"window_get_y", F_WindowGetY, 0},
-        {"window_get_width", F_WindowGetWidth, 0},
-        {"window_get_height", F_WindowGetHeight, 0},
-        {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-        {"window_mouse_get_x", F_WindowMouseGetX, 0},
-        {"window_mouse_get_y", F_WindowMouseGetY, 0},
-        {"window_mouse_set", F_WindowMouseSet, 2},
-        {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
-        {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
-        {"window_view_mouse_set", F_WindowViewMouseSet, 3},
-        {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
-        {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
-        {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
-        {"screen_save", F_ScreenSave, 1},
-        {"screen_save_part", F_ScreenSavePart, 5},
-        {"draw_getpixel", F_DrawGetPixel, 2},
-        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::Display);
 }
 
 void InitSwfAAFunctions()
 {
-    static const SRow rows[] = {
-        {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
-        {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
-        {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::SwfAA);
 }

@@ -13,6 +13,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Matrix.h"
@@ -420,17 +421,6 @@ HANDLER(F_DrawBackgroundTiledExt)
 
 #undef HANDLER
 
-struct SRegistration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-void Register(const SRegistration* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].handler, rows[i].argc, 0);
-}
-
 } // namespace
 
 bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, int32_t* frame)
@@ -449,122 +439,125 @@ bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, i
 
 void F_DrawSetBlendMode(int32_t mode) { GR_SetBlendMode(mode); }
 
+namespace {
+
+const SBuiltinBinding kBindingRows[] = {
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_color", F_MakeColour, 3},
+    {"make_colour", F_MakeColour, 3},
+    {"make_color_rgb", F_MakeColour, 3},
+    {"make_colour_rgb", F_MakeColour, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"draw_set_blend_mode", F_DrawSetBlendModeBuiltin, 1},
+    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
+    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+};
+
+} // namespace
+
+FW_BINDINGS(g_GraphicsBindings, kBindingRows);
+
 void InitDrawStateFunctions()
 {
-    static const SRegistration rows[] = {
-        {"draw_set_color", F_DrawSetColour, 1},
-        {"draw_set_colour", F_DrawSetColour, 1},
-        {"draw_set_alpha", F_DrawSetAlpha, 1},
-        {"draw_get_color", F_DrawGetColour, 0},
-        {"draw_get_colour", F_DrawGetColour, 0},
-        {"draw_get_alpha", F_DrawGetAlpha, 0},
-        {"make_color", F_MakeColour, 3},
-        {"make_colour", F_MakeColour, 3},
-        {"make_color_rgb", F_MakeColour, 3},
-        {"make_colour_rgb", F_MakeColour, 3},
-        {"make_color_hsv", F_MakeColourHSV, 3},
-        {"make_colour_hsv", F_MakeColourHSV, 3},
-        {"color_get_red", F_ColourGetRed, 1},
-        {"colour_get_red", F_ColourGetRed, 1},
-        {"color_get_green", F_ColourGetGreen, 1},
-        {"colour_get_green", F_ColourGetGreen, 1},
-        {"color_get_blue", F_ColourGetBlue, 1},
-        {"colour_get_blue", F_ColourGetBlue, 1},
-        {"color_get_hue", F_ColourGetHue, 1},
-        {"colour_get_hue", F_ColourGetHue, 1},
-        {"color_get_saturation", F_ColourGetSaturation, 1},
-        {"colour_get_saturation", F_ColourGetSaturation, 1},
-        {"color_get_value", F_ColourGetValue, 1},
-        {"colour_get_value", F_ColourGetValue, 1},
-        {"merge_color", F_MergeColour, 3},
-        {"merge_colour", F_MergeColour, 3},
-        {"draw_set_blend_mode", F_DrawSetBlendModeBuiltin, 1},
-        {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
-        {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
-        {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
-        {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
-        {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
-        {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
-        {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
-        {"draw_clear", F_DrawClear, 1},
-        {"draw_clear_alpha", F_DrawClearAlpha, 2},
-        {"draw_point", F_DrawPoint, 2},
-        {"draw_line", F_DrawLine, 4},
-        {"draw_line_width", F_DrawLineWidth, 5},
-        {"draw_rectangle", F_DrawRectangle, 5},
-        {"draw_roundrect", F_DrawRoundRect, 5},
-        {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
-        {"draw_triangle", F_DrawTriangle, 7},
-        {"draw_circle", F_DrawCircle, 4},
-        {"draw_ellipse", F_DrawEllipse, 5},
-        {"draw_arrow", F_DrawArrow, 5},
-        {"draw_button", F_DrawButton, 5},
-        {"draw_healthbar", F_DrawHealthbar, 11},
-        {"draw_path", F_DrawPath, 4},
-        {"draw_point_color", F_DrawPointColour, 3},
-        {"draw_point_colour", F_DrawPointColour, 3},
-        {"draw_line_color", F_DrawLineColour, 6},
-        {"draw_line_colour", F_DrawLineColour, 6},
-        {"draw_line_width_color", F_DrawLineWidthColour, 7},
-        {"draw_line_width_colour", F_DrawLineWidthColour, 7},
-        {"draw_rectangle_color", F_DrawRectangleColour, 9},
-        {"draw_rectangle_colour", F_DrawRectangleColour, 9},
-        {"draw_roundrect_color", F_DrawRoundRectColour, 7},
-        {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
-        {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
-        {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
-        {"draw_triangle_color", F_DrawTriangleColour, 10},
-        {"draw_triangle_colour", F_DrawTriangleColour, 10},
-        {"draw_circle_color", F_DrawCircleColour, 6},
-        {"draw_circle_colour", F_DrawCircleColour, 6},
-        {"draw_ellipse_color", F_DrawEllipseColour, 7},
-        {"draw_ellipse_colour", F_DrawEllipseColour, 7},
-        {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
-        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
-        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
-        {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
-        {"draw_vertex", F_DrawVertex, 2},
-        {"draw_vertex_color", F_DrawVertexColour, 4},
-        {"draw_vertex_colour", F_DrawVertexColour, 4},
-        {"draw_vertex_texture", F_DrawVertexTexture, 4},
-        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
-        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::DrawState);
 }
 
 void InitSpriteDrawFunctions()
 {
-    static const SRegistration rows[] = {
-        {"draw_self", F_DrawSelf, 0},
-        {"draw_sprite", F_DrawSprite, 4},
-        {"draw_sprite_ext", F_DrawSpriteExt, 9},
-        {"draw_sprite_pos", F_DrawSpritePos, 11},
-        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-        {"draw_sprite_part", F_DrawSpritePart, 8},
-        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::SpriteDraw);
 }
 
 void InitBackgroundDrawFunctions()
 {
-    static const SRegistration rows[] = {
-        {"draw_background", F_DrawBackground, 3},
-        {"draw_background_ext", F_DrawBackgroundExt, 8},
-        {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-        {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-        {"draw_background_part", F_DrawBackgroundPart, 7},
-        {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-        {"draw_background_general", F_DrawBackgroundGeneral, 15},
-        {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-        {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw);
 }
 
 void InitGraphicsFunctions()

@@ -12,6 +12,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/DS_List.h"
 #include "base/DS_Tables.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "runner/Instance_Class.h"
 #include "runner/Instance_Skeleton.h"
@@ -283,39 +284,37 @@ HANDLER(F_SkeletonSlotData)
         a->ListSlots(list);
 }
 
+const SBuiltinBinding kBindingRows[] = {
+    {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
+    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
+    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
+    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1},
+    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
+    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
+    {"skeleton_skin_set", F_SkeletonSkinSet, 1},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
+    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
+    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
+    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
+    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
+    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
+    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
+    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
+    {"draw_skeleton", F_DrawSkeleton, 11},
+    {"draw_skeleton_time", F_DrawSkeletonTime, 11},
+    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+    {"skeleton_animation_list", F_SkeletonAnimationList, 2},
+    {"skeleton_skin_list", F_SkeletonSkinList, 2},
+    {"skeleton_slot_data", F_SkeletonSlotData, 2},
+};
+
 } // namespace
+
+FW_BINDINGS(g_SkeletonBindings, kBindingRows);
 
 void InitSkeletonFunctions()
 {
-    struct SRow {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    };
-    static const SRow rows[] = {
-        {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
-        {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
-        {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
-        {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
-        {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1},
-        {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
-        {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
-        {"skeleton_skin_set", F_SkeletonSkinSet, 1},
-        {"skeleton_skin_get", F_SkeletonSkinGet, 2},
-        {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
-        {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
-        {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
-        {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
-        {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
-        {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
-        {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
-        {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
-        {"draw_skeleton", F_DrawSkeleton, 11},
-        {"draw_skeleton_time", F_DrawSkeletonTime, 11},
-        {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
-        {"skeleton_animation_list", F_SkeletonAnimationList, 2},
-        {"skeleton_skin_list", F_SkeletonSkinList, 2},
-        {"skeleton_slot_data", F_SkeletonSlotData, 2},
-    };
-    for (const SRow& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Skeleton);
 }

@@ -8,6 +8,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_FunctionsM.h"
 #include "graphics/Graphics_PNG.h"
@@ -267,45 +268,42 @@ HANDLER(F_SurfaceCopyPart)
 
 #undef HANDLER
 
-struct SRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+    {"surface_create", F_SurfaceCreate, 2},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
 };
 
 } // namespace
 
+FW_BINDINGS(g_SurfaceBindings, kBindingRows);
+
 void InitSurfaceFunctions()
 {
     // The corner-id switch comes right after the background names.
-    Code_Function_Register("shader_enable_corner_id", F_ShaderEnableCornerId, 1, 0);
-    static const SRow rows[] = {
-        {"surface_create", F_SurfaceCreate, 2},
-        {"surface_create_ext", F_SurfaceCreateExt, 3},
-        {"surface_resize", F_SurfaceResize, 3},
-        {"surface_free", F_SurfaceFree, 1},
-        {"surface_exists", F_SurfaceExists, 1},
-        {"surface_get_width", F_SurfaceGetWidth, 1},
-        {"surface_get_height", F_SurfaceGetHeight, 1},
-        {"surface_get_texture", F_SurfaceGetTexture, 1},
-        {"surface_set_target", F_SurfaceSetTarget, 1},
-        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-        {"surface_reset_target", F_SurfaceResetTarget, 0},
-        {"draw_surface", F_DrawSurface, 3},
-        {"draw_surface_ext", F_DrawSurfaceExt, 8},
-        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
-        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
-        {"draw_surface_part", F_DrawSurfacePart, 7},
-        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
-        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
-        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
-        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
-        {"surface_save", F_SurfaceSave, 2},
-        {"surface_save_part", F_SurfaceSavePart, 6},
-        {"surface_getpixel", F_SurfaceGetPixel, 3},
-        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-        {"surface_copy", F_SurfaceCopy, 4},
-        {"surface_copy_part", F_SurfaceCopyPart, 8},
-    };
-    for (const SRow& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Surface);
 }

@@ -9,6 +9,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/Graphics_RenderStates.h"
 #include "graphics/Graphics_Texture.h"
@@ -288,52 +289,49 @@ HANDLER(F_DrawTextExtTransformedColour)
                                Arg_Float(args, 12));
 }
 
-struct SRegistration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_uvs", F_FontGetUVs, 2},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_set_valign", F_DrawSetVAlign, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
 };
 
 } // namespace
 
+FW_BINDINGS(g_TextBindings, kBindingRows);
+
 void InitTextureTextFunctions()
 {
-    static const SRegistration rows[] = {
-        {"sprite_get_uvs", F_SpriteGetUVs, 2},
-        {"background_get_uvs", F_BackgroundGetUVs, 2},
-        {"font_get_uvs", F_FontGetUVs, 2},
-        {"sprite_get_texture", F_SpriteGetTexture, 2},
-        {"background_get_texture", F_BackgroundGetTexture, 1},
-        {"font_get_texture", F_FontGetTexture, 1},
-        {"texture_exists", F_TextureExists, 1},
-        {"texture_set_interpolation", F_TextureSetInterpolation, 1},
-        {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
-        {"texture_set_blending", F_TextureSetBlending, 1},
-        {"texture_set_repeat", F_TextureSetRepeat, 1},
-        {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
-        {"texture_get_width", F_TextureGetWidth, 1},
-        {"texture_get_height", F_TextureGetHeight, 1},
-        {"texture_preload", F_TexturePreload, 1},
-        {"texture_set_priority", F_TextureSetPriority, 2},
-        {"draw_set_font", F_DrawSetFont, 1},
-        {"draw_set_halign", F_DrawSetHAlign, 1},
-        {"draw_set_valign", F_DrawSetVAlign, 1},
-        {"string_width", F_StringWidth, 1},
-        {"string_height", F_StringHeight, 1},
-        {"string_width_ext", F_StringWidthExt, 3},
-        {"string_height_ext", F_StringHeightExt, 3},
-        {"draw_text", F_DrawText, 3},
-        {"draw_text_ext", F_DrawTextExt, 5},
-        {"draw_text_transformed", F_DrawTextTransformed, 6},
-        {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-        {"draw_text_color", F_DrawTextColour, 8},
-        {"draw_text_colour", F_DrawTextColour, 8},
-        {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-        {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-        {"draw_text_ext_color", F_DrawTextExtColour, 10},
-        {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-        {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-        {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    };
-    for (const SRegistration& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::TextureText);
 }

@@ -21,6 +21,7 @@
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "builtins/Register.h"
 #include "graphics/Graphics_Overlay.h"
@@ -165,7 +166,6 @@ HANDLER(F_AudioPauseMusic) { g_DebugConsole->Output("audio_pause_music :: deprec
 HANDLER(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: deprecated function\n"); }
 HANDLER(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
 HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
-
 
 // ---- legacy sound resources ----
 // While the audio engine is selected, or sound is off, these do nothing
@@ -386,13 +386,7 @@ HANDLER(F_AudioDestroyStream)
     Set(result, Audio_DestroyStream(Arg_Round(args, 0)));
 }
 
-struct SSoundBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SSoundBuiltin kSoundBuiltins[] = {
+const SBuiltinBinding kSoundBuiltins[] = {
     {"sound_play", F_SoundPlay, 1},
     {"sound_loop", F_SoundLoop, 1},
     {"sound_stop", F_SoundStop, 1},
@@ -532,7 +526,9 @@ const SSoundBuiltin kSoundBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_SoundBindings, kSoundBuiltins);
+
 void InitSoundFunctions()
 {
-    for (const SSoundBuiltin& b : kSoundBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Sound);
 }

@@ -2,6 +2,7 @@
 // CDS_Grid, each checking its ids against the index tables first. The cell
 // accessors ds_grid_set and ds_grid_get come in a checked and an unchecked
 // (release-mode) form; DS_SelectGridAccessors binds one or the other.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 
@@ -280,7 +281,9 @@ void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int32_t, SValu
     if (SValue* cell = g->GetCell(Arg_Round(args, 1), Arg_Round(args, 2))) SValue_Assign(result, cell);
 }
 
-const SDSBuiltin g_DSGridBuiltins[] = {
+namespace {
+
+const SBuiltinBinding kGridRows[] = {
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},
@@ -339,4 +342,7 @@ const SDSBuiltin g_DSGridBuiltins[] = {
     {"ds_grid_read", F_DsGridRead, 2},
     {"ds_grid_sort", F_DsGridSort, 3},
 };
-const int32_t g_DSGridBuiltinCount = (int32_t)(sizeof(g_DSGridBuiltins) / sizeof(g_DSGridBuiltins[0]));
+
+} // namespace
+
+FW_BINDINGS(g_DSGridBindings, kGridRows);

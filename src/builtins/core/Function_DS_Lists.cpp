@@ -1,5 +1,6 @@
 // The stack, queue, list and map built-ins: thin handlers over the
 // containers, each checking its ids against the index tables first.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 
@@ -404,9 +405,7 @@ DS_HANDLER(F_DsMapRead)
 
 #undef DS_HANDLER
 
-} // namespace
-
-const SDSBuiltin g_DSContainerBuiltins[] = {
+const SBuiltinBinding kContainerRows[] = {
     {"ds_stack_create", F_DsStackCreate, 0},
     {"ds_stack_destroy", F_DsStackDestroy, 1},
     {"ds_stack_clear", F_DsStackClear, 1},
@@ -479,4 +478,7 @@ const SDSBuiltin g_DSContainerBuiltins[] = {
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
 };
-const int32_t g_DSContainerBuiltinCount = (int32_t)(sizeof(g_DSContainerBuiltins) / sizeof(g_DSContainerBuiltins[0]));
+
+} // namespace
+
+FW_BINDINGS(g_DSListBindings, kContainerRows);

@@ -26,6 +26,7 @@
 #include "base/Timing.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "builtins/game/Function_Interaction.h"
 #include "platform/Window.h"
@@ -1040,14 +1041,7 @@ FW_ACTION(A_Webpage)
     if (!web || !FileM_ShellOpen(address, "", nullptr)) Report("Failed to open the webpage.");
 }
 
-struct SAction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-// The registration order fixes the built-ins' indices.
-const SAction kActions[] = {
+const SBuiltinBinding kActions[] = {
     {"action_path_old", A_Nothing, 3}, {"action_set_sprite", A_SetSprite, 2}, {"action_draw_font", A_Nothing, 1},
     {"action_draw_font_old", A_Nothing, 6}, {"action_fill_color", A_Nothing, 1}, {"action_fill_colour", A_Nothing, 1},
     {"action_line_color", A_Nothing, 1}, {"action_line_colour", A_Nothing, 1}, {"action_highscore", A_Nothing, 0},
@@ -1112,8 +1106,10 @@ const SAction kActions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_ActionBindings, kActions);
+
 void InitActionFunctions()
 {
     ResetParticleActions();
-    for (const SAction& a : kActions) Code_Function_Register(a.name, a.handler ? a.handler : A_Nothing, a.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Action);
 }

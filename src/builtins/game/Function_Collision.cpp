@@ -10,6 +10,7 @@
 
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "runner/Command_Instance.h"
 #include "runner/Event_Class.h"
 #include "runner/Instance_Class.h"
@@ -498,7 +499,9 @@ int32_t Geometry_RectangleInCircle(float sx1, float sy1, float sx2, float sy2, f
     return all ? 1 : 2;
 }
 
-const SGameFunction g_CollisionFunctions[] = {
+namespace {
+
+const SBuiltinBinding kCollisionRows[] = {
     {"collision_point", F_CollisionPoint, 5},
     {"collision_rectangle", F_CollisionRectangle, 7},
     {"collision_circle", F_CollisionCircle, 6},
@@ -526,10 +529,6 @@ const SGameFunction g_CollisionFunctions[] = {
     {"instance_activate_all", F_InstanceActivateAll, 0},
     {"instance_activate_object", F_InstanceActivateObject, 1},
     {"instance_activate_region", F_InstanceActivateRegion, 5},
-};
-const int32_t g_CollisionFunctionCount = sizeof(g_CollisionFunctions) / sizeof(g_CollisionFunctions[0]);
-
-const SGameFunction g_GeometryFunctions[] = {
     {"point_in_rectangle", F_PointInRectangle, 6},
     {"point_in_triangle", F_PointInTriangle, 8},
     {"point_in_circle", F_PointInCircle, 5},
@@ -537,4 +536,7 @@ const SGameFunction g_GeometryFunctions[] = {
     {"rectangle_in_triangle", F_RectangleInTriangle, 10},
     {"rectangle_in_circle", F_RectangleInCircle, 7},
 };
-const int32_t g_GeometryFunctionCount = sizeof(g_GeometryFunctions) / sizeof(g_GeometryFunctions[0]);
+
+} // namespace
+
+FW_BINDINGS(g_CollisionBindings, kCollisionRows);

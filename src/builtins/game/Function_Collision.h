@@ -40,16 +40,3 @@ int32_t Geometry_RectangleInTriangle(float sx1, float sy1, float sx2, float sy2,
                                      float x3, float y3);
 int32_t Geometry_RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float cx, float cy, float r);
 
-// One registration record: name, handler and argument count.
-struct SGameFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-// The collision and instance records (collision_point .. position_change
-// and the activation built-ins), and the geometry records, in registration
-// order.
-extern const SGameFunction g_CollisionFunctions[];
-extern const int32_t g_CollisionFunctionCount;
-extern const SGameFunction g_GeometryFunctions[];
-extern const int32_t g_GeometryFunctionCount;

@@ -8,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "assets/Graphics_Text.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "net/DebugLink.h"
 #include "platform/MessageBox.h"
@@ -566,14 +567,8 @@ FW_INTERACTION_HANDLER(F_DeviceMouseDbclickEnable)
 }
 FW_INTERACTION_HANDLER(F_BrowserInputCapture) {}
 
-struct SRegistration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // The group in its registration order.
-const SRegistration kInteractionFunctions[] = {
+const SBuiltinBinding kInteractionFunctions[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},
     {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
     {"splash_set_size", F_SplashSetSize, 2},
@@ -682,6 +677,8 @@ const SRegistration kInteractionFunctions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_InteractionBindings, kInteractionFunctions);
+
 bool Interaction_ShowQuestion(const char* caption, const char* text)
 {
     bool yes;
@@ -699,5 +696,5 @@ void InitInteractionFunctions()
     if (!g_HighscoreSettings.nobody) g_HighscoreSettings.nobody = MemStrDup("<nobody>");
     if (!g_HighscoreSettings.escape) g_HighscoreSettings.escape = MemStrDup("press <Escape> to close");
     if (!g_HighscoreSettings.fontName) g_HighscoreSettings.fontName = MemStrDup("Times New Roman");
-    for (const SRegistration& r : kInteractionFunctions) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Interaction);
 }

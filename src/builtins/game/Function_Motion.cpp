@@ -15,6 +15,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/Common.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Motion.h"
 #include "runner/Command_Instance.h"
 #include "runner/Instance_Class.h"
@@ -405,60 +406,61 @@ FW_MOTION_HANDLER(F_MpGridPath)
 FW_MOTION_HANDLER(F_MpGridDraw) { Motion_GridDraw(Arg_RoundOrZero(args, 0)); }
 FW_MOTION_HANDLER(F_MpGridToDsGrid) { Motion_GridToDsGrid(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
 
-struct SMotionEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+}  // namespace
+
+namespace {
+
+const SBuiltinBinding kBindingRows[] = {
+    {"move_random", F_MoveRandom, 2},
+    {"place_free", F_PlaceFree, 2},
+    {"place_empty", F_PlaceEmpty, 2},
+    {"place_meeting", F_PlaceMeeting, 3},
+    {"place_snapped", F_PlaceSnapped, 2},
+    {"move_snap", F_MoveSnap, 2},
+    {"move_towards_point", F_MoveTowardsPoint, 3},
+    {"move_contact", F_MoveContact, 1},
+    {"move_contact_solid", F_MoveContactSolid, 2},
+    {"move_contact_all", F_MoveContactAll, 2},
+    {"move_outside_solid", F_MoveOutsideSolid, 2},
+    {"move_outside_all", F_MoveOutsideAll, 2},
+    {"move_bounce", F_MoveBounceSolid, 1},
+    {"move_bounce_solid", F_MoveBounceSolid, 1},
+    {"move_bounce_all", F_MoveBounceAll, 1},
+    {"move_wrap", F_MoveWrap, 3},
+    {"motion_set", F_MotionSet, 2},
+    {"motion_add", F_MotionAdd, 2},
+    {"distance_to_point", F_DistanceToPoint, 2},
+    {"distance_to_object", F_DistanceToObject, 1},
+    {"path_start", F_PathStart, 4},
+    {"path_end", F_PathEnd, 0},
+    {"mp_linear_step", F_MpLinearStep, 4},
+    {"mp_linear_path", F_MpLinearPath, 5},
+    {"mp_linear_step_object", F_MpLinearStepObject, 4},
+    {"mp_linear_path_object", F_MpLinearPathObject, 5},
+    {"mp_potential_settings", F_MpPotentialSettings, 4},
+    {"mp_potential_step", F_MpPotentialStep, 4},
+    {"mp_potential_path", F_MpPotentialPath, 6},
+    {"mp_potential_step_object", F_MpPotentialStepObject, 4},
+    {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+    {"mp_grid_create", F_MpGridCreate, 6},
+    {"mp_grid_destroy", F_MpGridDestroy, 1},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3},
+    {"mp_grid_path", F_MpGridPath, 7},
+    {"mp_grid_draw", F_MpGridDraw, 1},
+    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
 };
 
-}  // namespace
+} // namespace
+
+FW_BINDINGS(g_MotionBindings, kBindingRows);
 
 void InitMotionFunctions()
 {
-    static const SMotionEntry kFunctions[] = {
-        {"move_random", F_MoveRandom, 2},
-        {"place_free", F_PlaceFree, 2},
-        {"place_empty", F_PlaceEmpty, 2},
-        {"place_meeting", F_PlaceMeeting, 3},
-        {"place_snapped", F_PlaceSnapped, 2},
-        {"move_snap", F_MoveSnap, 2},
-        {"move_towards_point", F_MoveTowardsPoint, 3},
-        {"move_contact", F_MoveContact, 1},
-        {"move_contact_solid", F_MoveContactSolid, 2},
-        {"move_contact_all", F_MoveContactAll, 2},
-        {"move_outside_solid", F_MoveOutsideSolid, 2},
-        {"move_outside_all", F_MoveOutsideAll, 2},
-        {"move_bounce", F_MoveBounceSolid, 1},
-        {"move_bounce_solid", F_MoveBounceSolid, 1},
-        {"move_bounce_all", F_MoveBounceAll, 1},
-        {"move_wrap", F_MoveWrap, 3},
-        {"motion_set", F_MotionSet, 2},
-        {"motion_add", F_MotionAdd, 2},
-        {"distance_to_point", F_DistanceToPoint, 2},
-        {"distance_to_object", F_DistanceToObject, 1},
-        {"path_start", F_PathStart, 4},
-        {"path_end", F_PathEnd, 0},
-        {"mp_linear_step", F_MpLinearStep, 4},
-        {"mp_linear_path", F_MpLinearPath, 5},
-        {"mp_linear_step_object", F_MpLinearStepObject, 4},
-        {"mp_linear_path_object", F_MpLinearPathObject, 5},
-        {"mp_potential_settings", F_MpPotentialSettings, 4},
-        {"mp_potential_step", F_MpPotentialStep, 4},
-        {"mp_potential_path", F_MpPotentialPath, 6},
-        {"mp_potential_step_object", F_MpPotentialStepObject, 4},
-        {"mp_potential_path_object", F_MpPotentialPathObject, 6},
-        {"mp_grid_create", F_MpGridCreate, 6},
-        {"mp_grid_destroy", F_MpGridDestroy, 1},
-        {"mp_grid_clear_all", F_MpGridClearAll, 1},
-        {"mp_grid_clear_cell", F_MpGridClearCell, 3},
-        {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
-        {"mp_grid_add_cell", F_MpGridAddCell, 3},
-        {"mp_grid_get_cell", F_MpGridGetCell, 3},
-        {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
-        {"mp_grid_add_instances", F_MpGridAddInstances, 3},
-        {"mp_grid_path", F_MpGridPath, 7},
-        {"mp_grid_draw", F_MpGridDraw, 1},
-        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
-    };
-    for (const SMotionEntry& e : kFunctions) Code_Function_Register(e.name, e.handler, e.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Motion);
 }

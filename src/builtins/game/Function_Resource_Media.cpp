@@ -7,6 +7,7 @@
 #include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource.h"
 #include "audio/Sound_Legacy.h"
 #include "script/Code_Args.h"
@@ -183,39 +184,35 @@ FW_RESOURCE_HANDLER(F_FontDelete)
     SValue_SetReal(result, Font_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
-const SResourceHandler kHandlers[] = {
-    {"sound_name", F_SoundGetName},
-    {"sound_exists", F_SoundExists},
-    {"sound_get_name", F_SoundGetName},
-    {"sound_get_kind", F_SoundGetKind},
-    {"sound_get_preload", F_SoundGetPreload},
-    {"sound_discard", F_SoundDiscard},
-    {"sound_restore", F_SoundRestore},
-    {"sound_add", F_SoundAdd},
-    {"sound_replace", F_SoundReplace},
-    {"sound_delete", F_SoundDelete},
-    {"font_name", F_FontGetName},
-    {"font_exists", F_FontExists},
-    {"font_get_name", F_FontGetName},
-    {"font_get_fontname", F_FontGetFontName},
-    {"font_get_size", F_FontGetSize},
-    {"font_get_bold", F_FontGetBold},
-    {"font_get_italic", F_FontGetItalic},
-    {"font_get_first", F_FontGetFirst},
-    {"font_get_last", F_FontGetLast},
-    {"font_add", F_FontAdd},
-    {"font_replace", F_FontReplace},
-    {"font_add_sprite", F_FontAddSprite},
-    {"font_add_sprite_ext", F_FontAddSpriteExt},
-    {"font_replace_sprite", F_FontReplaceSprite},
-    {"font_replace_sprite_ext", F_FontReplaceSpriteExt},
-    {"font_delete", F_FontDelete},
+const SBuiltinBinding kHandlers[] = {
+    {"sound_name", F_SoundGetName, 1},
+    {"sound_exists", F_SoundExists, 1},
+    {"sound_get_name", F_SoundGetName, 1},
+    {"sound_get_kind", F_SoundGetKind, 1},
+    {"sound_get_preload", F_SoundGetPreload, 1},
+    {"sound_discard", F_SoundDiscard, 1},
+    {"sound_restore", F_SoundRestore, 1},
+    {"sound_add", F_SoundAdd, 3},
+    {"sound_replace", F_SoundReplace, 4},
+    {"sound_delete", F_SoundDelete, 1},
+    {"font_name", F_FontGetName, 1},
+    {"font_exists", F_FontExists, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add", F_FontAdd, 6},
+    {"font_replace", F_FontReplace, 7},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
 };
 
 } // namespace
 
-const SResourceHandler* ResourceMedia_Handlers(int32_t* count)
-{
-    *count = (int32_t)(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+FW_BINDINGS(g_ResourceMediaBindings, kHandlers);

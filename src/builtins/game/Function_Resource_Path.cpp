@@ -9,6 +9,7 @@
 // single-precision reals; every change rebuilds the path's samples.
 #include <cstdint>
 
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource_Path.h"
 #include "runner/Path_Class.h"
 #include "runner/Path_Main.h"
@@ -144,50 +145,47 @@ FW_PATH_HANDLER(F_PathShift)
     Action(args, [&](CPath* p) { p->Shift(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
 }
 
-struct SPathEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kFunctions[] = {
+    {"path_name", F_PathGetName, 1},
+    {"path_exists", F_PathExists, 1},
+    {"path_get_name", F_PathGetName, 1},
+    {"path_get_length", F_PathGetLength, 1},
+    {"path_get_kind", F_PathGetKind, 1},
+    {"path_get_closed", F_PathGetClosed, 1},
+    {"path_get_precision", F_PathGetPrecision, 1},
+    {"path_get_number", F_PathGetNumber, 1},
+    {"path_get_point_x", F_PathGetPointX, 2},
+    {"path_get_point_y", F_PathGetPointY, 2},
+    {"path_get_point_speed", F_PathGetPointSpeed, 2},
+    {"path_get_x", F_PathGetX, 2},
+    {"path_get_y", F_PathGetY, 2},
+    {"path_get_speed", F_PathGetSpeed, 2},
+    {"path_set_kind", F_PathSetKind, 2},
+    {"path_set_closed", F_PathSetClosed, 2},
+    {"path_set_precision", F_PathSetPrecision, 2},
+    {"path_add", F_PathAdd, 0},
+    {"path_duplicate", F_PathDuplicate, 1},
+    {"path_assign", F_PathAssign, 2},
+    {"path_append", F_PathAppend, 2},
+    {"path_delete", F_PathDelete, 1},
+    {"path_add_point", F_PathAddPoint, 4},
+    {"path_insert_point", F_PathInsertPoint, 5},
+    {"path_change_point", F_PathChangePoint, 5},
+    {"path_delete_point", F_PathDeletePoint, 2},
+    {"path_clear_points", F_PathClearPoints, 1},
+    {"path_reverse", F_PathReverse, 1},
+    {"path_mirror", F_PathMirror, 1},
+    {"path_flip", F_PathFlip, 1},
+    {"path_rotate", F_PathRotate, 2},
+    {"path_rescale", F_PathRescale, 3},
+    {"path_shift", F_PathShift, 3},
 };
 
-}  // namespace
+} // namespace
+
+FW_BINDINGS(g_PathResourceBindings, kFunctions);
 
 void InitPathResourceFunctions()
 {
-    static const SPathEntry kFunctions[] = {
-        {"path_name", F_PathGetName, 1},
-        {"path_exists", F_PathExists, 1},
-        {"path_get_name", F_PathGetName, 1},
-        {"path_get_length", F_PathGetLength, 1},
-        {"path_get_kind", F_PathGetKind, 1},
-        {"path_get_closed", F_PathGetClosed, 1},
-        {"path_get_precision", F_PathGetPrecision, 1},
-        {"path_get_number", F_PathGetNumber, 1},
-        {"path_get_point_x", F_PathGetPointX, 2},
-        {"path_get_point_y", F_PathGetPointY, 2},
-        {"path_get_point_speed", F_PathGetPointSpeed, 2},
-        {"path_get_x", F_PathGetX, 2},
-        {"path_get_y", F_PathGetY, 2},
-        {"path_get_speed", F_PathGetSpeed, 2},
-        {"path_set_kind", F_PathSetKind, 2},
-        {"path_set_closed", F_PathSetClosed, 2},
-        {"path_set_precision", F_PathSetPrecision, 2},
-        {"path_add", F_PathAdd, 0},
-        {"path_duplicate", F_PathDuplicate, 1},
-        {"path_assign", F_PathAssign, 2},
-        {"path_append", F_PathAppend, 2},
-        {"path_delete", F_PathDelete, 1},
-        {"path_add_point", F_PathAddPoint, 4},
-        {"path_insert_point", F_PathInsertPoint, 5},
-        {"path_change_point", F_PathChangePoint, 5},
-        {"path_delete_point", F_PathDeletePoint, 2},
-        {"path_clear_points", F_PathClearPoints, 1},
-        {"path_reverse", F_PathReverse, 1},
-        {"path_mirror", F_PathMirror, 1},
-        {"path_flip", F_PathFlip, 1},
-        {"path_rotate", F_PathRotate, 2},
-        {"path_rescale", F_PathRescale, 3},
-        {"path_shift", F_PathShift, 3},
-    };
-    for (const SPathEntry& e : kFunctions) Code_Function_Register(e.name, e.handler, e.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::PathResource);
 }

@@ -7,6 +7,7 @@
 #include "base/LoadSave.h"
 #include "base/RealConvert.h"
 #include "base/FileM.h"
+#include "builtins/Builtin_Binding.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderStates.h"
@@ -616,14 +617,8 @@ FW_HANDLER(F_ModelFloor)
 #undef FW_HANDLER
 #undef FW_UNUSED
 
-struct S3DFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // In registration order, group by group.
-const S3DFunction k3DFunctions[] = {
+const SBuiltinBinding k3DFunctions[] = {
     {"d3d_start", F_D3DStart, 0},
     {"d3d_end", F_D3DEnd, 0},
     {"d3d_set_perspective", F_SetPerspective, 1},
@@ -728,7 +723,9 @@ const S3DFunction k3DFunctions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_Graphics3DBindings, k3DFunctions);
+
 void Init3DFunctions()
 {
-    for (const S3DFunction& f : k3DFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Graphics3D);
 }

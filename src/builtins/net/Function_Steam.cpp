@@ -11,6 +11,7 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
@@ -324,13 +325,7 @@ HANDLER(F_SteamUGCQuerySetAllowCachedResponse)
 }
 HANDLER(F_SteamUGCSendQuery) { STEAM_REAL(-1, 1, I64) Steam_UGCSendQuery(Arg_Int64(args, 0)) END }
 
-struct SSteamBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SSteamBuiltin kBuiltins[] = {
+const SBuiltinBinding kBuiltins[] = {
     {"steam_initialised", F_SteamInitialised, 0},
     {"steam_activate_overlay", F_SteamActivateOverlay, 1},
     {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
@@ -416,9 +411,11 @@ static_assert(sizeof kBuiltins / sizeof kBuiltins[0] == 80, "the Steam group has
 
 } // namespace
 
+FW_BINDINGS(g_SteamBindings, kBuiltins);
+
 void Steam_InitFunctions()
 {
     FillHost();
     Steam_Init();
-    for (const SSteamBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Steam);
 }

@@ -5,6 +5,7 @@
 // else is used as a single-precision float. The handlers report no errors of
 // their own; the particle module ignores indices that name nothing.
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "physics/Particle_Main.h"
 #include "runner/Room_Class.h"
@@ -179,14 +180,8 @@ HANDLER(F_EffectCreateAbove)
 }
 HANDLER(F_EffectClear) { Effect_Clear(); }
 
-struct SParticleBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // Registration order is part of the runner's built-in table layout.
-const SParticleBuiltin kBuiltins[] = {
+const SBuiltinBinding kBuiltins[] = {
     {"part_type_create", F_PartTypeCreate, 0},
     {"part_type_destroy", F_PartTypeDestroy, 1},
     {"part_type_exists", F_PartTypeExists, 1},
@@ -252,7 +247,9 @@ const SParticleBuiltin kBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_ParticleBindings, kBuiltins);
+
 void InitParticleFunctions()
 {
-    for (const SParticleBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Particle);
 }

@@ -13,6 +13,7 @@
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "base/DS_Tables.h"
+#include "builtins/Builtin_Binding.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -295,15 +296,9 @@ HANDLER(F_SetGravityScale)
         w->m_Particles.m_GravityScale = Arg_FloatOrZero(args, 0);
 }
 
-struct SParticleBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // In registration order; the group shape built-ins take one argument more
 // than they read.
-const SParticleBuiltin kParticleBuiltins[] = {
+const SBuiltinBinding kParticleBuiltins[] = {
     {"physics_particle_create", F_ParticleCreate, 8},
     {"physics_particle_delete", F_ParticleDelete, 1},
     {"physics_particle_delete_region_circle", F_ParticleDeleteCircle, 3},
@@ -352,7 +347,9 @@ const SParticleBuiltin kParticleBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_PhysicsParticleBindings, kParticleBuiltins);
+
 void InitPhysicsParticleFunctions()
 {
-    for (const SParticleBuiltin& b : kParticleBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::PhysicsParticle);
 }

@@ -16,6 +16,7 @@
 #include "base/DS_Map.h"
 #include "base/RealConvert.h"
 #include "base/Thread.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/core/Function_Json.h"
 #include "builtins/platform/IAPProduct_Class.h"
@@ -502,28 +503,31 @@ void IAP_Shutdown()
     g_StoreState = IAP_STORE_NOT_ACTIVATED;
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"iap_activate", F_IAP_Activate, 1},
+    {"iap_status", F_IAP_Status, 0},
+    {"iap_store_status", F_IAP_Status, 0},
+    {"iap_acquire", F_IAP_Acquire, 2},
+    {"iap_consume", F_IAP_Consume, 1},
+    {"iap_is_purchased", F_IAP_IsPurchased, 1},
+    {"iap_enumerate_products", F_IAP_EnumerateProducts, 1},
+    {"iap_restore_all", F_IAP_RestoreAll, 0},
+    {"iap_product_details", F_IAP_ProductDetails, 2},
+    {"iap_purchase_details", F_IAP_PurchaseDetails, 2},
+    {"iap_event_queue", F_IAP_Deprecated, 0},
+    {"iap_product_status", F_IAP_Deprecated, 1},
+    {"iap_is_downloaded", F_IAP_Deprecated, 1},
+    {"iap_product_files", F_IAP_Deprecated, 2},
+    {"iap_files_purchased", F_IAP_Deprecated, 0},
+};
+
+} // namespace
+
+FW_BINDINGS(g_IAPBindings, kFunctions);
+
 void IAP_InitFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"iap_activate", F_IAP_Activate, 1},
-        {"iap_status", F_IAP_Status, 0},
-        {"iap_store_status", F_IAP_Status, 0},
-        {"iap_acquire", F_IAP_Acquire, 2},
-        {"iap_consume", F_IAP_Consume, 1},
-        {"iap_is_purchased", F_IAP_IsPurchased, 1},
-        {"iap_enumerate_products", F_IAP_EnumerateProducts, 1},
-        {"iap_restore_all", F_IAP_RestoreAll, 0},
-        {"iap_product_details", F_IAP_ProductDetails, 2},
-        {"iap_purchase_details", F_IAP_PurchaseDetails, 2},
-        {"iap_event_queue", F_IAP_Deprecated, 0},
-        {"iap_product_status", F_IAP_Deprecated, 1},
-        {"iap_is_downloaded", F_IAP_Deprecated, 1},
-        {"iap_product_files", F_IAP_Deprecated, 2},
-        {"iap_files_purchased", F_IAP_Deprecated, 0},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::IAP);
 }

@@ -1,6 +1,7 @@
 // The platform group: its constants (what scripts compare os_type,
 // asset_get_type and ds_exists results with), its read-only variables, its
 // built-ins and stubs, and its per-frame and shutdown hooks.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_Functions.h"
 
@@ -936,14 +937,8 @@ FW_ZUZO_HANDLER(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
 
 #undef FW_ZUZO_HANDLER
 
-struct SPlatformFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // The platform group in its registration order.
-const SPlatformFunction kZuzoFunctions[] = {
+const SBuiltinBinding kZuzoFunctions[] = {
     {"Zuzo_AddVirtualKey", F_VirtualKeyAdd, 5},
     {"Zuzo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
     {"Zuzo_ShowVirtualKey", F_VirtualKeyShow, 1},
@@ -1195,48 +1190,48 @@ const SPlatformFunction kZuzoFunctions[] = {
     {"xboxone_chat_set_muted", F_ConsoleStub, 1},
 };
 
-struct SNamedCount {
-    const char* name;
-    int32_t argc;
-};
-
-const SNamedCount kWin8Functions[] = {
-    {"win8_livetile_tile_notification", 4},
-    {"win8_livetile_tile_clear", 0},
-    {"win8_livetile_badge_notification", 1},
-    {"win8_livetile_badge_clear", 0},
-    {"win8_livetile_queue_enable", 1},
-    {"win8_appbar_enable", 1},
-    {"win8_appbar_add_element", 6},
-    {"win8_appbar_remove_element", 1},
-    {"win8_share_image", 3},
-    {"win8_share_screenshot", 2},
-    {"win8_share_file", 3},
-    {"win8_share_url", 3},
-    {"win8_share_text", 3},
-    {"win8_settingscharm_add_entry", 2},
-    {"win8_settingscharm_add_html_entry", 3},
-    {"win8_settingscharm_add_xaml_entry", 4},
-    {"win8_settingscharm_set_xaml_property", 4},
-    {"win8_settingscharm_get_xaml_property", 3},
-    {"win8_settingscharm_remove_entry", 1},
-    {"win8_search_enable", 1},
-    {"win8_search_disable", 0},
-    {"win8_search_add_suggestions", 1},
-    {"win8_device_touchscreen_available", 0},
-    {"win8_secondarytile_pin", 8},
-    {"win8_secondarytile_delete", 1},
-    {"win8_secondarytile_badge_notification", 2},
-    {"win8_livetile_notification_begin", 1},
-    {"win8_livetile_notification_secondary_begin", 2},
-    {"win8_livetile_notification_expiry", 1},
-    {"win8_livetile_notification_tag", 1},
-    {"win8_livetile_notification_text_add", 1},
-    {"win8_livetile_notification_image_add", 1},
-    {"win8_livetile_notification_end", 0},
+// The platform's tile, app bar, share, charm and search services: each
+// answers 0 and says it is not supported here.
+const SBuiltinBinding kWin8Functions[] = {
+    {"win8_livetile_tile_notification", F_Win8Stub, 4},
+    {"win8_livetile_tile_clear", F_Win8Stub, 0},
+    {"win8_livetile_badge_notification", F_Win8Stub, 1},
+    {"win8_livetile_badge_clear", F_Win8Stub, 0},
+    {"win8_livetile_queue_enable", F_Win8Stub, 1},
+    {"win8_appbar_enable", F_Win8Stub, 1},
+    {"win8_appbar_add_element", F_Win8Stub, 6},
+    {"win8_appbar_remove_element", F_Win8Stub, 1},
+    {"win8_share_image", F_Win8Stub, 3},
+    {"win8_share_screenshot", F_Win8Stub, 2},
+    {"win8_share_file", F_Win8Stub, 3},
+    {"win8_share_url", F_Win8Stub, 3},
+    {"win8_share_text", F_Win8Stub, 3},
+    {"win8_settingscharm_add_entry", F_Win8Stub, 2},
+    {"win8_settingscharm_add_html_entry", F_Win8Stub, 3},
+    {"win8_settingscharm_add_xaml_entry", F_Win8Stub, 4},
+    {"win8_settingscharm_set_xaml_property", F_Win8Stub, 4},
+    {"win8_settingscharm_get_xaml_property", F_Win8Stub, 3},
+    {"win8_settingscharm_remove_entry", F_Win8Stub, 1},
+    {"win8_search_enable", F_Win8Stub, 1},
+    {"win8_search_disable", F_Win8Stub, 0},
+    {"win8_search_add_suggestions", F_Win8Stub, 1},
+    {"win8_device_touchscreen_available", F_Win8Stub, 0},
+    {"win8_secondarytile_pin", F_Win8Stub, 8},
+    {"win8_secondarytile_delete", F_Win8Stub, 1},
+    {"win8_secondarytile_badge_notification", F_Win8Stub, 2},
+    {"win8_livetile_notification_begin", F_Win8Stub, 1},
+    {"win8_livetile_notification_secondary_begin", F_Win8Stub, 2},
+    {"win8_livetile_notification_expiry", F_Win8Stub, 1},
+    {"win8_livetile_notification_tag", F_Win8Stub, 1},
+    {"win8_livetile_notification_text_add", F_Win8Stub, 1},
+    {"win8_livetile_notification_image_add", F_Win8Stub, 1},
+    {"win8_livetile_notification_end", F_Win8Stub, 0},
 };
 
 } // namespace
+
+FW_BINDINGS(g_Win8Bindings, kWin8Functions);
+FW_BINDINGS(g_ZuzoBindings, kZuzoFunctions);
 
 void ZuzoFunctions_RegisterPauseEvent() { g_PauseRegistered = true; }
 
@@ -1343,19 +1338,29 @@ void InitZuzoFunctions()
     ZuzoFunctions_LoadAchievementCache();
     IAP_InitFunctions();
     ZuzoM_Init();
-    for (const SPlatformFunction& f : kZuzoFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Zuzo);
 }
 
 void InitWin8Functions()
 {
-    for (const SNamedCount& f : kWin8Functions) Code_Function_Register(f.name, F_Win8Stub, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Win8);
 }
+
+namespace {
+
+const SBuiltinBinding kPushRows[] = {
+    {"push_local_notification", F_PushLocalNotification, 4},
+    {"push_get_first_local_notification", F_PushMinusOne, 1},
+    {"push_get_next_local_notification", F_PushMinusOne, 1},
+    {"push_cancel_local_notification", F_PushMinusOne, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_PushBindings, kPushRows);
 
 void InitPushFunctions()
 {
     g_DebugConsole->Output("InitPushFunctions...");
-    Code_Function_Register("push_local_notification", F_PushLocalNotification, 4, 0);
-    Code_Function_Register("push_get_first_local_notification", F_PushMinusOne, 1, 0);
-    Code_Function_Register("push_get_next_local_notification", F_PushMinusOne, 1, 0);
-    Code_Function_Register("push_cancel_local_notification", F_PushMinusOne, 1, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Push);
 }
