@@ -69,54 +69,53 @@ bool NameGiven(const char* name)
     return false;
 }
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 #define NOTHING(name) \
-    HANDLER(name) {}
+    FW_BUILTIN(name) {}
 
 // ---- display ------------------------------------------------------------------------------------
 
-HANDLER(F_DisplayGetWidth) { SValue_SetReal(result, Display_GetWidth()); }
-HANDLER(F_DisplayGetHeight) { SValue_SetReal(result, Display_GetHeight()); }
-HANDLER(F_DisplayGetColourDepth) { SValue_SetReal(result, Display_GetColourDepth()); }
-HANDLER(F_DisplayGetFrequency) { SValue_SetReal(result, Display_GetFrequency()); }
+FW_BUILTIN(F_DisplayGetWidth) { SValue_SetReal(result, Display_GetWidth()); }
+FW_BUILTIN(F_DisplayGetHeight) { SValue_SetReal(result, Display_GetHeight()); }
+FW_BUILTIN(F_DisplayGetColourDepth) { SValue_SetReal(result, Display_GetColourDepth()); }
+FW_BUILTIN(F_DisplayGetFrequency) { SValue_SetReal(result, Display_GetFrequency()); }
 // The desktop never turns on this platform.
-HANDLER(F_DisplayGetOrientation) { SValue_SetReal(result, 0.0); }
+FW_BUILTIN(F_DisplayGetOrientation) { SValue_SetReal(result, 0.0); }
 // A mode change answers whether it took; the device is reset either way.
-HANDLER(F_DisplaySetSize)
+FW_BUILTIN(F_DisplaySetSize)
 {
     SetBool(result, Display_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplaySetColourDepth)
+FW_BUILTIN(F_DisplaySetColourDepth)
 {
     SetBool(result, Display_SetColourDepth(Arg_Round(args, 0)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplaySetFrequency)
+FW_BUILTIN(F_DisplaySetFrequency)
 {
     SetBool(result, Display_SetFrequency(Arg_Round(args, 0)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplaySetAll)
+FW_BUILTIN(F_DisplaySetAll)
 {
     SetBool(result, Display_SetAll(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplayTestAll)
+FW_BUILTIN(F_DisplayTestAll)
 {
     SetBool(result, Display_TestAll(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
 }
-HANDLER(F_DisplayReset)
+FW_BUILTIN(F_DisplayReset)
 {
     Display_SetMultisample(Arg_Trunc(args, 0) & 0xFF);
     Display_SetVSync(Arg_Trunc(args, 1) > 0);
     // The device is reset before the next frame.
     g_ResetCountdown = 1;
 }
-HANDLER(F_DisplayMouseGetX) { SValue_SetReal(result, Display_MouseGetX()); }
-HANDLER(F_DisplayMouseGetY) { SValue_SetReal(result, Display_MouseGetY()); }
-HANDLER(F_DisplayMouseSet) { Display_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_DrawEnableDrawEvent)
+FW_BUILTIN(F_DisplayMouseGetX) { SValue_SetReal(result, Display_MouseGetX()); }
+FW_BUILTIN(F_DisplayMouseGetY) { SValue_SetReal(result, Display_MouseGetY()); }
+FW_BUILTIN(F_DisplayMouseSet) { Display_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
+FW_BUILTIN(F_DrawEnableDrawEvent)
 {
     if (SwitchArgsOk(argc, args, 1)) g_DrawEventsEnabled = args[0].val >= 0.5;
 }
@@ -124,9 +123,9 @@ HANDLER(F_DrawEnableDrawEvent)
 // ---- window -------------------------------------------------------------------------------------
 
 NOTHING(F_WindowSetVisible)
-HANDLER(F_WindowGetVisible) { SValue_SetReal(result, g_WindowVisible); }
-HANDLER(F_WindowSetFullscreen) { Window_SetFullscreen(Arg_Bool(args, 0)); }
-HANDLER(F_WindowGetFullscreen) { SetBool(result, Window_GetFullscreen()); }
+FW_BUILTIN(F_WindowGetVisible) { SValue_SetReal(result, g_WindowVisible); }
+FW_BUILTIN(F_WindowSetFullscreen) { Window_SetFullscreen(Arg_Bool(args, 0)); }
+FW_BUILTIN(F_WindowGetFullscreen) { SetBool(result, Window_GetFullscreen()); }
 // Border, icons, stay-on-top and sizing are the game's settings: accepted,
 // changed by nothing, and read back as 0.
 NOTHING(F_WindowSetShowBorder)
@@ -137,7 +136,7 @@ NOTHING(F_WindowSetStayOnTop)
 NOTHING(F_WindowGetStayOnTop)
 NOTHING(F_WindowSetSizeable)
 NOTHING(F_WindowGetSizeable)
-HANDLER(F_WindowSetCaption)
+FW_BUILTIN(F_WindowSetCaption)
 {
     if (SValue_Kind(&args[0]) != VALUE_STRING) {
         Report("Illegal argument type, expected a string");
@@ -145,28 +144,28 @@ HANDLER(F_WindowSetCaption)
     }
     Window_SetCaption(args[0].str ? args[0].str : "");
 }
-HANDLER(F_WindowGetCaption) { SValue_SetString(result, Window_GetCaption()); }
-HANDLER(F_WindowSetCursor) { Window_SetCursor(Arg_Round(args, 0)); }
-HANDLER(F_WindowGetCursor) { SValue_SetReal(result, Window_GetCursor()); }
-HANDLER(F_WindowSetColour) { Window_SetColour((uint32_t)Arg_Round(args, 0)); }
-HANDLER(F_WindowGetColour) { SValue_SetReal(result, (double)Window_GetColour()); }
-HANDLER(F_WindowSetMinWidth) { Window_SetMinWidth(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetMaxWidth) { Window_SetMaxWidth(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetMinHeight) { Window_SetMinHeight(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetMaxHeight) { Window_SetMaxHeight(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetPosition) { Window_SetPosition(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_WindowSetSize) { Window_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_WindowSetRectangle)
+FW_BUILTIN(F_WindowGetCaption) { SValue_SetString(result, Window_GetCaption()); }
+FW_BUILTIN(F_WindowSetCursor) { Window_SetCursor(Arg_Round(args, 0)); }
+FW_BUILTIN(F_WindowGetCursor) { SValue_SetReal(result, Window_GetCursor()); }
+FW_BUILTIN(F_WindowSetColour) { Window_SetColour((uint32_t)Arg_Round(args, 0)); }
+FW_BUILTIN(F_WindowGetColour) { SValue_SetReal(result, (double)Window_GetColour()); }
+FW_BUILTIN(F_WindowSetMinWidth) { Window_SetMinWidth(Arg_Trunc(args, 0)); }
+FW_BUILTIN(F_WindowSetMaxWidth) { Window_SetMaxWidth(Arg_Trunc(args, 0)); }
+FW_BUILTIN(F_WindowSetMinHeight) { Window_SetMinHeight(Arg_Trunc(args, 0)); }
+FW_BUILTIN(F_WindowSetMaxHeight) { Window_SetMaxHeight(Arg_Trunc(args, 0)); }
+FW_BUILTIN(F_WindowSetPosition) { Window_SetPosition(Arg_Round(args, 0), Arg_Round(args, 1)); }
+FW_BUILTIN(F_WindowSetSize) { Window_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)); }
+FW_BUILTIN(F_WindowSetRectangle)
 {
     Window_SetRectangle(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3));
 }
-HANDLER(F_WindowCenter) { Window_Center(); }
+FW_BUILTIN(F_WindowCenter) { Window_Center(); }
 NOTHING(F_WindowDefault)
-HANDLER(F_WindowGetX) { SValue_SetReal(result, Window_GetX()); }
-HANDLER(F_WindowGetY) { SValue_SetReal(result, Window_GetY()); }
-HANDLER(F_WindowGetWidth) { SValue_SetReal(result, Window_GetWidth()); }
-HANDLER(F_WindowGetHeight) { SValue_SetReal(result, Window_GetHeight()); }
-HANDLER(F_WindowGetVisibleRects)
+FW_BUILTIN(F_WindowGetX) { SValue_SetReal(result, Window_GetX()); }
+FW_BUILTIN(F_WindowGetY) { SValue_SetReal(result, Window_GetY()); }
+FW_BUILTIN(F_WindowGetWidth) { SValue_SetReal(result, Window_GetWidth()); }
+FW_BUILTIN(F_WindowGetHeight) { SValue_SetReal(result, Window_GetHeight()); }
+FW_BUILTIN(F_WindowGetVisibleRects)
 {
     double* block = nullptr;
     const int count =
@@ -174,26 +173,26 @@ HANDLER(F_WindowGetVisibleRects)
     F_MakeRealArray(result, count > 0 ? 8 * count : 0, block);
     MemoryManager_Free(block);
 }
-HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, IO_MouseGetX()); }
-HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, IO_MouseGetY()); }
-HANDLER(F_WindowMouseSet) { Window_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, IO_ViewMouseGetX(Arg_Round(args, 0))); }
-HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, IO_ViewMouseGetY(Arg_Round(args, 0))); }
+FW_BUILTIN(F_WindowMouseGetX) { SValue_SetReal(result, IO_MouseGetX()); }
+FW_BUILTIN(F_WindowMouseGetY) { SValue_SetReal(result, IO_MouseGetY()); }
+FW_BUILTIN(F_WindowMouseSet) { Window_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
+FW_BUILTIN(F_WindowViewMouseGetX) { SValue_SetReal(result, IO_ViewMouseGetX(Arg_Round(args, 0))); }
+FW_BUILTIN(F_WindowViewMouseGetY) { SValue_SetReal(result, IO_ViewMouseGetY(Arg_Round(args, 0))); }
 NOTHING(F_WindowViewMouseSet)
-HANDLER(F_WindowViewsMouseGetX) { SValue_SetReal(result, IO_ViewsMouseGetX(0)); }
-HANDLER(F_WindowViewsMouseGetY) { SValue_SetReal(result, IO_ViewsMouseGetY(0)); }
+FW_BUILTIN(F_WindowViewsMouseGetX) { SValue_SetReal(result, IO_ViewsMouseGetX(0)); }
+FW_BUILTIN(F_WindowViewsMouseGetY) { SValue_SetReal(result, IO_ViewsMouseGetY(0)); }
 NOTHING(F_WindowViewsMouseSet)
 
 // ---- screen -------------------------------------------------------------------------------------
 
-HANDLER(F_ScreenSave)
+FW_BUILTIN(F_ScreenSave)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!NameGiven(name)) return;
     SaveScreenRect(name, 0, 0, g_ClientWidth, g_ClientHeight);
 }
 
-HANDLER(F_ScreenSavePart)
+FW_BUILTIN(F_ScreenSavePart)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!NameGiven(name)) return;
@@ -214,23 +213,23 @@ uint32_t PixelAt(const SValue* args)
     Window_RoomToWindow(g_ViewCurrent, Arg_Float(args, 0), Arg_Float(args, 1), &wx, &wy);
     return (uint32_t)GR_GetPixel(wx, wy);
 }
-HANDLER(F_DrawGetPixel) { SValue_SetReal(result, (double)(PixelAt(args) & 0xFFFFFFu)); }
-HANDLER(F_DrawGetPixelExt) { SValue_SetReal(result, (double)PixelAt(args)); }
+FW_BUILTIN(F_DrawGetPixel) { SValue_SetReal(result, (double)(PixelAt(args) & 0xFFFFFFu)); }
+FW_BUILTIN(F_DrawGetPixelExt) { SValue_SetReal(result, (double)PixelAt(args)); }
 
 // ---- vector sprites -----------------------------------------------------------------------------
 
-HANDLER(F_DrawEnableSwfAA)
+FW_BUILTIN(F_DrawEnableSwfAA)
 {
     if (SwitchArgsOk(argc, args, 1)) g_SwfAntiAlias = args[0].val >= 0.5 ? 1 : 0;
 }
-HANDLER(F_DrawSetSwfAALevel)
+FW_BUILTIN(F_DrawSetSwfAALevel)
 {
     if (!SwitchArgsOk(argc, args, 1)) return;
     const float level = (float)args[0].val;
     // NaN counts as 0 like every level below the range.
     g_SwfAntiAliasLevel = level > 1.0f ? 1.0f : (level >= 0.0f ? level : 0.0f);
 }
-HANDLER(F_DrawGetSwfAALevel)
+FW_BUILTIN(F_DrawGetSwfAALevel)
 {
     if (SwitchArgsOk(argc, args, 0)) SValue_SetReal(result, g_SwfAntiAliasLevel);
 }

@@ -35,9 +35,9 @@ namespace {
 
 // The index is read by the typed reader (truncated; another kind gets the
 // reader's report and index 0 is tested).
-FW_RESOURCE_HANDLER(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_Int32(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_ScriptGetText)
+FW_BUILTIN(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_Int32(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_ScriptGetText)
 {
     CScript* script = Script_Get(Arg_RoundOrZero(args, 0));
     SValue_SetString(result, script ? script->GetText() : "");
@@ -45,7 +45,7 @@ FW_RESOURCE_HANDLER(F_ScriptGetText)
 
 // script_execute(scr, ...): the script runs with the caller's self and other;
 // at most 15 values reach it (the 16th slot of the call is the script index).
-FW_RESOURCE_HANDLER(F_ScriptExecute)
+FW_BUILTIN(F_ScriptExecute)
 {
     constexpr int32_t SLOTS = 16;
     SValue values[SLOTS];
@@ -86,7 +86,7 @@ const char* LookupName(int32_t argc, const SValue* args)
     return name && name[0] ? name : nullptr;
 }
 
-FW_RESOURCE_HANDLER(F_AssetGetIndex)
+FW_BUILTIN(F_AssetGetIndex)
 {
     SValue_Free(result);
     SValue_SetReal(result, -1.0);
@@ -101,7 +101,7 @@ FW_RESOURCE_HANDLER(F_AssetGetIndex)
     }
 }
 
-FW_RESOURCE_HANDLER(F_AssetGetType)
+FW_BUILTIN(F_AssetGetType)
 {
     SValue_SetReal(result, -1.0);
     const char* name = LookupName(argc, args);

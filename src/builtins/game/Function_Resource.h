@@ -15,6 +15,3 @@
 
 #include "script/Code_Function.h"
 
-#define FW_RESOURCE_HANDLER(name) \
-    void name([[maybe_unused]] SValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)

@@ -20,14 +20,14 @@ void Report(const char* message) { Code_Error_Runtime(message, false); }
 
 // ---- sounds ----------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_SoundExists)
+FW_BUILTIN(F_SoundExists)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     bool exists = g_UseNewAudio ? Audio_Exists(index) : Sound_Exists(index);
     SValue_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundGetName)
+FW_BUILTIN(F_SoundGetName)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (g_UseNewAudio) {
@@ -40,37 +40,37 @@ FW_RESOURCE_HANDLER(F_SoundGetName)
     MemoryManager_Free(name);
 }
 
-FW_RESOURCE_HANDLER(F_SoundGetKind)
+FW_BUILTIN(F_SoundGetKind)
 {
     SSoundInfo info{};
     SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(Arg_RoundOrZero(args, 0), &info) ? info.kind : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundGetPreload)
+FW_BUILTIN(F_SoundGetPreload)
 {
     SSoundInfo info{};
     SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(Arg_RoundOrZero(args, 0), &info) ? (info.preload ? 1.0 : 0.0)
                                                                                             : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundDiscard)
+FW_BUILTIN(F_SoundDiscard)
 {
     if (!g_UseNewAudio && Sound_Exists(Arg_RoundOrZero(args, 0))) Sound_SetLoaded(Arg_RoundOrZero(args, 0), false);
 }
 
-FW_RESOURCE_HANDLER(F_SoundRestore)
+FW_BUILTIN(F_SoundRestore)
 {
     if (!g_UseNewAudio && Sound_Exists(Arg_RoundOrZero(args, 0))) Sound_SetLoaded(Arg_RoundOrZero(args, 0), true);
 }
 
-FW_RESOURCE_HANDLER(F_SoundAdd)
+FW_BUILTIN(F_SoundAdd)
 {
     if (g_UseNewAudio) return;
     const char* name = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, name ? Sound_Add(name, Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2)) : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundReplace)
+FW_BUILTIN(F_SoundReplace)
 {
     if (g_UseNewAudio) return;
     int32_t index = Arg_RoundOrZero(args, 0);
@@ -80,7 +80,7 @@ FW_RESOURCE_HANDLER(F_SoundReplace)
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundDelete)
+FW_BUILTIN(F_SoundDelete)
 {
     if (g_UseNewAudio) return;
     int32_t index = Arg_RoundOrZero(args, 0);
@@ -90,10 +90,10 @@ FW_RESOURCE_HANDLER(F_SoundDelete)
 
 // ---- fonts -----------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_FontExists) { SValue_SetReal(result, Font_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_FontGetName) { SValue_SetString(result, Font_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_FontExists) { SValue_SetReal(result, Font_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_FontGetName) { SValue_SetString(result, Font_GetName(Arg_RoundOrZero(args, 0))); }
 
-FW_RESOURCE_HANDLER(F_FontGetFontName)
+FW_BUILTIN(F_FontGetFontName)
 {
     SFontInfo info{};
     bool found = Font_GetInfo(Arg_RoundOrZero(args, 0), &info);
@@ -107,11 +107,11 @@ void FontGetter(SValue* result, A args, G get)
     SValue_SetReal(result, Font_GetInfo(Arg_RoundOrZero(args, 0), &info) ? (double)get(info) : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_FontGetSize) { FontGetter(result, args, [](const SFontInfo& f) { return f.size; }); }
-FW_RESOURCE_HANDLER(F_FontGetBold) { FontGetter(result, args, [](const SFontInfo& f) { return f.bold ? 1 : 0; }); }
-FW_RESOURCE_HANDLER(F_FontGetItalic) { FontGetter(result, args, [](const SFontInfo& f) { return f.italic ? 1 : 0; }); }
-FW_RESOURCE_HANDLER(F_FontGetFirst) { FontGetter(result, args, [](const SFontInfo& f) { return f.first; }); }
-FW_RESOURCE_HANDLER(F_FontGetLast) { FontGetter(result, args, [](const SFontInfo& f) { return f.last; }); }
+FW_BUILTIN(F_FontGetSize) { FontGetter(result, args, [](const SFontInfo& f) { return f.size; }); }
+FW_BUILTIN(F_FontGetBold) { FontGetter(result, args, [](const SFontInfo& f) { return f.bold ? 1 : 0; }); }
+FW_BUILTIN(F_FontGetItalic) { FontGetter(result, args, [](const SFontInfo& f) { return f.italic ? 1 : 0; }); }
+FW_BUILTIN(F_FontGetFirst) { FontGetter(result, args, [](const SFontInfo& f) { return f.first; }); }
+FW_BUILTIN(F_FontGetLast) { FontGetter(result, args, [](const SFontInfo& f) { return f.last; }); }
 
 const char* TextOrEmpty(A args, int32_t i)
 {
@@ -119,27 +119,27 @@ const char* TextOrEmpty(A args, int32_t i)
     return text ? text : "";
 }
 
-FW_RESOURCE_HANDLER(F_FontAdd)
+FW_BUILTIN(F_FontAdd)
 {
     SValue_SetReal(result, Font_Add(TextOrEmpty(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
                                     Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5)));
 }
 
-FW_RESOURCE_HANDLER(F_FontAddSprite)
+FW_BUILTIN(F_FontAddSprite)
 {
     if (!Sprite_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to create font from non-existing sprite.");
     SValue_SetReal(result, Font_AddSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
                                           Arg_RoundOrZero(args, 3)));
 }
 
-FW_RESOURCE_HANDLER(F_FontAddSpriteExt)
+FW_BUILTIN(F_FontAddSpriteExt)
 {
     if (!Sprite_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to create font from non-existing sprite.");
     SValue_SetReal(result, Font_AddSpriteExt(Arg_RoundOrZero(args, 0), TextOrEmpty(args, 1), Arg_BoolOrFalse(args, 2),
                                              Arg_RoundOrZero(args, 3)));
 }
 
-FW_RESOURCE_HANDLER(F_FontReplace)
+FW_BUILTIN(F_FontReplace)
 {
     if (!Font_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to replace non-existing font.");
     bool ok =
@@ -162,7 +162,7 @@ bool CanReplaceFromSprite(A args)
     return true;
 }
 
-FW_RESOURCE_HANDLER(F_FontReplaceSprite)
+FW_BUILTIN(F_FontReplaceSprite)
 {
     if (!CanReplaceFromSprite(args)) return;
     bool ok = Font_ReplaceSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -170,7 +170,7 @@ FW_RESOURCE_HANDLER(F_FontReplaceSprite)
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_FontReplaceSpriteExt)
+FW_BUILTIN(F_FontReplaceSpriteExt)
 {
     if (!CanReplaceFromSprite(args)) return;
     bool ok = Font_ReplaceSpriteExt(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), TextOrEmpty(args, 2),
@@ -178,7 +178,7 @@ FW_RESOURCE_HANDLER(F_FontReplaceSpriteExt)
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_FontDelete)
+FW_BUILTIN(F_FontDelete)
 {
     if (!Font_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing font.");
     SValue_SetReal(result, Font_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);

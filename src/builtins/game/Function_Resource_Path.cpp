@@ -19,8 +19,6 @@
 
 namespace {
 
-#define FW_PATH_HANDLER(name) \
-    void name([[maybe_unused]] SValue* result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc, SValue* args)
 
 // A getter: -1 unless the path exists, then the value.
 template <typename G>
@@ -37,39 +35,39 @@ void Action(const SValue* args, A act)
     if (CPath* p = Path_Get(Arg_RoundOrZero(args, 0))) act(p);
 }
 
-FW_PATH_HANDLER(F_PathExists) { SValue_SetReal(result, Path_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_PATH_HANDLER(F_PathGetName) { SValue_SetString(result, Path_GetName(Arg_RoundOrZero(args, 0))); }
-FW_PATH_HANDLER(F_PathGetLength) { Getter(result, args, [](CPath* p) { return p->GetLength(); }); }
-FW_PATH_HANDLER(F_PathGetKind) { Getter(result, args, [](CPath* p) { return p->GetKind(); }); }
-FW_PATH_HANDLER(F_PathGetClosed) { Getter(result, args, [](CPath* p) { return p->GetClosed() ? 1 : 0; }); }
-FW_PATH_HANDLER(F_PathGetPrecision) { Getter(result, args, [](CPath* p) { return p->GetPrecision(); }); }
-FW_PATH_HANDLER(F_PathGetNumber) { Getter(result, args, [](CPath* p) { return p->GetCount(); }); }
-FW_PATH_HANDLER(F_PathGetPointX)
+FW_BUILTIN(F_PathExists) { SValue_SetReal(result, Path_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_PathGetName) { SValue_SetString(result, Path_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_PathGetLength) { Getter(result, args, [](CPath* p) { return p->GetLength(); }); }
+FW_BUILTIN(F_PathGetKind) { Getter(result, args, [](CPath* p) { return p->GetKind(); }); }
+FW_BUILTIN(F_PathGetClosed) { Getter(result, args, [](CPath* p) { return p->GetClosed() ? 1 : 0; }); }
+FW_BUILTIN(F_PathGetPrecision) { Getter(result, args, [](CPath* p) { return p->GetPrecision(); }); }
+FW_BUILTIN(F_PathGetNumber) { Getter(result, args, [](CPath* p) { return p->GetCount(); }); }
+FW_BUILTIN(F_PathGetPointX)
 {
     Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->x; });
 }
-FW_PATH_HANDLER(F_PathGetPointY)
+FW_BUILTIN(F_PathGetPointY)
 {
     Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->y; });
 }
-FW_PATH_HANDLER(F_PathGetPointSpeed)
+FW_BUILTIN(F_PathGetPointSpeed)
 {
     Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->speed; });
 }
-FW_PATH_HANDLER(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(Arg_FloatOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(Arg_FloatOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathGetSpeed)
+FW_BUILTIN(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(Arg_FloatOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(Arg_FloatOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathGetSpeed)
 {
     Getter(result, args, [&](CPath* p) { return p->SpeedAt(Arg_FloatOrZero(args, 1)); });
 }
 
-FW_PATH_HANDLER(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(Arg_RoundOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Arg_BoolOrFalse(args, 1)); }); }
-FW_PATH_HANDLER(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(Arg_RoundOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(Arg_RoundOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Arg_BoolOrFalse(args, 1)); }); }
+FW_BUILTIN(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(Arg_RoundOrZero(args, 1)); }); }
 
-FW_PATH_HANDLER(F_PathAdd) { SValue_SetReal(result, Path_Add()); }
+FW_BUILTIN(F_PathAdd) { SValue_SetReal(result, Path_Add()); }
 
-FW_PATH_HANDLER(F_PathDuplicate)
+FW_BUILTIN(F_PathDuplicate)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (!Path_Exists(index)) {
@@ -79,13 +77,13 @@ FW_PATH_HANDLER(F_PathDuplicate)
     SValue_SetReal(result, Path_Duplicate(index));
 }
 
-FW_PATH_HANDLER(F_PathAssign)
+FW_BUILTIN(F_PathAssign)
 {
     if (!Path_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)))
         Code_Error_Runtime("Error assigning a path.", false);
 }
 
-FW_PATH_HANDLER(F_PathAppend)
+FW_BUILTIN(F_PathAppend)
 {
     CPath* target = Path_Get(Arg_RoundOrZero(args, 0));
     CPath* source = Path_Get(Arg_RoundOrZero(args, 1));
@@ -100,7 +98,7 @@ FW_PATH_HANDLER(F_PathAppend)
     target->Append(source);
 }
 
-FW_PATH_HANDLER(F_PathDelete)
+FW_BUILTIN(F_PathDelete)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (!Path_Exists(index)) {
@@ -110,37 +108,37 @@ FW_PATH_HANDLER(F_PathDelete)
     SValue_SetReal(result, Path_Delete(index) ? 1.0 : 0.0);
 }
 
-FW_PATH_HANDLER(F_PathAddPoint)
+FW_BUILTIN(F_PathAddPoint)
 {
     Action(args, [&](CPath* p) {
         p->AddPoint(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
     });
 }
-FW_PATH_HANDLER(F_PathInsertPoint)
+FW_BUILTIN(F_PathInsertPoint)
 {
     Action(args, [&](CPath* p) {
         p->InsertPoint(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
                        Arg_FloatOrZero(args, 4));
     });
 }
-FW_PATH_HANDLER(F_PathChangePoint)
+FW_BUILTIN(F_PathChangePoint)
 {
     Action(args, [&](CPath* p) {
         p->ChangePoint(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
                        Arg_FloatOrZero(args, 4));
     });
 }
-FW_PATH_HANDLER(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(Arg_RoundOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathClearPoints) { Action(args, [](CPath* p) { p->Clear(); }); }
-FW_PATH_HANDLER(F_PathReverse) { Action(args, [](CPath* p) { p->Reverse(); }); }
-FW_PATH_HANDLER(F_PathMirror) { Action(args, [](CPath* p) { p->Mirror(); }); }
-FW_PATH_HANDLER(F_PathFlip) { Action(args, [](CPath* p) { p->Flip(); }); }
-FW_PATH_HANDLER(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(Arg_FloatOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathRescale)
+FW_BUILTIN(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(Arg_RoundOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathClearPoints) { Action(args, [](CPath* p) { p->Clear(); }); }
+FW_BUILTIN(F_PathReverse) { Action(args, [](CPath* p) { p->Reverse(); }); }
+FW_BUILTIN(F_PathMirror) { Action(args, [](CPath* p) { p->Mirror(); }); }
+FW_BUILTIN(F_PathFlip) { Action(args, [](CPath* p) { p->Flip(); }); }
+FW_BUILTIN(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(Arg_FloatOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathRescale)
 {
     Action(args, [&](CPath* p) { p->Scale(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
 }
-FW_PATH_HANDLER(F_PathShift)
+FW_BUILTIN(F_PathShift)
 {
     Action(args, [&](CPath* p) { p->Shift(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
 }

@@ -108,10 +108,10 @@ void SpriteGetter(SValue* result, A args, G get)
 }
 
 #define SPRITE_GETTER(fn, expr) \
-    FW_RESOURCE_HANDLER(fn) { SpriteGetter(result, args, [](CSprite* s) { return (expr); }); }
+    FW_BUILTIN(fn) { SpriteGetter(result, args, [](CSprite* s) { return (expr); }); }
 
-FW_RESOURCE_HANDLER(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(Arg_RoundOrZero(args, 0))); }
 SPRITE_GETTER(F_SpriteGetNumber, s->m_FrameCount)
 SPRITE_GETTER(F_SpriteGetWidth, s->m_Width)
 SPRITE_GETTER(F_SpriteGetHeight, s->m_Height)
@@ -127,7 +127,7 @@ SPRITE_GETTER(F_SpriteGetBBoxTop, s->m_BBoxTop)
 SPRITE_GETTER(F_SpriteGetBBoxBottom, s->m_BBoxBottom)
 SPRITE_GETTER(F_SpriteGetPrecise, s->m_Precise ? 1 : 0)
 
-FW_RESOURCE_HANDLER(F_SpriteSetOffset)
+FW_BUILTIN(F_SpriteSetOffset)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -138,7 +138,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetOffset)
     Sprite_MarkInstancesDirty(index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSetBBoxMode)
+FW_BUILTIN(F_SpriteSetBBoxMode)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -148,7 +148,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetBBoxMode)
     Sprite_MarkInstancesDirty(index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSetBBox)
+FW_BUILTIN(F_SpriteSetBBox)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -157,7 +157,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetBBox)
     Sprite_MarkInstancesDirty(index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
+FW_BUILTIN(F_SpriteSetPrecise)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -173,7 +173,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
 
 // ---- sprite creation and change --------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_SpriteAdd)
+FW_BUILTIN(F_SpriteAdd)
 {
     const char* name = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, -1.0);
@@ -183,7 +183,7 @@ FW_RESOURCE_HANDLER(F_SpriteAdd)
                                       Arg_RoundOrZero(args, 5)));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteReplace)
+FW_BUILTIN(F_SpriteReplace)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (!Sprite_Exists(index)) {
@@ -214,7 +214,7 @@ void CreateSprite(SValue* result, TBitmap* grabbed, bool removeback, bool smooth
     delete grabbed;
 }
 
-FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
+FW_BUILTIN(F_SpriteCreateFromScreen)
 {
     int32_t index = Sprite_AddEmpty();
     TBitmap* grabbed = GR_GrabScreen(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -223,7 +223,7 @@ FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
                  Arg_RoundOrZero(args, 6), Arg_RoundOrZero(args, 7), index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteCreateFromSurface)
+FW_BUILTIN(F_SpriteCreateFromSurface)
 {
     int32_t index = Sprite_AddEmpty();
     TBitmap* grabbed = Surface_ToBitmap(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -257,10 +257,10 @@ void AddFrame(const char* op, A args, int32_t at, bool fromSurface)
     Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
-FW_RESOURCE_HANDLER(F_SpriteAddFromSurface) { AddFrame("sprite_add_from_surface", args, 6, true); }
+FW_BUILTIN(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
+FW_BUILTIN(F_SpriteAddFromSurface) { AddFrame("sprite_add_from_surface", args, 6, true); }
 
-FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
+FW_BUILTIN(F_SpriteSetAlphaFromSprite)
 {
     CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
     CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
@@ -277,7 +277,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
     dst->SetAlphaFromSprite(src);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
+FW_BUILTIN(F_SpriteCollisionMask)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) {
@@ -296,7 +296,7 @@ FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
     Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteDuplicate)
+FW_BUILTIN(F_SpriteDuplicate)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to duplicate non-existing sprite.");
@@ -306,7 +306,7 @@ FW_RESOURCE_HANDLER(F_SpriteDuplicate)
     if (copy >= 0) SValue_SetReal(result, copy);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteAssign)
+FW_BUILTIN(F_SpriteAssign)
 {
     CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
     CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
@@ -317,7 +317,7 @@ FW_RESOURCE_HANDLER(F_SpriteAssign)
     SValue_SetReal(result, 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteMerge)
+FW_BUILTIN(F_SpriteMerge)
 {
     CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
     CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
@@ -328,9 +328,9 @@ FW_RESOURCE_HANDLER(F_SpriteMerge)
     Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
 
-FW_RESOURCE_HANDLER(F_SpriteSave)
+FW_BUILTIN(F_SpriteSave)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to save non-existing sprite bitmap.");
@@ -346,7 +346,7 @@ FW_RESOURCE_HANDLER(F_SpriteSave)
     delete bitmap;
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
+FW_BUILTIN(F_SpriteSaveStrip)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to save non-existing sprite bitmap.");
@@ -375,13 +375,13 @@ FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
     delete strip;
 }
 
-FW_RESOURCE_HANDLER(F_Unsupported)
+FW_BUILTIN(F_Unsupported)
 {
     g_DebugConsole->Output("unsupported function");
     SValue_SetReal(result, -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_Nothing) { SValue_SetReal(result, 0.0); }
+FW_BUILTIN(F_Nothing) { SValue_SetReal(result, 0.0); }
 
 // ---- backgrounds -----------------------------------------------------------------------------
 
@@ -392,21 +392,21 @@ void BackgroundGetter(SValue* result, A args, G get)
     if (CBackground* b = Background_Get(Arg_RoundOrZero(args, 0))) SValue_SetReal(result, (double)get(b));
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundExists)
+FW_BUILTIN(F_BackgroundExists)
 {
     SValue_SetReal(result, Background_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
-FW_RESOURCE_HANDLER(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_BackgroundGetWidth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Width; }); }
-FW_RESOURCE_HANDLER(F_BackgroundGetHeight) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Height; }); }
-FW_RESOURCE_HANDLER(F_BackgroundGetTransparent)
+FW_BUILTIN(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_BackgroundGetWidth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Width; }); }
+FW_BUILTIN(F_BackgroundGetHeight) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Height; }); }
+FW_BUILTIN(F_BackgroundGetTransparent)
 {
     BackgroundGetter(result, args, [](CBackground* b) { return b->m_Transparent ? 1 : 0; });
 }
-FW_RESOURCE_HANDLER(F_BackgroundGetSmooth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Smooth ? 1 : 0; }); }
-FW_RESOURCE_HANDLER(F_BackgroundGetPreload) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Preload ? 1 : 0; }); }
+FW_BUILTIN(F_BackgroundGetSmooth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Smooth ? 1 : 0; }); }
+FW_BUILTIN(F_BackgroundGetPreload) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Preload ? 1 : 0; }); }
 
-FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
+FW_BUILTIN(F_BackgroundSetAlphaFromBackground)
 {
     CBackground* dst = Background_Get(Arg_RoundOrZero(args, 0));
     CBackground* src = Background_Get(Arg_RoundOrZero(args, 1));
@@ -422,7 +422,7 @@ FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
 // The background takes over the bitmap as its own image (the page entry
 // forgotten) and makes its texture.
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
+FW_BUILTIN(F_BackgroundCreateColour)
 {
     int32_t index = Background_AddEmpty();
     SValue_SetReal(result, index);
@@ -431,7 +431,7 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
     Background_Get(index)->CreateColour(w, h, (uint32_t)Arg_RoundOrZero(args, 2), true);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateGradient)
+FW_BUILTIN(F_BackgroundCreateGradient)
 {
     int32_t index = Background_AddEmpty();
     SValue_SetReal(result, index);
@@ -448,7 +448,7 @@ void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool sm
     if (bitmap) Background_Get(index)->SetBitmap(bitmap, removeback, smooth, false);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
+FW_BUILTIN(F_BackgroundCreateFromScreen)
 {
     int32_t index = Background_AddEmpty();
     TBitmap* grabbed = GR_GrabScreen(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -456,7 +456,7 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
     CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 4), Arg_BoolAboveOrFalse(args, 5), index);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
+FW_BUILTIN(F_BackgroundCreateFromSurface)
 {
     int32_t index = Background_AddEmpty();
     TBitmap* grabbed = Surface_ToBitmap(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -464,7 +464,7 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
     CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 5), Arg_BoolAboveOrFalse(args, 6), index);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundAdd)
+FW_BUILTIN(F_BackgroundAdd)
 {
     SValue_SetReal(result, -1.0);
     const char* name = Arg_StringOrNull(args, 0);
@@ -472,7 +472,7 @@ FW_RESOURCE_HANDLER(F_BackgroundAdd)
     SValue_SetReal(result, Background_Add(name, Arg_BoolOrFalse(args, 1), Arg_BoolOrFalse(args, 2), true));
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundReplace)
+FW_BUILTIN(F_BackgroundReplace)
 {
     const int32_t index = Arg_RoundOrZero(args, 0);
     if (!Background_Exists(index)) return Report("Trying to replace non-existing background.");
@@ -483,26 +483,26 @@ FW_RESOURCE_HANDLER(F_BackgroundReplace)
                                : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundDelete)
+FW_BUILTIN(F_BackgroundDelete)
 {
     if (!Background_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing background.");
     SValue_SetReal(result, Background_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundDuplicate)
+FW_BUILTIN(F_BackgroundDuplicate)
 {
     if (!Background_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to duplicate non-existing background.");
     int32_t copy = Background_Duplicate(Arg_RoundOrZero(args, 0));
     if (copy >= 0) SValue_SetReal(result, copy);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundAssign)
+FW_BUILTIN(F_BackgroundAssign)
 {
     if (!Background_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1))) Report("Error assigning a background.");
     SValue_SetReal(result, 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundSave)
+FW_BUILTIN(F_BackgroundSave)
 {
     CBackground* b = Background_Get(Arg_RoundOrZero(args, 0));
     if (!b) return Report("Trying to save non-existing background bitmap.");

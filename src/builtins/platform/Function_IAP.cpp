@@ -293,7 +293,6 @@ void HandleEvent(SIAPEvent& e, int32_t map)
 
 // ---- built-ins -------------------------------------------------------------------------------
 
-#define FW_IAP_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 void AddProductFromMap(const SValue* value, const char* id)
 {
@@ -303,7 +302,7 @@ void AddProductFromMap(const SValue* value, const char* id)
     if (SValue_IsNumber(value) && map >= 0) g_Products.back().FromMap(map);
 }
 
-FW_IAP_HANDLER(F_IAP_Activate)
+FW_BUILTIN(F_IAP_Activate)
 {
     if (argc < 1) return;
     if (SValue_IsReal(&args[0])) {
@@ -331,9 +330,9 @@ FW_IAP_HANDLER(F_IAP_Activate)
     SubmitActivate();
 }
 
-FW_IAP_HANDLER(F_IAP_Status) { SValue_SetReal(result, g_StoreState); }
+FW_BUILTIN(F_IAP_Status) { SValue_SetReal(result, g_StoreState); }
 
-FW_IAP_HANDLER(F_IAP_Acquire)
+FW_BUILTIN(F_IAP_Acquire)
 {
     if (argc != 2) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -357,7 +356,7 @@ FW_IAP_HANDLER(F_IAP_Acquire)
     SValue_SetReal(result, slot);
 }
 
-FW_IAP_HANDLER(F_IAP_Consume)
+FW_BUILTIN(F_IAP_Consume)
 {
     if (argc != 1) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -375,7 +374,7 @@ FW_IAP_HANDLER(F_IAP_Consume)
     SubmitRequest({IAP_REQ_CONSUME, id, "", -1});
 }
 
-FW_IAP_HANDLER(F_IAP_IsPurchased)
+FW_BUILTIN(F_IAP_IsPurchased)
 {
     if (argc != 1) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -385,7 +384,7 @@ FW_IAP_HANDLER(F_IAP_IsPurchased)
     if (SValue_IsString(&args[0]) && FindPurchased(args[0].str ? args[0].str : "") >= 0) SValue_SetReal(result, 1);
 }
 
-FW_IAP_HANDLER(F_IAP_EnumerateProducts)
+FW_BUILTIN(F_IAP_EnumerateProducts)
 {
     if (argc != 1) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -401,9 +400,9 @@ FW_IAP_HANDLER(F_IAP_EnumerateProducts)
     }
 }
 
-FW_IAP_HANDLER(F_IAP_RestoreAll) { SubmitRequest({IAP_REQ_RESTORE, "", "", -1}); }
+FW_BUILTIN(F_IAP_RestoreAll) { SubmitRequest({IAP_REQ_RESTORE, "", "", -1}); }
 
-FW_IAP_HANDLER(F_IAP_ProductDetails)
+FW_BUILTIN(F_IAP_ProductDetails)
 {
     if (argc != 2) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -418,7 +417,7 @@ FW_IAP_HANDLER(F_IAP_ProductDetails)
     SValue_SetReal(result, 1);
 }
 
-FW_IAP_HANDLER(F_IAP_PurchaseDetails)
+FW_BUILTIN(F_IAP_PurchaseDetails)
 {
     if (argc != 2) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -430,9 +429,8 @@ FW_IAP_HANDLER(F_IAP_PurchaseDetails)
     SValue_SetReal(result, 1);
 }
 
-FW_IAP_HANDLER(F_IAP_Deprecated) { Code_Error_Notify("IAP routine has been deprecated", true); }
+FW_BUILTIN(F_IAP_Deprecated) { Code_Error_Notify("IAP routine has been deprecated", true); }
 
-#undef FW_IAP_HANDLER
 
 } // namespace
 
