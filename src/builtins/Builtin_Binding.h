@@ -31,9 +31,11 @@ struct SBuiltinBindings {
     X(g_CollisionBindings) \
     X(g_DSGridBindings) \
     X(g_DSListBindings) \
-    X(g_DSRegisterBindings) \
+    X(g_DataStructureBindings) \
     X(g_DateBindings) \
     X(g_DisplayBindings) \
+    X(g_EventBindings) \
+    X(g_ExternalBindings) \
     X(g_FileBindings) \
     X(g_FileSystemBindings) \
     X(g_GamepadBindings) \
@@ -42,6 +44,7 @@ struct SBuiltinBindings {
     X(g_HttpBindings) \
     X(g_IAPBindings) \
     X(g_IniBindings) \
+    X(g_InstanceBindings) \
     X(g_InteractionBindings) \
     X(g_JsonBindings) \
     X(g_MathBindings) \
@@ -58,6 +61,7 @@ struct SBuiltinBindings {
     X(g_ResourceMediaBindings) \
     X(g_ResourceSpriteBindings) \
     X(g_RoomBindings) \
+    X(g_SecureMapBindings) \
     X(g_ShaderBindings) \
     X(g_SkeletonBindings) \
     X(g_SoundBindings) \
@@ -66,9 +70,11 @@ struct SBuiltinBindings {
     X(g_SurfaceBindings) \
     X(g_TextBindings) \
     X(g_TileBindings) \
+    X(g_VariableBindings) \
     X(g_VertexBufferBindings) \
     X(g_VertexFormatBindings) \
     X(g_Win8Bindings) \
+    X(g_WindowBindings) \
     X(g_ZipBindings) \
     X(g_ZuzoBindings)
 

@@ -5,19 +5,6 @@
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
 
-namespace {
-
-const SBuiltinBinding kBindingRows[] = {
-    {"ds_set_precision", F_DsSetPrecision, 1},
-    {"ds_exists", F_DsExists, 2},
-    {"ds_map_secure_save", F_DsMapSecureSave, 2},
-    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
-};
-
-} // namespace
-
-FW_BINDINGS(g_DSRegisterBindings, kBindingRows);
-
 void InitDSFunctions()
 {
     Builtins_RegisterGroup(EBuiltinGroup::DS);

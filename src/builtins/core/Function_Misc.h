@@ -40,6 +40,8 @@ FW_BUILTIN(F_SetApplicationTitle);
 FW_BUILTIN(F_ClipboardHasText);
 FW_BUILTIN(F_ClipboardSetText);
 FW_BUILTIN(F_ClipboardGetText);
+// What window_get_visible answers: the window is always shown.
+extern uint8_t g_WindowVisible;
 // Variable built-ins (Function_Variable.cpp); the template argument chooses
 // global (true) or self (false).
 template <bool Global> FW_BUILTIN(F_VariableExists);
