@@ -1,6 +1,7 @@
 // Every registration start-up runs: the families of built-in functions, the
-// platform's constants and the built-in variables. The order in which
-// start-up calls them fixes each function's id and each variable's slot.
+// platform's constants and the built-in variables. Each family registers its
+// groups of the ordered list (Builtin_Order.inc), which fixes each function's
+// id; the order of the variable registrations fixes each variable's slot.
 #pragma once
 
 // Registers every family below in start-up's order, with the high-score

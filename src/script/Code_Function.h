@@ -14,6 +14,10 @@
 
 typedef void (*BuiltinHandler)(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
 
+// Declares or defines the built-in handler `name`: every handler has the one
+// signature of BuiltinHandler, written only here.
+#define FW_BUILTIN(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+
 constexpr int BUILTIN_NAME_SIZE = 64; // 63 bytes and the terminator
 
 struct SBuiltinFunction {

@@ -1,15 +1,12 @@
-// The display, window and screen built-ins: display modes, the game window,
-// the mouse on the desktop, in the window and in the room, saving the screen
-// as a PNG file, reading pixels back, the room's draw events and the
-// anti-aliasing of vector sprites. The handlers hand the work to the device,
-// window and view-port modules; several window settings are accepted and do
-// nothing on this platform.
-#include "builtins/assets/Function_Display.h"
-
+// The display and screen built-ins: display modes, the mouse on the desktop,
+// saving the screen as a PNG file, reading pixels back, the room's draw
+// events and the anti-aliasing of vector sprites. The handlers hand the work
+// to the device and display modules.
 #include <cmath>
 
 #include "assets/Sprite_Vector.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "graphics/display/Graphics_Display.h"
@@ -24,8 +21,6 @@
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
-
-uint8_t g_WindowVisible = 1;
 
 namespace {
 
@@ -69,131 +64,67 @@ bool NameGiven(const char* name)
     return false;
 }
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 #define NOTHING(name) \
-    HANDLER(name) {}
+    FW_BUILTIN(name) {}
 
 // ---- display ------------------------------------------------------------------------------------
 
-HANDLER(F_DisplayGetWidth) { SValue_SetReal(result, Display_GetWidth()); }
-HANDLER(F_DisplayGetHeight) { SValue_SetReal(result, Display_GetHeight()); }
-HANDLER(F_DisplayGetColourDepth) { SValue_SetReal(result, Display_GetColourDepth()); }
-HANDLER(F_DisplayGetFrequency) { SValue_SetReal(result, Display_GetFrequency()); }
+FW_BUILTIN(F_DisplayGetWidth) { SValue_SetReal(result, Display_GetWidth()); }
+FW_BUILTIN(F_DisplayGetHeight) { SValue_SetReal(result, Display_GetHeight()); }
+FW_BUILTIN(F_DisplayGetColourDepth) { SValue_SetReal(result, Display_GetColourDepth()); }
+FW_BUILTIN(F_DisplayGetFrequency) { SValue_SetReal(result, Display_GetFrequency()); }
 // The desktop never turns on this platform.
-HANDLER(F_DisplayGetOrientation) { SValue_SetReal(result, 0.0); }
+FW_BUILTIN(F_DisplayGetOrientation) { SValue_SetReal(result, 0.0); }
 // A mode change answers whether it took; the device is reset either way.
-HANDLER(F_DisplaySetSize)
+FW_BUILTIN(F_DisplaySetSize)
 {
     SetBool(result, Display_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplaySetColourDepth)
+FW_BUILTIN(F_DisplaySetColourDepth)
 {
     SetBool(result, Display_SetColourDepth(Arg_Round(args, 0)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplaySetFrequency)
+FW_BUILTIN(F_DisplaySetFrequency)
 {
     SetBool(result, Display_SetFrequency(Arg_Round(args, 0)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplaySetAll)
+FW_BUILTIN(F_DisplaySetAll)
 {
     SetBool(result, Display_SetAll(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
     GR_ResetDevice();
 }
-HANDLER(F_DisplayTestAll)
+FW_BUILTIN(F_DisplayTestAll)
 {
     SetBool(result, Display_TestAll(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
 }
-HANDLER(F_DisplayReset)
+FW_BUILTIN(F_DisplayReset)
 {
     Display_SetMultisample(Arg_Trunc(args, 0) & 0xFF);
     Display_SetVSync(Arg_Trunc(args, 1) > 0);
     // The device is reset before the next frame.
     g_ResetCountdown = 1;
 }
-HANDLER(F_DisplayMouseGetX) { SValue_SetReal(result, Display_MouseGetX()); }
-HANDLER(F_DisplayMouseGetY) { SValue_SetReal(result, Display_MouseGetY()); }
-HANDLER(F_DisplayMouseSet) { Display_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_DrawEnableDrawEvent)
+FW_BUILTIN(F_DisplayMouseGetX) { SValue_SetReal(result, Display_MouseGetX()); }
+FW_BUILTIN(F_DisplayMouseGetY) { SValue_SetReal(result, Display_MouseGetY()); }
+FW_BUILTIN(F_DisplayMouseSet) { Display_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
+FW_BUILTIN(F_DrawEnableDrawEvent)
 {
     if (SwitchArgsOk(argc, args, 1)) g_DrawEventsEnabled = args[0].val >= 0.5;
 }
 
-// ---- window -------------------------------------------------------------------------------------
-
-NOTHING(F_WindowSetVisible)
-HANDLER(F_WindowGetVisible) { SValue_SetReal(result, g_WindowVisible); }
-HANDLER(F_WindowSetFullscreen) { Window_SetFullscreen(Arg_Bool(args, 0)); }
-HANDLER(F_WindowGetFullscreen) { SetBool(result, Window_GetFullscreen()); }
-// Border, icons, stay-on-top and sizing are the game's settings: accepted,
-// changed by nothing, and read back as 0.
-NOTHING(F_WindowSetShowBorder)
-NOTHING(F_WindowGetShowBorder)
-NOTHING(F_WindowSetShowIcons)
-NOTHING(F_WindowGetShowIcons)
-NOTHING(F_WindowSetStayOnTop)
-NOTHING(F_WindowGetStayOnTop)
-NOTHING(F_WindowSetSizeable)
-NOTHING(F_WindowGetSizeable)
-HANDLER(F_WindowSetCaption)
-{
-    if (SValue_Kind(&args[0]) != VALUE_STRING) {
-        Report("Illegal argument type, expected a string");
-        return;
-    }
-    Window_SetCaption(args[0].str ? args[0].str : "");
-}
-HANDLER(F_WindowGetCaption) { SValue_SetString(result, Window_GetCaption()); }
-HANDLER(F_WindowSetCursor) { Window_SetCursor(Arg_Round(args, 0)); }
-HANDLER(F_WindowGetCursor) { SValue_SetReal(result, Window_GetCursor()); }
-HANDLER(F_WindowSetColour) { Window_SetColour((uint32_t)Arg_Round(args, 0)); }
-HANDLER(F_WindowGetColour) { SValue_SetReal(result, (double)Window_GetColour()); }
-HANDLER(F_WindowSetMinWidth) { Window_SetMinWidth(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetMaxWidth) { Window_SetMaxWidth(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetMinHeight) { Window_SetMinHeight(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetMaxHeight) { Window_SetMaxHeight(Arg_Trunc(args, 0)); }
-HANDLER(F_WindowSetPosition) { Window_SetPosition(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_WindowSetSize) { Window_SetSize(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_WindowSetRectangle)
-{
-    Window_SetRectangle(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3));
-}
-HANDLER(F_WindowCenter) { Window_Center(); }
-NOTHING(F_WindowDefault)
-HANDLER(F_WindowGetX) { SValue_SetReal(result, Window_GetX()); }
-HANDLER(F_WindowGetY) { SValue_SetReal(result, Window_GetY()); }
-HANDLER(F_WindowGetWidth) { SValue_SetReal(result, Window_GetWidth()); }
-HANDLER(F_WindowGetHeight) { SValue_SetReal(result, Window_GetHeight()); }
-HANDLER(F_WindowGetVisibleRects)
-{
-    double* block = nullptr;
-    const int count =
-        Window_GetVisibleRects(Arg_Real(args, 0), Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &block);
-    F_MakeRealArray(result, count > 0 ? 8 * count : 0, block);
-    MemoryManager_Free(block);
-}
-HANDLER(F_WindowMouseGetX) { SValue_SetReal(result, IO_MouseGetX()); }
-HANDLER(F_WindowMouseGetY) { SValue_SetReal(result, IO_MouseGetY()); }
-HANDLER(F_WindowMouseSet) { Window_MouseSet(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_WindowViewMouseGetX) { SValue_SetReal(result, IO_ViewMouseGetX(Arg_Round(args, 0))); }
-HANDLER(F_WindowViewMouseGetY) { SValue_SetReal(result, IO_ViewMouseGetY(Arg_Round(args, 0))); }
-NOTHING(F_WindowViewMouseSet)
-HANDLER(F_WindowViewsMouseGetX) { SValue_SetReal(result, IO_ViewsMouseGetX(0)); }
-HANDLER(F_WindowViewsMouseGetY) { SValue_SetReal(result, IO_ViewsMouseGetY(0)); }
-NOTHING(F_WindowViewsMouseSet)
-
 // ---- screen -------------------------------------------------------------------------------------
 
-HANDLER(F_ScreenSave)
+FW_BUILTIN(F_ScreenSave)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!NameGiven(name)) return;
     SaveScreenRect(name, 0, 0, g_ClientWidth, g_ClientHeight);
 }
 
-HANDLER(F_ScreenSavePart)
+FW_BUILTIN(F_ScreenSavePart)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!NameGiven(name)) return;
@@ -214,115 +145,62 @@ uint32_t PixelAt(const SValue* args)
     Window_RoomToWindow(g_ViewCurrent, Arg_Float(args, 0), Arg_Float(args, 1), &wx, &wy);
     return (uint32_t)GR_GetPixel(wx, wy);
 }
-HANDLER(F_DrawGetPixel) { SValue_SetReal(result, (double)(PixelAt(args) & 0xFFFFFFu)); }
-HANDLER(F_DrawGetPixelExt) { SValue_SetReal(result, (double)PixelAt(args)); }
+FW_BUILTIN(F_DrawGetPixel) { SValue_SetReal(result, (double)(PixelAt(args) & 0xFFFFFFu)); }
+FW_BUILTIN(F_DrawGetPixelExt) { SValue_SetReal(result, (double)PixelAt(args)); }
 
 // ---- vector sprites -----------------------------------------------------------------------------
 
-HANDLER(F_DrawEnableSwfAA)
+FW_BUILTIN(F_DrawEnableSwfAA)
 {
     if (SwitchArgsOk(argc, args, 1)) g_SwfAntiAlias = args[0].val >= 0.5 ? 1 : 0;
 }
-HANDLER(F_DrawSetSwfAALevel)
+FW_BUILTIN(F_DrawSetSwfAALevel)
 {
     if (!SwitchArgsOk(argc, args, 1)) return;
     const float level = (float)args[0].val;
     // NaN counts as 0 like every level below the range.
     g_SwfAntiAliasLevel = level > 1.0f ? 1.0f : (level >= 0.0f ? level : 0.0f);
 }
-HANDLER(F_DrawGetSwfAALevel)
+FW_BUILTIN(F_DrawGetSwfAALevel)
 {
     if (SwitchArgsOk(argc, args, 0)) SValue_SetReal(result, g_SwfAntiAliasLevel);
 }
 
-struct SRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"display_get_width", F_DisplayGetWidth, 0},
+    {"display_get_height", F_DisplayGetHeight, 0},
+    {"display_get_colordepth", F_DisplayGetColourDepth, 0},
+    {"display_get_frequency", F_DisplayGetFrequency, 0},
+    {"display_get_orientation", F_DisplayGetOrientation, 0},
+    {"display_set_size", F_DisplaySetSize, 2},
+    {"display_set_colordepth", F_DisplaySetColourDepth, 1},
+    {"display_set_frequency", F_DisplaySetFrequency, 1},
+    {"display_set_all", F_DisplaySetAll, 4},
+    {"display_test_all", F_DisplayTestAll, 4},
+    {"display_reset", F_DisplayReset, 2},
+    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
 };
-
-void Register(const SRow* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].handler, rows[i].argc, 0);
-}
 
 } // namespace
 
+FW_BINDINGS(g_DisplayBindings, kBindingRows);
+
 void InitDisplayFunctions()
 {
-    static const SRow rows[] = {
-        {"display_get_width", F_DisplayGetWidth, 0},
-        {"display_get_height", F_DisplayGetHeight, 0},
-        {"display_get_colordepth", F_DisplayGetColourDepth, 0},
-        {"display_get_frequency", F_DisplayGetFrequency, 0},
-        {"display_get_orientation", F_DisplayGetOrientation, 0},
-        {"display_set_size", F_DisplaySetSize, 2},
-        {"display_set_colordepth", F_DisplaySetColourDepth, 1},
-        {"display_set_frequency", F_DisplaySetFrequency, 1},
-        {"display_set_all", F_DisplaySetAll, 4},
-        {"display_test_all", F_DisplayTestAll, 4},
-        {"display_reset", F_DisplayReset, 2},
-        {"display_mouse_get_x", F_DisplayMouseGetX, 0},
-        {"display_mouse_get_y", F_DisplayMouseGetY, 0},
-        {"display_mouse_set", F_DisplayMouseSet, 2},
-        {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
-        {"window_set_visible", F_WindowSetVisible, 1},
-        {"window_get_visible", F_WindowGetVisible, 0},
-        {"window_set_fullscreen", F_WindowSetFullscreen, 1},
-        {"window_get_fullscreen", F_WindowGetFullscreen, 0},
-        {"window_set_showborder", F_WindowSetShowBorder, 1},
-        {"window_get_showborder", F_WindowGetShowBorder, 0},
-        {"window_set_showicons", F_WindowSetShowIcons, 1},
-        {"window_get_showicons", F_WindowGetShowIcons, 0},
-        {"window_set_stayontop", F_WindowSetStayOnTop, 1},
-        {"window_get_stayontop", F_WindowGetStayOnTop, 0},
-        {"window_set_sizeable", F_WindowSetSizeable, 1},
-        {"window_get_sizeable", F_WindowGetSizeable, 0},
-        {"window_set_caption", F_WindowSetCaption, 1},
-        {"window_get_caption", F_WindowGetCaption, 0},
-        {"window_set_cursor", F_WindowSetCursor, 1},
-        {"window_get_cursor", F_WindowGetCursor, 0},
-        {"window_set_color", F_WindowSetColour, 1},
-        {"window_set_colour", F_WindowSetColour, 1},
-        {"window_get_color", F_WindowGetColour, 0},
-        {"window_get_colour", F_WindowGetColour, 0},
-        {"window_set_min_width", F_WindowSetMinWidth, 1},
-        {"window_set_max_width", F_WindowSetMaxWidth, 1},
-        {"window_set_min_height", F_WindowSetMinHeight, 1},
-        {"window_set_max_height", F_WindowSetMaxHeight, 1},
-        {"window_set_position", F_WindowSetPosition, 2},
-        {"window_set_size", F_WindowSetSize, 2},
-        {"window_set_rectangle", F_WindowSetRectangle, 4},
-        {"window_center", F_WindowCenter, 0},
-        {"window_default", F_WindowDefault, 0},
-        {"window_get_x", F_WindowGetX, 0},
-        {"window_get_y", F_WindowGetY, 0},
-        {"window_get_width", F_WindowGetWidth, 0},
-        {"window_get_height", F_WindowGetHeight, 0},
-        {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-        {"window_mouse_get_x", F_WindowMouseGetX, 0},
-        {"window_mouse_get_y", F_WindowMouseGetY, 0},
-        {"window_mouse_set", F_WindowMouseSet, 2},
-        {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
-        {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
-        {"window_view_mouse_set", F_WindowViewMouseSet, 3},
-        {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
-        {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
-        {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
-        {"screen_save", F_ScreenSave, 1},
-        {"screen_save_part", F_ScreenSavePart, 5},
-        {"draw_getpixel", F_DrawGetPixel, 2},
-        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::Display);
 }
 
 void InitSwfAAFunctions()
 {
-    static const SRow rows[] = {
-        {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
-        {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
-        {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::SwfAA);
 }

@@ -13,6 +13,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "graphics/common/Graphics_Colour.h"
 #include "graphics/state/Graphics_Matrix.h"
@@ -31,107 +32,106 @@
 
 namespace {
 
-#define HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 void SetUnsigned(SValue* result, uint32_t v) { SValue_SetReal(result, (double)v); }
 
 // ---- draw state and colours -----------------------------------------------------------------------
 
-HANDLER(F_DrawSetColour) { GR_SetColour(Arg_Trunc(args, 0)); }
-HANDLER(F_DrawSetAlpha) { GR_SetAlpha(Arg_Float(args, 0)); }
-HANDLER(F_DrawGetColour) { SetUnsigned(result, GR_GetColour() & 0xFFFFFF); }
-HANDLER(F_DrawGetAlpha) { SValue_SetReal(result, GR_GetAlpha()); }
-HANDLER(F_MakeColour)
+FW_BUILTIN(F_DrawSetColour) { GR_SetColour(Arg_Trunc(args, 0)); }
+FW_BUILTIN(F_DrawSetAlpha) { GR_SetAlpha(Arg_Float(args, 0)); }
+FW_BUILTIN(F_DrawGetColour) { SetUnsigned(result, GR_GetColour() & 0xFFFFFF); }
+FW_BUILTIN(F_DrawGetAlpha) { SValue_SetReal(result, GR_GetAlpha()); }
+FW_BUILTIN(F_MakeColour)
 {
     const uint32_t r = (uint32_t)Arg_Trunc(args, 0), g = (uint32_t)Arg_Trunc(args, 1), b = (uint32_t)Arg_Trunc(args, 2);
     SValue_SetReal(result, (double)(int32_t)((b * 256 + g) * 256 + r));
 }
-HANDLER(F_MakeColourHSV)
+FW_BUILTIN(F_MakeColourHSV)
 {
     uint8_t hsv[3];
     Colour_SetHSV(hsv, Arg_Round(args, 0) & 0xFF, Arg_Round(args, 1) & 0xFF, Arg_Round(args, 2) & 0xFF);
     SetUnsigned(result, Colour_HSVToColour(hsv));
 }
-HANDLER(F_ColourGetRed) { SValue_SetReal(result, Arg_Round(args, 0) % 256); }
-HANDLER(F_ColourGetGreen) { SValue_SetReal(result, (Arg_Round(args, 0) / 256) % 256); }
-HANDLER(F_ColourGetBlue) { SValue_SetReal(result, (Arg_Round(args, 0) / 65536) % 256); }
+FW_BUILTIN(F_ColourGetRed) { SValue_SetReal(result, Arg_Round(args, 0) % 256); }
+FW_BUILTIN(F_ColourGetGreen) { SValue_SetReal(result, (Arg_Round(args, 0) / 256) % 256); }
+FW_BUILTIN(F_ColourGetBlue) { SValue_SetReal(result, (Arg_Round(args, 0) / 65536) % 256); }
 void HSVChannel(SValue* result, const SValue* args, int k)
 {
     uint8_t hsv[3];
     Colour_GetHSV(hsv, (uint32_t)Arg_Round(args, 0));
     SValue_SetReal(result, hsv[k]);
 }
-HANDLER(F_ColourGetHue) { HSVChannel(result, args, 0); }
-HANDLER(F_ColourGetSaturation) { HSVChannel(result, args, 1); }
-HANDLER(F_ColourGetValue) { HSVChannel(result, args, 2); }
-HANDLER(F_MergeColour)
+FW_BUILTIN(F_ColourGetHue) { HSVChannel(result, args, 0); }
+FW_BUILTIN(F_ColourGetSaturation) { HSVChannel(result, args, 1); }
+FW_BUILTIN(F_ColourGetValue) { HSVChannel(result, args, 2); }
+FW_BUILTIN(F_MergeColour)
 {
     SetUnsigned(result,
                 Colour_Merge(Draw_ArgFloatRound(args, 0), Draw_ArgFloatRound(args, 1), (double)Arg_Float(args, 2)));
 }
-HANDLER(F_DrawSetBlendModeBuiltin) { GR_SetBlendMode(Draw_ArgFloatRound(args, 0)); }
-HANDLER(F_DrawSetBlendModeExt) { GR_SetBlendModeExt(Draw_ArgFloatRound(args, 0), Draw_ArgFloatRound(args, 1)); }
-HANDLER(F_DrawSetColourWriteEnable)
+FW_BUILTIN(F_DrawSetBlendModeBuiltin) { GR_SetBlendMode(Draw_ArgFloatRound(args, 0)); }
+FW_BUILTIN(F_DrawSetBlendModeExt) { GR_SetBlendModeExt(Draw_ArgFloatRound(args, 0), Draw_ArgFloatRound(args, 1)); }
+FW_BUILTIN(F_DrawSetColourWriteEnable)
 {
     GR_SetColourWriteEnable(Arg_BoolAbove(args, 0), Arg_BoolAbove(args, 1), Arg_BoolAbove(args, 2),
                             Arg_BoolAbove(args, 3));
 }
-HANDLER(F_DrawSetAlphaTest) { GR_SetAlphaTest(Arg_BoolAbove(args, 0)); }
-HANDLER(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(Arg_Round(args, 0)); }
-HANDLER(F_DrawGetAlphaTest) { SValue_SetReal(result, GR_GetAlphaTest() ? 1 : 0); }
-HANDLER(F_DrawGetAlphaTestRef) { SetUnsigned(result, (uint32_t)GR_GetAlphaTestRef()); }
-HANDLER(F_DrawClear) { GR_Clear(Draw_ArgFloatRound(args, 0) | 0xFF000000u); }
-HANDLER(F_DrawClearAlpha) { GR_ClearAlpha(Draw_ArgFloatRound(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_DrawSetAlphaTest) { GR_SetAlphaTest(Arg_BoolAbove(args, 0)); }
+FW_BUILTIN(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(Arg_Round(args, 0)); }
+FW_BUILTIN(F_DrawGetAlphaTest) { SValue_SetReal(result, GR_GetAlphaTest() ? 1 : 0); }
+FW_BUILTIN(F_DrawGetAlphaTestRef) { SetUnsigned(result, (uint32_t)GR_GetAlphaTestRef()); }
+FW_BUILTIN(F_DrawClear) { GR_Clear(Draw_ArgFloatRound(args, 0) | 0xFF000000u); }
+FW_BUILTIN(F_DrawClearAlpha) { GR_ClearAlpha(Draw_ArgFloatRound(args, 0), Arg_Float(args, 1)); }
 
 // ---- shapes ---------------------------------------------------------------------------------------
 
-HANDLER(F_DrawPoint) { GR_DrawPoint(Arg_Float(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_DrawLine) { GR_DrawLine(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3)); }
-HANDLER(F_DrawLineWidth)
+FW_BUILTIN(F_DrawPoint) { GR_DrawPoint(Arg_Float(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_DrawLine) { GR_DrawLine(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3)); }
+FW_BUILTIN(F_DrawLineWidth)
 {
     GR_DrawLineWidth(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                      Arg_Float(args, 4));
 }
-HANDLER(F_DrawRectangle)
+FW_BUILTIN(F_DrawRectangle)
 {
     GR_DrawRectangle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Bool(args, 4));
 }
-HANDLER(F_DrawRoundRect)
+FW_BUILTIN(F_DrawRoundRect)
 {
     GR_DrawRoundRect(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), 10, 10,
                      Arg_Bool(args, 4));
 }
-HANDLER(F_DrawRoundRectExt)
+FW_BUILTIN(F_DrawRoundRectExt)
 {
     GR_DrawRoundRect(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
                      Arg_Float(args, 5), Arg_Bool(args, 6));
 }
-HANDLER(F_DrawTriangle)
+FW_BUILTIN(F_DrawTriangle)
 {
     GR_DrawTriangle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
                     Arg_Float(args, 5), Arg_Bool(args, 6));
 }
-HANDLER(F_DrawCircle) { GR_DrawCircle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Bool(args, 3)); }
-HANDLER(F_DrawEllipse)
+FW_BUILTIN(F_DrawCircle) { GR_DrawCircle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Bool(args, 3)); }
+FW_BUILTIN(F_DrawEllipse)
 {
     GR_DrawEllipse(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Bool(args, 4));
 }
-HANDLER(F_DrawArrow)
+FW_BUILTIN(F_DrawArrow)
 {
     GR_DrawArrow(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4));
 }
-HANDLER(F_DrawButton)
+FW_BUILTIN(F_DrawButton)
 {
     GR_DrawButton(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Bool(args, 4));
 }
-HANDLER(F_DrawHealthbar)
+FW_BUILTIN(F_DrawHealthbar)
 {
     const uint32_t low = Draw_ArgFloatRound(args, 6), high = Draw_ArgFloatRound(args, 7);
     GR_DrawHealthbar(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
                      Draw_ArgFloatRound(args, 5), low, Colour_Merge(low, high, 0.5), high, Draw_ArgFloatRound(args, 8),
                      Arg_Bool(args, 9), Arg_Bool(args, 10));
 }
-HANDLER(F_DrawPath)
+FW_BUILTIN(F_DrawPath)
 {
     const int32_t index = Arg_Round(args, 0);
     if (!Path_Exists(index)) {
@@ -153,71 +153,71 @@ HANDLER(F_DrawPath)
         for (int32_t i = 0; i < got; ++i) v[i] = V16{points[2 * i], points[2 * i + 1], g_DrawDepth, g_DrawColour};
     MemoryManager_Free(points);
 }
-HANDLER(F_DrawPointColour) { GR_DrawPointColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Trunc(args, 2)); }
-HANDLER(F_DrawLineColour)
+FW_BUILTIN(F_DrawPointColour) { GR_DrawPointColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Trunc(args, 2)); }
+FW_BUILTIN(F_DrawLineColour)
 {
     GR_DrawLineColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                       Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5));
 }
-HANDLER(F_DrawLineWidthColour)
+FW_BUILTIN(F_DrawLineWidthColour)
 {
     GR_DrawLineWidthColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                            Arg_Float(args, 4), Draw_ArgFloatRound(args, 5), Draw_ArgFloatRound(args, 6));
 }
-HANDLER(F_DrawRectangleColour)
+FW_BUILTIN(F_DrawRectangleColour)
 {
     GR_DrawRectangleColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                            Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5), Draw_ArgFloatRound(args, 6),
                            Draw_ArgFloatRound(args, 7), Arg_Bool(args, 8));
 }
-HANDLER(F_DrawRoundRectColour)
+FW_BUILTIN(F_DrawRoundRectColour)
 {
     GR_DrawRoundRectColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), 10, 10,
                            Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5), Arg_Bool(args, 6));
 }
-HANDLER(F_DrawRoundRectColourExt)
+FW_BUILTIN(F_DrawRoundRectColourExt)
 {
     GR_DrawRoundRectColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                            Arg_Float(args, 4), Arg_Float(args, 5), Draw_ArgFloatRound(args, 6),
                            Draw_ArgFloatRound(args, 7), Arg_Bool(args, 8));
 }
-HANDLER(F_DrawTriangleColour)
+FW_BUILTIN(F_DrawTriangleColour)
 {
     GR_DrawTriangleColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                           Arg_Float(args, 4), Arg_Float(args, 5), Draw_ArgFloatRound(args, 6),
                           Draw_ArgFloatRound(args, 7), Draw_ArgFloatRound(args, 8), Arg_Bool(args, 9));
 }
-HANDLER(F_DrawCircleColour)
+FW_BUILTIN(F_DrawCircleColour)
 {
     GR_DrawCircleColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Draw_ArgFloatRound(args, 3),
                         Draw_ArgFloatRound(args, 4), Arg_Bool(args, 5));
 }
-HANDLER(F_DrawEllipseColour)
+FW_BUILTIN(F_DrawEllipseColour)
 {
     GR_DrawEllipseColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                          Draw_ArgFloatRound(args, 4), Draw_ArgFloatRound(args, 5), Arg_Bool(args, 6));
 }
-HANDLER(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(Draw_ArgFloatRound(args, 0)); }
+FW_BUILTIN(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(Draw_ArgFloatRound(args, 0)); }
 
 // ---- user primitives ------------------------------------------------------------------------------
 
-HANDLER(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(Draw_ArgFloatRound(args, 0), -1); }
-HANDLER(F_DrawPrimitiveBeginTexture)
+FW_BUILTIN(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(Draw_ArgFloatRound(args, 0), -1); }
+FW_BUILTIN(F_DrawPrimitiveBeginTexture)
 {
     // The handle as a 32-bit integer: texture ids and page-entry handles fit.
     GR_PrimitiveBegin(Arg_Round(args, 0), (int32_t)Arg_Pointer(args, 1));
 }
-HANDLER(F_DrawPrimitiveEnd) { GR_PrimitiveEnd(); }
-HANDLER(F_DrawVertex) { GR_Vertex(Arg_Float(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_DrawVertexColour)
+FW_BUILTIN(F_DrawPrimitiveEnd) { GR_PrimitiveEnd(); }
+FW_BUILTIN(F_DrawVertex) { GR_Vertex(Arg_Float(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_DrawVertexColour)
 {
     GR_VertexColour(Arg_Float(args, 0), Arg_Float(args, 1), Draw_ArgFloatRound(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_DrawVertexTexture)
+FW_BUILTIN(F_DrawVertexTexture)
 {
     GR_VertexTexture(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_DrawVertexTextureColour)
+FW_BUILTIN(F_DrawVertexTextureColour)
 {
     GR_VertexTextureColour(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                            Draw_ArgFloatRound(args, 4), Arg_Float(args, 5));
@@ -245,13 +245,13 @@ bool BitmapOnly(const CSprite* s, const char* name)
     return false;
 }
 
-HANDLER(F_DrawSprite)
+FW_BUILTIN(F_DrawSprite)
 {
     CSprite* s;
     int32_t frame;
     if (Sprite_GetDrawArgs(self, args, &s, &frame)) s->Draw(frame, Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_DrawSpriteExt)
+FW_BUILTIN(F_DrawSpriteExt)
 {
     CSprite* s;
     int32_t frame;
@@ -259,7 +259,7 @@ HANDLER(F_DrawSpriteExt)
         s->DrawExt(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
                    Arg_Float(args, 6), Arg_Round(args, 7), Arg_Float(args, 8));
 }
-HANDLER(F_DrawSpritePos)
+FW_BUILTIN(F_DrawSpritePos)
 {
     const int32_t index = Arg_Trunc(args, 0), frame = Arg_Trunc(args, 1);
     CSprite* s = Sprite_Get(index);
@@ -272,7 +272,7 @@ HANDLER(F_DrawSpritePos)
                Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Float(args, 9), 0xFFFFFFFFu,
                Arg_Float(args, 10));
 }
-HANDLER(F_DrawSpriteStretched)
+FW_BUILTIN(F_DrawSpriteStretched)
 {
     CSprite* s;
     int32_t frame;
@@ -280,7 +280,7 @@ HANDLER(F_DrawSpriteStretched)
         s->DrawStretched(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5), WHITE,
                          GR_GetAlpha());
 }
-HANDLER(F_DrawSpriteStretchedExt)
+FW_BUILTIN(F_DrawSpriteStretchedExt)
 {
     CSprite* s;
     int32_t frame;
@@ -288,7 +288,7 @@ HANDLER(F_DrawSpriteStretchedExt)
         s->DrawStretched(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
                          Arg_Round(args, 6), Arg_Float(args, 7));
 }
-HANDLER(F_DrawSpritePart)
+FW_BUILTIN(F_DrawSpritePart)
 {
     CSprite* s;
     int32_t frame;
@@ -296,7 +296,7 @@ HANDLER(F_DrawSpritePart)
     s->DrawPart(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
                 Arg_Float(args, 6), Arg_Float(args, 7), 1, 1, WHITE, GR_GetAlpha());
 }
-HANDLER(F_DrawSpritePartExt)
+FW_BUILTIN(F_DrawSpritePartExt)
 {
     CSprite* s;
     int32_t frame;
@@ -305,7 +305,7 @@ HANDLER(F_DrawSpritePartExt)
                 Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Float(args, 9), Arg_Round(args, 10),
                 Arg_Float(args, 11));
 }
-HANDLER(F_DrawSpriteGeneral)
+FW_BUILTIN(F_DrawSpriteGeneral)
 {
     CSprite* s;
     int32_t frame;
@@ -315,7 +315,7 @@ HANDLER(F_DrawSpriteGeneral)
                    Arg_Round(args, 11), Arg_Round(args, 12), Arg_Round(args, 13), Arg_Round(args, 14),
                    Arg_Float(args, 15));
 }
-HANDLER(F_DrawSpriteTiled)
+FW_BUILTIN(F_DrawSpriteTiled)
 {
     CSprite* s;
     int32_t frame;
@@ -324,7 +324,7 @@ HANDLER(F_DrawSpriteTiled)
     RoomArea(&w, &h);
     s->DrawTiled(frame, Arg_Float(args, 2), Arg_Float(args, 3), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
 }
-HANDLER(F_DrawSpriteTiledExt)
+FW_BUILTIN(F_DrawSpriteTiledExt)
 {
     CSprite* s;
     int32_t frame;
@@ -334,7 +334,7 @@ HANDLER(F_DrawSpriteTiledExt)
     s->DrawTiled(frame, Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5), true, true, 0,
                  0, w, h, Arg_Round(args, 6), Arg_Float(args, 7));
 }
-HANDLER(F_DrawSelf)
+FW_BUILTIN(F_DrawSelf)
 {
     if (self == nullptr || !Sprite_Exists(self->sprite_index)) {
         Code_Error_Runtime("Trying to draw non-existing sprite.", false);
@@ -357,42 +357,42 @@ CBackground* DrawnBackground(const SValue* args)
     return b;
 }
 
-HANDLER(F_DrawBackground)
+FW_BUILTIN(F_DrawBackground)
 {
     if (CBackground* b = DrawnBackground(args)) b->Draw(Arg_Float(args, 1), Arg_Float(args, 2));
 }
-HANDLER(F_DrawBackgroundExt)
+FW_BUILTIN(F_DrawBackgroundExt)
 {
     if (CBackground* b = DrawnBackground(args))
         b->DrawExt(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
                    Arg_Round(args, 6), Arg_Float(args, 7));
 }
-HANDLER(F_DrawBackgroundStretched)
+FW_BUILTIN(F_DrawBackgroundStretched)
 {
     if (CBackground* b = DrawnBackground(args))
         b->DrawStretched(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), WHITE,
                          GR_GetAlpha());
 }
-HANDLER(F_DrawBackgroundStretchedExt)
+FW_BUILTIN(F_DrawBackgroundStretchedExt)
 {
     if (CBackground* b = DrawnBackground(args))
         b->DrawStretched(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
                          Arg_Round(args, 5), Arg_Float(args, 6));
 }
-HANDLER(F_DrawBackgroundPart)
+FW_BUILTIN(F_DrawBackgroundPart)
 {
     if (CBackground* b = DrawnBackground(args))
         b->DrawPart(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
                     Arg_Float(args, 6), 1, 1, WHITE, GR_GetAlpha());
 }
-HANDLER(F_DrawBackgroundPartExt)
+FW_BUILTIN(F_DrawBackgroundPartExt)
 {
     if (CBackground* b = DrawnBackground(args))
         b->DrawPart(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
                     Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Round(args, 9),
                     Arg_Float(args, 10));
 }
-HANDLER(F_DrawBackgroundGeneral)
+FW_BUILTIN(F_DrawBackgroundGeneral)
 {
     if (CBackground* b = DrawnBackground(args))
         b->DrawGeneral(Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
@@ -400,7 +400,7 @@ HANDLER(F_DrawBackgroundGeneral)
                        Arg_Float(args, 9), Arg_Round(args, 10), Arg_Round(args, 11), Arg_Round(args, 12),
                        Arg_Round(args, 13), Arg_Float(args, 14));
 }
-HANDLER(F_DrawBackgroundTiled)
+FW_BUILTIN(F_DrawBackgroundTiled)
 {
     if (CBackground* b = DrawnBackground(args)) {
         float w, h;
@@ -408,7 +408,7 @@ HANDLER(F_DrawBackgroundTiled)
         b->DrawTiled(Arg_Float(args, 1), Arg_Float(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
     }
 }
-HANDLER(F_DrawBackgroundTiledExt)
+FW_BUILTIN(F_DrawBackgroundTiledExt)
 {
     if (CBackground* b = DrawnBackground(args)) {
         float w, h;
@@ -418,18 +418,6 @@ HANDLER(F_DrawBackgroundTiledExt)
     }
 }
 
-#undef HANDLER
-
-struct SRegistration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-void Register(const SRegistration* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].handler, rows[i].argc, 0);
-}
 
 } // namespace
 
@@ -449,122 +437,125 @@ bool Sprite_GetDrawArgs(CInstance* self, const SValue* args, CSprite** sprite, i
 
 void F_DrawSetBlendMode(int32_t mode) { GR_SetBlendMode(mode); }
 
+namespace {
+
+const SBuiltinBinding kBindingRows[] = {
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_color", F_MakeColour, 3},
+    {"make_colour", F_MakeColour, 3},
+    {"make_color_rgb", F_MakeColour, 3},
+    {"make_colour_rgb", F_MakeColour, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"draw_set_blend_mode", F_DrawSetBlendModeBuiltin, 1},
+    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
+    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+};
+
+} // namespace
+
+FW_BINDINGS(g_GraphicsBindings, kBindingRows);
+
 void InitDrawStateFunctions()
 {
-    static const SRegistration rows[] = {
-        {"draw_set_color", F_DrawSetColour, 1},
-        {"draw_set_colour", F_DrawSetColour, 1},
-        {"draw_set_alpha", F_DrawSetAlpha, 1},
-        {"draw_get_color", F_DrawGetColour, 0},
-        {"draw_get_colour", F_DrawGetColour, 0},
-        {"draw_get_alpha", F_DrawGetAlpha, 0},
-        {"make_color", F_MakeColour, 3},
-        {"make_colour", F_MakeColour, 3},
-        {"make_color_rgb", F_MakeColour, 3},
-        {"make_colour_rgb", F_MakeColour, 3},
-        {"make_color_hsv", F_MakeColourHSV, 3},
-        {"make_colour_hsv", F_MakeColourHSV, 3},
-        {"color_get_red", F_ColourGetRed, 1},
-        {"colour_get_red", F_ColourGetRed, 1},
-        {"color_get_green", F_ColourGetGreen, 1},
-        {"colour_get_green", F_ColourGetGreen, 1},
-        {"color_get_blue", F_ColourGetBlue, 1},
-        {"colour_get_blue", F_ColourGetBlue, 1},
-        {"color_get_hue", F_ColourGetHue, 1},
-        {"colour_get_hue", F_ColourGetHue, 1},
-        {"color_get_saturation", F_ColourGetSaturation, 1},
-        {"colour_get_saturation", F_ColourGetSaturation, 1},
-        {"color_get_value", F_ColourGetValue, 1},
-        {"colour_get_value", F_ColourGetValue, 1},
-        {"merge_color", F_MergeColour, 3},
-        {"merge_colour", F_MergeColour, 3},
-        {"draw_set_blend_mode", F_DrawSetBlendModeBuiltin, 1},
-        {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
-        {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
-        {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
-        {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
-        {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
-        {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
-        {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
-        {"draw_clear", F_DrawClear, 1},
-        {"draw_clear_alpha", F_DrawClearAlpha, 2},
-        {"draw_point", F_DrawPoint, 2},
-        {"draw_line", F_DrawLine, 4},
-        {"draw_line_width", F_DrawLineWidth, 5},
-        {"draw_rectangle", F_DrawRectangle, 5},
-        {"draw_roundrect", F_DrawRoundRect, 5},
-        {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
-        {"draw_triangle", F_DrawTriangle, 7},
-        {"draw_circle", F_DrawCircle, 4},
-        {"draw_ellipse", F_DrawEllipse, 5},
-        {"draw_arrow", F_DrawArrow, 5},
-        {"draw_button", F_DrawButton, 5},
-        {"draw_healthbar", F_DrawHealthbar, 11},
-        {"draw_path", F_DrawPath, 4},
-        {"draw_point_color", F_DrawPointColour, 3},
-        {"draw_point_colour", F_DrawPointColour, 3},
-        {"draw_line_color", F_DrawLineColour, 6},
-        {"draw_line_colour", F_DrawLineColour, 6},
-        {"draw_line_width_color", F_DrawLineWidthColour, 7},
-        {"draw_line_width_colour", F_DrawLineWidthColour, 7},
-        {"draw_rectangle_color", F_DrawRectangleColour, 9},
-        {"draw_rectangle_colour", F_DrawRectangleColour, 9},
-        {"draw_roundrect_color", F_DrawRoundRectColour, 7},
-        {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
-        {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
-        {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
-        {"draw_triangle_color", F_DrawTriangleColour, 10},
-        {"draw_triangle_colour", F_DrawTriangleColour, 10},
-        {"draw_circle_color", F_DrawCircleColour, 6},
-        {"draw_circle_colour", F_DrawCircleColour, 6},
-        {"draw_ellipse_color", F_DrawEllipseColour, 7},
-        {"draw_ellipse_colour", F_DrawEllipseColour, 7},
-        {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
-        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
-        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
-        {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
-        {"draw_vertex", F_DrawVertex, 2},
-        {"draw_vertex_color", F_DrawVertexColour, 4},
-        {"draw_vertex_colour", F_DrawVertexColour, 4},
-        {"draw_vertex_texture", F_DrawVertexTexture, 4},
-        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
-        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::DrawState);
 }
 
 void InitSpriteDrawFunctions()
 {
-    static const SRegistration rows[] = {
-        {"draw_self", F_DrawSelf, 0},
-        {"draw_sprite", F_DrawSprite, 4},
-        {"draw_sprite_ext", F_DrawSpriteExt, 9},
-        {"draw_sprite_pos", F_DrawSpritePos, 11},
-        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-        {"draw_sprite_part", F_DrawSpritePart, 8},
-        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::SpriteDraw);
 }
 
 void InitBackgroundDrawFunctions()
 {
-    static const SRegistration rows[] = {
-        {"draw_background", F_DrawBackground, 3},
-        {"draw_background_ext", F_DrawBackgroundExt, 8},
-        {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-        {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-        {"draw_background_part", F_DrawBackgroundPart, 7},
-        {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-        {"draw_background_general", F_DrawBackgroundGeneral, 15},
-        {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-        {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-    };
-    Register(rows, sizeof rows / sizeof rows[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw);
 }
 
 void InitGraphicsFunctions()

@@ -15,7 +15,7 @@ class CSprite;
 class CInstance;
 
 // The families, in registration order.
-void InitDisplayFunctions();        // display, window and screen
+void InitDisplayFunctions();        // display, window and screen (the window's own in platform/)
 void InitDrawStateFunctions();      // draw state, colours, shapes, user primitives
 void InitTextureTextFunctions();    // textures, fonts and text
 void InitSpriteDrawFunctions();     // draw_self and the draw_sprite family

@@ -12,6 +12,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/DS_List.h"
 #include "base/DS_Tables.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Instance_Skeleton.h"
@@ -46,9 +47,8 @@ CSkeletonAnimation* SkeletonSprite(const SValue* args, int i)
                                                                                                : nullptr;
 }
 
-#define HANDLER(name) void name(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
 
-HANDLER(F_SkeletonAnimationSet)
+FW_BUILTIN(F_SkeletonAnimationSet)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 1, "skeleton_animation_set: Illegal argument count")) return;
@@ -60,13 +60,13 @@ HANDLER(F_SkeletonAnimationSet)
     SValue_SetReal(result, 1);
 }
 
-HANDLER(F_SkeletonAnimationGet)
+FW_BUILTIN(F_SkeletonAnimationGet)
 {
     CSkeletonInstance* s = Own(self);
     SValue_SetString(result, s ? s->GetAnimationName(0) : "");
 }
 
-HANDLER(F_SkeletonAnimationMix)
+FW_BUILTIN(F_SkeletonAnimationMix)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 3, "skeleton_animation_mix: Illegal argument count")) return;
@@ -76,7 +76,7 @@ HANDLER(F_SkeletonAnimationMix)
     SValue_SetReal(result, 1);
 }
 
-HANDLER(F_SkeletonAnimationSetExt)
+FW_BUILTIN(F_SkeletonAnimationSetExt)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 2, "skeleton_animation_set_ext: Illegal argument count")) return;
@@ -88,25 +88,25 @@ HANDLER(F_SkeletonAnimationSetExt)
     SValue_SetReal(result, 1);
 }
 
-HANDLER(F_SkeletonAnimationGetExt)
+FW_BUILTIN(F_SkeletonAnimationGetExt)
 {
     CSkeletonInstance* s = Own(self);
     SValue_SetString(result, s && argc >= 1 ? s->GetAnimationName(Arg_Round(args, 0)) : "");
 }
 
-HANDLER(F_SkeletonAnimationGetDuration)
+FW_BUILTIN(F_SkeletonAnimationGetDuration)
 {
     CSkeletonInstance* s = Own(self);
     SValue_SetReal(result, s && argc >= 1 ? s->GetAnimationDuration(Arg_StringOrNull(args, 0)) : 0.0);
 }
 
-HANDLER(F_SkeletonAnimationClear)
+FW_BUILTIN(F_SkeletonAnimationClear)
 {
     if (CSkeletonInstance* s = Own(self); s && argc >= 1) s->ClearTrack(Arg_Round(args, 0));
     SValue_SetReal(result, 0);
 }
 
-HANDLER(F_SkeletonSkinSet)
+FW_BUILTIN(F_SkeletonSkinSet)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 1, "skeleton_skin_set: Illegal argument count")) return;
@@ -117,13 +117,13 @@ HANDLER(F_SkeletonSkinSet)
     SValue_SetReal(result, 1);
 }
 
-HANDLER(F_SkeletonSkinGet)
+FW_BUILTIN(F_SkeletonSkinGet)
 {
     CSkeletonInstance* s = Own(self);
     SValue_SetString(result, s ? s->GetSkin() : "");
 }
 
-HANDLER(F_SkeletonAttachmentSet)
+FW_BUILTIN(F_SkeletonAttachmentSet)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 2, "skeleton_attachment_set: Illegal argument count")) return;
@@ -144,13 +144,13 @@ HANDLER(F_SkeletonAttachmentSet)
     SValue_SetReal(result, 1);
 }
 
-HANDLER(F_SkeletonAttachmentGet)
+FW_BUILTIN(F_SkeletonAttachmentGet)
 {
     CSkeletonInstance* s = Own(self);
     SValue_SetString(result, s && argc >= 1 ? s->GetAttachment(Arg_StringOrNull(args, 0)) : "");
 }
 
-HANDLER(F_SkeletonAttachmentCreate)
+FW_BUILTIN(F_SkeletonAttachmentCreate)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 8, "skeleton_attachment_create: Illegal argument count")) return;
@@ -162,7 +162,7 @@ HANDLER(F_SkeletonAttachmentCreate)
     SValue_SetReal(result, 1);
 }
 
-HANDLER(F_SkeletonCollisionDrawSet)
+FW_BUILTIN(F_SkeletonCollisionDrawSet)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 1, "skeleton_collision_draw_set: Illegal argument count")) return;
@@ -193,24 +193,24 @@ void BoneConst(SValue* result, CInstance* self, int32_t argc, SValue* args, cons
     SValue_SetReal(result, (s->*Op)(Arg_StringOrNull(args, 0), Arg_Round(args, 1)) ? 1 : 0);
 }
 
-HANDLER(F_SkeletonBoneDataGet)
+FW_BUILTIN(F_SkeletonBoneDataGet)
 {
     BoneConst<&CSkeletonInstance::GetBoneData>(result, self, argc, args, "skeleton_bone_data_get: Illegal argument count");
 }
-HANDLER(F_SkeletonBoneDataSet)
+FW_BUILTIN(F_SkeletonBoneDataSet)
 {
     Bone<&CSkeletonInstance::SetBoneData>(result, self, argc, args, "skeleton_bone_data_set: Illegal argument count");
 }
-HANDLER(F_SkeletonBoneStateGet)
+FW_BUILTIN(F_SkeletonBoneStateGet)
 {
     BoneConst<&CSkeletonInstance::GetBoneState>(result, self, argc, args, "skeleton_bone_state_get: Illegal argument count");
 }
-HANDLER(F_SkeletonBoneStateSet)
+FW_BUILTIN(F_SkeletonBoneStateSet)
 {
     Bone<&CSkeletonInstance::SetBoneState>(result, self, argc, args, "skeleton_bone_state_set: Illegal argument count");
 }
 
-HANDLER(F_DrawSkeleton)
+FW_BUILTIN(F_DrawSkeleton)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 11, "draw_skeleton: Illegal argument count")) return;
@@ -220,7 +220,7 @@ HANDLER(F_DrawSkeleton)
                 (uint32_t)Arg_Trunc(args, 9), Arg_Float(args, 10));
 }
 
-HANDLER(F_DrawSkeletonTime)
+FW_BUILTIN(F_DrawSkeletonTime)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 11, "draw_skeleton_time: Illegal argument count")) return;
@@ -230,7 +230,7 @@ HANDLER(F_DrawSkeletonTime)
                     (uint32_t)Arg_Trunc(args, 9), Arg_Float(args, 10));
 }
 
-HANDLER(F_DrawSkeletonCollision)
+FW_BUILTIN(F_DrawSkeletonCollision)
 {
     SValue_SetReal(result, -1);
     if (!Count(argc, 9, "draw_skeleton_collision: Illegal argument count")) return;
@@ -259,7 +259,7 @@ CSkeletonAnimation* ListArgs(SValue* result, int32_t argc, SValue* args, const c
     return a;
 }
 
-HANDLER(F_SkeletonAnimationList)
+FW_BUILTIN(F_SkeletonAnimationList)
 {
     int32_t list;
     if (CSkeletonAnimation* a = ListArgs(result, argc, args, "skeleton_animation_list: Illegal argument count",
@@ -267,7 +267,7 @@ HANDLER(F_SkeletonAnimationList)
         a->ListAnimations(list);
 }
 
-HANDLER(F_SkeletonSkinList)
+FW_BUILTIN(F_SkeletonSkinList)
 {
     int32_t list;
     if (CSkeletonAnimation* a = ListArgs(result, argc, args, "skeleton_skin_list: Illegal argument count",
@@ -275,7 +275,7 @@ HANDLER(F_SkeletonSkinList)
         a->ListSkins(list);
 }
 
-HANDLER(F_SkeletonSlotData)
+FW_BUILTIN(F_SkeletonSlotData)
 {
     int32_t list;
     if (CSkeletonAnimation* a = ListArgs(result, argc, args, "skeleton_slot_map: Illegal argument count",
@@ -283,39 +283,37 @@ HANDLER(F_SkeletonSlotData)
         a->ListSlots(list);
 }
 
+const SBuiltinBinding kBindingRows[] = {
+    {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
+    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
+    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
+    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1},
+    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
+    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
+    {"skeleton_skin_set", F_SkeletonSkinSet, 1},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
+    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
+    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
+    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
+    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
+    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
+    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
+    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
+    {"draw_skeleton", F_DrawSkeleton, 11},
+    {"draw_skeleton_time", F_DrawSkeletonTime, 11},
+    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+    {"skeleton_animation_list", F_SkeletonAnimationList, 2},
+    {"skeleton_skin_list", F_SkeletonSkinList, 2},
+    {"skeleton_slot_data", F_SkeletonSlotData, 2},
+};
+
 } // namespace
+
+FW_BINDINGS(g_SkeletonBindings, kBindingRows);
 
 void InitSkeletonFunctions()
 {
-    struct SRow {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    };
-    static const SRow rows[] = {
-        {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
-        {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
-        {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
-        {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
-        {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1},
-        {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
-        {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
-        {"skeleton_skin_set", F_SkeletonSkinSet, 1},
-        {"skeleton_skin_get", F_SkeletonSkinGet, 2},
-        {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
-        {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
-        {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
-        {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
-        {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
-        {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
-        {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
-        {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
-        {"draw_skeleton", F_DrawSkeleton, 11},
-        {"draw_skeleton_time", F_DrawSkeletonTime, 11},
-        {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
-        {"skeleton_animation_list", F_SkeletonAnimationList, 2},
-        {"skeleton_skin_list", F_SkeletonSkinList, 2},
-        {"skeleton_slot_data", F_SkeletonSlotData, 2},
-    };
-    for (const SRow& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Skeleton);
 }

@@ -8,6 +8,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/textures/Graphics_FunctionsM.h"
 #include "graphics/common/Graphics_PNG.h"
@@ -44,9 +45,8 @@ void RoomArea(float* w, float* h)
 
 SDeviceTexture* DeviceTextureOf(int32_t id) { return Texture_GetDeviceTexture(Surface_GetTexture(id)); }
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
-HANDLER(F_ShaderEnableCornerId)
+FW_BUILTIN(F_ShaderEnableCornerId)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) {
@@ -60,7 +60,7 @@ HANDLER(F_ShaderEnableCornerId)
     g_CornerIDEnabled = args[0].val > 0.5 ? 1 : 0;
 }
 
-HANDLER(F_SurfaceCreate)
+FW_BUILTIN(F_SurfaceCreate)
 {
     const double w = Arg_Real(args, 0), h = Arg_Real(args, 1);
     if (!(w > 0) || !(h > 0)) {
@@ -70,13 +70,13 @@ HANDLER(F_SurfaceCreate)
     SValue_SetReal(result, Surface_Create(Arg_Round(args, 0), Arg_Round(args, 1), -1));
 }
 
-HANDLER(F_SurfaceCreateExt)
+FW_BUILTIN(F_SurfaceCreateExt)
 {
     SValue_SetReal(result, -1.0);
     Report("surface_create_ext() not supported");
 }
 
-HANDLER(F_SurfaceResize)
+FW_BUILTIN(F_SurfaceResize)
 {
     if (argc != 3) {
         Report("Invalid argument count");
@@ -112,25 +112,25 @@ HANDLER(F_SurfaceResize)
     SValue_SetReal(result, Surface_Resize(id, width, height) ? 1.0 : 0.0);
 }
 
-HANDLER(F_SurfaceFree) { Surface_Free(Arg_Round(args, 0), false); }
-HANDLER(F_SurfaceExists) { SValue_SetReal(result, Surface_Exists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_SurfaceGetWidth) { SValue_SetReal(result, Surface_GetWidth(Arg_Round(args, 0))); }
-HANDLER(F_SurfaceGetHeight) { SValue_SetReal(result, Surface_GetHeight(Arg_Round(args, 0))); }
-HANDLER(F_SurfaceGetTexture) { SValue_SetPointer(result, Surface_GetTexture(Arg_Round(args, 0))); }
-HANDLER(F_SurfaceSetTarget) { SValue_SetReal(result, Surface_SetTarget(0, Arg_Trunc(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_SurfaceSetTargetExt)
+FW_BUILTIN(F_SurfaceFree) { Surface_Free(Arg_Round(args, 0), false); }
+FW_BUILTIN(F_SurfaceExists) { SValue_SetReal(result, Surface_Exists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_SurfaceGetWidth) { SValue_SetReal(result, Surface_GetWidth(Arg_Round(args, 0))); }
+FW_BUILTIN(F_SurfaceGetHeight) { SValue_SetReal(result, Surface_GetHeight(Arg_Round(args, 0))); }
+FW_BUILTIN(F_SurfaceGetTexture) { SValue_SetPointer(result, Surface_GetTexture(Arg_Round(args, 0))); }
+FW_BUILTIN(F_SurfaceSetTarget) { SValue_SetReal(result, Surface_SetTarget(0, Arg_Trunc(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_SurfaceSetTargetExt)
 {
     SValue_SetReal(result, Surface_SetTarget(Arg_Trunc(args, 0), Arg_Trunc(args, 1)) ? 1.0 : 0.0);
 }
-HANDLER(F_SurfaceResetTarget) { SValue_SetReal(result, Surface_ResetTarget() ? 1.0 : 0.0); }
+FW_BUILTIN(F_SurfaceResetTarget) { SValue_SetReal(result, Surface_ResetTarget() ? 1.0 : 0.0); }
 
-HANDLER(F_DrawSurface)
+FW_BUILTIN(F_DrawSurface)
 {
     const int32_t id = Arg_Round(args, 0);
     if (Checked(id)) Surface_Draw(id, Arg_Float(args, 1), Arg_Float(args, 2));
 }
 
-HANDLER(F_DrawSurfaceExt)
+FW_BUILTIN(F_DrawSurfaceExt)
 {
     const int32_t id = Arg_Round(args, 0);
     if (Checked(id))
@@ -138,7 +138,7 @@ HANDLER(F_DrawSurfaceExt)
                         Arg_Float(args, 5), Arg_Round(args, 6), Arg_Float(args, 7));
 }
 
-HANDLER(F_DrawSurfaceStretched)
+FW_BUILTIN(F_DrawSurfaceStretched)
 {
     const int32_t id = Arg_Round(args, 0);
     if (Checked(id))
@@ -146,7 +146,7 @@ HANDLER(F_DrawSurfaceStretched)
                               GR_GetAlpha());
 }
 
-HANDLER(F_DrawSurfaceStretchedExt)
+FW_BUILTIN(F_DrawSurfaceStretchedExt)
 {
     const int32_t id = Arg_Round(args, 0);
     if (Checked(id))
@@ -154,20 +154,20 @@ HANDLER(F_DrawSurfaceStretchedExt)
                               Arg_Round(args, 5), Arg_Float(args, 6));
 }
 
-HANDLER(F_DrawSurfacePart)
+FW_BUILTIN(F_DrawSurfacePart)
 {
     Surface_DrawPart(Arg_Trunc(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
                      Arg_Float(args, 5), Arg_Float(args, 6), 1, 1, WHITE, GR_GetAlpha());
 }
 
-HANDLER(F_DrawSurfacePartExt)
+FW_BUILTIN(F_DrawSurfacePartExt)
 {
     Surface_DrawPart(Arg_Trunc(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
                      Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7), Arg_Float(args, 8), Arg_Round(args, 9),
                      Arg_Float(args, 10));
 }
 
-HANDLER(F_DrawSurfaceGeneral)
+FW_BUILTIN(F_DrawSurfaceGeneral)
 {
     const int32_t id = Arg_Round(args, 0);
     if (Checked(id))
@@ -177,7 +177,7 @@ HANDLER(F_DrawSurfaceGeneral)
                             Arg_Round(args, 13), Arg_Float(args, 14));
 }
 
-HANDLER(F_DrawSurfaceTiled)
+FW_BUILTIN(F_DrawSurfaceTiled)
 {
     const int32_t id = Arg_Round(args, 0);
     if (!Checked(id)) return;
@@ -186,7 +186,7 @@ HANDLER(F_DrawSurfaceTiled)
     Surface_DrawTiled(id, Arg_Float(args, 1), Arg_Float(args, 2), 1, 1, true, true, 0, 0, w, h, WHITE, GR_GetAlpha());
 }
 
-HANDLER(F_DrawSurfaceTiledExt)
+FW_BUILTIN(F_DrawSurfaceTiledExt)
 {
     const int32_t id = Arg_Round(args, 0);
     if (!Checked(id)) return;
@@ -216,13 +216,13 @@ void SavePart(const SValue* args, int32_t x, int32_t y, int32_t w, int32_t h)
     MemoryManager_Free(pixels);
 }
 
-HANDLER(F_SurfaceSave)
+FW_BUILTIN(F_SurfaceSave)
 {
     const int32_t id = Arg_Round(args, 0);
     SavePart(args, 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
 }
 
-HANDLER(F_SurfaceSavePart)
+FW_BUILTIN(F_SurfaceSavePart)
 {
     SavePart(args, Draw_ArgFloatRound(args, 2), Draw_ArgFloatRound(args, 3), Draw_ArgFloatRound(args, 4),
              Draw_ArgFloatRound(args, 5));
@@ -243,8 +243,8 @@ double PixelAt(const SValue* args)
     return (double)abgr;
 }
 
-HANDLER(F_SurfaceGetPixel) { SValue_SetReal(result, (double)((uint32_t)PixelAt(args) & 0xFFFFFFu)); }
-HANDLER(F_SurfaceGetPixelExt) { SValue_SetReal(result, PixelAt(args)); }
+FW_BUILTIN(F_SurfaceGetPixel) { SValue_SetReal(result, (double)((uint32_t)PixelAt(args) & 0xFFFFFFu)); }
+FW_BUILTIN(F_SurfaceGetPixelExt) { SValue_SetReal(result, PixelAt(args)); }
 
 void Copy(int32_t dest, int32_t x, int32_t y, int32_t source, int32_t sx, int32_t sy, int32_t w, int32_t h)
 {
@@ -252,60 +252,56 @@ void Copy(int32_t dest, int32_t x, int32_t y, int32_t source, int32_t sx, int32_
     Graphics_CopyTextureRect(DeviceTextureOf(dest), x, y, DeviceTextureOf(source), sx, sy, w, h);
 }
 
-HANDLER(F_SurfaceCopy)
+FW_BUILTIN(F_SurfaceCopy)
 {
     const int32_t source = Arg_Round(args, 3);
     Copy(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), source, 0, 0, Surface_GetWidth(source),
          Surface_GetHeight(source));
 }
 
-HANDLER(F_SurfaceCopyPart)
+FW_BUILTIN(F_SurfaceCopyPart)
 {
     Copy(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4),
          Arg_Round(args, 5), Arg_Round(args, 6), Arg_Round(args, 7));
 }
 
-#undef HANDLER
 
-struct SRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+    {"surface_create", F_SurfaceCreate, 2},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
 };
 
 } // namespace
 
+FW_BINDINGS(g_SurfaceBindings, kBindingRows);
+
 void InitSurfaceFunctions()
 {
     // The corner-id switch comes right after the background names.
-    Code_Function_Register("shader_enable_corner_id", F_ShaderEnableCornerId, 1, 0);
-    static const SRow rows[] = {
-        {"surface_create", F_SurfaceCreate, 2},
-        {"surface_create_ext", F_SurfaceCreateExt, 3},
-        {"surface_resize", F_SurfaceResize, 3},
-        {"surface_free", F_SurfaceFree, 1},
-        {"surface_exists", F_SurfaceExists, 1},
-        {"surface_get_width", F_SurfaceGetWidth, 1},
-        {"surface_get_height", F_SurfaceGetHeight, 1},
-        {"surface_get_texture", F_SurfaceGetTexture, 1},
-        {"surface_set_target", F_SurfaceSetTarget, 1},
-        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-        {"surface_reset_target", F_SurfaceResetTarget, 0},
-        {"draw_surface", F_DrawSurface, 3},
-        {"draw_surface_ext", F_DrawSurfaceExt, 8},
-        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
-        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
-        {"draw_surface_part", F_DrawSurfacePart, 7},
-        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
-        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
-        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
-        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
-        {"surface_save", F_SurfaceSave, 2},
-        {"surface_save_part", F_SurfaceSavePart, 6},
-        {"surface_getpixel", F_SurfaceGetPixel, 3},
-        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-        {"surface_copy", F_SurfaceCopy, 4},
-        {"surface_copy_part", F_SurfaceCopyPart, 8},
-    };
-    for (const SRow& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Surface);
 }

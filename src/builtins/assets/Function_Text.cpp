@@ -9,6 +9,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/textures/Graphics_Texture.h"
@@ -27,7 +28,6 @@ inline int32_t TextureArg(const SValue* a, int i)
     return Real_ToInt32(std::floor((double)(float)payload));
 }
 
-#define HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 // The result becomes a one-row array of reals.
 void MakeRealArray(SValue* result, int count, const double* values)
@@ -77,7 +77,7 @@ void HandleUVs(SValue* result, int64_t handle)
 
 // ---- textures --------------------------------------------------------------------------------------
 
-HANDLER(F_SpriteGetUVs)
+FW_BUILTIN(F_SpriteGetUVs)
 {
     int32_t frame = Draw_ArgFloatFloor(args, 1);
     if (frame < 0) frame = InstanceFrame(self);
@@ -102,7 +102,7 @@ HANDLER(F_SpriteGetUVs)
     MakeRealArray(result, 8, uv);
 }
 
-HANDLER(F_BackgroundGetUVs)
+FW_BUILTIN(F_BackgroundGetUVs)
 {
     const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Background_Exists(index)) {
@@ -112,7 +112,7 @@ HANDLER(F_BackgroundGetUVs)
     HandleUVs(result, Background_Get(index)->GetTexture());
 }
 
-HANDLER(F_FontGetUVs)
+FW_BUILTIN(F_FontGetUVs)
 {
     const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Font_Exists(index)) {
@@ -122,7 +122,7 @@ HANDLER(F_FontGetUVs)
     HandleUVs(result, Font_Get(index)->GetTexture());
 }
 
-HANDLER(F_SpriteGetTexture)
+FW_BUILTIN(F_SpriteGetTexture)
 {
     int32_t frame = Draw_ArgFloatRound(args, 1);
     if (frame < 0) frame = InstanceFrame(self);
@@ -142,7 +142,7 @@ HANDLER(F_SpriteGetTexture)
     SValue_SetPointer(result, e ? (intptr_t)Texture_EntryHandle(e) : (intptr_t)s->GetTextureId(frame));
 }
 
-HANDLER(F_BackgroundGetTexture)
+FW_BUILTIN(F_BackgroundGetTexture)
 {
     const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Background_Exists(index)) {
@@ -152,7 +152,7 @@ HANDLER(F_BackgroundGetTexture)
     SValue_SetPointer(result, (intptr_t)Background_Get(index)->GetTexture());
 }
 
-HANDLER(F_FontGetTexture)
+FW_BUILTIN(F_FontGetTexture)
 {
     const int32_t index = Draw_ArgFloatFloor(args, 0);
     if (!Font_Exists(index)) {
@@ -162,16 +162,16 @@ HANDLER(F_FontGetTexture)
     SValue_SetPointer(result, (intptr_t)Font_Get(index)->GetTexture());
 }
 
-HANDLER(F_TextureExists) { SValue_SetReal(result, Texture_Exists(TextureArg(args, 0)) ? 1 : 0); }
-HANDLER(F_TextureSetInterpolation) { GR_SetTextureInterpolation(Arg_Bool(args, 0)); }
-HANDLER(F_TextureSetInterpolationExt) { GR_SetTextureInterpolationExt(Draw_ArgFloatFloor(args, 0), Arg_Bool(args, 1)); }
-HANDLER(F_TextureSetBlending) { GR_SetTextureBlending(Arg_Bool(args, 0)); }
-HANDLER(F_TextureSetRepeat) { GR_SetTextureRepeat(Arg_Bool(args, 0)); }
-HANDLER(F_TextureSetRepeatExt) { GR_SetTextureRepeatExt(Draw_ArgFloatFloor(args, 0), Arg_Bool(args, 1)); }
-HANDLER(F_TextureGetWidth) { SValue_SetReal(result, Texture_GetWidth(TextureArg(args, 0))); }
-HANDLER(F_TextureGetHeight) { SValue_SetReal(result, Texture_GetHeight(TextureArg(args, 0))); }
-HANDLER(F_TexturePreload) { Texture_Preload(TextureArg(args, 0)); }
-HANDLER(F_TextureSetPriority) { Texture_SetPriority(TextureArg(args, 0), Draw_ArgFloatFloor(args, 1)); }
+FW_BUILTIN(F_TextureExists) { SValue_SetReal(result, Texture_Exists(TextureArg(args, 0)) ? 1 : 0); }
+FW_BUILTIN(F_TextureSetInterpolation) { GR_SetTextureInterpolation(Arg_Bool(args, 0)); }
+FW_BUILTIN(F_TextureSetInterpolationExt) { GR_SetTextureInterpolationExt(Draw_ArgFloatFloor(args, 0), Arg_Bool(args, 1)); }
+FW_BUILTIN(F_TextureSetBlending) { GR_SetTextureBlending(Arg_Bool(args, 0)); }
+FW_BUILTIN(F_TextureSetRepeat) { GR_SetTextureRepeat(Arg_Bool(args, 0)); }
+FW_BUILTIN(F_TextureSetRepeatExt) { GR_SetTextureRepeatExt(Draw_ArgFloatFloor(args, 0), Arg_Bool(args, 1)); }
+FW_BUILTIN(F_TextureGetWidth) { SValue_SetReal(result, Texture_GetWidth(TextureArg(args, 0))); }
+FW_BUILTIN(F_TextureGetHeight) { SValue_SetReal(result, Texture_GetHeight(TextureArg(args, 0))); }
+FW_BUILTIN(F_TexturePreload) { Texture_Preload(TextureArg(args, 0)); }
+FW_BUILTIN(F_TextureSetPriority) { Texture_SetPriority(TextureArg(args, 0), Draw_ArgFloatFloor(args, 1)); }
 
 // ---- fonts and text ---------------------------------------------------------------------------------
 
@@ -193,11 +193,11 @@ private:
     char* m_Owned = nullptr;
 };
 
-HANDLER(F_DrawSetFont) { Text_SetFont(Draw_ArgFloatFloor(args, 0)); }
-HANDLER(F_DrawSetHAlign) { Text_SetHAlign(Draw_ArgFloatFloor(args, 0)); }
-HANDLER(F_DrawSetVAlign) { Text_SetVAlign(Draw_ArgFloatFloor(args, 0)); }
+FW_BUILTIN(F_DrawSetFont) { Text_SetFont(Draw_ArgFloatFloor(args, 0)); }
+FW_BUILTIN(F_DrawSetHAlign) { Text_SetHAlign(Draw_ArgFloatFloor(args, 0)); }
+FW_BUILTIN(F_DrawSetVAlign) { Text_SetVAlign(Draw_ArgFloatFloor(args, 0)); }
 
-HANDLER(F_StringWidth)
+FW_BUILTIN(F_StringWidth)
 {
     SValue_SetReal(result, -1);
     if (!SValue_IsString(&args[0])) {
@@ -207,7 +207,7 @@ HANDLER(F_StringWidth)
     SValue_SetReal(result, Text_Width(args[0].str, -1, -1));
 }
 
-HANDLER(F_StringHeight)
+FW_BUILTIN(F_StringHeight)
 {
     SValue_SetReal(result, -1);
     if (!SValue_IsString(&args[0])) {
@@ -217,53 +217,53 @@ HANDLER(F_StringHeight)
     SValue_SetReal(result, Text_Height(args[0].str, -1, -1));
 }
 
-HANDLER(F_StringWidthExt)
+FW_BUILTIN(F_StringWidthExt)
 {
     const TextArg text(args, 0);
     SValue_SetReal(result, Text_Width(text.Get(), Draw_ArgFloatRound(args, 1), Draw_ArgFloatRound(args, 2)));
 }
 
-HANDLER(F_StringHeightExt)
+FW_BUILTIN(F_StringHeightExt)
 {
     const TextArg text(args, 0);
     SValue_SetReal(result, Text_Height(text.Get(), Draw_ArgFloatRound(args, 1), Draw_ArgFloatRound(args, 2)));
 }
 
-HANDLER(F_DrawText)
+FW_BUILTIN(F_DrawText)
 {
     const TextArg text(args, 2);
     Text_Draw(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1);
 }
 
-HANDLER(F_DrawTextExt)
+FW_BUILTIN(F_DrawTextExt)
 {
     const TextArg text(args, 2);
     Text_Draw(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
               Draw_ArgFloatRound(args, 4));
 }
 
-HANDLER(F_DrawTextTransformed)
+FW_BUILTIN(F_DrawTextTransformed)
 {
     const TextArg text(args, 2);
     Text_DrawTransformed(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1, Arg_Float(args, 3),
                          Arg_Float(args, 4), Arg_Float(args, 5));
 }
 
-HANDLER(F_DrawTextExtTransformed)
+FW_BUILTIN(F_DrawTextExtTransformed)
 {
     const TextArg text(args, 2);
     Text_DrawTransformed(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
                          Draw_ArgFloatRound(args, 4), Arg_Float(args, 5), Arg_Float(args, 6), Arg_Float(args, 7));
 }
 
-HANDLER(F_DrawTextColour)
+FW_BUILTIN(F_DrawTextColour)
 {
     const TextArg text(args, 2);
     Text_DrawColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1, Arg_Round(args, 3), Arg_Round(args, 4),
                     Arg_Round(args, 5), Arg_Round(args, 6), Arg_Float(args, 7));
 }
 
-HANDLER(F_DrawTextTransformedColour)
+FW_BUILTIN(F_DrawTextTransformedColour)
 {
     const TextArg text(args, 2);
     Text_DrawTransformedColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), -1, -1, Arg_Float(args, 3),
@@ -271,7 +271,7 @@ HANDLER(F_DrawTextTransformedColour)
                                Arg_Round(args, 8), Arg_Round(args, 9), Arg_Float(args, 10));
 }
 
-HANDLER(F_DrawTextExtColour)
+FW_BUILTIN(F_DrawTextExtColour)
 {
     const TextArg text(args, 2);
     Text_DrawColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
@@ -279,7 +279,7 @@ HANDLER(F_DrawTextExtColour)
                     Arg_Round(args, 8), Arg_Float(args, 9));
 }
 
-HANDLER(F_DrawTextExtTransformedColour)
+FW_BUILTIN(F_DrawTextExtTransformedColour)
 {
     const TextArg text(args, 2);
     Text_DrawTransformedColour(Arg_Float(args, 0), Arg_Float(args, 1), text.Get(), Draw_ArgFloatRound(args, 3),
@@ -288,52 +288,49 @@ HANDLER(F_DrawTextExtTransformedColour)
                                Arg_Float(args, 12));
 }
 
-struct SRegistration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_uvs", F_FontGetUVs, 2},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_set_valign", F_DrawSetVAlign, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
 };
 
 } // namespace
 
+FW_BINDINGS(g_TextBindings, kBindingRows);
+
 void InitTextureTextFunctions()
 {
-    static const SRegistration rows[] = {
-        {"sprite_get_uvs", F_SpriteGetUVs, 2},
-        {"background_get_uvs", F_BackgroundGetUVs, 2},
-        {"font_get_uvs", F_FontGetUVs, 2},
-        {"sprite_get_texture", F_SpriteGetTexture, 2},
-        {"background_get_texture", F_BackgroundGetTexture, 1},
-        {"font_get_texture", F_FontGetTexture, 1},
-        {"texture_exists", F_TextureExists, 1},
-        {"texture_set_interpolation", F_TextureSetInterpolation, 1},
-        {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
-        {"texture_set_blending", F_TextureSetBlending, 1},
-        {"texture_set_repeat", F_TextureSetRepeat, 1},
-        {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
-        {"texture_get_width", F_TextureGetWidth, 1},
-        {"texture_get_height", F_TextureGetHeight, 1},
-        {"texture_preload", F_TexturePreload, 1},
-        {"texture_set_priority", F_TextureSetPriority, 2},
-        {"draw_set_font", F_DrawSetFont, 1},
-        {"draw_set_halign", F_DrawSetHAlign, 1},
-        {"draw_set_valign", F_DrawSetVAlign, 1},
-        {"string_width", F_StringWidth, 1},
-        {"string_height", F_StringHeight, 1},
-        {"string_width_ext", F_StringWidthExt, 3},
-        {"string_height_ext", F_StringHeightExt, 3},
-        {"draw_text", F_DrawText, 3},
-        {"draw_text_ext", F_DrawTextExt, 5},
-        {"draw_text_transformed", F_DrawTextTransformed, 6},
-        {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-        {"draw_text_color", F_DrawTextColour, 8},
-        {"draw_text_colour", F_DrawTextColour, 8},
-        {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-        {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-        {"draw_text_ext_color", F_DrawTextExtColour, 10},
-        {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-        {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-        {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    };
-    for (const SRegistration& r : rows) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::TextureText);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/Background_Main.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "runner/world/Room_Class.h"
@@ -36,10 +37,9 @@ STile* Find(int32_t id)
     return at >= 0 ? &g_CurrentRoom->m_pTiles[at] : nullptr;
 }
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 // A query of one field: find the tile by the id argument, give the field.
 #define TILE_GET(name, idConversion, expression)              \
-    HANDLER(name)                                             \
+    FW_BUILTIN(name)                                             \
     {                                                         \
         if (const STile* t = Find(idConversion(args, 0)))     \
             SValue_SetReal(result, (double)(expression));     \
@@ -59,15 +59,15 @@ TILE_GET(F_TileGetBlend, Arg_Round, t->blend)
 TILE_GET(F_TileGetAlpha, Arg_Round, t->alpha)
 TILE_GET(F_TileGetBackground, Arg_Round, t->background)
 
-HANDLER(F_TileSetVisible)
+FW_BUILTIN(F_TileSetVisible)
 {
     if (STile* t = Find(Arg_Round(args, 0))) t->visible = Arg_Bool(args, 1) ? 1 : 0;
 }
-HANDLER(F_TileSetBackground)
+FW_BUILTIN(F_TileSetBackground)
 {
     if (STile* t = Find(Arg_Round(args, 0))) t->background = Draw_ArgFloatRound(args, 1);
 }
-HANDLER(F_TileSetRegion)
+FW_BUILTIN(F_TileSetRegion)
 {
     if (STile* t = Find(Arg_Round(args, 0))) {
         t->left = Draw_ArgFloatRound(args, 1);
@@ -76,36 +76,36 @@ HANDLER(F_TileSetRegion)
         t->height = Draw_ArgFloatRound(args, 4);
     }
 }
-HANDLER(F_TileSetPosition)
+FW_BUILTIN(F_TileSetPosition)
 {
     if (STile* t = Find(Arg_Round(args, 0))) {
         t->x = Arg_Float(args, 1);
         t->y = Arg_Float(args, 2);
     }
 }
-HANDLER(F_TileSetDepth)
+FW_BUILTIN(F_TileSetDepth)
 {
     if (STile* t = Find(Arg_Round(args, 0))) t->depth = Arg_Float(args, 1);
 }
-HANDLER(F_TileSetScale)
+FW_BUILTIN(F_TileSetScale)
 {
     if (STile* t = Find(Arg_Round(args, 0))) {
         t->xscale = Arg_Float(args, 1);
         t->yscale = Arg_Float(args, 2);
     }
 }
-HANDLER(F_TileSetBlend)
+FW_BUILTIN(F_TileSetBlend)
 {
     if (STile* t = Find(Arg_Round(args, 0))) t->blend = (uint32_t)Arg_Round(args, 1);
 }
-HANDLER(F_TileSetAlpha)
+FW_BUILTIN(F_TileSetAlpha)
 {
     if (STile* t = Find(Arg_Round(args, 0))) t->alpha = Arg_Float(args, 1);
 }
 
-HANDLER(F_TileGetCount) { SValue_SetReal(result, TileCount()); }
+FW_BUILTIN(F_TileGetCount) { SValue_SetReal(result, TileCount()); }
 
-HANDLER(F_TileGetId)
+FW_BUILTIN(F_TileGetId)
 {
     if (argc != 1 || SValue_Kind(&args[0]) != VALUE_REAL) {
         Report("Incorrect argument type");
@@ -115,7 +115,7 @@ HANDLER(F_TileGetId)
     SValue_SetReal(result, at >= 0 && at < TileCount() ? g_CurrentRoom->m_pTiles[at].id : -1);
 }
 
-HANDLER(F_TileGetIds)
+FW_BUILTIN(F_TileGetIds)
 {
     const int32_t count = TileCount();
     if (count == 0) return;
@@ -128,7 +128,7 @@ HANDLER(F_TileGetIds)
     F_MakeRealArray(result, count, ids.data());
 }
 
-HANDLER(F_TileGetIdsAtDepth)
+FW_BUILTIN(F_TileGetIdsAtDepth)
 {
     const int32_t count = TileCount();
     if (count == 0) return;
@@ -145,7 +145,7 @@ HANDLER(F_TileGetIdsAtDepth)
     F_MakeRealArray(result, (int32_t)ids.size(), ids.data());
 }
 
-HANDLER(F_TileAdd)
+FW_BUILTIN(F_TileAdd)
 {
     SValue_SetReal(result, -1.0);
     const int32_t background = Arg_Round(args, 0);
@@ -173,96 +173,93 @@ HANDLER(F_TileAdd)
     SValue_SetReal(result, g_CurrentRoom->m_pTiles[at].id);
 }
 
-HANDLER(F_TileExists)
+FW_BUILTIN(F_TileExists)
 {
     SValue_SetReal(result, g_CurrentRoom && g_CurrentRoom->FindTile(Arg_Round(args, 0)) >= 0 ? 1.0 : 0.0);
 }
 
-HANDLER(F_TileDelete)
+FW_BUILTIN(F_TileDelete)
 {
     const int32_t at = FindAt(Arg_Round(args, 0));
     if (at >= 0) g_CurrentRoom->DeleteTile(at);
 }
 
 // The layer operations report nothing: a depth without tiles changes nothing.
-HANDLER(F_TileLayerHide)
+FW_BUILTIN(F_TileLayerHide)
 {
     if (g_CurrentRoom) g_CurrentRoom->HideTileLayer(Arg_Float(args, 0));
 }
-HANDLER(F_TileLayerShow)
+FW_BUILTIN(F_TileLayerShow)
 {
     if (g_CurrentRoom) g_CurrentRoom->ShowTileLayer(Arg_Float(args, 0));
 }
-HANDLER(F_TileLayerDelete)
+FW_BUILTIN(F_TileLayerDelete)
 {
     if (g_CurrentRoom) g_CurrentRoom->DeleteTileLayer(Arg_Float(args, 0));
 }
-HANDLER(F_TileLayerShift)
+FW_BUILTIN(F_TileLayerShift)
 {
     if (g_CurrentRoom) g_CurrentRoom->ShiftTileLayer(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
-HANDLER(F_TileLayerFind)
+FW_BUILTIN(F_TileLayerFind)
 {
     SValue_SetReal(result, -1.0);
     if (g_CurrentRoom == nullptr) return;
     const int32_t at = g_CurrentRoom->FindTileAt(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
     if (at >= 0) SValue_SetReal(result, g_CurrentRoom->m_pTiles[at].id);
 }
-HANDLER(F_TileLayerDeleteAt)
+FW_BUILTIN(F_TileLayerDeleteAt)
 {
     if (g_CurrentRoom) g_CurrentRoom->DeleteTileLayerAt(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
-HANDLER(F_TileLayerDepth)
+FW_BUILTIN(F_TileLayerDepth)
 {
     if (g_CurrentRoom) g_CurrentRoom->SetTileLayerDepth(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
-struct SRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kBindingRows[] = {
+    {"tile_get_x", F_TileGetX, 1},
+    {"tile_get_y", F_TileGetY, 1},
+    {"tile_get_left", F_TileGetLeft, 1},
+    {"tile_get_top", F_TileGetTop, 1},
+    {"tile_get_width", F_TileGetWidth, 1},
+    {"tile_get_height", F_TileGetHeight, 1},
+    {"tile_get_depth", F_TileGetDepth, 1},
+    {"tile_get_visible", F_TileGetVisible, 1},
+    {"tile_get_xscale", F_TileGetXScale, 1},
+    {"tile_get_yscale", F_TileGetYScale, 1},
+    {"tile_get_blend", F_TileGetBlend, 1},
+    {"tile_get_alpha", F_TileGetAlpha, 1},
+    {"tile_get_background", F_TileGetBackground, 1},
+    {"tile_set_visible", F_TileSetVisible, 2},
+    {"tile_set_background", F_TileSetBackground, 2},
+    {"tile_set_region", F_TileSetRegion, 5},
+    {"tile_set_position", F_TileSetPosition, 3},
+    {"tile_set_depth", F_TileSetDepth, 2},
+    {"tile_set_scale", F_TileSetScale, 3},
+    {"tile_set_blend", F_TileSetBlend, 2},
+    {"tile_set_alpha", F_TileSetAlpha, 2},
+    {"tile_get_count", F_TileGetCount, 0},
+    {"tile_get_id", F_TileGetId, 1},
+    {"tile_get_ids", F_TileGetIds, 0},
+    {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1},
+    {"tile_add", F_TileAdd, 8},
+    {"tile_exists", F_TileExists, 1},
+    {"tile_delete", F_TileDelete, 1},
+    {"tile_layer_hide", F_TileLayerHide, 1},
+    {"tile_layer_show", F_TileLayerShow, 1},
+    {"tile_layer_delete", F_TileLayerDelete, 1},
+    {"tile_layer_shift", F_TileLayerShift, 3},
+    {"tile_layer_find", F_TileLayerFind, 3},
+    {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
+    {"tile_layer_depth", F_TileLayerDepth, 2},
 };
 
 } // namespace
 
+FW_BINDINGS(g_TileBindings, kBindingRows);
+
 void InitTileFunctions()
 {
-    static const SRow rows[] = {
-        {"tile_get_x", F_TileGetX, 1},
-        {"tile_get_y", F_TileGetY, 1},
-        {"tile_get_left", F_TileGetLeft, 1},
-        {"tile_get_top", F_TileGetTop, 1},
-        {"tile_get_width", F_TileGetWidth, 1},
-        {"tile_get_height", F_TileGetHeight, 1},
-        {"tile_get_depth", F_TileGetDepth, 1},
-        {"tile_get_visible", F_TileGetVisible, 1},
-        {"tile_get_xscale", F_TileGetXScale, 1},
-        {"tile_get_yscale", F_TileGetYScale, 1},
-        {"tile_get_blend", F_TileGetBlend, 1},
-        {"tile_get_alpha", F_TileGetAlpha, 1},
-        {"tile_get_background", F_TileGetBackground, 1},
-        {"tile_set_visible", F_TileSetVisible, 2},
-        {"tile_set_background", F_TileSetBackground, 2},
-        {"tile_set_region", F_TileSetRegion, 5},
-        {"tile_set_position", F_TileSetPosition, 3},
-        {"tile_set_depth", F_TileSetDepth, 2},
-        {"tile_set_scale", F_TileSetScale, 3},
-        {"tile_set_blend", F_TileSetBlend, 2},
-        {"tile_set_alpha", F_TileSetAlpha, 2},
-        {"tile_get_count", F_TileGetCount, 0},
-        {"tile_get_id", F_TileGetId, 1},
-        {"tile_get_ids", F_TileGetIds, 0},
-        {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1},
-        {"tile_add", F_TileAdd, 8},
-        {"tile_exists", F_TileExists, 1},
-        {"tile_delete", F_TileDelete, 1},
-        {"tile_layer_hide", F_TileLayerHide, 1},
-        {"tile_layer_show", F_TileLayerShow, 1},
-        {"tile_layer_delete", F_TileLayerDelete, 1},
-        {"tile_layer_shift", F_TileLayerShift, 3},
-        {"tile_layer_find", F_TileLayerFind, 3},
-        {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
-        {"tile_layer_depth", F_TileLayerDepth, 2},
-    };
-    for (const SRow& row : rows) Code_Function_Register(row.name, row.handler, row.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Tile);
 }

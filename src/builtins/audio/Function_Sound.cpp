@@ -21,6 +21,7 @@
 #include "audio/SoundHardware.h"
 #include "audio/Sound_Legacy.h"
 #include "base/Console.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "builtins/Register.h"
 #include "graphics/overlay/Graphics_Overlay.h"
@@ -29,143 +30,141 @@
 
 namespace {
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 inline void Set(SValue* result, double d) { SValue_SetReal(result, d); }
 
 // ---- play and voice control ----
 
-HANDLER(F_AudioPlaySound)
+FW_BUILTIN(F_AudioPlaySound)
 {
     Set(result, -1.0);
     if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_PlaySimpleSound(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Round(args, 2)));
 }
-HANDLER(F_AudioPlaySoundAt)
+FW_BUILTIN(F_AudioPlaySoundAt)
 {
     Set(result,
         Audio_PlaySoundAt(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                           Arg_Float(args, 4), Arg_Float(args, 5), Arg_Float(args, 6), Arg_Round(args, 7),
                           Arg_Float(args, 8)));
 }
-HANDLER(F_AudioPlaySoundOn)
+FW_BUILTIN(F_AudioPlaySoundOn)
 {
     Set(result, Audio_PlaySound(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Float(args, 3)));
 }
-HANDLER(F_AudioStopSound) { Audio_StopSound(Arg_Round(args, 0)); }
-HANDLER(F_AudioStopAll) { Audio_StopAll(false); }
-HANDLER(F_AudioPauseSound) { Audio_PauseSound(Arg_Round(args, 0)); }
-HANDLER(F_AudioResumeSound) { Audio_ResumeSound(Arg_Round(args, 0)); }
-HANDLER(F_AudioPauseAll) { Audio_PauseAll(); }
-HANDLER(F_AudioResumeAll) { Audio_ResumeAll(); }
-HANDLER(F_AudioIsPlaying) { Set(result, Audio_IsPlaying(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioIsPaused) { Set(result, Audio_IsPaused(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioExists) { Set(result, Audio_Exists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGetType) { Set(result, Audio_GetSoundType(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioStopSound) { Audio_StopSound(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioStopAll) { Audio_StopAll(false); }
+FW_BUILTIN(F_AudioPauseSound) { Audio_PauseSound(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioResumeSound) { Audio_ResumeSound(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioPauseAll) { Audio_PauseAll(); }
+FW_BUILTIN(F_AudioResumeAll) { Audio_ResumeAll(); }
+FW_BUILTIN(F_AudioIsPlaying) { Set(result, Audio_IsPlaying(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioIsPaused) { Set(result, Audio_IsPaused(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioExists) { Set(result, Audio_Exists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioGetType) { Set(result, Audio_GetSoundType(Arg_Round(args, 0))); }
 
 // ---- sound properties and engine settings ----
 
-HANDLER(F_AudioSoundGain) { Audio_SetSoundGain(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Round(args, 2)); }
-HANDLER(F_AudioSoundPitch) { Audio_SetPitch(Arg_Round(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_AudioSoundGetGain) { Set(result, Audio_GetGain(Arg_Round(args, 0))); }
-HANDLER(F_AudioSoundGetPitch) { Set(result, Audio_GetPitch(Arg_Round(args, 0))); }
-HANDLER(F_AudioSoundLength) { Set(result, Audio_GetSoundLength(Arg_Round(args, 0))); }
-HANDLER(F_AudioSetTrackPosition) { Audio_SetTrackPos(Arg_Round(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_AudioGetTrackPosition) { Set(result, Audio_GetTrackPos(Arg_Round(args, 0))); }
-HANDLER(F_AudioGetName) { SValue_SetString(result, Audio_GetName(Arg_Round(args, 0))); }
-HANDLER(F_AudioChannelNum) { Audio_SetChannelCount(Arg_Round(args, 0)); }
-HANDLER(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Arg_Round(args, 0)); }
-HANDLER(F_AudioSystem) { Set(result, g_UseNewAudio ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioSoundGain) { Audio_SetSoundGain(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Round(args, 2)); }
+FW_BUILTIN(F_AudioSoundPitch) { Audio_SetPitch(Arg_Round(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_AudioSoundGetGain) { Set(result, Audio_GetGain(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioSoundGetPitch) { Set(result, Audio_GetPitch(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioSoundLength) { Set(result, Audio_GetSoundLength(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioSetTrackPosition) { Audio_SetTrackPos(Arg_Round(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_AudioGetTrackPosition) { Set(result, Audio_GetTrackPos(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioGetName) { SValue_SetString(result, Audio_GetName(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioChannelNum) { Audio_SetChannelCount(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioSystem) { Set(result, g_UseNewAudio ? 1.0 : 0.0); }
 
 // ---- listener ----
 
-HANDLER(F_AudioListenerPosition)
+FW_BUILTIN(F_AudioListenerPosition)
 {
     Audio_SetListenerPosition(0, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
-HANDLER(F_AudioListenerVelocity)
+FW_BUILTIN(F_AudioListenerVelocity)
 {
     Audio_SetListenerVelocity(0, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
-HANDLER(F_AudioListenerOrientation)
+FW_BUILTIN(F_AudioListenerOrientation)
 {
     Audio_SetListenerOrientation(0, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                                  Arg_Float(args, 4), Arg_Float(args, 5));
 }
-HANDLER(F_AudioListenerSetPosition)
+FW_BUILTIN(F_AudioListenerSetPosition)
 {
     Audio_SetListenerPosition(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_AudioListenerSetVelocity)
+FW_BUILTIN(F_AudioListenerSetVelocity)
 {
     Audio_SetListenerVelocity(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_AudioListenerSetOrientation)
+FW_BUILTIN(F_AudioListenerSetOrientation)
 {
     Audio_SetListenerOrientation(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
                                  Arg_Float(args, 4), Arg_Float(args, 5), Arg_Float(args, 6));
 }
-HANDLER(F_AudioListenerGetData) { Set(result, Audio_GetListenerData(Arg_Round(args, 0))); }
-HANDLER(F_AudioMasterGain) { Audio_SetMasterGain(0, Arg_Float(args, 0)); }
-HANDLER(F_AudioSetMasterGain) { Audio_SetMasterGain(Arg_Round(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_AudioGetMasterGain) { Set(result, Audio_GetMasterGain(Arg_Round(args, 0))); }
-HANDLER(F_AudioGetListenerCount) { Set(result, 1.0); }
-HANDLER(F_AudioGetListenerInfo) { Set(result, Audio_GetListenerInfo(Arg_Int32(args, 0))); }
+FW_BUILTIN(F_AudioListenerGetData) { Set(result, Audio_GetListenerData(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioMasterGain) { Audio_SetMasterGain(0, Arg_Float(args, 0)); }
+FW_BUILTIN(F_AudioSetMasterGain) { Audio_SetMasterGain(Arg_Round(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_AudioGetMasterGain) { Set(result, Audio_GetMasterGain(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioGetListenerCount) { Set(result, 1.0); }
+FW_BUILTIN(F_AudioGetListenerInfo) { Set(result, Audio_GetListenerInfo(Arg_Int32(args, 0))); }
 
 // ---- listener masks ----
 
-HANDLER(F_AudioSoundGetListenerMask) { Set(result, Audio_GetVoiceListenerMask(Arg_Int32(args, 0))); }
-HANDLER(F_AudioSoundSetListenerMask)
+FW_BUILTIN(F_AudioSoundGetListenerMask) { Set(result, Audio_GetVoiceListenerMask(Arg_Int32(args, 0))); }
+FW_BUILTIN(F_AudioSoundSetListenerMask)
 {
     int32_t voice = Arg_Int32(args, 0);
     Audio_SetVoiceListenerMask(voice, (uint32_t)Arg_Int32(args, 1));
 }
-HANDLER(F_AudioEmitterGetListenerMask) { Set(result, Audio_GetEmitterListenerMask(Arg_Int32(args, 0))); }
-HANDLER(F_AudioEmitterSetListenerMask)
+FW_BUILTIN(F_AudioEmitterGetListenerMask) { Set(result, Audio_GetEmitterListenerMask(Arg_Int32(args, 0))); }
+FW_BUILTIN(F_AudioEmitterSetListenerMask)
 {
     int32_t emitter = Arg_Int32(args, 0);
     Audio_SetEmitterListenerMask(emitter, (uint32_t)Arg_Int32(args, 1));
 }
-HANDLER(F_AudioGetListenerMask) { Set(result, g_AudioDefaultListenerMask); }
-HANDLER(F_AudioSetListenerMask) { g_AudioDefaultListenerMask = (uint32_t)Arg_Int32(args, 0); }
+FW_BUILTIN(F_AudioGetListenerMask) { Set(result, g_AudioDefaultListenerMask); }
+FW_BUILTIN(F_AudioSetListenerMask) { g_AudioDefaultListenerMask = (uint32_t)Arg_Int32(args, 0); }
 
 // ---- emitters ----
 
-HANDLER(F_AudioEmitterCreate) { Set(result, Audio_CreateEmitter()); }
-HANDLER(F_AudioEmitterFree) { Audio_FreeEmitter(Arg_Round(args, 0)); }
-HANDLER(F_AudioEmitterExists) { Set(result, Audio_EmitterExists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioEmitterPosition)
+FW_BUILTIN(F_AudioEmitterCreate) { Set(result, Audio_CreateEmitter()); }
+FW_BUILTIN(F_AudioEmitterFree) { Audio_FreeEmitter(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioEmitterExists) { Set(result, Audio_EmitterExists(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioEmitterPosition)
 {
     Audio_SetEmitterPosition(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_AudioEmitterVelocity)
+FW_BUILTIN(F_AudioEmitterVelocity)
 {
     Audio_SetEmitterVelocity(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_AudioEmitterGain) { Audio_SetEmitterGain(Arg_Round(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_AudioEmitterPitch) { Audio_SetEmitterPitch(Arg_Round(args, 0), Arg_Float(args, 1)); }
-HANDLER(F_AudioEmitterFalloff)
+FW_BUILTIN(F_AudioEmitterGain) { Audio_SetEmitterGain(Arg_Round(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_AudioEmitterPitch) { Audio_SetEmitterPitch(Arg_Round(args, 0), Arg_Float(args, 1)); }
+FW_BUILTIN(F_AudioEmitterFalloff)
 {
     Audio_SetEmitterFalloff(Arg_Round(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
-HANDLER(F_AudioEmitterGetGain) { Set(result, Audio_GetEmitterGain(Arg_Round(args, 0))); }
-HANDLER(F_AudioEmitterGetPitch) { Set(result, Audio_GetEmitterPitch(Arg_Round(args, 0))); }
-HANDLER(F_AudioEmitterGetX) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 0)); }
-HANDLER(F_AudioEmitterGetY) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 1)); }
-HANDLER(F_AudioEmitterGetZ) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 2)); }
-HANDLER(F_AudioEmitterGetVX) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 3)); }
-HANDLER(F_AudioEmitterGetVY) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 4)); }
-HANDLER(F_AudioEmitterGetVZ) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 5)); }
+FW_BUILTIN(F_AudioEmitterGetGain) { Set(result, Audio_GetEmitterGain(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioEmitterGetPitch) { Set(result, Audio_GetEmitterPitch(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioEmitterGetX) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 0)); }
+FW_BUILTIN(F_AudioEmitterGetY) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 1)); }
+FW_BUILTIN(F_AudioEmitterGetZ) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 2)); }
+FW_BUILTIN(F_AudioEmitterGetVX) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 3)); }
+FW_BUILTIN(F_AudioEmitterGetVY) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 4)); }
+FW_BUILTIN(F_AudioEmitterGetVZ) { Set(result, Audio_GetEmitterValue(Arg_Round(args, 0), 5)); }
 
 // ---- retired music functions ----
 
-HANDLER(F_AudioPlayMusic) { g_DebugConsole->Output("audio_play_music :: deprecated function\n"); }
-HANDLER(F_AudioStopMusic) { g_DebugConsole->Output("audio_stop_music :: deprecated function\n"); }
-HANDLER(F_AudioPauseMusic) { g_DebugConsole->Output("audio_pause_music :: deprecated function\n"); }
-HANDLER(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: deprecated function\n"); }
-HANDLER(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
-HANDLER(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
-
+FW_BUILTIN(F_AudioPlayMusic) { g_DebugConsole->Output("audio_play_music :: deprecated function\n"); }
+FW_BUILTIN(F_AudioStopMusic) { g_DebugConsole->Output("audio_stop_music :: deprecated function\n"); }
+FW_BUILTIN(F_AudioPauseMusic) { g_DebugConsole->Output("audio_pause_music :: deprecated function\n"); }
+FW_BUILTIN(F_AudioResumeMusic) { g_DebugConsole->Output("audio_resume_music :: deprecated function\n"); }
+FW_BUILTIN(F_AudioMusicIsPlaying) { g_DebugConsole->Output("audio_music_is_playing :: deprecated function\n"); }
+FW_BUILTIN(F_AudioMusicGain) { g_DebugConsole->Output("audio_music_gain :: deprecated function\n"); }
 
 // ---- legacy sound resources ----
 // While the audio engine is selected, or sound is off, these do nothing
@@ -192,24 +191,24 @@ void LegacyPlay(const SValue* args, bool loop)
     SoundHW_SetVolume(slot, s->m_Volume, 1);
 }
 
-HANDLER(F_SoundPlay) { LegacyPlay(args, false); }
-HANDLER(F_SoundLoop) { LegacyPlay(args, true); }
-HANDLER(F_SoundStop)
+FW_BUILTIN(F_SoundPlay) { LegacyPlay(args, false); }
+FW_BUILTIN(F_SoundLoop) { LegacyPlay(args, true); }
+FW_BUILTIN(F_SoundStop)
 {
     if (LegacyOff()) return;
     if (CSound* s = LegacySound(args)) SoundHW_Stop(s->m_pFileName, s->GetSlot());
 }
-HANDLER(F_SoundStopAll)
+FW_BUILTIN(F_SoundStopAll)
 {
     if (!LegacyOff()) SoundHW_StopAll();
 }
-HANDLER(F_SoundIsPlaying)
+FW_BUILTIN(F_SoundIsPlaying)
 {
     if (LegacyOff()) return;
     CSound* s = Sound_Get(Arg_Round(args, 0));
     if (s) Set(result, SoundHW_IsPlaying(s->m_pFileName, s->GetSlot()) ? 1.0 : 0.0);
 }
-HANDLER(F_SoundVolume)
+FW_BUILTIN(F_SoundVolume)
 {
     if (LegacyOff()) return;
     CSound* s = LegacySound(args);
@@ -217,32 +216,32 @@ HANDLER(F_SoundVolume)
     s->m_Volume = Arg_Real(args, 1);
     SoundHW_SetVolume(s->GetSlot(), s->m_Volume, 1);
 }
-HANDLER(F_SoundFade)
+FW_BUILTIN(F_SoundFade)
 {
     if (LegacyOff()) return;
     if (CSound* s = LegacySound(args)) SoundHW_SetVolume(s->GetSlot(), Arg_Real(args, 1), Arg_Round(args, 2));
 }
-HANDLER(F_SoundGlobalVolume)
+FW_BUILTIN(F_SoundGlobalVolume)
 {
     if (!LegacyOff()) SoundHW_SetMasterVolume(Arg_Float(args, 0));
 }
 // Pan, effects and 3D placement have no device behind them: the slot is
 // resolved (loading the sound) and nothing else happens.
-HANDLER(F_SoundResolveOnly)
+FW_BUILTIN(F_SoundResolveOnly)
 {
     if (LegacyOff()) return;
     if (CSound* s = LegacySound(args)) s->GetSlot();
 }
-HANDLER(F_Sound3DResolveOnly)
+FW_BUILTIN(F_Sound3DResolveOnly)
 {
     if (CSound* s = LegacySound(args)) s->GetSlot();
 }
-HANDLER(F_SoundNothing) {}
+FW_BUILTIN(F_SoundNothing) {}
 
 // ---- CD audio and media commands (whatever the engine and sound switches) ----
 
 #define CD_QUERY(name, call) \
-    HANDLER(name) { Set(result, (double)(call)); }
+    FW_BUILTIN(name) { Set(result, (double)(call)); }
 CD_QUERY(F_CDPresent, CD_Present() ? 1 : 0)
 CD_QUERY(F_CDNumber, CD_Number())
 CD_QUERY(F_CDPlaying, CD_Playing() ? 1 : 0)
@@ -252,18 +251,18 @@ CD_QUERY(F_CDLength, CD_Length())
 CD_QUERY(F_CDTrackLength, CD_TrackLength(Arg_Round(args, 0)))
 CD_QUERY(F_CDPosition, CD_Position())
 CD_QUERY(F_CDTrackPosition, CD_TrackPosition())
-HANDLER(F_CDInit) { CD_Init(); }
-HANDLER(F_CDPlay) { CD_Play(Arg_Round(args, 0), Arg_Round(args, 1)); }
-HANDLER(F_CDStop) { CD_Stop(); }
-HANDLER(F_CDPause) { CD_Pause(); }
-HANDLER(F_CDResume) { CD_Resume(); }
-HANDLER(F_CDSetPosition) { CD_SetPosition(Arg_Round(args, 0)); }
-HANDLER(F_CDSetTrackPosition) { CD_SetTrackPosition(Arg_Round(args, 0)); }
-HANDLER(F_CDOpenDoor) { CD_OpenDoor(); }
-HANDLER(F_CDCloseDoor) { CD_CloseDoor(); }
+FW_BUILTIN(F_CDInit) { CD_Init(); }
+FW_BUILTIN(F_CDPlay) { CD_Play(Arg_Round(args, 0), Arg_Round(args, 1)); }
+FW_BUILTIN(F_CDStop) { CD_Stop(); }
+FW_BUILTIN(F_CDPause) { CD_Pause(); }
+FW_BUILTIN(F_CDResume) { CD_Resume(); }
+FW_BUILTIN(F_CDSetPosition) { CD_SetPosition(Arg_Round(args, 0)); }
+FW_BUILTIN(F_CDSetTrackPosition) { CD_SetTrackPosition(Arg_Round(args, 0)); }
+FW_BUILTIN(F_CDOpenDoor) { CD_OpenDoor(); }
+FW_BUILTIN(F_CDCloseDoor) { CD_CloseDoor(); }
 // A command that is not a string is not sent; the answer is then an empty
 // string, as for a command that gives no reply.
-HANDLER(F_MCICommand)
+FW_BUILTIN(F_MCICommand)
 {
     char reply[256] = {};
     const char* command = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
@@ -273,13 +272,13 @@ HANDLER(F_MCICommand)
 
 // ---- audio groups ----
 
-HANDLER(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGroupUnload) { Set(result, g_AudioGroups.Unload(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGroupIsLoaded) { Set(result, g_AudioGroups.IsLoaded(Arg_Round(args, 0)) ? 1.0 : 0.0); }
-HANDLER(F_AudioGroupLoadProgress) { Set(result, g_AudioGroups.Progress(Arg_Round(args, 0))); }
-HANDLER(F_AudioGroupName) { SValue_SetString(result, g_AudioGroups.Name(Arg_Round(args, 0))); }
-HANDLER(F_AudioGroupStopAll) { g_AudioGroups.StopAll(Arg_Round(args, 0)); }
-HANDLER(F_AudioGroupSetGain)
+FW_BUILTIN(F_AudioGroupLoad) { Set(result, g_AudioGroups.Load(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioGroupUnload) { Set(result, g_AudioGroups.Unload(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioGroupIsLoaded) { Set(result, g_AudioGroups.IsLoaded(Arg_Round(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_AudioGroupLoadProgress) { Set(result, g_AudioGroups.Progress(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioGroupName) { SValue_SetString(result, g_AudioGroups.Name(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioGroupStopAll) { g_AudioGroups.StopAll(Arg_Round(args, 0)); }
+FW_BUILTIN(F_AudioGroupSetGain)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
@@ -288,7 +287,7 @@ HANDLER(F_AudioGroupSetGain)
 
 // ---- buffer sounds, play queues, recording ----
 
-HANDLER(F_AudioCreateBufferSound)
+FW_BUILTIN(F_AudioCreateBufferSound)
 {
     Set(result, -1.0);
     if (!Arg_Check(argc, args, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL))
@@ -297,39 +296,39 @@ HANDLER(F_AudioCreateBufferSound)
         Audio_CreateBufferSound(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3),
                                 Arg_Round(args, 4), Arg_Round(args, 5)));
 }
-HANDLER(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(Arg_Round(args, 0))); }
-HANDLER(F_AudioCreatePlayQueue)
+FW_BUILTIN(F_AudioFreeBufferSound) { Set(result, Audio_FreeBufferSound(Arg_Round(args, 0))); }
+FW_BUILTIN(F_AudioCreatePlayQueue)
 {
     Set(result, -1.0);
     if (!Arg_Check(argc, args, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_CreatePlayQueue(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)));
 }
-HANDLER(F_AudioFreePlayQueue)
+FW_BUILTIN(F_AudioFreePlayQueue)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_FreePlayQueue(Arg_Round(args, 0)));
 }
-HANDLER(F_AudioQueueSound)
+FW_BUILTIN(F_AudioQueueSound)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_QueueSound(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3)));
 }
-HANDLER(F_AudioStartRecording)
+FW_BUILTIN(F_AudioStartRecording)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_StartRecording(Arg_Round(args, 0)));
 }
-HANDLER(F_AudioStopRecording)
+FW_BUILTIN(F_AudioStopRecording)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_StopRecording(Arg_Round(args, 0)));
 }
-HANDLER(F_AudioGetRecorderCount) { Set(result, Audio_GetRecorderCount()); }
-HANDLER(F_AudioGetRecorderInfo)
+FW_BUILTIN(F_AudioGetRecorderCount) { Set(result, Audio_GetRecorderCount()); }
+FW_BUILTIN(F_AudioGetRecorderInfo)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
@@ -339,7 +338,7 @@ HANDLER(F_AudioGetRecorderInfo)
 // ---- sync groups ----
 
 #define SYNC_HANDLER(name, body)                                               \
-    HANDLER(name)                                                              \
+    FW_BUILTIN(name)                                                              \
     {                                                                          \
         Set(result, 0.0);                                                      \
         if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;            \
@@ -358,13 +357,13 @@ SYNC_HANDLER(F_AudioSyncGroupDebug, {
     g_DebugOverlayFlags = group == -1 ? 0u : 32u;
     g_OggAudio.m_DebugSyncGroup = group;
 })
-HANDLER(F_AudioPlayInSyncGroup)
+FW_BUILTIN(F_AudioPlayInSyncGroup)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 2, VALUE_REAL, VALUE_REAL)) return;
     Set(result, Audio_PlayInSyncGroup(Arg_Round(args, 0), Arg_Round(args, 1)));
 }
-HANDLER(F_AudioDebug)
+FW_BUILTIN(F_AudioDebug)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
@@ -373,26 +372,20 @@ HANDLER(F_AudioDebug)
 
 // ---- streams ----
 
-HANDLER(F_AudioCreateStream)
+FW_BUILTIN(F_AudioCreateStream)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_STRING)) return;
     Set(result, Audio_CreateStream(Arg_String(args, 0)));
 }
-HANDLER(F_AudioDestroyStream)
+FW_BUILTIN(F_AudioDestroyStream)
 {
     Set(result, 0.0);
     if (!Arg_Check(argc, args, 1, VALUE_REAL)) return;
     Set(result, Audio_DestroyStream(Arg_Round(args, 0)));
 }
 
-struct SSoundBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SSoundBuiltin kSoundBuiltins[] = {
+const SBuiltinBinding kSoundBuiltins[] = {
     {"sound_play", F_SoundPlay, 1},
     {"sound_loop", F_SoundLoop, 1},
     {"sound_stop", F_SoundStop, 1},
@@ -532,7 +525,9 @@ const SSoundBuiltin kSoundBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_SoundBindings, kSoundBuiltins);
+
 void InitSoundFunctions()
 {
-    for (const SSoundBuiltin& b : kSoundBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Sound);
 }

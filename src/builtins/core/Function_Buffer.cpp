@@ -10,6 +10,7 @@
 // reports are not fatal: the handler returns its preset result. Numbers
 // (offsets, sizes, types, bases) are truncated toward zero through the
 // checked conversion; every range check after that is the buffer's own.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Buffer.h"
 #include "builtins/Register.h"
 
@@ -484,13 +485,7 @@ void F_BufferCopyFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_
                            target->GetKind() == eBuffer_Wrap, false);
 }
 
-struct SBufferFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SBufferFunction kBufferFunctions[] = {
+const SBuiltinBinding kBufferFunctions[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
     {"buffer_write", F_BufferWrite, 3},
@@ -529,7 +524,9 @@ const SBufferFunction kBufferFunctions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_BufferBindings, kBufferFunctions);
+
 void InitBufferFunctions()
 {
-    for (const SBufferFunction& f : kBufferFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Buffer);
 }

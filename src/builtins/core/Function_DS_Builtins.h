@@ -15,20 +15,6 @@
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
 
-// One registration record.
-struct SDSBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc; // -1: any number
-};
-
-// The stack, queue, list and map built-ins in registration order (the two
-// machine-bound map saves are not among them).
-extern const SDSBuiltin g_DSContainerBuiltins[];
-extern const int32_t g_DSContainerBuiltinCount;
-// The priority-queue and grid built-ins in registration order.
-extern const SDSBuiltin g_DSGridBuiltins[];
-extern const int32_t g_DSGridBuiltinCount;
 
 // ds_map_secure_save(map, file name), ds_map_secure_load(file name).
 void F_DsMapSecureSave(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);

@@ -2,6 +2,7 @@
 // CDS_Grid, each checking its ids against the index tables first. The cell
 // accessors ds_grid_set and ds_grid_get come in a checked and an unchecked
 // (release-mode) form; DS_SelectGridAccessors binds one or the other.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-#define DS_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 CDS_Priority* PriorityArg(const SValue* args) { return DS_TableCheck(g_DSPriorities, Arg_Round(args, 0)); }
 CDS_Grid* GridArg(const SValue* args) { return DS_TableCheck(g_DSGrids, Arg_Round(args, 0)); }
@@ -28,12 +28,12 @@ void CopyOrUndefined(SValue* result, const SValue* stored)
 
 // ---- priority queues ----------------------------------------------------------------------
 
-DS_HANDLER(F_DsPriorityDestroy) { DS_ReleasePriority(Arg_Round(args, 0)); }
-DS_HANDLER(F_DsPriorityClear)
+FW_BUILTIN(F_DsPriorityDestroy) { DS_ReleasePriority(Arg_Round(args, 0)); }
+FW_BUILTIN(F_DsPriorityClear)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->Clear();
 }
-DS_HANDLER(F_DsPriorityCopy)
+FW_BUILTIN(F_DsPriorityCopy)
 {
     CDS_Priority* t = DS_TableGet(g_DSPriorities, Arg_Round(args, 0));
     CDS_Priority* s = DS_TableGet(g_DSPriorities, Arg_Round(args, 1));
@@ -42,57 +42,57 @@ DS_HANDLER(F_DsPriorityCopy)
     else
         DS_ReportMissing();
 }
-DS_HANDLER(F_DsPrioritySize)
+FW_BUILTIN(F_DsPrioritySize)
 {
     if (CDS_Priority* p = PriorityArg(args)) SValue_SetReal(result, p->Size());
 }
-DS_HANDLER(F_DsPriorityEmpty)
+FW_BUILTIN(F_DsPriorityEmpty)
 {
     if (CDS_Priority* p = PriorityArg(args)) SValue_SetReal(result, p->Empty() ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsPriorityAdd)
+FW_BUILTIN(F_DsPriorityAdd)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->Add(&args[1], &args[2]);
 }
-DS_HANDLER(F_DsPriorityChangePriority)
+FW_BUILTIN(F_DsPriorityChangePriority)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->ChangePriority(&args[1], &args[2]);
 }
-DS_HANDLER(F_DsPriorityFindPriority)
+FW_BUILTIN(F_DsPriorityFindPriority)
 {
     if (CDS_Priority* p = PriorityArg(args)) CopyOrUndefined(result, p->FindPriority(&args[1]));
 }
-DS_HANDLER(F_DsPriorityDeleteValue)
+FW_BUILTIN(F_DsPriorityDeleteValue)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->DeleteValue(&args[1]);
 }
-DS_HANDLER(F_DsPriorityDeleteMin)
+FW_BUILTIN(F_DsPriorityDeleteMin)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->DeleteMin(result);
 }
-DS_HANDLER(F_DsPriorityFindMin)
+FW_BUILTIN(F_DsPriorityFindMin)
 {
     if (CDS_Priority* p = PriorityArg(args)) CopyOrUndefined(result, p->FindMin());
 }
-DS_HANDLER(F_DsPriorityDeleteMax)
+FW_BUILTIN(F_DsPriorityDeleteMax)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->DeleteMax(result);
 }
-DS_HANDLER(F_DsPriorityFindMax)
+FW_BUILTIN(F_DsPriorityFindMax)
 {
     if (CDS_Priority* p = PriorityArg(args)) CopyOrUndefined(result, p->FindMax());
 }
-DS_HANDLER(F_DsPriorityWrite)
+FW_BUILTIN(F_DsPriorityWrite)
 {
     if (CDS_Priority* p = PriorityArg(args)) p->WriteToString(result);
 }
-DS_HANDLER(F_DsPriorityRead) { DS_ReadText(g_DSPriorities, argc, args); }
+FW_BUILTIN(F_DsPriorityRead) { DS_ReadText(g_DSPriorities, argc, args); }
 
 // ---- grids: whole grid ---------------------------------------------------------------------
 
-DS_HANDLER(F_DsGridCreate) { SValue_SetReal(result, DS_NewGrid(Arg_Round(args, 0), Arg_Round(args, 1))); }
-DS_HANDLER(F_DsGridDestroy) { DS_ReleaseGrid(Arg_Round(args, 0)); }
-DS_HANDLER(F_DsGridCopy)
+FW_BUILTIN(F_DsGridCreate) { SValue_SetReal(result, DS_NewGrid(Arg_Round(args, 0), Arg_Round(args, 1))); }
+FW_BUILTIN(F_DsGridDestroy) { DS_ReleaseGrid(Arg_Round(args, 0)); }
+FW_BUILTIN(F_DsGridCopy)
 {
     CDS_Grid* t = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
     CDS_Grid* s = DS_TableGet(g_DSGrids, Arg_Round(args, 1));
@@ -101,7 +101,7 @@ DS_HANDLER(F_DsGridCopy)
     else
         DS_ReportMissing();
 }
-DS_HANDLER(F_DsGridResize)
+FW_BUILTIN(F_DsGridResize)
 {
     CDS_Grid* g = GridArg(args);
     if (!g) return;
@@ -111,15 +111,15 @@ DS_HANDLER(F_DsGridResize)
     }
     g->Resize(Arg_Round(args, 1), Arg_Round(args, 2));
 }
-DS_HANDLER(F_DsGridWidth)
+FW_BUILTIN(F_DsGridWidth)
 {
     if (CDS_Grid* g = GridArg(args)) SValue_SetReal(result, g->m_Width);
 }
-DS_HANDLER(F_DsGridHeight)
+FW_BUILTIN(F_DsGridHeight)
 {
     if (CDS_Grid* g = GridArg(args)) SValue_SetReal(result, g->m_Height);
 }
-DS_HANDLER(F_DsGridClear)
+FW_BUILTIN(F_DsGridClear)
 {
     if (CDS_Grid* g = GridArg(args)) g->Clear(&args[1]);
 }
@@ -144,8 +144,8 @@ void CheckedSet(SValue* result, SValue* args, bool pre, bool post)
     SValue_Assign(cell, &args[3]);
     if (pre) SValue_Assign(result, &args[3]);
 }
-DS_HANDLER(F_DsGridSetPre) { CheckedSet(result, args, true, false); }
-DS_HANDLER(F_DsGridSetPost) { CheckedSet(result, args, false, true); }
+FW_BUILTIN(F_DsGridSetPre) { CheckedSet(result, args, true, false); }
+FW_BUILTIN(F_DsGridSetPost) { CheckedSet(result, args, false, true); }
 
 void CellOp(SValue* args, int operation)
 {
@@ -153,8 +153,8 @@ void CellOp(SValue* args, int operation)
     if (CDS_Grid* g = DS_TableCheck(g_DSGrids, id))
         g->CellOp(id, operation, Arg_Round(args, 1), Arg_Round(args, 2), &args[3]);
 }
-DS_HANDLER(F_DsGridAdd) { CellOp(args, DS_CELL_ADD); }
-DS_HANDLER(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
+FW_BUILTIN(F_DsGridAdd) { CellOp(args, DS_CELL_ADD); }
+FW_BUILTIN(F_DsGridMultiply) { CellOp(args, DS_CELL_MULTIPLY); }
 
 // ---- grids: regions, disks and grid regions --------------------------------------------------
 
@@ -164,18 +164,18 @@ void RegionOp(SValue* args, int operation)
         g->RegionOp(operation, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4),
                     &args[5]);
 }
-DS_HANDLER(F_DsGridSetRegion) { RegionOp(args, DS_CELL_SET); }
-DS_HANDLER(F_DsGridAddRegion) { RegionOp(args, DS_CELL_ADD); }
-DS_HANDLER(F_DsGridMultiplyRegion) { RegionOp(args, DS_CELL_MULTIPLY); }
+FW_BUILTIN(F_DsGridSetRegion) { RegionOp(args, DS_CELL_SET); }
+FW_BUILTIN(F_DsGridAddRegion) { RegionOp(args, DS_CELL_ADD); }
+FW_BUILTIN(F_DsGridMultiplyRegion) { RegionOp(args, DS_CELL_MULTIPLY); }
 
 void DiskOp(SValue* args, int operation)
 {
     if (CDS_Grid* g = GridArg(args))
         g->DiskOp(operation, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &args[4]);
 }
-DS_HANDLER(F_DsGridSetDisk) { DiskOp(args, DS_CELL_SET); }
-DS_HANDLER(F_DsGridAddDisk) { DiskOp(args, DS_CELL_ADD); }
-DS_HANDLER(F_DsGridMultiplyDisk) { DiskOp(args, DS_CELL_MULTIPLY); }
+FW_BUILTIN(F_DsGridSetDisk) { DiskOp(args, DS_CELL_SET); }
+FW_BUILTIN(F_DsGridAddDisk) { DiskOp(args, DS_CELL_ADD); }
+FW_BUILTIN(F_DsGridMultiplyDisk) { DiskOp(args, DS_CELL_MULTIPLY); }
 
 void GridRegionOp(SValue* args, int operation)
 {
@@ -188,9 +188,9 @@ void GridRegionOp(SValue* args, int operation)
     t->GridRegionOp(operation, s, Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4), Arg_Round(args, 5),
                     Arg_Round(args, 6), Arg_Round(args, 7));
 }
-DS_HANDLER(F_DsGridSetGridRegion) { GridRegionOp(args, DS_CELL_SET); }
-DS_HANDLER(F_DsGridAddGridRegion) { GridRegionOp(args, DS_CELL_ADD); }
-DS_HANDLER(F_DsGridMultiplyGridRegion) { GridRegionOp(args, DS_CELL_MULTIPLY); }
+FW_BUILTIN(F_DsGridSetGridRegion) { GridRegionOp(args, DS_CELL_SET); }
+FW_BUILTIN(F_DsGridAddGridRegion) { GridRegionOp(args, DS_CELL_ADD); }
+FW_BUILTIN(F_DsGridMultiplyGridRegion) { GridRegionOp(args, DS_CELL_MULTIPLY); }
 
 // ---- grids: queries ------------------------------------------------------------------------
 
@@ -200,40 +200,40 @@ using RectFind = void (CDS_Grid::*)(SValue*, int32_t, int32_t, int32_t, int32_t,
 using DiskFind = void (CDS_Grid::*)(SValue*, double, double, double, const SValue*);
 
 template <RectQuery Q>
-DS_HANDLER(F_DsGridRect)
+FW_BUILTIN(F_DsGridRect)
 {
     if (CDS_Grid* g = GridArg(args))
         (g->*Q)(result, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4));
 }
 template <DiskQuery Q>
-DS_HANDLER(F_DsGridDisk)
+FW_BUILTIN(F_DsGridDisk)
 {
     if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3));
 }
 template <RectFind Q>
-DS_HANDLER(F_DsGridRectFind)
+FW_BUILTIN(F_DsGridRectFind)
 {
     if (CDS_Grid* g = GridArg(args))
         (g->*Q)(result, Arg_Round(args, 1), Arg_Round(args, 2), Arg_Round(args, 3), Arg_Round(args, 4), &args[5]);
 }
 template <DiskFind Q>
-DS_HANDLER(F_DsGridDiskFind)
+FW_BUILTIN(F_DsGridDiskFind)
 {
     if (CDS_Grid* g = GridArg(args)) (g->*Q)(result, Arg_Real(args, 1), Arg_Real(args, 2), Arg_Real(args, 3), &args[4]);
 }
 
 // ---- grids: order and text -----------------------------------------------------------------
 
-DS_HANDLER(F_DsGridShuffle)
+FW_BUILTIN(F_DsGridShuffle)
 {
     if (CDS_Grid* g = GridArg(args)) g->Shuffle();
 }
-DS_HANDLER(F_DsGridWrite)
+FW_BUILTIN(F_DsGridWrite)
 {
     if (CDS_Grid* g = GridArg(args)) g->WriteToString(result);
 }
-DS_HANDLER(F_DsGridRead) { DS_ReadText(g_DSGrids, argc, args); }
-DS_HANDLER(F_DsGridSort)
+FW_BUILTIN(F_DsGridRead) { DS_ReadText(g_DSGrids, argc, args); }
+FW_BUILTIN(F_DsGridSort)
 {
     // Only three plain reals (whole kind words 0) sort; anything else is
     // ignored without a message.
@@ -245,7 +245,6 @@ DS_HANDLER(F_DsGridSort)
     g->Sort(Real_ToInt32(args[1].val), args[2].val > 0.5 ? 1 : -1);
 }
 
-#undef DS_HANDLER
 
 } // namespace
 
@@ -280,7 +279,9 @@ void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int32_t, SValu
     if (SValue* cell = g->GetCell(Arg_Round(args, 1), Arg_Round(args, 2))) SValue_Assign(result, cell);
 }
 
-const SDSBuiltin g_DSGridBuiltins[] = {
+namespace {
+
+const SBuiltinBinding kGridRows[] = {
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},
@@ -339,4 +340,7 @@ const SDSBuiltin g_DSGridBuiltins[] = {
     {"ds_grid_read", F_DsGridRead, 2},
     {"ds_grid_sort", F_DsGridSort, 3},
 };
-const int32_t g_DSGridBuiltinCount = (int32_t)(sizeof(g_DSGridBuiltins) / sizeof(g_DSGridBuiltins[0]));
+
+} // namespace
+
+FW_BINDINGS(g_DSGridBindings, kGridRows);

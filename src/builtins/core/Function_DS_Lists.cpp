@@ -1,5 +1,6 @@
 // The stack, queue, list and map built-ins: thin handlers over the
 // containers, each checking its ids against the index tables first.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 
@@ -17,7 +18,6 @@ void DS_CopyWithoutMarks(SValue* result, const SValue* stored)
 
 namespace {
 
-#define DS_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 // The structure named by args[index] (rounded, or truncated), else the
 // missing-structure report and null.
@@ -51,26 +51,26 @@ void CopyOrZero(SValue* result, const SValue* stored)
 
 // ---- stacks ----------------------------------------------------------------------------
 
-DS_HANDLER(F_DsStackCreate) { SetReal(result, DS_NewStack()); }
-DS_HANDLER(F_DsStackDestroy) { DS_ReleaseStack(Arg_Round(args, 0)); }
-DS_HANDLER(F_DsStackClear)
+FW_BUILTIN(F_DsStackCreate) { SetReal(result, DS_NewStack()); }
+FW_BUILTIN(F_DsStackDestroy) { DS_ReleaseStack(Arg_Round(args, 0)); }
+FW_BUILTIN(F_DsStackClear)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) s->Clear();
 }
-DS_HANDLER(F_DsStackCopy)
+FW_BUILTIN(F_DsStackCopy)
 {
     CDS_Stack *t, *s;
     if (ArgPair(g_DSStacks, args, &t, &s)) t->Assign(s);
 }
-DS_HANDLER(F_DsStackSize)
+FW_BUILTIN(F_DsStackSize)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) SetReal(result, s->Size());
 }
-DS_HANDLER(F_DsStackEmpty)
+FW_BUILTIN(F_DsStackEmpty)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsStackPush)
+FW_BUILTIN(F_DsStackPush)
 {
     if (argc < 2) {
         DS_ReportMissing();
@@ -80,86 +80,86 @@ DS_HANDLER(F_DsStackPush)
     if (!s) return;
     for (int32_t i = 1; i < argc; ++i) s->Push(&args[i]);
 }
-DS_HANDLER(F_DsStackPop)
+FW_BUILTIN(F_DsStackPop)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) CopyOrZero(result, s->Pop());
 }
-DS_HANDLER(F_DsStackTop)
+FW_BUILTIN(F_DsStackTop)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) CopyOrZero(result, s->Top());
 }
-DS_HANDLER(F_DsStackWrite)
+FW_BUILTIN(F_DsStackWrite)
 {
     if (CDS_Stack* s = Arg(g_DSStacks, args, 0)) s->WriteToString(result);
 }
-DS_HANDLER(F_DsStackRead) { DS_ReadText(g_DSStacks, argc, args); }
+FW_BUILTIN(F_DsStackRead) { DS_ReadText(g_DSStacks, argc, args); }
 
 // ---- queues ----------------------------------------------------------------------------
 
-DS_HANDLER(F_DsQueueDestroy) { DS_ReleaseQueue(Arg_Round(args, 0)); }
-DS_HANDLER(F_DsQueueClear)
+FW_BUILTIN(F_DsQueueDestroy) { DS_ReleaseQueue(Arg_Round(args, 0)); }
+FW_BUILTIN(F_DsQueueClear)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) q->Clear();
 }
-DS_HANDLER(F_DsQueueCopy)
+FW_BUILTIN(F_DsQueueCopy)
 {
     CDS_Queue *t, *s;
     if (ArgPair(g_DSQueues, args, &t, &s)) t->Assign(s);
 }
-DS_HANDLER(F_DsQueueSize)
+FW_BUILTIN(F_DsQueueSize)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) SetReal(result, q->Size());
 }
-DS_HANDLER(F_DsQueueEmpty)
+FW_BUILTIN(F_DsQueueEmpty)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsQueueEnqueue)
+FW_BUILTIN(F_DsQueueEnqueue)
 {
     CDS_Queue* q = Arg(g_DSQueues, args, 0);
     if (!q) return;
     for (int32_t i = 1; i < argc; ++i) q->Enqueue(&args[i]);
 }
-DS_HANDLER(F_DsQueueDequeue)
+FW_BUILTIN(F_DsQueueDequeue)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) CopyOrZero(result, q->Dequeue());
 }
-DS_HANDLER(F_DsQueueHead)
+FW_BUILTIN(F_DsQueueHead)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) CopyOrZero(result, q->Head());
 }
-DS_HANDLER(F_DsQueueTail)
+FW_BUILTIN(F_DsQueueTail)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) CopyOrZero(result, q->Tail());
 }
-DS_HANDLER(F_DsQueueWrite)
+FW_BUILTIN(F_DsQueueWrite)
 {
     if (CDS_Queue* q = Arg(g_DSQueues, args, 0)) q->WriteToString(result);
 }
-DS_HANDLER(F_DsQueueRead) { DS_ReadText(g_DSQueues, argc, args); }
+FW_BUILTIN(F_DsQueueRead) { DS_ReadText(g_DSQueues, argc, args); }
 
 // ---- lists -----------------------------------------------------------------------------
 
-DS_HANDLER(F_DsListCreate) { SetReal(result, DS_ListCreate()); }
-DS_HANDLER(F_DsListDestroy) { DS_ReleaseList(Arg_Round(args, 0), true); }
-DS_HANDLER(F_DsListClear)
+FW_BUILTIN(F_DsListCreate) { SetReal(result, DS_ListCreate()); }
+FW_BUILTIN(F_DsListDestroy) { DS_ReleaseList(Arg_Round(args, 0), true); }
+FW_BUILTIN(F_DsListClear)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Clear();
 }
-DS_HANDLER(F_DsListCopy)
+FW_BUILTIN(F_DsListCopy)
 {
     CDS_List *t, *s;
     if (ArgPair(g_DSLists, args, &t, &s)) t->Assign(s);
 }
-DS_HANDLER(F_DsListSize)
+FW_BUILTIN(F_DsListSize)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) SetReal(result, l->Size());
 }
-DS_HANDLER(F_DsListEmpty)
+FW_BUILTIN(F_DsListEmpty)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsListAdd)
+FW_BUILTIN(F_DsListAdd)
 {
     if (argc < 2) {
         DS_ReportMissing();
@@ -169,23 +169,23 @@ DS_HANDLER(F_DsListAdd)
     if (!l) return;
     for (int32_t i = 1; i < argc; ++i) l->Add(&args[i]);
 }
-DS_HANDLER(F_DsListInsert)
+FW_BUILTIN(F_DsListInsert)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Insert(Arg_Round(args, 1), &args[2]);
 }
-DS_HANDLER(F_DsListReplace)
+FW_BUILTIN(F_DsListReplace)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Replace(Arg_Round(args, 1), &args[2]);
 }
-DS_HANDLER(F_DsListDelete)
+FW_BUILTIN(F_DsListDelete)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Delete(Arg_Round(args, 1));
 }
-DS_HANDLER(F_DsListFindIndex)
+FW_BUILTIN(F_DsListFindIndex)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0, true)) SetReal(result, l->FindIndex(&args[1]));
 }
-DS_HANDLER(F_DsListFindValue)
+FW_BUILTIN(F_DsListFindValue)
 {
     CDS_List* l = Arg(g_DSLists, args, 0);
     if (!l) return;
@@ -210,21 +210,21 @@ void MarkListValue(SValue* result, SValue* args, uint32_t mark)
     v->kind |= mark;
     DS_CopyWithoutMarks(result, v);
 }
-DS_HANDLER(F_DsListMarkAsList) { MarkListValue(result, args, VALUE_FLAG_DSLIST); }
-DS_HANDLER(F_DsListMarkAsMap) { MarkListValue(result, args, VALUE_FLAG_DSMAP); }
-DS_HANDLER(F_DsListSort)
+FW_BUILTIN(F_DsListMarkAsList) { MarkListValue(result, args, VALUE_FLAG_DSLIST); }
+FW_BUILTIN(F_DsListMarkAsMap) { MarkListValue(result, args, VALUE_FLAG_DSMAP); }
+FW_BUILTIN(F_DsListSort)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Sort(Arg_Bool(args, 1));
 }
-DS_HANDLER(F_DsListShuffle)
+FW_BUILTIN(F_DsListShuffle)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->Shuffle();
 }
-DS_HANDLER(F_DsListWrite)
+FW_BUILTIN(F_DsListWrite)
 {
     if (CDS_List* l = Arg(g_DSLists, args, 0)) l->WriteToString(result);
 }
-DS_HANDLER(F_DsListRead) { DS_ReadText(g_DSLists, argc, args); }
+FW_BUILTIN(F_DsListRead) { DS_ReadText(g_DSLists, argc, args); }
 
 // ds_list_set and its forms: `previous` receives what the position held.
 void ListSet(SValue* args, SValue* previous)
@@ -235,9 +235,9 @@ void ListSet(SValue* args, SValue* previous)
     if (pos < 0) return;
     l->Set(pos, &args[2], previous);
 }
-DS_HANDLER(F_DsListSet) { ListSet(args, nullptr); }
-DS_HANDLER(F_DsListSetPost) { ListSet(args, result); }
-DS_HANDLER(F_DsListSetPre)
+FW_BUILTIN(F_DsListSet) { ListSet(args, nullptr); }
+FW_BUILTIN(F_DsListSetPost) { ListSet(args, result); }
+FW_BUILTIN(F_DsListSetPre)
 {
     // The value is copied before the write: it may be the list's own slot.
     SValue written = SValue_Real(0.0);
@@ -250,7 +250,7 @@ DS_HANDLER(F_DsListSetPre)
 
 // ---- maps ------------------------------------------------------------------------------
 
-DS_HANDLER(F_DsMapCreate)
+FW_BUILTIN(F_DsMapCreate)
 {
     int32_t buckets = DS_MAP_DEFAULT_BUCKETS;
     if (argc >= 1) {
@@ -263,38 +263,38 @@ DS_HANDLER(F_DsMapCreate)
     g_DSMaps.slots[id] = new CDS_Map(buckets);
     SetReal(result, id);
 }
-DS_HANDLER(F_DsMapDestroy) { DS_ReleaseMap(Arg_Round(args, 0), true); }
-DS_HANDLER(F_DsMapClear)
+FW_BUILTIN(F_DsMapDestroy) { DS_ReleaseMap(Arg_Round(args, 0), true); }
+FW_BUILTIN(F_DsMapClear)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) m->Clear();
 }
-DS_HANDLER(F_DsMapCopy)
+FW_BUILTIN(F_DsMapCopy)
 {
     CDS_Map *t, *s;
     if (ArgPair(g_DSMaps, args, &t, &s)) t->Assign(s);
 }
-DS_HANDLER(F_DsMapSize)
+FW_BUILTIN(F_DsMapSize)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) SetReal(result, m->Size());
 }
-DS_HANDLER(F_DsMapEmpty)
+FW_BUILTIN(F_DsMapEmpty)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) SetReal(result, m->Empty() ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsMapAdd)
+FW_BUILTIN(F_DsMapAdd)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsMapSet)
+FW_BUILTIN(F_DsMapSet)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) m->Set(&args[1], &args[2], nullptr);
 }
-DS_HANDLER(F_DsMapSetPre)
+FW_BUILTIN(F_DsMapSetPre)
 {
     SValue_Assign(result, &args[2]);
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) m->Set(&args[1], &args[2], nullptr);
 }
-DS_HANDLER(F_DsMapSetPost)
+FW_BUILTIN(F_DsMapSetPost)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m) return;
@@ -331,19 +331,19 @@ void MapNested(SValue* result, SValue* args, const SDSTable<T>& table, uint32_t 
 }
 const char* const kInvalidList = "Invalid list index for value";
 const char* const kInvalidMap = "Invalid map index for value";
-DS_HANDLER(F_DsMapAddList) { MapNested(result, args, g_DSLists, VALUE_FLAG_DSLIST, kInvalidList, false); }
-DS_HANDLER(F_DsMapAddMap) { MapNested(result, args, g_DSMaps, VALUE_FLAG_DSMAP, kInvalidMap, false); }
-DS_HANDLER(F_DsMapReplace)
+FW_BUILTIN(F_DsMapAddList) { MapNested(result, args, g_DSLists, VALUE_FLAG_DSLIST, kInvalidList, false); }
+FW_BUILTIN(F_DsMapAddMap) { MapNested(result, args, g_DSMaps, VALUE_FLAG_DSMAP, kInvalidMap, false); }
+FW_BUILTIN(F_DsMapReplace)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
-DS_HANDLER(F_DsMapReplaceList) { MapNested(result, args, g_DSLists, VALUE_FLAG_DSLIST, kInvalidList, true); }
-DS_HANDLER(F_DsMapReplaceMap) { MapNested(result, args, g_DSMaps, VALUE_FLAG_DSMAP, kInvalidMap, true); }
-DS_HANDLER(F_DsMapDelete)
+FW_BUILTIN(F_DsMapReplaceList) { MapNested(result, args, g_DSLists, VALUE_FLAG_DSLIST, kInvalidList, true); }
+FW_BUILTIN(F_DsMapReplaceMap) { MapNested(result, args, g_DSMaps, VALUE_FLAG_DSMAP, kInvalidMap, true); }
+FW_BUILTIN(F_DsMapDelete)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) m->Delete(&args[1]);
 }
-DS_HANDLER(F_DsMapExists)
+FW_BUILTIN(F_DsMapExists)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
 }
@@ -356,57 +356,54 @@ void EntryPart(SValue* result, const SValue* part)
     else
         SValue_SetUndefined(result);
 }
-DS_HANDLER(F_DsMapFindValue)
+FW_BUILTIN(F_DsMapFindValue)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m) return;
     SMapEntry* e = m->Find(&args[1]);
     EntryPart(result, e ? &e->m_Value : nullptr);
 }
-DS_HANDLER(F_DsMapFindPrevious)
+FW_BUILTIN(F_DsMapFindPrevious)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m) return;
     SMapEntry* e = m->FindPrevious(&args[1]);
     EntryPart(result, e ? &e->m_Key : nullptr);
 }
-DS_HANDLER(F_DsMapFindNext)
+FW_BUILTIN(F_DsMapFindNext)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m) return;
     SMapEntry* e = m->FindNext(&args[1]);
     EntryPart(result, e ? &e->m_Key : nullptr);
 }
-DS_HANDLER(F_DsMapFindFirst)
+FW_BUILTIN(F_DsMapFindFirst)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m) return;
     SMapEntry* e = m->FindFirst();
     EntryPart(result, e ? &e->m_Key : nullptr);
 }
-DS_HANDLER(F_DsMapFindLast)
+FW_BUILTIN(F_DsMapFindLast)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m) return;
     SMapEntry* e = m->FindLast();
     EntryPart(result, e ? &e->m_Key : nullptr);
 }
-DS_HANDLER(F_DsMapWrite)
+FW_BUILTIN(F_DsMapWrite)
 {
     if (CDS_Map* m = Arg(g_DSMaps, args, 0)) m->WriteToString(result);
 }
-DS_HANDLER(F_DsMapRead)
+FW_BUILTIN(F_DsMapRead)
 {
     CDS_Map* m = Arg(g_DSMaps, args, 0);
     if (!m || !SValue_IsString(&args[1]) || !args[1].str) return;
     m->ReadFromString(args[1].str);
 }
 
-#undef DS_HANDLER
 
-} // namespace
-
-const SDSBuiltin g_DSContainerBuiltins[] = {
+const SBuiltinBinding kContainerRows[] = {
     {"ds_stack_create", F_DsStackCreate, 0},
     {"ds_stack_destroy", F_DsStackDestroy, 1},
     {"ds_stack_clear", F_DsStackClear, 1},
@@ -479,4 +476,7 @@ const SDSBuiltin g_DSContainerBuiltins[] = {
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
 };
-const int32_t g_DSContainerBuiltinCount = (int32_t)(sizeof(g_DSContainerBuiltins) / sizeof(g_DSContainerBuiltins[0]));
+
+} // namespace
+
+FW_BINDINGS(g_DSListBindings, kContainerRows);

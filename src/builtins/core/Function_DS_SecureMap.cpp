@@ -9,6 +9,7 @@
 // HMAC-SHA1 under the header key of "1:" and "2:" followed by the identity
 // text: the same for every save on one machine, different for machines
 // whose identity texts differ, and not computable without the key.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 
@@ -131,3 +132,14 @@ void F_DsMapSecureLoad(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     SValue_SetReal(result, (double)Json_DecodeIntoMap((const char*)json, -1));
     MemoryManager_Free(json);
 }
+
+namespace {
+
+const SBuiltinBinding kSecureMapRows[] = {
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_SecureMapBindings, kSecureMapRows);

@@ -1,6 +1,7 @@
 #include "builtins/core/Function_Data_Structures.h"
 
 #include "base/DS_Common.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 
 void F_DsQueueCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
@@ -36,3 +37,14 @@ void F_DsExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* ar
     }
     SValue_SetReal(result, exists ? 1.0 : 0.0);
 }
+
+namespace {
+
+const SBuiltinBinding kDataStructureRows[] = {
+    {"ds_set_precision", F_DsSetPrecision, 1},
+    {"ds_exists", F_DsExists, 2},
+};
+
+} // namespace
+
+FW_BINDINGS(g_DataStructureBindings, kDataStructureRows);

@@ -6,6 +6,7 @@
 #include "builtins/core/Function_Date.h"
 
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -366,62 +367,65 @@ std::tm Date_GetCurrentTime()
     return tm;
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"date_current_datetime", F_DateCurrentDatetime, 0},
+    {"date_current_date", F_DateCurrentDatetime, 0},
+    {"date_current_time", F_DateCurrentDatetime, 0},
+    {"date_create_datetime", F_DateCreateDatetime, 6},
+    {"date_create_date", F_DateCreateDate, 3},
+    {"date_create_time", F_DateCreateTime, 3},
+    {"date_valid_datetime", F_DateValidDatetime, 6},
+    {"date_valid_date", F_DateValidDate, 3},
+    {"date_valid_time", F_DateValidTime, 3},
+    {"date_inc_year", F_DateInc<FIELD_YEAR>, 2},
+    {"date_inc_month", F_DateInc<FIELD_MONTH>, 2},
+    {"date_inc_week", F_DateInc<FIELD_WEEK>, 2},
+    {"date_inc_day", F_DateInc<FIELD_DAY>, 2},
+    {"date_inc_hour", F_DateInc<FIELD_HOUR>, 2},
+    {"date_inc_minute", F_DateInc<FIELD_MINUTE>, 2},
+    {"date_inc_second", F_DateInc<FIELD_SECOND>, 2},
+    {"date_get_year", F_DateGet<GET_YEAR>, 1},
+    {"date_get_month", F_DateGet<GET_MONTH>, 1},
+    {"date_get_week", F_DateGet<GET_WEEK>, 1},
+    {"date_get_day", F_DateGet<GET_DAY>, 1},
+    {"date_get_hour", F_DateGet<GET_HOUR>, 1},
+    {"date_get_minute", F_DateGet<GET_MINUTE>, 1},
+    {"date_get_second", F_DateGet<GET_SECOND>, 1},
+    {"date_get_weekday", F_DateGet<GET_WEEKDAY>, 1},
+    {"date_get_day_of_year", F_DateOfYear<86400>, 1},
+    {"date_get_hour_of_year", F_DateOfYear<3600>, 1},
+    {"date_get_minute_of_year", F_DateOfYear<60>, 1},
+    {"date_get_second_of_year", F_DateOfYear<1>, 1},
+    {"date_year_span", F_DateYearSpan, 2},
+    {"date_month_span", F_DateMonthSpan, 2},
+    {"date_week_span", F_DateWeekSpan, 2},
+    {"date_day_span", F_DateDaySpan, 2},
+    {"date_hour_span", F_DateHourSpan, 2},
+    {"date_minute_span", F_DateMinuteSpan, 2},
+    {"date_second_span", F_DateSecondSpan, 2},
+    {"date_compare_datetime", F_DateCompareDatetime, 2},
+    {"date_compare_date", F_DateCompareDate, 2},
+    {"date_compare_time", F_DateCompareTime, 2},
+    {"date_date_of", F_DateDateOf, 1},
+    {"date_time_of", F_DateTimeOf, 1},
+    {"date_datetime_string", F_DateDatetimeString, 1},
+    {"date_date_string", F_DateDateString, 1},
+    {"date_time_string", F_DateTimeString, 1},
+    {"date_days_in_month", F_DateDaysInMonth, 1},
+    {"date_days_in_year", F_DateDaysInYear, 1},
+    {"date_leap_year", F_DateLeapYear, 1},
+    {"date_is_today", F_DateIsToday, 1},
+    {"date_set_timezone", F_DateSetTimezone, 1},
+    {"date_get_timezone", F_DateGetTimezone, 0},
+};
+
+} // namespace
+
+FW_BINDINGS(g_DateBindings, kFunctions);
+
 void Date_RegisterFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"date_current_datetime", F_DateCurrentDatetime, 0},
-        {"date_current_date", F_DateCurrentDatetime, 0},
-        {"date_current_time", F_DateCurrentDatetime, 0},
-        {"date_create_datetime", F_DateCreateDatetime, 6},
-        {"date_create_date", F_DateCreateDate, 3},
-        {"date_create_time", F_DateCreateTime, 3},
-        {"date_valid_datetime", F_DateValidDatetime, 6},
-        {"date_valid_date", F_DateValidDate, 3},
-        {"date_valid_time", F_DateValidTime, 3},
-        {"date_inc_year", F_DateInc<FIELD_YEAR>, 2},
-        {"date_inc_month", F_DateInc<FIELD_MONTH>, 2},
-        {"date_inc_week", F_DateInc<FIELD_WEEK>, 2},
-        {"date_inc_day", F_DateInc<FIELD_DAY>, 2},
-        {"date_inc_hour", F_DateInc<FIELD_HOUR>, 2},
-        {"date_inc_minute", F_DateInc<FIELD_MINUTE>, 2},
-        {"date_inc_second", F_DateInc<FIELD_SECOND>, 2},
-        {"date_get_year", F_DateGet<GET_YEAR>, 1},
-        {"date_get_month", F_DateGet<GET_MONTH>, 1},
-        {"date_get_week", F_DateGet<GET_WEEK>, 1},
-        {"date_get_day", F_DateGet<GET_DAY>, 1},
-        {"date_get_hour", F_DateGet<GET_HOUR>, 1},
-        {"date_get_minute", F_DateGet<GET_MINUTE>, 1},
-        {"date_get_second", F_DateGet<GET_SECOND>, 1},
-        {"date_get_weekday", F_DateGet<GET_WEEKDAY>, 1},
-        {"date_get_day_of_year", F_DateOfYear<86400>, 1},
-        {"date_get_hour_of_year", F_DateOfYear<3600>, 1},
-        {"date_get_minute_of_year", F_DateOfYear<60>, 1},
-        {"date_get_second_of_year", F_DateOfYear<1>, 1},
-        {"date_year_span", F_DateYearSpan, 2},
-        {"date_month_span", F_DateMonthSpan, 2},
-        {"date_week_span", F_DateWeekSpan, 2},
-        {"date_day_span", F_DateDaySpan, 2},
-        {"date_hour_span", F_DateHourSpan, 2},
-        {"date_minute_span", F_DateMinuteSpan, 2},
-        {"date_second_span", F_DateSecondSpan, 2},
-        {"date_compare_datetime", F_DateCompareDatetime, 2},
-        {"date_compare_date", F_DateCompareDate, 2},
-        {"date_compare_time", F_DateCompareTime, 2},
-        {"date_date_of", F_DateDateOf, 1},
-        {"date_time_of", F_DateTimeOf, 1},
-        {"date_datetime_string", F_DateDatetimeString, 1},
-        {"date_date_string", F_DateDateString, 1},
-        {"date_time_string", F_DateTimeString, 1},
-        {"date_days_in_month", F_DateDaysInMonth, 1},
-        {"date_days_in_year", F_DateDaysInYear, 1},
-        {"date_leap_year", F_DateLeapYear, 1},
-        {"date_is_today", F_DateIsToday, 1},
-        {"date_set_timezone", F_DateSetTimezone, 1},
-        {"date_get_timezone", F_DateGetTimezone, 0},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Date);
 }

@@ -1,6 +1,7 @@
 // The external-call built-ins: define, call and free functions of native
 // libraries through the external-call layer. They are registered only while
 // external calls are allowed.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "script/Code_Args.h"
 #include "script/ExtDLL.h"
@@ -96,3 +97,33 @@ void F_ExternalFree(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     const char* name = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
     if (name) ExtDLL_Free(name);
 }
+
+namespace {
+
+const SBuiltinBinding kExternalRows[] = {
+    {"external_define", F_ExternalDefine, -1},
+    {"external_call", F_ExternalCall, -1},
+    {"external_free", F_ExternalFree, 1},
+    {"external_define0", F_ExternalDefine0, 3},
+    {"external_call0", F_ExternalCallN, 1},
+    {"external_define1", F_ExternalDefine1, 4},
+    {"external_call1", F_ExternalCallN, 2},
+    {"external_define2", F_ExternalDefine2, 5},
+    {"external_call2", F_ExternalCallN, 3},
+    {"external_define3", F_ExternalDefine3, 6},
+    {"external_call3", F_ExternalCallN, 4},
+    {"external_define4", F_ExternalDefine4, 7},
+    {"external_call4", F_ExternalCallN, 5},
+    {"external_define5", F_ExternalDefine5, 3},
+    {"external_call5", F_ExternalCallN, 6},
+    {"external_define6", F_ExternalDefine6, 3},
+    {"external_call6", F_ExternalCallN, 7},
+    {"external_define7", F_ExternalDefine7, 3},
+    {"external_call7", F_ExternalCallN, 8},
+    {"external_define8", F_ExternalDefine8, 3},
+    {"external_call8", F_ExternalCallN, 9},
+};
+
+} // namespace
+
+FW_BINDINGS(g_ExternalBindings, kExternalRows);

@@ -7,6 +7,7 @@
 // closes. The single file is a buffered C file on the mapped path, read and
 // written with CR LF line ends (a written LF becomes CR LF, a CR LF read
 // back is one LF), so files written by either family read the same.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/core/Function_Json.h"
 #include "builtins/core/Function_Zip.h"
@@ -572,45 +573,48 @@ void File_CloseAllBinary()
     Async_FreeAll();
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"file_bin_open", F_FileBinOpen, 2},
+    {"file_bin_rewrite", F_FileBinRewrite, 1},
+    {"file_bin_close", F_FileBinClose, 1},
+    {"file_bin_position", F_FileBinPosition, 1},
+    {"file_bin_size", F_FileBinSize, 1},
+    {"file_bin_seek", F_FileBinSeek, 2},
+    {"file_bin_read_byte", F_FileBinReadByte, 1},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2},
+    {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+    {"file_text_open_read", F_FileTextOpenRead, 1},
+    {"file_text_open_write", F_FileTextOpenForWriting<false>, 1},
+    {"file_text_open_append", F_FileTextOpenForWriting<true>, 1},
+    {"file_text_close", F_FileTextClose, 1},
+    {"file_text_read_string", F_FileTextReadString, 1},
+    {"file_text_read_real", F_FileTextReadReal, 1},
+    {"file_text_readln", F_FileTextReadLn, 1},
+    {"file_text_eof", F_FileTextEof, 1},
+    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_write_string", F_FileTextWriteString, 2},
+    {"file_text_write_real", F_FileTextWriteReal, 2},
+    {"file_text_writeln", F_FileTextWriteLn, 1},
+    {"file_open_read", F_FileOpenRead, 1},
+    {"file_open_write", F_FileOpenForWriting<false>, 1},
+    {"file_open_append", F_FileOpenForWriting<true>, 1},
+    {"file_close", F_FileClose, 0},
+    {"file_read_string", F_FileReadString, 0},
+    {"file_read_real", F_FileReadReal, 0},
+    {"file_readln", F_FileReadLn, 0},
+    {"file_eof", F_FileEof, 0},
+    {"file_write_string", F_FileWriteString, 1},
+    {"file_write_real", F_FileWriteReal, 1},
+    {"file_writeln", F_FileWriteLn, 0},
+};
+
+} // namespace
+
+FW_BINDINGS(g_FileBindings, kFunctions);
+
 void File_RegisterHandleFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"file_bin_open", F_FileBinOpen, 2},
-        {"file_bin_rewrite", F_FileBinRewrite, 1},
-        {"file_bin_close", F_FileBinClose, 1},
-        {"file_bin_position", F_FileBinPosition, 1},
-        {"file_bin_size", F_FileBinSize, 1},
-        {"file_bin_seek", F_FileBinSeek, 2},
-        {"file_bin_read_byte", F_FileBinReadByte, 1},
-        {"file_bin_write_byte", F_FileBinWriteByte, 2},
-        {"file_text_open_from_string", F_FileTextOpenFromString, 1},
-        {"file_text_open_read", F_FileTextOpenRead, 1},
-        {"file_text_open_write", F_FileTextOpenForWriting<false>, 1},
-        {"file_text_open_append", F_FileTextOpenForWriting<true>, 1},
-        {"file_text_close", F_FileTextClose, 1},
-        {"file_text_read_string", F_FileTextReadString, 1},
-        {"file_text_read_real", F_FileTextReadReal, 1},
-        {"file_text_readln", F_FileTextReadLn, 1},
-        {"file_text_eof", F_FileTextEof, 1},
-        {"file_text_eoln", F_FileTextEoln, 1},
-        {"file_text_write_string", F_FileTextWriteString, 2},
-        {"file_text_write_real", F_FileTextWriteReal, 2},
-        {"file_text_writeln", F_FileTextWriteLn, 1},
-        {"file_open_read", F_FileOpenRead, 1},
-        {"file_open_write", F_FileOpenForWriting<false>, 1},
-        {"file_open_append", F_FileOpenForWriting<true>, 1},
-        {"file_close", F_FileClose, 0},
-        {"file_read_string", F_FileReadString, 0},
-        {"file_read_real", F_FileReadReal, 0},
-        {"file_readln", F_FileReadLn, 0},
-        {"file_eof", F_FileEof, 0},
-        {"file_write_string", F_FileWriteString, 1},
-        {"file_write_real", F_FileWriteReal, 1},
-        {"file_writeln", F_FileWriteLn, 0},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::File);
 }

@@ -15,6 +15,7 @@
 #include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Math.h"
 #include "base/Common.h"
 #include "runner/control/Run_Args.h"
@@ -329,37 +330,40 @@ void File_AddFoundName(const char* name)
     g_FoundNames.names[g_FoundNames.count++] = MemStrDup(name);
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"file_exists", F_FileExists, 1},
+    {"file_delete", F_FileDelete, 1},
+    {"file_rename", F_FileRename, 2},
+    {"file_copy", F_FileCopy, 2},
+    {"directory_exists", F_DirectoryExists, 1},
+    {"directory_create", F_DirectoryCreate, 1},
+    {"directory_destroy", F_DirectoryDestroy, 1},
+    {"file_find_first", F_FileFindFirst, 2},
+    {"file_find_next", F_FileFindNext, 0},
+    {"file_find_close", F_FileFindClose, 0},
+    // Takes the name alone or with the attribute bits a caller may pass
+    // after it (only the name is read).
+    {"file_attributes", F_FileAttributes, -1},
+    {"filename_name", F_FilenamePart<FileM_ExtractName>, 1},
+    {"filename_path", F_FilenamePath, 1},
+    {"filename_dir", F_FilenameDir, 1},
+    {"filename_drive", F_FilenamePart<FileM_ExtractDrive>, 1},
+    {"filename_ext", F_FilenamePart<FileM_ExtractExtension>, 1},
+    {"filename_change_ext", F_FilenameChangeExt, 2},
+    {"execute_program", F_ExecuteProgram, 3},
+    {"execute_shell", F_ExecuteShell, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_FileSystemBindings, kFunctions);
+
 void File_RegisterSystemFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"file_exists", F_FileExists, 1},
-        {"file_delete", F_FileDelete, 1},
-        {"file_rename", F_FileRename, 2},
-        {"file_copy", F_FileCopy, 2},
-        {"directory_exists", F_DirectoryExists, 1},
-        {"directory_create", F_DirectoryCreate, 1},
-        {"directory_destroy", F_DirectoryDestroy, 1},
-        {"file_find_first", F_FileFindFirst, 2},
-        {"file_find_next", F_FileFindNext, 0},
-        {"file_find_close", F_FileFindClose, 0},
-        // Takes the name alone or with the attribute bits a caller may pass
-        // after it (only the name is read).
-        {"file_attributes", F_FileAttributes, -1},
-        {"filename_name", F_FilenamePart<FileM_ExtractName>, 1},
-        {"filename_path", F_FilenamePath, 1},
-        {"filename_dir", F_FilenameDir, 1},
-        {"filename_drive", F_FilenamePart<FileM_ExtractDrive>, 1},
-        {"filename_ext", F_FilenamePart<FileM_ExtractExtension>, 1},
-        {"filename_change_ext", F_FilenameChangeExt, 2},
-        {"execute_program", F_ExecuteProgram, 3},
-        {"execute_shell", F_ExecuteShell, 2},
-        {"parameter_count", F_ParameterCount, 0},
-        {"parameter_string", F_ParameterString, 1},
-        {"environment_get_variable", F_EnvironmentGetVariable, 1},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::FileSystem);
 }

@@ -7,6 +7,7 @@
 
 #include "base/IniFile.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "builtins/core/Function_Math.h"
 #include "script/Code_Function.h"
@@ -310,35 +311,38 @@ void File_FreeRegistry()
     g_Registry = {nullptr, nullptr};
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"registry_write_string", F_RegistryWriteString, 2},
+    {"registry_write_real", F_RegistryWriteReal, 2},
+    {"registry_read_string", F_RegistryReadString, 1},
+    {"registry_read_real", F_RegistryReadReal, 1},
+    {"registry_exists", F_RegistryExists, 1},
+    {"registry_write_string_ext", F_RegistryIgnore, 3},
+    {"registry_write_real_ext", F_RegistryIgnore, 3},
+    {"registry_read_string_ext", F_RegistryNoText, 2},
+    {"registry_read_real_ext", F_RegistryIgnore, 2},
+    {"registry_exists_ext", F_RegistryIgnore, 2},
+    {"registry_set_root", F_RegistryIgnore, 1},
+    {"ini_open_from_string", F_IniOpenFromString, 1},
+    {"ini_open", F_IniOpen, 1},
+    {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3},
+    {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3},
+    {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2},
+    {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2},
+    {"ini_section_delete", F_IniSectionDelete, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_IniBindings, kFunctions);
+
 void File_RegisterIniFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"registry_write_string", F_RegistryWriteString, 2},
-        {"registry_write_real", F_RegistryWriteReal, 2},
-        {"registry_read_string", F_RegistryReadString, 1},
-        {"registry_read_real", F_RegistryReadReal, 1},
-        {"registry_exists", F_RegistryExists, 1},
-        {"registry_write_string_ext", F_RegistryIgnore, 3},
-        {"registry_write_real_ext", F_RegistryIgnore, 3},
-        {"registry_read_string_ext", F_RegistryNoText, 2},
-        {"registry_read_real_ext", F_RegistryIgnore, 2},
-        {"registry_exists_ext", F_RegistryIgnore, 2},
-        {"registry_set_root", F_RegistryIgnore, 1},
-        {"ini_open_from_string", F_IniOpenFromString, 1},
-        {"ini_open", F_IniOpen, 1},
-        {"ini_close", F_IniClose, 0},
-        {"ini_read_string", F_IniReadString, 3},
-        {"ini_read_real", F_IniReadReal, 3},
-        {"ini_write_string", F_IniWriteString, 3},
-        {"ini_write_real", F_IniWriteReal, 3},
-        {"ini_key_exists", F_IniKeyExists, 2},
-        {"ini_section_exists", F_IniSectionExists, 1},
-        {"ini_key_delete", F_IniKeyDelete, 2},
-        {"ini_section_delete", F_IniSectionDelete, 1},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Ini);
 }

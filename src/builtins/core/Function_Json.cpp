@@ -15,6 +15,7 @@
 #include "base/DS_Map.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_DS_Builtins.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "script/Code_Function.h"
@@ -246,8 +247,18 @@ void F_JsonEncode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     Json_EncodeMap(index, result);
 }
 
+namespace {
+
+const SBuiltinBinding kJsonRows[] = {
+    {"json_encode", F_JsonEncode, 1},
+    {"json_decode", F_JsonDecode, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_JsonBindings, kJsonRows);
+
 void File_RegisterJsonFunctions()
 {
-    Code_Function_Register("json_encode", F_JsonEncode, 1, 0);
-    Code_Function_Register("json_decode", F_JsonDecode, 1, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Json);
 }

@@ -3,6 +3,7 @@
 #include "base/Common.h"
 #include "base/RealConvert.h"
 #include "base/Timing.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_String.h"
 #include "builtins/Register.h"
 #include "script/Code_Args.h"
@@ -566,103 +567,98 @@ SValue* Math_MaxOfValues(SValue* result, int32_t count, SValue** values) { retur
 
 // ---- registration ------------------------------------------------------------------------------
 
+namespace {
+
+const SBuiltinBinding kMathRows[] = {
+    {"is_real", F_IsKind<VALUE_REAL>, 1},
+    {"is_string", F_IsKind<VALUE_STRING>, 1},
+    {"is_array", F_IsKind<VALUE_ARRAY>, 1},
+    {"is_undefined", F_IsKind<VALUE_UNDEFINED>, 1},
+    {"is_int32", F_IsKind<VALUE_INT32>, 1},
+    {"is_int64", F_IsKind<VALUE_INT64>, 1},
+    {"is_ptr", F_IsKind<VALUE_PTR>, 1},
+    {"is_vec3", F_IsKind<VALUE_VECTOR>, 1},
+    {"is_vec4", F_IsKind<VALUE_VECTOR>, 1},
+    {"is_matrix", F_IsKind<VALUE_MATRIX>, 1},
+    {"array_length_1d", F_ArrayLength1D, 1},
+    {"array_length_2d", F_ArrayLength2D, 2},
+    {"array_height_2d", F_ArrayHeight2D, 1},
+    {"array_get", F_ArrayGet, 2},
+    {"array_set", F_ArraySet<SET_ZERO>, 3},
+    {"array_set_pre", F_ArraySet<SET_PRE>, 3},
+    {"array_set_post", F_ArraySet<SET_POST>, 3},
+    {"array_get_2D", F_ArrayGet2D, 3},
+    {"array_set_2D", F_ArraySet2D<SET_ZERO>, 4},
+    {"array_set_2D_pre", F_ArraySet2D<SET_PRE>, 4},
+    {"array_set_2D_post", F_ArraySet2D<SET_POST>, 4},
+    {"random", F_Random, 1},
+    {"random_range", F_RandomRange, 2},
+    {"irandom", F_IRandom, 1},
+    {"irandom_range", F_IRandomRange, 2},
+    {"random_set_seed", F_RandomSetSeed, 1},
+    {"random_get_seed", F_RandomGetSeed, 0},
+    {"randomize", F_Randomize, 0},
+    {"abs", F_Abs, 1},
+    {"round", F_Round, 1},
+    {"floor", F_Floor, 1},
+    {"ceil", F_Ceil, 1},
+    {"sign", F_Sign, 1},
+    {"frac", F_Frac, 1},
+    {"sqrt", F_Sqrt, 1},
+    {"sqr", F_Sqr, 1},
+    {"exp", F_Exp, 1},
+    {"ln", F_Ln, 1},
+    {"log2", F_Log2, 1},
+    {"log10", F_Log10, 1},
+    {"sin", F_TrigRad<Sin>, 1},
+    {"cos", F_TrigRad<Cos>, 1},
+    {"tan", F_TrigRad<Tan>, 1},
+    {"arcsin", F_ArcSinCos<false, false>, 1},
+    {"arccos", F_ArcSinCos<true, false>, 1},
+    {"arctan", F_ArcTan<false>, 1},
+    {"arctan2", F_ArcTan2<false>, 2},
+    {"dsin", F_TrigDeg<Sin>, 1},
+    {"dcos", F_TrigDeg<Cos>, 1},
+    {"dtan", F_TrigDeg<Tan>, 1},
+    {"darcsin", F_ArcSinCos<false, true>, 1},
+    {"darccos", F_ArcSinCos<true, true>, 1},
+    {"darctan", F_ArcTan<true>, 1},
+    {"darctan2", F_ArcTan2<true>, 2},
+    {"degtorad", F_DegToRad, 1},
+    {"radtodeg", F_RadToDeg, 1},
+    {"power", F_Power, 2},
+    {"logn", F_Logn, 2},
+    {"min", F_MinMax<false>, -1},
+    {"max", F_MinMax<true>, -1},
+    {"min3", F_MinMax<false>, 3},
+    {"max3", F_MinMax<true>, 3},
+    {"mean", F_Mean, -1},
+    {"median", F_Median, -1},
+    {"choose", F_Choose, -1},
+    {"clamp", F_Clamp, 3},
+    {"lerp", F_Lerp, 3},
+    {"real", F_Real, 1},
+    {"point_distance", F_PointDistance, 4},
+    {"point_direction", F_PointDirection, 4},
+    {"lengthdir_x", F_LengthDirX, 2},
+    {"lengthdir_y", F_LengthDirY, 2},
+    {"point_distance_3d", F_PointDistance3D, 6},
+    {"dot_product", F_DotProduct, 4},
+    {"dot_product_normalised", F_DotProductNormalised, 4},
+    {"dot_product_3d", F_DotProduct3D, 6},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+    {"math_set_epsilon", F_MathSetEpsilon, 1},
+    {"math_get_epsilon", F_MathGetEpsilon, 0},
+    {"angle_difference", F_AngleDifference, 2},
+};
+
+} // namespace
+
+FW_BINDINGS(g_MathBindings, kMathRows);
+
 void InitMathFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"is_real", F_IsKind<VALUE_REAL>, 1},
-        {"is_string", F_IsKind<VALUE_STRING>, 1},
-        {"is_array", F_IsKind<VALUE_ARRAY>, 1},
-        {"is_undefined", F_IsKind<VALUE_UNDEFINED>, 1},
-        {"is_int32", F_IsKind<VALUE_INT32>, 1},
-        {"is_int64", F_IsKind<VALUE_INT64>, 1},
-        {"is_ptr", F_IsKind<VALUE_PTR>, 1},
-        {"is_vec3", F_IsKind<VALUE_VECTOR>, 1},
-        {"is_vec4", F_IsKind<VALUE_VECTOR>, 1},
-        {"is_matrix", F_IsKind<VALUE_MATRIX>, 1},
-        {"array_length_1d", F_ArrayLength1D, 1},
-        {"array_length_2d", F_ArrayLength2D, 2},
-        {"array_height_2d", F_ArrayHeight2D, 1},
-        {"array_get", F_ArrayGet, 2},
-        {"array_set", F_ArraySet<SET_ZERO>, 3},
-        {"array_set_pre", F_ArraySet<SET_PRE>, 3},
-        {"array_set_post", F_ArraySet<SET_POST>, 3},
-        {"array_get_2D", F_ArrayGet2D, 3},
-        {"array_set_2D", F_ArraySet2D<SET_ZERO>, 4},
-        {"array_set_2D_pre", F_ArraySet2D<SET_PRE>, 4},
-        {"array_set_2D_post", F_ArraySet2D<SET_POST>, 4},
-        {"random", F_Random, 1},
-        {"random_range", F_RandomRange, 2},
-        {"irandom", F_IRandom, 1},
-        {"irandom_range", F_IRandomRange, 2},
-        {"random_set_seed", F_RandomSetSeed, 1},
-        {"random_get_seed", F_RandomGetSeed, 0},
-        {"randomize", F_Randomize, 0},
-        {"abs", F_Abs, 1},
-        {"round", F_Round, 1},
-        {"floor", F_Floor, 1},
-        {"ceil", F_Ceil, 1},
-        {"sign", F_Sign, 1},
-        {"frac", F_Frac, 1},
-        {"sqrt", F_Sqrt, 1},
-        {"sqr", F_Sqr, 1},
-        {"exp", F_Exp, 1},
-        {"ln", F_Ln, 1},
-        {"log2", F_Log2, 1},
-        {"log10", F_Log10, 1},
-        {"sin", F_TrigRad<Sin>, 1},
-        {"cos", F_TrigRad<Cos>, 1},
-        {"tan", F_TrigRad<Tan>, 1},
-        {"arcsin", F_ArcSinCos<false, false>, 1},
-        {"arccos", F_ArcSinCos<true, false>, 1},
-        {"arctan", F_ArcTan<false>, 1},
-        {"arctan2", F_ArcTan2<false>, 2},
-        {"dsin", F_TrigDeg<Sin>, 1},
-        {"dcos", F_TrigDeg<Cos>, 1},
-        {"dtan", F_TrigDeg<Tan>, 1},
-        {"darcsin", F_ArcSinCos<false, true>, 1},
-        {"darccos", F_ArcSinCos<true, true>, 1},
-        {"darctan", F_ArcTan<true>, 1},
-        {"darctan2", F_ArcTan2<true>, 2},
-        {"degtorad", F_DegToRad, 1},
-        {"radtodeg", F_RadToDeg, 1},
-        {"power", F_Power, 2},
-        {"logn", F_Logn, 2},
-        {"min", F_MinMax<false>, -1},
-        {"max", F_MinMax<true>, -1},
-        {"min3", F_MinMax<false>, 3},
-        {"max3", F_MinMax<true>, 3},
-        {"mean", F_Mean, -1},
-        {"median", F_Median, -1},
-        {"choose", F_Choose, -1},
-        {"clamp", F_Clamp, 3},
-        {"lerp", F_Lerp, 3},
-        {"real", F_Real, 1},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
-
+    Builtins_RegisterGroup(EBuiltinGroup::Math);
     String_RegisterFunctions();
-
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kGeometry[] = {
-        {"point_distance", F_PointDistance, 4},
-        {"point_direction", F_PointDirection, 4},
-        {"lengthdir_x", F_LengthDirX, 2},
-        {"lengthdir_y", F_LengthDirY, 2},
-        {"point_distance_3d", F_PointDistance3D, 6},
-        {"dot_product", F_DotProduct, 4},
-        {"dot_product_normalised", F_DotProductNormalised, 4},
-        {"dot_product_3d", F_DotProduct3D, 6},
-        {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
-        {"math_set_epsilon", F_MathSetEpsilon, 1},
-        {"math_get_epsilon", F_MathGetEpsilon, 0},
-        {"angle_difference", F_AngleDifference, 2},
-    };
-    for (const auto& f : kGeometry) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry);
 }

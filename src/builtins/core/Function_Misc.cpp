@@ -1,4 +1,5 @@
 // The debug-message built-ins and the registration of the Misc group.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
 
@@ -39,71 +40,22 @@ void F_ShowDebugOverlay(SValue* result, CInstance*, CInstance*, int32_t argc, SV
         g_DebugOverlayFlags &= ~OVERLAY_FPS;
 }
 
-struct SMiscEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-    bool external; // left out while external calls are disabled
+const SBuiltinBinding kMiscRows[] = {
+    {"show_debug_message", F_ShowDebugMessage, 1},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1},
 };
 
 } // namespace
 
+FW_BINDINGS(g_MiscBindings, kMiscRows);
+
 void InitMiscFunctions()
 {
-    static const SMiscEntry kFunctions[] = {
-        {"event_inherited", F_EventInherited, 0, false},
-        {"event_perform", F_EventPerform, 2, false},
-        {"event_user", F_EventUser, 1, false},
-        {"event_perform_object", F_EventPerformObject, 3, false},
-        {"external_define", F_ExternalDefine, -1, true},
-        {"external_call", F_ExternalCall, -1, true},
-        {"external_free", F_ExternalFree, 1, true},
-        {"external_define0", F_ExternalDefine0, 3, true},
-        {"external_call0", F_ExternalCallN, 1, true},
-        {"external_define1", F_ExternalDefine1, 4, true},
-        {"external_call1", F_ExternalCallN, 2, true},
-        {"external_define2", F_ExternalDefine2, 5, true},
-        {"external_call2", F_ExternalCallN, 3, true},
-        {"external_define3", F_ExternalDefine3, 6, true},
-        {"external_call3", F_ExternalCallN, 4, true},
-        {"external_define4", F_ExternalDefine4, 7, true},
-        {"external_call4", F_ExternalCallN, 5, true},
-        {"external_define5", F_ExternalDefine5, 3, true},
-        {"external_call5", F_ExternalCallN, 6, true},
-        {"external_define6", F_ExternalDefine6, 3, true},
-        {"external_call6", F_ExternalCallN, 7, true},
-        {"external_define7", F_ExternalDefine7, 3, true},
-        {"external_call7", F_ExternalCallN, 8, true},
-        {"external_define8", F_ExternalDefine8, 3, true},
-        {"external_call8", F_ExternalCallN, 9, true},
-        {"window_handle", F_WindowHandle, 0, false},
-        {"window_device", F_WindowDevice, 0, false},
-        {"show_debug_message", F_ShowDebugMessage, 1, false},
-        {"show_debug_overlay", F_ShowDebugOverlay, 1, false},
-        {"set_program_priority", F_SetProgramPriority, 1, false},
-        {"set_application_title", F_SetApplicationTitle, 1, false},
-        {"variable_global_exists", F_VariableExists<true>, 1, false},
-        {"variable_global_get", F_VariableGet<true>, 1, false},
-        {"variable_global_array_get", F_VariableArrayGet<true>, 2, false},
-        {"variable_global_array2_get", F_VariableArray2Get<true>, 3, false},
-        {"variable_global_set", F_VariableSet<true>, 2, false},
-        {"variable_global_array_set", F_VariableArraySet<true>, 3, false},
-        {"variable_global_array2_set", F_VariableArray2Set<true>, 4, false},
-        {"variable_local_exists", F_VariableExists<false>, 1, false},
-        {"variable_local_get", F_VariableGet<false>, 1, false},
-        {"variable_local_array_get", F_VariableArrayGet<false>, 2, false},
-        {"variable_local_array2_get", F_VariableArray2Get<false>, 3, false},
-        {"variable_local_set", F_VariableSet<false>, 2, false},
-        {"variable_local_array_set", F_VariableArraySet<false>, 3, false},
-        {"variable_local_array2_set", F_VariableArray2Set<false>, 4, false},
-        {"clipboard_has_text", F_ClipboardHasText, 0, false},
-        {"clipboard_set_text", F_ClipboardSetText, 1, false},
-        {"clipboard_get_text", F_ClipboardGetText, 0, false},
-    };
-    for (const SMiscEntry& e : kFunctions) {
-        if (e.external && g_ExternalCallsDisabled) continue;
-        Code_Function_Register(e.name, e.handler, e.argc, 0);
-    }
+    Builtins_RegisterGroup(EBuiltinGroup::Event);
+    // The external-call built-ins are left out while external calls are
+    // disabled.
+    if (!g_ExternalCallsDisabled) Builtins_RegisterGroup(EBuiltinGroup::External);
+    Builtins_RegisterGroup(EBuiltinGroup::Misc);
     // The date built-ins close the group.
     Date_RegisterFunctions();
 }

@@ -12,44 +12,45 @@
 // go to the output console.
 void Misc_ShowDebugMessage(const SValue* value);
 
-#define FW_MISC_HANDLER(name) void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 // Event built-ins (Function_Event.cpp).
-FW_MISC_HANDLER(F_EventInherited);
-FW_MISC_HANDLER(F_EventPerform);
-FW_MISC_HANDLER(F_EventUser);
-FW_MISC_HANDLER(F_EventPerformObject);
+FW_BUILTIN(F_EventInherited);
+FW_BUILTIN(F_EventPerform);
+FW_BUILTIN(F_EventUser);
+FW_BUILTIN(F_EventPerformObject);
 // External-call built-ins (Function_External.cpp).
-FW_MISC_HANDLER(F_ExternalDefine);
-FW_MISC_HANDLER(F_ExternalCall);
-FW_MISC_HANDLER(F_ExternalFree);
-FW_MISC_HANDLER(F_ExternalDefine0);
-FW_MISC_HANDLER(F_ExternalDefine1);
-FW_MISC_HANDLER(F_ExternalDefine2);
-FW_MISC_HANDLER(F_ExternalDefine3);
-FW_MISC_HANDLER(F_ExternalDefine4);
-FW_MISC_HANDLER(F_ExternalDefine5);
-FW_MISC_HANDLER(F_ExternalDefine6);
-FW_MISC_HANDLER(F_ExternalDefine7);
-FW_MISC_HANDLER(F_ExternalDefine8);
-FW_MISC_HANDLER(F_ExternalCallN);
+FW_BUILTIN(F_ExternalDefine);
+FW_BUILTIN(F_ExternalCall);
+FW_BUILTIN(F_ExternalFree);
+FW_BUILTIN(F_ExternalDefine0);
+FW_BUILTIN(F_ExternalDefine1);
+FW_BUILTIN(F_ExternalDefine2);
+FW_BUILTIN(F_ExternalDefine3);
+FW_BUILTIN(F_ExternalDefine4);
+FW_BUILTIN(F_ExternalDefine5);
+FW_BUILTIN(F_ExternalDefine6);
+FW_BUILTIN(F_ExternalDefine7);
+FW_BUILTIN(F_ExternalDefine8);
+FW_BUILTIN(F_ExternalCallN);
 // Window, process and clipboard built-ins (Function_Window.cpp).
-FW_MISC_HANDLER(F_WindowHandle);
-FW_MISC_HANDLER(F_WindowDevice);
-FW_MISC_HANDLER(F_SetProgramPriority);
-FW_MISC_HANDLER(F_SetApplicationTitle);
-FW_MISC_HANDLER(F_ClipboardHasText);
-FW_MISC_HANDLER(F_ClipboardSetText);
-FW_MISC_HANDLER(F_ClipboardGetText);
+FW_BUILTIN(F_WindowHandle);
+FW_BUILTIN(F_WindowDevice);
+FW_BUILTIN(F_SetProgramPriority);
+FW_BUILTIN(F_SetApplicationTitle);
+FW_BUILTIN(F_ClipboardHasText);
+FW_BUILTIN(F_ClipboardSetText);
+FW_BUILTIN(F_ClipboardGetText);
+// What window_get_visible answers: the window is always shown.
+extern uint8_t g_WindowVisible;
 // Variable built-ins (Function_Variable.cpp); the template argument chooses
 // global (true) or self (false).
-template <bool Global> FW_MISC_HANDLER(F_VariableExists);
-template <bool Global> FW_MISC_HANDLER(F_VariableGet);
-template <bool Global> FW_MISC_HANDLER(F_VariableArrayGet);
-template <bool Global> FW_MISC_HANDLER(F_VariableArray2Get);
-template <bool Global> FW_MISC_HANDLER(F_VariableSet);
-template <bool Global> FW_MISC_HANDLER(F_VariableArraySet);
-template <bool Global> FW_MISC_HANDLER(F_VariableArray2Set);
+template <bool Global> FW_BUILTIN(F_VariableExists);
+template <bool Global> FW_BUILTIN(F_VariableGet);
+template <bool Global> FW_BUILTIN(F_VariableArrayGet);
+template <bool Global> FW_BUILTIN(F_VariableArray2Get);
+template <bool Global> FW_BUILTIN(F_VariableSet);
+template <bool Global> FW_BUILTIN(F_VariableArraySet);
+template <bool Global> FW_BUILTIN(F_VariableArray2Set);
 // Date built-ins (Function_Date.cpp): registered by Date_RegisterFunctions
 // in the Misc group's order.
 void Date_RegisterFunctions();

@@ -2,6 +2,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Math.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -606,39 +607,42 @@ void String_Replace(SValue* result, const char* text, const char* oldText, const
     SValue_TakeString(result, out);
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"string", F_String, 1},
+    {"int64", F_Int64, 1},
+    {"ptr", F_Ptr, 1},
+    {"string_format", F_StringFormat, 3},
+    {"chr", F_Chr, 1},
+    {"ansi_char", F_AnsiChar, 1},
+    {"ord", F_Ord, 1},
+    {"string_length", F_StringLength, 1},
+    {"string_pos", F_StringPos, 2},
+    {"string_copy", F_StringCopy, 3},
+    {"string_char_at", F_StringCharAt, 2},
+    {"string_ord_at", F_StringOrdAt, 2},
+    {"string_byte_length", F_StringByteLength, 1},
+    {"string_byte_at", F_StringByteAt, 2},
+    {"string_set_byte_at", F_StringSetByteAt, 3},
+    {"string_delete", F_StringDelete, 3},
+    {"string_insert", F_StringInsert, 3},
+    {"string_lower", F_StringCase<false>, 1},
+    {"string_upper", F_StringCase<true>, 1},
+    {"string_repeat", F_StringRepeat, 2},
+    {"string_letters", F_StringFilter<KEEP_LETTERS>, 1},
+    {"string_digits", F_StringFilter<KEEP_DIGITS>, 1},
+    {"string_lettersdigits", F_StringFilter<KEEP_LETTERS | KEEP_DIGITS>, 1},
+    {"string_replace", F_StringReplace<false>, 3},
+    {"string_replace_all", F_StringReplace<true>, 3},
+    {"string_count", F_StringCount, 2},
+};
+
+} // namespace
+
+FW_BINDINGS(g_StringBindings, kFunctions);
+
 void String_RegisterFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"string", F_String, 1},
-        {"int64", F_Int64, 1},
-        {"ptr", F_Ptr, 1},
-        {"string_format", F_StringFormat, 3},
-        {"chr", F_Chr, 1},
-        {"ansi_char", F_AnsiChar, 1},
-        {"ord", F_Ord, 1},
-        {"string_length", F_StringLength, 1},
-        {"string_pos", F_StringPos, 2},
-        {"string_copy", F_StringCopy, 3},
-        {"string_char_at", F_StringCharAt, 2},
-        {"string_ord_at", F_StringOrdAt, 2},
-        {"string_byte_length", F_StringByteLength, 1},
-        {"string_byte_at", F_StringByteAt, 2},
-        {"string_set_byte_at", F_StringSetByteAt, 3},
-        {"string_delete", F_StringDelete, 3},
-        {"string_insert", F_StringInsert, 3},
-        {"string_lower", F_StringCase<false>, 1},
-        {"string_upper", F_StringCase<true>, 1},
-        {"string_repeat", F_StringRepeat, 2},
-        {"string_letters", F_StringFilter<KEEP_LETTERS>, 1},
-        {"string_digits", F_StringFilter<KEEP_DIGITS>, 1},
-        {"string_lettersdigits", F_StringFilter<KEEP_LETTERS | KEEP_DIGITS>, 1},
-        {"string_replace", F_StringReplace<false>, 3},
-        {"string_replace_all", F_StringReplace<true>, 3},
-        {"string_count", F_StringCount, 2},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::String);
 }

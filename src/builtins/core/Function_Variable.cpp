@@ -1,6 +1,7 @@
 // The variable built-ins: read, write and test global variables and the
 // calling instance's variables whose names a script only knows at run time,
 // plain or as one- and two-dimensional array elements.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "script/Code_Args.h"
 #include "script/Code_Variable.h"
@@ -137,3 +138,26 @@ void F_VariableArray2Set(SValue*, CInstance* self, CInstance*, int32_t argc, SVa
     template void F_VariableArray2Set<G>(SValue*, CInstance*, CInstance*, int32_t, SValue*);
 FW_VARIABLE_INSTANTIATE(true)
 FW_VARIABLE_INSTANTIATE(false)
+
+namespace {
+
+const SBuiltinBinding kVariableRows[] = {
+    {"variable_global_exists", F_VariableExists<true>, 1},
+    {"variable_global_get", F_VariableGet<true>, 1},
+    {"variable_global_array_get", F_VariableArrayGet<true>, 2},
+    {"variable_global_array2_get", F_VariableArray2Get<true>, 3},
+    {"variable_global_set", F_VariableSet<true>, 2},
+    {"variable_global_array_set", F_VariableArraySet<true>, 3},
+    {"variable_global_array2_set", F_VariableArray2Set<true>, 4},
+    {"variable_local_exists", F_VariableExists<false>, 1},
+    {"variable_local_get", F_VariableGet<false>, 1},
+    {"variable_local_array_get", F_VariableArrayGet<false>, 2},
+    {"variable_local_array2_get", F_VariableArray2Get<false>, 3},
+    {"variable_local_set", F_VariableSet<false>, 2},
+    {"variable_local_array_set", F_VariableArraySet<false>, 3},
+    {"variable_local_array2_set", F_VariableArray2Set<false>, 4},
+};
+
+} // namespace
+
+FW_BINDINGS(g_VariableBindings, kVariableRows);

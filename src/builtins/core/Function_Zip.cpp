@@ -3,6 +3,7 @@
 #include "builtins/core/Function_Zip.h"
 
 #include "base/LoadSave.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_File.h"
 #include "runner/files/Zip_Extract.h"
 #include "script/Code_Function.h"
@@ -35,4 +36,14 @@ void F_ZipUnzip(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* ar
     SValue_SetReal(result, Zip_Extract(archive, folder, 0, 0, nullptr));
 }
 
-void File_RegisterZipFunctions() { Code_Function_Register("zip_unzip", F_ZipUnzip, 2, 0); }
+namespace {
+
+const SBuiltinBinding kZipRows[] = {
+    {"zip_unzip", F_ZipUnzip, 2},
+};
+
+} // namespace
+
+FW_BINDINGS(g_ZipBindings, kZipRows);
+
+void File_RegisterZipFunctions() { Builtins_RegisterGroup(EBuiltinGroup::Zip); }

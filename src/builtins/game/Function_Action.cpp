@@ -26,6 +26,7 @@
 #include "base/Timing.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "builtins/game/Function_Interaction.h"
 #include "platform/Window.h"
@@ -96,20 +97,17 @@ SValue Str(const char* text)
     return v;
 }
 
-#define FW_ACTION(name) \
-    void name([[maybe_unused]] SValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
 
 void SetAnswer(SValue* result, bool answer) { SValue_SetReal(result, answer ? 1.0 : 0.0); }
 
 // ---- conventions ----------------------------------------------------------------------------
 
-FW_ACTION(A_Nothing) {}
-FW_ACTION(A_SetRelative) { g_ArgumentRelative = Arg_BoolOrFalse(args, 0); }
+FW_BUILTIN(A_Nothing) {}
+FW_BUILTIN(A_SetRelative) { g_ArgumentRelative = Arg_BoolOrFalse(args, 0); }
 
 // ---- motion and paths -----------------------------------------------------------------------
 
-FW_ACTION(A_Move)
+FW_BUILTIN(A_Move)
 {
     const char* dirs = Arg_StringOrNull(args, 0);
     if (!dirs || std::strlen(dirs) != 9) return Report("Wrong argument to action_move().");
@@ -128,7 +126,7 @@ FW_ACTION(A_Move)
     Instance_SetSpeed(self, speed);
 }
 
-FW_ACTION(A_SetMotion)
+FW_BUILTIN(A_SetMotion)
 {
     if (!self) return;
     if (Relative()) return Instance_AddMotion(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
@@ -136,89 +134,89 @@ FW_ACTION(A_SetMotion)
     Instance_SetSpeed(self, Arg_FloatOrZero(args, 1));
 }
 
-FW_ACTION(A_SetHSpeed)
+FW_BUILTIN(A_SetHSpeed)
 {
     if (self) Instance_SetHSpeed(self, Arg_FloatOrZero(args, 0) + (Relative() ? self->hspeed : 0.0f));
 }
-FW_ACTION(A_SetVSpeed)
+FW_BUILTIN(A_SetVSpeed)
 {
     if (self) Instance_SetVSpeed(self, Arg_FloatOrZero(args, 0) + (Relative() ? self->vspeed : 0.0f));
 }
-FW_ACTION(A_SetGravity)
+FW_BUILTIN(A_SetGravity)
 {
     if (!self) return;
     self->gravity_direction = Arg_FloatOrZero(args, 0) + (Relative() ? self->gravity_direction : 0.0f);
     Instance_SetGravity(self, Arg_FloatOrZero(args, 1) + (Relative() ? self->gravity : 0.0f));
 }
-FW_ACTION(A_SetFriction)
+FW_BUILTIN(A_SetFriction)
 {
     if (self) Instance_SetFriction(self, Arg_FloatOrZero(args, 0) + (Relative() ? self->friction : 0.0f));
 }
-FW_ACTION(A_MovePoint)
+FW_BUILTIN(A_MovePoint)
 {
     if (self)
         Command_MoveTowardsPoint(self, RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)),
                                  Arg_FloatOrZero(args, 2));
 }
-FW_ACTION(A_MoveTo)
+FW_BUILTIN(A_MoveTo)
 {
     if (self) Instance_SetPosition(self, RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)));
 }
-FW_ACTION(A_MoveStart)
+FW_BUILTIN(A_MoveStart)
 {
     if (self) Instance_SetPosition(self, self->xstart, self->ystart);
 }
-FW_ACTION(A_MoveRandom)
+FW_BUILTIN(A_MoveRandom)
 {
     if (self) Command_MoveRandom(self, Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
-FW_ACTION(A_Snap)
+FW_BUILTIN(A_Snap)
 {
     if (self) Command_MoveSnap(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
 // In the direction of motion only; an instance standing still stays.
-FW_ACTION(A_Wrap)
+FW_BUILTIN(A_Wrap)
 {
     // 0 horizontal, 1 vertical, 2 both.
     int32_t which = Arg_RoundOrZero(args, 0);
     Command_MoveWrap(self, which != 1, which == 1 || which == 2);
 }
 
-FW_ACTION(A_ReverseX)
+FW_BUILTIN(A_ReverseX)
 {
     if (self) Instance_SetHSpeed(self, -self->hspeed);
 }
-FW_ACTION(A_ReverseY)
+FW_BUILTIN(A_ReverseY)
 {
     if (self) Instance_SetVSpeed(self, -self->vspeed);
 }
-FW_ACTION(A_MoveContact)
+FW_BUILTIN(A_MoveContact)
 {
     if (self) Command_MoveContact(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_BoolOrFalse(args, 2));
 }
-FW_ACTION(A_Bounce)
+FW_BUILTIN(A_Bounce)
 {
     if (self) Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), Arg_RealOrZero(args, 1) == 1.0);
 }
-FW_ACTION(A_Path)
+FW_BUILTIN(A_Path)
 {
     // The fourth field: below 0.5 relative to the current position.
     if (self)
         Instance_StartPath(self, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), 1.0f, 0.0f,
                            !Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 2));
 }
-FW_ACTION(A_PathEnd)
+FW_BUILTIN(A_PathEnd)
 {
     if (self) Instance_StartPath(self, -1, 0.0f, 1.0f, 0.0f, false, 0);
 }
-FW_ACTION(A_PathPosition)
+FW_BUILTIN(A_PathPosition)
 {
     if (!self) return;
     float p = Arg_FloatOrZero(args, 0) + (Relative() ? self->Extra().path_position : 0.0f);
     self->SetPathPosition(p < 0 ? 0 : p > 1 ? 1 : p);
 }
-FW_ACTION(A_PathSpeed)
+FW_BUILTIN(A_PathSpeed)
 {
     if (self) self->SetPathSpeed(Arg_FloatOrZero(args, 0) + (Relative() ? self->Extra().path_speed : 0.0f));
 }
@@ -230,8 +228,8 @@ void Step(const char* name, SValue* result, CInstance* self, CInstance* other, A
              Real(Arg_RealOrZero(args, 2)), Real(Arg_BoolOrFalse(args, 3) ? 1.0 : 0.0)});
     SValue_SetReal(result, 0.0);
 }
-FW_ACTION(A_LinearStep) { Step("mp_linear_step", result, self, other, args); }
-FW_ACTION(A_PotentialStep) { Step("mp_potential_step", result, self, other, args); }
+FW_BUILTIN(A_LinearStep) { Step("mp_linear_step", result, self, other, args); }
+FW_BUILTIN(A_PotentialStep) { Step("mp_potential_step", result, self, other, args); }
 
 // ---- instances ------------------------------------------------------------------------------
 
@@ -241,13 +239,13 @@ CInstance* CreateAt(CInstance* self, int32_t object, float x, float y)
     return Command_InstanceCreate(object, RelX(self, x), RelY(self, y));
 }
 
-FW_ACTION(A_CreateObject)
+FW_BUILTIN(A_CreateObject)
 {
     CreateAt(self, Arg_TruncOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 
 // The motion is set before the create event, which sees it.
-FW_ACTION(A_CreateObjectMotion)
+FW_BUILTIN(A_CreateObjectMotion)
 {
     int32_t object = Arg_TruncOrZero(args, 0);
     if (!Object_Exists(object) || !g_CurrentRoom) {
@@ -262,7 +260,7 @@ FW_ACTION(A_CreateObjectMotion)
     inst->m_Created = 1;
 }
 
-FW_ACTION(A_CreateObjectRandom)
+FW_BUILTIN(A_CreateObjectRandom)
 {
     int32_t objects[4] = {Arg_TruncOrZero(args, 0), Arg_TruncOrZero(args, 1), Arg_TruncOrZero(args, 2),
                           Arg_TruncOrZero(args, 3)};
@@ -275,16 +273,16 @@ FW_ACTION(A_CreateObjectRandom)
     CreateAt(self, pick, Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5));
 }
 
-FW_ACTION(A_ChangeObject)
+FW_BUILTIN(A_ChangeObject)
 {
     if (self) Command_InstanceChange(self, Arg_TruncOrZero(args, 0), Arg_BoolOrFalse(args, 1));
 }
-FW_ACTION(A_KillObject)
+FW_BUILTIN(A_KillObject)
 {
     if (self) Command_InstanceDestroy(self);
     SValue_SetReal(result, 0.0);
 }
-FW_ACTION(A_KillPosition)
+FW_BUILTIN(A_KillPosition)
 {
     Command_PositionDestroy(RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)));
 }
@@ -303,7 +301,7 @@ bool SetSprite(CInstance* self, int32_t sprite)
     return true;
 }
 
-FW_ACTION(A_SetSprite)
+FW_BUILTIN(A_SetSprite)
 {
     if (!self) return;
     SetSprite(self, Arg_RoundOrZero(args, 0));
@@ -314,7 +312,7 @@ FW_ACTION(A_SetSprite)
     }
 }
 
-FW_ACTION(A_SpriteSet)
+FW_BUILTIN(A_SpriteSet)
 {
     if (!self) return;
     SetSprite(self, Arg_RoundOrZero(args, 0));
@@ -322,7 +320,7 @@ FW_ACTION(A_SpriteSet)
     self->image_speed = Arg_FloatOrZero(args, 2);
 }
 
-FW_ACTION(A_SpriteTransform)
+FW_BUILTIN(A_SpriteTransform)
 {
     if (!self) return;
     float xs = Arg_FloatOrZero(args, 0), ys = Arg_FloatOrZero(args, 1);
@@ -334,7 +332,7 @@ FW_ACTION(A_SpriteTransform)
     self->SetImageAngle(Arg_FloatOrZero(args, 2));
 }
 
-FW_ACTION(A_SpriteColour)
+FW_BUILTIN(A_SpriteColour)
 {
     if (!self) return;
     self->image_blend = (uint32_t)Arg_RoundOrZero(args, 0);
@@ -353,7 +351,7 @@ bool LegacySoundMissing(int32_t sound, const char* message)
     return true;
 }
 
-FW_ACTION(A_Sound)
+FW_BUILTIN(A_Sound)
 {
     int32_t sound = Arg_RoundOrZero(args, 0);
     if (g_UseNewAudio)
@@ -362,30 +360,30 @@ FW_ACTION(A_Sound)
     else if (!LegacySoundMissing(sound, "Trying to play non-existing sound."))
         Forward(Arg_BoolOrFalse(args, 1) ? "sound_loop" : "sound_play", nullptr, self, other, {Real(sound)});
 }
-FW_ACTION(A_EndSound)
+FW_BUILTIN(A_EndSound)
 {
     int32_t sound = Arg_RoundOrZero(args, 0);
     if (g_UseNewAudio) Forward("audio_stop_sound", nullptr, self, other, {Real(sound)});
     else if (!LegacySoundMissing(sound, "Trying to stop non-existing sound."))
         Forward("sound_stop", nullptr, self, other, {Real(sound)});
 }
-FW_ACTION(A_IfSound)
+FW_BUILTIN(A_IfSound)
 {
     Forward(g_UseNewAudio ? "audio_is_playing" : "sound_isplaying", result, self, other,
             {Real(Arg_RoundOrZero(args, 0))});
     SetAnswer(result, result->kind == VALUE_REAL && result->val > 0.5);
 }
 
-FW_ACTION(A_AnotherRoom) { Command_RoomGoto(Arg_RoundOrZero(args, 0)); }
-FW_ACTION(A_CurrentRoom) { Command_RoomRestart(); }
-FW_ACTION(A_PreviousRoom) { Command_RoomGotoPrevious(); }
-FW_ACTION(A_NextRoom) { Command_RoomGotoNext(); }
-FW_ACTION(A_IfPreviousRoom) { SetAnswer(result, g_CurrentRoomIndex != Room_First()); }
-FW_ACTION(A_IfNextRoom) { SetAnswer(result, g_CurrentRoomIndex != Room_Last()); }
+FW_BUILTIN(A_AnotherRoom) { Command_RoomGoto(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(A_CurrentRoom) { Command_RoomRestart(); }
+FW_BUILTIN(A_PreviousRoom) { Command_RoomGotoPrevious(); }
+FW_BUILTIN(A_NextRoom) { Command_RoomGotoNext(); }
+FW_BUILTIN(A_IfPreviousRoom) { SetAnswer(result, g_CurrentRoomIndex != Room_First()); }
+FW_BUILTIN(A_IfNextRoom) { SetAnswer(result, g_CurrentRoomIndex != Room_Last()); }
 
 // ---- timing ---------------------------------------------------------------------------------
 
-FW_ACTION(A_SetAlarm)
+FW_BUILTIN(A_SetAlarm)
 {
     if (!self) return;
     int32_t steps = Arg_RoundOrZero(args, 0), which = Arg_RoundOrZero(args, 1);
@@ -394,26 +392,26 @@ FW_ACTION(A_SetAlarm)
     self->SetAlarm(which, steps);
 }
 
-FW_ACTION(A_SetTimeline)
+FW_BUILTIN(A_SetTimeline)
 {
     if (!self) return;
     self->ExtraForWrite().timeline_index = Arg_RoundOrZero(args, 0);
     self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 1);
     self->ExtraForWrite().timeline_running = 1;
 }
-FW_ACTION(A_SetTimelinePosition)
+FW_BUILTIN(A_SetTimelinePosition)
 {
     if (!self) return;
     float base = Relative() ? self->Extra().timeline_position : 0.0f;
     self->ExtraForWrite().timeline_position = (float)Arg_RoundOrZero(args, 0) + base;
 }
-FW_ACTION(A_SetTimelineSpeed)
+FW_BUILTIN(A_SetTimelineSpeed)
 {
     if (!self) return;
     float base = Relative() ? self->Extra().timeline_speed : 0.0f;
     self->ExtraForWrite().timeline_speed = Arg_FloatOrZero(args, 0) + base;
 }
-FW_ACTION(A_TimelineSet)
+FW_BUILTIN(A_TimelineSet)
 {
     if (!self) return;
     self->ExtraForWrite().timeline_index = Arg_RoundOrZero(args, 0);
@@ -423,17 +421,17 @@ FW_ACTION(A_TimelineSet)
 }
 // Waits the milliseconds (the wait keeps the window responsive and lasts
 // at most three seconds). The redraw before waiting is not done here.
-FW_ACTION(A_Sleep) { Timing_Wait(Real_RoundToInt64(Arg_RealOrZero(args, 0) * 1000.0)); }
+FW_BUILTIN(A_Sleep) { Timing_Wait(Real_RoundToInt64(Arg_RealOrZero(args, 0) * 1000.0)); }
 
-FW_ACTION(A_TimelineStart)
+FW_BUILTIN(A_TimelineStart)
 {
     if (self) self->ExtraForWrite().timeline_running = 1;
 }
-FW_ACTION(A_TimelinePause)
+FW_BUILTIN(A_TimelinePause)
 {
     if (self) self->ExtraForWrite().timeline_running = 0;
 }
-FW_ACTION(A_TimelineStop)
+FW_BUILTIN(A_TimelineStop)
 {
     if (!self) return;
     self->ExtraForWrite().timeline_running = 0;
@@ -472,7 +470,7 @@ std::string ThreeDigitExponent(double value)
     return s;
 }
 
-FW_ACTION(A_Message)
+FW_BUILTIN(A_Message)
 {
     // show_message turns "#" into line breaks (once): a string goes to it as
     // it is; a real goes in its "%e" form.
@@ -485,16 +483,16 @@ FW_ACTION(A_Message)
     SValue_SetReal(result, 1.0);
 }
 
-FW_ACTION(A_ShowInfo) { Forward("io_clear", nullptr, self, other, {}); }
-FW_ACTION(A_ShowVideo)
+FW_BUILTIN(A_ShowInfo) { Forward("io_clear", nullptr, self, other, {}); }
+FW_BUILTIN(A_ShowVideo)
 {
     Forward("splash_set_fullscreen", nullptr, self, other, {Real(Arg_RoundOrZero(args, 1) > 0 ? 1.0 : 0.0)});
     Forward("io_clear", nullptr, self, other, {});
 }
-FW_ACTION(A_EndGame) { Command_GameEnd(); }
-FW_ACTION(A_RestartGame) { Command_GameRestart(); }
-FW_ACTION(A_SaveGame) { Forward("game_save", nullptr, self, other, {Str(Arg_StringOrNull(args, 0))}); }
-FW_ACTION(A_LoadGame) { Forward("game_load", nullptr, self, other, {Str(Arg_StringOrNull(args, 0))}); }
+FW_BUILTIN(A_EndGame) { Command_GameEnd(); }
+FW_BUILTIN(A_RestartGame) { Command_GameRestart(); }
+FW_BUILTIN(A_SaveGame) { Forward("game_save", nullptr, self, other, {Str(Arg_StringOrNull(args, 0))}); }
+FW_BUILTIN(A_LoadGame) { Forward("game_load", nullptr, self, other, {Str(Arg_StringOrNull(args, 0))}); }
 
 // ---- questions and control ------------------------------------------------------------------
 
@@ -503,9 +501,9 @@ bool IfEmpty(CInstance* self, A args)
     float x = RelX(self, Arg_FloatOrZero(args, 0)), y = RelY(self, Arg_FloatOrZero(args, 1));
     return Arg_RoundOrZero(args, 2) != 0 ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
 }
-FW_ACTION(A_IfEmpty) { SetAnswer(result, self && IfEmpty(self, args)); }
-FW_ACTION(A_IfCollision) { SetAnswer(result, self && !IfEmpty(self, args)); }
-FW_ACTION(A_If)
+FW_BUILTIN(A_IfEmpty) { SetAnswer(result, self && IfEmpty(self, args)); }
+FW_BUILTIN(A_IfCollision) { SetAnswer(result, self && !IfEmpty(self, args)); }
+FW_BUILTIN(A_If)
 {
     SValue_Free(result);
     SValue_Assign(result, &args[0]);
@@ -527,17 +525,17 @@ bool Compare3(double value, double against, int32_t operation)
     return operation == 1 ? value < against : operation == 2 ? value > against : value == against;
 }
 
-FW_ACTION(A_IfNumber)
+FW_BUILTIN(A_IfNumber)
 {
     SetAnswer(result, Compare3(Command_InstanceNumber(Arg_RoundOrZero(args, 0)), Arg_RealOrZero(args, 1),
                                Arg_RoundOrZero(args, 2)));
 }
-FW_ACTION(A_IfObject)
+FW_BUILTIN(A_IfObject)
 {
     SetAnswer(result, self && Command_PlaceMeeting(self, Arg_RoundOrZero(args, 0), RelX(self, Arg_FloatOrZero(args, 1)),
                                                    RelY(self, Arg_FloatOrZero(args, 2))));
 }
-FW_ACTION(A_IfQuestion)
+FW_BUILTIN(A_IfQuestion)
 {
     const char* q = Arg_StringOrNull(args, 0);
     std::string text = q ? HashToLines(q) : "";
@@ -545,13 +543,13 @@ FW_ACTION(A_IfQuestion)
     // window's).
     SetAnswer(result, Interaction_ShowQuestion("", text.c_str()));
 }
-FW_ACTION(A_IfDice)
+FW_BUILTIN(A_IfDice)
 {
     double sides = Arg_RealOrZero(args, 0);
     if (sides <= 1) return SetAnswer(result, true);
     SetAnswer(result, Common_RandomInt(Real_RoundToInt32(sides * 1000)) <= 1000);
 }
-FW_ACTION(A_IfMouse)
+FW_BUILTIN(A_IfMouse)
 {
     static const int32_t kButtons[] = {0, 1, 2, 3};
     int32_t button = Arg_RoundOrZero(args, 0);
@@ -566,7 +564,7 @@ FW_ACTION(A_IfMouse)
     Forward("mouse_check_button", &none, self, other, {Real(0)}); // mb_none: no button held
     SetAnswer(result, none.val > 0.5);
 }
-FW_ACTION(A_IfAligned)
+FW_BUILTIN(A_IfAligned)
 {
     if (!self) return SetAnswer(result, false);
     auto aligned = [](double coordinate, double snap) {
@@ -576,7 +574,7 @@ FW_ACTION(A_IfAligned)
     SetAnswer(result, aligned(self->x, Arg_RealOrZero(args, 0)) && aligned(self->y, Arg_RealOrZero(args, 1)));
 }
 
-FW_ACTION(A_IfVariable)
+FW_BUILTIN(A_IfVariable)
 {
     const SValue* a = &args[0];
     const SValue* b = &args[1];
@@ -597,7 +595,7 @@ FW_ACTION(A_IfVariable)
     SetAnswer(result, Compare(d, Arg_RoundOrZero(args, 2)));
 }
 
-FW_ACTION(A_ExecuteScript)
+FW_BUILTIN(A_ExecuteScript)
 {
     int32_t script = Arg_RoundOrZero(args, 0);
     SValue values[5];
@@ -614,9 +612,9 @@ FW_ACTION(A_ExecuteScript)
     for (SValue& v : values) SValue_Free(&v);
 }
 
-FW_ACTION(A_Inherited) { Forward("event_inherited", nullptr, self, other, {}); }
+FW_BUILTIN(A_Inherited) { Forward("event_inherited", nullptr, self, other, {}); }
 
-FW_ACTION(A_DrawVariable)
+FW_BUILTIN(A_DrawVariable)
 {
     Forward("draw_text", nullptr, self, other,
             {Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2))), args[0]});
@@ -624,10 +622,10 @@ FW_ACTION(A_DrawVariable)
 
 // ---- score, lives and health ----------------------------------------------------------------
 
-FW_ACTION(A_SetScore) { g_Score = (double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Score : 0.0); }
-FW_ACTION(A_IfScore) { SetAnswer(result, Compare3(g_Score, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
-FW_ACTION(A_IfLife) { SetAnswer(result, Compare3(g_Lives, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
-FW_ACTION(A_IfHealth) { SetAnswer(result, Compare3(g_Health, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
+FW_BUILTIN(A_SetScore) { g_Score = (double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Score : 0.0); }
+FW_BUILTIN(A_IfScore) { SetAnswer(result, Compare3(g_Score, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
+FW_BUILTIN(A_IfLife) { SetAnswer(result, Compare3(g_Lives, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
+FW_BUILTIN(A_IfHealth) { SetAnswer(result, Compare3(g_Health, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
 
 void DrawCounter(CInstance* self, CInstance* other, A args, double value)
 {
@@ -637,31 +635,31 @@ void DrawCounter(CInstance* self, CInstance* other, A args, double value)
         "draw_text", nullptr, self, other,
         {Real(RelX(self, Arg_FloatOrZero(args, 0))), Real(RelY(self, Arg_FloatOrZero(args, 1))), Str(text.c_str())});
 }
-FW_ACTION(A_DrawScore) { DrawCounter(self, other, args, g_Score); }
-FW_ACTION(A_DrawLife) { DrawCounter(self, other, args, g_Lives); }
+FW_BUILTIN(A_DrawScore) { DrawCounter(self, other, args, g_Score); }
+FW_BUILTIN(A_DrawLife) { DrawCounter(self, other, args, g_Lives); }
 
-FW_ACTION(A_HighscoreShow)
+FW_BUILTIN(A_HighscoreShow)
 {
     if (!g_CurrentRoom) return;
     int32_t cx = g_CurrentRoom->room_width / 2, cy = g_CurrentRoom->room_height / 2;
     Forward("draw_highscore", nullptr, self, other, {Real(cx - 100), Real(cy - 100), Real(cx + 100), Real(cy + 100)});
 }
-FW_ACTION(A_HighscoreClear) { Forward("highscore_clear", nullptr, self, other, {}); }
+FW_BUILTIN(A_HighscoreClear) { Forward("highscore_clear", nullptr, self, other, {}); }
 
-FW_ACTION(A_SetLife)
+FW_BUILTIN(A_SetLife)
 {
     double before = g_Lives;
     g_Lives = (double)(int32_t)((double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Lives : 0.0));
     if (before > 0 && g_Lives <= 0) Event_PerformAll(EVENT_OTHER, 6);
 }
-FW_ACTION(A_SetHealth)
+FW_BUILTIN(A_SetHealth)
 {
     double before = g_Health;
     g_Health = Arg_RealOrZero(args, 0) + (Relative() ? g_Health : 0.0);
     if (before > 0 && g_Health <= 0) Event_PerformAll(EVENT_OTHER, 9);
 }
 
-FW_ACTION(A_DrawLifeImages)
+FW_BUILTIN(A_DrawLifeImages)
 {
     int32_t sprite = Arg_RoundOrZero(args, 2);
     if (!Sprite_Exists(sprite)) return;
@@ -679,7 +677,7 @@ uint32_t HealthColour(int32_t field)
     return field >= 0 && field <= 16 ? kColours[field] : 0x000000;
 }
 
-FW_ACTION(A_DrawHealth)
+FW_BUILTIN(A_DrawHealth)
 {
     int32_t back = Arg_RoundOrZero(args, 4), bar = Arg_RoundOrZero(args, 5);
     Forward("draw_healthbar", nullptr, self, other,
@@ -695,7 +693,7 @@ void SetCaptionText(char** field, const char* text)
     *field = text ? MemStrDup(text) : nullptr;
 }
 
-FW_ACTION(A_SetCaption)
+FW_BUILTIN(A_SetCaption)
 {
     g_ShowScore = Arg_RoundOrZero(args, 0) == 1;
     g_ShowLives = Arg_RoundOrZero(args, 2) == 1;
@@ -722,7 +720,7 @@ void Replace(const char* kind, SValue* result, CInstance* self, CInstance* other
     Forward(kind, result, self, other, forward);
 }
 
-FW_ACTION(A_ReplaceSprite)
+FW_BUILTIN(A_ReplaceSprite)
 {
     int32_t s = Arg_RoundOrZero(args, 0);
     SValue r = SValue_Real(0);
@@ -735,7 +733,7 @@ FW_ACTION(A_ReplaceSprite)
             {Real(s), Str(Arg_StringOrNull(args, 1)), Real(Arg_RoundOrZero(args, 2)), flags[0], flags[1], flags[2],
              flags[3]});
 }
-FW_ACTION(A_ReplaceSound)
+FW_BUILTIN(A_ReplaceSound)
 {
     SValue exists = SValue_Real(0), kind = SValue_Real(0), preload = SValue_Real(0), r = SValue_Real(0);
     Forward("sound_exists", &exists, self, other, {Real(Arg_RoundOrZero(args, 0))});
@@ -744,7 +742,7 @@ FW_ACTION(A_ReplaceSound)
     Replace("sound_replace", &r, self, other, args, exists.val > 0.5,
             {Real(Arg_RoundOrZero(args, 0)), Str(Arg_StringOrNull(args, 1)), kind, preload});
 }
-FW_ACTION(A_ReplaceBackground)
+FW_BUILTIN(A_ReplaceBackground)
 {
     SValue exists = SValue_Real(0), transparent = SValue_Real(0), smooth = SValue_Real(0), r = SValue_Real(0);
     Forward("background_exists", &exists, self, other, {Real(Arg_RoundOrZero(args, 0))});
@@ -798,23 +796,23 @@ int32_t TypeOf(int32_t* slot)
     return *slot;
 }
 
-FW_ACTION(A_PartsystCreate)
+FW_BUILTIN(A_PartsystCreate)
 {
     if (g_ActionSystem < 0) g_ActionSystem = (int32_t)Call("part_system_create", {});
     Call("part_system_clear", {Real(g_ActionSystem)});
     Call("part_system_depth", {Real(g_ActionSystem), Real(Arg_RoundOrZero(args, 0))});
     for (int32_t i = 0; i < 16; i++) g_ActionTypes[i] = g_ActionEmitters[i] = -1;
 }
-FW_ACTION(A_PartsystDestroy)
+FW_BUILTIN(A_PartsystDestroy)
 {
     if (g_ActionSystem >= 0) Call("part_system_destroy", {Real(g_ActionSystem)});
     g_ActionSystem = -1;
 }
-FW_ACTION(A_PartsystClear)
+FW_BUILTIN(A_PartsystClear)
 {
     if (g_ActionSystem >= 0) Call("part_particles_clear", {Real(g_ActionSystem)});
 }
-FW_ACTION(A_ParttypeCreateOld)
+FW_BUILTIN(A_ParttypeCreateOld)
 {
     EnsureSystem();
     int32_t* slot = TypeSlot(args, 0);
@@ -824,7 +822,7 @@ FW_ACTION(A_ParttypeCreateOld)
     Call("part_type_size", {Real(t), Real(Arg_RealOrZero(args, 2)), Real(Arg_RealOrZero(args, 3)), Real(0), Real(0)});
     Call("part_type_color2", {Real(t), Real(Arg_RoundOrZero(args, 4)), Real(Arg_RoundOrZero(args, 5))});
 }
-FW_ACTION(A_ParttypeCreate)
+FW_BUILTIN(A_ParttypeCreate)
 {
     EnsureSystem();
     int32_t* slot = TypeSlot(args, 0);
@@ -835,7 +833,7 @@ FW_ACTION(A_ParttypeCreate)
     Call("part_type_size", {Real(t), Real(Arg_RealOrZero(args, 3)), Real(Arg_RealOrZero(args, 4)),
                             Real(Arg_RealOrZero(args, 5)), Real(0)});
 }
-FW_ACTION(A_ParttypeColour)
+FW_BUILTIN(A_ParttypeColour)
 {
     EnsureSystem();
     int32_t* slot = TypeSlot(args, 0);
@@ -845,13 +843,13 @@ FW_ACTION(A_ParttypeColour)
          {Real(t), Real(Arg_RoundOrZero(args, 2)), Real(Arg_RoundOrZero(args, 3))});
     Call("part_type_alpha2", {Real(t), Real(Arg_RealOrZero(args, 4)), Real(Arg_RealOrZero(args, 5))});
 }
-FW_ACTION(A_ParttypeLife)
+FW_BUILTIN(A_ParttypeLife)
 {
     EnsureSystem();
     if (int32_t* slot = TypeSlot(args, 0))
         Call("part_type_life", {Real(TypeOf(slot)), Real(Arg_RealOrZero(args, 1)), Real(Arg_RealOrZero(args, 2))});
 }
-FW_ACTION(A_ParttypeSpeed)
+FW_BUILTIN(A_ParttypeSpeed)
 {
     EnsureSystem();
     int32_t* slot = TypeSlot(args, 0);
@@ -862,13 +860,13 @@ FW_ACTION(A_ParttypeSpeed)
     Call("part_type_direction",
          {Real(t), Real(Arg_RealOrZero(args, 3)), Real(Arg_RealOrZero(args, 4)), Real(0), Real(0)});
 }
-FW_ACTION(A_ParttypeGravity)
+FW_BUILTIN(A_ParttypeGravity)
 {
     EnsureSystem();
     if (int32_t* slot = TypeSlot(args, 0))
         Call("part_type_gravity", {Real(TypeOf(slot)), Real(Arg_RealOrZero(args, 1)), Real(Arg_RealOrZero(args, 2))});
 }
-FW_ACTION(A_ParttypeSecondary)
+FW_BUILTIN(A_ParttypeSecondary)
 {
     EnsureSystem();
     int32_t* slot = TypeSlot(args, 0);
@@ -879,7 +877,7 @@ FW_ACTION(A_ParttypeSecondary)
     Call("part_type_step", {Real(t), Real(Arg_RoundOrZero(args, 2)), Real(step ? *step : -1)});
     Call("part_type_death", {Real(t), Real(Arg_RoundOrZero(args, 4)), Real(death ? *death : -1)});
 }
-FW_ACTION(A_PartemitCreate)
+FW_BUILTIN(A_PartemitCreate)
 {
     EnsureSystem();
     int32_t* slot = EmitterSlot(args, 0);
@@ -889,7 +887,7 @@ FW_ACTION(A_PartemitCreate)
          {Real(g_ActionSystem), Real(*slot), Real(Arg_RealOrZero(args, 2)), Real(Arg_RealOrZero(args, 3)),
           Real(Arg_RealOrZero(args, 4)), Real(Arg_RealOrZero(args, 5)), Real(Arg_RoundOrZero(args, 1)), Real(0)});
 }
-FW_ACTION(A_PartemitDestroy)
+FW_BUILTIN(A_PartemitDestroy)
 {
     EnsureSystem();
     int32_t* slot = EmitterSlot(args, 0);
@@ -906,9 +904,9 @@ void Emit(const char* name, A args)
     if (*slot < 0) return Report("The particle emitter must first be created.");
     Call(name, {Real(g_ActionSystem), Real(*slot), Real(*type), Real(Arg_RoundOrZero(args, 2))});
 }
-FW_ACTION(A_PartemitBurst) { Emit("part_emitter_burst", args); }
-FW_ACTION(A_PartemitStream) { Emit("part_emitter_stream", args); }
-FW_ACTION(A_Effect)
+FW_BUILTIN(A_PartemitBurst) { Emit("part_emitter_burst", args); }
+FW_BUILTIN(A_PartemitStream) { Emit("part_emitter_stream", args); }
+FW_BUILTIN(A_Effect)
 {
     EnsureSystem();
     Forward(Arg_BoolOrFalse(args, 5) ? "effect_create_above" : "effect_create_below", nullptr, self, other,
@@ -919,25 +917,25 @@ FW_ACTION(A_Effect)
 
 // ---- CD, drawing and settings ---------------------------------------------------------------
 
-FW_ACTION(A_CdPlay)
+FW_BUILTIN(A_CdPlay)
 {
     Forward("cd_play", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0)), Real(Arg_RoundOrZero(args, 1))});
 }
-FW_ACTION(A_CdStop) { Forward("cd_stop", nullptr, self, other, {}); }
-FW_ACTION(A_CdPause) { Forward("cd_pause", nullptr, self, other, {}); }
-FW_ACTION(A_CdResume) { Forward("cd_resume", nullptr, self, other, {}); }
-FW_ACTION(A_CdPresent)
+FW_BUILTIN(A_CdStop) { Forward("cd_stop", nullptr, self, other, {}); }
+FW_BUILTIN(A_CdPause) { Forward("cd_pause", nullptr, self, other, {}); }
+FW_BUILTIN(A_CdResume) { Forward("cd_resume", nullptr, self, other, {}); }
+FW_BUILTIN(A_CdPresent)
 {
     Forward("cd_present", result, self, other, {});
     SetAnswer(result, result->kind == VALUE_REAL && result->val > 0.5);
 }
-FW_ACTION(A_CdPlaying)
+FW_BUILTIN(A_CdPlaying)
 {
     Forward("cd_playing", result, self, other, {});
     SetAnswer(result, result->kind == VALUE_REAL && result->val > 0.5);
 }
 
-FW_ACTION(A_DrawSprite)
+FW_BUILTIN(A_DrawSprite)
 {
     int32_t sprite = Arg_RoundOrZero(args, 0);
     if (!Sprite_Exists(sprite)) return Report("Trying to draw a non-existing sprite.");
@@ -946,7 +944,7 @@ FW_ACTION(A_DrawSprite)
             {Real(sprite), Real(std::floor(frame)), Real(RelX(self, Arg_FloatOrZero(args, 1))),
              Real(RelY(self, Arg_FloatOrZero(args, 2)))});
 }
-FW_ACTION(A_DrawBackground)
+FW_BUILTIN(A_DrawBackground)
 {
     int32_t back = Arg_RoundOrZero(args, 0);
     SValue exists = SValue_Real(0);
@@ -955,12 +953,12 @@ FW_ACTION(A_DrawBackground)
     Forward(Arg_BoolOrFalse(args, 3) ? "draw_background_tiled" : "draw_background", nullptr, self, other,
             {Real(back), Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2)))});
 }
-FW_ACTION(A_DrawText)
+FW_BUILTIN(A_DrawText)
 {
     Forward("draw_text", nullptr, self, other,
             {Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2))), args[0]});
 }
-FW_ACTION(A_DrawTextTransformed)
+FW_BUILTIN(A_DrawTextTransformed)
 {
     Forward("draw_text_transformed", nullptr, self, other,
             {Real(RelX(self, Arg_FloatOrZero(args, 1))), Real(RelY(self, Arg_FloatOrZero(args, 2))), args[0],
@@ -978,34 +976,34 @@ void Shape(const char* name, CInstance* self, CInstance* other, A args, std::ini
     for (const SValue& v : rest) values[n++] = v;
     ForwardN(name, nullptr, self, other, values, n);
 }
-FW_ACTION(A_DrawRectangle) { Shape("draw_rectangle", self, other, args, {Real(Arg_BoolOrFalse(args, 4) ? 1 : 0)}); }
-FW_ACTION(A_DrawGradientHor)
+FW_BUILTIN(A_DrawRectangle) { Shape("draw_rectangle", self, other, args, {Real(Arg_BoolOrFalse(args, 4) ? 1 : 0)}); }
+FW_BUILTIN(A_DrawGradientHor)
 {
     double c1 = Arg_RoundOrZero(args, 4), c2 = Arg_RoundOrZero(args, 5);
     Shape("draw_rectangle_colour", self, other, args, {Real(c1), Real(c2), Real(c2), Real(c1), Real(0)});
 }
-FW_ACTION(A_DrawGradientVert)
+FW_BUILTIN(A_DrawGradientVert)
 {
     double c1 = Arg_RoundOrZero(args, 4), c2 = Arg_RoundOrZero(args, 5);
     Shape("draw_rectangle_colour", self, other, args, {Real(c1), Real(c1), Real(c2), Real(c2), Real(0)});
 }
-FW_ACTION(A_DrawEllipse) { Shape("draw_ellipse", self, other, args, {Real(Arg_BoolOrFalse(args, 4) ? 1 : 0)}); }
-FW_ACTION(A_DrawEllipseGradient)
+FW_BUILTIN(A_DrawEllipse) { Shape("draw_ellipse", self, other, args, {Real(Arg_BoolOrFalse(args, 4) ? 1 : 0)}); }
+FW_BUILTIN(A_DrawEllipseGradient)
 {
     Shape("draw_ellipse_colour", self, other, args,
           {Real(Arg_RoundOrZero(args, 4)), Real(Arg_RoundOrZero(args, 5)), Real(0)});
 }
-FW_ACTION(A_DrawLine) { Shape("draw_line", self, other, args, {}); }
-FW_ACTION(A_DrawArrow) { Shape("draw_arrow", self, other, args, {Real(Arg_RealOrZero(args, 4))}); }
+FW_BUILTIN(A_DrawLine) { Shape("draw_line", self, other, args, {}); }
+FW_BUILTIN(A_DrawArrow) { Shape("draw_arrow", self, other, args, {Real(Arg_RealOrZero(args, 4))}); }
 
-FW_ACTION(A_Colour) { Forward("draw_set_colour", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))}); }
-FW_ACTION(A_Font)
+FW_BUILTIN(A_Colour) { Forward("draw_set_colour", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))}); }
+FW_BUILTIN(A_Font)
 {
     Forward("draw_set_font", nullptr, self, other, {Real(Arg_RoundOrZero(args, 0))});
     int32_t align = Arg_RoundOrZero(args, 1);
     Forward("draw_set_halign", nullptr, self, other, {Real(align == 1 || align == 2 ? align : 0)});
 }
-FW_ACTION(A_Fullscreen)
+FW_BUILTIN(A_Fullscreen)
 {
     int32_t mode = Arg_RoundOrZero(args, 0);
     double full = 0;
@@ -1017,20 +1015,20 @@ FW_ACTION(A_Fullscreen)
     }
     Forward("window_set_fullscreen", nullptr, self, other, {Real(full)});
 }
-FW_ACTION(A_Snapshot)
+FW_BUILTIN(A_Snapshot)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!name || !*name) return Report("Trying to save screen to empty image file name.");
     Command_ScreenSave(name);
 }
-FW_ACTION(A_SetCursor)
+FW_BUILTIN(A_SetCursor)
 {
     g_CursorSprite = Arg_RoundOrZero(args, 0);
     const bool show = Arg_BoolOrFalse(args, 1);
     Window_SetCursorShown(show);
     Forward("window_set_cursor", nullptr, self, other, {Real(show ? 0 : -1)});
 }
-FW_ACTION(A_Webpage)
+FW_BUILTIN(A_Webpage)
 {
     const char* address = Arg_StringOrNull(args, 0);
     // Only web and mail addresses are opened; a file or program name from
@@ -1040,14 +1038,7 @@ FW_ACTION(A_Webpage)
     if (!web || !FileM_ShellOpen(address, "", nullptr)) Report("Failed to open the webpage.");
 }
 
-struct SAction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-// The registration order fixes the built-ins' indices.
-const SAction kActions[] = {
+const SBuiltinBinding kActions[] = {
     {"action_path_old", A_Nothing, 3}, {"action_set_sprite", A_SetSprite, 2}, {"action_draw_font", A_Nothing, 1},
     {"action_draw_font_old", A_Nothing, 6}, {"action_fill_color", A_Nothing, 1}, {"action_fill_colour", A_Nothing, 1},
     {"action_line_color", A_Nothing, 1}, {"action_line_colour", A_Nothing, 1}, {"action_highscore", A_Nothing, 0},
@@ -1112,8 +1103,10 @@ const SAction kActions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_ActionBindings, kActions);
+
 void InitActionFunctions()
 {
     ResetParticleActions();
-    for (const SAction& a : kActions) Code_Function_Register(a.name, a.handler ? a.handler : A_Nothing, a.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Action);
 }

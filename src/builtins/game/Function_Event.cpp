@@ -3,6 +3,7 @@
 // parent object's handler of the event now running.
 #include "runner/world/Event_Class.h"
 #include "runner/world/Object_Class.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 
 namespace {
@@ -39,3 +40,16 @@ void F_EventInherited(SValue* result, CInstance* self, CInstance* other, int32_t
     if (parent < 0 || !Object_Exists(parent)) return;
     Event_PerformAs(self, other, parent, event_type, event_number);
 }
+
+namespace {
+
+const SBuiltinBinding kEventRows[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+};
+
+} // namespace
+
+FW_BINDINGS(g_EventBindings, kEventRows);

@@ -8,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "assets/Graphics_Text.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "net/DebugLink.h"
 #include "platform/MessageBox.h"
@@ -106,37 +107,37 @@ bool ShowVideoFile(const char*, bool) { return true; }
 bool ShowImageFile(const char*, int32_t) { return true; }
 bool ShowTextFile(const char*, int32_t) { return true; }
 
-FW_INTERACTION_HANDLER(F_SplashSetCaption)
+FW_BUILTIN(F_SplashSetCaption)
 {
     ReplaceText(g_Splash.caption, Arg_StringOrNull(args, 0));
 }
-FW_INTERACTION_HANDLER(F_SplashSetFullscreen) { g_Splash.fullScreen = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetSize)
+FW_BUILTIN(F_SplashSetFullscreen) { g_Splash.fullScreen = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetSize)
 {
     g_Splash.width = Arg_RoundOrZero(args, 0);
     g_Splash.height = Arg_RoundOrZero(args, 1);
 }
-FW_INTERACTION_HANDLER(F_SplashSetAdapt) { g_Splash.adapt = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetBorder) { g_Splash.border = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetTop) { g_Splash.top = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetColor) { g_Splash.colour = Arg_RoundOrZero(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetMain) { g_Splash.mainWindow = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetScale) { g_Splash.scale = Arg_RealOrZero(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetCursor) { g_Splash.cursor = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetInterrupt) { g_Splash.interrupt = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetStopKey) { g_Splash.stopKey = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashSetStopMouse) { g_Splash.stopMouse = RoundedFlag(args, 0); }
-FW_INTERACTION_HANDLER(F_SplashShowVideo)
+FW_BUILTIN(F_SplashSetAdapt) { g_Splash.adapt = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetBorder) { g_Splash.border = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetTop) { g_Splash.top = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetColor) { g_Splash.colour = Arg_RoundOrZero(args, 0); }
+FW_BUILTIN(F_SplashSetMain) { g_Splash.mainWindow = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetScale) { g_Splash.scale = Arg_RealOrZero(args, 0); }
+FW_BUILTIN(F_SplashSetCursor) { g_Splash.cursor = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetInterrupt) { g_Splash.interrupt = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetStopKey) { g_Splash.stopKey = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashSetStopMouse) { g_Splash.stopMouse = RoundedFlag(args, 0); }
+FW_BUILTIN(F_SplashShowVideo)
 {
     ShowVideoFile(Arg_StringOrNull(args, 0), RoundedFlag(args, 1));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_SplashShowImage)
+FW_BUILTIN(F_SplashShowImage)
 {
     ShowImageFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 1));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_SplashShowText)
+FW_BUILTIN(F_SplashShowText)
 {
     ShowTextFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 1));
     IO_Clear();
@@ -146,19 +147,19 @@ void ShowFlags(const SValue* args)
     g_Splash.fullScreen = RoundedFlag(args, 1);
     g_Splash.mainWindow = !g_Splash.fullScreen;
 }
-FW_INTERACTION_HANDLER(F_ShowImage)
+FW_BUILTIN(F_ShowImage)
 {
     ShowFlags(args);
     ShowImageFile(Arg_StringOrNull(args, 0), Arg_RoundOrZero(args, 2));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_ShowVideo)
+FW_BUILTIN(F_ShowVideo)
 {
     ShowFlags(args);
     ShowVideoFile(Arg_StringOrNull(args, 0), RoundedFlag(args, 2));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_ShowText)
+FW_BUILTIN(F_ShowText)
 {
     ShowFlags(args);
     g_Splash.colour = Arg_RoundOrZero(args, 2);
@@ -183,7 +184,7 @@ char* MessageText(const SValue* args, int32_t argc)
     }
 }
 
-FW_INTERACTION_HANDLER(F_ShowMessage)
+FW_BUILTIN(F_ShowMessage)
 {
     char* text = MessageText(args, argc);
     if (!text) return;
@@ -196,7 +197,7 @@ FW_INTERACTION_HANDLER(F_ShowMessage)
     IO_Clear();
 }
 
-FW_INTERACTION_HANDLER(F_ShowMessageAsync)
+FW_BUILTIN(F_ShowMessageAsync)
 {
     char* text = MessageText(args, argc);
     if (!text) return;
@@ -205,7 +206,7 @@ FW_INTERACTION_HANDLER(F_ShowMessageAsync)
     IO_Clear();
 }
 
-FW_INTERACTION_HANDLER(F_ShowQuestion)
+FW_BUILTIN(F_ShowQuestion)
 {
     char* text = StringArgument(args, argc, 0);
     bool yes = Interaction_ShowQuestion(Caption(), text);
@@ -213,7 +214,7 @@ FW_INTERACTION_HANDLER(F_ShowQuestion)
     SValue_SetReal(result, yes ? 1 : 0);
 }
 
-FW_INTERACTION_HANDLER(F_ShowQuestionAsync)
+FW_BUILTIN(F_ShowQuestionAsync)
 {
     char* text = StringArgument(args, argc, 0);
     SValue_SetReal(result, InputQuery_QuestionAsync(Caption(), text));
@@ -221,7 +222,7 @@ FW_INTERACTION_HANDLER(F_ShowQuestionAsync)
     IO_Clear();
 }
 
-FW_INTERACTION_HANDLER(F_ShowError)
+FW_BUILTIN(F_ShowError)
 {
     char* text = nullptr;
     if (SValue_IsString(&args[0])) text = MemStrDup(args[0].str ? args[0].str : "");
@@ -230,12 +231,12 @@ FW_INTERACTION_HANDLER(F_ShowError)
     if (text) MemoryManager_Free(text);
 }
 
-FW_INTERACTION_HANDLER(F_ShowInfo)
+FW_BUILTIN(F_ShowInfo)
 {
     Log("show_info(str) not supported\n");
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_LoadInfo) { Log("load_info(str) not supported\n"); }
+FW_BUILTIN(F_LoadInfo) { Log("load_info(str) not supported\n"); }
 
 // ---- input dialogs -------------------------------------------------------------------------------
 
@@ -257,7 +258,7 @@ bool DefaultText(const SValue* args, bool roundedReal, char** out)
     return true;
 }
 
-FW_INTERACTION_HANDLER(F_GetString)
+FW_BUILTIN(F_GetString)
 {
     SValue_SetString(result, nullptr);
     char* defaultText;
@@ -276,7 +277,7 @@ FW_INTERACTION_HANDLER(F_GetString)
     IO_Clear();
 }
 
-FW_INTERACTION_HANDLER(F_GetInteger)
+FW_BUILTIN(F_GetInteger)
 {
     char* defaultText;
     if (!DefaultText(args, true, &defaultText)) return;
@@ -300,7 +301,7 @@ FW_INTERACTION_HANDLER(F_GetInteger)
 
 // get_string_async and get_integer_async: the same request; a default that
 // is a string without text queues nothing and gives -1, never an id.
-FW_INTERACTION_HANDLER(F_GetStringAsync)
+FW_BUILTIN(F_GetStringAsync)
 {
     SValue_SetReal(result, -1);
     char* defaultText;
@@ -311,7 +312,7 @@ FW_INTERACTION_HANDLER(F_GetStringAsync)
     MemoryManager_Free(defaultText);
 }
 
-FW_INTERACTION_HANDLER(F_GetLoginAsync)
+FW_BUILTIN(F_GetLoginAsync)
 {
     if (argc != 2 || !SValue_IsString(&args[0]) || !SValue_IsString(&args[1])) return;
     SValue_SetReal(result, InputQuery_LoginAsync(args[0].str ? args[0].str : "", args[1].str ? args[1].str : ""));
@@ -319,41 +320,41 @@ FW_INTERACTION_HANDLER(F_GetLoginAsync)
 
 // ---- stubs of this platform ----------------------------------------------------------------------
 
-FW_INTERACTION_HANDLER(F_ShowMessageExt)
+FW_BUILTIN(F_ShowMessageExt)
 {
     Log("show_message_ext(str,but1,but2,but3) not impleneted\n");
     SValue_SetReal(result, 1);
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_ShowMenu)
+FW_BUILTIN(F_ShowMenu)
 {
     Log("show_menu(str,default) not implemented.\n");
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_ShowMenuPos)
+FW_BUILTIN(F_ShowMenuPos)
 {
     Log("show_menu_pos(X,Y,str,default) not implemented.\n");
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_GetColor)
+FW_BUILTIN(F_GetColor)
 {
     Log("get_color(def) is not implemented\n");
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_GetDirectory)
+FW_BUILTIN(F_GetDirectory)
 {
     Log("get_directory(dname) not implemented.\n");
     SValue_SetString(result, "");
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_GetDirectoryAlt)
+FW_BUILTIN(F_GetDirectoryAlt)
 {
     Log("get_directory_alt(capt,root) not implemented.\n");
     SValue_SetString(result, "");
     IO_Clear();
 }
 #define FW_MESSAGE_STUB(handler, line) \
-    FW_INTERACTION_HANDLER(handler) { Log(line); }
+    FW_BUILTIN(handler) { Log(line); }
 FW_MESSAGE_STUB(F_MessageBackground, "message_background(back) not impleneted\n")
 FW_MESSAGE_STUB(F_MessageButton, "message_button(spr) not impleneted\n")
 FW_MESSAGE_STUB(F_MessageAlpha, "message_alpha(alpha) not impleneted\n")
@@ -380,12 +381,12 @@ struct SHighscoreSettings {
 };
 SHighscoreSettings g_HighscoreSettings = {};
 
-FW_INTERACTION_HANDLER(F_HighscoreShow)
+FW_BUILTIN(F_HighscoreShow)
 {
     Score_Show(Arg_RoundOrZero(args, 0));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_HighscoreShowExt)
+FW_BUILTIN(F_HighscoreShowExt)
 {
     g_HighscoreSettings.background = Arg_RoundOrZero(args, 1);
     g_HighscoreSettings.border = Arg_BoolOrFalse(args, 2);
@@ -396,9 +397,9 @@ FW_INTERACTION_HANDLER(F_HighscoreShowExt)
     Score_Show(Arg_RoundOrZero(args, 0));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_HighscoreSetBackground) { g_HighscoreSettings.background = Arg_RoundOrZero(args, 0); }
-FW_INTERACTION_HANDLER(F_HighscoreSetBorder) { g_HighscoreSettings.border = Arg_BoolOrFalse(args, 0); }
-FW_INTERACTION_HANDLER(F_HighscoreSetFont)
+FW_BUILTIN(F_HighscoreSetBackground) { g_HighscoreSettings.background = Arg_RoundOrZero(args, 0); }
+FW_BUILTIN(F_HighscoreSetBorder) { g_HighscoreSettings.border = Arg_BoolOrFalse(args, 0); }
+FW_BUILTIN(F_HighscoreSetFont)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!name || !name[0]) return;
@@ -406,7 +407,7 @@ FW_INTERACTION_HANDLER(F_HighscoreSetFont)
     g_HighscoreSettings.fontSize = Arg_RoundOrZero(args, 1);
     Log("Function F_HighscoreSetFont has no implementation.\n\n");
 }
-FW_INTERACTION_HANDLER(F_HighscoreSetStrings)
+FW_BUILTIN(F_HighscoreSetStrings)
 {
     auto textOrEmpty = [&](int i) {
         const char* t = Arg_StringOrNull(args, i);
@@ -416,14 +417,14 @@ FW_INTERACTION_HANDLER(F_HighscoreSetStrings)
     ReplaceText(g_HighscoreSettings.nobody, textOrEmpty(1));
     ReplaceText(g_HighscoreSettings.escape, textOrEmpty(2));
 }
-FW_INTERACTION_HANDLER(F_HighscoreSetColors)
+FW_BUILTIN(F_HighscoreSetColors)
 {
     g_HighscoreSettings.backColour = Arg_RoundOrZero(args, 0);
     g_HighscoreSettings.newColour = Arg_RoundOrZero(args, 1);
     g_HighscoreSettings.otherColour = Arg_RoundOrZero(args, 2);
 }
-FW_INTERACTION_HANDLER(F_HighscoreClear) { Score_Clear(); }
-FW_INTERACTION_HANDLER(F_HighscoreAdd)
+FW_BUILTIN(F_HighscoreClear) { Score_Clear(); }
+FW_BUILTIN(F_HighscoreAdd)
 {
     const char* name = nullptr;
     char* form = nullptr;
@@ -432,15 +433,15 @@ FW_INTERACTION_HANDLER(F_HighscoreAdd)
     Score_Add(name, Arg_RoundOrZero(args, 1));
     if (form) MemoryManager_Free(form);
 }
-FW_INTERACTION_HANDLER(F_HighscoreAddCurrent)
+FW_BUILTIN(F_HighscoreAddCurrent)
 {
     Score_Add("DEFAULT", Real_RoundToInt32(g_Score));
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Arg_RoundOrZero(args, 0))); }
-FW_INTERACTION_HANDLER(F_HighscoreName) { SValue_SetString(result, Score_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_HighscoreName) { SValue_SetString(result, Score_GetName(Arg_RoundOrZero(args, 0))); }
 
-FW_INTERACTION_HANDLER(F_DrawHighscore)
+FW_BUILTIN(F_DrawHighscore)
 {
     double x1 = Arg_RealOrZero(args, 0), y1 = Arg_RealOrZero(args, 1);
     double x2 = Arg_RealOrZero(args, 2), y2 = Arg_RealOrZero(args, 3);
@@ -472,52 +473,52 @@ double KeyCheck(int32_t key, bool (*state)(int))
     if (key < 0 || key >= IO_KEY_COUNT) return 0;
     return state(key) ? 1 : 0;
 }
-FW_INTERACTION_HANDLER(F_KeyboardCheck) { SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyDown)); }
-FW_INTERACTION_HANDLER(F_KeyboardCheckPressed)
+FW_BUILTIN(F_KeyboardCheck) { SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyDown)); }
+FW_BUILTIN(F_KeyboardCheckPressed)
 {
     SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyPressed));
 }
-FW_INTERACTION_HANDLER(F_KeyboardCheckReleased)
+FW_BUILTIN(F_KeyboardCheckReleased)
 {
     SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyReleased));
 }
 
 // Button 0: none of 1..3 in that state; -1: any of them; 1..3: that one.
 double ButtonCheck(int32_t button, bool (*state)(int, int)) { return IO_MouseButtonCheck(0, button, state); }
-FW_INTERACTION_HANDLER(F_MouseCheckButton)
+FW_BUILTIN(F_MouseCheckButton)
 {
     SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonDown));
 }
-FW_INTERACTION_HANDLER(F_MouseCheckButtonPressed)
+FW_BUILTIN(F_MouseCheckButtonPressed)
 {
     SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonPressed));
 }
-FW_INTERACTION_HANDLER(F_MouseCheckButtonReleased)
+FW_BUILTIN(F_MouseCheckButtonReleased)
 {
     SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonReleased));
 }
-FW_INTERACTION_HANDLER(F_MouseWheelUp) { SValue_SetReal(result, IO_MouseWheelUp(0) ? 1 : 0); }
-FW_INTERACTION_HANDLER(F_MouseWheelDown) { SValue_SetReal(result, IO_MouseWheelDown(0) ? 1 : 0); }
+FW_BUILTIN(F_MouseWheelUp) { SValue_SetReal(result, IO_MouseWheelUp(0) ? 1 : 0); }
+FW_BUILTIN(F_MouseWheelDown) { SValue_SetReal(result, IO_MouseWheelDown(0) ? 1 : 0); }
 
-FW_INTERACTION_HANDLER(F_KeyboardSetMap)
+FW_BUILTIN(F_KeyboardSetMap)
 {
     int32_t key = Arg_RoundOrZero(args, 0);
     if (key < 0 || key >= IO_KEY_COUNT) return;
     IO_SetKeyMap(key, Arg_RoundOrZero(args, 1));
 }
-FW_INTERACTION_HANDLER(F_KeyboardGetMap)
+FW_BUILTIN(F_KeyboardGetMap)
 {
     int32_t key = Arg_RoundOrZero(args, 0);
     SValue_SetReal(result, (key < 0 || key >= IO_KEY_COUNT) ? key : IO_GetKeyMap(key));
 }
-FW_INTERACTION_HANDLER(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+FW_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 
-FW_INTERACTION_HANDLER(F_KeyboardClear)
+FW_BUILTIN(F_KeyboardClear)
 {
     Main_PumpMessages();
     IO_KeyClear(Arg_RoundOrZero(args, 0));
 }
-FW_INTERACTION_HANDLER(F_MouseClear)
+FW_BUILTIN(F_MouseClear)
 {
     Main_PumpMessages();
     int32_t button = Arg_TruncOrZero(args, 0);
@@ -527,19 +528,19 @@ FW_INTERACTION_HANDLER(F_MouseClear)
         IO_MouseClear(Arg_RoundOrZero(args, 0), 0);
     }
 }
-FW_INTERACTION_HANDLER(F_IoClear)
+FW_BUILTIN(F_IoClear)
 {
     Main_PumpMessages();
     IO_Clear();
 }
-FW_INTERACTION_HANDLER(F_IoHandle) { Main_PumpMessages(); }
+FW_BUILTIN(F_IoHandle) { Main_PumpMessages(); }
 
 // Nothing can press a key or a button while nobody plays (-headless) or
 // before the window's events run: the waits return at once there instead of
 // hanging the game.
 bool WaitCanEnd() { return !g_Headless && Platform_CanShowDialogs(); }
 
-FW_INTERACTION_HANDLER(F_KeyboardWait)
+FW_BUILTIN(F_KeyboardWait)
 {
     g_IOPending.lastKey = 0;
     g_IOState.lastKey = 0;
@@ -549,7 +550,7 @@ FW_INTERACTION_HANDLER(F_KeyboardWait)
         Main_PumpMessages();
     }
 }
-FW_INTERACTION_HANDLER(F_MouseWait)
+FW_BUILTIN(F_MouseWait)
 {
     g_IOPending.mouseLastButton = 0;
     g_IOState.mouseLastButton[0] = 0;
@@ -559,21 +560,15 @@ FW_INTERACTION_HANDLER(F_MouseWait)
         Main_PumpMessages();
     }
 }
-FW_INTERACTION_HANDLER(F_DeviceMouseDbclickEnable)
+FW_BUILTIN(F_DeviceMouseDbclickEnable)
 {
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
     g_MouseDoubleClick = args[0].val > 0.5 ? 1 : 0;
 }
-FW_INTERACTION_HANDLER(F_BrowserInputCapture) {}
-
-struct SRegistration {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
+FW_BUILTIN(F_BrowserInputCapture) {}
 
 // The group in its registration order.
-const SRegistration kInteractionFunctions[] = {
+const SBuiltinBinding kInteractionFunctions[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},
     {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
     {"splash_set_size", F_SplashSetSize, 2},
@@ -682,6 +677,8 @@ const SRegistration kInteractionFunctions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_InteractionBindings, kInteractionFunctions);
+
 bool Interaction_ShowQuestion(const char* caption, const char* text)
 {
     bool yes;
@@ -699,5 +696,5 @@ void InitInteractionFunctions()
     if (!g_HighscoreSettings.nobody) g_HighscoreSettings.nobody = MemStrDup("<nobody>");
     if (!g_HighscoreSettings.escape) g_HighscoreSettings.escape = MemStrDup("press <Escape> to close");
     if (!g_HighscoreSettings.fontName) g_HighscoreSettings.fontName = MemStrDup("Times New Roman");
-    for (const SRegistration& r : kInteractionFunctions) Code_Function_Register(r.name, r.handler, r.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Interaction);
 }

@@ -18,34 +18,32 @@ struct SHighscoreText {
 };
 extern SHighscoreText g_HighscoreText;
 
-#define FW_INTERACTION_HANDLER(name) \
-    void name(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 // The file dialogs (Function_InteractionM.cpp).
-FW_INTERACTION_HANDLER(F_GetOpenFilename);
-FW_INTERACTION_HANDLER(F_GetSaveFilename);
-FW_INTERACTION_HANDLER(F_GetOpenFilenameExt);
-FW_INTERACTION_HANDLER(F_GetSaveFilenameExt);
+FW_BUILTIN(F_GetOpenFilename);
+FW_BUILTIN(F_GetSaveFilename);
+FW_BUILTIN(F_GetOpenFilenameExt);
+FW_BUILTIN(F_GetSaveFilenameExt);
 // The system side of the keyboard and the joysticks (Function_InteractionM.cpp).
-FW_INTERACTION_HANDLER(F_KeyboardCheckDirect);
-FW_INTERACTION_HANDLER(F_KeyboardGetNumlock);
-FW_INTERACTION_HANDLER(F_KeyboardSetNumlock);
-FW_INTERACTION_HANDLER(F_KeyboardKeyPress);
-FW_INTERACTION_HANDLER(F_KeyboardKeyRelease);
-FW_INTERACTION_HANDLER(F_JoystickExists);
-FW_INTERACTION_HANDLER(F_JoystickName);
-FW_INTERACTION_HANDLER(F_JoystickAxes);
-FW_INTERACTION_HANDLER(F_JoystickButtons);
-FW_INTERACTION_HANDLER(F_JoystickHasPov);
-FW_INTERACTION_HANDLER(F_JoystickCheckButton);
-FW_INTERACTION_HANDLER(F_JoystickXpos);
-FW_INTERACTION_HANDLER(F_JoystickYpos);
-FW_INTERACTION_HANDLER(F_JoystickZpos);
-FW_INTERACTION_HANDLER(F_JoystickRpos);
-FW_INTERACTION_HANDLER(F_JoystickUpos);
-FW_INTERACTION_HANDLER(F_JoystickVpos);
-FW_INTERACTION_HANDLER(F_JoystickPov);
-FW_INTERACTION_HANDLER(F_JoystickDirection);
+FW_BUILTIN(F_KeyboardCheckDirect);
+FW_BUILTIN(F_KeyboardGetNumlock);
+FW_BUILTIN(F_KeyboardSetNumlock);
+FW_BUILTIN(F_KeyboardKeyPress);
+FW_BUILTIN(F_KeyboardKeyRelease);
+FW_BUILTIN(F_JoystickExists);
+FW_BUILTIN(F_JoystickName);
+FW_BUILTIN(F_JoystickAxes);
+FW_BUILTIN(F_JoystickButtons);
+FW_BUILTIN(F_JoystickHasPov);
+FW_BUILTIN(F_JoystickCheckButton);
+FW_BUILTIN(F_JoystickXpos);
+FW_BUILTIN(F_JoystickYpos);
+FW_BUILTIN(F_JoystickZpos);
+FW_BUILTIN(F_JoystickRpos);
+FW_BUILTIN(F_JoystickUpos);
+FW_BUILTIN(F_JoystickVpos);
+FW_BUILTIN(F_JoystickPov);
+FW_BUILTIN(F_JoystickDirection);
 
 // A file dialog as the built-ins ask for it: the filter's (description,
 // patterns) pairs, the default name, the initial folder and title (empty for

@@ -185,12 +185,12 @@ void Axis(SValue* result, const SValue* args, int32_t axis)
 
 } // namespace
 
-FW_INTERACTION_HANDLER(F_GetOpenFilename) { FileDialog(result, argc, args, false, false); }
-FW_INTERACTION_HANDLER(F_GetSaveFilename) { FileDialog(result, argc, args, true, false); }
-FW_INTERACTION_HANDLER(F_GetOpenFilenameExt) { FileDialog(result, argc, args, false, true); }
-FW_INTERACTION_HANDLER(F_GetSaveFilenameExt) { FileDialog(result, argc, args, true, true); }
+FW_BUILTIN(F_GetOpenFilename) { FileDialog(result, argc, args, false, false); }
+FW_BUILTIN(F_GetSaveFilename) { FileDialog(result, argc, args, true, false); }
+FW_BUILTIN(F_GetOpenFilenameExt) { FileDialog(result, argc, args, false, true); }
+FW_BUILTIN(F_GetSaveFilenameExt) { FileDialog(result, argc, args, true, true); }
 
-FW_INTERACTION_HANDLER(F_KeyboardCheckDirect)
+FW_BUILTIN(F_KeyboardCheckDirect)
 {
     int32_t vk = Arg_TruncOrZero(args, 0);
     if (!HaveEvents() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
@@ -201,9 +201,9 @@ FW_INTERACTION_HANDLER(F_KeyboardCheckDirect)
     SValue_SetReal(result, keys && scancode < count && keys[scancode] ? 1 : 0);
 }
 
-FW_INTERACTION_HANDLER(F_KeyboardGetNumlock) { SValue_SetReal(result, NumLockOn() ? 1 : 0); }
+FW_BUILTIN(F_KeyboardGetNumlock) { SValue_SetReal(result, NumLockOn() ? 1 : 0); }
 
-FW_INTERACTION_HANDLER(F_KeyboardSetNumlock)
+FW_BUILTIN(F_KeyboardSetNumlock)
 {
     bool wanted = Arg_BoolOrFalse(args, 0);
     if (!HaveEvents() || wanted == NumLockOn()) return;
@@ -211,17 +211,17 @@ FW_INTERACTION_HANDLER(F_KeyboardSetNumlock)
     SDL_SetModState((SDL_Keymod)(SDL_GetModState() ^ KMOD_NUM));
 }
 
-FW_INTERACTION_HANDLER(F_KeyboardKeyPress) { SendKey(Arg_RoundOrZero(args, 0), true); }
-FW_INTERACTION_HANDLER(F_KeyboardKeyRelease) { SendKey(Arg_RoundOrZero(args, 0), false); }
+FW_BUILTIN(F_KeyboardKeyPress) { SendKey(Arg_RoundOrZero(args, 0), true); }
+FW_BUILTIN(F_KeyboardKeyRelease) { SendKey(Arg_RoundOrZero(args, 0), false); }
 
-FW_INTERACTION_HANDLER(F_JoystickExists)
+FW_BUILTIN(F_JoystickExists)
 {
     int32_t x, y;
     uint32_t buttons;
     SValue_SetReal(result, Joystick_Read(JoystickOf(args), &x, &y, &buttons) ? 1 : 0);
 }
 
-FW_INTERACTION_HANDLER(F_JoystickName)
+FW_BUILTIN(F_JoystickName)
 {
     SJoystickCaps caps = {};
     if (!Joystick_GetCaps(JoystickOf(args), &caps)) {
@@ -231,36 +231,36 @@ FW_INTERACTION_HANDLER(F_JoystickName)
     caps.name[sizeof caps.name - 1] = 0;
     SValue_SetString(result, caps.name);
 }
-FW_INTERACTION_HANDLER(F_JoystickAxes)
+FW_BUILTIN(F_JoystickAxes)
 {
     SJoystickCaps caps = {};
     if (Joystick_GetCaps(JoystickOf(args), &caps)) SValue_SetReal(result, caps.axes);
 }
-FW_INTERACTION_HANDLER(F_JoystickButtons)
+FW_BUILTIN(F_JoystickButtons)
 {
     SJoystickCaps caps = {};
     if (Joystick_GetCaps(JoystickOf(args), &caps)) SValue_SetReal(result, caps.buttons);
 }
-FW_INTERACTION_HANDLER(F_JoystickHasPov)
+FW_BUILTIN(F_JoystickHasPov)
 {
     SJoystickCaps caps = {};
     if (Joystick_GetCaps(JoystickOf(args), &caps)) SValue_SetReal(result, caps.flags != 0 ? 1 : 0);
 }
-FW_INTERACTION_HANDLER(F_JoystickCheckButton)
+FW_BUILTIN(F_JoystickCheckButton)
 {
     int32_t n = Arg_RoundOrZero(args, 1);
     uint32_t buttons = 0;
     if (n < 1 || n > 32 || !Joystick_GetButtons(JoystickOf(args), &buttons)) return;
     SValue_SetReal(result, (buttons >> (n - 1)) & 1u);
 }
-FW_INTERACTION_HANDLER(F_JoystickXpos) { Axis(result, args, JOY_AXIS_X); }
-FW_INTERACTION_HANDLER(F_JoystickYpos) { Axis(result, args, JOY_AXIS_Y); }
-FW_INTERACTION_HANDLER(F_JoystickZpos) { Axis(result, args, JOY_AXIS_Z); }
-FW_INTERACTION_HANDLER(F_JoystickRpos) { Axis(result, args, JOY_AXIS_R); }
-FW_INTERACTION_HANDLER(F_JoystickUpos) { Axis(result, args, JOY_AXIS_U); }
-FW_INTERACTION_HANDLER(F_JoystickVpos) { Axis(result, args, JOY_AXIS_V); }
+FW_BUILTIN(F_JoystickXpos) { Axis(result, args, JOY_AXIS_X); }
+FW_BUILTIN(F_JoystickYpos) { Axis(result, args, JOY_AXIS_Y); }
+FW_BUILTIN(F_JoystickZpos) { Axis(result, args, JOY_AXIS_Z); }
+FW_BUILTIN(F_JoystickRpos) { Axis(result, args, JOY_AXIS_R); }
+FW_BUILTIN(F_JoystickUpos) { Axis(result, args, JOY_AXIS_U); }
+FW_BUILTIN(F_JoystickVpos) { Axis(result, args, JOY_AXIS_V); }
 
-FW_INTERACTION_HANDLER(F_JoystickPov)
+FW_BUILTIN(F_JoystickPov)
 {
     uint32_t pov = 0;
     if (!Joystick_GetPov(JoystickOf(args), &pov) || pov / 100.0 > 360) {
@@ -270,7 +270,7 @@ FW_INTERACTION_HANDLER(F_JoystickPov)
     SValue_SetReal(result, pov / 100.0);
 }
 
-FW_INTERACTION_HANDLER(F_JoystickDirection)
+FW_BUILTIN(F_JoystickDirection)
 {
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;

@@ -15,6 +15,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/Common.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Motion.h"
 #include "runner/commands/Command_Instance.h"
 #include "runner/world/Instance_Class.h"
@@ -95,13 +96,10 @@ CPath* CheckedPath(int32_t index)
     return Path_Get(index);
 }
 
-#define FW_MOTION_HANDLER(name) \
-    void name([[maybe_unused]] SValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
 
 // ---- Motion and placement -------------------------------------------------
 
-FW_MOTION_HANDLER(F_MoveRandom)
+FW_BUILTIN(F_MoveRandom)
 {
     if (self == nullptr || g_CurrentRoom == nullptr) return;
     int32_t hsnap = Arg_RoundOrZero(args, 0), vsnap = Arg_RoundOrZero(args, 1);
@@ -131,16 +129,16 @@ FW_MOTION_HANDLER(F_MoveRandom)
     }
 }
 
-FW_MOTION_HANDLER(F_PlaceFree)
+FW_BUILTIN(F_PlaceFree)
 {
     SetBool(result, Command_PlaceFree(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1)));
 }
-FW_MOTION_HANDLER(F_PlaceEmpty)
+FW_BUILTIN(F_PlaceEmpty)
 {
     SetBool(result, Command_PlaceEmpty(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1)));
 }
 
-FW_MOTION_HANDLER(F_PlaceMeeting)
+FW_BUILTIN(F_PlaceMeeting)
 {
     int32_t obj = Arg_RoundOrZero(args, 2);
     if (obj == -1 && self != nullptr) obj = self->id;
@@ -148,7 +146,7 @@ FW_MOTION_HANDLER(F_PlaceMeeting)
     SetBool(result, Command_PlaceMeeting(self, obj, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1)));
 }
 
-FW_MOTION_HANDLER(F_PlaceSnapped)
+FW_BUILTIN(F_PlaceSnapped)
 {
     if (self == nullptr) return;
     double hsnap = Arg_RealOrZero(args, 0), vsnap = Arg_RealOrZero(args, 1);
@@ -157,18 +155,18 @@ FW_MOTION_HANDLER(F_PlaceSnapped)
     SetBool(result, vsnap <= 0 || std::fabs(y - std::nearbyint(y / vsnap) * vsnap) < 0.001);
 }
 
-FW_MOTION_HANDLER(F_MoveSnap)
+FW_BUILTIN(F_MoveSnap)
 {
     if (self != nullptr) Command_MoveSnap(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
-FW_MOTION_HANDLER(F_MoveTowardsPoint)
+FW_BUILTIN(F_MoveTowardsPoint)
 {
     if (self != nullptr)
         Command_MoveTowardsPoint(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 
-FW_MOTION_HANDLER(F_MoveContact)
+FW_BUILTIN(F_MoveContact)
 {
     if (self == nullptr) return;
     float direction = Arg_FloatOrZero(args, 0);
@@ -178,26 +176,26 @@ FW_MOTION_HANDLER(F_MoveContact)
         Command_MoveOutside(self, direction, -1, false);
 }
 
-FW_MOTION_HANDLER(F_MoveContactSolid)
+FW_BUILTIN(F_MoveContactSolid)
 {
     Command_MoveContact(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), false);
 }
-FW_MOTION_HANDLER(F_MoveContactAll)
+FW_BUILTIN(F_MoveContactAll)
 {
     Command_MoveContact(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), true);
 }
-FW_MOTION_HANDLER(F_MoveOutsideSolid)
+FW_BUILTIN(F_MoveOutsideSolid)
 {
     Command_MoveOutside(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), false);
 }
-FW_MOTION_HANDLER(F_MoveOutsideAll)
+FW_BUILTIN(F_MoveOutsideAll)
 {
     Command_MoveOutside(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), true);
 }
-FW_MOTION_HANDLER(F_MoveBounceSolid) { Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), false); }
-FW_MOTION_HANDLER(F_MoveBounceAll) { Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), true); }
+FW_BUILTIN(F_MoveBounceSolid) { Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), false); }
+FW_BUILTIN(F_MoveBounceAll) { Command_MoveBounce(self, Arg_BoolOrFalse(args, 0), true); }
 
-FW_MOTION_HANDLER(F_MoveWrap)
+FW_BUILTIN(F_MoveWrap)
 {
     if (self == nullptr || g_CurrentRoom == nullptr) return;
     bool hor = Arg_BoolOrFalse(args, 0), vert = Arg_BoolOrFalse(args, 1);
@@ -217,19 +215,19 @@ FW_MOTION_HANDLER(F_MoveWrap)
     }
 }
 
-FW_MOTION_HANDLER(F_MotionSet)
+FW_BUILTIN(F_MotionSet)
 {
     if (self == nullptr) return;
     Instance_SetDirection(self, Arg_FloatOrZero(args, 0));
     Instance_SetSpeed(self, Arg_FloatOrZero(args, 1));
 }
 
-FW_MOTION_HANDLER(F_MotionAdd)
+FW_BUILTIN(F_MotionAdd)
 {
     if (self != nullptr) Instance_AddMotion(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
-FW_MOTION_HANDLER(F_DistanceToPoint)
+FW_BUILTIN(F_DistanceToPoint)
 {
     if (self == nullptr) return;
     double x = Arg_RealOrZero(args, 0), y = Arg_RealOrZero(args, 1);
@@ -239,7 +237,7 @@ FW_MOTION_HANDLER(F_DistanceToPoint)
     SValue_SetReal(result, std::sqrt(dx * dx + dy * dy));
 }
 
-FW_MOTION_HANDLER(F_DistanceToObject)
+FW_BUILTIN(F_DistanceToObject)
 {
     float best = kFarAway;
     int32_t obj = Arg_TruncOrZero(args, 0);
@@ -257,7 +255,7 @@ FW_MOTION_HANDLER(F_DistanceToObject)
     SValue_SetReal(result, best);
 }
 
-FW_MOTION_HANDLER(F_PathStart)
+FW_BUILTIN(F_PathStart)
 {
     if (self == nullptr) return;
     bool relative = Arg_FloatOrZero(args, 3) < 0.5f;
@@ -265,48 +263,48 @@ FW_MOTION_HANDLER(F_PathStart)
                        Arg_RoundOrZero(args, 2));
 }
 
-FW_MOTION_HANDLER(F_PathEnd)
+FW_BUILTIN(F_PathEnd)
 {
     if (self != nullptr) Instance_StartPath(self, -1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 
 // ---- Linear and potential-field planning ----------------------------------
 
-FW_MOTION_HANDLER(F_MpLinearStep)
+FW_BUILTIN(F_MpLinearStep)
 {
     if (self != nullptr)
         SetBool(result, Motion_LinearStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
                                           Arg_FloatOrZero(args, 2), COMMAND_ALL, Arg_BoolOrFalse(args, 3)));
 }
 
-FW_MOTION_HANDLER(F_MpLinearStepObject)
+FW_BUILTIN(F_MpLinearStepObject)
 {
     if (self != nullptr)
         SetBool(result, Motion_LinearStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
                                           Arg_FloatOrZero(args, 2), Arg_RoundOrZero(args, 3), true));
 }
 
-FW_MOTION_HANDLER(F_MpPotentialStep)
+FW_BUILTIN(F_MpPotentialStep)
 {
     if (self != nullptr)
         SetBool(result, Motion_PotentialStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
                                              Arg_FloatOrZero(args, 2), COMMAND_ALL, Arg_BoolOrFalse(args, 3)));
 }
 
-FW_MOTION_HANDLER(F_MpPotentialStepObject)
+FW_BUILTIN(F_MpPotentialStepObject)
 {
     if (self != nullptr)
         SetBool(result, Motion_PotentialStep(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
                                              Arg_FloatOrZero(args, 2), Arg_RoundOrZero(args, 3), true));
 }
 
-FW_MOTION_HANDLER(F_MpPotentialSettings)
+FW_BUILTIN(F_MpPotentialSettings)
 {
     Motion_PotentialSettings(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                              Arg_BoolOrFalse(args, 3));
 }
 
-FW_MOTION_HANDLER(F_MpLinearPath)
+FW_BUILTIN(F_MpLinearPath)
 {
     CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
@@ -314,7 +312,7 @@ FW_MOTION_HANDLER(F_MpLinearPath)
                                           Arg_FloatOrZero(args, 3), COMMAND_ALL, Arg_BoolOrFalse(args, 4)));
 }
 
-FW_MOTION_HANDLER(F_MpLinearPathObject)
+FW_BUILTIN(F_MpLinearPathObject)
 {
     CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
@@ -322,7 +320,7 @@ FW_MOTION_HANDLER(F_MpLinearPathObject)
                                           Arg_FloatOrZero(args, 3), Arg_RoundOrZero(args, 4), true));
 }
 
-FW_MOTION_HANDLER(F_MpPotentialPath)
+FW_BUILTIN(F_MpPotentialPath)
 {
     CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
@@ -331,7 +329,7 @@ FW_MOTION_HANDLER(F_MpPotentialPath)
                                              Arg_BoolOrFalse(args, 5)));
 }
 
-FW_MOTION_HANDLER(F_MpPotentialPathObject)
+FW_BUILTIN(F_MpPotentialPathObject)
 {
     CPath* path = CheckedPath(Arg_RoundOrZero(args, 0));
     if (path != nullptr && self != nullptr)
@@ -342,44 +340,44 @@ FW_MOTION_HANDLER(F_MpPotentialPathObject)
 
 // ---- Grids ------------------------------------------------------------------
 
-FW_MOTION_HANDLER(F_MpGridCreate)
+FW_BUILTIN(F_MpGridCreate)
 {
     SValue_SetReal(result,
                    Motion_GridCreate(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
                                      Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5)));
 }
 
-FW_MOTION_HANDLER(F_MpGridDestroy) { Motion_GridDestroy(Arg_RoundOrZero(args, 0)); }
-FW_MOTION_HANDLER(F_MpGridClearAll) { Motion_GridClearAll(Arg_RoundOrZero(args, 0)); }
-FW_MOTION_HANDLER(F_MpGridClearCell)
+FW_BUILTIN(F_MpGridDestroy) { Motion_GridDestroy(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_MpGridClearAll) { Motion_GridClearAll(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_MpGridClearCell)
 {
     Motion_GridClearCell(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
-FW_MOTION_HANDLER(F_MpGridAddCell)
+FW_BUILTIN(F_MpGridAddCell)
 {
     Motion_GridAddCell(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
 
-FW_MOTION_HANDLER(F_MpGridClearRectangle)
+FW_BUILTIN(F_MpGridClearRectangle)
 {
     Motion_GridClearRectangle(Arg_RoundOrZero(args, 0), (float)Arg_RoundOrZero(args, 1),
                               (float)Arg_RoundOrZero(args, 2), (float)Arg_RoundOrZero(args, 3),
                               (float)Arg_RoundOrZero(args, 4));
 }
 
-FW_MOTION_HANDLER(F_MpGridAddRectangle)
+FW_BUILTIN(F_MpGridAddRectangle)
 {
     Motion_GridAddRectangle(Arg_RoundOrZero(args, 0), (float)Arg_RoundOrZero(args, 1), (float)Arg_RoundOrZero(args, 2),
                             (float)Arg_RoundOrZero(args, 3), (float)Arg_RoundOrZero(args, 4));
 }
 
-FW_MOTION_HANDLER(F_MpGridGetCell)
+FW_BUILTIN(F_MpGridGetCell)
 {
     SValue_SetReal(result,
                    Motion_GridGetCell(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2)));
 }
 
-FW_MOTION_HANDLER(F_MpGridAddInstances)
+FW_BUILTIN(F_MpGridAddInstances)
 {
     int32_t obj = Arg_RoundOrZero(args, 1);
     bool precise = Arg_BoolOrFalse(args, 2);
@@ -393,7 +391,7 @@ FW_MOTION_HANDLER(F_MpGridAddInstances)
     ForEachNamed(obj, [&](CInstance* inst) { Motion_GridAddInstances(grid, inst, precise); });
 }
 
-FW_MOTION_HANDLER(F_MpGridPath)
+FW_BUILTIN(F_MpGridPath)
 {
     int32_t pathIndex = Arg_RoundOrZero(args, 1);
     if (CheckedPath(pathIndex) == nullptr) return;
@@ -402,63 +400,64 @@ FW_MOTION_HANDLER(F_MpGridPath)
                                     (float)Arg_RoundOrZero(args, 5), Arg_BoolOrFalse(args, 6)));
 }
 
-FW_MOTION_HANDLER(F_MpGridDraw) { Motion_GridDraw(Arg_RoundOrZero(args, 0)); }
-FW_MOTION_HANDLER(F_MpGridToDsGrid) { Motion_GridToDsGrid(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
-
-struct SMotionEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
+FW_BUILTIN(F_MpGridDraw) { Motion_GridDraw(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_MpGridToDsGrid) { Motion_GridToDsGrid(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
 
 }  // namespace
 
+namespace {
+
+const SBuiltinBinding kBindingRows[] = {
+    {"move_random", F_MoveRandom, 2},
+    {"place_free", F_PlaceFree, 2},
+    {"place_empty", F_PlaceEmpty, 2},
+    {"place_meeting", F_PlaceMeeting, 3},
+    {"place_snapped", F_PlaceSnapped, 2},
+    {"move_snap", F_MoveSnap, 2},
+    {"move_towards_point", F_MoveTowardsPoint, 3},
+    {"move_contact", F_MoveContact, 1},
+    {"move_contact_solid", F_MoveContactSolid, 2},
+    {"move_contact_all", F_MoveContactAll, 2},
+    {"move_outside_solid", F_MoveOutsideSolid, 2},
+    {"move_outside_all", F_MoveOutsideAll, 2},
+    {"move_bounce", F_MoveBounceSolid, 1},
+    {"move_bounce_solid", F_MoveBounceSolid, 1},
+    {"move_bounce_all", F_MoveBounceAll, 1},
+    {"move_wrap", F_MoveWrap, 3},
+    {"motion_set", F_MotionSet, 2},
+    {"motion_add", F_MotionAdd, 2},
+    {"distance_to_point", F_DistanceToPoint, 2},
+    {"distance_to_object", F_DistanceToObject, 1},
+    {"path_start", F_PathStart, 4},
+    {"path_end", F_PathEnd, 0},
+    {"mp_linear_step", F_MpLinearStep, 4},
+    {"mp_linear_path", F_MpLinearPath, 5},
+    {"mp_linear_step_object", F_MpLinearStepObject, 4},
+    {"mp_linear_path_object", F_MpLinearPathObject, 5},
+    {"mp_potential_settings", F_MpPotentialSettings, 4},
+    {"mp_potential_step", F_MpPotentialStep, 4},
+    {"mp_potential_path", F_MpPotentialPath, 6},
+    {"mp_potential_step_object", F_MpPotentialStepObject, 4},
+    {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+    {"mp_grid_create", F_MpGridCreate, 6},
+    {"mp_grid_destroy", F_MpGridDestroy, 1},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3},
+    {"mp_grid_path", F_MpGridPath, 7},
+    {"mp_grid_draw", F_MpGridDraw, 1},
+    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
+};
+
+} // namespace
+
+FW_BINDINGS(g_MotionBindings, kBindingRows);
+
 void InitMotionFunctions()
 {
-    static const SMotionEntry kFunctions[] = {
-        {"move_random", F_MoveRandom, 2},
-        {"place_free", F_PlaceFree, 2},
-        {"place_empty", F_PlaceEmpty, 2},
-        {"place_meeting", F_PlaceMeeting, 3},
-        {"place_snapped", F_PlaceSnapped, 2},
-        {"move_snap", F_MoveSnap, 2},
-        {"move_towards_point", F_MoveTowardsPoint, 3},
-        {"move_contact", F_MoveContact, 1},
-        {"move_contact_solid", F_MoveContactSolid, 2},
-        {"move_contact_all", F_MoveContactAll, 2},
-        {"move_outside_solid", F_MoveOutsideSolid, 2},
-        {"move_outside_all", F_MoveOutsideAll, 2},
-        {"move_bounce", F_MoveBounceSolid, 1},
-        {"move_bounce_solid", F_MoveBounceSolid, 1},
-        {"move_bounce_all", F_MoveBounceAll, 1},
-        {"move_wrap", F_MoveWrap, 3},
-        {"motion_set", F_MotionSet, 2},
-        {"motion_add", F_MotionAdd, 2},
-        {"distance_to_point", F_DistanceToPoint, 2},
-        {"distance_to_object", F_DistanceToObject, 1},
-        {"path_start", F_PathStart, 4},
-        {"path_end", F_PathEnd, 0},
-        {"mp_linear_step", F_MpLinearStep, 4},
-        {"mp_linear_path", F_MpLinearPath, 5},
-        {"mp_linear_step_object", F_MpLinearStepObject, 4},
-        {"mp_linear_path_object", F_MpLinearPathObject, 5},
-        {"mp_potential_settings", F_MpPotentialSettings, 4},
-        {"mp_potential_step", F_MpPotentialStep, 4},
-        {"mp_potential_path", F_MpPotentialPath, 6},
-        {"mp_potential_step_object", F_MpPotentialStepObject, 4},
-        {"mp_potential_path_object", F_MpPotentialPathObject, 6},
-        {"mp_grid_create", F_MpGridCreate, 6},
-        {"mp_grid_destroy", F_MpGridDestroy, 1},
-        {"mp_grid_clear_all", F_MpGridClearAll, 1},
-        {"mp_grid_clear_cell", F_MpGridClearCell, 3},
-        {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
-        {"mp_grid_add_cell", F_MpGridAddCell, 3},
-        {"mp_grid_get_cell", F_MpGridGetCell, 3},
-        {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
-        {"mp_grid_add_instances", F_MpGridAddInstances, 3},
-        {"mp_grid_path", F_MpGridPath, 7},
-        {"mp_grid_draw", F_MpGridDraw, 1},
-        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
-    };
-    for (const SMotionEntry& e : kFunctions) Code_Function_Register(e.name, e.handler, e.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Motion);
 }

@@ -14,6 +14,7 @@
 #include "audio/Audio_Main.h"
 #include "audio/Sound_Legacy.h"
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource_Path.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/Register.h"
@@ -34,9 +35,9 @@ namespace {
 
 // The index is read by the typed reader (truncated; another kind gets the
 // reader's report and index 0 is tested).
-FW_RESOURCE_HANDLER(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_Int32(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_ScriptGetText)
+FW_BUILTIN(F_ScriptExists) { SValue_SetReal(result, Script_Exists(Arg_Int32(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_ScriptGetName) { SValue_SetString(result, Script_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_ScriptGetText)
 {
     CScript* script = Script_Get(Arg_RoundOrZero(args, 0));
     SValue_SetString(result, script ? script->GetText() : "");
@@ -44,7 +45,7 @@ FW_RESOURCE_HANDLER(F_ScriptGetText)
 
 // script_execute(scr, ...): the script runs with the caller's self and other;
 // at most 15 values reach it (the 16th slot of the call is the script index).
-FW_RESOURCE_HANDLER(F_ScriptExecute)
+FW_BUILTIN(F_ScriptExecute)
 {
     constexpr int32_t SLOTS = 16;
     SValue values[SLOTS];
@@ -85,7 +86,7 @@ const char* LookupName(int32_t argc, const SValue* args)
     return name && name[0] ? name : nullptr;
 }
 
-FW_RESOURCE_HANDLER(F_AssetGetIndex)
+FW_BUILTIN(F_AssetGetIndex)
 {
     SValue_Free(result);
     SValue_SetReal(result, -1.0);
@@ -100,7 +101,7 @@ FW_RESOURCE_HANDLER(F_AssetGetIndex)
     }
 }
 
-FW_RESOURCE_HANDLER(F_AssetGetType)
+FW_BUILTIN(F_AssetGetType)
 {
     SValue_SetReal(result, -1.0);
     const char* name = LookupName(argc, args);
@@ -118,96 +119,25 @@ FW_RESOURCE_HANDLER(F_AssetGetType)
     SValue_SetReal(result, type);
 }
 
-const SResourceHandler kNameHandlers[] = {
-    {"script_name", F_ScriptGetName},
-    {"script_exists", F_ScriptExists},
-    {"script_get_name", F_ScriptGetName},
-    {"script_get_text", F_ScriptGetText},
-    {"script_execute", F_ScriptExecute},
-    {"asset_get_index", F_AssetGetIndex},
-    {"asset_get_type", F_AssetGetType},
-};
-
-// ---- registration ----------------------------------------------------------------------------
-
-struct SRegistration {
-    const char* name;
-    int32_t argc;
-};
-
-// The group's list in its fixed order. The path built-ins come from their
-// own registrar at their place (between script_execute and timeline_name).
-const SRegistration kBeforePaths[] = {
-    {"sprite_name", 1}, {"sprite_exists", 1}, {"sprite_get_name", 1}, {"sprite_get_number", 1},
-    {"sprite_get_width", 1}, {"sprite_get_height", 1}, {"sprite_get_transparent", 1}, {"sprite_get_smooth", 1},
-    {"sprite_get_preload", 1}, {"sprite_get_xoffset", 1}, {"sprite_get_yoffset", 1}, {"sprite_get_bbox_mode", 1},
-    {"sprite_get_bbox_left", 1}, {"sprite_get_bbox_right", 1}, {"sprite_get_bbox_top", 1},
-    {"sprite_get_bbox_bottom", 1}, {"sprite_get_precise", 1}, {"sprite_collision_mask", 9},
-    {"sprite_set_cache_size", 2}, {"sprite_set_cache_size_ext", 3}, {"font_set_cache_size", 2},
-    {"sprite_get_tpe", 2}, {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2}, {"sprite_set_bbox", 5},
-    {"sprite_set_precise", 2}, {"sprite_set_alpha_from_sprite", 2}, {"sprite_add", 6},
-    {"sprite_create_from_screen", 8}, {"sprite_add_from_screen", 7}, {"sprite_create_from_surface", 9},
-    {"sprite_add_from_surface", 8}, {"sprite_replace", 7}, {"sprite_add_sprite", 1}, {"sprite_replace_sprite", 2},
-    {"sprite_save_strip", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1}, {"sprite_assign", 2},
-    {"sprite_merge", 2}, {"sprite_save", 3}, {"background_name", 1}, {"background_exists", 1},
-    {"background_get_name", 1}, {"background_get_width", 1}, {"background_get_height", 1},
-    {"background_get_transparent", 1}, {"background_get_smooth", 1}, {"background_get_preload", 1},
-    {"background_set_alpha_from_background", 2}, {"background_create_color", 3}, {"background_create_colour", 3},
-    {"background_replace", 4}, {"background_create_from_screen", 6}, {"background_create_from_surface", 7},
-    {"background_create_gradient", 5}, {"background_add", 3}, {"background_add_background", 1},
-    {"background_replace_background", 2}, {"background_delete", 1}, {"background_duplicate", 1},
-    {"background_assign", 2}, {"background_save", 2}, {"sound_name", 1}, {"sound_exists", 1},
-    {"sound_get_name", 1}, {"sound_get_kind", 1}, {"sound_get_preload", 1}, {"sound_discard", 1},
-    {"sound_restore", 1}, {"sound_add", 3}, {"sound_replace", 4}, {"sound_delete", 1}, {"font_name", 1},
-    {"font_exists", 1}, {"font_get_name", 1}, {"font_get_fontname", 1}, {"font_get_size", 1},
-    {"font_get_bold", 1}, {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add", 6},
-    {"font_replace", 7}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4}, {"font_replace_sprite", 5},
-    {"font_replace_sprite_ext", 5}, {"font_delete", 1}, {"script_name", 1}, {"script_exists", 1},
-    {"script_get_name", 1}, {"script_get_text", 1}, {"script_execute", -1},
-};
-
-const SRegistration kAfterPaths[] = {
-    {"timeline_name", 1}, {"timeline_exists", 1}, {"timeline_get_name", 1}, {"timeline_add", 0},
-    {"timeline_delete", 1}, {"timeline_moment_clear", 2}, {"timeline_clear", 1}, {"timeline_moment_add", 3},
-    {"timeline_moment_add_script", 3}, {"timeline_size", 1}, {"timeline_max_moment", 1}, {"object_name", 1},
-    {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1}, {"object_get_solid", 1},
-    {"object_get_visible", 1}, {"object_get_depth", 1}, {"object_get_persistent", 1}, {"object_get_mask", 1},
-    {"object_get_parent", 1}, {"object_get_physics", 1}, {"object_is_ancestor", 2}, {"object_set_sprite", 2},
-    {"object_set_solid", 2}, {"object_set_visible", 2}, {"object_set_depth", 2}, {"object_set_persistent", 2},
-    {"object_set_mask", 2}, {"object_set_parent", 2}, {"object_add", 0}, {"object_delete", 1},
-    {"object_event_clear", 3}, {"object_event_add", 4}, {"room_name", 1}, {"room_exists", 1},
-    {"room_get_name", 1}, {"room_set_width", 2}, {"room_set_height", 2}, {"room_set_caption", 2},
-    {"room_set_persistent", 2}, {"room_set_code", 2}, {"room_set_background_color", 3},
-    {"room_set_background_colour", 3}, {"room_set_background", 12}, {"room_set_view", 16},
-    {"room_set_view_enabled", 2}, {"room_add", 0}, {"room_duplicate", 1}, {"room_assign", 2},
-    {"room_instance_add", 4}, {"room_instance_clear", 1}, {"room_tile_add", 9}, {"room_tile_add_ext", 12},
-    {"room_tile_clear", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
+const SBuiltinBinding kNameHandlers[] = {
+    {"script_name", F_ScriptGetName, 1},
+    {"script_exists", F_ScriptExists, 1},
+    {"script_get_name", F_ScriptGetName, 1},
+    {"script_get_text", F_ScriptGetText, 1},
+    {"script_execute", F_ScriptExecute, -1},
+    {"asset_get_index", F_AssetGetIndex, 1},
+    {"asset_get_type", F_AssetGetType, 1},
 };
 
 } // namespace
 
+FW_BINDINGS(g_ResourceBindings, kNameHandlers);
+
+// The path built-ins come from their own group at their place (between
+// script_execute and timeline_name).
 void InitResourceFunctions()
 {
-    std::unordered_map<std::string_view, BuiltinHandler> handlers;
-    auto add = [&](const SResourceHandler* table, int32_t count) {
-        for (int32_t i = 0; i < count; i++) handlers.emplace(table[i].name, table[i].handler);
-    };
-    int32_t count = 0;
-    const SResourceHandler* table = ResourceSprite_Handlers(&count);
-    add(table, count);
-    table = ResourceMedia_Handlers(&count);
-    add(table, count);
-    table = ResourceDefinition_Handlers(&count);
-    add(table, count);
-    add(kNameHandlers, (int32_t)(sizeof kNameHandlers / sizeof kNameHandlers[0]));
-
-    auto registerAll = [&](const SRegistration* list, size_t n) {
-        for (size_t i = 0; i < n; i++) {
-            auto it = handlers.find(list[i].name);
-            Code_Function_Register(list[i].name, it != handlers.end() ? it->second : nullptr, list[i].argc, 0);
-        }
-    };
-    registerAll(kBeforePaths, sizeof kBeforePaths / sizeof kBeforePaths[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::Resource);
     InitPathResourceFunctions();
-    registerAll(kAfterPaths, sizeof kAfterPaths / sizeof kAfterPaths[0]);
+    Builtins_RegisterGroup(EBuiltinGroup::ResourceLate);
 }

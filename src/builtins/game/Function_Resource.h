@@ -15,17 +15,3 @@
 
 #include "script/Code_Function.h"
 
-// One handler of the group by name; several names may share a handler.
-struct SResourceHandler {
-    const char* name;
-    BuiltinHandler handler;
-};
-
-// The handlers of each family (count through the out argument).
-const SResourceHandler* ResourceSprite_Handlers(int32_t* count);
-const SResourceHandler* ResourceMedia_Handlers(int32_t* count);
-const SResourceHandler* ResourceDefinition_Handlers(int32_t* count);
-
-#define FW_RESOURCE_HANDLER(name) \
-    void name([[maybe_unused]] SValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)

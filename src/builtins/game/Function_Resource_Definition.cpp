@@ -7,6 +7,7 @@
 #include "assets/Background_Main.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
@@ -22,28 +23,28 @@ void Report(const char* message) { Code_Error_Runtime(message, false); }
 
 // ---- timelines -------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_TimeLineExists) { SValue_SetReal(result, TimeLine_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_TimeLineGetName) { SValue_SetString(result, TimeLine_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_TimeLineAdd) { SValue_SetReal(result, TimeLine_Add()); }
+FW_BUILTIN(F_TimeLineExists) { SValue_SetReal(result, TimeLine_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_TimeLineGetName) { SValue_SetString(result, TimeLine_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_TimeLineAdd) { SValue_SetReal(result, TimeLine_Add()); }
 
-FW_RESOURCE_HANDLER(F_TimeLineDelete)
+FW_BUILTIN(F_TimeLineDelete)
 {
     if (!TimeLine_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing timeline.");
     SValue_SetReal(result, TimeLine_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_TimeLineMomentClear)
+FW_BUILTIN(F_TimeLineMomentClear)
 {
     if (CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0))) t->ClearMoment(Arg_RoundOrZero(args, 1));
 }
 
-FW_RESOURCE_HANDLER(F_TimeLineClear)
+FW_BUILTIN(F_TimeLineClear)
 {
     if (CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0))) t->Clear();
 }
 
 // A step that already has a moment gets the script as its action instead.
-FW_RESOURCE_HANDLER(F_TimeLineMomentAddScript)
+FW_BUILTIN(F_TimeLineMomentAddScript)
 {
     CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     if (!t) return;
@@ -52,20 +53,20 @@ FW_RESOURCE_HANDLER(F_TimeLineMomentAddScript)
     else t->InsertScriptMoment(step, script);
 }
 
-FW_RESOURCE_HANDLER(F_TimeLineSize)
+FW_BUILTIN(F_TimeLineSize)
 {
     CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     SValue_SetReal(result, t ? t->GetMomentCount() : 0);
 }
 
-FW_RESOURCE_HANDLER(F_TimeLineMaxMoment)
+FW_BUILTIN(F_TimeLineMaxMoment)
 {
     CTimeLine* t = TimeLine_Get(Arg_RoundOrZero(args, 0));
     int32_t n = t ? t->GetMomentCount() : 0;
     SValue_SetReal(result, n > 0 ? t->GetMomentTime(n - 1) : 0);
 }
 
-FW_RESOURCE_HANDLER(F_TimeLineMomentAdd) { g_DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
+FW_BUILTIN(F_TimeLineMomentAdd) { g_DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
 
 // ---- objects ---------------------------------------------------------------------------------
 
@@ -78,44 +79,44 @@ void ObjectGetter(SValue* result, A args, G get)
     SValue_SetReal(result, o ? (double)get(o) : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_ObjectExists) { SValue_SetReal(result, Object_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_ObjectGetName) { SValue_SetString(result, Object_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_ObjectGetSprite) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_SpriteIndex; }); }
-FW_RESOURCE_HANDLER(F_ObjectGetDepth) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_Depth; }); }
-FW_RESOURCE_HANDLER(F_ObjectGetMask) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_MaskIndex; }); }
-FW_RESOURCE_HANDLER(F_ObjectGetParent) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_ParentIndex; }); }
-FW_RESOURCE_HANDLER(F_ObjectGetSolid)
+FW_BUILTIN(F_ObjectExists) { SValue_SetReal(result, Object_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_ObjectGetName) { SValue_SetString(result, Object_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_ObjectGetSprite) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_SpriteIndex; }); }
+FW_BUILTIN(F_ObjectGetDepth) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_Depth; }); }
+FW_BUILTIN(F_ObjectGetMask) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_MaskIndex; }); }
+FW_BUILTIN(F_ObjectGetParent) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_ParentIndex; }); }
+FW_BUILTIN(F_ObjectGetSolid)
 {
     ObjectGetter(result, args, [](CObjectFW* o) { return (o->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0; });
 }
-FW_RESOURCE_HANDLER(F_ObjectGetVisible)
+FW_BUILTIN(F_ObjectGetVisible)
 {
     ObjectGetter(result, args, [](CObjectFW* o) { return (o->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0; });
 }
-FW_RESOURCE_HANDLER(F_ObjectGetPersistent)
+FW_BUILTIN(F_ObjectGetPersistent)
 {
     ObjectGetter(result, args, [](CObjectFW* o) { return (o->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0; });
 }
-FW_RESOURCE_HANDLER(F_ObjectGetPhysics) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_UsesPhysics; }); }
+FW_BUILTIN(F_ObjectGetPhysics) { ObjectGetter(result, args, [](CObjectFW* o) { return o->m_UsesPhysics; }); }
 
 // The walk starts at the object's parent, so an object is its own ancestor
 // only through a parent chain that leads back to it; a chain that loops
 // without reaching par ends after every object has been visited once.
-FW_RESOURCE_HANDLER(F_ObjectIsAncestor)
+FW_BUILTIN(F_ObjectIsAncestor)
 {
     CObjectFW* o = Obj(args);
     SValue_SetReal(result, !o ? -1.0 : o->IsDescendantOf(Arg_RoundOrZero(args, 1)) ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_ObjectSetSprite)
+FW_BUILTIN(F_ObjectSetSprite)
 {
     if (CObjectFW* o = Obj(args)) o->m_SpriteIndex = Arg_RoundOrZero(args, 1);
 }
-FW_RESOURCE_HANDLER(F_ObjectSetMask)
+FW_BUILTIN(F_ObjectSetMask)
 {
     if (CObjectFW* o = Obj(args)) o->m_MaskIndex = Arg_RoundOrZero(args, 1);
 }
-FW_RESOURCE_HANDLER(F_ObjectSetDepth)
+FW_BUILTIN(F_ObjectSetDepth)
 {
     if (CObjectFW* o = Obj(args)) o->m_Depth = Arg_TruncOrZero(args, 1);
 }
@@ -127,11 +128,11 @@ void SetFlag(A args, uint32_t bit)
     if (Arg_BoolOrFalse(args, 1)) o->m_Flags |= bit;
     else o->m_Flags &= ~bit;
 }
-FW_RESOURCE_HANDLER(F_ObjectSetSolid) { SetFlag(args, OBJECT_FLAG_SOLID); }
-FW_RESOURCE_HANDLER(F_ObjectSetVisible) { SetFlag(args, OBJECT_FLAG_VISIBLE); }
-FW_RESOURCE_HANDLER(F_ObjectSetPersistent) { SetFlag(args, OBJECT_FLAG_PERSISTENT); }
+FW_BUILTIN(F_ObjectSetSolid) { SetFlag(args, OBJECT_FLAG_SOLID); }
+FW_BUILTIN(F_ObjectSetVisible) { SetFlag(args, OBJECT_FLAG_VISIBLE); }
+FW_BUILTIN(F_ObjectSetPersistent) { SetFlag(args, OBJECT_FLAG_PERSISTENT); }
 
-FW_RESOURCE_HANDLER(F_ObjectSetParent)
+FW_BUILTIN(F_ObjectSetParent)
 {
     int32_t index = Arg_TruncOrZero(args, 0), parent = Arg_TruncOrZero(args, 1);
     CObjectFW* o = Object_FindByIndex(index);
@@ -149,9 +150,9 @@ FW_RESOURCE_HANDLER(F_ObjectSetParent)
     ObjectLists_Build();
 }
 
-FW_RESOURCE_HANDLER(F_ObjectAdd) { SValue_SetReal(result, Object_Add()); }
+FW_BUILTIN(F_ObjectAdd) { SValue_SetReal(result, Object_Add()); }
 
-FW_RESOURCE_HANDLER(F_ObjectDelete)
+FW_BUILTIN(F_ObjectDelete)
 {
     if (!Object_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing object.");
     Object_Delete(Arg_RoundOrZero(args, 0));
@@ -159,13 +160,13 @@ FW_RESOURCE_HANDLER(F_ObjectDelete)
 }
 
 // The event itself stays; only the per-event object lists are rebuilt.
-FW_RESOURCE_HANDLER(F_ObjectEventClear)
+FW_BUILTIN(F_ObjectEventClear)
 {
     CObjectFW* o = Obj(args);
     if (o && o->GetEvent(Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2))) ObjectLists_Build();
 }
 
-FW_RESOURCE_HANDLER(F_ObjectEventAdd) { g_DebugConsole->Output("object_event_add :: deprecated function\n"); }
+FW_BUILTIN(F_ObjectEventAdd) { g_DebugConsole->Output("object_event_add :: deprecated function\n"); }
 
 // ---- rooms -----------------------------------------------------------------------------------
 
@@ -185,30 +186,30 @@ void SetOwnedText(char** field, const char* text)
     std::memcpy(*field, text, needed);
 }
 
-FW_RESOURCE_HANDLER(F_RoomExists) { SValue_SetReal(result, Room_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_RoomGetName) { SValue_SetString(result, Room_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_RoomSetWidth)
+FW_BUILTIN(F_RoomExists) { SValue_SetReal(result, Room_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_RoomGetName) { SValue_SetString(result, Room_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_RoomSetWidth)
 {
     if (CRoom* r = RoomArg(args)) r->room_width = Arg_RoundOrZero(args, 1);
 }
-FW_RESOURCE_HANDLER(F_RoomSetHeight)
+FW_BUILTIN(F_RoomSetHeight)
 {
     if (CRoom* r = RoomArg(args)) r->room_height = Arg_RoundOrZero(args, 1);
 }
-FW_RESOURCE_HANDLER(F_RoomSetCaption)
+FW_BUILTIN(F_RoomSetCaption)
 {
     const char* caption = Arg_StringOrNull(args, 1);
     if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCaption, caption ? caption : "");
 }
-FW_RESOURCE_HANDLER(F_RoomSetPersistent)
+FW_BUILTIN(F_RoomSetPersistent)
 {
     if (CRoom* r = RoomArg(args)) r->room_persistent = Arg_BoolOrFalse(args, 1);
 }
-FW_RESOURCE_HANDLER(F_RoomSetCode)
+FW_BUILTIN(F_RoomSetCode)
 {
     if (CRoom* r = RoomArg(args)) SetOwnedText(&r->m_pCreationCodeText, Arg_StringOrNull(args, 1));
 }
-FW_RESOURCE_HANDLER(F_RoomSetBackgroundColour)
+FW_BUILTIN(F_RoomSetBackgroundColour)
 {
     CRoom* r = RoomArg(args);
     if (!r) return;
@@ -216,7 +217,7 @@ FW_RESOURCE_HANDLER(F_RoomSetBackgroundColour)
     r->background_showcolour = Arg_BoolOrFalse(args, 2);
 }
 
-FW_RESOURCE_HANDLER(F_RoomSetBackground)
+FW_BUILTIN(F_RoomSetBackground)
 {
     CRoom* r = RoomArg(args);
     int32_t slot = Arg_RoundOrZero(args, 1);
@@ -235,7 +236,7 @@ FW_RESOURCE_HANDLER(F_RoomSetBackground)
     b.background_xscale = b.background_yscale = 1.0f;
 }
 
-FW_RESOURCE_HANDLER(F_RoomSetView)
+FW_BUILTIN(F_RoomSetView)
 {
     CRoom* r = RoomArg(args);
     int32_t slot = Arg_RoundOrZero(args, 1);
@@ -257,26 +258,26 @@ FW_RESOURCE_HANDLER(F_RoomSetView)
     v.view_object = Arg_RoundOrZero(args, 15);
 }
 
-FW_RESOURCE_HANDLER(F_RoomSetViewEnabled)
+FW_BUILTIN(F_RoomSetViewEnabled)
 {
     if (CRoom* r = RoomArg(args)) r->view_enabled = Arg_BoolOrFalse(args, 1);
 }
 
-FW_RESOURCE_HANDLER(F_RoomAdd) { SValue_SetReal(result, Room_Add()); }
+FW_BUILTIN(F_RoomAdd) { SValue_SetReal(result, Room_Add()); }
 
-FW_RESOURCE_HANDLER(F_RoomDuplicate)
+FW_BUILTIN(F_RoomDuplicate)
 {
     if (!Room_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to duplicate non-existing room.");
     SValue_SetReal(result, Room_Duplicate(Arg_RoundOrZero(args, 0)));
 }
 
-FW_RESOURCE_HANDLER(F_RoomAssign)
+FW_BUILTIN(F_RoomAssign)
 {
     if (!Room_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1))) Report("Error assigning a room.");
     SValue_SetReal(result, 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_RoomInstanceAdd)
+FW_BUILTIN(F_RoomInstanceAdd)
 {
     CRoom* r = Room_Get(Arg_TruncOrZero(args, 0));
     SValue_SetReal(result, r ? r->AddInstanceEntry((float)Arg_TruncOrZero(args, 1), (float)Arg_TruncOrZero(args, 2),
@@ -285,7 +286,7 @@ FW_RESOURCE_HANDLER(F_RoomInstanceAdd)
 }
 
 // The definition keeps its instance entries (see ClearInstanceEntries).
-FW_RESOURCE_HANDLER(F_RoomInstanceClear)
+FW_BUILTIN(F_RoomInstanceClear)
 {
     if (CRoom* r = RoomArg(args)) r->ClearInstanceEntries();
 }
@@ -302,9 +303,9 @@ void TileAdd(SValue* result, A args, float xscale, float yscale, uint32_t colour
     SValue_SetReal(result, id);
 }
 
-FW_RESOURCE_HANDLER(F_RoomTileAdd) { TileAdd(result, args, 1.0f, 1.0f, 0xFFFFFFFFu); }
+FW_BUILTIN(F_RoomTileAdd) { TileAdd(result, args, 1.0f, 1.0f, 0xFFFFFFFFu); }
 
-FW_RESOURCE_HANDLER(F_RoomTileAddExt)
+FW_BUILTIN(F_RoomTileAddExt)
 {
     double alpha = std::clamp(Arg_RealOrZero(args, 11), 0.0, 1.0);
     if (alpha != alpha) alpha = 0.0; // NaN
@@ -312,73 +313,69 @@ FW_RESOURCE_HANDLER(F_RoomTileAddExt)
     TileAdd(result, args, Arg_FloatOrZero(args, 9), Arg_FloatOrZero(args, 10), colour);
 }
 
-FW_RESOURCE_HANDLER(F_RoomTileClear)
+FW_BUILTIN(F_RoomTileClear)
 {
     if (CRoom* r = RoomArg(args)) r->ClearTileEntries();
 }
 
-const SResourceHandler kHandlers[] = {
-    {"timeline_name", F_TimeLineGetName},
-    {"timeline_exists", F_TimeLineExists},
-    {"timeline_get_name", F_TimeLineGetName},
-    {"timeline_add", F_TimeLineAdd},
-    {"timeline_delete", F_TimeLineDelete},
-    {"timeline_moment_clear", F_TimeLineMomentClear},
-    {"timeline_clear", F_TimeLineClear},
-    {"timeline_moment_add", F_TimeLineMomentAdd},
-    {"timeline_moment_add_script", F_TimeLineMomentAddScript},
-    {"timeline_size", F_TimeLineSize},
-    {"timeline_max_moment", F_TimeLineMaxMoment},
-    {"object_name", F_ObjectGetName},
-    {"object_exists", F_ObjectExists},
-    {"object_get_name", F_ObjectGetName},
-    {"object_get_sprite", F_ObjectGetSprite},
-    {"object_get_solid", F_ObjectGetSolid},
-    {"object_get_visible", F_ObjectGetVisible},
-    {"object_get_depth", F_ObjectGetDepth},
-    {"object_get_persistent", F_ObjectGetPersistent},
-    {"object_get_mask", F_ObjectGetMask},
-    {"object_get_parent", F_ObjectGetParent},
-    {"object_get_physics", F_ObjectGetPhysics},
-    {"object_is_ancestor", F_ObjectIsAncestor},
-    {"object_set_sprite", F_ObjectSetSprite},
-    {"object_set_solid", F_ObjectSetSolid},
-    {"object_set_visible", F_ObjectSetVisible},
-    {"object_set_depth", F_ObjectSetDepth},
-    {"object_set_persistent", F_ObjectSetPersistent},
-    {"object_set_mask", F_ObjectSetMask},
-    {"object_set_parent", F_ObjectSetParent},
-    {"object_add", F_ObjectAdd},
-    {"object_delete", F_ObjectDelete},
-    {"object_event_clear", F_ObjectEventClear},
-    {"object_event_add", F_ObjectEventAdd},
-    {"room_name", F_RoomGetName},
-    {"room_exists", F_RoomExists},
-    {"room_get_name", F_RoomGetName},
-    {"room_set_width", F_RoomSetWidth},
-    {"room_set_height", F_RoomSetHeight},
-    {"room_set_caption", F_RoomSetCaption},
-    {"room_set_persistent", F_RoomSetPersistent},
-    {"room_set_code", F_RoomSetCode},
-    {"room_set_background_color", F_RoomSetBackgroundColour},
-    {"room_set_background_colour", F_RoomSetBackgroundColour},
-    {"room_set_background", F_RoomSetBackground},
-    {"room_set_view", F_RoomSetView},
-    {"room_set_view_enabled", F_RoomSetViewEnabled},
-    {"room_add", F_RoomAdd},
-    {"room_duplicate", F_RoomDuplicate},
-    {"room_assign", F_RoomAssign},
-    {"room_instance_add", F_RoomInstanceAdd},
-    {"room_instance_clear", F_RoomInstanceClear},
-    {"room_tile_add", F_RoomTileAdd},
-    {"room_tile_add_ext", F_RoomTileAddExt},
-    {"room_tile_clear", F_RoomTileClear},
+const SBuiltinBinding kHandlers[] = {
+    {"timeline_name", F_TimeLineGetName, 1},
+    {"timeline_exists", F_TimeLineExists, 1},
+    {"timeline_get_name", F_TimeLineGetName, 1},
+    {"timeline_add", F_TimeLineAdd, 0},
+    {"timeline_delete", F_TimeLineDelete, 1},
+    {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+    {"timeline_clear", F_TimeLineClear, 1},
+    {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+    {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
+    {"timeline_size", F_TimeLineSize, 1},
+    {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+    {"object_name", F_ObjectGetName, 1},
+    {"object_exists", F_ObjectExists, 1},
+    {"object_get_name", F_ObjectGetName, 1},
+    {"object_get_sprite", F_ObjectGetSprite, 1},
+    {"object_get_solid", F_ObjectGetSolid, 1},
+    {"object_get_visible", F_ObjectGetVisible, 1},
+    {"object_get_depth", F_ObjectGetDepth, 1},
+    {"object_get_persistent", F_ObjectGetPersistent, 1},
+    {"object_get_mask", F_ObjectGetMask, 1},
+    {"object_get_parent", F_ObjectGetParent, 1},
+    {"object_get_physics", F_ObjectGetPhysics, 1},
+    {"object_is_ancestor", F_ObjectIsAncestor, 2},
+    {"object_set_sprite", F_ObjectSetSprite, 2},
+    {"object_set_solid", F_ObjectSetSolid, 2},
+    {"object_set_visible", F_ObjectSetVisible, 2},
+    {"object_set_depth", F_ObjectSetDepth, 2},
+    {"object_set_persistent", F_ObjectSetPersistent, 2},
+    {"object_set_mask", F_ObjectSetMask, 2},
+    {"object_set_parent", F_ObjectSetParent, 2},
+    {"object_add", F_ObjectAdd, 0},
+    {"object_delete", F_ObjectDelete, 1},
+    {"object_event_clear", F_ObjectEventClear, 3},
+    {"object_event_add", F_ObjectEventAdd, 4},
+    {"room_name", F_RoomGetName, 1},
+    {"room_exists", F_RoomExists, 1},
+    {"room_get_name", F_RoomGetName, 1},
+    {"room_set_width", F_RoomSetWidth, 2},
+    {"room_set_height", F_RoomSetHeight, 2},
+    {"room_set_caption", F_RoomSetCaption, 2},
+    {"room_set_persistent", F_RoomSetPersistent, 2},
+    {"room_set_code", F_RoomSetCode, 2},
+    {"room_set_background_color", F_RoomSetBackgroundColour, 3},
+    {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
+    {"room_set_background", F_RoomSetBackground, 12},
+    {"room_set_view", F_RoomSetView, 16},
+    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+    {"room_add", F_RoomAdd, 0},
+    {"room_duplicate", F_RoomDuplicate, 1},
+    {"room_assign", F_RoomAssign, 2},
+    {"room_instance_add", F_RoomInstanceAdd, 4},
+    {"room_instance_clear", F_RoomInstanceClear, 1},
+    {"room_tile_add", F_RoomTileAdd, 9},
+    {"room_tile_add_ext", F_RoomTileAddExt, 12},
+    {"room_tile_clear", F_RoomTileClear, 1},
 };
 
 } // namespace
 
-const SResourceHandler* ResourceDefinition_Handlers(int32_t* count)
-{
-    *count = (int32_t)(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+FW_BINDINGS(g_ResourceDefinitionBindings, kHandlers);

@@ -7,6 +7,7 @@
 #include "assets/Font_Main.h"
 #include "assets/Sprite_Main.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource.h"
 #include "audio/Sound_Legacy.h"
 #include "script/Code_Args.h"
@@ -19,14 +20,14 @@ void Report(const char* message) { Code_Error_Runtime(message, false); }
 
 // ---- sounds ----------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_SoundExists)
+FW_BUILTIN(F_SoundExists)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     bool exists = g_UseNewAudio ? Audio_Exists(index) : Sound_Exists(index);
     SValue_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundGetName)
+FW_BUILTIN(F_SoundGetName)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (g_UseNewAudio) {
@@ -39,37 +40,37 @@ FW_RESOURCE_HANDLER(F_SoundGetName)
     MemoryManager_Free(name);
 }
 
-FW_RESOURCE_HANDLER(F_SoundGetKind)
+FW_BUILTIN(F_SoundGetKind)
 {
     SSoundInfo info{};
     SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(Arg_RoundOrZero(args, 0), &info) ? info.kind : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundGetPreload)
+FW_BUILTIN(F_SoundGetPreload)
 {
     SSoundInfo info{};
     SValue_SetReal(result, !g_UseNewAudio && Sound_GetInfo(Arg_RoundOrZero(args, 0), &info) ? (info.preload ? 1.0 : 0.0)
                                                                                             : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundDiscard)
+FW_BUILTIN(F_SoundDiscard)
 {
     if (!g_UseNewAudio && Sound_Exists(Arg_RoundOrZero(args, 0))) Sound_SetLoaded(Arg_RoundOrZero(args, 0), false);
 }
 
-FW_RESOURCE_HANDLER(F_SoundRestore)
+FW_BUILTIN(F_SoundRestore)
 {
     if (!g_UseNewAudio && Sound_Exists(Arg_RoundOrZero(args, 0))) Sound_SetLoaded(Arg_RoundOrZero(args, 0), true);
 }
 
-FW_RESOURCE_HANDLER(F_SoundAdd)
+FW_BUILTIN(F_SoundAdd)
 {
     if (g_UseNewAudio) return;
     const char* name = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, name ? Sound_Add(name, Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2)) : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundReplace)
+FW_BUILTIN(F_SoundReplace)
 {
     if (g_UseNewAudio) return;
     int32_t index = Arg_RoundOrZero(args, 0);
@@ -79,7 +80,7 @@ FW_RESOURCE_HANDLER(F_SoundReplace)
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_SoundDelete)
+FW_BUILTIN(F_SoundDelete)
 {
     if (g_UseNewAudio) return;
     int32_t index = Arg_RoundOrZero(args, 0);
@@ -89,10 +90,10 @@ FW_RESOURCE_HANDLER(F_SoundDelete)
 
 // ---- fonts -----------------------------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_FontExists) { SValue_SetReal(result, Font_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_FontGetName) { SValue_SetString(result, Font_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_FontExists) { SValue_SetReal(result, Font_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_FontGetName) { SValue_SetString(result, Font_GetName(Arg_RoundOrZero(args, 0))); }
 
-FW_RESOURCE_HANDLER(F_FontGetFontName)
+FW_BUILTIN(F_FontGetFontName)
 {
     SFontInfo info{};
     bool found = Font_GetInfo(Arg_RoundOrZero(args, 0), &info);
@@ -106,11 +107,11 @@ void FontGetter(SValue* result, A args, G get)
     SValue_SetReal(result, Font_GetInfo(Arg_RoundOrZero(args, 0), &info) ? (double)get(info) : -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_FontGetSize) { FontGetter(result, args, [](const SFontInfo& f) { return f.size; }); }
-FW_RESOURCE_HANDLER(F_FontGetBold) { FontGetter(result, args, [](const SFontInfo& f) { return f.bold ? 1 : 0; }); }
-FW_RESOURCE_HANDLER(F_FontGetItalic) { FontGetter(result, args, [](const SFontInfo& f) { return f.italic ? 1 : 0; }); }
-FW_RESOURCE_HANDLER(F_FontGetFirst) { FontGetter(result, args, [](const SFontInfo& f) { return f.first; }); }
-FW_RESOURCE_HANDLER(F_FontGetLast) { FontGetter(result, args, [](const SFontInfo& f) { return f.last; }); }
+FW_BUILTIN(F_FontGetSize) { FontGetter(result, args, [](const SFontInfo& f) { return f.size; }); }
+FW_BUILTIN(F_FontGetBold) { FontGetter(result, args, [](const SFontInfo& f) { return f.bold ? 1 : 0; }); }
+FW_BUILTIN(F_FontGetItalic) { FontGetter(result, args, [](const SFontInfo& f) { return f.italic ? 1 : 0; }); }
+FW_BUILTIN(F_FontGetFirst) { FontGetter(result, args, [](const SFontInfo& f) { return f.first; }); }
+FW_BUILTIN(F_FontGetLast) { FontGetter(result, args, [](const SFontInfo& f) { return f.last; }); }
 
 const char* TextOrEmpty(A args, int32_t i)
 {
@@ -118,27 +119,27 @@ const char* TextOrEmpty(A args, int32_t i)
     return text ? text : "";
 }
 
-FW_RESOURCE_HANDLER(F_FontAdd)
+FW_BUILTIN(F_FontAdd)
 {
     SValue_SetReal(result, Font_Add(TextOrEmpty(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
                                     Arg_BoolOrFalse(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5)));
 }
 
-FW_RESOURCE_HANDLER(F_FontAddSprite)
+FW_BUILTIN(F_FontAddSprite)
 {
     if (!Sprite_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to create font from non-existing sprite.");
     SValue_SetReal(result, Font_AddSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
                                           Arg_RoundOrZero(args, 3)));
 }
 
-FW_RESOURCE_HANDLER(F_FontAddSpriteExt)
+FW_BUILTIN(F_FontAddSpriteExt)
 {
     if (!Sprite_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to create font from non-existing sprite.");
     SValue_SetReal(result, Font_AddSpriteExt(Arg_RoundOrZero(args, 0), TextOrEmpty(args, 1), Arg_BoolOrFalse(args, 2),
                                              Arg_RoundOrZero(args, 3)));
 }
 
-FW_RESOURCE_HANDLER(F_FontReplace)
+FW_BUILTIN(F_FontReplace)
 {
     if (!Font_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to replace non-existing font.");
     bool ok =
@@ -161,7 +162,7 @@ bool CanReplaceFromSprite(A args)
     return true;
 }
 
-FW_RESOURCE_HANDLER(F_FontReplaceSprite)
+FW_BUILTIN(F_FontReplaceSprite)
 {
     if (!CanReplaceFromSprite(args)) return;
     bool ok = Font_ReplaceSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -169,7 +170,7 @@ FW_RESOURCE_HANDLER(F_FontReplaceSprite)
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_FontReplaceSpriteExt)
+FW_BUILTIN(F_FontReplaceSpriteExt)
 {
     if (!CanReplaceFromSprite(args)) return;
     bool ok = Font_ReplaceSpriteExt(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), TextOrEmpty(args, 2),
@@ -177,45 +178,41 @@ FW_RESOURCE_HANDLER(F_FontReplaceSpriteExt)
     SValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_FontDelete)
+FW_BUILTIN(F_FontDelete)
 {
     if (!Font_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing font.");
     SValue_SetReal(result, Font_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
-const SResourceHandler kHandlers[] = {
-    {"sound_name", F_SoundGetName},
-    {"sound_exists", F_SoundExists},
-    {"sound_get_name", F_SoundGetName},
-    {"sound_get_kind", F_SoundGetKind},
-    {"sound_get_preload", F_SoundGetPreload},
-    {"sound_discard", F_SoundDiscard},
-    {"sound_restore", F_SoundRestore},
-    {"sound_add", F_SoundAdd},
-    {"sound_replace", F_SoundReplace},
-    {"sound_delete", F_SoundDelete},
-    {"font_name", F_FontGetName},
-    {"font_exists", F_FontExists},
-    {"font_get_name", F_FontGetName},
-    {"font_get_fontname", F_FontGetFontName},
-    {"font_get_size", F_FontGetSize},
-    {"font_get_bold", F_FontGetBold},
-    {"font_get_italic", F_FontGetItalic},
-    {"font_get_first", F_FontGetFirst},
-    {"font_get_last", F_FontGetLast},
-    {"font_add", F_FontAdd},
-    {"font_replace", F_FontReplace},
-    {"font_add_sprite", F_FontAddSprite},
-    {"font_add_sprite_ext", F_FontAddSpriteExt},
-    {"font_replace_sprite", F_FontReplaceSprite},
-    {"font_replace_sprite_ext", F_FontReplaceSpriteExt},
-    {"font_delete", F_FontDelete},
+const SBuiltinBinding kHandlers[] = {
+    {"sound_name", F_SoundGetName, 1},
+    {"sound_exists", F_SoundExists, 1},
+    {"sound_get_name", F_SoundGetName, 1},
+    {"sound_get_kind", F_SoundGetKind, 1},
+    {"sound_get_preload", F_SoundGetPreload, 1},
+    {"sound_discard", F_SoundDiscard, 1},
+    {"sound_restore", F_SoundRestore, 1},
+    {"sound_add", F_SoundAdd, 3},
+    {"sound_replace", F_SoundReplace, 4},
+    {"sound_delete", F_SoundDelete, 1},
+    {"font_name", F_FontGetName, 1},
+    {"font_exists", F_FontExists, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add", F_FontAdd, 6},
+    {"font_replace", F_FontReplace, 7},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
 };
 
 } // namespace
 
-const SResourceHandler* ResourceMedia_Handlers(int32_t* count)
-{
-    *count = (int32_t)(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+FW_BINDINGS(g_ResourceMediaBindings, kHandlers);

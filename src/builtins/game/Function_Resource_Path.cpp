@@ -9,6 +9,7 @@
 // single-precision reals; every change rebuilds the path's samples.
 #include <cstdint>
 
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource_Path.h"
 #include "runner/path/Path_Class.h"
 #include "runner/path/Path_Main.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-#define FW_PATH_HANDLER(name) \
-    void name([[maybe_unused]] SValue* result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc, SValue* args)
 
 // A getter: -1 unless the path exists, then the value.
 template <typename G>
@@ -36,39 +35,39 @@ void Action(const SValue* args, A act)
     if (CPath* p = Path_Get(Arg_RoundOrZero(args, 0))) act(p);
 }
 
-FW_PATH_HANDLER(F_PathExists) { SValue_SetReal(result, Path_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_PATH_HANDLER(F_PathGetName) { SValue_SetString(result, Path_GetName(Arg_RoundOrZero(args, 0))); }
-FW_PATH_HANDLER(F_PathGetLength) { Getter(result, args, [](CPath* p) { return p->GetLength(); }); }
-FW_PATH_HANDLER(F_PathGetKind) { Getter(result, args, [](CPath* p) { return p->GetKind(); }); }
-FW_PATH_HANDLER(F_PathGetClosed) { Getter(result, args, [](CPath* p) { return p->GetClosed() ? 1 : 0; }); }
-FW_PATH_HANDLER(F_PathGetPrecision) { Getter(result, args, [](CPath* p) { return p->GetPrecision(); }); }
-FW_PATH_HANDLER(F_PathGetNumber) { Getter(result, args, [](CPath* p) { return p->GetCount(); }); }
-FW_PATH_HANDLER(F_PathGetPointX)
+FW_BUILTIN(F_PathExists) { SValue_SetReal(result, Path_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_PathGetName) { SValue_SetString(result, Path_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_PathGetLength) { Getter(result, args, [](CPath* p) { return p->GetLength(); }); }
+FW_BUILTIN(F_PathGetKind) { Getter(result, args, [](CPath* p) { return p->GetKind(); }); }
+FW_BUILTIN(F_PathGetClosed) { Getter(result, args, [](CPath* p) { return p->GetClosed() ? 1 : 0; }); }
+FW_BUILTIN(F_PathGetPrecision) { Getter(result, args, [](CPath* p) { return p->GetPrecision(); }); }
+FW_BUILTIN(F_PathGetNumber) { Getter(result, args, [](CPath* p) { return p->GetCount(); }); }
+FW_BUILTIN(F_PathGetPointX)
 {
     Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->x; });
 }
-FW_PATH_HANDLER(F_PathGetPointY)
+FW_BUILTIN(F_PathGetPointY)
 {
     Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->y; });
 }
-FW_PATH_HANDLER(F_PathGetPointSpeed)
+FW_BUILTIN(F_PathGetPointSpeed)
 {
     Getter(result, args, [&](CPath* p) { return p->GetPoint(Arg_RoundOrZero(args, 1))->speed; });
 }
-FW_PATH_HANDLER(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(Arg_FloatOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(Arg_FloatOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathGetSpeed)
+FW_BUILTIN(F_PathGetX) { Getter(result, args, [&](CPath* p) { return p->XAt(Arg_FloatOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathGetY) { Getter(result, args, [&](CPath* p) { return p->YAt(Arg_FloatOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathGetSpeed)
 {
     Getter(result, args, [&](CPath* p) { return p->SpeedAt(Arg_FloatOrZero(args, 1)); });
 }
 
-FW_PATH_HANDLER(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(Arg_RoundOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Arg_BoolOrFalse(args, 1)); }); }
-FW_PATH_HANDLER(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(Arg_RoundOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathSetKind) { Action(args, [&](CPath* p) { p->SetKind(Arg_RoundOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathSetClosed) { Action(args, [&](CPath* p) { p->SetClosed(Arg_BoolOrFalse(args, 1)); }); }
+FW_BUILTIN(F_PathSetPrecision) { Action(args, [&](CPath* p) { p->SetPrecision(Arg_RoundOrZero(args, 1)); }); }
 
-FW_PATH_HANDLER(F_PathAdd) { SValue_SetReal(result, Path_Add()); }
+FW_BUILTIN(F_PathAdd) { SValue_SetReal(result, Path_Add()); }
 
-FW_PATH_HANDLER(F_PathDuplicate)
+FW_BUILTIN(F_PathDuplicate)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (!Path_Exists(index)) {
@@ -78,13 +77,13 @@ FW_PATH_HANDLER(F_PathDuplicate)
     SValue_SetReal(result, Path_Duplicate(index));
 }
 
-FW_PATH_HANDLER(F_PathAssign)
+FW_BUILTIN(F_PathAssign)
 {
     if (!Path_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)))
         Code_Error_Runtime("Error assigning a path.", false);
 }
 
-FW_PATH_HANDLER(F_PathAppend)
+FW_BUILTIN(F_PathAppend)
 {
     CPath* target = Path_Get(Arg_RoundOrZero(args, 0));
     CPath* source = Path_Get(Arg_RoundOrZero(args, 1));
@@ -99,7 +98,7 @@ FW_PATH_HANDLER(F_PathAppend)
     target->Append(source);
 }
 
-FW_PATH_HANDLER(F_PathDelete)
+FW_BUILTIN(F_PathDelete)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (!Path_Exists(index)) {
@@ -109,85 +108,82 @@ FW_PATH_HANDLER(F_PathDelete)
     SValue_SetReal(result, Path_Delete(index) ? 1.0 : 0.0);
 }
 
-FW_PATH_HANDLER(F_PathAddPoint)
+FW_BUILTIN(F_PathAddPoint)
 {
     Action(args, [&](CPath* p) {
         p->AddPoint(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
     });
 }
-FW_PATH_HANDLER(F_PathInsertPoint)
+FW_BUILTIN(F_PathInsertPoint)
 {
     Action(args, [&](CPath* p) {
         p->InsertPoint(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
                        Arg_FloatOrZero(args, 4));
     });
 }
-FW_PATH_HANDLER(F_PathChangePoint)
+FW_BUILTIN(F_PathChangePoint)
 {
     Action(args, [&](CPath* p) {
         p->ChangePoint(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
                        Arg_FloatOrZero(args, 4));
     });
 }
-FW_PATH_HANDLER(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(Arg_RoundOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathClearPoints) { Action(args, [](CPath* p) { p->Clear(); }); }
-FW_PATH_HANDLER(F_PathReverse) { Action(args, [](CPath* p) { p->Reverse(); }); }
-FW_PATH_HANDLER(F_PathMirror) { Action(args, [](CPath* p) { p->Mirror(); }); }
-FW_PATH_HANDLER(F_PathFlip) { Action(args, [](CPath* p) { p->Flip(); }); }
-FW_PATH_HANDLER(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(Arg_FloatOrZero(args, 1)); }); }
-FW_PATH_HANDLER(F_PathRescale)
+FW_BUILTIN(F_PathDeletePoint) { Action(args, [&](CPath* p) { p->DeletePoint(Arg_RoundOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathClearPoints) { Action(args, [](CPath* p) { p->Clear(); }); }
+FW_BUILTIN(F_PathReverse) { Action(args, [](CPath* p) { p->Reverse(); }); }
+FW_BUILTIN(F_PathMirror) { Action(args, [](CPath* p) { p->Mirror(); }); }
+FW_BUILTIN(F_PathFlip) { Action(args, [](CPath* p) { p->Flip(); }); }
+FW_BUILTIN(F_PathRotate) { Action(args, [&](CPath* p) { p->Rotate(Arg_FloatOrZero(args, 1)); }); }
+FW_BUILTIN(F_PathRescale)
 {
     Action(args, [&](CPath* p) { p->Scale(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
 }
-FW_PATH_HANDLER(F_PathShift)
+FW_BUILTIN(F_PathShift)
 {
     Action(args, [&](CPath* p) { p->Shift(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2)); });
 }
 
-struct SPathEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
+const SBuiltinBinding kFunctions[] = {
+    {"path_name", F_PathGetName, 1},
+    {"path_exists", F_PathExists, 1},
+    {"path_get_name", F_PathGetName, 1},
+    {"path_get_length", F_PathGetLength, 1},
+    {"path_get_kind", F_PathGetKind, 1},
+    {"path_get_closed", F_PathGetClosed, 1},
+    {"path_get_precision", F_PathGetPrecision, 1},
+    {"path_get_number", F_PathGetNumber, 1},
+    {"path_get_point_x", F_PathGetPointX, 2},
+    {"path_get_point_y", F_PathGetPointY, 2},
+    {"path_get_point_speed", F_PathGetPointSpeed, 2},
+    {"path_get_x", F_PathGetX, 2},
+    {"path_get_y", F_PathGetY, 2},
+    {"path_get_speed", F_PathGetSpeed, 2},
+    {"path_set_kind", F_PathSetKind, 2},
+    {"path_set_closed", F_PathSetClosed, 2},
+    {"path_set_precision", F_PathSetPrecision, 2},
+    {"path_add", F_PathAdd, 0},
+    {"path_duplicate", F_PathDuplicate, 1},
+    {"path_assign", F_PathAssign, 2},
+    {"path_append", F_PathAppend, 2},
+    {"path_delete", F_PathDelete, 1},
+    {"path_add_point", F_PathAddPoint, 4},
+    {"path_insert_point", F_PathInsertPoint, 5},
+    {"path_change_point", F_PathChangePoint, 5},
+    {"path_delete_point", F_PathDeletePoint, 2},
+    {"path_clear_points", F_PathClearPoints, 1},
+    {"path_reverse", F_PathReverse, 1},
+    {"path_mirror", F_PathMirror, 1},
+    {"path_flip", F_PathFlip, 1},
+    {"path_rotate", F_PathRotate, 2},
+    {"path_rescale", F_PathRescale, 3},
+    {"path_shift", F_PathShift, 3},
 };
 
-}  // namespace
+} // namespace
+
+FW_BINDINGS(g_PathResourceBindings, kFunctions);
 
 void InitPathResourceFunctions()
 {
-    static const SPathEntry kFunctions[] = {
-        {"path_name", F_PathGetName, 1},
-        {"path_exists", F_PathExists, 1},
-        {"path_get_name", F_PathGetName, 1},
-        {"path_get_length", F_PathGetLength, 1},
-        {"path_get_kind", F_PathGetKind, 1},
-        {"path_get_closed", F_PathGetClosed, 1},
-        {"path_get_precision", F_PathGetPrecision, 1},
-        {"path_get_number", F_PathGetNumber, 1},
-        {"path_get_point_x", F_PathGetPointX, 2},
-        {"path_get_point_y", F_PathGetPointY, 2},
-        {"path_get_point_speed", F_PathGetPointSpeed, 2},
-        {"path_get_x", F_PathGetX, 2},
-        {"path_get_y", F_PathGetY, 2},
-        {"path_get_speed", F_PathGetSpeed, 2},
-        {"path_set_kind", F_PathSetKind, 2},
-        {"path_set_closed", F_PathSetClosed, 2},
-        {"path_set_precision", F_PathSetPrecision, 2},
-        {"path_add", F_PathAdd, 0},
-        {"path_duplicate", F_PathDuplicate, 1},
-        {"path_assign", F_PathAssign, 2},
-        {"path_append", F_PathAppend, 2},
-        {"path_delete", F_PathDelete, 1},
-        {"path_add_point", F_PathAddPoint, 4},
-        {"path_insert_point", F_PathInsertPoint, 5},
-        {"path_change_point", F_PathChangePoint, 5},
-        {"path_delete_point", F_PathDeletePoint, 2},
-        {"path_clear_points", F_PathClearPoints, 1},
-        {"path_reverse", F_PathReverse, 1},
-        {"path_mirror", F_PathMirror, 1},
-        {"path_flip", F_PathFlip, 1},
-        {"path_rotate", F_PathRotate, 2},
-        {"path_rescale", F_PathRescale, 3},
-        {"path_shift", F_PathShift, 3},
-    };
-    for (const SPathEntry& e : kFunctions) Code_Function_Register(e.name, e.handler, e.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::PathResource);
 }

@@ -13,6 +13,7 @@
 #include "base/Image_Decode.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Resource.h"
 #include "graphics/display/Graphics_Display.h"
 #include "graphics/common/Graphics_PNG.h"
@@ -107,10 +108,10 @@ void SpriteGetter(SValue* result, A args, G get)
 }
 
 #define SPRITE_GETTER(fn, expr) \
-    FW_RESOURCE_HANDLER(fn) { SpriteGetter(result, args, [](CSprite* s) { return (expr); }); }
+    FW_BUILTIN(fn) { SpriteGetter(result, args, [](CSprite* s) { return (expr); }); }
 
-FW_RESOURCE_HANDLER(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
-FW_RESOURCE_HANDLER(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_SpriteExists) { SValue_SetReal(result, Sprite_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_SpriteGetName) { SValue_SetString(result, Sprite_GetName(Arg_RoundOrZero(args, 0))); }
 SPRITE_GETTER(F_SpriteGetNumber, s->m_FrameCount)
 SPRITE_GETTER(F_SpriteGetWidth, s->m_Width)
 SPRITE_GETTER(F_SpriteGetHeight, s->m_Height)
@@ -126,7 +127,7 @@ SPRITE_GETTER(F_SpriteGetBBoxTop, s->m_BBoxTop)
 SPRITE_GETTER(F_SpriteGetBBoxBottom, s->m_BBoxBottom)
 SPRITE_GETTER(F_SpriteGetPrecise, s->m_Precise ? 1 : 0)
 
-FW_RESOURCE_HANDLER(F_SpriteSetOffset)
+FW_BUILTIN(F_SpriteSetOffset)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -137,7 +138,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetOffset)
     Sprite_MarkInstancesDirty(index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSetBBoxMode)
+FW_BUILTIN(F_SpriteSetBBoxMode)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -147,7 +148,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetBBoxMode)
     Sprite_MarkInstancesDirty(index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSetBBox)
+FW_BUILTIN(F_SpriteSetBBox)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -156,7 +157,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetBBox)
     Sprite_MarkInstancesDirty(index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
+FW_BUILTIN(F_SpriteSetPrecise)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     CSprite* s = Sprite_Get(index);
@@ -172,7 +173,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetPrecise)
 
 // ---- sprite creation and change --------------------------------------------------------------
 
-FW_RESOURCE_HANDLER(F_SpriteAdd)
+FW_BUILTIN(F_SpriteAdd)
 {
     const char* name = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, -1.0);
@@ -182,7 +183,7 @@ FW_RESOURCE_HANDLER(F_SpriteAdd)
                                       Arg_RoundOrZero(args, 5)));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteReplace)
+FW_BUILTIN(F_SpriteReplace)
 {
     int32_t index = Arg_RoundOrZero(args, 0);
     if (!Sprite_Exists(index)) {
@@ -213,7 +214,7 @@ void CreateSprite(SValue* result, TBitmap* grabbed, bool removeback, bool smooth
     delete grabbed;
 }
 
-FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
+FW_BUILTIN(F_SpriteCreateFromScreen)
 {
     int32_t index = Sprite_AddEmpty();
     TBitmap* grabbed = GR_GrabScreen(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -222,7 +223,7 @@ FW_RESOURCE_HANDLER(F_SpriteCreateFromScreen)
                  Arg_RoundOrZero(args, 6), Arg_RoundOrZero(args, 7), index);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteCreateFromSurface)
+FW_BUILTIN(F_SpriteCreateFromSurface)
 {
     int32_t index = Sprite_AddEmpty();
     TBitmap* grabbed = Surface_ToBitmap(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -256,10 +257,10 @@ void AddFrame(const char* op, A args, int32_t at, bool fromSurface)
     Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
-FW_RESOURCE_HANDLER(F_SpriteAddFromSurface) { AddFrame("sprite_add_from_surface", args, 6, true); }
+FW_BUILTIN(F_SpriteAddFromScreen) { AddFrame("sprite_add_from_screen", args, 5, false); }
+FW_BUILTIN(F_SpriteAddFromSurface) { AddFrame("sprite_add_from_surface", args, 6, true); }
 
-FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
+FW_BUILTIN(F_SpriteSetAlphaFromSprite)
 {
     CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
     CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
@@ -276,7 +277,7 @@ FW_RESOURCE_HANDLER(F_SpriteSetAlphaFromSprite)
     dst->SetAlphaFromSprite(src);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
+FW_BUILTIN(F_SpriteCollisionMask)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) {
@@ -295,7 +296,7 @@ FW_RESOURCE_HANDLER(F_SpriteCollisionMask)
     Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteDuplicate)
+FW_BUILTIN(F_SpriteDuplicate)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to duplicate non-existing sprite.");
@@ -305,7 +306,7 @@ FW_RESOURCE_HANDLER(F_SpriteDuplicate)
     if (copy >= 0) SValue_SetReal(result, copy);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteAssign)
+FW_BUILTIN(F_SpriteAssign)
 {
     CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
     CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
@@ -316,7 +317,7 @@ FW_RESOURCE_HANDLER(F_SpriteAssign)
     SValue_SetReal(result, 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_SpriteMerge)
+FW_BUILTIN(F_SpriteMerge)
 {
     CSprite* dst = Sprite_Get(Arg_RoundOrZero(args, 0));
     CSprite* src = Sprite_Get(Arg_RoundOrZero(args, 1));
@@ -327,9 +328,9 @@ FW_RESOURCE_HANDLER(F_SpriteMerge)
     Sprite_MarkInstancesDirty(Arg_RoundOrZero(args, 0));
 }
 
-FW_RESOURCE_HANDLER(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
+FW_BUILTIN(F_SpriteDelete) { SValue_SetReal(result, Sprite_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0); }
 
-FW_RESOURCE_HANDLER(F_SpriteSave)
+FW_BUILTIN(F_SpriteSave)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to save non-existing sprite bitmap.");
@@ -345,7 +346,7 @@ FW_RESOURCE_HANDLER(F_SpriteSave)
     delete bitmap;
 }
 
-FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
+FW_BUILTIN(F_SpriteSaveStrip)
 {
     CSprite* s = Sprite_Get(Arg_RoundOrZero(args, 0));
     if (!s) return Report("Trying to save non-existing sprite bitmap.");
@@ -374,13 +375,13 @@ FW_RESOURCE_HANDLER(F_SpriteSaveStrip)
     delete strip;
 }
 
-FW_RESOURCE_HANDLER(F_Unsupported)
+FW_BUILTIN(F_Unsupported)
 {
     g_DebugConsole->Output("unsupported function");
     SValue_SetReal(result, -1.0);
 }
 
-FW_RESOURCE_HANDLER(F_Nothing) { SValue_SetReal(result, 0.0); }
+FW_BUILTIN(F_Nothing) { SValue_SetReal(result, 0.0); }
 
 // ---- backgrounds -----------------------------------------------------------------------------
 
@@ -391,21 +392,21 @@ void BackgroundGetter(SValue* result, A args, G get)
     if (CBackground* b = Background_Get(Arg_RoundOrZero(args, 0))) SValue_SetReal(result, (double)get(b));
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundExists)
+FW_BUILTIN(F_BackgroundExists)
 {
     SValue_SetReal(result, Background_Exists(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
-FW_RESOURCE_HANDLER(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(Arg_RoundOrZero(args, 0))); }
-FW_RESOURCE_HANDLER(F_BackgroundGetWidth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Width; }); }
-FW_RESOURCE_HANDLER(F_BackgroundGetHeight) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Height; }); }
-FW_RESOURCE_HANDLER(F_BackgroundGetTransparent)
+FW_BUILTIN(F_BackgroundGetName) { SValue_SetString(result, Background_GetName(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_BackgroundGetWidth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Width; }); }
+FW_BUILTIN(F_BackgroundGetHeight) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Height; }); }
+FW_BUILTIN(F_BackgroundGetTransparent)
 {
     BackgroundGetter(result, args, [](CBackground* b) { return b->m_Transparent ? 1 : 0; });
 }
-FW_RESOURCE_HANDLER(F_BackgroundGetSmooth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Smooth ? 1 : 0; }); }
-FW_RESOURCE_HANDLER(F_BackgroundGetPreload) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Preload ? 1 : 0; }); }
+FW_BUILTIN(F_BackgroundGetSmooth) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Smooth ? 1 : 0; }); }
+FW_BUILTIN(F_BackgroundGetPreload) { BackgroundGetter(result, args, [](CBackground* b) { return b->m_Preload ? 1 : 0; }); }
 
-FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
+FW_BUILTIN(F_BackgroundSetAlphaFromBackground)
 {
     CBackground* dst = Background_Get(Arg_RoundOrZero(args, 0));
     CBackground* src = Background_Get(Arg_RoundOrZero(args, 1));
@@ -421,7 +422,7 @@ FW_RESOURCE_HANDLER(F_BackgroundSetAlphaFromBackground)
 // The background takes over the bitmap as its own image (the page entry
 // forgotten) and makes its texture.
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
+FW_BUILTIN(F_BackgroundCreateColour)
 {
     int32_t index = Background_AddEmpty();
     SValue_SetReal(result, index);
@@ -430,7 +431,7 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateColour)
     Background_Get(index)->CreateColour(w, h, (uint32_t)Arg_RoundOrZero(args, 2), true);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateGradient)
+FW_BUILTIN(F_BackgroundCreateGradient)
 {
     int32_t index = Background_AddEmpty();
     SValue_SetReal(result, index);
@@ -447,7 +448,7 @@ void CreateBackground(SValue* result, TBitmap* grabbed, bool removeback, bool sm
     if (bitmap) Background_Get(index)->SetBitmap(bitmap, removeback, smooth, false);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
+FW_BUILTIN(F_BackgroundCreateFromScreen)
 {
     int32_t index = Background_AddEmpty();
     TBitmap* grabbed = GR_GrabScreen(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -455,7 +456,7 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateFromScreen)
     CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 4), Arg_BoolAboveOrFalse(args, 5), index);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
+FW_BUILTIN(F_BackgroundCreateFromSurface)
 {
     int32_t index = Background_AddEmpty();
     TBitmap* grabbed = Surface_ToBitmap(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
@@ -463,7 +464,7 @@ FW_RESOURCE_HANDLER(F_BackgroundCreateFromSurface)
     CreateBackground(result, grabbed, Arg_BoolAboveOrFalse(args, 5), Arg_BoolAboveOrFalse(args, 6), index);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundAdd)
+FW_BUILTIN(F_BackgroundAdd)
 {
     SValue_SetReal(result, -1.0);
     const char* name = Arg_StringOrNull(args, 0);
@@ -471,7 +472,7 @@ FW_RESOURCE_HANDLER(F_BackgroundAdd)
     SValue_SetReal(result, Background_Add(name, Arg_BoolOrFalse(args, 1), Arg_BoolOrFalse(args, 2), true));
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundReplace)
+FW_BUILTIN(F_BackgroundReplace)
 {
     const int32_t index = Arg_RoundOrZero(args, 0);
     if (!Background_Exists(index)) return Report("Trying to replace non-existing background.");
@@ -482,26 +483,26 @@ FW_RESOURCE_HANDLER(F_BackgroundReplace)
                                : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundDelete)
+FW_BUILTIN(F_BackgroundDelete)
 {
     if (!Background_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to delete non-existing background.");
     SValue_SetReal(result, Background_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundDuplicate)
+FW_BUILTIN(F_BackgroundDuplicate)
 {
     if (!Background_Exists(Arg_RoundOrZero(args, 0))) return Report("Trying to duplicate non-existing background.");
     int32_t copy = Background_Duplicate(Arg_RoundOrZero(args, 0));
     if (copy >= 0) SValue_SetReal(result, copy);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundAssign)
+FW_BUILTIN(F_BackgroundAssign)
 {
     if (!Background_Assign(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1))) Report("Error assigning a background.");
     SValue_SetReal(result, 0.0);
 }
 
-FW_RESOURCE_HANDLER(F_BackgroundSave)
+FW_BUILTIN(F_BackgroundSave)
 {
     CBackground* b = Background_Get(Arg_RoundOrZero(args, 0));
     if (!b) return Report("Trying to save non-existing background bitmap.");
@@ -514,76 +515,72 @@ FW_RESOURCE_HANDLER(F_BackgroundSave)
     SaveBitmap(b->m_pBitmap, fname);
 }
 
-const SResourceHandler kHandlers[] = {
-    {"sprite_name", F_SpriteGetName},
-    {"sprite_exists", F_SpriteExists},
-    {"sprite_get_name", F_SpriteGetName},
-    {"sprite_get_number", F_SpriteGetNumber},
-    {"sprite_get_width", F_SpriteGetWidth},
-    {"sprite_get_height", F_SpriteGetHeight},
-    {"sprite_get_transparent", F_SpriteGetTransparent},
-    {"sprite_get_smooth", F_SpriteGetSmooth},
-    {"sprite_get_preload", F_SpriteGetPreload},
-    {"sprite_get_xoffset", F_SpriteGetXOffset},
-    {"sprite_get_yoffset", F_SpriteGetYOffset},
-    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode},
-    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft},
-    {"sprite_get_bbox_right", F_SpriteGetBBoxRight},
-    {"sprite_get_bbox_top", F_SpriteGetBBoxTop},
-    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom},
-    {"sprite_get_precise", F_SpriteGetPrecise},
-    {"sprite_collision_mask", F_SpriteCollisionMask},
-    {"sprite_set_cache_size", F_Nothing},
-    {"sprite_set_cache_size_ext", F_Nothing},
-    {"font_set_cache_size", F_Nothing},
-    {"sprite_get_tpe", F_Nothing},
-    {"sprite_set_offset", F_SpriteSetOffset},
-    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode},
-    {"sprite_set_bbox", F_SpriteSetBBox},
-    {"sprite_set_precise", F_SpriteSetPrecise},
-    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite},
-    {"sprite_add", F_SpriteAdd},
-    {"sprite_create_from_screen", F_SpriteCreateFromScreen},
-    {"sprite_add_from_screen", F_SpriteAddFromScreen},
-    {"sprite_create_from_surface", F_SpriteCreateFromSurface},
-    {"sprite_add_from_surface", F_SpriteAddFromSurface},
-    {"sprite_replace", F_SpriteReplace},
-    {"sprite_add_sprite", F_Unsupported},
-    {"sprite_replace_sprite", F_Unsupported},
-    {"sprite_save_strip", F_SpriteSaveStrip},
-    {"sprite_delete", F_SpriteDelete},
-    {"sprite_duplicate", F_SpriteDuplicate},
-    {"sprite_assign", F_SpriteAssign},
-    {"sprite_merge", F_SpriteMerge},
-    {"sprite_save", F_SpriteSave},
-    {"background_name", F_BackgroundGetName},
-    {"background_exists", F_BackgroundExists},
-    {"background_get_name", F_BackgroundGetName},
-    {"background_get_width", F_BackgroundGetWidth},
-    {"background_get_height", F_BackgroundGetHeight},
-    {"background_get_transparent", F_BackgroundGetTransparent},
-    {"background_get_smooth", F_BackgroundGetSmooth},
-    {"background_get_preload", F_BackgroundGetPreload},
-    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground},
-    {"background_create_color", F_BackgroundCreateColour},
-    {"background_create_colour", F_BackgroundCreateColour},
-    {"background_replace", F_BackgroundReplace},
-    {"background_create_from_screen", F_BackgroundCreateFromScreen},
-    {"background_create_from_surface", F_BackgroundCreateFromSurface},
-    {"background_create_gradient", F_BackgroundCreateGradient},
-    {"background_add", F_BackgroundAdd},
-    {"background_add_background", F_Unsupported},
-    {"background_replace_background", F_Unsupported},
-    {"background_delete", F_BackgroundDelete},
-    {"background_duplicate", F_BackgroundDuplicate},
-    {"background_assign", F_BackgroundAssign},
-    {"background_save", F_BackgroundSave},
+const SBuiltinBinding kHandlers[] = {
+    {"sprite_name", F_SpriteGetName, 1},
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_transparent", F_SpriteGetTransparent, 1},
+    {"sprite_get_smooth", F_SpriteGetSmooth, 1},
+    {"sprite_get_preload", F_SpriteGetPreload, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_get_precise", F_SpriteGetPrecise, 1},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_cache_size", F_Nothing, 2},
+    {"sprite_set_cache_size_ext", F_Nothing, 3},
+    {"font_set_cache_size", F_Nothing, 2},
+    {"sprite_get_tpe", F_Nothing, 2},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_precise", F_SpriteSetPrecise, 2},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_add_sprite", F_Unsupported, 1},
+    {"sprite_replace_sprite", F_Unsupported, 2},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_save", F_SpriteSave, 3},
+    {"background_name", F_BackgroundGetName, 1},
+    {"background_exists", F_BackgroundExists, 1},
+    {"background_get_name", F_BackgroundGetName, 1},
+    {"background_get_width", F_BackgroundGetWidth, 1},
+    {"background_get_height", F_BackgroundGetHeight, 1},
+    {"background_get_transparent", F_BackgroundGetTransparent, 1},
+    {"background_get_smooth", F_BackgroundGetSmooth, 1},
+    {"background_get_preload", F_BackgroundGetPreload, 1},
+    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
+    {"background_create_color", F_BackgroundCreateColour, 3},
+    {"background_create_colour", F_BackgroundCreateColour, 3},
+    {"background_replace", F_BackgroundReplace, 4},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+    {"background_create_gradient", F_BackgroundCreateGradient, 5},
+    {"background_add", F_BackgroundAdd, 3},
+    {"background_add_background", F_Unsupported, 1},
+    {"background_replace_background", F_Unsupported, 2},
+    {"background_delete", F_BackgroundDelete, 1},
+    {"background_duplicate", F_BackgroundDuplicate, 1},
+    {"background_assign", F_BackgroundAssign, 2},
+    {"background_save", F_BackgroundSave, 2},
 };
 
 } // namespace
 
-const SResourceHandler* ResourceSprite_Handlers(int32_t* count)
-{
-    *count = (int32_t)(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
-}
+FW_BINDINGS(g_ResourceSpriteBindings, kHandlers);

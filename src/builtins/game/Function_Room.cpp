@@ -7,6 +7,7 @@
 // replaces an earlier one.
 #include "base/RealConvert.h"
 #include "base/Timing.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/game/Function_Motion.h"
 #include "builtins/game/Function_Collision.h"
 #include "builtins/Register.h"
@@ -89,7 +90,7 @@ void F_Sleep(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     if (us > 0) Timing_Wait(us);
 }
 
-const SGameFunction kRoomFunctions[] = {
+const SBuiltinBinding kRoomRows[] = {
     {"room_goto", F_RoomGoto, 1},
     {"room_goto_previous", F_RoomGotoPrevious, 0},
     {"room_goto_next", F_RoomGotoNext, 0},
@@ -107,17 +108,12 @@ const SGameFunction kRoomFunctions[] = {
     {"sleep", F_Sleep, 1},
 };
 
-void Register(const SGameFunction* table, int32_t count)
-{
-    for (int32_t i = 0; i < count; i++) Code_Function_Register(table[i].name, table[i].handler, table[i].argc, 0);
-}
-
 } // namespace
+
+FW_BINDINGS(g_RoomBindings, kRoomRows);
 
 void InitGameFunctions()
 {
     InitMotionFunctions();
-    Register(g_CollisionFunctions, g_CollisionFunctionCount);
-    Register(kRoomFunctions, (int32_t)(sizeof(kRoomFunctions) / sizeof(kRoomFunctions[0])));
-    Register(g_GeometryFunctions, g_GeometryFunctionCount);
+    Builtins_RegisterGroup(EBuiltinGroup::Game);
 }

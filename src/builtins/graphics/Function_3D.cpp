@@ -14,6 +14,7 @@
 #include "graphics/3d/Model_3D.h"
 #include "graphics/3d/Scene3D.h"
 #include "graphics/state/Shader.h"
+#include "builtins/Builtin_Binding.h"
 #include "graphics/device/D3D9_Device.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -31,8 +32,7 @@ using Args = SValue*;
 void Fatal(const char* message) { Code_Error_Runtime(message, true); }
 void Error(const char* message) { Code_Error_Runtime(message, false); }
 
-#define FW_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a)
-#define FW_UNUSED (void)argc, (void)a
+#define FW_UNUSED (void)argc, (void)args
 
 // A one-row array of reals as the result.
 void MakeRealArray(SValue* result, const float* values, int n)
@@ -57,233 +57,233 @@ bool ReadMatrix(const SValue& v, SMatrix* out)
 
 // ---- state ----
 
-FW_HANDLER(F_D3DStart)
+FW_BUILTIN(F_D3DStart)
 {
     FW_UNUSED;
     SValue_SetReal(result, GR_SetD3DMode(true) ? 1.0 : 0.0);
 }
-FW_HANDLER(F_D3DEnd)
+FW_BUILTIN(F_D3DEnd)
 {
     FW_UNUSED;
     SValue_SetReal(result, GR_SetD3DMode(false) ? 1.0 : 0.0);
 }
-FW_HANDLER(F_SetPerspective) { FW_UNUSED, (void)result, GR_SetPerspective(Arg_BoolOrFalse(a, 0)); }
-FW_HANDLER(F_SetHidden) { FW_UNUSED, (void)result, GR_SetHidden(Arg_BoolOrFalse(a, 0)); }
-FW_HANDLER(F_SetDepth) { FW_UNUSED, (void)result, GR_SetDepth(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_SetLighting)
+FW_BUILTIN(F_SetPerspective) { FW_UNUSED, (void)result, GR_SetPerspective(Arg_BoolOrFalse(args, 0)); }
+FW_BUILTIN(F_SetHidden) { FW_UNUSED, (void)result, GR_SetHidden(Arg_BoolOrFalse(args, 0)); }
+FW_BUILTIN(F_SetDepth) { FW_UNUSED, (void)result, GR_SetDepth(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_SetLighting)
 {
     FW_UNUSED, (void)result;
-    g_ShaderLights.lightingEnabled = Arg_BoolOrFalse(a, 0) ? 1 : 0;
-    GR_SetLighting(Arg_BoolOrFalse(a, 0));
+    g_ShaderLights.lightingEnabled = Arg_BoolOrFalse(args, 0) ? 1 : 0;
+    GR_SetLighting(Arg_BoolOrFalse(args, 0));
 }
-FW_HANDLER(F_SetShading) { FW_UNUSED, (void)result, GR_SetShading(Arg_BoolOrFalse(a, 0)); }
-FW_HANDLER(F_SetFog)
+FW_BUILTIN(F_SetShading) { FW_UNUSED, (void)result, GR_SetShading(Arg_BoolOrFalse(args, 0)); }
+FW_BUILTIN(F_SetFog)
 {
     FW_UNUSED, (void)result;
-    GR_SetFog(Arg_BoolOrFalse(a, 0), Arg_RoundOrZero(a, 1), (int)(uint16_t)Arg_TruncOrZero(a, 2),
-              (int)(uint16_t)Arg_TruncOrZero(a, 3));
+    GR_SetFog(Arg_BoolOrFalse(args, 0), Arg_RoundOrZero(args, 1), (int)(uint16_t)Arg_TruncOrZero(args, 2),
+              (int)(uint16_t)Arg_TruncOrZero(args, 3));
 }
-FW_HANDLER(F_SetCulling) { FW_UNUSED, (void)result, GR_SetCulling(Arg_BoolOrFalse(a, 0)); }
-FW_HANDLER(F_SetZWriteEnable) { FW_UNUSED, (void)result, GR_SetZWriteEnable(Arg_BoolOrFalse(a, 0)); }
-FW_HANDLER(F_EnableAlphaBlend)
+FW_BUILTIN(F_SetCulling) { FW_UNUSED, (void)result, GR_SetCulling(Arg_BoolOrFalse(args, 0)); }
+FW_BUILTIN(F_SetZWriteEnable) { FW_UNUSED, (void)result, GR_SetZWriteEnable(Arg_BoolOrFalse(args, 0)); }
+FW_BUILTIN(F_EnableAlphaBlend)
 {
     (void)result;
     if (argc != 1) {
         Error("Illegal argument count");
         return;
     }
-    if (!SValue_IsReal(&a[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Error("Illegal argument type: true/false expected");
         return;
     }
-    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, (uint32_t)Real_ToInt32(a[0].val));
+    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, (uint32_t)Real_ToInt32(args[0].val));
 }
 // The texture table has no flush of its own: drawing the batch is all.
-FW_HANDLER(F_DrawTextureFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
-FW_HANDLER(F_DrawFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
+FW_BUILTIN(F_DrawTextureFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
+FW_BUILTIN(F_DrawFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
 
 // ---- primitives and shapes ----
 
-FW_HANDLER(F_PrimitiveBegin) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Arg_RoundOrZero(a, 0), -1); }
-FW_HANDLER(F_PrimitiveBeginTexture)
+FW_BUILTIN(F_PrimitiveBegin) { FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Arg_RoundOrZero(args, 0), -1); }
+FW_BUILTIN(F_PrimitiveBeginTexture)
 {
-    FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Arg_RoundOrZero(a, 0), Arg_Pointer(a, 1));
+    FW_UNUSED, (void)result, GR_3D_PrimitiveBegin(Arg_RoundOrZero(args, 0), Arg_Pointer(args, 1));
 }
-FW_HANDLER(F_PrimitiveEnd) { FW_UNUSED, (void)result, GR_3D_PrimitiveEnd(); }
-FW_HANDLER(F_Vertex)
+FW_BUILTIN(F_PrimitiveEnd) { FW_UNUSED, (void)result, GR_3D_PrimitiveEnd(); }
+FW_BUILTIN(F_Vertex)
 {
-    FW_UNUSED, (void)result, GR_3D_Vertex(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2));
+    FW_UNUSED, (void)result, GR_3D_Vertex(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-FW_HANDLER(F_VertexColour)
+FW_BUILTIN(F_VertexColour)
 {
-    FW_UNUSED, (void)result, GR_3D_VertexColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                Arg_RoundOrZero(a, 3), Arg_FloatOrZero(a, 4));
+    FW_UNUSED, (void)result, GR_3D_VertexColour(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                Arg_RoundOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
-FW_HANDLER(F_VertexTexture)
+FW_BUILTIN(F_VertexTexture)
 {
-    FW_UNUSED, (void)result, GR_3D_VertexTexture(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                 Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4));
+    FW_UNUSED, (void)result, GR_3D_VertexTexture(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                 Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
-FW_HANDLER(F_VertexTextureColour)
+FW_BUILTIN(F_VertexTextureColour)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexTextureColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                  Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_RoundOrZero(a, 5),
-                                  Arg_FloatOrZero(a, 6));
+        GR_3D_VertexTextureColour(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                  Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_RoundOrZero(args, 5),
+                                  Arg_FloatOrZero(args, 6));
 }
-FW_HANDLER(F_VertexNormal)
+FW_BUILTIN(F_VertexNormal)
 {
-    FW_UNUSED, (void)result, GR_3D_VertexNormal(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5));
+    FW_UNUSED, (void)result, GR_3D_VertexNormal(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5));
 }
-FW_HANDLER(F_VertexNormalColour)
-{
-    FW_UNUSED, (void)result,
-        GR_3D_VertexNormalColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                 Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                 Arg_RoundOrZero(a, 6), Arg_FloatOrZero(a, 7));
-}
-FW_HANDLER(F_VertexNormalTexture)
+FW_BUILTIN(F_VertexNormalColour)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexNormalTexture(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                  Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                  Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7));
+        GR_3D_VertexNormalColour(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                 Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                 Arg_RoundOrZero(args, 6), Arg_FloatOrZero(args, 7));
 }
-FW_HANDLER(F_VertexNormalTextureColour)
+FW_BUILTIN(F_VertexNormalTexture)
 {
     FW_UNUSED, (void)result,
-        GR_3D_VertexNormalTextureColour(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                        Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                        Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7), Arg_RoundOrZero(a, 8),
-                                        Arg_FloatOrZero(a, 9));
+        GR_3D_VertexNormalTexture(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                  Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                  Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7));
 }
-FW_HANDLER(F_DrawBlock)
+FW_BUILTIN(F_VertexNormalTextureColour)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawBlock(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                        Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
-                        Arg_FloatOrZero(a, 8));
+        GR_3D_VertexNormalTextureColour(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                        Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                        Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7), Arg_RoundOrZero(args, 8),
+                                        Arg_FloatOrZero(args, 9));
 }
-FW_HANDLER(F_DrawCylinder)
+FW_BUILTIN(F_DrawBlock)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawCylinder(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                           Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
-                           Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
+        GR_3D_DrawBlock(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                        Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_Pointer(args, 6), Arg_FloatOrZero(args, 7),
+                        Arg_FloatOrZero(args, 8));
 }
-FW_HANDLER(F_DrawCone)
+FW_BUILTIN(F_DrawCylinder)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawCone(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                       Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
-                       Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
+        GR_3D_DrawCylinder(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                           Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_Pointer(args, 6), Arg_FloatOrZero(args, 7),
+                           Arg_FloatOrZero(args, 8), Arg_BoolOrFalse(args, 9), Arg_RoundOrZero(args, 10));
 }
-FW_HANDLER(F_DrawEllipsoid)
+FW_BUILTIN(F_DrawCone)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawEllipsoid(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                            Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
-                            Arg_FloatOrZero(a, 8), Arg_RoundOrZero(a, 9));
+        GR_3D_DrawCone(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                       Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_Pointer(args, 6), Arg_FloatOrZero(args, 7),
+                       Arg_FloatOrZero(args, 8), Arg_BoolOrFalse(args, 9), Arg_RoundOrZero(args, 10));
 }
-FW_HANDLER(F_DrawWall)
+FW_BUILTIN(F_DrawEllipsoid)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawWall(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                       Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
-                       Arg_FloatOrZero(a, 8));
+        GR_3D_DrawEllipsoid(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                            Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_Pointer(args, 6), Arg_FloatOrZero(args, 7),
+                            Arg_FloatOrZero(args, 8), Arg_RoundOrZero(args, 9));
 }
-FW_HANDLER(F_DrawFloor)
+FW_BUILTIN(F_DrawWall)
 {
     FW_UNUSED, (void)result,
-        GR_3D_DrawFloor(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                        Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_Pointer(a, 6), Arg_FloatOrZero(a, 7),
-                        Arg_FloatOrZero(a, 8));
+        GR_3D_DrawWall(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                       Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_Pointer(args, 6), Arg_FloatOrZero(args, 7),
+                       Arg_FloatOrZero(args, 8));
+}
+FW_BUILTIN(F_DrawFloor)
+{
+    FW_UNUSED, (void)result,
+        GR_3D_DrawFloor(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                        Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_Pointer(args, 6), Arg_FloatOrZero(args, 7),
+                        Arg_FloatOrZero(args, 8));
 }
 
 // ---- projections and the world transform ----
 
-FW_HANDLER(F_SetProjection)
+FW_BUILTIN(F_SetProjection)
 {
     FW_UNUSED, (void)result,
-        GR_SetProjection(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                         Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                         Arg_FloatOrZero(a, 8));
+        GR_SetProjection(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                         Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                         Arg_FloatOrZero(args, 8));
 }
-FW_HANDLER(F_SetProjectionExt)
+FW_BUILTIN(F_SetProjectionExt)
 {
     FW_UNUSED, (void)result,
-        GR_SetProjectionExt(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                            Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                            Arg_FloatOrZero(a, 8), Arg_FloatOrZero(a, 9), Arg_FloatOrZero(a, 10),
-                            Arg_FloatOrZero(a, 11), Arg_FloatOrZero(a, 12));
+        GR_SetProjectionExt(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                            Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                            Arg_FloatOrZero(args, 8), Arg_FloatOrZero(args, 9), Arg_FloatOrZero(args, 10),
+                            Arg_FloatOrZero(args, 11), Arg_FloatOrZero(args, 12));
 }
-FW_HANDLER(F_SetProjectionOrtho)
+FW_BUILTIN(F_SetProjectionOrtho)
 {
-    FW_UNUSED, (void)result, GR_SetProjectionOrtho(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                   Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4));
+    FW_UNUSED, (void)result, GR_SetProjectionOrtho(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                   Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
-FW_HANDLER(F_SetProjectionPerspective)
+FW_BUILTIN(F_SetProjectionPerspective)
 {
-    FW_UNUSED, (void)result, GR_SetProjectionPerspective(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                         Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                                                         Arg_FloatOrZero(a, 4));
+    FW_UNUSED, (void)result, GR_SetProjectionPerspective(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                         Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                                                         Arg_FloatOrZero(args, 4));
 }
-FW_HANDLER(F_TransformSetIdentity) { FW_UNUSED, (void)result, GR_TransformSetIdentity(); }
-FW_HANDLER(F_TransformSetTranslation)
+FW_BUILTIN(F_TransformSetIdentity) { FW_UNUSED, (void)result, GR_TransformSetIdentity(); }
+FW_BUILTIN(F_TransformSetTranslation)
 {
-    FW_UNUSED, (void)result, GR_TransformSetTranslation(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                        Arg_FloatOrZero(a, 2));
+    FW_UNUSED, (void)result, GR_TransformSetTranslation(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                        Arg_FloatOrZero(args, 2));
 }
-FW_HANDLER(F_TransformSetScaling)
+FW_BUILTIN(F_TransformSetScaling)
 {
-    FW_UNUSED, (void)result, GR_TransformSetScaling(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                    Arg_FloatOrZero(a, 2));
+    FW_UNUSED, (void)result, GR_TransformSetScaling(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                    Arg_FloatOrZero(args, 2));
 }
-FW_HANDLER(F_TransformSetRotationX) { FW_UNUSED, (void)result, GR_TransformSetRotationX(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_TransformSetRotationY) { FW_UNUSED, (void)result, GR_TransformSetRotationY(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_TransformSetRotationZ) { FW_UNUSED, (void)result, GR_TransformSetRotationZ(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_TransformSetRotationAxis)
+FW_BUILTIN(F_TransformSetRotationX) { FW_UNUSED, (void)result, GR_TransformSetRotationX(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_TransformSetRotationY) { FW_UNUSED, (void)result, GR_TransformSetRotationY(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_TransformSetRotationZ) { FW_UNUSED, (void)result, GR_TransformSetRotationZ(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_TransformSetRotationAxis)
 {
-    FW_UNUSED, (void)result, GR_TransformSetRotationAxis(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                         Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3));
+    FW_UNUSED, (void)result, GR_TransformSetRotationAxis(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                         Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
 }
-FW_HANDLER(F_TransformAddTranslation)
+FW_BUILTIN(F_TransformAddTranslation)
 {
-    FW_UNUSED, (void)result, GR_TransformAddTranslation(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                        Arg_FloatOrZero(a, 2));
+    FW_UNUSED, (void)result, GR_TransformAddTranslation(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                        Arg_FloatOrZero(args, 2));
 }
-FW_HANDLER(F_TransformAddScaling)
+FW_BUILTIN(F_TransformAddScaling)
 {
-    FW_UNUSED, (void)result, GR_TransformAddScaling(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                    Arg_FloatOrZero(a, 2));
+    FW_UNUSED, (void)result, GR_TransformAddScaling(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                    Arg_FloatOrZero(args, 2));
 }
-FW_HANDLER(F_TransformAddRotationX) { FW_UNUSED, (void)result, GR_TransformAddRotationX(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_TransformAddRotationY) { FW_UNUSED, (void)result, GR_TransformAddRotationY(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_TransformAddRotationZ) { FW_UNUSED, (void)result, GR_TransformAddRotationZ(Arg_FloatOrZero(a, 0)); }
-FW_HANDLER(F_TransformAddRotationAxis)
+FW_BUILTIN(F_TransformAddRotationX) { FW_UNUSED, (void)result, GR_TransformAddRotationX(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_TransformAddRotationY) { FW_UNUSED, (void)result, GR_TransformAddRotationY(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_TransformAddRotationZ) { FW_UNUSED, (void)result, GR_TransformAddRotationZ(Arg_FloatOrZero(args, 0)); }
+FW_BUILTIN(F_TransformAddRotationAxis)
 {
-    FW_UNUSED, (void)result, GR_TransformAddRotationAxis(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1),
-                                                         Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3));
+    FW_UNUSED, (void)result, GR_TransformAddRotationAxis(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
+                                                         Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
 }
-FW_HANDLER(F_TransformStackClear) { FW_UNUSED, (void)result, GR_TransformStackClear(); }
-FW_HANDLER(F_TransformStackEmpty) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackEmpty() ? 1.0 : 0.0); }
-FW_HANDLER(F_TransformStackPush) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackPush() ? 1.0 : 0.0); }
-FW_HANDLER(F_TransformStackPop) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackPop() ? 1.0 : 0.0); }
-FW_HANDLER(F_TransformStackTop) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackTop() ? 1.0 : 0.0); }
-FW_HANDLER(F_TransformStackDiscard) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackDiscard() ? 1.0 : 0.0); }
-FW_HANDLER(F_TransformVertex)
+FW_BUILTIN(F_TransformStackClear) { FW_UNUSED, (void)result, GR_TransformStackClear(); }
+FW_BUILTIN(F_TransformStackEmpty) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackEmpty() ? 1.0 : 0.0); }
+FW_BUILTIN(F_TransformStackPush) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackPush() ? 1.0 : 0.0); }
+FW_BUILTIN(F_TransformStackPop) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackPop() ? 1.0 : 0.0); }
+FW_BUILTIN(F_TransformStackTop) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackTop() ? 1.0 : 0.0); }
+FW_BUILTIN(F_TransformStackDiscard) { FW_UNUSED, SValue_SetReal(result, GR_TransformStackDiscard() ? 1.0 : 0.0); }
+FW_BUILTIN(F_TransformVertex)
 {
     if (argc != 3) {
         Fatal("Illegal argument count or type");
         return;
     }
     for (int i = 0; i < 3; ++i)
-        if (!SValue_IsReal(&a[i])) {
+        if (!SValue_IsReal(&args[i])) {
             Fatal("Illegal argument type");
             return;
         }
-    float v[3] = {(float)a[0].val, (float)a[1].val, (float)a[2].val};
+    float v[3] = {(float)args[0].val, (float)args[1].val, (float)args[2].val};
     GR_TransformVertex(&v[0], &v[1], &v[2]);
     MakeRealArray(result, v, 3);
 }
@@ -301,74 +301,74 @@ bool MatrixType(const SValue& v, int* type)
     return true;
 }
 
-FW_HANDLER(F_MatrixGet)
+FW_BUILTIN(F_MatrixGet)
 {
     if (argc != 1) {
         Fatal("Illegal argument count");
         return;
     }
-    if (!SValue_IsReal(&a[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("Illegal argument type");
         return;
     }
     int type;
-    if (!MatrixType(a[0], &type)) return;
+    if (!MatrixType(args[0], &type)) return;
     SMatrix m;
     GR_D3D_GetMatrix(type, &m);
     MakeRealArray(result, m.m, 16);
 }
 
-FW_HANDLER(F_MatrixSet)
+FW_BUILTIN(F_MatrixSet)
 {
     (void)result;
     if (argc != 2) {
         Fatal("Illegal argument count");
         return;
     }
-    if (!SValue_IsReal(&a[0]) || SValue_Kind(&a[1]) != VALUE_ARRAY) {
+    if (!SValue_IsReal(&args[0]) || SValue_Kind(&args[1]) != VALUE_ARRAY) {
         Fatal("Illegal argument type");
         return;
     }
     int type;
-    if (!MatrixType(a[0], &type)) return;
+    if (!MatrixType(args[0], &type)) return;
     SMatrix m;
-    if (!ReadMatrix(a[1], &m)) {
+    if (!ReadMatrix(args[1], &m)) {
         Fatal("Illegal matrix");
         return;
     }
     GR_D3D_SetMatrix(type, m);
 }
 
-FW_HANDLER(F_MatrixBuild)
+FW_BUILTIN(F_MatrixBuild)
 {
     if (argc != 9) {
         Fatal("Illegal argument count or type");
         return;
     }
     for (int i = 0; i < 9; ++i)
-        if (!SValue_IsReal(&a[i])) {
+        if (!SValue_IsReal(&args[i])) {
             Fatal("Illegal argument type");
             return;
         }
-    auto angle = [&](int i) { return (float)(-(a[i].val * 0.01745329238474369)); };
-    const SMatrix m = Matrix_Build(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), angle(3),
-                                   angle(4), angle(5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                                   Arg_FloatOrZero(a, 8));
+    auto angle = [&](int i) { return (float)(-(args[i].val * 0.01745329238474369)); };
+    const SMatrix m = Matrix_Build(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), angle(3),
+                                   angle(4), angle(5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                                   Arg_FloatOrZero(args, 8));
     MakeRealArray(result, m.m, 16);
 }
 
-FW_HANDLER(F_MatrixMultiply)
+FW_BUILTIN(F_MatrixMultiply)
 {
     if (argc != 2) {
         Fatal("Illegal argument count");
         return;
     }
-    if (SValue_Kind(&a[0]) != VALUE_ARRAY || SValue_Kind(&a[1]) != VALUE_ARRAY) {
+    if (SValue_Kind(&args[0]) != VALUE_ARRAY || SValue_Kind(&args[1]) != VALUE_ARRAY) {
         Fatal("Illegal argument type");
         return;
     }
     SMatrix x, y, product;
-    if (!ReadMatrix(a[0], &x) || !ReadMatrix(a[1], &y)) {
+    if (!ReadMatrix(args[0], &x) || !ReadMatrix(args[1], &y)) {
         Fatal("Illegal matrix");
         return;
     }
@@ -376,9 +376,9 @@ FW_HANDLER(F_MatrixMultiply)
     MakeRealArray(result, product.m, 16);
 }
 
-FW_HANDLER(F_FrustumBuild)
+FW_BUILTIN(F_FrustumBuild)
 {
-    (void)a;
+    (void)args;
     SValue_SetReal(result, 0.0);
     if (argc != 0) {
         Fatal("Illegal argument count or type");
@@ -391,19 +391,19 @@ FW_HANDLER(F_FrustumBuild)
     Frustum_Extract(product);
 }
 
-FW_HANDLER(F_FrustumTestSphere)
+FW_BUILTIN(F_FrustumTestSphere)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 4) {
         Fatal("Illegal argument count");
         return;
     }
-    if (!SValue_IsReal(&a[0])) {
+    if (!SValue_IsReal(&args[0])) {
         Fatal("Illegal argument type");
         return;
     }
     const bool inside =
-        Frustum_TestSphere(Arg_FloatOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3));
+        Frustum_TestSphere(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
     SValue_SetReal(result, inside ? 1.0 : 0.0);
 }
 
@@ -425,26 +425,26 @@ void ShaderColour(int index, uint32_t c)
     for (int k = 0; k < 4; ++k) g_ShaderLights.colour[index][k] = (float)((c >> (8 * k)) & 0xFF) / 255.0f;
 }
 
-FW_HANDLER(F_LightDefineAmbient)
+FW_BUILTIN(F_LightDefineAmbient)
 {
     FW_UNUSED, (void)result;
-    if (!SValue_IsReal(&a[0])) return;
-    g_AmbientColour = Real_ToUInt32Wrap(a[0].val);
+    if (!SValue_IsReal(&args[0])) return;
+    g_AmbientColour = Real_ToUInt32Wrap(args[0].val);
     GR_D3D_SetAmbient(g_AmbientColour);
 }
 
-FW_HANDLER(F_LightDefineDirection)
+FW_BUILTIN(F_LightDefineDirection)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
     int index;
-    if (!LightIndex(a, &index)) return;
-    const float dx = Arg_FloatOrZero(a, 1), dy = Arg_FloatOrZero(a, 2), dz = Arg_FloatOrZero(a, 3);
+    if (!LightIndex(args, &index)) return;
+    const float dx = Arg_FloatOrZero(args, 1), dy = Arg_FloatOrZero(args, 2), dz = Arg_FloatOrZero(args, 3);
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
     // A zero direction stays zero rather than becoming NaN.
     const float inv = length > 0.0f ? 1.0f / length : 0.0f;
     const float nx = dx * inv, ny = dy * inv, nz = dz * inv;
-    const uint32_t c = Real_ToUInt32Wrap(Arg_RealOrZero(a, 4)) | 0xFF000000u;
+    const uint32_t c = Real_ToUInt32Wrap(Arg_RealOrZero(args, 4)) | 0xFF000000u;
     ShaderColour(index, c);
     float* d = g_ShaderLights.direction[index];
     d[0] = -nx, d[1] = -ny, d[2] = -nz, d[3] = 1.0f;
@@ -452,178 +452,171 @@ FW_HANDLER(F_LightDefineDirection)
     GR_D3D_DefineDirectionalLight(index, nx, ny, nz, c);
 }
 
-FW_HANDLER(F_LightDefinePoint)
+FW_BUILTIN(F_LightDefinePoint)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
     int index;
-    if (!LightIndex(a, &index)) return;
-    const uint32_t c = Real_ToUInt32Wrap(Arg_RealOrZero(a, 5)) | 0xFF000000u;
+    if (!LightIndex(args, &index)) return;
+    const uint32_t c = Real_ToUInt32Wrap(Arg_RealOrZero(args, 5)) | 0xFF000000u;
     ShaderColour(index, c);
     std::memset(g_ShaderLights.direction[index], 0, sizeof g_ShaderLights.direction[index]);
     float* p = g_ShaderLights.posRange[index];
-    for (int k = 0; k < 4; ++k) p[k] = Arg_FloatOrZero(a, 1 + k);
+    for (int k = 0; k < 4; ++k) p[k] = Arg_FloatOrZero(args, 1 + k);
     GR_D3D_DefinePointLight(index, p[0], p[1], p[2], p[3], c & 0x00FFFFFFu);
 }
 
-FW_HANDLER(F_LightEnable)
+FW_BUILTIN(F_LightEnable)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
     int index;
-    if (!LightIndex(a, &index)) return;
-    const bool on = Arg_BoolOrFalse(a, 1);
+    if (!LightIndex(args, &index)) return;
+    const bool on = Arg_BoolOrFalse(args, 1);
     g_ShaderLights.enabled[index] = on ? 1.0f : 0.0f;
     GR_D3D_LightEnable(index, on);
 }
 
 // ---- models ----
 
-FW_HANDLER(F_ModelCreate) { FW_UNUSED, SValue_SetReal(result, Model3D_Create()); }
-FW_HANDLER(F_ModelDestroy) { FW_UNUSED, (void)result, Model3D_Destroy(Arg_RoundOrZero(a, 0)); }
-FW_HANDLER(F_ModelClear) { FW_UNUSED, (void)result, Model3D_Clear(Arg_RoundOrZero(a, 0)); }
+FW_BUILTIN(F_ModelCreate) { FW_UNUSED, SValue_SetReal(result, Model3D_Create()); }
+FW_BUILTIN(F_ModelDestroy) { FW_UNUSED, (void)result, Model3D_Destroy(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_ModelClear) { FW_UNUSED, (void)result, Model3D_Clear(Arg_RoundOrZero(args, 0)); }
 
-FW_HANDLER(F_ModelLoad)
+FW_BUILTIN(F_ModelLoad)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
-    if (!SValue_IsReal(&a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
-    const char* name = a[1].str;
+    if (!SValue_IsReal(&args[0]) || SValue_Kind(&args[1]) != VALUE_STRING || args[1].str == nullptr) return;
+    const char* name = args[1].str;
     if (LoadSave_SaveFileExists(name) || LoadSave_GameFileExists(name)) {
         SValue_SetReal(result, 1.0);
-        Model3D_Load(Arg_RoundOrZero(a, 0), name);
+        Model3D_Load(Arg_RoundOrZero(args, 0), name);
     } else {
         SValue_SetReal(result, 0.0);
         g_DebugConsole->Output("d3d_model_load - unable to find file %s\n", name);
     }
 }
 
-FW_HANDLER(F_ModelSave)
+FW_BUILTIN(F_ModelSave)
 {
     FW_UNUSED;
     SValue_SetReal(result, -1.0);
-    if (!SValue_IsReal(&a[0]) || SValue_Kind(&a[1]) != VALUE_STRING || a[1].str == nullptr) return;
+    if (!SValue_IsReal(&args[0]) || SValue_Kind(&args[1]) != VALUE_STRING || args[1].str == nullptr) return;
     char path[1024];
-    LoadSave_MapSavePath(path, sizeof path, a[1].str);
+    LoadSave_MapSavePath(path, sizeof path, args[1].str);
     if (path[0] == '\0') return;
     File_EnsureDirectory(path);
-    Model3D_Save(Arg_RoundOrZero(a, 0), path);
+    Model3D_Save(Arg_RoundOrZero(args, 0), path);
 }
 
-FW_HANDLER(F_ModelDraw)
+FW_BUILTIN(F_ModelDraw)
 {
-    FW_UNUSED, (void)result, Model3D_Draw(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                          Arg_FloatOrZero(a, 3), Arg_Pointer(a, 4));
+    FW_UNUSED, (void)result, Model3D_Draw(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                          Arg_FloatOrZero(args, 3), Arg_Pointer(args, 4));
 }
-FW_HANDLER(F_ModelPrimitiveBegin)
+FW_BUILTIN(F_ModelPrimitiveBegin)
 {
-    FW_UNUSED, (void)result, Model3D_PrimitiveBegin(Arg_RoundOrZero(a, 0), Arg_RoundOrZero(a, 1));
+    FW_UNUSED, (void)result, Model3D_PrimitiveBegin(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
-FW_HANDLER(F_ModelPrimitiveEnd) { FW_UNUSED, (void)result, Model3D_PrimitiveEnd(Arg_RoundOrZero(a, 0)); }
-FW_HANDLER(F_ModelVertex)
+FW_BUILTIN(F_ModelPrimitiveEnd) { FW_UNUSED, (void)result, Model3D_PrimitiveEnd(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_ModelVertex)
 {
-    FW_UNUSED, (void)result, Model3D_Vertex(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                            Arg_FloatOrZero(a, 3));
+    FW_UNUSED, (void)result, Model3D_Vertex(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                            Arg_FloatOrZero(args, 3));
 }
-FW_HANDLER(F_ModelVertexColour)
+FW_BUILTIN(F_ModelVertexColour)
 {
-    FW_UNUSED, (void)result, Model3D_VertexColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                  Arg_FloatOrZero(a, 3), Arg_RoundOrZero(a, 4), Arg_FloatOrZero(a, 5));
+    FW_UNUSED, (void)result, Model3D_VertexColour(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                  Arg_FloatOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_FloatOrZero(args, 5));
 }
-FW_HANDLER(F_ModelVertexTexture)
+FW_BUILTIN(F_ModelVertexTexture)
 {
-    FW_UNUSED, (void)result, Model3D_VertexTexture(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                   Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5));
+    FW_UNUSED, (void)result, Model3D_VertexTexture(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                   Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5));
 }
-FW_HANDLER(F_ModelVertexTextureColour)
+FW_BUILTIN(F_ModelVertexTextureColour)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexTextureColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                    Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                    Arg_RoundOrZero(a, 6), Arg_FloatOrZero(a, 7));
+        Model3D_VertexTextureColour(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                    Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                    Arg_RoundOrZero(args, 6), Arg_FloatOrZero(args, 7));
 }
-FW_HANDLER(F_ModelVertexNormal)
+FW_BUILTIN(F_ModelVertexNormal)
 {
-    FW_UNUSED, (void)result, Model3D_VertexNormal(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                                  Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                                  Arg_FloatOrZero(a, 6));
+    FW_UNUSED, (void)result, Model3D_VertexNormal(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                                  Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                                  Arg_FloatOrZero(args, 6));
 }
-FW_HANDLER(F_ModelVertexNormalColour)
-{
-    FW_UNUSED, (void)result,
-        Model3D_VertexNormalColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                   Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                   Arg_FloatOrZero(a, 6), Arg_RoundOrZero(a, 7), Arg_FloatOrZero(a, 8));
-}
-FW_HANDLER(F_ModelVertexNormalTexture)
+FW_BUILTIN(F_ModelVertexNormalColour)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexNormalTexture(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                    Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                    Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7), Arg_FloatOrZero(a, 8));
+        Model3D_VertexNormalColour(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                   Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                   Arg_FloatOrZero(args, 6), Arg_RoundOrZero(args, 7), Arg_FloatOrZero(args, 8));
 }
-FW_HANDLER(F_ModelVertexNormalTextureColour)
+FW_BUILTIN(F_ModelVertexNormalTexture)
 {
     FW_UNUSED, (void)result,
-        Model3D_VertexNormalTextureColour(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2),
-                                          Arg_FloatOrZero(a, 3), Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5),
-                                          Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7), Arg_FloatOrZero(a, 8),
-                                          Arg_RoundOrZero(a, 9), Arg_FloatOrZero(a, 10));
+        Model3D_VertexNormalTexture(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                    Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                    Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7), Arg_FloatOrZero(args, 8));
 }
-FW_HANDLER(F_ModelBlock)
+FW_BUILTIN(F_ModelVertexNormalTextureColour)
 {
     FW_UNUSED, (void)result,
-        Model3D_Block(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                      Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                      Arg_FloatOrZero(a, 8));
+        Model3D_VertexNormalTextureColour(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
+                                          Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
+                                          Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7), Arg_FloatOrZero(args, 8),
+                                          Arg_RoundOrZero(args, 9), Arg_FloatOrZero(args, 10));
 }
-FW_HANDLER(F_ModelCylinder)
+FW_BUILTIN(F_ModelBlock)
 {
     FW_UNUSED, (void)result,
-        Model3D_Cylinder(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                         Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                         Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
+        Model3D_Block(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                      Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                      Arg_FloatOrZero(args, 8));
 }
-FW_HANDLER(F_ModelCone)
+FW_BUILTIN(F_ModelCylinder)
 {
     FW_UNUSED, (void)result,
-        Model3D_Cone(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                     Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                     Arg_FloatOrZero(a, 8), Arg_BoolOrFalse(a, 9), Arg_RoundOrZero(a, 10));
+        Model3D_Cylinder(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                         Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                         Arg_FloatOrZero(args, 8), Arg_BoolOrFalse(args, 9), Arg_RoundOrZero(args, 10));
 }
-FW_HANDLER(F_ModelEllipsoid)
+FW_BUILTIN(F_ModelCone)
 {
     FW_UNUSED, (void)result,
-        Model3D_Ellipsoid(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                          Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                          Arg_FloatOrZero(a, 8), Arg_RoundOrZero(a, 9));
+        Model3D_Cone(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                     Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                     Arg_FloatOrZero(args, 8), Arg_BoolOrFalse(args, 9), Arg_RoundOrZero(args, 10));
 }
-FW_HANDLER(F_ModelWall)
+FW_BUILTIN(F_ModelEllipsoid)
 {
     FW_UNUSED, (void)result,
-        Model3D_Wall(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                     Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                     Arg_FloatOrZero(a, 8));
+        Model3D_Ellipsoid(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                          Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                          Arg_FloatOrZero(args, 8), Arg_RoundOrZero(args, 9));
 }
-FW_HANDLER(F_ModelFloor)
+FW_BUILTIN(F_ModelWall)
 {
     FW_UNUSED, (void)result,
-        Model3D_Floor(Arg_RoundOrZero(a, 0), Arg_FloatOrZero(a, 1), Arg_FloatOrZero(a, 2), Arg_FloatOrZero(a, 3),
-                      Arg_FloatOrZero(a, 4), Arg_FloatOrZero(a, 5), Arg_FloatOrZero(a, 6), Arg_FloatOrZero(a, 7),
-                      Arg_FloatOrZero(a, 8));
+        Model3D_Wall(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                     Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                     Arg_FloatOrZero(args, 8));
+}
+FW_BUILTIN(F_ModelFloor)
+{
+    FW_UNUSED, (void)result,
+        Model3D_Floor(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
+                      Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
+                      Arg_FloatOrZero(args, 8));
 }
 
-#undef FW_HANDLER
 #undef FW_UNUSED
 
-struct S3DFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // In registration order, group by group.
-const S3DFunction k3DFunctions[] = {
+const SBuiltinBinding k3DFunctions[] = {
     {"d3d_start", F_D3DStart, 0},
     {"d3d_end", F_D3DEnd, 0},
     {"d3d_set_perspective", F_SetPerspective, 1},
@@ -728,7 +721,9 @@ const S3DFunction k3DFunctions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_Graphics3DBindings, k3DFunctions);
+
 void Init3DFunctions()
 {
-    for (const S3DFunction& f : k3DFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Graphics3D);
 }

@@ -8,6 +8,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "graphics/display/Graphics_Display.h"
 #include "graphics/state/Graphics_Matrix.h"
@@ -314,23 +315,29 @@ void F_TextureGetTexelHeight(SValue* result, CInstance*, CInstance*, int32_t arg
     TexelSize(result, argc, args, false);
 }
 
+const SBuiltinBinding kShaderRows[] = {
+    {"shader_set", F_ShaderSet, 1},
+    {"shader_reset", F_ShaderReset, 0},
+    {"shader_is_compiled", F_ShaderIsCompiled, 1},
+    {"shader_get_uniform", F_ShaderGetUniform, 2},
+    {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2},
+    {"shader_set_uniform_i", F_ShaderSetUniformI, -1},
+    {"shader_set_uniform_f", F_ShaderSetUniformF, -1},
+    {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2},
+    {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2},
+    {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1},
+    {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2},
+    {"shaders_are_supported", F_ShadersAreSupported, 0},
+    {"texture_set_stage", F_TextureSetStage, 2},
+    {"texture_get_texel_width", F_TextureGetTexelWidth, 1},
+    {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
+};
+
 } // namespace
+
+FW_BINDINGS(g_ShaderBindings, kShaderRows);
 
 void InitShaderFunctions()
 {
-    Code_Function_Register("shader_set", F_ShaderSet, 1, 0);
-    Code_Function_Register("shader_reset", F_ShaderReset, 0, 0);
-    Code_Function_Register("shader_is_compiled", F_ShaderIsCompiled, 1, 0);
-    Code_Function_Register("shader_get_uniform", F_ShaderGetUniform, 2, 0);
-    Code_Function_Register("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, 0);
-    Code_Function_Register("shader_set_uniform_i", F_ShaderSetUniformI, -1, 0);
-    Code_Function_Register("shader_set_uniform_f", F_ShaderSetUniformF, -1, 0);
-    Code_Function_Register("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, 0);
-    Code_Function_Register("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, 0);
-    Code_Function_Register("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, 0);
-    Code_Function_Register("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, 0);
-    Code_Function_Register("shaders_are_supported", F_ShadersAreSupported, 0, 0);
-    Code_Function_Register("texture_set_stage", F_TextureSetStage, 2, 0);
-    Code_Function_Register("texture_get_texel_width", F_TextureGetTexelWidth, 1, 0);
-    Code_Function_Register("texture_get_texel_height", F_TextureGetTexelHeight, 1, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Shader);
 }

@@ -8,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Graphics_VertexBatch.h"
@@ -512,16 +513,37 @@ void VertexBuffer_BindWriters(bool checked)
     for (const SWriter& w : kWriters) Code_Function_Replace(w.name, checked ? w.checked : w.unchecked);
 }
 
-void InitVertexBufferFunctions()
-{
-    Code_Function_Register("vertex_create_buffer", F_VertexCreateBuffer, 0, 0);
-    Code_Function_Register("vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, 0);
-    Code_Function_Register("vertex_delete_buffer", F_VertexDeleteBuffer, 1, 0);
-    Code_Function_Register("vertex_begin", F_VertexBegin, 2, 0);
-    Code_Function_Register("vertex_end", F_VertexEnd, 1, 0);
-    for (const SWriter& w : kWriters) Code_Function_Register(w.name, w.checked, w.argc, 0);
-    Code_Function_Register("vertex_get_number", F_VertexGetNumber, 1, 0);
-    Code_Function_Register("vertex_get_buffer_size", F_VertexGetBufferSize, 1, 0);
-    Code_Function_Register("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 0);
-    Code_Function_Register("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 0);
-}
+namespace {
+
+// The writers are bound to their checked handlers; VertexBuffer_BindWriters
+// swaps them.
+const SBuiltinBinding kVertexBufferRows[] = {
+    {"vertex_create_buffer", F_VertexCreateBuffer, 0},
+    {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
+    {"vertex_delete_buffer", F_VertexDeleteBuffer, 1},
+    {"vertex_begin", F_VertexBegin, 2},
+    {"vertex_end", F_VertexEnd, 1},
+    {"vertex_position", F_VertexPosition, 3},
+    {"vertex_position_3d", F_VertexPosition3D, 4},
+    {"vertex_colour", F_VertexColour, 3},
+    {"vertex_argb", F_VertexArgb, 2},
+    {"vertex_texcoord", F_VertexTexcoord, 3},
+    {"vertex_normal", F_VertexNormal, 4},
+    {"vertex_float1", F_VertexFloat1, 2},
+    {"vertex_float2", F_VertexFloat2, 3},
+    {"vertex_float3", F_VertexFloat3, 4},
+    {"vertex_float4", F_VertexFloat4, 5},
+    {"vertex_ubyte4", F_VertexUByte4, 5},
+    {"vertex_submit", F_VertexSubmit, 3},
+    {"vertex_freeze", F_VertexFreeze, 1},
+    {"vertex_get_number", F_VertexGetNumber, 1},
+    {"vertex_get_buffer_size", F_VertexGetBufferSize, 1},
+    {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2},
+    {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4},
+};
+
+} // namespace
+
+FW_BINDINGS(g_VertexBufferBindings, kVertexBufferRows);
+
+void InitVertexBufferFunctions() { Builtins_RegisterGroup(EBuiltinGroup::VertexBuffer); }

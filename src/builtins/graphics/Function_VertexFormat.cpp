@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/MemoryManager.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "base/RealConvert.h"
 #include "graphics/state/VertexFormat.h"
@@ -143,17 +144,23 @@ void F_Delete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
     }
 }
 
+const SBuiltinBinding kVertexFormatRows[] = {
+    {"vertex_format_begin", F_Begin, 0},
+    {"vertex_format_add_position", F_AddPosition, 0},
+    {"vertex_format_add_position_3d", F_AddPosition3D, 0},
+    {"vertex_format_add_normal", F_AddNormal, 0},
+    {"vertex_format_add_colour", F_AddColour, 0},
+    {"vertex_format_add_textcoord", F_AddTexcoord, 0},
+    {"vertex_format_add_custom", F_AddCustom, 2},
+    {"vertex_format_end", F_End, 0},
+    {"vertex_format_delete", F_Delete, 1},
+};
+
 } // namespace
+
+FW_BINDINGS(g_VertexFormatBindings, kVertexFormatRows);
 
 void InitVertexFormatFunctions()
 {
-    Code_Function_Register("vertex_format_begin", F_Begin, 0, 0);
-    Code_Function_Register("vertex_format_add_position", F_AddPosition, 0, 0);
-    Code_Function_Register("vertex_format_add_position_3d", F_AddPosition3D, 0, 0);
-    Code_Function_Register("vertex_format_add_normal", F_AddNormal, 0, 0);
-    Code_Function_Register("vertex_format_add_colour", F_AddColour, 0, 0);
-    Code_Function_Register("vertex_format_add_textcoord", F_AddTexcoord, 0, 0);
-    Code_Function_Register("vertex_format_add_custom", F_AddCustom, 2, 0);
-    Code_Function_Register("vertex_format_end", F_End, 0, 0);
-    Code_Function_Register("vertex_format_delete", F_Delete, 1, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::VertexFormat);
 }

@@ -16,6 +16,7 @@
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
 #include "base/FileM.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/core/Function_File.h"
 #include "net/Http_Client.h"
@@ -269,10 +270,20 @@ void F_HttpRequest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     if (made) SetResult(result, id);
 }
 
+namespace {
+
+const SBuiltinBinding kHttpRows[] = {
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_request", F_HttpRequest, 4},
+};
+
+} // namespace
+
+FW_BINDINGS(g_HttpBindings, kHttpRows);
+
 void File_RegisterHttpFunctions()
 {
-    Code_Function_Register("http_post_string", F_HttpPostString, 2, 0);
-    Code_Function_Register("http_get", F_HttpGet, 1, 0);
-    Code_Function_Register("http_get_file", F_HttpGetFile, 2, 0);
-    Code_Function_Register("http_request", F_HttpRequest, 4, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Http);
 }

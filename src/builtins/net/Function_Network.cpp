@@ -5,6 +5,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "base/Value.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "net/Networking_Manager.h"
 #include "net/zzServer.h"
@@ -292,23 +293,33 @@ void F_NetworkSetConfig(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 
 // ---- registration ---------------------------------------------------------------------
 
+namespace {
+
+const SBuiltinBinding kNetworkRows[] = {
+    {"network_create_socket", F_NetworkCreateSocket, 1},
+    {"network_create_socket_ext", F_NetworkCreateSocketExt, 2},
+    {"network_create_server", F_NetworkCreateServer, 3},
+    {"network_create_server_raw", F_NetworkCreateServerRaw, 3},
+    {"network_connect", F_NetworkConnect, 3},
+    {"network_connect_raw", F_NetworkConnectRaw, 3},
+    {"network_send_packet", F_NetworkSendPacket, 3},
+    {"network_send_raw", F_NetworkSendRaw, 3},
+    {"network_send_broadcast", F_NetworkSendBroadcast, 4},
+    {"network_send_udp", F_NetworkSendUdp, 5},
+    {"network_send_udp_raw", F_NetworkSendUdpRaw, 5},
+    {"network_resolve", F_NetworkResolve, 1},
+    {"network_receive_packet", F_NetworkReceivePacket, 3},
+    {"network_destroy", F_NetworkDestroy, 1},
+    {"network_set_timeout", F_NetworkSetTimeout, 3},
+    {"network_set_config", F_NetworkSetConfig, 2},
+};
+
+} // namespace
+
+FW_BINDINGS(g_NetworkBindings, kNetworkRows);
+
 void Net_InitFunctions()
 {
     for (SNetSlot& slot : g_NetSlots) slot = SNetSlot{};
-    Code_Function_Register("network_create_socket", F_NetworkCreateSocket, 1, 0);
-    Code_Function_Register("network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0);
-    Code_Function_Register("network_create_server", F_NetworkCreateServer, 3, 0);
-    Code_Function_Register("network_create_server_raw", F_NetworkCreateServerRaw, 3, 0);
-    Code_Function_Register("network_connect", F_NetworkConnect, 3, 0);
-    Code_Function_Register("network_connect_raw", F_NetworkConnectRaw, 3, 0);
-    Code_Function_Register("network_send_packet", F_NetworkSendPacket, 3, 0);
-    Code_Function_Register("network_send_raw", F_NetworkSendRaw, 3, 0);
-    Code_Function_Register("network_send_broadcast", F_NetworkSendBroadcast, 4, 0);
-    Code_Function_Register("network_send_udp", F_NetworkSendUdp, 5, 0);
-    Code_Function_Register("network_send_udp_raw", F_NetworkSendUdpRaw, 5, 0);
-    Code_Function_Register("network_resolve", F_NetworkResolve, 1, 0);
-    Code_Function_Register("network_receive_packet", F_NetworkReceivePacket, 3, 0);
-    Code_Function_Register("network_destroy", F_NetworkDestroy, 1, 0);
-    Code_Function_Register("network_set_timeout", F_NetworkSetTimeout, 3, 0);
-    Code_Function_Register("network_set_config", F_NetworkSetConfig, 2, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Network);
 }

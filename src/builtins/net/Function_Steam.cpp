@@ -11,6 +11,7 @@
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
+#include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/Register.h"
@@ -61,7 +62,6 @@ void FillHost()
 
 // ---- argument and result helpers -----------------------------------------------------
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 constexpr uint32_t R = VALUE_REAL, S = VALUE_STRING, A = VALUE_ARRAY, I64 = VALUE_INT64;
 
@@ -90,48 +90,48 @@ inline const char* Str(const SValue* args, int32_t i)
 
 // ---- overlay, user and application ---------------------------------------------------
 
-HANDLER(F_SteamInitialised) { SValue_SetReal(result, Steam_IsInitialised() ? 1 : 0); }
-HANDLER(F_SteamActivateOverlay) { STEAM_REAL(-1, 1, R) Steam_ActivateOverlay(Arg_Trunc(args, 0)) END }
-HANDLER(F_SteamIsOverlayEnabled) { STEAM_REAL(-1, 0) Steam_IsOverlayEnabled() END }
-HANDLER(F_SteamIsOverlayActivated) { STEAM_REAL(-1, 0) Steam_IsOverlayActivated() END }
-HANDLER(F_SteamActivateOverlayBrowser) { STEAM_REAL(0, 1, S) Steam_ActivateOverlayBrowser(Str(args, 0)) END }
-HANDLER(F_SteamActivateOverlayUser)
+FW_BUILTIN(F_SteamInitialised) { SValue_SetReal(result, Steam_IsInitialised() ? 1 : 0); }
+FW_BUILTIN(F_SteamActivateOverlay) { STEAM_REAL(-1, 1, R) Steam_ActivateOverlay(Arg_Trunc(args, 0)) END }
+FW_BUILTIN(F_SteamIsOverlayEnabled) { STEAM_REAL(-1, 0) Steam_IsOverlayEnabled() END }
+FW_BUILTIN(F_SteamIsOverlayActivated) { STEAM_REAL(-1, 0) Steam_IsOverlayActivated() END }
+FW_BUILTIN(F_SteamActivateOverlayBrowser) { STEAM_REAL(0, 1, S) Steam_ActivateOverlayBrowser(Str(args, 0)) END }
+FW_BUILTIN(F_SteamActivateOverlayUser)
 {
     STEAM_REAL(0, 2, S, I64) Steam_ActivateOverlayUser(Str(args, 0), Arg_Int64(args, 1)) END
 }
-HANDLER(F_SteamActivateOverlayStore)
+FW_BUILTIN(F_SteamActivateOverlayStore)
 {
     STEAM_REAL(0, 1, R) Steam_ActivateOverlayStore((uint32_t)Arg_Trunc(args, 0)) END
 }
-HANDLER(F_SteamGetPersonaName) { STEAM_TEXT(0) Steam_GetPersonaName() END }
-HANDLER(F_SteamGetUserPersonaName) { STEAM_REAL(0, 1, I64) Steam_GetUserPersonaName(Arg_Int64(args, 0)) END }
-HANDLER(F_SteamIsUserLoggedOn) { STEAM_REAL(-1, 0) Steam_IsUserLoggedOn() END }
-HANDLER(F_SteamGetUserSteamId) { STEAM_INT64(0) Steam_GetUserSteamId() END }
-HANDLER(F_SteamGetUserAccountId) { STEAM_REAL(-1, 0) Steam_GetUserAccountId() END }
-HANDLER(F_SteamGetAppId) { STEAM_REAL(-1, 0) Steam_GetAppId() END }
+FW_BUILTIN(F_SteamGetPersonaName) { STEAM_TEXT(0) Steam_GetPersonaName() END }
+FW_BUILTIN(F_SteamGetUserPersonaName) { STEAM_REAL(0, 1, I64) Steam_GetUserPersonaName(Arg_Int64(args, 0)) END }
+FW_BUILTIN(F_SteamIsUserLoggedOn) { STEAM_REAL(-1, 0) Steam_IsUserLoggedOn() END }
+FW_BUILTIN(F_SteamGetUserSteamId) { STEAM_INT64(0) Steam_GetUserSteamId() END }
+FW_BUILTIN(F_SteamGetUserAccountId) { STEAM_REAL(-1, 0) Steam_GetUserAccountId() END }
+FW_BUILTIN(F_SteamGetAppId) { STEAM_REAL(-1, 0) Steam_GetAppId() END }
 // The two language built-ins take one argument that they ignore.
-HANDLER(F_SteamCurrentGameLanguage)
+FW_BUILTIN(F_SteamCurrentGameLanguage)
 {
     SValue_SetString(result, Steam_IsInitialised() ? Steam_CurrentGameLanguage() : "");
 }
-HANDLER(F_SteamAvailableLanguages)
+FW_BUILTIN(F_SteamAvailableLanguages)
 {
     SValue_SetString(result, Steam_IsInitialised() ? Steam_AvailableGameLanguages() : "");
 }
 
 // ---- cloud files and screenshots -----------------------------------------------------
 
-HANDLER(F_SteamIsCloudEnabledForApp) { STEAM_REAL(-1, 0) Steam_IsCloudEnabledForApp() END }
-HANDLER(F_SteamIsCloudEnabledForAccount) { STEAM_REAL(-1, 0) Steam_IsCloudEnabledForAccount() END }
-HANDLER(F_SteamFilePersisted) { STEAM_REAL(-1, 1, S) Steam_FilePersisted(Str(args, 0)) END }
-HANDLER(F_SteamGetQuotaTotal) { STEAM_REAL(-1, 0) Steam_GetQuotaTotal() END }
-HANDLER(F_SteamGetQuotaFree) { STEAM_REAL(-1, 0) Steam_GetQuotaFree() END }
-HANDLER(F_SteamFileWrite)
+FW_BUILTIN(F_SteamIsCloudEnabledForApp) { STEAM_REAL(-1, 0) Steam_IsCloudEnabledForApp() END }
+FW_BUILTIN(F_SteamIsCloudEnabledForAccount) { STEAM_REAL(-1, 0) Steam_IsCloudEnabledForAccount() END }
+FW_BUILTIN(F_SteamFilePersisted) { STEAM_REAL(-1, 1, S) Steam_FilePersisted(Str(args, 0)) END }
+FW_BUILTIN(F_SteamGetQuotaTotal) { STEAM_REAL(-1, 0) Steam_GetQuotaTotal() END }
+FW_BUILTIN(F_SteamGetQuotaFree) { STEAM_REAL(-1, 0) Steam_GetQuotaFree() END }
+FW_BUILTIN(F_SteamFileWrite)
 {
     STEAM_REAL(-1, 3, S, S, R) Steam_FileWrite(Str(args, 0), Str(args, 1), Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamFileWriteFile) { STEAM_REAL(-1, 2, S, S) Steam_FileWriteFile(Str(args, 0), Str(args, 1)) END }
-HANDLER(F_SteamFileRead)
+FW_BUILTIN(F_SteamFileWriteFile) { STEAM_REAL(-1, 2, S, S) Steam_FileWriteFile(Str(args, 0), Str(args, 1)) END }
+FW_BUILTIN(F_SteamFileRead)
 {
     SValue_SetString(result, "");
     if (!Arg_Check(argc, args, 1, S) || !Steam_IsInitialised()) return;
@@ -140,84 +140,84 @@ HANDLER(F_SteamFileRead)
         MemoryManager_Free(text);
     }
 }
-HANDLER(F_SteamFileDelete) { STEAM_REAL(-1, 1, S) Steam_FileDelete(Str(args, 0)) END }
-HANDLER(F_SteamFileExists) { STEAM_REAL(-1, 1, S) Steam_FileExists(Str(args, 0)) END }
-HANDLER(F_SteamFileSize) { STEAM_REAL(-1, 1, S) Steam_FileSize(Str(args, 0)) END }
-HANDLER(F_SteamFileShare) { STEAM_REAL(-1, 1, S) Steam_FileShare(Str(args, 0)) END }
-HANDLER(F_SteamPublishWorkshopFile)
+FW_BUILTIN(F_SteamFileDelete) { STEAM_REAL(-1, 1, S) Steam_FileDelete(Str(args, 0)) END }
+FW_BUILTIN(F_SteamFileExists) { STEAM_REAL(-1, 1, S) Steam_FileExists(Str(args, 0)) END }
+FW_BUILTIN(F_SteamFileSize) { STEAM_REAL(-1, 1, S) Steam_FileSize(Str(args, 0)) END }
+FW_BUILTIN(F_SteamFileShare) { STEAM_REAL(-1, 1, S) Steam_FileShare(Str(args, 0)) END }
+FW_BUILTIN(F_SteamPublishWorkshopFile)
 {
     STEAM_REAL(-1, 4, S, S, S, S) Steam_PublishWorkshopFile(Str(args, 0), Str(args, 1), Str(args, 2), Str(args, 3)) END
 }
-HANDLER(F_SteamIsScreenshotRequested) { STEAM_REAL(-1, 0) Steam_IsScreenshotRequested() END }
-HANDLER(F_SteamSendScreenshot)
+FW_BUILTIN(F_SteamIsScreenshotRequested) { STEAM_REAL(-1, 0) Steam_IsScreenshotRequested() END }
+FW_BUILTIN(F_SteamSendScreenshot)
 {
     STEAM_REAL(-1, 3, S, R, R) Steam_SendScreenshot(Str(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
 
 // ---- stats and achievements ----------------------------------------------------------
 
-HANDLER(F_SteamSetAchievement) { STEAM_REAL(-1, 1, S) Steam_SetAchievement(Str(args, 0)) END }
-HANDLER(F_SteamGetAchievement) { STEAM_REAL(-1, 1, S) Steam_GetAchievement(Str(args, 0)) END }
-HANDLER(F_SteamClearAchievement) { STEAM_REAL(-1, 1, S) Steam_ClearAchievement(Str(args, 0)) END }
-HANDLER(F_SteamSetStatInt) { STEAM_REAL(-1, 2, S, R) Steam_SetStatInt(Str(args, 0), Arg_Round(args, 1)) END }
-HANDLER(F_SteamSetStatFloat) { STEAM_REAL(-1, 2, S, R) Steam_SetStatFloat(Str(args, 0), Arg_Float(args, 1)) END }
-HANDLER(F_SteamSetStatAvgRate)
+FW_BUILTIN(F_SteamSetAchievement) { STEAM_REAL(-1, 1, S) Steam_SetAchievement(Str(args, 0)) END }
+FW_BUILTIN(F_SteamGetAchievement) { STEAM_REAL(-1, 1, S) Steam_GetAchievement(Str(args, 0)) END }
+FW_BUILTIN(F_SteamClearAchievement) { STEAM_REAL(-1, 1, S) Steam_ClearAchievement(Str(args, 0)) END }
+FW_BUILTIN(F_SteamSetStatInt) { STEAM_REAL(-1, 2, S, R) Steam_SetStatInt(Str(args, 0), Arg_Round(args, 1)) END }
+FW_BUILTIN(F_SteamSetStatFloat) { STEAM_REAL(-1, 2, S, R) Steam_SetStatFloat(Str(args, 0), Arg_Float(args, 1)) END }
+FW_BUILTIN(F_SteamSetStatAvgRate)
 {
     STEAM_REAL(-1, 3, S, R, R) Steam_SetStatAvgRate(Str(args, 0), Arg_Float(args, 1), Arg_Real(args, 2)) END
 }
-HANDLER(F_SteamGetStatInt) { STEAM_REAL(-1, 1, S) Steam_GetStatInt(Str(args, 0)) END }
-HANDLER(F_SteamGetStatFloat) { STEAM_REAL(-1, 1, S) Steam_GetStatFloat(Str(args, 0)) END }
-HANDLER(F_SteamGetStatAvgRate) { STEAM_REAL(-1, 1, S) Steam_GetStatAvgRate(Str(args, 0)) END }
-HANDLER(F_SteamResetAllStats) { STEAM_REAL(-1, 0) Steam_ResetAllStats(false) END }
-HANDLER(F_SteamResetAllStatsAchievements) { STEAM_REAL(-1, 0) Steam_ResetAllStats(true) END }
-HANDLER(F_SteamStatsReady) { STEAM_REAL(-1, 0) Steam_StatsReady() END }
+FW_BUILTIN(F_SteamGetStatInt) { STEAM_REAL(-1, 1, S) Steam_GetStatInt(Str(args, 0)) END }
+FW_BUILTIN(F_SteamGetStatFloat) { STEAM_REAL(-1, 1, S) Steam_GetStatFloat(Str(args, 0)) END }
+FW_BUILTIN(F_SteamGetStatAvgRate) { STEAM_REAL(-1, 1, S) Steam_GetStatAvgRate(Str(args, 0)) END }
+FW_BUILTIN(F_SteamResetAllStats) { STEAM_REAL(-1, 0) Steam_ResetAllStats(false) END }
+FW_BUILTIN(F_SteamResetAllStatsAchievements) { STEAM_REAL(-1, 0) Steam_ResetAllStats(true) END }
+FW_BUILTIN(F_SteamStatsReady) { STEAM_REAL(-1, 0) Steam_StatsReady() END }
 
 // ---- leaderboards --------------------------------------------------------------------
 
-HANDLER(F_SteamCreateLeaderboard)
+FW_BUILTIN(F_SteamCreateLeaderboard)
 {
     STEAM_REAL(-1, 3, S, R, R) Steam_CreateLeaderboard(Str(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamUploadScore) { STEAM_REAL(-1, 2, S, R) Steam_UploadScore(Str(args, 0), Arg_Round(args, 1), -1) END }
-HANDLER(F_SteamUploadScoreBuffer)
+FW_BUILTIN(F_SteamUploadScore) { STEAM_REAL(-1, 2, S, R) Steam_UploadScore(Str(args, 0), Arg_Round(args, 1), -1) END }
+FW_BUILTIN(F_SteamUploadScoreBuffer)
 {
     STEAM_REAL(-1, 3, S, R, R) Steam_UploadScore(Str(args, 0), Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamDownloadScores)
+FW_BUILTIN(F_SteamDownloadScores)
 {
     STEAM_REAL(-1, 3, S, R, R) Steam_DownloadScores(Str(args, 0), 0, Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamDownloadScoresAroundUser)
+FW_BUILTIN(F_SteamDownloadScoresAroundUser)
 {
     STEAM_REAL(-1, 3, S, R, R) Steam_DownloadScores(Str(args, 0), 1, Arg_Round(args, 1), Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamDownloadFriendsScores) { STEAM_REAL(-1, 1, S) Steam_DownloadScores(Str(args, 0), 2, 0, 0) END }
+FW_BUILTIN(F_SteamDownloadFriendsScores) { STEAM_REAL(-1, 1, S) Steam_DownloadScores(Str(args, 0), 2, 0, 0) END }
 
 // ---- workshop items ------------------------------------------------------------------
 
-HANDLER(F_SteamUGCDownload) { STEAM_REAL(-1, 2, I64, S) Steam_UGCDownload(Arg_Int64(args, 0), Str(args, 1)) END }
-HANDLER(F_SteamUGCCreateItem)
+FW_BUILTIN(F_SteamUGCDownload) { STEAM_REAL(-1, 2, I64, S) Steam_UGCDownload(Arg_Int64(args, 0), Str(args, 1)) END }
+FW_BUILTIN(F_SteamUGCCreateItem)
 {
     STEAM_REAL(-1, 2, R, R) Steam_UGCCreateItem((uint32_t)Arg_Round(args, 0), Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCStartItemUpdate)
+FW_BUILTIN(F_SteamUGCStartItemUpdate)
 {
     STEAM_INT64(2, R, I64) Steam_UGCStartItemUpdate((uint32_t)Arg_Round(args, 0), Arg_Int64(args, 1)) END
 }
-HANDLER(F_SteamUGCSetItemTitle)
+FW_BUILTIN(F_SteamUGCSetItemTitle)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemTitle(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCSetItemDescription)
+FW_BUILTIN(F_SteamUGCSetItemDescription)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemDescription(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCSetItemVisibility)
+FW_BUILTIN(F_SteamUGCSetItemVisibility)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCSetItemVisibility(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
 // The tags are the strings of the array's first row; other kinds are skipped.
-HANDLER(F_SteamUGCSetItemTags)
+FW_BUILTIN(F_SteamUGCSetItemTags)
 {
     SValue_SetReal(result, -1);
     if (!Arg_Check(argc, args, 2, I64, A) || !Steam_IsInitialised()) return;
@@ -230,107 +230,101 @@ HANDLER(F_SteamUGCSetItemTags)
         }
     SValue_SetReal(result, Steam_UGCSetItemTags(Arg_Int64(args, 0), tags.data(), (int32_t)tags.size()));
 }
-HANDLER(F_SteamUGCSetItemContent)
+FW_BUILTIN(F_SteamUGCSetItemContent)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemContent(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCSetItemPreview)
+FW_BUILTIN(F_SteamUGCSetItemPreview)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCSetItemPreview(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCSubmitItemUpdate)
+FW_BUILTIN(F_SteamUGCSubmitItemUpdate)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCSubmitItemUpdate(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCGetItemUpdateProgress)
+FW_BUILTIN(F_SteamUGCGetItemUpdateProgress)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemUpdateProgress(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCSubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCSubscribeItem(Arg_Int64(args, 0)) END }
-HANDLER(F_SteamUGCUnsubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCUnsubscribeItem(Arg_Int64(args, 0)) END }
-HANDLER(F_SteamUGCNumSubscribedItems) { STEAM_REAL(-1, 0) Steam_UGCNumSubscribedItems() END }
-HANDLER(F_SteamUGCGetSubscribedItems) { STEAM_REAL(-1, 1, R) Steam_UGCGetSubscribedItems(Arg_Round(args, 0)) END }
-HANDLER(F_SteamUGCGetItemInstallInfo)
+FW_BUILTIN(F_SteamUGCSubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCSubscribeItem(Arg_Int64(args, 0)) END }
+FW_BUILTIN(F_SteamUGCUnsubscribeItem) { STEAM_REAL(-1, 1, I64) Steam_UGCUnsubscribeItem(Arg_Int64(args, 0)) END }
+FW_BUILTIN(F_SteamUGCNumSubscribedItems) { STEAM_REAL(-1, 0) Steam_UGCNumSubscribedItems() END }
+FW_BUILTIN(F_SteamUGCGetSubscribedItems) { STEAM_REAL(-1, 1, R) Steam_UGCGetSubscribedItems(Arg_Round(args, 0)) END }
+FW_BUILTIN(F_SteamUGCGetItemInstallInfo)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemInstallInfo(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCGetItemUpdateInfo)
+FW_BUILTIN(F_SteamUGCGetItemUpdateInfo)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCGetItemUpdateInfo(Arg_Int64(args, 0), Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCRequestItemDetails)
+FW_BUILTIN(F_SteamUGCRequestItemDetails)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCRequestItemDetails(Arg_Int64(args, 0), (uint32_t)Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCCreateQueryUser)
+FW_BUILTIN(F_SteamUGCCreateQueryUser)
 {
     STEAM_INT64(4, R, R, R, R)
     Steam_UGCCreateQueryUser(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2),
                              (uint32_t)Arg_Round(args, 3)) END
 }
-HANDLER(F_SteamUGCCreateQueryUserEx)
+FW_BUILTIN(F_SteamUGCCreateQueryUserEx)
 {
     STEAM_INT64(7, R, R, R, R, R, R, R)
     Steam_UGCCreateQueryUserEx(Arg_Round(args, 0), Arg_Round(args, 1), Arg_Round(args, 2),
                                (uint32_t)Arg_Round(args, 3), (uint32_t)Arg_Round(args, 4),
                                (uint32_t)Arg_Round(args, 5), (uint32_t)Arg_Round(args, 6)) END
 }
-HANDLER(F_SteamUGCCreateQueryAll)
+FW_BUILTIN(F_SteamUGCCreateQueryAll)
 {
     STEAM_INT64(3, R, R, R)
     Steam_UGCCreateQueryAll(Arg_Round(args, 0), Arg_Round(args, 1), (uint32_t)Arg_Round(args, 2)) END
 }
-HANDLER(F_SteamUGCCreateQueryAllEx)
+FW_BUILTIN(F_SteamUGCCreateQueryAllEx)
 {
     STEAM_INT64(5, R, R, R, R, R)
     Steam_UGCCreateQueryAllEx(Arg_Round(args, 0), Arg_Round(args, 1), (uint32_t)Arg_Round(args, 2),
                               (uint32_t)Arg_Round(args, 3), (uint32_t)Arg_Round(args, 4)) END
 }
-HANDLER(F_SteamUGCQuerySetCloudFilenameFilter)
+FW_BUILTIN(F_SteamUGCQuerySetCloudFilenameFilter)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCQuerySetCloudFileNameFilter(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCQuerySetMatchAnyTag)
+FW_BUILTIN(F_SteamUGCQuerySetMatchAnyTag)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetMatchAnyTag(Arg_Int64(args, 0), Arg_Round(args, 1) != 0) END
 }
-HANDLER(F_SteamUGCQuerySetSearchText)
+FW_BUILTIN(F_SteamUGCQuerySetSearchText)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCQuerySetSearchText(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCQuerySetRankedByTrendDays)
+FW_BUILTIN(F_SteamUGCQuerySetRankedByTrendDays)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetRankedByTrendDays(Arg_Int64(args, 0), (uint32_t)Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCQueryAddRequiredTag)
+FW_BUILTIN(F_SteamUGCQueryAddRequiredTag)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCQueryAddRequiredTag(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCQueryAddExcludedTag)
+FW_BUILTIN(F_SteamUGCQueryAddExcludedTag)
 {
     STEAM_REAL(-1, 2, I64, S) Steam_UGCQueryAddExcludedTag(Arg_Int64(args, 0), Str(args, 1)) END
 }
-HANDLER(F_SteamUGCQuerySetReturnLongDescription)
+FW_BUILTIN(F_SteamUGCQuerySetReturnLongDescription)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetReturnLongDescription(Arg_Int64(args, 0), Arg_Round(args, 1) != 0) END
 }
-HANDLER(F_SteamUGCQuerySetReturnTotalOnly)
+FW_BUILTIN(F_SteamUGCQuerySetReturnTotalOnly)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetReturnTotalOnly(Arg_Int64(args, 0), Arg_Round(args, 1) != 0) END
 }
-HANDLER(F_SteamUGCQuerySetAllowCachedResponse)
+FW_BUILTIN(F_SteamUGCQuerySetAllowCachedResponse)
 {
     STEAM_REAL(-1, 2, I64, R) Steam_UGCQuerySetAllowCachedResponse(Arg_Int64(args, 0), (uint32_t)Arg_Round(args, 1)) END
 }
-HANDLER(F_SteamUGCSendQuery) { STEAM_REAL(-1, 1, I64) Steam_UGCSendQuery(Arg_Int64(args, 0)) END }
+FW_BUILTIN(F_SteamUGCSendQuery) { STEAM_REAL(-1, 1, I64) Steam_UGCSendQuery(Arg_Int64(args, 0)) END }
 
-struct SSteamBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SSteamBuiltin kBuiltins[] = {
+const SBuiltinBinding kBuiltins[] = {
     {"steam_initialised", F_SteamInitialised, 0},
     {"steam_activate_overlay", F_SteamActivateOverlay, 1},
     {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
@@ -416,9 +410,11 @@ static_assert(sizeof kBuiltins / sizeof kBuiltins[0] == 80, "the Steam group has
 
 } // namespace
 
+FW_BINDINGS(g_SteamBindings, kBuiltins);
+
 void Steam_InitFunctions()
 {
     FillHost();
     Steam_Init();
-    for (const SSteamBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Steam);
 }

@@ -5,6 +5,7 @@
 // else is used as a single-precision float. The handlers report no errors of
 // their own; the particle module ignores indices that name nothing.
 #include "base/RealConvert.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "physics/Particle_Main.h"
 #include "runner/world/Room_Class.h"
@@ -15,141 +16,140 @@
 
 namespace {
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 // A colour: rounded as a 64-bit integer of which the low 32 bits are used.
 uint32_t Colour(const SValue* args, int32_t i) { return (uint32_t)Real_RoundToInt64(Arg_RealOrZero(args, i)); }
 void Set(SValue* result, double d) { SValue_SetReal(result, d); }
 
-HANDLER(F_PartTypeCreate) { Set(result, Particle_CreateType()); }
-HANDLER(F_PartTypeDestroy) { Particle_DestroyType(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartTypeExists) { Set(result, Particle_TypeExists(Arg_RoundOrZero(args, 0)) ? 1 : 0); }
-HANDLER(F_PartTypeClear) { Particle_ClearType(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartTypeShape) { Particle_SetTypeShape(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
-HANDLER(F_PartTypeSprite)
+FW_BUILTIN(F_PartTypeCreate) { Set(result, Particle_CreateType()); }
+FW_BUILTIN(F_PartTypeDestroy) { Particle_DestroyType(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartTypeExists) { Set(result, Particle_TypeExists(Arg_RoundOrZero(args, 0)) ? 1 : 0); }
+FW_BUILTIN(F_PartTypeClear) { Particle_ClearType(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartTypeShape) { Particle_SetTypeShape(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
+FW_BUILTIN(F_PartTypeSprite)
 {
     Particle_SetTypeSprite(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_BoolOrFalse(args, 2),
                            Arg_BoolOrFalse(args, 3), Arg_BoolOrFalse(args, 4));
 }
-HANDLER(F_PartTypeSize)
+FW_BUILTIN(F_PartTypeSize)
 {
     Particle_SetTypeSize(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                          Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
-HANDLER(F_PartTypeScale)
+FW_BUILTIN(F_PartTypeScale)
 {
     Particle_SetTypeScale(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-HANDLER(F_PartTypeLife)
+FW_BUILTIN(F_PartTypeLife)
 {
     Particle_SetTypeLife(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
-HANDLER(F_PartTypeStep)
+FW_BUILTIN(F_PartTypeStep)
 {
     Particle_SetTypeStep(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
-HANDLER(F_PartTypeDeath)
+FW_BUILTIN(F_PartTypeDeath)
 {
     Particle_SetTypeDeath(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
-HANDLER(F_PartTypeSpeed)
+FW_BUILTIN(F_PartTypeSpeed)
 {
     Particle_SetTypeSpeed(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                           Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
-HANDLER(F_PartTypeDirection)
+FW_BUILTIN(F_PartTypeDirection)
 {
     Particle_SetTypeDirection(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                               Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4));
 }
-HANDLER(F_PartTypeOrientation)
+FW_BUILTIN(F_PartTypeOrientation)
 {
     Particle_SetTypeOrientation(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                                 Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_BoolOrFalse(args, 5));
 }
-HANDLER(F_PartTypeGravity)
+FW_BUILTIN(F_PartTypeGravity)
 {
     Particle_SetTypeGravity(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-HANDLER(F_PartTypeColourMix) { Particle_SetTypeColourMix(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2)); }
-HANDLER(F_PartTypeColourRGB)
+FW_BUILTIN(F_PartTypeColourMix) { Particle_SetTypeColourMix(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2)); }
+FW_BUILTIN(F_PartTypeColourRGB)
 {
     Particle_SetTypeColourRGB(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
                               Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5),
                               Arg_RoundOrZero(args, 6));
 }
-HANDLER(F_PartTypeColourHSV)
+FW_BUILTIN(F_PartTypeColourHSV)
 {
     Particle_SetTypeColourHSV(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
                               Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4), Arg_RoundOrZero(args, 5),
                               Arg_RoundOrZero(args, 6));
 }
-HANDLER(F_PartTypeColour1) { Particle_SetTypeColour1(Arg_RoundOrZero(args, 0), Colour(args, 1)); }
-HANDLER(F_PartTypeColour2) { Particle_SetTypeColour2(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2)); }
-HANDLER(F_PartTypeColour3)
+FW_BUILTIN(F_PartTypeColour1) { Particle_SetTypeColour1(Arg_RoundOrZero(args, 0), Colour(args, 1)); }
+FW_BUILTIN(F_PartTypeColour2) { Particle_SetTypeColour2(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2)); }
+FW_BUILTIN(F_PartTypeColour3)
 {
     Particle_SetTypeColour3(Arg_RoundOrZero(args, 0), Colour(args, 1), Colour(args, 2), Colour(args, 3));
 }
-HANDLER(F_PartTypeAlpha1) { Particle_SetTypeAlpha1(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); }
-HANDLER(F_PartTypeAlpha2)
+FW_BUILTIN(F_PartTypeAlpha1) { Particle_SetTypeAlpha1(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); }
+FW_BUILTIN(F_PartTypeAlpha2)
 {
     Particle_SetTypeAlpha2(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-HANDLER(F_PartTypeAlpha3)
+FW_BUILTIN(F_PartTypeAlpha3)
 {
     Particle_SetTypeAlpha3(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                            Arg_FloatOrZero(args, 3));
 }
-HANDLER(F_PartTypeBlend) { Particle_SetTypeBlend(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+FW_BUILTIN(F_PartTypeBlend) { Particle_SetTypeBlend(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
 
-HANDLER(F_PartSystemCreate) { Set(result, Particle_CreateSystem()); }
-HANDLER(F_PartSystemDestroy) { Particle_DestroySystem(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartSystemExists) { Set(result, Particle_SystemExists(Arg_RoundOrZero(args, 0)) ? 1 : 0); }
-HANDLER(F_PartSystemClear) { Particle_ClearSystem(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartSystemDrawOrder) { Particle_SetSystemDrawOrder(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
-HANDLER(F_PartSystemDepth) { Particle_SetSystemDepth(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); }
-HANDLER(F_PartSystemPosition)
+FW_BUILTIN(F_PartSystemCreate) { Set(result, Particle_CreateSystem()); }
+FW_BUILTIN(F_PartSystemDestroy) { Particle_DestroySystem(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartSystemExists) { Set(result, Particle_SystemExists(Arg_RoundOrZero(args, 0)) ? 1 : 0); }
+FW_BUILTIN(F_PartSystemClear) { Particle_ClearSystem(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartSystemDrawOrder) { Particle_SetSystemDrawOrder(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+FW_BUILTIN(F_PartSystemDepth) { Particle_SetSystemDepth(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); }
+FW_BUILTIN(F_PartSystemPosition)
 {
     Particle_SetSystemPosition(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-HANDLER(F_PartSystemAutoUpdate) { Particle_SetSystemAutoUpdate(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
-HANDLER(F_PartSystemAutoDraw) { Particle_SetSystemAutoDraw(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
-HANDLER(F_PartSystemUpdate) { Particle_UpdateSystem(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartSystemDrawit) { Particle_DrawSystem(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartSystemAutoUpdate) { Particle_SetSystemAutoUpdate(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+FW_BUILTIN(F_PartSystemAutoDraw) { Particle_SetSystemAutoDraw(Arg_RoundOrZero(args, 0), Arg_BoolOrFalse(args, 1)); }
+FW_BUILTIN(F_PartSystemUpdate) { Particle_UpdateSystem(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartSystemDrawit) { Particle_DrawSystem(Arg_RoundOrZero(args, 0)); }
 
-HANDLER(F_PartParticlesCreate)
+FW_BUILTIN(F_PartParticlesCreate)
 {
     Particle_CreateParticles(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                              Arg_RoundOrZero(args, 3), Arg_RoundOrZero(args, 4));
 }
-HANDLER(F_PartParticlesCreateColour)
+FW_BUILTIN(F_PartParticlesCreateColour)
 {
     Particle_CreateParticlesColour(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                                    Arg_RoundOrZero(args, 3), Colour(args, 4), Arg_RoundOrZero(args, 5));
 }
-HANDLER(F_PartParticlesClear) { Particle_ClearParticles(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartParticlesCount) { Set(result, Particle_CountParticles(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_PartParticlesClear) { Particle_ClearParticles(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartParticlesCount) { Set(result, Particle_CountParticles(Arg_RoundOrZero(args, 0))); }
 
-HANDLER(F_PartEmitterCreate) { Set(result, Particle_CreateEmitter(Arg_RoundOrZero(args, 0))); }
-HANDLER(F_PartEmitterDestroy) { Particle_DestroyEmitter(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
-HANDLER(F_PartEmitterDestroyAll) { Particle_DestroyAllEmitters(Arg_RoundOrZero(args, 0)); }
-HANDLER(F_PartEmitterExists)
+FW_BUILTIN(F_PartEmitterCreate) { Set(result, Particle_CreateEmitter(Arg_RoundOrZero(args, 0))); }
+FW_BUILTIN(F_PartEmitterDestroy) { Particle_DestroyEmitter(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
+FW_BUILTIN(F_PartEmitterDestroyAll) { Particle_DestroyAllEmitters(Arg_RoundOrZero(args, 0)); }
+FW_BUILTIN(F_PartEmitterExists)
 {
     Set(result, Particle_EmitterExists(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)) ? 1 : 0);
 }
-HANDLER(F_PartEmitterClear) { Particle_ClearEmitter(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
-HANDLER(F_PartEmitterRegion)
+FW_BUILTIN(F_PartEmitterClear) { Particle_ClearEmitter(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1)); }
+FW_BUILTIN(F_PartEmitterRegion)
 {
     Particle_SetEmitterRegion(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2),
                               Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Arg_FloatOrZero(args, 5),
                               Arg_RoundOrZero(args, 6), Arg_RoundOrZero(args, 7));
 }
-HANDLER(F_PartEmitterBurst)
+FW_BUILTIN(F_PartEmitterBurst)
 {
     Particle_EmitterBurst(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
                           Arg_RoundOrZero(args, 3));
 }
-HANDLER(F_PartEmitterStream)
+FW_BUILTIN(F_PartEmitterStream)
 {
     Particle_EmitterStream(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2),
                            Arg_RoundOrZero(args, 3));
@@ -167,26 +167,20 @@ SEffectRoom EffectRoom()
     return room;
 }
 
-HANDLER(F_EffectCreateBelow)
+FW_BUILTIN(F_EffectCreateBelow)
 {
     Effect_Create(true, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                   Arg_RoundOrZero(args, 3), Colour(args, 4), EffectRoom());
 }
-HANDLER(F_EffectCreateAbove)
+FW_BUILTIN(F_EffectCreateAbove)
 {
     Effect_Create(false, Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                   Arg_RoundOrZero(args, 3), Colour(args, 4), EffectRoom());
 }
-HANDLER(F_EffectClear) { Effect_Clear(); }
-
-struct SParticleBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
+FW_BUILTIN(F_EffectClear) { Effect_Clear(); }
 
 // Registration order is part of the runner's built-in table layout.
-const SParticleBuiltin kBuiltins[] = {
+const SBuiltinBinding kBuiltins[] = {
     {"part_type_create", F_PartTypeCreate, 0},
     {"part_type_destroy", F_PartTypeDestroy, 1},
     {"part_type_exists", F_PartTypeExists, 1},
@@ -252,7 +246,9 @@ const SParticleBuiltin kBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_ParticleBindings, kBuiltins);
+
 void InitParticleFunctions()
 {
-    for (const SParticleBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Particle);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "builtins/physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"
@@ -518,13 +519,7 @@ void F_PhysicsJointDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* args
     if (CPhysicsWorld* w = NeedWorld()) w->DestroyJoint(Arg_RoundOrZero(args, 0));
 }
 
-struct SPhysicsBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SPhysicsBuiltin kBuiltins[] = {
+const SBuiltinBinding kBuiltins[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1},
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
@@ -583,9 +578,11 @@ const SPhysicsBuiltin kBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_PhysicsBindings, kBuiltins);
+
 void InitPhysicsFunctions()
 {
-    for (const SPhysicsBuiltin& b : kBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Physics);
     // The particle built-ins come last.
     InitPhysicsParticleFunctions();
 }

@@ -13,6 +13,7 @@
 #include "base/RealConvert.h"
 #include "base/BufferTable.h"
 #include "base/DS_Tables.h"
+#include "builtins/Builtin_Binding.h"
 #include "physics/PhysicsWorld_Class.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-#define HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 constexpr float kPi = 3.1415927f;
 
@@ -49,7 +49,7 @@ IBuffer* NeedBuffer(const SValue* args, int32_t i)
     return b;
 }
 
-HANDLER(F_ParticleCreate)
+FW_BUILTIN(F_ParticleCreate)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_create"))
@@ -57,22 +57,22 @@ HANDLER(F_ParticleCreate)
                                       Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4), Colour(args, 5),
                                       Arg_FloatOrZero(args, 6), Arg_RoundOrZero(args, 7)));
 }
-HANDLER(F_ParticleDelete)
+FW_BUILTIN(F_ParticleDelete)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete")) w->DeleteParticle(Arg_RoundOrZero(args, 0));
 }
-HANDLER(F_ParticleDeleteCircle)
+FW_BUILTIN(F_ParticleDeleteCircle)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete_region_circle"))
         w->DeleteParticlesInCircle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-HANDLER(F_ParticleDeleteBox)
+FW_BUILTIN(F_ParticleDeleteBox)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_delete_region_box"))
         w->DeleteParticlesInBox(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2),
                                 Arg_FloatOrZero(args, 3));
 }
-HANDLER(F_ParticleDeletePoly)
+FW_BUILTIN(F_ParticleDeletePoly)
 {
     CPhysicsWorld* w = NeedWorld("physics_particle_delete_region_poly");
     if (!w) return;
@@ -86,22 +86,22 @@ HANDLER(F_ParticleDeletePoly)
     for (int32_t i = 0; i < points * 2; ++i) xy[(size_t)i] = Arg_FloatOrZero(list->m_pValues, i);
     w->DeleteParticlesInPolygon(xy.data(), points);
 }
-HANDLER(F_ParticleSetFlags)
+FW_BUILTIN(F_ParticleSetFlags)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_flags"))
         w->SetParticleFlags(Arg_RoundOrZero(args, 0), Flags(args, 1));
 }
-HANDLER(F_ParticleSetCategoryFlags)
+FW_BUILTIN(F_ParticleSetCategoryFlags)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_category_flags"))
         w->SetParticleCategoryFlags(Arg_RoundOrZero(args, 0), Flags(args, 1));
 }
-HANDLER(F_ParticleDraw)
+FW_BUILTIN(F_ParticleDraw)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particles_draw"))
         w->DrawParticles(Flags(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2), Arg_RoundOrZero(args, 3));
 }
-HANDLER(F_ParticleDrawExt)
+FW_BUILTIN(F_ParticleDrawExt)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particles_draw")) {
         float alpha = Arg_FloatOrZero(args, 8);
@@ -111,26 +111,26 @@ HANDLER(F_ParticleDrawExt)
                             Arg_FloatOrZero(args, 6) * kPi / 180.0f, Colour(args, 7), alpha);
     }
 }
-HANDLER(F_ParticleCount)
+FW_BUILTIN(F_ParticleCount)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_count")) Set(result, w->m_Particles.Count());
 }
-HANDLER(F_ParticleGetData)
+FW_BUILTIN(F_ParticleGetData)
 {
     Set(result, -1);
     CPhysicsWorld* w = NeedWorld("physics_particle_data");
     if (!w) return;
     if (IBuffer* b = NeedBuffer(args, 0)) w->WriteAllParticleData(b, Flags(args, 1));
 }
-HANDLER(F_ParticleGetDataParticle)
+FW_BUILTIN(F_ParticleGetDataParticle)
 {
     Set(result, -1);
     CPhysicsWorld* w = NeedWorld("physics_particle_get_data_particle");
     if (!w) return;
     if (IBuffer* b = NeedBuffer(args, 1)) w->WriteOneParticleData(b, Flags(args, 2), Arg_RoundOrZero(args, 0));
 }
-HANDLER(F_ParticleGroupBegin)
+FW_BUILTIN(F_ParticleGroupBegin)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_begin"))
         w->BeginParticleGroup(Flags(args, 0), Flags(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3),
@@ -138,46 +138,46 @@ HANDLER(F_ParticleGroupBegin)
                               Arg_FloatOrZero(args, 7), Colour(args, 8), Arg_FloatOrZero(args, 9),
                               Arg_FloatOrZero(args, 10), Arg_RoundOrZero(args, 11));
 }
-HANDLER(F_ParticleGroupCircle)
+FW_BUILTIN(F_ParticleGroupCircle)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_circle"))
         w->SetParticleGroupCircle(Arg_FloatOrZero(args, 0));
 }
-HANDLER(F_ParticleGroupBox)
+FW_BUILTIN(F_ParticleGroupBox)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_box"))
         w->SetParticleGroupBox(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
-HANDLER(F_ParticleGroupPolygon)
+FW_BUILTIN(F_ParticleGroupPolygon)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_polygon")) w->SetParticleGroupPolygon();
 }
-HANDLER(F_ParticleGroupAddPoint)
+FW_BUILTIN(F_ParticleGroupAddPoint)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_add_point"))
         w->AddParticleGroupPoint(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
-HANDLER(F_ParticleGroupEnd)
+FW_BUILTIN(F_ParticleGroupEnd)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_end")) Set(result, w->EndParticleGroup());
 }
-HANDLER(F_ParticleGroupJoin)
+FW_BUILTIN(F_ParticleGroupJoin)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_join"))
         w->JoinParticleGroups(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
-HANDLER(F_ParticleGroupDelete)
+FW_BUILTIN(F_ParticleGroupDelete)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_delete")) w->DeleteParticleGroup(Arg_RoundOrZero(args, 0));
 }
-HANDLER(F_ParticleGroupCount)
+FW_BUILTIN(F_ParticleGroupCount)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_group_count"))
         Set(result, w->GetParticleGroupParticleCount(Arg_RoundOrZero(args, 0)));
 }
-HANDLER(F_ParticleGroupGetData)
+FW_BUILTIN(F_ParticleGroupGetData)
 {
     Set(result, -1);
     CPhysicsWorld* w = NeedWorld("physics_particle_group_get_data");
@@ -212,23 +212,23 @@ void GroupStat(SValue* result, const SValue* args, const char* name, eGroupStat 
     }
     Set(result, v);
 }
-HANDLER(F_GroupMass) { GroupStat(result, args, "physics_particle_group_get_mass", STAT_MASS); }
-HANDLER(F_GroupInertia) { GroupStat(result, args, "physics_particle_group_get_inertia", STAT_INERTIA); }
-HANDLER(F_GroupCentreX) { GroupStat(result, args, "physics_particle_group_get_centre_x", STAT_CX); }
-HANDLER(F_GroupCentreY) { GroupStat(result, args, "physics_particle_group_get_centre_y", STAT_CY); }
-HANDLER(F_GroupVelX) { GroupStat(result, args, "physics_particle_group_get_vel_x", STAT_VX); }
-HANDLER(F_GroupVelY) { GroupStat(result, args, "physics_particle_group_get_vel_y", STAT_VY); }
-HANDLER(F_GroupAngVel) { GroupStat(result, args, "physics_particle_group_get_ang_vel", STAT_ANGVEL); }
-HANDLER(F_GroupX) { GroupStat(result, args, "physics_particle_group_get_x", STAT_X); }
-HANDLER(F_GroupY) { GroupStat(result, args, "physics_particle_group_get_y", STAT_Y); }
-HANDLER(F_GroupAngle) { GroupStat(result, args, "physics_particle_group_get_angle", STAT_ANGLE); }
+FW_BUILTIN(F_GroupMass) { GroupStat(result, args, "physics_particle_group_get_mass", STAT_MASS); }
+FW_BUILTIN(F_GroupInertia) { GroupStat(result, args, "physics_particle_group_get_inertia", STAT_INERTIA); }
+FW_BUILTIN(F_GroupCentreX) { GroupStat(result, args, "physics_particle_group_get_centre_x", STAT_CX); }
+FW_BUILTIN(F_GroupCentreY) { GroupStat(result, args, "physics_particle_group_get_centre_y", STAT_CY); }
+FW_BUILTIN(F_GroupVelX) { GroupStat(result, args, "physics_particle_group_get_vel_x", STAT_VX); }
+FW_BUILTIN(F_GroupVelY) { GroupStat(result, args, "physics_particle_group_get_vel_y", STAT_VY); }
+FW_BUILTIN(F_GroupAngVel) { GroupStat(result, args, "physics_particle_group_get_ang_vel", STAT_ANGVEL); }
+FW_BUILTIN(F_GroupX) { GroupStat(result, args, "physics_particle_group_get_x", STAT_X); }
+FW_BUILTIN(F_GroupY) { GroupStat(result, args, "physics_particle_group_get_y", STAT_Y); }
+FW_BUILTIN(F_GroupAngle) { GroupStat(result, args, "physics_particle_group_get_angle", STAT_ANGLE); }
 
-HANDLER(F_ParticleSetGroupFlags)
+FW_BUILTIN(F_ParticleSetGroupFlags)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_group_flags"))
         w->SetParticleGroupFlags(Arg_RoundOrZero(args, 0), Flags(args, 1));
 }
-HANDLER(F_ParticleGetGroupFlags)
+FW_BUILTIN(F_ParticleGetGroupFlags)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_get_group_flags"))
@@ -236,74 +236,68 @@ HANDLER(F_ParticleGetGroupFlags)
 }
 
 // The particle-system settings.
-HANDLER(F_GetMaxCount)
+FW_BUILTIN(F_GetMaxCount)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_max_count")) Set(result, w->m_Particles.m_MaxCount);
 }
-HANDLER(F_GetRadius)
+FW_BUILTIN(F_GetRadius)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_radius")) Set(result, w->m_Particles.m_Radius / w->m_Scale);
 }
-HANDLER(F_GetDensity)
+FW_BUILTIN(F_GetDensity)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_density")) Set(result, w->m_Particles.m_Density);
 }
-HANDLER(F_GetDamping)
+FW_BUILTIN(F_GetDamping)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_damping")) Set(result, w->m_Particles.m_Damping);
 }
-HANDLER(F_GetGravityScale)
+FW_BUILTIN(F_GetGravityScale)
 {
     Set(result, -1);
     if (CPhysicsWorld* w = NeedWorld("physics_particle_gravity_scale")) Set(result, w->m_Particles.m_GravityScale);
 }
-HANDLER(F_SetMaxCount)
+FW_BUILTIN(F_SetMaxCount)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_max_count")) {
         const int32_t n = Arg_RoundOrZero(args, 0);
         w->m_Particles.m_MaxCount = n < 0 ? 0 : n;
     }
 }
-HANDLER(F_SetRadius)
+FW_BUILTIN(F_SetRadius)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_radius")) {
         const float r = Arg_FloatOrZero(args, 0) * w->m_Scale;
         if (r > 0) w->m_Particles.m_Radius = r;
     }
 }
-HANDLER(F_SetDensity)
+FW_BUILTIN(F_SetDensity)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_density")) {
         const float d = Arg_FloatOrZero(args, 0);
         if (d > 0) w->m_Particles.m_Density = d;
     }
 }
-HANDLER(F_SetDamping)
+FW_BUILTIN(F_SetDamping)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_damping")) {
         const float d = Arg_FloatOrZero(args, 0);
         if (d >= 0) w->m_Particles.m_Damping = d;
     }
 }
-HANDLER(F_SetGravityScale)
+FW_BUILTIN(F_SetGravityScale)
 {
     if (CPhysicsWorld* w = NeedWorld("physics_particle_set_gravity_scale"))
         w->m_Particles.m_GravityScale = Arg_FloatOrZero(args, 0);
 }
 
-struct SParticleBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
 // In registration order; the group shape built-ins take one argument more
 // than they read.
-const SParticleBuiltin kParticleBuiltins[] = {
+const SBuiltinBinding kParticleBuiltins[] = {
     {"physics_particle_create", F_ParticleCreate, 8},
     {"physics_particle_delete", F_ParticleDelete, 1},
     {"physics_particle_delete_region_circle", F_ParticleDeleteCircle, 3},
@@ -352,7 +346,9 @@ const SParticleBuiltin kParticleBuiltins[] = {
 
 } // namespace
 
+FW_BINDINGS(g_PhysicsParticleBindings, kParticleBuiltins);
+
 void InitPhysicsParticleFunctions()
 {
-    for (const SParticleBuiltin& b : kParticleBuiltins) Code_Function_Register(b.name, b.handler, b.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::PhysicsParticle);
 }

@@ -16,6 +16,7 @@
 #include "base/DS_Map.h"
 #include "base/RealConvert.h"
 #include "base/Thread.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/core/Function_Json.h"
 #include "builtins/platform/IAPProduct_Class.h"
@@ -292,7 +293,6 @@ void HandleEvent(SIAPEvent& e, int32_t map)
 
 // ---- built-ins -------------------------------------------------------------------------------
 
-#define FW_IAP_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 void AddProductFromMap(const SValue* value, const char* id)
 {
@@ -302,7 +302,7 @@ void AddProductFromMap(const SValue* value, const char* id)
     if (SValue_IsNumber(value) && map >= 0) g_Products.back().FromMap(map);
 }
 
-FW_IAP_HANDLER(F_IAP_Activate)
+FW_BUILTIN(F_IAP_Activate)
 {
     if (argc < 1) return;
     if (SValue_IsReal(&args[0])) {
@@ -330,9 +330,9 @@ FW_IAP_HANDLER(F_IAP_Activate)
     SubmitActivate();
 }
 
-FW_IAP_HANDLER(F_IAP_Status) { SValue_SetReal(result, g_StoreState); }
+FW_BUILTIN(F_IAP_Status) { SValue_SetReal(result, g_StoreState); }
 
-FW_IAP_HANDLER(F_IAP_Acquire)
+FW_BUILTIN(F_IAP_Acquire)
 {
     if (argc != 2) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -356,7 +356,7 @@ FW_IAP_HANDLER(F_IAP_Acquire)
     SValue_SetReal(result, slot);
 }
 
-FW_IAP_HANDLER(F_IAP_Consume)
+FW_BUILTIN(F_IAP_Consume)
 {
     if (argc != 1) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -374,7 +374,7 @@ FW_IAP_HANDLER(F_IAP_Consume)
     SubmitRequest({IAP_REQ_CONSUME, id, "", -1});
 }
 
-FW_IAP_HANDLER(F_IAP_IsPurchased)
+FW_BUILTIN(F_IAP_IsPurchased)
 {
     if (argc != 1) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -384,7 +384,7 @@ FW_IAP_HANDLER(F_IAP_IsPurchased)
     if (SValue_IsString(&args[0]) && FindPurchased(args[0].str ? args[0].str : "") >= 0) SValue_SetReal(result, 1);
 }
 
-FW_IAP_HANDLER(F_IAP_EnumerateProducts)
+FW_BUILTIN(F_IAP_EnumerateProducts)
 {
     if (argc != 1) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -400,9 +400,9 @@ FW_IAP_HANDLER(F_IAP_EnumerateProducts)
     }
 }
 
-FW_IAP_HANDLER(F_IAP_RestoreAll) { SubmitRequest({IAP_REQ_RESTORE, "", "", -1}); }
+FW_BUILTIN(F_IAP_RestoreAll) { SubmitRequest({IAP_REQ_RESTORE, "", "", -1}); }
 
-FW_IAP_HANDLER(F_IAP_ProductDetails)
+FW_BUILTIN(F_IAP_ProductDetails)
 {
     if (argc != 2) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -417,7 +417,7 @@ FW_IAP_HANDLER(F_IAP_ProductDetails)
     SValue_SetReal(result, 1);
 }
 
-FW_IAP_HANDLER(F_IAP_PurchaseDetails)
+FW_BUILTIN(F_IAP_PurchaseDetails)
 {
     if (argc != 2) {
         Code_Error_Runtime("Illegal argument count", false);
@@ -429,9 +429,8 @@ FW_IAP_HANDLER(F_IAP_PurchaseDetails)
     SValue_SetReal(result, 1);
 }
 
-FW_IAP_HANDLER(F_IAP_Deprecated) { Code_Error_Notify("IAP routine has been deprecated", true); }
+FW_BUILTIN(F_IAP_Deprecated) { Code_Error_Notify("IAP routine has been deprecated", true); }
 
-#undef FW_IAP_HANDLER
 
 } // namespace
 
@@ -502,28 +501,31 @@ void IAP_Shutdown()
     g_StoreState = IAP_STORE_NOT_ACTIVATED;
 }
 
+namespace {
+
+const SBuiltinBinding kFunctions[] = {
+    {"iap_activate", F_IAP_Activate, 1},
+    {"iap_status", F_IAP_Status, 0},
+    {"iap_store_status", F_IAP_Status, 0},
+    {"iap_acquire", F_IAP_Acquire, 2},
+    {"iap_consume", F_IAP_Consume, 1},
+    {"iap_is_purchased", F_IAP_IsPurchased, 1},
+    {"iap_enumerate_products", F_IAP_EnumerateProducts, 1},
+    {"iap_restore_all", F_IAP_RestoreAll, 0},
+    {"iap_product_details", F_IAP_ProductDetails, 2},
+    {"iap_purchase_details", F_IAP_PurchaseDetails, 2},
+    {"iap_event_queue", F_IAP_Deprecated, 0},
+    {"iap_product_status", F_IAP_Deprecated, 1},
+    {"iap_is_downloaded", F_IAP_Deprecated, 1},
+    {"iap_product_files", F_IAP_Deprecated, 2},
+    {"iap_files_purchased", F_IAP_Deprecated, 0},
+};
+
+} // namespace
+
+FW_BINDINGS(g_IAPBindings, kFunctions);
+
 void IAP_InitFunctions()
 {
-    static const struct {
-        const char* name;
-        BuiltinHandler handler;
-        int32_t argc;
-    } kFunctions[] = {
-        {"iap_activate", F_IAP_Activate, 1},
-        {"iap_status", F_IAP_Status, 0},
-        {"iap_store_status", F_IAP_Status, 0},
-        {"iap_acquire", F_IAP_Acquire, 2},
-        {"iap_consume", F_IAP_Consume, 1},
-        {"iap_is_purchased", F_IAP_IsPurchased, 1},
-        {"iap_enumerate_products", F_IAP_EnumerateProducts, 1},
-        {"iap_restore_all", F_IAP_RestoreAll, 0},
-        {"iap_product_details", F_IAP_ProductDetails, 2},
-        {"iap_purchase_details", F_IAP_PurchaseDetails, 2},
-        {"iap_event_queue", F_IAP_Deprecated, 0},
-        {"iap_product_status", F_IAP_Deprecated, 1},
-        {"iap_is_downloaded", F_IAP_Deprecated, 1},
-        {"iap_product_files", F_IAP_Deprecated, 2},
-        {"iap_files_purchased", F_IAP_Deprecated, 0},
-    };
-    for (const auto& f : kFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::IAP);
 }

@@ -2,6 +2,7 @@
 // no number counting as 0. Device numbers and codes are rounded to the
 // nearest integer (halves to even); a device outside the table gives 0 (an
 // empty text for the description) and changes nothing.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "runner/input/Gamepad.h"
 
@@ -142,13 +143,7 @@ void F_GamepadSetColour(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     pad->SetColour(rgb);
 }
 
-struct SGamepadFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
-
-const SGamepadFunction kGamepadFunctions[] = {
+const SBuiltinBinding kGamepadFunctions[] = {
     {"gamepad_is_supported", F_GamepadIsSupported, 0},
     {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
     {"gamepad_is_connected", F_GamepadIsConnected, 1},
@@ -171,8 +166,10 @@ const SGamepadFunction kGamepadFunctions[] = {
 
 } // namespace
 
+FW_BINDINGS(g_GamepadBindings, kGamepadFunctions);
+
 void InitGamepadFunctions()
 {
-    for (const SGamepadFunction& f : kGamepadFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Gamepad);
     Gamepad_Init();
 }

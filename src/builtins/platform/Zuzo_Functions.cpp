@@ -1,6 +1,7 @@
 // The platform group: its constants (what scripts compare os_type,
 // asset_get_type and ds_exists results with), its read-only variables, its
 // built-ins and stubs, and its per-frame and shutdown hooks.
+#include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_Functions.h"
 
@@ -527,7 +528,6 @@ bool Strings(const SValue* args, int32_t n)
     return true;
 }
 
-#define FW_ZUZO_HANDLER(name) void name(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 // Handlers that only check their count and answer with a fixed value.
 template <int32_t Count>
@@ -553,7 +553,7 @@ void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
 
 // ---- virtual keys ----------------------------------------------------------------------------
 
-FW_ZUZO_HANDLER(F_VirtualKeyAdd)
+FW_BUILTIN(F_VirtualKeyAdd)
 {
     SValue_SetReal(result, 0.0);
     if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
@@ -588,17 +588,17 @@ SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
     return &g_VirtualKeys[slot];
 }
 
-FW_ZUZO_HANDLER(F_VirtualKeyDelete)
+FW_BUILTIN(F_VirtualKeyDelete)
 {
     SValue_SetReal(result, 0.0);
     if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags = 0;
 }
-FW_ZUZO_HANDLER(F_VirtualKeyShow)
+FW_BUILTIN(F_VirtualKeyShow)
 {
     SValue_SetReal(result, 0.0);
     if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags |= 2;
 }
-FW_ZUZO_HANDLER(F_VirtualKeyHide)
+FW_BUILTIN(F_VirtualKeyHide)
 {
     SValue_SetReal(result, 0.0);
     if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags &= ~2;
@@ -606,13 +606,13 @@ FW_ZUZO_HANDLER(F_VirtualKeyHide)
 
 // ---- achievements ------------------------------------------------------------------------------
 
-FW_ZUZO_HANDLER(F_AchievementAvailable)
+FW_BUILTIN(F_AchievementAvailable)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 0)) SValue_SetReal(result, g_AchievementsAvailable ? 1.0 : 0.0);
 }
 
-FW_ZUZO_HANDLER(F_AchievementEvent)
+FW_BUILTIN(F_AchievementEvent)
 {
     SValue_SetReal(result, 0.0);
     g_OutputConsole->Output("Calling F_Zuzo_AchievementEvent\n");
@@ -620,14 +620,14 @@ FW_ZUZO_HANDLER(F_AchievementEvent)
 
 // achievement_post, achievement_increment and achievement_post_score: a
 // name and a plain real. The platform has no service to post to.
-FW_ZUZO_HANDLER(F_AchievementPost)
+FW_BUILTIN(F_AchievementPost)
 {
     SValue_SetReal(result, 0.0);
     if (!CountIs(argc, 2)) return;
     if (!SValue_IsString(&args[0]) || !PlainReal(&args[1])) RuntimeError("Illegal argument type");
 }
 
-FW_ZUZO_HANDLER(F_AchievementMapLeaderboard)
+FW_BUILTIN(F_AchievementMapLeaderboard)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 2 && argc != 3) RuntimeError("Illegal argument count");
@@ -638,7 +638,7 @@ FW_ZUZO_HANDLER(F_AchievementMapLeaderboard)
 // The id the next asynchronous request will receive.
 void SetNextRequestId(SValue* result) { SValue_SetReal(result, g_AsyncRequestCounter); }
 
-FW_ZUZO_HANDLER(F_CloudFileSave)
+FW_BUILTIN(F_CloudFileSave)
 {
     SValue_SetReal(result, 0.0);
     if (!CountIs(argc, 2)) return;
@@ -662,7 +662,7 @@ FW_ZUZO_HANDLER(F_CloudFileSave)
     SetNextRequestId(result);
 }
 
-FW_ZUZO_HANDLER(F_CloudStringSave)
+FW_BUILTIN(F_CloudStringSave)
 {
     SValue_SetReal(result, 0.0);
     if (!CountIs(argc, 2)) return;
@@ -673,11 +673,11 @@ FW_ZUZO_HANDLER(F_CloudStringSave)
     SetNextRequestId(result);
 }
 
-FW_ZUZO_HANDLER(F_CloudSynchronise) { SetNextRequestId(result); }
+FW_BUILTIN(F_CloudSynchronise) { SetNextRequestId(result); }
 
 // ---- URLs ----------------------------------------------------------------------------------------
 
-FW_ZUZO_HANDLER(F_UrlGetDomain) { SValue_SetString(result, "localhost"); }
+FW_BUILTIN(F_UrlGetDomain) { SValue_SetString(result, "localhost"); }
 
 // "file:/" at the start in any letter case.
 bool IsFileScheme(const char* text)
@@ -721,7 +721,7 @@ void OpenUrlArgument(SValue* result, int32_t argc, SValue* args)
 }
 
 // The ext and full forms open their first argument only.
-FW_ZUZO_HANDLER(F_UrlOpen) { OpenUrlArgument(result, argc > 0 ? 1 : argc, args); }
+FW_BUILTIN(F_UrlOpen) { OpenUrlArgument(result, argc > 0 ? 1 : argc, args); }
 
 // ---- advertising, clickables and shop -------------------------------------------------------------
 
@@ -733,29 +733,29 @@ bool AdSlotValid(const SValue* args, int32_t i)
     return false;
 }
 
-FW_ZUZO_HANDLER(F_EnableAdsOld)
+FW_BUILTIN(F_EnableAdsOld)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 5)) PlainReals(args, 5);
 }
-FW_ZUZO_HANDLER(F_AdsEnable)
+FW_BUILTIN(F_AdsEnable)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 3)) PlainReals(args, 3);
 }
-FW_ZUZO_HANDLER(F_AdsMove)
+FW_BUILTIN(F_AdsMove)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 3) && PlainReals(args, 3)) AdSlotValid(args, 2);
 }
 // ads_disable and ads_get_display_width / height: a slot 0 to 4. The
 // display sizes of this platform's advertising are 0.
-FW_ZUZO_HANDLER(F_AdsSlot)
+FW_BUILTIN(F_AdsSlot)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 1) && PlainReals(args, 1)) AdSlotValid(args, 0);
 }
-FW_ZUZO_HANDLER(F_ShopLeaveRating)
+FW_BUILTIN(F_ShopLeaveRating)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 4)) Strings(args, 4);
@@ -763,18 +763,18 @@ FW_ZUZO_HANDLER(F_ShopLeaveRating)
 
 // ---- device and system queries ---------------------------------------------------------------
 
-FW_ZUZO_HANDLER(F_GetDevice)
+FW_BUILTIN(F_GetDevice)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 0)) SValue_SetReal(result, ZuzoM_GetDevice());
 }
-FW_ZUZO_HANDLER(F_GetTimer)
+FW_BUILTIN(F_GetTimer)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 0)) SValue_SetReal(result, (double)Timing_GetMicroseconds());
 }
-FW_ZUZO_HANDLER(F_OsGetInfo) { SValue_SetReal(result, ZuzoM_GetSystemInfo()); }
-FW_ZUZO_HANDLER(F_OsGetConfig)
+FW_BUILTIN(F_OsGetInfo) { SValue_SetReal(result, ZuzoM_GetSystemInfo()); }
+FW_BUILTIN(F_OsGetConfig)
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 0)) SValue_SetString(result, g_Gen8.configName && *g_Gen8.configName ? g_Gen8.configName : nullptr);
@@ -791,10 +791,10 @@ void ApplyGUIChange()
     if (g_InGUIPass) GR_SetGUIView();
 }
 
-FW_ZUZO_HANDLER(F_DisplayGetDpiX) { SValue_SetReal(result, ZuzoM_GetDpiX()); }
-FW_ZUZO_HANDLER(F_DisplayGetDpiY) { SValue_SetReal(result, ZuzoM_GetDpiY()); }
+FW_BUILTIN(F_DisplayGetDpiX) { SValue_SetReal(result, ZuzoM_GetDpiX()); }
+FW_BUILTIN(F_DisplayGetDpiY) { SValue_SetReal(result, ZuzoM_GetDpiY()); }
 
-FW_ZUZO_HANDLER(F_DisplaySetGuiSize)
+FW_BUILTIN(F_DisplaySetGuiSize)
 {
     SValue_SetReal(result, 0.0);
     g_GUIWidth = argc > 0 ? Arg_Trunc(args, 0) : 0;
@@ -805,7 +805,7 @@ FW_ZUZO_HANDLER(F_DisplaySetGuiSize)
     ApplyGUIChange();
 }
 
-FW_ZUZO_HANDLER(F_DisplaySetGuiMaximise)
+FW_BUILTIN(F_DisplaySetGuiMaximise)
 {
     SValue_SetReal(result, 0.0);
     g_GUIWidth = g_GUIHeight = -1;
@@ -819,28 +819,28 @@ FW_ZUZO_HANDLER(F_DisplaySetGuiMaximise)
     ApplyGUIChange();
 }
 
-FW_ZUZO_HANDLER(F_DisplayGetGuiWidth) { SValue_SetReal(result, g_GUIWidth < 0 ? ZuzoM_GetDisplayWidth() : g_GUIWidth); }
-FW_ZUZO_HANDLER(F_DisplayGetGuiHeight)
+FW_BUILTIN(F_DisplayGetGuiWidth) { SValue_SetReal(result, g_GUIWidth < 0 ? ZuzoM_GetDisplayWidth() : g_GUIWidth); }
+FW_BUILTIN(F_DisplayGetGuiHeight)
 {
     SValue_SetReal(result, g_GUIHeight < 0 ? ZuzoM_GetDisplayHeight() : g_GUIHeight);
 }
 
-FW_ZUZO_HANDLER(F_DeviceMouseCheckButton)
+FW_BUILTIN(F_DeviceMouseCheckButton)
 {
     SValue_SetReal(result, IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonDown));
 }
-FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonPressed)
+FW_BUILTIN(F_DeviceMouseCheckButtonPressed)
 {
     SValue_SetReal(result,
                    IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonPressed));
 }
-FW_ZUZO_HANDLER(F_DeviceMouseCheckButtonReleased)
+FW_BUILTIN(F_DeviceMouseCheckButtonReleased)
 {
     SValue_SetReal(result,
                    IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonReleased));
 }
-FW_ZUZO_HANDLER(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(Arg_Round(args, 0))); }
-FW_ZUZO_HANDLER(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(Arg_Round(args, 0))); }
+FW_BUILTIN(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(Arg_Round(args, 0))); }
+FW_BUILTIN(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(Arg_Round(args, 0))); }
 
 // The device number 0..9 of argument 0 (truncated), or -1.
 int32_t MouseDevice(const SValue* args)
@@ -849,12 +849,12 @@ int32_t MouseDevice(const SValue* args)
     return device >= 0 && device < IO_MOUSE_DEVICES ? device : -1;
 }
 
-FW_ZUZO_HANDLER(F_DeviceMouseRawX)
+FW_BUILTIN(F_DeviceMouseRawX)
 {
     int32_t device = MouseDevice(args);
     SValue_SetReal(result, device < 0 ? 0 : g_MouseX[device]);
 }
-FW_ZUZO_HANDLER(F_DeviceMouseRawY)
+FW_BUILTIN(F_DeviceMouseRawY)
 {
     int32_t device = MouseDevice(args);
     SValue_SetReal(result, device < 0 ? 0 : g_MouseY[device]);
@@ -887,12 +887,12 @@ double MouseToGUI(int32_t argc, const SValue* args, bool vertical)
     return std::floor(mapped);
 }
 
-FW_ZUZO_HANDLER(F_DeviceMouseXToGui)
+FW_BUILTIN(F_DeviceMouseXToGui)
 {
     SValue_SetReal(result, 0.0);
     SValue_SetReal(result, MouseToGUI(argc, args, false));
 }
-FW_ZUZO_HANDLER(F_DeviceMouseYToGui)
+FW_BUILTIN(F_DeviceMouseYToGui)
 {
     SValue_SetReal(result, 0.0);
     SValue_SetReal(result, MouseToGUI(argc, args, true));
@@ -900,7 +900,7 @@ FW_ZUZO_HANDLER(F_DeviceMouseYToGui)
 
 // ---- application surface ----------------------------------------------------------------------
 
-FW_ZUZO_HANDLER(F_ApplicationGetPosition)
+FW_BUILTIN(F_ApplicationGetPosition)
 {
     int left = 0, top = 0, right = 0, bottom = 0;
     Window_GetDrawRect(&left, &top, &right, &bottom);
@@ -908,7 +908,7 @@ FW_ZUZO_HANDLER(F_ApplicationGetPosition)
     F_MakeRealArray(result, 4, values);
 }
 
-FW_ZUZO_HANDLER(F_ApplicationSurfaceEnable)
+FW_BUILTIN(F_ApplicationSurfaceEnable)
 {
     SValue_SetReal(result, 0.0);
     if (g_ApplicationSurfaceEnabled) {
@@ -918,9 +918,9 @@ FW_ZUZO_HANDLER(F_ApplicationSurfaceEnable)
     g_ApplicationSurfaceEnabled = argc > 0 && Arg_BoolAbove(args, 0) ? 1 : 0;
 }
 
-FW_ZUZO_HANDLER(F_ApplicationSurfaceIsEnabled) { SValue_SetReal(result, g_ApplicationSurfaceEnabled ? 1.0 : 0.0); }
+FW_BUILTIN(F_ApplicationSurfaceIsEnabled) { SValue_SetReal(result, g_ApplicationSurfaceEnabled ? 1.0 : 0.0); }
 
-FW_ZUZO_HANDLER(F_ApplicationSurfaceDrawEnable)
+FW_BUILTIN(F_ApplicationSurfaceDrawEnable)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 1 || !SValue_IsReal(&args[0])) {
@@ -932,18 +932,11 @@ FW_ZUZO_HANDLER(F_ApplicationSurfaceDrawEnable)
 
 // ---- online services without a service here ------------------------------------------------------
 
-FW_ZUZO_HANDLER(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
+FW_BUILTIN(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
 
-#undef FW_ZUZO_HANDLER
-
-struct SPlatformFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argc;
-};
 
 // The platform group in its registration order.
-const SPlatformFunction kZuzoFunctions[] = {
+const SBuiltinBinding kZuzoFunctions[] = {
     {"Zuzo_AddVirtualKey", F_VirtualKeyAdd, 5},
     {"Zuzo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
     {"Zuzo_ShowVirtualKey", F_VirtualKeyShow, 1},
@@ -1195,48 +1188,48 @@ const SPlatformFunction kZuzoFunctions[] = {
     {"xboxone_chat_set_muted", F_ConsoleStub, 1},
 };
 
-struct SNamedCount {
-    const char* name;
-    int32_t argc;
-};
-
-const SNamedCount kWin8Functions[] = {
-    {"win8_livetile_tile_notification", 4},
-    {"win8_livetile_tile_clear", 0},
-    {"win8_livetile_badge_notification", 1},
-    {"win8_livetile_badge_clear", 0},
-    {"win8_livetile_queue_enable", 1},
-    {"win8_appbar_enable", 1},
-    {"win8_appbar_add_element", 6},
-    {"win8_appbar_remove_element", 1},
-    {"win8_share_image", 3},
-    {"win8_share_screenshot", 2},
-    {"win8_share_file", 3},
-    {"win8_share_url", 3},
-    {"win8_share_text", 3},
-    {"win8_settingscharm_add_entry", 2},
-    {"win8_settingscharm_add_html_entry", 3},
-    {"win8_settingscharm_add_xaml_entry", 4},
-    {"win8_settingscharm_set_xaml_property", 4},
-    {"win8_settingscharm_get_xaml_property", 3},
-    {"win8_settingscharm_remove_entry", 1},
-    {"win8_search_enable", 1},
-    {"win8_search_disable", 0},
-    {"win8_search_add_suggestions", 1},
-    {"win8_device_touchscreen_available", 0},
-    {"win8_secondarytile_pin", 8},
-    {"win8_secondarytile_delete", 1},
-    {"win8_secondarytile_badge_notification", 2},
-    {"win8_livetile_notification_begin", 1},
-    {"win8_livetile_notification_secondary_begin", 2},
-    {"win8_livetile_notification_expiry", 1},
-    {"win8_livetile_notification_tag", 1},
-    {"win8_livetile_notification_text_add", 1},
-    {"win8_livetile_notification_image_add", 1},
-    {"win8_livetile_notification_end", 0},
+// The platform's tile, app bar, share, charm and search services: each
+// answers 0 and says it is not supported here.
+const SBuiltinBinding kWin8Functions[] = {
+    {"win8_livetile_tile_notification", F_Win8Stub, 4},
+    {"win8_livetile_tile_clear", F_Win8Stub, 0},
+    {"win8_livetile_badge_notification", F_Win8Stub, 1},
+    {"win8_livetile_badge_clear", F_Win8Stub, 0},
+    {"win8_livetile_queue_enable", F_Win8Stub, 1},
+    {"win8_appbar_enable", F_Win8Stub, 1},
+    {"win8_appbar_add_element", F_Win8Stub, 6},
+    {"win8_appbar_remove_element", F_Win8Stub, 1},
+    {"win8_share_image", F_Win8Stub, 3},
+    {"win8_share_screenshot", F_Win8Stub, 2},
+    {"win8_share_file", F_Win8Stub, 3},
+    {"win8_share_url", F_Win8Stub, 3},
+    {"win8_share_text", F_Win8Stub, 3},
+    {"win8_settingscharm_add_entry", F_Win8Stub, 2},
+    {"win8_settingscharm_add_html_entry", F_Win8Stub, 3},
+    {"win8_settingscharm_add_xaml_entry", F_Win8Stub, 4},
+    {"win8_settingscharm_set_xaml_property", F_Win8Stub, 4},
+    {"win8_settingscharm_get_xaml_property", F_Win8Stub, 3},
+    {"win8_settingscharm_remove_entry", F_Win8Stub, 1},
+    {"win8_search_enable", F_Win8Stub, 1},
+    {"win8_search_disable", F_Win8Stub, 0},
+    {"win8_search_add_suggestions", F_Win8Stub, 1},
+    {"win8_device_touchscreen_available", F_Win8Stub, 0},
+    {"win8_secondarytile_pin", F_Win8Stub, 8},
+    {"win8_secondarytile_delete", F_Win8Stub, 1},
+    {"win8_secondarytile_badge_notification", F_Win8Stub, 2},
+    {"win8_livetile_notification_begin", F_Win8Stub, 1},
+    {"win8_livetile_notification_secondary_begin", F_Win8Stub, 2},
+    {"win8_livetile_notification_expiry", F_Win8Stub, 1},
+    {"win8_livetile_notification_tag", F_Win8Stub, 1},
+    {"win8_livetile_notification_text_add", F_Win8Stub, 1},
+    {"win8_livetile_notification_image_add", F_Win8Stub, 1},
+    {"win8_livetile_notification_end", F_Win8Stub, 0},
 };
 
 } // namespace
+
+FW_BINDINGS(g_Win8Bindings, kWin8Functions);
+FW_BINDINGS(g_ZuzoBindings, kZuzoFunctions);
 
 void ZuzoFunctions_RegisterPauseEvent() { g_PauseRegistered = true; }
 
@@ -1343,19 +1336,29 @@ void InitZuzoFunctions()
     ZuzoFunctions_LoadAchievementCache();
     IAP_InitFunctions();
     ZuzoM_Init();
-    for (const SPlatformFunction& f : kZuzoFunctions) Code_Function_Register(f.name, f.handler, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Zuzo);
 }
 
 void InitWin8Functions()
 {
-    for (const SNamedCount& f : kWin8Functions) Code_Function_Register(f.name, F_Win8Stub, f.argc, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Win8);
 }
+
+namespace {
+
+const SBuiltinBinding kPushRows[] = {
+    {"push_local_notification", F_PushLocalNotification, 4},
+    {"push_get_first_local_notification", F_PushMinusOne, 1},
+    {"push_get_next_local_notification", F_PushMinusOne, 1},
+    {"push_cancel_local_notification", F_PushMinusOne, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_PushBindings, kPushRows);
 
 void InitPushFunctions()
 {
     g_DebugConsole->Output("InitPushFunctions...");
-    Code_Function_Register("push_local_notification", F_PushLocalNotification, 4, 0);
-    Code_Function_Register("push_get_first_local_notification", F_PushMinusOne, 1, 0);
-    Code_Function_Register("push_get_next_local_notification", F_PushMinusOne, 1, 0);
-    Code_Function_Register("push_cancel_local_notification", F_PushMinusOne, 1, 0);
+    Builtins_RegisterGroup(EBuiltinGroup::Push);
 }
