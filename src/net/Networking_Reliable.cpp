@@ -93,7 +93,7 @@ void Rely_QueueResend(int32_t socketId, const char* host, int32_t port, uint8_t*
     entry->host = MemStrDup(host ? host : "");
     entry->port = port;
     entry->socketId = socketId;
-    entry->lastSend = g_NetClock();
+    entry->lastSend = g_NetClock_TestSeam();
     Append(entry);
 }
 
@@ -137,7 +137,7 @@ bool Rely_RecordReceived(int32_t socketId, const char* ip, int32_t port, uint32_
         peer->ip = MemStrDup(ip);
         peer->port = port;
         peer->socketId = socketId;
-        peer->lastAckTime = g_NetClock();
+        peer->lastAckTime = g_NetClock_TestSeam();
         SRelyPeer** tail = &g_RelyPeers;
         while (*tail) tail = &(*tail)->next;
         *tail = peer;
@@ -166,7 +166,7 @@ void Rely_SendAcks(SRelyPeer* peer)
     for (int32_t i = 0; i < n; i++) list[i] = peer->ring[(peer->ackedIndex + i) % RELY_RING_SIZE];
     Rely_SendAckList(peer->socketId, peer->ip, peer->port, list, n);
     peer->ackedIndex = peer->headIndex;
-    peer->lastAckTime = g_NetClock();
+    peer->lastAckTime = g_NetClock_TestSeam();
 }
 
 int32_t Rely_FilterIncoming(CNetSocket* socket, const uint8_t* datagram, int32_t length, const char* ip, int32_t port)
@@ -191,7 +191,7 @@ int32_t Rely_FilterIncoming(CNetSocket* socket, const uint8_t* datagram, int32_t
 
 void Rely_Update()
 {
-    int64_t now = g_NetClock();
+    int64_t now = g_NetClock_TestSeam();
     for (SRelyPeer* p = g_RelyPeers; p; p = p->next)
         if (Elapsed(p->lastAckTime, now, ACK_INTERVAL_SECONDS)) Rely_SendAcks(p);
     SRelyResend* first = g_RelyResendFirst;

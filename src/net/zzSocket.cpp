@@ -403,12 +403,12 @@ int32_t CNetSocket::ReadAvailable(int32_t n)
 
 int32_t CNetSocket::WaitRead(int32_t milliseconds, int32_t n)
 {
-    int64_t start = g_NetClock();
+    int64_t start = g_NetClock_TestSeam();
     int32_t count = 0;
     for (;;) {
         count = ReadAvailable(n);
         if (count != 0 || m_Descriptor < 0) break;
-        if (g_NetClock() - start >= (int64_t)milliseconds * 1000) break;
+        if (g_NetClock_TestSeam() - start >= (int64_t)milliseconds * 1000) break;
         // A server of this same game must accept and answer meanwhile.
         Net_PollServers();
         pollfd p{m_Descriptor, POLLIN, 0};
@@ -440,7 +440,7 @@ int CNetSocket::Connect(const char* host, int32_t port)
 
 int32_t CNetSocket::PollHandshake()
 {
-    int64_t now = g_NetClock();
+    int64_t now = g_NetClock_TestSeam();
     bool timedOut = now - m_HandshakeStart > (int64_t)g_NetConnectTimeout * 1000;
     if (!m_pReceiveBuffer) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
     switch (m_HandshakeState) {
@@ -466,7 +466,7 @@ int32_t CNetSocket::PollHandshake()
             g_DebugConsole->Output("handshake wait1 read %d\n", n);
             if (n == NET_CONNECT_STRING_SIZE && memcmp(m_pReceiveBuffer, NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) == 0) {
                 if (SendAnswer(this)) {
-                    m_HandshakeStart = g_NetClock();
+                    m_HandshakeStart = g_NetClock_TestSeam();
                     m_HandshakeState = 3;
                     return NET_HANDSHAKE_WAITING;
                 }
@@ -516,7 +516,7 @@ void CNetSocket::UpdateConnect()
             } else {
                 Net_PostConnectResultEvent(m_SlotId, true);
             }
-        } else if (state < 0 || g_NetClock() - m_ConnectStart > (int64_t)g_NetConnectTimeout * 1000) {
+        } else if (state < 0 || g_NetClock_TestSeam() - m_ConnectStart > (int64_t)g_NetConnectTimeout * 1000) {
             // Refused, unreachable or timed out: the script hears of it now.
             m_ConnectPending = 0;
             m_HandshakeAfterConnect = 0;

@@ -67,9 +67,9 @@ extern int32_t g_NetLastError;
 // The address servers and bound sockets listen on, in host byte order:
 // any address unless a host (or a test) limits it, e.g. to the loopback.
 extern uint32_t g_NetBindAddress;
-// The clock of the network layer (microseconds): the timer unless a test
-// drives time itself.
-extern int64_t (*g_NetClock)();
+// Test seam: the clock of the network layer (microseconds), the timer;
+// tests replace it to drive time themselves.
+extern int64_t (*g_NetClock_TestSeam)();
 // Hex dumps of the data sockets receive and send, in the debug console
 // (-networkdebug).
 extern bool g_NetworkDebug;

@@ -25,7 +25,7 @@
 
 int32_t g_NetLastError = 0;
 uint32_t g_NetBindAddress = INADDR_ANY;
-int64_t (*g_NetClock)() = Timing_GetMicroseconds;
+int64_t (*g_NetClock_TestSeam)() = Timing_GetMicroseconds;
 
 namespace {
 
@@ -323,7 +323,7 @@ int CNetSocket::ConnectTo(const char* host, int32_t port)
 
     if (g_NetNonBlockingConnect) {
         m_ConnectPending = 1;
-        m_ConnectStart = g_NetClock();
+        m_ConnectStart = g_NetClock_TestSeam();
         return 0;
     }
 

@@ -42,12 +42,12 @@ protected:
         InitSoundFunctions();
         ASSERT_TRUE(m_Loopback.Open());
         s_Sent = &m_Sent;
-        g_MCICommandHook = Record;
+        g_MCICommandHook_TestSeam = Record;
         m_Log.text.clear();
     }
     void TearDown() override
     {
-        g_MCICommandHook = nullptr;
+        g_MCICommandHook_TestSeam = nullptr;
         s_Sent = nullptr;
         MP3_Shutdown();
         m_Loopback.Close();

@@ -237,7 +237,7 @@ protected:
         g_NetHost = {};
         g_TestNetEvents = nullptr;
         g_TestNetOnEvent = nullptr;
-        g_NetClock = Timing_GetMicroseconds;
+        g_NetClock_TestSeam = Timing_GetMicroseconds;
         BuiltinTest::TearDown();
     }
 

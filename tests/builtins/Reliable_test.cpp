@@ -26,7 +26,7 @@ protected:
     {
         NetTest::SetUp();
         CRC32_InitTable();
-        g_NetClock = TestClock;
+        g_NetClock_TestSeam = TestClock;
         a = (int)Real("network_create_socket_ext", {R(1), R(0)});
         b = (int)Real("network_create_socket_ext", {R(1), R(0)});
         Real("network_set_config", {R(2), R(a)});
