@@ -2,7 +2,7 @@
 // over the loopback with the world's host table as start-up fills it, and
 // the dumps on their own buffers.
 #include "builtins/BuiltinCall.h"
-#include "builtins/DebugLinkPeer.h"
+#include "net/DebugLinkPeer.h"
 #include "runner/PhysicsTestWorld.h"
 #include "common/SpriteBoxes.h"
 
