@@ -151,7 +151,7 @@ void Main_ParseCommandLine(const char* text)
         } else if (token == "-audiodebug") {
             g_DebugOverlayFlags |= OVERLAY_AUDIO_CHANNELS;
         } else if (token == "-networkdebug") {
-            g_NetworkDebug = true;
+            g_NetSettings.debug = true;
         } else if (token == "-vanillaGFX") {
             g_VanillaGFX = true;
         } else if (token == "-playback") {

@@ -57,7 +57,7 @@ void ResetOptions()
     FreeText(g_DebugLogName);
     g_OutputLogEnabled = g_DebugLogEnabled = false;
     g_TraceCalls = g_NoErrorDialogs = g_ExternalCallsDisabled = false;
-    g_SoftwareVertexProcessing = g_IntelWorkarounds = g_NetworkDebug = g_VanillaGFX = false;
+    g_SoftwareVertexProcessing = g_IntelWorkarounds = g_NetSettings.debug = g_VanillaGFX = false;
     g_ProfileDumpInterval = 0;
 }
 
@@ -187,7 +187,7 @@ TEST(CommandLine, OptionsOfTheTable)
              EXPECT_TRUE(g_ExternalCallsDisabled);
              EXPECT_TRUE(g_SoftwareVertexProcessing);
              EXPECT_TRUE(g_IntelWorkarounds);
-             EXPECT_TRUE(g_NetworkDebug);
+             EXPECT_TRUE(g_NetSettings.debug);
              EXPECT_TRUE(g_VanillaGFX);
          }},
         {"options with arguments", "-exit back.win -dir /tmp/d -record in.rec -profiledump prof.txt 25",

@@ -231,9 +231,9 @@ class NetEngine {
 protected:
     void NetSetUp()
     {
-        g_NetBindAddress = INADDR_LOOPBACK;
-        g_NetConnectTimeout = 50000;
-        g_NetNonBlockingConnect = 0;
+        g_NetSettings.bindAddress = INADDR_LOOPBACK;
+        g_NetSettings.connectTimeout = 50000;
+        g_NetSettings.nonBlockingConnect = 0;
         g_TestNetEvents = &events;
         g_NetHost.fireNetworkEvent = RecordNetEvent;
     }
