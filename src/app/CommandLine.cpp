@@ -160,12 +160,12 @@ void Main_ParseCommandLine(const char* text)
             SetText(g_IORecordFileName);
         } else if (token == "-output") {
             nextArg();
-            g_OutputLogEnabled = true;
-            SetText(g_OutputLogName);
+            g_LogFiles.outputEnabled = true;
+            SetText(g_LogFiles.outputName);
         } else if (token == "-debugoutput") {
             nextArg();
-            g_DebugLogEnabled = true;
-            SetText(g_DebugLogName);
+            g_LogFiles.debugEnabled = true;
+            SetText(g_LogFiles.debugName);
         } else if (token == "-headless") {
             g_Headless = true;
         } else if (token == "-frames") {

@@ -53,9 +53,9 @@ void ResetOptions()
     FreeText(g_DirOption);
     FreeText(g_IORecordFileName);
     FreeText(g_ProfileDumpName);
-    FreeText(g_OutputLogName);
-    FreeText(g_DebugLogName);
-    g_OutputLogEnabled = g_DebugLogEnabled = false;
+    FreeText(g_LogFiles.outputName);
+    FreeText(g_LogFiles.debugName);
+    g_LogFiles.outputEnabled = g_LogFiles.debugEnabled = false;
     g_TraceCalls = g_NoErrorDialogs = g_ExternalCallsDisabled = false;
     g_SoftwareVertexProcessing = g_IntelWorkarounds = g_NetSettings.debug = g_VanillaGFX = false;
     g_ProfileDumpInterval = 0;
@@ -154,10 +154,10 @@ TEST(CommandLine, OptionsOfTheTable)
          [] { EXPECT_EQ(g_DebugOverlayFlags, 0u); }},
         {"the later of two arguments wins", "-output a.txt -output b.txt -debugoutput d.txt",
          [] {
-             EXPECT_TRUE(g_OutputLogEnabled);
-             EXPECT_EQ(Text(g_OutputLogName), "b.txt");
-             EXPECT_TRUE(g_DebugLogEnabled);
-             EXPECT_EQ(Text(g_DebugLogName), "d.txt");
+             EXPECT_TRUE(g_LogFiles.outputEnabled);
+             EXPECT_EQ(Text(g_LogFiles.outputName), "b.txt");
+             EXPECT_TRUE(g_LogFiles.debugEnabled);
+             EXPECT_EQ(Text(g_LogFiles.debugName), "d.txt");
          }},
         {"launch URL with slashes and a trailing slash", "fwrunner fwplayer://level/2/",
          [] { EXPECT_EQ(Text(g_LaunchArgs), "level/2"); }},
