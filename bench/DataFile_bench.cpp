@@ -88,7 +88,7 @@ void Setup()
     done = true;
     g_Headless = true;
     g_DebugConsole = &s_Quiet;
-    g_RunnerLoadFailReport = [](const char* message) {
+    g_RunnerLoadFailReport_TestSeam = [](const char* message) {
         std::fprintf(stderr, "%s\n", message);
         std::abort();
     };

@@ -34,7 +34,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz_SilenceConsoles();
-    g_RunnerLoadFailReport = [](const char*) {};
+    g_RunnerLoadFailReport_TestSeam = [](const char*) {};
     // The loader's chunk readers, as start-up installs them.
     App_InstallHosts();
     // The built-in table is filled once, as at the runner's start-up (the

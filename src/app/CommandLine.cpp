@@ -151,7 +151,7 @@ void Main_ParseCommandLine(const char* text)
         } else if (token == "-audiodebug") {
             g_DebugOverlayFlags |= OVERLAY_AUDIO_CHANNELS;
         } else if (token == "-networkdebug") {
-            g_NetworkDebug = true;
+            g_NetSettings.debug = true;
         } else if (token == "-vanillaGFX") {
             g_DeviceSwitches.vanillaGFX = true;
         } else if (token == "-playback") {
@@ -160,12 +160,12 @@ void Main_ParseCommandLine(const char* text)
             SetText(g_IORecordFileName);
         } else if (token == "-output") {
             nextArg();
-            g_OutputLogEnabled = true;
-            SetText(g_OutputLogName);
+            g_LogFiles.outputEnabled = true;
+            SetText(g_LogFiles.outputName);
         } else if (token == "-debugoutput") {
             nextArg();
-            g_DebugLogEnabled = true;
-            SetText(g_DebugLogName);
+            g_LogFiles.debugEnabled = true;
+            SetText(g_LogFiles.debugName);
         } else if (token == "-headless") {
             g_Headless = true;
         } else if (token == "-frames") {

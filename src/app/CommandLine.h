@@ -48,7 +48,7 @@ extern char* g_DirOption;            // -dir FOLDER: kept, nothing uses it
 // g_ExternalCallsDisabled (script/ExtDLL.h) is set by -steam and kept.
 // -software, -intel and -vanillaGFX set the switches of g_DeviceSwitches
 // (graphics/state/Graphics_DisplayState.h), kept.
-// -networkdebug sets g_NetworkDebug (net/zzSocket.h), kept.
+// -networkdebug sets g_NetSettings.debug (net/zzSocket.h), kept.
 extern char* g_ProfileDumpName;      // -profiledump FILE N
 extern int g_ProfileDumpInterval;
 // -frames N: the game ends through its normal end after N frames (0, the

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-void (*g_MCICommandHook)(const char* command) = nullptr;
+void (*g_MCICommandHook_TestSeam)(const char* command) = nullptr;
 
 namespace {
 
@@ -319,7 +319,7 @@ int32_t MusicCommand(SMusic* m, const std::vector<std::string>& w, char* reply, 
 
 int32_t MCI_SendString(const char* command, char* reply, int32_t replySize)
 {
-    if (g_MCICommandHook && command) g_MCICommandHook(command);
+    if (g_MCICommandHook_TestSeam && command) g_MCICommandHook_TestSeam(command);
     Reply("", reply, replySize);
     if (!command) return MCI_ERR_UNKNOWN_COMMAND;
     std::vector<std::string> w = Words(command);

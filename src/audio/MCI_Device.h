@@ -24,5 +24,6 @@ int32_t MCI_SendString(const char* command, char* reply, int32_t replySize);
 void MCI_GetErrorString(int32_t error, char* text, int32_t size);
 // Closes every open alias (shutdown).
 void MCI_CloseAll();
-// Test seam: every command string sent is passed here first.
-extern void (*g_MCICommandHook)(const char* command);
+// Test seam: every command string sent is passed here first (null in the
+// runner; tests replace it to record the commands).
+extern void (*g_MCICommandHook_TestSeam)(const char* command);

@@ -5,10 +5,7 @@
 #include <mutex>
 
 bool g_Headless = false;
-bool g_OutputLogEnabled = false;
-char* g_OutputLogName = nullptr;
-bool g_DebugLogEnabled = false;
-char* g_DebugLogName = nullptr;
+SConsoleLogFiles g_LogFiles;
 
 namespace {
 
@@ -54,8 +51,8 @@ void TConsole::Output(const char* format, ...)
     if (s_Sink) s_Sink(buffer);
 
     const char* file = nullptr;
-    if (m_LogChoice == 1 && g_DebugLogEnabled) file = g_DebugLogName;
-    if (m_LogChoice == 0 && g_OutputLogEnabled) file = g_OutputLogName;
+    if (m_LogChoice == 1 && g_LogFiles.debugEnabled) file = g_LogFiles.debugName;
+    if (m_LogChoice == 0 && g_LogFiles.outputEnabled) file = g_LogFiles.outputName;
     if (file && *file) {
         // Opened and closed for every line, so the log is complete up to the
         // last line written before a crash. The text is written as it stands.

@@ -26,10 +26,14 @@ extern tagIConsole* g_OutputConsole;
 
 // Settings the command line fixes before the first line is logged.
 extern bool g_Headless;              // -headless: nothing echoed to standard output
-extern bool g_OutputLogEnabled;      // -output FILE
-extern char* g_OutputLogName;
-extern bool g_DebugLogEnabled;       // -debugoutput FILE
-extern char* g_DebugLogName;
+// The files the two consoles also write to.
+struct SConsoleLogFiles {
+    bool outputEnabled = false;      // -output FILE
+    char* outputName = nullptr;
+    bool debugEnabled = false;       // -debugoutput FILE
+    char* debugName = nullptr;
+};
+extern SConsoleLogFiles g_LogFiles;
 
 // Size of the formatted text that reaches the log files and the sink.
 constexpr int CONSOLE_BUFFER_SIZE = 4096;

@@ -136,10 +136,10 @@ bool Debug_StartLink(int32_t port)
     auto* server = new CNetServer(false);
     // The link's peer reads and changes the game's state: it is reached
     // from this machine only, whatever address game servers bind.
-    uint32_t gameAddress = g_NetBindAddress;
-    g_NetBindAddress = INADDR_LOOPBACK;
+    uint32_t gameAddress = g_NetSettings.bindAddress;
+    g_NetSettings.bindAddress = INADDR_LOOPBACK;
     int started = server->Start(NET_KIND_TCP, port, 1, true);
-    g_NetBindAddress = gameAddress;
+    g_NetSettings.bindAddress = gameAddress;
     if (started < 0) {
         delete server;
         return false;

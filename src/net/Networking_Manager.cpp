@@ -17,8 +17,6 @@
 #include <vector>
 
 SNetSlot g_NetSlots[NET_SLOT_COUNT];
-int32_t g_NetConnectTimeout = 50000;
-uint8_t g_NetNonBlockingConnect = 0;
 int32_t g_NetEventMap = -1;
 SNetHost g_NetHost = {};
 

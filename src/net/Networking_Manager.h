@@ -27,10 +27,6 @@ struct SNetSlot {
 };
 extern SNetSlot g_NetSlots[NET_SLOT_COUNT];
 
-// network_set_config: connect time-out (ms, default 50000) and the
-// non-blocking connect flag (default off).
-extern int32_t g_NetConnectTimeout;
-extern uint8_t g_NetNonBlockingConnect;
 // The ds_map reused by every Networking event; -1 until the first one.
 extern int32_t g_NetEventMap;
 

@@ -11,10 +11,7 @@
 
 #include <cstring>
 
-uint32_t g_RelySequence = 1;
-SRelyPeer* g_RelyPeers = nullptr;
-SRelyResend* g_RelyResendFirst = nullptr;
-SRelyResend* g_RelyResendLast = nullptr;
+SRelyState g_Rely;
 
 namespace {
 
@@ -41,19 +38,19 @@ uint8_t* BuildDatagram(uint32_t type, uint32_t sequence, const void* body, int32
 void Unlink(SRelyResend* entry)
 {
     if (entry->prev) entry->prev->next = entry->next;
-    else g_RelyResendFirst = entry->next;
+    else g_Rely.resendFirst = entry->next;
     if (entry->next) entry->next->prev = entry->prev;
-    else g_RelyResendLast = entry->prev;
+    else g_Rely.resendLast = entry->prev;
     entry->prev = entry->next = nullptr;
 }
 
 void Append(SRelyResend* entry)
 {
-    entry->prev = g_RelyResendLast;
+    entry->prev = g_Rely.resendLast;
     entry->next = nullptr;
-    if (g_RelyResendLast) g_RelyResendLast->next = entry;
-    else g_RelyResendFirst = entry;
-    g_RelyResendLast = entry;
+    if (g_Rely.resendLast) g_Rely.resendLast->next = entry;
+    else g_Rely.resendFirst = entry;
+    g_Rely.resendLast = entry;
 }
 
 int32_t Unacknowledged(const SRelyPeer* peer)
@@ -75,7 +72,7 @@ int Rely_SendReliable(int32_t socketId, const char* host, int32_t port, int32_t 
     if (!source || size < 0) return -1;
     if (size > source->GetSize()) size = source->GetSize();
     if (size > NET_MAX_PACKET_SIZE - RELY_HEADER_SIZE) return -1;
-    uint32_t sequence = g_RelySequence++;
+    uint32_t sequence = g_Rely.sequence++;
     uint8_t* datagram = BuildDatagram(RELY_TYPE_DATA, sequence, source->GetData(), size);
     int sent = Rely_SendRaw(socketId, host, port, datagram, size + RELY_HEADER_SIZE);
     Rely_QueueResend(socketId, host, port, datagram, size + RELY_HEADER_SIZE, sequence);
@@ -93,7 +90,7 @@ void Rely_QueueResend(int32_t socketId, const char* host, int32_t port, uint8_t*
     entry->host = MemStrDup(host ? host : "");
     entry->port = port;
     entry->socketId = socketId;
-    entry->lastSend = g_NetClock();
+    entry->lastSend = g_NetClock_TestSeam();
     Append(entry);
 }
 
@@ -106,7 +103,7 @@ void Rely_FreeResend(SRelyResend* entry)
 
 void Rely_Acknowledge(uint32_t sequence)
 {
-    for (SRelyResend* e = g_RelyResendFirst; e; e = e->next) {
+    for (SRelyResend* e = g_Rely.resendFirst; e; e = e->next) {
         if (e->sequence == sequence) {
             Unlink(e);
             Rely_FreeResend(e);
@@ -117,7 +114,7 @@ void Rely_Acknowledge(uint32_t sequence)
 
 SRelyPeer* Rely_FindPeer(const char* ip, int32_t port, int32_t socketId)
 {
-    for (SRelyPeer* p = g_RelyPeers; p; p = p->next)
+    for (SRelyPeer* p = g_Rely.peers; p; p = p->next)
         if (p->port == port && p->socketId == socketId && strcmp(p->ip, ip) == 0) return p;
     return nullptr;
 }
@@ -137,8 +134,8 @@ bool Rely_RecordReceived(int32_t socketId, const char* ip, int32_t port, uint32_
         peer->ip = MemStrDup(ip);
         peer->port = port;
         peer->socketId = socketId;
-        peer->lastAckTime = g_NetClock();
-        SRelyPeer** tail = &g_RelyPeers;
+        peer->lastAckTime = g_NetClock_TestSeam();
+        SRelyPeer** tail = &g_Rely.peers;
         while (*tail) tail = &(*tail)->next;
         *tail = peer;
     }
@@ -152,7 +149,7 @@ void Rely_SendAckList(int32_t socketId, const char* host, int32_t port, const ui
 {
     uint8_t body[RELY_RING_SIZE * 4];
     for (int32_t i = 0; i < count; i++) Net_WriteU32(body + i * 4, sequences[i]);
-    uint32_t sequence = g_RelySequence++;
+    uint32_t sequence = g_Rely.sequence++;
     uint8_t* datagram = BuildDatagram(RELY_TYPE_ACKS, sequence, body, count * 4);
     Rely_SendRaw(socketId, host, port, datagram, count * 4 + RELY_HEADER_SIZE);
     Rely_QueueResend(socketId, host, port, datagram, count * 4 + RELY_HEADER_SIZE, sequence);
@@ -166,7 +163,7 @@ void Rely_SendAcks(SRelyPeer* peer)
     for (int32_t i = 0; i < n; i++) list[i] = peer->ring[(peer->ackedIndex + i) % RELY_RING_SIZE];
     Rely_SendAckList(peer->socketId, peer->ip, peer->port, list, n);
     peer->ackedIndex = peer->headIndex;
-    peer->lastAckTime = g_NetClock();
+    peer->lastAckTime = g_NetClock_TestSeam();
 }
 
 int32_t Rely_FilterIncoming(CNetSocket* socket, const uint8_t* datagram, int32_t length, const char* ip, int32_t port)
@@ -191,10 +188,10 @@ int32_t Rely_FilterIncoming(CNetSocket* socket, const uint8_t* datagram, int32_t
 
 void Rely_Update()
 {
-    int64_t now = g_NetClock();
-    for (SRelyPeer* p = g_RelyPeers; p; p = p->next)
+    int64_t now = g_NetClock_TestSeam();
+    for (SRelyPeer* p = g_Rely.peers; p; p = p->next)
         if (Elapsed(p->lastAckTime, now, ACK_INTERVAL_SECONDS)) Rely_SendAcks(p);
-    SRelyResend* first = g_RelyResendFirst;
+    SRelyResend* first = g_Rely.resendFirst;
     if (first && Elapsed(first->lastSend, now, RESEND_INTERVAL_SECONDS)) {
         Unlink(first);
         Rely_SendRaw(first->socketId, first->host, first->port, first->datagram, first->length);
@@ -205,16 +202,16 @@ void Rely_Update()
 
 void Rely_FreeAll()
 {
-    while (g_RelyResendFirst) {
-        SRelyResend* e = g_RelyResendFirst;
+    while (g_Rely.resendFirst) {
+        SRelyResend* e = g_Rely.resendFirst;
         Unlink(e);
         Rely_FreeResend(e);
     }
-    while (g_RelyPeers) {
-        SRelyPeer* p = g_RelyPeers;
-        g_RelyPeers = p->next;
+    while (g_Rely.peers) {
+        SRelyPeer* p = g_Rely.peers;
+        g_Rely.peers = p->next;
         MemoryManager_Free(p->ip);
         MemoryManager_Free(p);
     }
-    g_RelySequence = 1;
+    g_Rely.sequence = 1;
 }

@@ -41,10 +41,15 @@ struct SRelyResend {
     SRelyResend* next;
 };
 
-extern uint32_t g_RelySequence; // the next sequence number (first 1)
-extern SRelyPeer* g_RelyPeers;
-extern SRelyResend* g_RelyResendFirst;
-extern SRelyResend* g_RelyResendLast;
+// The layer's state: the next sequence number, the senders heard from and
+// the sent datagrams waiting for their acknowledgement, oldest first.
+struct SRelyState {
+    uint32_t sequence = 1; // the next sequence number (first 1)
+    SRelyPeer* peers = nullptr;
+    SRelyResend* resendFirst = nullptr;
+    SRelyResend* resendLast = nullptr;
+};
+extern SRelyState g_Rely;
 
 // Sends `size` bytes of the script buffer as one reliable datagram: the
 // payload size, a negative send code, or -4 when 12 bytes or fewer went out.

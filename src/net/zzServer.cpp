@@ -123,7 +123,7 @@ int CNetServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debug
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons((uint16_t)port);
-    address.sin_addr.s_addr = htonl(g_NetBindAddress);
+    address.sin_addr.s_addr = htonl(g_NetSettings.bindAddress);
     int rc = m_pSocket->Bind(&address);
     if (rc != 0) {
         g_DebugConsole->Output("cannot bind port ");

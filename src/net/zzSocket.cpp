@@ -20,7 +20,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
-bool g_NetworkDebug = false;
+SNetSettings g_NetSettings;
 
 namespace {
 
@@ -308,7 +308,7 @@ void CNetSocket::DeliverData(int32_t size, const uint8_t* bytes)
 {
     if (!bytes) bytes = m_pReceiveBuffer;
     if (size < 0 || (size > 0 && !bytes)) return;
-    if (g_NetworkDebug) {
+    if (g_NetSettings.debug) {
         g_DebugConsole->Output("RCV : ");
         Net_HexDump(g_DebugConsole, bytes, size);
     }
@@ -347,7 +347,7 @@ void CNetSocket::DeliverData(int32_t size, const uint8_t* bytes)
 int CNetSocket::SendPacket(const void* payload, int32_t size)
 {
     if (size < 0 || size > NET_MAX_PACKET_SIZE - (int32_t)NET_HEADER_SIZE) return -1;
-    if (g_NetworkDebug) {
+    if (g_NetSettings.debug) {
         g_DebugConsole->Output("WRI : ");
         Net_HexDump(g_DebugConsole, static_cast<const uint8_t*>(payload), size);
     }
@@ -370,7 +370,7 @@ int CNetSocket::SendTo(const char* host, int32_t port, const void* payload, int3
         WriteU32(out + 8, (uint32_t)size);
     }
     if (size > 0) memcpy(out + header, payload, (size_t)size);
-    if (g_NetworkDebug) {
+    if (g_NetSettings.debug) {
         g_DebugConsole->Output("WRI : ");
         Net_HexDump(g_DebugConsole, out + header, size);
     }
@@ -403,12 +403,12 @@ int32_t CNetSocket::ReadAvailable(int32_t n)
 
 int32_t CNetSocket::WaitRead(int32_t milliseconds, int32_t n)
 {
-    int64_t start = g_NetClock();
+    int64_t start = g_NetClock_TestSeam();
     int32_t count = 0;
     for (;;) {
         count = ReadAvailable(n);
         if (count != 0 || m_Descriptor < 0) break;
-        if (g_NetClock() - start >= (int64_t)milliseconds * 1000) break;
+        if (g_NetClock_TestSeam() - start >= (int64_t)milliseconds * 1000) break;
         // A server of this same game must accept and answer meanwhile.
         Net_PollServers();
         pollfd p{m_Descriptor, POLLIN, 0};
@@ -421,7 +421,7 @@ int CNetSocket::Connect(const char* host, int32_t port)
 {
     int rc = ConnectTo(host, port);
     if (rc != 0) return rc;
-    if (g_NetNonBlockingConnect) {
+    if (g_NetSettings.nonBlockingConnect) {
         m_HandshakeAfterConnect = 1;
         return 0;
     }
@@ -440,8 +440,8 @@ int CNetSocket::Connect(const char* host, int32_t port)
 
 int32_t CNetSocket::PollHandshake()
 {
-    int64_t now = g_NetClock();
-    bool timedOut = now - m_HandshakeStart > (int64_t)g_NetConnectTimeout * 1000;
+    int64_t now = g_NetClock_TestSeam();
+    bool timedOut = now - m_HandshakeStart > (int64_t)g_NetSettings.connectTimeout * 1000;
     if (!m_pReceiveBuffer) AllocReceiveBuffer(SCRIPT_RECEIVE_BUFFER);
     switch (m_HandshakeState) {
     case 0:
@@ -466,7 +466,7 @@ int32_t CNetSocket::PollHandshake()
             g_DebugConsole->Output("handshake wait1 read %d\n", n);
             if (n == NET_CONNECT_STRING_SIZE && memcmp(m_pReceiveBuffer, NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) == 0) {
                 if (SendAnswer(this)) {
-                    m_HandshakeStart = g_NetClock();
+                    m_HandshakeStart = g_NetClock_TestSeam();
                     m_HandshakeState = 3;
                     return NET_HANDSHAKE_WAITING;
                 }
@@ -516,7 +516,7 @@ void CNetSocket::UpdateConnect()
             } else {
                 Net_PostConnectResultEvent(m_SlotId, true);
             }
-        } else if (state < 0 || g_NetClock() - m_ConnectStart > (int64_t)g_NetConnectTimeout * 1000) {
+        } else if (state < 0 || g_NetClock_TestSeam() - m_ConnectStart > (int64_t)g_NetSettings.connectTimeout * 1000) {
             // Refused, unreachable or timed out: the script hears of it now.
             m_ConnectPending = 0;
             m_HandshakeAfterConnect = 0;

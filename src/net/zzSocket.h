@@ -64,15 +64,21 @@ constexpr int32_t NET_HANDSHAKE_DONE = 2;
 
 // The result of the last name resolution or connect.
 extern int32_t g_NetLastError;
-// The address servers and bound sockets listen on, in host byte order:
-// any address unless a host (or a test) limits it, e.g. to the loopback.
-extern uint32_t g_NetBindAddress;
-// The clock of the network layer (microseconds): the timer unless a test
-// drives time itself.
-extern int64_t (*g_NetClock)();
-// Hex dumps of the data sockets receive and send, in the debug console
-// (-networkdebug).
-extern bool g_NetworkDebug;
+// The network layer's settings (network_set_config, the command line).
+struct SNetSettings {
+    // The address servers and bound sockets listen on, in host byte order:
+    // any address unless a host (or a test) limits it, e.g. to the loopback.
+    uint32_t bindAddress = INADDR_ANY;
+    int32_t connectTimeout = 50000; // ms
+    uint8_t nonBlockingConnect = 0;  // 1: a connect returns at once and ends in a later frame
+    // Hex dumps of the data sockets receive and send, in the debug console
+    // (-networkdebug).
+    bool debug = false;
+};
+extern SNetSettings g_NetSettings;
+// Test seam: the clock of the network layer (microseconds), the timer;
+// tests replace it to drive time themselves.
+extern int64_t (*g_NetClock_TestSeam)();
 
 // Starts the socket layer once (every creator of sockets calls it).
 void Net_Startup();

@@ -24,8 +24,7 @@
 #include <unistd.h>
 
 int32_t g_NetLastError = 0;
-uint32_t g_NetBindAddress = INADDR_ANY;
-int64_t (*g_NetClock)() = Timing_GetMicroseconds;
+int64_t (*g_NetClock_TestSeam)() = Timing_GetMicroseconds;
 
 namespace {
 
@@ -321,14 +320,14 @@ int CNetSocket::ConnectTo(const char* host, int32_t port)
     }
     g_NetLastError = 0;
 
-    if (g_NetNonBlockingConnect) {
+    if (g_NetSettings.nonBlockingConnect) {
         m_ConnectPending = 1;
-        m_ConnectStart = g_NetClock();
+        m_ConnectStart = g_NetClock_TestSeam();
         return 0;
     }
 
     pollfd p{m_Descriptor, POLLIN | POLLOUT, 0};
-    int ready = poll(&p, 1, g_NetConnectTimeout > 0 ? g_NetConnectTimeout : 0);
+    int ready = poll(&p, 1, g_NetSettings.connectTimeout > 0 ? g_NetSettings.connectTimeout : 0);
     if (ready <= 0) {
         g_DebugConsole->Output("Socket timeout connecting\n");
         CloseDescriptor();

@@ -9,17 +9,14 @@
 #include "base/Common.h"
 #include "physics/Particle_Main.h"
 
-int32_t g_EffectSystemBelow = -1;
-int32_t g_EffectSystemAbove = -1;
-bool g_EffectTypesMade = false;
-int32_t g_EffectTypes[EFFECT_TYPE_COUNT];
+SEffectState g_Effects;
 
 namespace {
 
 constexpr float kBelowDepth = 100000.0f;
 constexpr float kAboveDepth = -100000.0f;
 
-// First type of each effect in g_EffectTypes.
+// First type of each effect in g_Effects.types.
 enum {
     T_EXPLOSION = 0, T_RING = 6, T_ELLIPSE = 9, T_FIREWORK = 12, T_SMOKE = 15, T_SMOKEUP = 18,
     T_STAR = 21, T_SPARK = 24, T_FLARE = 27, T_CLOUD = 30, T_RAIN = 33, T_SNOW = 34
@@ -45,7 +42,7 @@ void Explosion(int32_t ps, int sz, float x, float y, uint32_t colour, float e)
         {0.4f, 0.2f, 7, -0.2f, 15, 20, 0.4f, 20},
     };
     const Row& r = rows[sz];
-    const int32_t t1 = g_EffectTypes[T_EXPLOSION + 2 * sz], t2 = g_EffectTypes[T_EXPLOSION + 2 * sz + 1];
+    const int32_t t1 = g_Effects.types[T_EXPLOSION + 2 * sz], t2 = g_Effects.types[T_EXPLOSION + 2 * sz + 1];
     Particle_SetTypeShape(t1, 10);
     AnyOrientation(t1);
     AnyDirection(t1);
@@ -66,7 +63,7 @@ void RingOrEllipse(int32_t ps, bool ellipse, int sz, float x, float y, uint32_t 
 {
     static const float ringInc[3] = {0.15f, 0.25f, 0.4f}, ellipseInc[3] = {0.2f, 0.35f, 0.6f};
     static const int lives[3][2] = {{10, 12}, {13, 15}, {18, 20}};
-    const int32_t t = g_EffectTypes[(ellipse ? T_ELLIPSE : T_RING) + sz];
+    const int32_t t = g_Effects.types[(ellipse ? T_ELLIPSE : T_RING) + sz];
     Particle_SetTypeShape(t, 6);
     Particle_SetTypeAlpha2(t, 1, 0);
     Particle_SetTypeSize(t, 0, 0, (ellipse ? ellipseInc : ringInc)[sz] * e, 0);
@@ -80,7 +77,7 @@ void Firework(int32_t ps, int sz, float x, float y, uint32_t colour, float e)
     static const float speedMax[3] = {3, 6, 8}, gravity[3] = {0.1f, 0.15f, 0.17f};
     static const int lives[3][2] = {{15, 25}, {20, 30}, {30, 40}}, counts[3] = {75, 150, 250};
     // One of the three firework types serves every size.
-    const int32_t t = g_EffectTypes[T_FIREWORK + 1];
+    const int32_t t = g_Effects.types[T_FIREWORK + 1];
     Particle_SetTypeShape(t, 8);
     Particle_SetTypeSize(t, 0.1f, 0.2f, 0, 0);
     AnyDirection(t);
@@ -96,7 +93,7 @@ void Smoke(int32_t ps, bool rising, int sz, float x, float y, uint32_t colour, f
     static const float sizes[3][2] = {{0.2f, 0.4f}, {0.4f, 0.7f}, {0.4f, 1.0f}};
     static const int lives[3] = {25, 30, 50}, counts[3] = {6, 11, 16}, spread[3] = {5, 15, 30};
     static const float speeds[3][2] = {{3, 4}, {5, 6}, {6, 7}};
-    const int32_t t = g_EffectTypes[(rising ? T_SMOKEUP : T_SMOKE) + sz];
+    const int32_t t = g_Effects.types[(rising ? T_SMOKEUP : T_SMOKE) + sz];
     Particle_SetTypeShape(t, 10);
     Particle_SetTypeAlpha2(t, 0.4f, 0);
     Particle_SetTypeSize(t, sizes[sz][0], sizes[sz][1], -0.01f * e, 0);
@@ -120,9 +117,9 @@ void Glint(int32_t ps, int kind, int sz, float x, float y, uint32_t colour, floa
     int32_t t;
     int32_t shape;
     switch (kind) {
-    case EF_STAR: t = g_EffectTypes[T_STAR + sz], shape = 4; break;
-    case EF_SPARK: t = g_EffectTypes[T_SPARK + sz], shape = 9; break;
-    default: t = g_EffectTypes[T_FLARE + sz], shape = 8; break;
+    case EF_STAR: t = g_Effects.types[T_STAR + sz], shape = 4; break;
+    case EF_SPARK: t = g_Effects.types[T_SPARK + sz], shape = 9; break;
+    default: t = g_Effects.types[T_FLARE + sz], shape = 8; break;
     }
     Particle_SetTypeShape(t, shape);
     AnyOrientation(t);
@@ -136,7 +133,7 @@ void Glint(int32_t ps, int kind, int sz, float x, float y, uint32_t colour, floa
 void Cloud(int32_t ps, int sz, float x, float y, uint32_t colour, float e)
 {
     static const float sizes[3] = {2, 4, 8};
-    const int32_t t = g_EffectTypes[T_CLOUD + sz];
+    const int32_t t = g_Effects.types[T_CLOUD + sz];
     Particle_SetTypeShape(t, 10);
     Particle_SetTypeSize(t, sizes[sz], sizes[sz], 0, 0);
     Particle_SetTypeScale(t, 1, 0.5f);
@@ -150,7 +147,7 @@ void Cloud(int32_t ps, int sz, float x, float y, uint32_t colour, float e)
 void Weather(int32_t ps, bool snow, int sz, uint32_t colour, float e, const SEffectRoom& room)
 {
     static const int rain[3] = {2, 5, 9}, flakes[3] = {1, 3, 7};
-    const int32_t t = g_EffectTypes[snow ? T_SNOW : T_RAIN];
+    const int32_t t = g_Effects.types[snow ? T_SNOW : T_RAIN];
     const double height = room.height, width = room.width;
     if (snow) {
         Particle_SetTypeShape(t, 13);
@@ -191,27 +188,27 @@ float Effect_SpeedFactor(const SEffectRoom& room)
 
 void Effect_CreateTypes()
 {
-    g_EffectTypesMade = true;
-    for (int32_t& t : g_EffectTypes) t = Particle_CreateType();
+    g_Effects.typesMade = true;
+    for (int32_t& t : g_Effects.types) t = Particle_CreateType();
 }
 
 void Effect_EnsureSystems()
 {
-    if (!Particle_SystemExists(g_EffectSystemBelow)) {
-        g_EffectSystemBelow = Particle_CreateSystem();
-        Particle_SetSystemDepth(g_EffectSystemBelow, kBelowDepth);
+    if (!Particle_SystemExists(g_Effects.systemBelow)) {
+        g_Effects.systemBelow = Particle_CreateSystem();
+        Particle_SetSystemDepth(g_Effects.systemBelow, kBelowDepth);
     }
-    if (!Particle_SystemExists(g_EffectSystemAbove)) {
-        g_EffectSystemAbove = Particle_CreateSystem();
-        Particle_SetSystemDepth(g_EffectSystemAbove, kAboveDepth);
+    if (!Particle_SystemExists(g_Effects.systemAbove)) {
+        g_Effects.systemAbove = Particle_CreateSystem();
+        Particle_SetSystemDepth(g_Effects.systemAbove, kAboveDepth);
     }
-    if (!g_EffectTypesMade) Effect_CreateTypes();
+    if (!g_Effects.typesMade) Effect_CreateTypes();
 }
 
 void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour, const SEffectRoom& room)
 {
     Effect_EnsureSystems();
-    const int32_t ps = below ? g_EffectSystemBelow : g_EffectSystemAbove;
+    const int32_t ps = below ? g_Effects.systemBelow : g_Effects.systemAbove;
     const int sz = size == 0 ? 0 : size == 2 ? 2 : 1;
     const float e = Effect_SpeedFactor(room);
     switch (kind) {
@@ -233,6 +230,6 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uin
 
 void Effect_Clear()
 {
-    Particle_ClearParticles(g_EffectSystemBelow);
-    Particle_ClearParticles(g_EffectSystemAbove);
+    Particle_ClearParticles(g_Effects.systemBelow);
+    Particle_ClearParticles(g_Effects.systemAbove);
 }

@@ -530,7 +530,7 @@ void Particle_FreeTypes()
 {
     for (int32_t i = 0; i < g_ParticleTypes.count; ++i) MemoryManager_Free(g_ParticleTypes.items[i]);
     FreeTable(g_ParticleTypes);
-    g_EffectTypesMade = false;
+    g_Effects.typesMade = false;
 }
 
 void Particle_FreeSystems()
@@ -539,7 +539,7 @@ void Particle_FreeSystems()
     FreeTable(g_ParticleSystems);
     // The effect systems went with the others; a later system that takes
     // their old slot is the game's own, never an effect system.
-    g_EffectSystemBelow = g_EffectSystemAbove = -1;
+    g_Effects.systemBelow = g_Effects.systemAbove = -1;
 }
 
 void Particle_Reset()

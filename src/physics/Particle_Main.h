@@ -193,10 +193,15 @@ enum eEffectKind {
     EF_STAR, EF_SPARK, EF_FLARE, EF_CLOUD, EF_RAIN, EF_SNOW
 };
 constexpr int EFFECT_TYPE_COUNT = 35;
-extern int32_t g_EffectSystemBelow;
-extern int32_t g_EffectSystemAbove;
-extern bool g_EffectTypesMade;
-extern int32_t g_EffectTypes[EFFECT_TYPE_COUNT];
+// The effects' own particle systems (below and above the instances, -1 until
+// the first effect) and the particle types they share, made on first use.
+struct SEffectState {
+    int32_t systemBelow = -1;
+    int32_t systemAbove = -1;
+    bool typesMade = false;
+    int32_t types[EFFECT_TYPE_COUNT] = {};
+};
+extern SEffectState g_Effects;
 // What an effect needs of the room in play: its size in pixels (rain and
 // snow cover it) and its speed with the measured frames a second (timings).
 struct SEffectRoom {

@@ -53,12 +53,12 @@ void ResetOptions()
     FreeText(g_DirOption);
     FreeText(g_IORecordFileName);
     FreeText(g_ProfileDumpName);
-    FreeText(g_OutputLogName);
-    FreeText(g_DebugLogName);
-    g_OutputLogEnabled = g_DebugLogEnabled = false;
+    FreeText(g_LogFiles.outputName);
+    FreeText(g_LogFiles.debugName);
+    g_LogFiles.outputEnabled = g_LogFiles.debugEnabled = false;
     g_TraceCalls = g_NoErrorDialogs = g_ExternalCallsDisabled = false;
     g_DeviceSwitches = SDeviceSwitches{};
-    g_NetworkDebug = false;
+    g_NetSettings.debug = false;
     g_ProfileDumpInterval = 0;
 }
 
@@ -155,10 +155,10 @@ TEST(CommandLine, OptionsOfTheTable)
          [] { EXPECT_EQ(g_DebugOverlayFlags, 0u); }},
         {"the later of two arguments wins", "-output a.txt -output b.txt -debugoutput d.txt",
          [] {
-             EXPECT_TRUE(g_OutputLogEnabled);
-             EXPECT_EQ(Text(g_OutputLogName), "b.txt");
-             EXPECT_TRUE(g_DebugLogEnabled);
-             EXPECT_EQ(Text(g_DebugLogName), "d.txt");
+             EXPECT_TRUE(g_LogFiles.outputEnabled);
+             EXPECT_EQ(Text(g_LogFiles.outputName), "b.txt");
+             EXPECT_TRUE(g_LogFiles.debugEnabled);
+             EXPECT_EQ(Text(g_LogFiles.debugName), "d.txt");
          }},
         {"launch URL with slashes and a trailing slash", "fwrunner fwplayer://level/2/",
          [] { EXPECT_EQ(Text(g_LaunchArgs), "level/2"); }},
@@ -188,7 +188,7 @@ TEST(CommandLine, OptionsOfTheTable)
              EXPECT_TRUE(g_ExternalCallsDisabled);
              EXPECT_TRUE(g_DeviceSwitches.softwareVertexProcessing);
              EXPECT_TRUE(g_DeviceSwitches.intelWorkarounds);
-             EXPECT_TRUE(g_NetworkDebug);
+             EXPECT_TRUE(g_NetSettings.debug);
              EXPECT_TRUE(g_DeviceSwitches.vanillaGFX);
          }},
         {"options with arguments", "-exit back.win -dir /tmp/d -record in.rec -profiledump prof.txt 25",

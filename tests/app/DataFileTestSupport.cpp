@@ -37,7 +37,7 @@ void CatchFailures()
     g_TestLink = {};
     g_LastFailure.clear();
     g_GameLinkFill = FillTestLink;
-    g_RunnerLoadFailReport = [](const char* message) {
+    g_RunnerLoadFailReport_TestSeam = [](const char* message) {
         if (g_LastFailure.empty()) g_LastFailure = message;
     };
     // The loader registers the built-ins through the host start-up fills.

@@ -1,7 +1,8 @@
 // The debugger's view of the game world: the link's replies that read it,
 // over the loopback with the world's host table as start-up fills it, and
 // the dumps on their own buffers.
-#include "builtins/DebugLinkPeer.h"
+#include "builtins/BuiltinCall.h"
+#include "net/DebugLinkPeer.h"
 #include "runner/PhysicsTestWorld.h"
 #include "common/SpriteBoxes.h"
 

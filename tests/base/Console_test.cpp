@@ -50,21 +50,21 @@ protected:
         Console_SetSink(nullptr);
         s_Sunk.clear();
         g_Headless = false;
-        g_OutputLogEnabled = g_DebugLogEnabled = false;
-        std::free(g_OutputLogName);
-        std::free(g_DebugLogName);
-        g_OutputLogName = g_DebugLogName = nullptr;
+        g_LogFiles.outputEnabled = g_LogFiles.debugEnabled = false;
+        std::free(g_LogFiles.outputName);
+        std::free(g_LogFiles.debugName);
+        g_LogFiles.outputName = g_LogFiles.debugName = nullptr;
         std::string cmd = "rm -rf '" + m_Dir + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     void SetLogs(const std::string& output, const std::string& debug)
     {
-        std::free(g_OutputLogName);
-        std::free(g_DebugLogName);
-        g_OutputLogName = output.empty() ? nullptr : strdup(output.c_str());
-        g_DebugLogName = debug.empty() ? nullptr : strdup(debug.c_str());
-        g_OutputLogEnabled = !output.empty();
-        g_DebugLogEnabled = !debug.empty();
+        std::free(g_LogFiles.outputName);
+        std::free(g_LogFiles.debugName);
+        g_LogFiles.outputName = output.empty() ? nullptr : strdup(output.c_str());
+        g_LogFiles.debugName = debug.empty() ? nullptr : strdup(debug.c_str());
+        g_LogFiles.outputEnabled = !output.empty();
+        g_LogFiles.debugEnabled = !debug.empty();
     }
 
     std::string m_Dir, m_OutputLog, m_DebugLog;
@@ -96,7 +96,7 @@ TEST_F(ConsoleTest, EachConsoleWritesOnlyItsOwnLog)
 
     // A log that is named but not switched on receives nothing.
     SetLogs(m_OutputLog + ".off", m_DebugLog + ".off");
-    g_OutputLogEnabled = g_DebugLogEnabled = false;
+    g_LogFiles.outputEnabled = g_LogFiles.debugEnabled = false;
     testing::internal::CaptureStdout();
     g_DebugConsole->Output("only stdout\n");
     g_OutputConsole->Output("only stdout\n");

@@ -117,7 +117,7 @@ protected:
         IO_Clear(); // no key or button an earlier test in the process held
         g_JoystickSource = kTestJoysticks;
         InputQuery_ClearAnswers();
-        g_InteractionMessageBox = CaptureBox;
+        g_InteractionMessageBox_TestSeam = CaptureBox;
         g_Boxes.clear();
         g_Drawn.clear();
         g_HighscoreText = {FixedWidth, RecordDraw};
@@ -126,7 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        g_FileDialogHook = nullptr;
+        g_FileDialogHook_TestSeam = nullptr;
         g_JoystickSource = g_SystemJoysticks;
         Score_Free();
         BuiltinTest::TearDown();
@@ -600,7 +600,7 @@ TEST_F(InteractionTest, FileDialogs)
     static SFileDialogRequest seen;
     static int calls;
     calls = 0;
-    g_FileDialogHook = [](const SFileDialogRequest& r, std::string& path) {
+    g_FileDialogHook_TestSeam = [](const SFileDialogRequest& r, std::string& path) {
         seen = r;
         calls++;
         path = "/tmp/picked by the player.txt";
@@ -631,9 +631,9 @@ TEST_F(InteractionTest, FileDialogs)
     EXPECT_EQ(calls, 2);
 
     // Cancelled, and without the hook nobody can answer headless.
-    g_FileDialogHook = [](const SFileDialogRequest&, std::string&) { return false; };
+    g_FileDialogHook_TestSeam = [](const SFileDialogRequest&, std::string&) { return false; };
     EXPECT_EQ(Text("get_open_filename", {S("Text|*.txt"), S("")}), "<none>");
-    g_FileDialogHook = nullptr;
+    g_FileDialogHook_TestSeam = nullptr;
     EXPECT_EQ(Text("get_save_filename", {S("Text|*.txt"), S("")}), "<none>");
 }
 

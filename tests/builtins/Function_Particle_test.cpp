@@ -310,21 +310,21 @@ TEST_F(ParticleBuiltins, ExplosionsScaleTheirSpeedAndLifeWithTheTiming)
         m_Room->room_speed = c.speed;
         g_Fps = c.fps;
         N("effect_create_above", {EF_EXPLOSION, 100, 50, 0, 0x00FF00});
-        const int32_t above = g_EffectSystemAbove;
+        const int32_t above = g_Effects.systemAbove;
         ASSERT_EQ(Particle_CountParticles(above), 21);
         const SParticleSystem* ps = Particle_GetSystem(above);
-        const SParticleType& first = T(g_EffectTypes[0]);
+        const SParticleType& first = T(g_Effects.types[0]);
         EXPECT_FLOAT_EQ(first.speedMin, c.firstSpeed);
         EXPECT_EQ(first.lifeMin, c.lifeMin);
         EXPECT_EQ(first.lifeMax, c.lifeMax);
         for (int i = 0; i < 20; ++i) {
             EXPECT_EQ(ps->particles[i].colour, 0x00FF00u);
-            EXPECT_EQ(ps->particles[i].type, g_EffectTypes[0]);
+            EXPECT_EQ(ps->particles[i].type, g_Effects.types[0]);
             EXPECT_TRUE(ps->particles[i].life >= c.lifeMin && ps->particles[i].life < c.lifeMax);
         }
         EXPECT_EQ(ps->particles[20].colour, 0u);
-        EXPECT_EQ(ps->particles[20].type, g_EffectTypes[1]);
-        EXPECT_EQ(Particle_CountParticles(g_EffectSystemBelow), 0);
+        EXPECT_EQ(ps->particles[20].type, g_Effects.types[1]);
+        EXPECT_EQ(Particle_CountParticles(g_Effects.systemBelow), 0);
     }
 }
 
@@ -333,16 +333,16 @@ TEST_F(ParticleBuiltins, AnUnknownKindMakesTheSystemsAndTypesButNoParticles)
     N("part_type_create", {});
     N("part_type_create", {});
     N("effect_create_below", {12, 0, 0, 1, 0});
-    EXPECT_TRUE(Particle_SystemExists(g_EffectSystemBelow));
-    EXPECT_TRUE(Particle_SystemExists(g_EffectSystemAbove));
-    EXPECT_EQ(Particle_GetSystem(g_EffectSystemBelow)->depth, 100000);
-    EXPECT_EQ(Particle_GetSystem(g_EffectSystemAbove)->depth, -100000);
-    EXPECT_TRUE(g_EffectTypesMade);
+    EXPECT_TRUE(Particle_SystemExists(g_Effects.systemBelow));
+    EXPECT_TRUE(Particle_SystemExists(g_Effects.systemAbove));
+    EXPECT_EQ(Particle_GetSystem(g_Effects.systemBelow)->depth, 100000);
+    EXPECT_EQ(Particle_GetSystem(g_Effects.systemAbove)->depth, -100000);
+    EXPECT_TRUE(g_Effects.typesMade);
     // The game's own two types came first: the effect types are 2 to 36.
-    for (int i = 0; i < EFFECT_TYPE_COUNT; ++i) EXPECT_EQ(g_EffectTypes[i], i + 2);
+    for (int i = 0; i < EFFECT_TYPE_COUNT; ++i) EXPECT_EQ(g_Effects.types[i], i + 2);
     EXPECT_EQ(g_ParticleTypes.count, 37);
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemBelow), 0);
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemAbove), 0);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemBelow), 0);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemAbove), 0);
     // A second effect makes no more types.
     N("effect_create_below", {EF_RING, 0, 0, 1, 0});
     EXPECT_EQ(g_ParticleTypes.count, 37);
@@ -357,7 +357,7 @@ TEST_F(ParticleBuiltins, SizesOtherThanSmallAndLargeAreMedium)
     for (const Case& c : cases) {
         N("effect_clear", {});
         N("effect_create_below", {EF_EXPLOSION, 0, 0, c.size, 0});
-        EXPECT_EQ(Particle_GetSystem(g_EffectSystemBelow)->particles[0].type, g_EffectTypes[2 * c.pair]) << c.size;
+        EXPECT_EQ(Particle_GetSystem(g_Effects.systemBelow)->particles[0].type, g_Effects.types[2 * c.pair]) << c.size;
     }
 }
 
@@ -375,21 +375,21 @@ TEST_F(ParticleBuiltins, EveryKindMakesItsParticlesWithItsShape)
     for (const Case& c : cases) {
         N("effect_clear", {});
         N("effect_create_above", {(double)c.kind, 200, 100, 1, 0xFF});
-        const SParticleSystem* ps = Particle_GetSystem(g_EffectSystemAbove);
+        const SParticleSystem* ps = Particle_GetSystem(g_Effects.systemAbove);
         ASSERT_EQ(ps->particleCount, c.count) << c.kind;
         EXPECT_EQ(T(ps->particles[0].type).shape, c.shape) << c.kind;
     }
     // The firework uses the middle of its three types for every size.
     N("effect_clear", {});
     N("effect_create_above", {EF_FIREWORK, 0, 0, 0, 0});
-    EXPECT_EQ(Particle_GetSystem(g_EffectSystemAbove)->particles[0].type, g_EffectTypes[13]);
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemAbove), 75);
+    EXPECT_EQ(Particle_GetSystem(g_Effects.systemAbove)->particles[0].type, g_Effects.types[13]);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemAbove), 75);
 }
 
 TEST_F(ParticleBuiltins, SmokeScattersAroundThePointAndRainStartsAboveTheRoom)
 {
     N("effect_create_below", {EF_SMOKE, 100, 50, 2, 0});
-    const SParticleSystem* ps = Particle_GetSystem(g_EffectSystemBelow);
+    const SParticleSystem* ps = Particle_GetSystem(g_Effects.systemBelow);
     ASSERT_EQ(ps->particleCount, 16);
     for (int i = 0; i < 16; ++i) {
         const SParticle& p = ps->particles[i];
@@ -421,12 +421,12 @@ TEST_F(ParticleBuiltins, SmokeScattersAroundThePointAndRainStartsAboveTheRoom)
 TEST_F(ParticleBuiltins, EffectsOverrideAScriptsChangesToTheirTypes)
 {
     N("effect_create_below", {EF_RING, 0, 0, 0, 0});
-    Particle_SetTypeShape(g_EffectTypes[6], 2);
-    Particle_SetTypeAlpha1(g_EffectTypes[6], 0.9f);
+    Particle_SetTypeShape(g_Effects.types[6], 2);
+    Particle_SetTypeAlpha1(g_Effects.types[6], 0.9f);
     N("effect_create_below", {EF_RING, 0, 0, 0, 0});
-    EXPECT_EQ(T(g_EffectTypes[6]).shape, 6);
-    EXPECT_FLOAT_EQ(T(g_EffectTypes[6]).alpha1, 1);
-    EXPECT_FLOAT_EQ(T(g_EffectTypes[6]).alpha3, 0);
+    EXPECT_EQ(T(g_Effects.types[6]).shape, 6);
+    EXPECT_FLOAT_EQ(T(g_Effects.types[6]).alpha1, 1);
+    EXPECT_FLOAT_EQ(T(g_Effects.types[6]).alpha3, 0);
 }
 
 TEST_F(ParticleBuiltins, EffectClearEmptiesBothSystemsAndDestroyedSystemsAreMadeAgain)
@@ -434,16 +434,16 @@ TEST_F(ParticleBuiltins, EffectClearEmptiesBothSystemsAndDestroyedSystemsAreMade
     N("effect_clear", {}); // before any effect: nothing to do
     N("effect_create_below", {EF_STAR, 0, 0, 1, 0});
     N("effect_create_above", {EF_STAR, 0, 0, 1, 0});
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemBelow), 1);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemBelow), 1);
     Effect_Clear();
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemBelow), 0);
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemAbove), 0);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemBelow), 0);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemAbove), 0);
 
-    N("part_system_destroy", {(double)g_EffectSystemAbove});
+    N("part_system_destroy", {(double)g_Effects.systemAbove});
     N("effect_create_above", {EF_STAR, 0, 0, 1, 0});
-    EXPECT_TRUE(Particle_SystemExists(g_EffectSystemAbove));
-    EXPECT_EQ(Particle_GetSystem(g_EffectSystemAbove)->depth, -100000);
-    EXPECT_EQ(Particle_CountParticles(g_EffectSystemAbove), 1);
+    EXPECT_TRUE(Particle_SystemExists(g_Effects.systemAbove));
+    EXPECT_EQ(Particle_GetSystem(g_Effects.systemAbove)->depth, -100000);
+    EXPECT_EQ(Particle_CountParticles(g_Effects.systemAbove), 1);
 }
 
 } // namespace

@@ -78,11 +78,11 @@ TEST_F(NetManagerTest, ReceivePacketChangesNothing)
 TEST_F(NetManagerTest, ConfigOptions)
 {
     Real("network_set_config", {R(0), R(1234.9)});
-    EXPECT_EQ(g_NetConnectTimeout, 1234);
+    EXPECT_EQ(g_NetSettings.connectTimeout, 1234);
     Real("network_set_config", {R(1), R(0.6)});
-    EXPECT_EQ(g_NetNonBlockingConnect, 1);
+    EXPECT_EQ(g_NetSettings.nonBlockingConnect, 1);
     Real("network_set_config", {R(1), R(0.5)});
-    EXPECT_EQ(g_NetNonBlockingConnect, 0);
+    EXPECT_EQ(g_NetSettings.nonBlockingConnect, 0);
     int s = (int)Real("network_create_socket", {R(1)});
     Real("network_set_config", {R(2), R(s)});
     EXPECT_EQ(g_NetSlots[s].socket->m_Reliable, 1);

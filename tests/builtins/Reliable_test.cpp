@@ -26,7 +26,7 @@ protected:
     {
         NetTest::SetUp();
         CRC32_InitTable();
-        g_NetClock = TestClock;
+        g_NetClock_TestSeam = TestClock;
         a = (int)Real("network_create_socket_ext", {R(1), R(0)});
         b = (int)Real("network_create_socket_ext", {R(1), R(0)});
         Real("network_set_config", {R(2), R(a)});
@@ -58,7 +58,7 @@ protected:
     int ResendCount() const
     {
         int n = 0;
-        for (SRelyResend* e = g_RelyResendFirst; e; e = e->next) n++;
+        for (SRelyResend* e = g_Rely.resendFirst; e; e = e->next) n++;
         return n;
     }
     size_t Occurrences(const std::string& text) const
@@ -82,7 +82,7 @@ TEST_F(NetReliableTest, DeliveredOnceAndAcknowledgedInABatch)
     // The acknowledgement goes out after a second and frees the resend entry.
     Advance(1.1);
     EXPECT_TRUE(PumpUntil([&] {
-        for (SRelyResend* e = g_RelyResendFirst; e; e = e->next)
+        for (SRelyResend* e = g_Rely.resendFirst; e; e = e->next)
             if (e->sequence == 1u) return false;
         return true;
     }));
@@ -190,7 +190,7 @@ TEST_F(NetReliableTest, AcknowledgementListsAreAcknowledgedOnceAndNeverDelivered
     Send(a, portB, "x");
     Drop(b);
     ASSERT_EQ(ResendCount(), 1);
-    uint32_t sequence = g_RelyResendFirst->sequence;
+    uint32_t sequence = g_Rely.resendFirst->sequence;
     std::string body(4, '\0');
     Net_WriteU32(reinterpret_cast<uint8_t*>(body.data()), sequence);
     // The list arrives twice (resent): it acknowledges once, delivers nothing.

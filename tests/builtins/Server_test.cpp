@@ -229,7 +229,7 @@ TEST_F(NetServerTest, NonBlockingHandshakeToleratesDataRightBehindTheReply)
 
 TEST_F(NetServerTest, NonBlockingHandshakeTimesOutAgainstASilentServer)
 {
-    g_NetClock = TestClock;
+    g_NetClock_TestSeam = TestClock;
     Real("network_set_config", {R(1), R(1)});
     Real("network_set_config", {R(0), R(100)});
     Peer listener;

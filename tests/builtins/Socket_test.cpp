@@ -238,7 +238,7 @@ TEST_F(NetSocketTest, ResolveLocalhostAndUnknownHost)
 
 TEST_F(NetSocketTest, NetworkDebugTracesWritesAndReads)
 {
-    g_NetworkDebug = true;
+    g_NetSettings.debug = true;
     Peer listener;
     int peerFd = -1;
     int s = ConnectToPeer(listener, peerFd);
@@ -251,7 +251,7 @@ TEST_F(NetSocketTest, NetworkDebugTracesWritesAndReads)
     EXPECT_NE(m_Log.text.find("RCV : 00000000 ::  de c0 ad de 0c 00 00 00 02 00 00 00 59 6f\t . . . . . . . . . . . . Y o\n"),
               std::string::npos)
         << m_Log.text;
-    g_NetworkDebug = false;
+    g_NetSettings.debug = false;
     close(peerFd);
 }
 

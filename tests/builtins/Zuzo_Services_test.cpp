@@ -139,7 +139,7 @@ protected:
         Code_Error_ResetState();
         InitDSFunctions();
         g_Launched.clear();
-        g_ZuzoM_LaunchUrl = RecordLaunch;
+        g_ZuzoM_LaunchUrl_TestSeam = RecordLaunch;
         m_FirstRecord = g_BuiltinFunctions.count;
         InitZuzoFunctions();
         VM_InstallBaseHost();
@@ -302,7 +302,7 @@ TEST_F(ZuzoServices, UrlsOfTheAllowedSchemesReachTheLauncher)
     Call("url_open", {R(1)});
     EXPECT_TRUE(Reported("Illegal argument type"));
     // A launcher that fails: the error and 1.
-    g_ZuzoM_LaunchUrl = RefuseLaunch;
+    g_ZuzoM_LaunchUrl_TestSeam = RefuseLaunch;
     EXPECT_EQ(Real("url_open", {S("https://example.org")}), 1.0);
     EXPECT_TRUE(Reported("Could not launch openUrl"));
 }

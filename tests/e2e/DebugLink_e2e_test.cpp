@@ -8,7 +8,7 @@
 // its lists.
 #include "GameBuilder.h"
 
-#include "builtins/DebugLinkPeer.h"
+#include "net/DebugLinkPeer.h"
 #include "runner/debug/Debug_GameData.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"

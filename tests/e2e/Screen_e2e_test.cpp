@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-#include "builtins/DebugLinkPeer.h"
+#include "net/DebugLinkPeer.h"
 #include "common/TestPaths.h"
 
 namespace {

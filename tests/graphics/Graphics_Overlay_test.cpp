@@ -28,7 +28,7 @@ protected:
         // No frame open, as the graphics start-up leaves it.
         g_OverlayInFrame = 0;
         g_OverlayMarkerDepth = 0;
-        g_OverlayClock = TestClock;
+        g_OverlayClock_TestSeam = TestClock;
         g_PresentTime = 0;
         g_DebugOverlayFlags = 0;
         g_WindowedWidth = 100;
@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        g_OverlayClock = Timing_GetMicroseconds;
+        g_OverlayClock_TestSeam = Timing_GetMicroseconds;
         g_OverlayHost = {};
     }
 
@@ -251,7 +251,7 @@ protected:
     {
         GraphicsTest::SetUp();
         s_Now = 0;
-        g_OverlayClock = TestClock;
+        g_OverlayClock_TestSeam = TestClock;
         g_PresentTime = 0;
         g_DebugOverlayFlags = 0;
         // A white font image stands in for the built-in one: each glyph is a
@@ -266,7 +266,7 @@ protected:
     {
         TexturesM_Free(g_OverlayFontTexture);
         g_OverlayFontTexture = nullptr;
-        g_OverlayClock = Timing_GetMicroseconds;
+        g_OverlayClock_TestSeam = Timing_GetMicroseconds;
         GraphicsTest::TearDown();
     }
     int Mismatches(const std::vector<uint32_t>& px, const std::function<uint32_t(int, int)>& expected)

@@ -31,7 +31,7 @@ SHighscoreText g_HighscoreText = {Text_Width, Text_Draw};
 
 SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true, -1.0, true, true, true, true};
 uint8_t g_MouseDoubleClick = 1;
-int (*g_InteractionMessageBox)(const char* text) = Platform_ShowMessageBox;
+int (*g_InteractionMessageBox_TestSeam)(const char* text) = Platform_ShowMessageBox;
 
 namespace {
 
@@ -190,7 +190,7 @@ FW_BUILTIN(F_ShowMessage)
     if (!text) return;
     {
         ModalScope modal;
-        g_InteractionMessageBox(text);
+        g_InteractionMessageBox_TestSeam(text);
     }
     MemoryManager_Free(text);
     SValue_SetReal(result, 1);

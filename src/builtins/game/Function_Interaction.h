@@ -56,12 +56,14 @@ struct SFileDialogRequest {
     std::string folder;
     std::string title;
 };
-// Tests answer file dialogs through this hook; null shows the platform's
-// dialog (cancelled at once under -headless or without a display).
-extern bool (*g_FileDialogHook)(const SFileDialogRequest& request, std::string& path);
+// Test seam: tests replace it to answer file dialogs; null (the runner's
+// value) shows the platform's dialog (cancelled at once under -headless or
+// without a display).
+extern bool (*g_FileDialogHook_TestSeam)(const SFileDialogRequest& request, std::string& path);
 
-// The message box of show_message; tests capture the texts through it.
-extern int (*g_InteractionMessageBox)(const char* text);
+// Test seam: the message box of show_message; tests replace it to capture
+// the texts.
+extern int (*g_InteractionMessageBox_TestSeam)(const char* text);
 
 // The modal yes/no question with this caption and text (shown as given):
 // true for yes. The debugger link is served while it waits; afterwards the

@@ -19,7 +19,7 @@
 
 #include <cstring>
 
-bool (*g_FileDialogHook)(const SFileDialogRequest& request, std::string& path) = nullptr;
+bool (*g_FileDialogHook_TestSeam)(const SFileDialogRequest& request, std::string& path) = nullptr;
 
 namespace {
 
@@ -130,7 +130,7 @@ void FileDialog(SValue* result, int32_t argc, SValue* args, bool save, bool ext)
         char cwd[4096];
         bool haveCwd = getcwd(cwd, sizeof cwd) != nullptr;
         std::string path;
-        bool ok = g_FileDialogHook ? g_FileDialogHook(request, path) : PlatformFileDialog(request, path);
+        bool ok = g_FileDialogHook_TestSeam ? g_FileDialogHook_TestSeam(request, path) : PlatformFileDialog(request, path);
         if (haveCwd && chdir(cwd) != 0) g_DebugConsole->Output("Could not return to the folder '%s'\n", cwd);
         if (ok && !path.empty()) {
             SValue_SetString(result, path.c_str());

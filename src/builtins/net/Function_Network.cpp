@@ -71,7 +71,7 @@ void CreateSocket(SValue* result, int32_t kind, bool bound, int32_t port)
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons((uint16_t)port);
-        address.sin_addr.s_addr = htonl(g_NetBindAddress);
+        address.sin_addr.s_addr = htonl(g_NetSettings.bindAddress);
         if (socket->m_Descriptor >= 0) socket->Bind(&address);
     } else if (kind == NET_KIND_UDP) {
         socket->Create();
@@ -273,8 +273,8 @@ void F_NetworkSetConfig(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     int32_t option = Arg_Round(args, 0);
     double value = Arg_Real(args, 1);
     switch (option) {
-    case 0: g_NetConnectTimeout = Real_ToInt32(value); break;
-    case 1: g_NetNonBlockingConnect = value > 0.5 ? 1 : 0; break;
+    case 0: g_NetSettings.connectTimeout = Real_ToInt32(value); break;
+    case 1: g_NetSettings.nonBlockingConnect = value > 0.5 ? 1 : 0; break;
     case 2:
     case 3: {
         int32_t index = Real_ToInt32(value);

@@ -132,14 +132,14 @@ std::string SchemeOf(const std::string& url)
 
 double Launch(const std::string& url)
 {
-    if (g_ZuzoM_LaunchUrl && g_ZuzoM_LaunchUrl(url.c_str())) return 0;
+    if (g_ZuzoM_LaunchUrl_TestSeam && g_ZuzoM_LaunchUrl_TestSeam(url.c_str())) return 0;
     Code_Error_Runtime("Could not launch openUrl", false);
     return 1;
 }
 
 } // namespace
 
-bool (*g_ZuzoM_LaunchUrl)(const char* url) = LaunchWithDesktop;
+bool (*g_ZuzoM_LaunchUrl_TestSeam)(const char* url) = LaunchWithDesktop;
 
 double ZuzoM_GetDpiX() { return DisplayDpi(false); }
 double ZuzoM_GetDpiY() { return DisplayDpi(true); }

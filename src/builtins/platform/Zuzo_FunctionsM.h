@@ -43,8 +43,8 @@ double OpenURL(const char* url);
 // Opens a file of the save area or the game's folder (an absolute path) in
 // the desktop's program for it, as a file:// URL; results as OpenURL.
 double ZuzoM_OpenFile(const char* path);
-// What starts the desktop's opener with one URL; true when it started.
-// Tests point it at a recorder so that no browser is ever started.
-extern bool (*g_ZuzoM_LaunchUrl)(const char* url);
+// Test seam: what starts the desktop's opener with one URL; true when it
+// started. Tests replace it with a recorder so that no browser is ever started.
+extern bool (*g_ZuzoM_LaunchUrl_TestSeam)(const char* url);
 // The orientations the game allows; a desktop window has none to change.
 void ZuzoM_SetAllowedOrientations(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);

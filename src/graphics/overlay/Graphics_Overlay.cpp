@@ -39,7 +39,7 @@ int32_t g_OverlayFrameCount = 0;
 int32_t g_OverlayPointerX = 0, g_OverlayPointerY = 0;
 int32_t g_OverlayTapIndex = 0;
 
-int64_t (*g_OverlayClock)() = Timing_GetMicroseconds;
+int64_t (*g_OverlayClock_TestSeam)() = Timing_GetMicroseconds;
 
 namespace {
 
@@ -211,7 +211,7 @@ void Overlay_BeginFrame()
 {
     g_OverlayMarkerDepth = 0;
     g_OverlayInFrame = 1;
-    g_OverlayFrameStart = g_OverlayClock();
+    g_OverlayFrameStart = g_OverlayClock_TestSeam();
     g_OverlayMarkerCount = 0;
     g_TextureChanges = 0;
     g_DrawCallCount = 0;
@@ -227,7 +227,7 @@ void Overlay_PushMarker(uint32_t colour, const char* name)
     if (g_OverlayMarkerDepth >= OVERLAY_MAX_DEPTH) return;
     SOverlayMarker* m = &g_OverlayMarkers[g_OverlayMarkerCount++];
     g_OverlayMarkerStack[g_OverlayMarkerDepth++] = m;
-    m->start = g_OverlayClock();
+    m->start = g_OverlayClock_TestSeam();
     m->colour = colour;
     m->name = name;
 }
@@ -235,7 +235,7 @@ void Overlay_PushMarker(uint32_t colour, const char* name)
 void Overlay_PopMarker()
 {
     if (g_OverlayMarkerDepth <= 0) return;
-    g_OverlayMarkerStack[--g_OverlayMarkerDepth]->end = g_OverlayClock();
+    g_OverlayMarkerStack[--g_OverlayMarkerDepth]->end = g_OverlayClock_TestSeam();
 }
 
 void Overlay_EndFrame()

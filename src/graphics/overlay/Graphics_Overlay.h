@@ -84,8 +84,9 @@ constexpr int OVERLAY_TAPS_EXPAND = 8;
 extern const uint32_t g_OverlayTapsOpen[OVERLAY_TAPS_OPEN];
 extern const uint32_t g_OverlayTapsExpand[OVERLAY_TAPS_EXPAND];
 
-// The clock of the markers (microseconds); tests may put their own in its place.
-extern int64_t (*g_OverlayClock)();
+// Test seam: the clock of the markers (microseconds); tests replace it with
+// their own.
+extern int64_t (*g_OverlayClock_TestSeam)();
 
 void Overlay_Init();
 void Overlay_BeginFrame();

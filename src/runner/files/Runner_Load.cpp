@@ -78,7 +78,7 @@ bool g_OrientLandscape = true;
 bool g_OrientLandscapeFlipped = true;
 bool g_OrientPortrait = true;
 bool g_OrientPortraitFlipped = true;
-void (*g_RunnerLoadFailReport)(const char* message) = nullptr;
+void (*g_RunnerLoadFailReport_TestSeam)(const char* message) = nullptr;
 SLoaderHost g_LoaderHost = {};
 
 namespace {
@@ -113,7 +113,7 @@ void EndWithMessage(const char* message)
     if (g_DataFile.failed) return;
     g_DataFile.failed = true;
     g_DebugConsole->Output("%s\n", message);
-    if (g_RunnerLoadFailReport) g_RunnerLoadFailReport(message);
+    if (g_RunnerLoadFailReport_TestSeam) g_RunnerLoadFailReport_TestSeam(message);
     else Platform_ShowMessageBox(message);
     if (g_LaunchedWithReturn) Game_RequestEnd();
     else Main_EndProcess(1);

@@ -36,10 +36,11 @@ extern bool g_OrientLandscapeFlipped;
 extern bool g_OrientPortrait;
 extern bool g_OrientPortraitFlipped;
 
-// Where a failed check's message goes: null (the default) shows it in a
-// message box; a test or fuzz target may take it instead. Either way the
-// start-up then ends (exit code 1, or the game end with a return game).
-extern void (*g_RunnerLoadFailReport)(const char* message);
+// Test seam: where a failed check's message goes: null (the runner's value)
+// shows it in a message box; a test, bench or fuzz target replaces it to
+// take it. Either way the start-up then ends (exit code 1, or the game end
+// with a return game).
+extern void (*g_RunnerLoadFailReport_TestSeam)(const char* message);
 
 // One chunk of a file, as a walk over its chunks hands it to the chunk's
 // reader: the whole file (writable: the loader's own copy, which readers
@@ -85,7 +86,7 @@ bool TXTR_Load(const uint8_t* body, uint32_t length);
 bool Runner_LoadDebugFile(uint8_t* bytes, size_t size);
 
 // Ends start-up with "Cannot load the game <name>:" and the reason (see
-// g_RunnerLoadFailReport). Only the first failure of a load is reported.
+// g_RunnerLoadFailReport_TestSeam). Only the first failure of a load is reported.
 void Runner_LoadFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The readers of the loader's own chunks.

@@ -1,15 +1,13 @@
 // The legacy music and CD audio through the media command layer: the command
 // strings sent and their order, MP3 files (encoded at test time) really
 // heard on the loopback device, failures logged with their texts, and the
-// CD built-ins with no disc.
+// CD's position replies.
 #include "audio/AudioLoopback.h"
 #include "audio/OggFiles.h"
 
-#include "builtins/Register.h"
 #include "audio/MCI_Device.h"
 #include "audio/MCI_Music.h"
 #include "audio/SoundHardware.h"
-#include "builtins/BuiltinCall.h"
 #include "common/TestPaths.h"
 
 namespace {
@@ -34,24 +32,21 @@ bool WriteMp3Tone(const std::string& path, int rate, double seconds, double freq
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class MusicAndCD : public BuiltinTest {
+class MusicAndCD : public AudioEngineTest {
 protected:
     void SetUp() override
     {
-        BuiltinTest::SetUp();
-        InitSoundFunctions();
-        ASSERT_TRUE(m_Loopback.Open());
+        AudioEngineTest::SetUp();
         s_Sent = &m_Sent;
-        g_MCICommandHook = Record;
+        g_MCICommandHook_TestSeam = Record;
         m_Log.text.clear();
     }
     void TearDown() override
     {
-        g_MCICommandHook = nullptr;
+        g_MCICommandHook_TestSeam = nullptr;
         s_Sent = nullptr;
         MP3_Shutdown();
-        m_Loopback.Close();
-        BuiltinTest::TearDown();
+        AudioEngineTest::TearDown();
     }
     std::string Tone(const char* name, double seconds)
     {
@@ -75,7 +70,6 @@ protected:
             });
     }
 
-    AudioLoopback m_Loopback;
     TempFolder m_Folder;
     std::vector<std::string> m_Sent;
 };
@@ -169,26 +163,6 @@ TEST_F(MusicAndCD, FailuresAreLoggedWithTheirTexts)
         EXPECT_NE(m_Log.text.find("error getting mp3 status - no device or alias of that name is open\n"),
                   std::string::npos);
     }
-}
-
-TEST_F(MusicAndCD, WithNoDiscEveryQueryIsZeroAndPlayStopsAfterThePresenceTest)
-{
-    const char* queries[] = {"cd_present", "cd_number", "cd_playing", "cd_paused", "cd_track",
-                             "cd_length",  "cd_position", "cd_track_position"};
-    for (const char* q : queries) EXPECT_EQ(Real(q, {}), 0.0) << q;
-    m_Sent.clear();
-    EXPECT_EQ(Real("cd_track_length", {R(0)}), 0.0);
-    EXPECT_EQ(m_Sent, std::vector<std::string>{"open cdaudio"});  // no time format touched
-    m_Sent.clear();
-    Real("cd_play", {R(1), R(3)});
-    EXPECT_EQ(m_Sent, (std::vector<std::string>{"open cdaudio", "status cdaudio media present"}));
-    m_Sent.clear();
-    Real("cd_init", {});
-    EXPECT_EQ(m_Sent, (std::vector<std::string>{"close cdaudio", "open cdaudio"}));
-    EXPECT_EQ(Text("MCI_command", {S("status cdaudio media present")}), "false");
-    EXPECT_EQ(Text("MCI_command", {S("status cdaudio mode")}), "not ready");
-    EXPECT_EQ(Text("MCI_command", {R(5)}), "");  // not a string: nothing sent
-    EXPECT_EQ(Text("MCI_command", {S("fly me to the moon")}), "");
 }
 
 TEST(CDReplies, PositionsInTrackMinuteSecondFrameForm)

@@ -3,8 +3,14 @@
 // with its whole reply read back, and a fixture with a link to connect to.
 #pragma once
 
+#include "base/Async_Queue.h"
+#include "base/BufferTable.h"
+#include "base/Console.h"
+#include "common/CaptureConsole.h"
+#include "common/KeepGlobal.h"
 #include "net/DebugLink.h"
-#include "NetTestSupport.h"
+#include "net/NetPeer.h"
+#include "script/VM_Error.h"
 
 #include <cstring>
 #include <functional>
@@ -113,18 +119,28 @@ inline Reader Ask(Peer& peer, const std::string& packet, const std::function<voi
 
 // A link server on the loopback for each test, and a peer that plays the
 // debugger against it; the test polls the link as the frame would.
-class LinkTest : public NetTest {
+class LinkTest : public testing::Test, public NetEngine {
 protected:
     void SetUp() override
     {
-        NetTest::SetUp();
+        // No error reported yet, no asynchronous event waiting and no
+        // buffer, whatever a test before this one in the process left.
+        Code_Error_ResetState();
+        Async_FreeAll();
+        BufferTable_FreeAll();
+        g_Headless = true;
+        m_Consoles.To(&m_Log);
+        NetSetUp();
         ASSERT_TRUE(Debug_StartLink(0));
         ASSERT_GT(Debug_LinkPort(), 0);
     }
     void TearDown() override
     {
         Debug_StopLink();
-        NetTest::TearDown();
+        NetTearDown();
+        Code_Error_ResetState();
+        Async_FreeAll();
+        m_Consoles.Back();
     }
 
     // Connects the peer and answers the greeting: the link is connected.
@@ -152,6 +168,9 @@ protected:
     Reader Ask(const std::string& packet) { return debug_peer::Ask(peer, packet, [] { Debug_Tick(); }); }
 
     Peer peer;
+    TCaptureConsole m_Log;
+    TConsoleSwap m_Consoles;
+    KeepGlobal<bool> m_KeepHeadless{g_Headless};
 };
 
 

@@ -1,14 +1,14 @@
 // The audio debug views drawn through a recording stand-in for the overlay:
-// rows of playing sources with their buffers, the sync-group view, and the
-// built-ins that switch them.
+// rows of playing sources with their buffers and the sync-group view.
 #include "audio/OggFiles.h"
 
-#include "builtins/Register.h"
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Sync.h"
 #include "base/MemoryManager.h"
 #include "builtins/BuiltinCall.h"
 #include "graphics/overlay/Graphics_Overlay.h"
+
+#include <cstring>
 
 namespace {
 
@@ -96,39 +96,6 @@ TEST_F(AudioDebug, TheSyncGroupViewShowsItsQueueAndMembers)
         << m_Drawn.texts[2];
     EXPECT_EQ(m_Drawn.textAt[2][2], (float)0xFF00FFFF);  // the group's source has not started
     EXPECT_EQ(m_Drawn.textAt[2][1], 100.0f + 4 * 14);
-}
-
-class AudioDebugBuiltins : public BuiltinTest {
-protected:
-    void SetUp() override
-    {
-        BuiltinTest::SetUp();
-        InitSoundFunctions();
-    }
-};
-
-TEST_F(AudioDebugBuiltins, TheSwitchesReplaceTheWholeFlagWord)
-{
-    struct Case {
-        const char* name;
-        double arg;
-        uint32_t flags;
-        int32_t debugGroup;
-    } cases[] = {
-        {"audio_debug", 1, 16, -1}, {"audio_debug", 0, 0, -1}, {"audio_sync_group_debug", 3, 32, 3},
-        {"audio_sync_group_debug", -1, 0, -1},
-    };
-    for (const Case& c : cases) {
-        g_DebugOverlayFlags = 2;  // the frame-rate display
-        g_OggAudio.m_DebugSyncGroup = -1;
-        Real(c.name, {R(c.arg)});
-        EXPECT_EQ(g_DebugOverlayFlags, c.flags) << c.name << " " << c.arg;
-        EXPECT_EQ(g_OggAudio.m_DebugSyncGroup, c.debugGroup) << c.name << " " << c.arg;
-    }
-    g_DebugOverlayFlags = 2;
-    Real("audio_debug", {S("on")});
-    EXPECT_TRUE(Reported("Illegal argument type"));
-    EXPECT_EQ(g_DebugOverlayFlags, 2u);
 }
 
 } // namespace
