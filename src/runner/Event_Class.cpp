@@ -148,7 +148,7 @@ int32_t Event_PerformFound(CEvent* event, int32_t holder, CInstance* self, CInst
 
 bool Event_GateOpen(CInstance* self, int32_t type)
 {
-    if (g_PendingRoom == -1) return true;
+    if (g_PendingRoom == PENDING_ROOM_NONE) return true;
     if (type != EVENT_CREATE && type != EVENT_DESTROY) return false;
     if (self && self->persistent) return true;
     return g_CurrentRoom && g_CurrentRoom->room_persistent;
@@ -168,7 +168,7 @@ void Event_PerformAs(CInstance* self, CInstance* other, int32_t objectIndex, int
 
 void Event_PerformAll(int32_t type, int32_t subtype)
 {
-    if (g_PendingRoom != -1 || !g_CurrentRoom) return;
+    if (g_PendingRoom != PENDING_ROOM_NONE || !g_CurrentRoom) return;
     CInstance* next = nullptr;
     for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;

@@ -75,7 +75,7 @@ void Pass(int32_t type, int32_t subtype)
     Walk(type, subtype, TakeStamp(), [&](CInstance* inst) {
         // The gate is open whenever no room change is pending (asked here
         // without the call, once per instance).
-        if (g_PendingRoom != -1 && !Event_GateOpen(inst, type)) return;
+        if (g_PendingRoom != PENDING_ROOM_NONE && !Event_GateOpen(inst, type)) return;
         if (inst->object_index != objectIndex || event == nullptr) {
             objectIndex = inst->object_index;
             holder = objectIndex;
@@ -233,7 +233,7 @@ void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t time
 {
     // While a room change is pending no moment runs (create and destroy
     // are not involved here).
-    if (g_PendingRoom != -1) return;
+    if (g_PendingRoom != PENDING_ROOM_NONE) return;
     CTimeLine* line = TimeLine_Get(timeline);
     if (!line) return;
     uintptr_t action = line->GetMomentEvent(moment);

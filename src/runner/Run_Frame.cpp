@@ -29,7 +29,7 @@
 #include "runner/Run_Room.h"
 #include "script/ExtDLL.h"
 
-int32_t g_PendingRoom = -1;
+int32_t g_PendingRoom = PENDING_ROOM_NONE;
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
 SFrameHost g_FrameHost = {};
@@ -47,7 +47,7 @@ int32_t s_ActivationRequests = 0;
 bool FlushAndCheck()
 {
     Run_FlushDeferred();
-    return g_PendingRoom == -1;
+    return g_PendingRoom == PENDING_ROOM_NONE;
 }
 
 } // namespace
@@ -137,20 +137,20 @@ int32_t Run_Frame()
         g_Profiler.EndStep();
         IO_DrawVirtualKeys();
         End_Frame(g_PendingRoom < 0 && g_DrawEventsEnabled);
-        if (g_PlayerRunGame && *g_PlayerRunGame) g_PendingRoom = -400;
+        if (g_PlayerRunGame && *g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_END_AFTER_ERROR;
         switch (g_PendingRoom) {
-        case -100:
-        case -400:
+        case PENDING_ROOM_END_GAME:
+        case PENDING_ROOM_END_AFTER_ERROR:
             g_Running = 0;
             return speed;
-        case -200:
+        case PENDING_ROOM_RESTART:
             Run_EndGame();
             StartGame();
             break;
-        case -300:
+        case PENDING_ROOM_LOAD:
             Run_LoadGame();
             break;
-        case -1:
+        case PENDING_ROOM_NONE:
             break;
         default:
             Run_GotoRoom(g_PendingRoom);
@@ -164,7 +164,7 @@ int32_t Run_Frame()
 
 void Run_LoadGame()
 {
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     IO_Clear();
     // No file name travels with this code: the file of a game_load is
     // queued by game_load itself.

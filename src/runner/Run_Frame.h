@@ -17,6 +17,13 @@ extern bool g_DrawEventsEnabled;
 // -1 none, -100 end the game, -400 end after an error (the frame carries
 // it out), else the room to go to after this step.
 extern int32_t g_PendingRoom;
+constexpr int32_t PENDING_ROOM_NONE = -1;
+constexpr int32_t PENDING_ROOM_END_GAME = -100;
+constexpr int32_t PENDING_ROOM_RESTART = -200;
+// Load the saved game that game_load named.
+constexpr int32_t PENDING_ROOM_LOAD = -300;
+// End the game after an error (or to start a player run).
+constexpr int32_t PENDING_ROOM_END_AFTER_ERROR = -400;
 
 // What the frame calls of the built-in functions each step, filled at
 // start-up by the layer above. The frame and the asynchronous stage skip a

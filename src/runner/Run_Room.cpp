@@ -120,7 +120,7 @@ void Run_EndRoom(bool gameEnd)
 
 void Run_StartRoom(int32_t n, bool first)
 {
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     if (first) IO_Clear();
     Effect_Clear();
     if (n < 0) n = 0;

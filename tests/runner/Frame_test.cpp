@@ -501,8 +501,8 @@ TEST_F(Frame, NetworkEventNamesTheMapAndWaitsForTheRoomUnlessData)
         int32_t pendingRoom;
         const char* log;
     } cases[] = {
-        {false, -1, "7.68:100001 "},
-        {true, -1, "7.68:100001 "},
+        {false, PENDING_ROOM_NONE, "7.68:100001 "},
+        {true, PENDING_ROOM_NONE, "7.68:100001 "},
         {false, 3, ""},
         {true, 3, "7.68:100001 "},
     };

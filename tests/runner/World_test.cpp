@@ -80,7 +80,7 @@ protected:
         // before this one in the process left.
         Code_Error_ResetState();
         Main_ClearEndingForTest();
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         Runner_InstallScriptHost();
         Object_Init();
         Room_Init();
@@ -273,7 +273,7 @@ TEST_F(World, NestingDeeperThan32IsRefused)
     EXPECT_EQ(g_EventNesting, 0);
     // A fatal report: the game ends at the end of the frame.
     EXPECT_TRUE(g_ErrorAbort);
-    EXPECT_EQ(g_PendingRoom, -400);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END_AFTER_ERROR);
     ASSERT_NE(g_ErrorLast, nullptr);
     EXPECT_NE(std::string(g_ErrorLast).find("PerformEvent recursion depth failure"), std::string::npos);
 }
@@ -900,11 +900,11 @@ TEST_F(RoomEntry, RestartingTheRoomAndGameEnd)
     EXPECT_EQ(Instance_Lookup(p)->x, 9.0f);  // persistent: kept state
     EXPECT_EQ(Instance_Lookup(a)->x, 0.0f);  // fresh from the definition
     g_Log.clear();
-    g_PendingRoom = -100;  // a pending change does not hold these back
+    g_PendingRoom = PENDING_ROOM_END_GAME;  // a pending change does not hold these back
     Run_EndRoom(true);
     EXPECT_EQ(Log(), std::to_string(a) + ":7.5@0 " + std::to_string(p) + ":7.5@1 " + std::to_string(a) + ":7.3@0 " +
                          std::to_string(p) + ":7.3@1 ");
-    EXPECT_EQ(g_PendingRoom, -100);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END_GAME);
     for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
     g_KeptCount = 0;
     MemoryManager_Free(g_KeptInstances);
