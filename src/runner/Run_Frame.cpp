@@ -224,7 +224,7 @@ bool Run_Motion(bool anyOnPath)
             continue;
         moved = true;
         Instance_ApplyFrictionAndGravity(inst);
-        if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, 8);
+        if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, ev_end_of_path);
         Instance_SetPosition(inst, (float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
     }
     // Still only when no instance moved and nothing was written or joined
@@ -240,7 +240,7 @@ namespace {
 bool UpdatePhases(CRoom* room)
 {
     bool anyTimeline = false, anyPath = false;
-    const bool animationEndListed = Object_AnyHasEvent(EVENT_OTHER, 7);
+    const bool animationEndListed = Object_AnyHasEvent(EVENT_OTHER, ev_animation_end);
     CInstanceReadAhead ahead(room->m_Active, false);
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
@@ -265,12 +265,12 @@ bool UpdatePhases(CRoom* room)
         }
         // When no object has (or inherits) the event it is not looked up
         // for each instance.
-        if (ended && animationEndListed) Event_Perform(inst, inst, EVENT_OTHER, 7);
+        if (ended && animationEndListed) Event_Perform(inst, inst, EVENT_OTHER, ev_animation_end);
         if (inst->Extra().timeline_running) anyTimeline = true;
         if (inst->path_index >= 0) anyPath = true;
     }
 
-    Event_DispatchStep(1);
+    Event_DispatchStep(ev_step_begin);
     if (!FlushAndCheck()) return false;
     Net_Update();
     Steam_Update();
@@ -287,7 +287,7 @@ bool UpdatePhases(CRoom* room)
     if (!FlushAndCheck()) return false;
     if (g_MainWindow) Event_DispatchMouse();
     if (!FlushAndCheck()) return false;
-    Event_DispatchStep(0);
+    Event_DispatchStep(ev_step_normal);
     if (!FlushAndCheck()) return false;
     bool physicsMoved = Run_Motion(anyPath);
     if (!FlushAndCheck()) return false;
@@ -301,7 +301,7 @@ bool UpdatePhases(CRoom* room)
     if (!FlushAndCheck()) return false;
     if (!physicsMoved) Event_DispatchCollisions();
     if (!FlushAndCheck()) return false;
-    Event_DispatchStep(2);
+    Event_DispatchStep(ev_step_end);
     if (!FlushAndCheck()) return false;
     Particle_UpdateAll();
     return true;

@@ -14,8 +14,8 @@ extern int64_t g_DeltaTime;
 // Steps completed in this run.
 extern int64_t g_StepCounter;
 extern bool g_DrawEventsEnabled;
-// -1 none, -100 end the game, -400 end after an error (the frame carries
-// it out), else the room to go to after this step.
+// One of the codes below (the frame carries it out), else the room to go to
+// after this step. The codes are stored in saves.
 extern int32_t g_PendingRoom;
 constexpr int32_t PENDING_ROOM_NONE = -1;
 constexpr int32_t PENDING_ROOM_END_GAME = -100;

@@ -112,15 +112,15 @@ TEST_F(Frame, StepRunsThePhasesInOrder)
 {
     Objects(1);
     // Every event kind the step dispatches without input devices.
-    Give(0, EVENT_STEP, 1);
+    Give(0, EVENT_STEP, ev_step_begin);
     Give(0, EVENT_ALARM, 0);
-    Give(0, EVENT_KEYBOARD, 0);  // "no key"
-    Give(0, EVENT_KEYPRESS, 0);
-    Give(0, EVENT_KEYRELEASE, 0);
-    Give(0, EVENT_STEP, 0);
-    Give(0, EVENT_OTHER, 1);     // boundary: the instance sits outside
-    Give(0, EVENT_OTHER, 0);     // outside room
-    Give(0, EVENT_STEP, 2);
+    Give(0, EVENT_KEYBOARD, vk_nokey);  // "no key"
+    Give(0, EVENT_KEYPRESS, vk_nokey);
+    Give(0, EVENT_KEYRELEASE, vk_nokey);
+    Give(0, EVENT_STEP, ev_step_normal);
+    Give(0, EVENT_OTHER, ev_boundary);     // boundary: the instance sits outside
+    Give(0, EVENT_OTHER, ev_outside);     // outside room
+    Give(0, EVENT_STEP, ev_step_end);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(-50, 10, 0);
     a->SetAlarm(0, 1);
@@ -134,8 +134,8 @@ TEST_F(Frame, StepRunsThePhasesInOrder)
 TEST_F(Frame, RoomChangeInBeginStepEndsTheStep)
 {
     Objects(1);
-    Give(0, EVENT_STEP, 1);
-    Give(0, EVENT_STEP, 0);
+    Give(0, EVENT_STEP, ev_step_begin);
+    Give(0, EVENT_STEP, ev_step_normal);
     Give(0, EVENT_ALARM, 0);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(0, 0, 0);
@@ -150,8 +150,8 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheStep)
 TEST_F(Frame, InstanceMadeInStepIsStepEndedButNotStepped)
 {
     Objects(1);
-    Give(0, EVENT_STEP, 0);
-    Give(0, EVENT_STEP, 2);
+    Give(0, EVENT_STEP, ev_step_normal);
+    Give(0, EVENT_STEP, ev_step_end);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
     g_Action = [this](CInstance*, CInstance*) {
@@ -197,8 +197,8 @@ TEST_F(Frame, AlarmsCountDownOnlyWithTheirEvent)
 TEST_F(Frame, OutsideFiresOnceBoundaryEveryStep)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 0);
-    Give(0, EVENT_OTHER, 1);
+    Give(0, EVENT_OTHER, ev_outside);
+    Give(0, EVENT_OTHER, ev_boundary);
     ObjectLists_Build();
     room->room_width = 100;
     room->room_height = 100;
@@ -274,7 +274,7 @@ TEST_F(Frame, NonSolidCollisionLeavesPositionsAndFiresBothWays)
 TEST_F(Frame, WithoutASpriteTheAnimationEndsInEveryStep)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 7);
+    Give(0, EVENT_OTHER, ev_animation_end);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(0, 0, 0);
     a->image_speed = 1;
@@ -412,7 +412,7 @@ void CountPoll(HTTP_REQ_CONTEXT*)
 TEST_F(Frame, CompletedRequestsFireOnceAndAreNotRevisited)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 62);
+    Give(0, EVENT_OTHER, ev_http);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
     int32_t seenMap = -1;
@@ -441,7 +441,7 @@ TEST_F(Frame, CompletedRequestsFireOnceAndAreNotRevisited)
 TEST_F(Frame, PostedEventsAndUnacceptedSubtypes)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 75);
+    Give(0, EVENT_OTHER, ev_system_event);
     Give(0, EVENT_OTHER, 65);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
@@ -449,7 +449,7 @@ TEST_F(Frame, PostedEventsAndUnacceptedSubtypes)
     int32_t m1 = DS_MapCreateFromPairs(1, &pair);
     int32_t m2 = DS_MapCreateFromPairs(1, &pair);
     int32_t firstId = g_AsyncRequestCounter;
-    Async_PostMapEvent(m1, 75);
+    Async_PostMapEvent(m1, ev_system_event);
     Async_PostMapEvent(m2, 65);  // never performed; still completed
     EXPECT_EQ(g_AsyncRequestCounter, firstId + 2);
     Event_DispatchAsync();
@@ -469,8 +469,8 @@ TEST_F(Frame, HostTickLeadsTheStepAndHostMembersLeadTheAsynchronousStage)
     g_FrameHost.asyncUpdate = [] { g_Log.push_back("push"); };
     g_FrameHost.dispatchCallbacks = [] { g_Log.push_back("callbacks"); };
     Objects(1);
-    Give(0, EVENT_STEP, 1);
-    Give(0, EVENT_OTHER, 62);
+    Give(0, EVENT_STEP, ev_step_begin);
+    Give(0, EVENT_OTHER, ev_http);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(0, 0, 0);
     std::string id = std::to_string(a->id);
@@ -488,7 +488,7 @@ TEST_F(Frame, HostTickLeadsTheStepAndHostMembersLeadTheAsynchronousStage)
 TEST_F(Frame, NetworkEventNamesTheMapAndWaitsForTheRoomUnlessData)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, NET_EVENT_SUBTYPE);
+    Give(0, EVENT_OTHER, ev_networking);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
     CInstance* deactivated = room->AddInstance(0, 0, 0);
