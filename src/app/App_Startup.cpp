@@ -282,7 +282,7 @@ int32_t DebugInstanceUnderMouse()
 }
 
 // The debugger's restart: the frame starts the game again at its end.
-void DebugRestartGame() { g_PendingRoom = -200; }
+void DebugRestartGame() { g_PendingRoom = PENDING_ROOM_RESTART; }
 
 } // namespace
 

@@ -44,7 +44,6 @@ struct V24 {
     float u, v;
 };
 
-constexpr int PRIM_TRIANGLE_LIST = 4;
 constexpr int LAYOUT_XYZ_COLOUR_UV = 24;
 
 STexture* TextureSlot(int32_t id)
@@ -341,7 +340,7 @@ STexture* CFontFW::DrawTexture() const
 // corners: top-left, top-right, bottom-right, bottom-left as x, y pairs.
 bool CFontFW::DrawGlyphQuad(const SFontGlyph* g, STexture* t, const float corners[8], const uint32_t colours[4])
 {
-    auto* v = static_cast<V24*>(GR_D3D_AllocVerts(PRIM_TRIANGLE_LIST, t->texture, LAYOUT_XYZ_COLOUR_UV, 6));
+    auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, t->texture, LAYOUT_XYZ_COLOUR_UV, 6));
     if (v == nullptr) return false;
     float u0, v0, u1, v1;
     if (m_pPageEntry) {

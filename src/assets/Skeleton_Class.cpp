@@ -223,7 +223,7 @@ void CSkeletonAnimation::DrawSlots(const skel::Skeleton* skeleton, uint32_t colo
         SDeviceTexture* texture = Texture_GetDeviceTexture(a->texture);
         skel::ComputeWorldVertices(*skeleton, slot, *a, &world);
         if (a->kind == skel::ATTACHMENT_REGION) {
-            auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(4, texture, VERTEX_XYZ_COLOUR_UV, 6));
+            auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, VERTEX_XYZ_COLOUR_UV, 6));
             if (v == nullptr) return;
             // Corners: upper left, upper right, lower right, lower right,
             // lower left, upper left.
@@ -236,7 +236,7 @@ void CSkeletonAnimation::DrawSlots(const skel::Skeleton* skeleton, uint32_t colo
         }
         const size_t n = a->triangles.size();
         if (n == 0) continue;
-        auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(4, texture, VERTEX_XYZ_COLOUR_UV, (int)n));
+        auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, VERTEX_XYZ_COLOUR_UV, (int)n));
         if (v == nullptr) return;
         for (size_t i = 0; i < n; ++i) {
             const size_t k = a->triangles[i];

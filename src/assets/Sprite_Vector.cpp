@@ -726,7 +726,7 @@ void DrawShapePart(const std::vector<float>& points, const std::vector<uint16_t>
     };
     SDeviceTexture* texture = textured ? style.texture : white ? g_WhiteDeviceTexture : nullptr;
     const int format = textured || white ? VERTEX_XYZ_COLOUR_UV : VERTEX_XYZ_COLOUR;
-    auto* out = static_cast<uint8_t*>(GR_D3D_AllocVerts(4, texture, format, (int)total));
+    auto* out = static_cast<uint8_t*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, format, (int)total));
     if (!out) return;
     size_t k = 0;
     for (size_t t = 0; t < triangleVerts; ++t) {

@@ -12,6 +12,7 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/Async_Queue.h"
+#include "script/Event_Types.h"
 
 #include <AL/al.h>
 
@@ -22,7 +23,6 @@ CAudioGroupManager g_AudioGroups;
 
 namespace {
 
-constexpr int32_t kSaveLoadEvent = 72;
 const char* s_LoadError = "";
 
 bool Fail(const char* why)
@@ -257,7 +257,7 @@ void CAudioGroupManager::Tick()
         } else if (g->state == AUDIOGROUP_LOADING && g->loader && !g->loader->m_Running.load()) {
             g->SetState(AUDIOGROUP_LOADED);
             SMapPair pairs[] = {{"type", 0, "audiogroup_load"}, {"group_id", (double)i, nullptr}};
-            Async_PostMapEvent(DS_MapCreateFromPairs(2, pairs), kSaveLoadEvent);
+            Async_PostMapEvent(DS_MapCreateFromPairs(2, pairs), ev_save_load);
         }
     }
 }

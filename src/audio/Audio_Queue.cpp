@@ -13,6 +13,7 @@
 #include "base/MemoryManager.h"
 #include "base/BufferTable.h"
 #include "base/Async_Queue.h"
+#include "script/Event_Types.h"
 #include "script/VM_Error.h"
 
 #include <AL/al.h>
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t kRecordingEvent = 73;
-constexpr int32_t kQueueEvent = 74;
 constexpr int32_t kBufferSoundGrowth = 16;
 constexpr int32_t kBufferFast = 3;
 
@@ -68,7 +67,7 @@ void PostQueueEvent(int32_t queueId, int32_t buffer, bool shutdown)
         {"buffer_id", (double)buffer, nullptr},
         {"queue_shutdown", shutdown ? 1.0 : 0.0, nullptr},
     };
-    Async_PostMapEvent(DS_MapCreateFromPairs(3, pairs), kQueueEvent);
+    Async_PostMapEvent(DS_MapCreateFromPairs(3, pairs), ev_audio_playback);
 }
 
 // Unqueues the processed pieces of a source, freeing their buffer sounds
@@ -406,7 +405,7 @@ void Audio_RecorderPass()
             {"channel_index", (double)i, nullptr},
             {"data_len", (double)(2 * n), nullptr},
         };
-        Async_PostMapBufferEvent(DS_MapCreateFromPairs(3, pairs), id, kRecordingEvent);
+        Async_PostMapBufferEvent(DS_MapCreateFromPairs(3, pairs), id, ev_audio_recording);
     }
 }
 

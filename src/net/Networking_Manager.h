@@ -11,7 +11,6 @@ class CNetServer;
 class IBuffer;
 
 constexpr int32_t NET_SLOT_COUNT = 1024;
-constexpr int32_t NET_EVENT_SUBTYPE = 68;
 
 // Types of the Networking event ("type" in async_load).
 constexpr int32_t NET_EVENT_CONNECT = 1;

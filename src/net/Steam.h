@@ -13,8 +13,6 @@
 
 #include <cstdint>
 
-constexpr int32_t STEAM_EVENT_SUBTYPE = 69;
-
 struct SSteamHost {
     int32_t (*appId)();            // the game's Steam application id (0: no Steam)
     const char* (*exePath)();      // the runner's own executable

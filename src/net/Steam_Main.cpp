@@ -12,6 +12,7 @@
 
 #include "base/Console.h"
 #include "base/DS_Map.h"
+#include "script/Event_Types.h"
 
 SSteamHost g_SteamHost = {};
 SSteamEntryPoints g_SteamApi = {};
@@ -106,7 +107,7 @@ int32_t Steam_EventMap(const char* type, bool hasId, int32_t id)
     return DS_MapCreateFromPairs(count, pairs);
 }
 
-void Steam_PostEvent(int32_t map) { g_SteamHost.postMapEvent(map, STEAM_EVENT_SUBTYPE); }
+void Steam_PostEvent(int32_t map) { g_SteamHost.postMapEvent(map, ev_steam); }
 
 uint32_t Steam_RunningAppId()
 {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kPi = (double)3.1415927f;
 constexpr float kNoDepth = -1e9f;
-constexpr int kTriangleList = 4;
 
 struct SShapeVertex {
     float x, y, z;
@@ -74,7 +73,7 @@ void Particle_DrawParticles(SParticleSystem* ps, int32_t from, int32_t to, int32
             continue;
         }
 
-        auto* v = static_cast<SShapeVertex*>(GR_D3D_AllocVerts(kTriangleList, texture, VERTEX_XYZ_COLOUR_UV, 6));
+        auto* v = static_cast<SShapeVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, VERTEX_XYZ_COLOUR_UV, 6));
         if (!v) break;
         const double hw = 32.0 * t->xScale * size, hh = 32.0 * t->yScale * size;
         const double cx = std::trunc((double)(p.x + ps->x)), cy = std::trunc((double)(p.y + ps->y));

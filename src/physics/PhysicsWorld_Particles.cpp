@@ -338,7 +338,7 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_
     if (matching == 0) return;
     if (e->cropWidth == 0) e->cropWidth = 1;
     if (e->cropHeight == 0) e->cropHeight = 1;
-    auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(4, texture->texture, VERTEX_XYZ_COLOUR_UV, 6 * matching));
+    auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture->texture, VERTEX_XYZ_COLOUR_UV, 6 * matching));
     if (!v) return;
 
     const float u0 = e->x * texture->texelWidth, u1 = (e->x + e->width) * texture->texelWidth;

@@ -4,6 +4,7 @@
 #include "base/MemoryManager.h"
 #include "base/VCL.h"
 #include "script/NameIndex.h"
+#include "script/Event_Types.h"
 #include "platform/MessageBox.h"
 
 #include <cctype>
@@ -219,32 +220,33 @@ void Code_Constant_InitBuiltIn(bool externalCallsDisabled)
               32769);
     DefineList({"ev_create", "ev_destroy", "ev_step", "ev_alarm", "ev_keyboard", "ev_mouse", "ev_collision", "ev_other",
                 "ev_draw", "ev_keypress", "ev_keyrelease"},
-               {0, 1, 3, 2, 5, 6, 4, 7, 8, 9, 10});
+               {EVENT_CREATE, EVENT_DESTROY, EVENT_STEP, EVENT_ALARM, EVENT_KEYBOARD, EVENT_MOUSE, EVENT_COLLISION,
+                EVENT_OTHER, EVENT_DRAW, EVENT_KEYPRESS, EVENT_KEYRELEASE});
     DefineRun({"ev_left_button", "ev_right_button", "ev_middle_button", "ev_no_button", "ev_left_press",
                "ev_right_press", "ev_middle_press", "ev_left_release", "ev_right_release", "ev_middle_release",
                "ev_mouse_enter", "ev_mouse_leave", "ev_global_press", "ev_global_release"},
-              0);
-    DefineRun({"ev_joystick1_left", "ev_joystick1_right", "ev_joystick1_up", "ev_joystick1_down"}, 16);
+              ev_left_button);
+    DefineRun({"ev_joystick1_left", "ev_joystick1_right", "ev_joystick1_up", "ev_joystick1_down"}, ev_joystick1_left);
     DefineRun({"ev_joystick1_button1", "ev_joystick1_button2", "ev_joystick1_button3", "ev_joystick1_button4",
                "ev_joystick1_button5", "ev_joystick1_button6", "ev_joystick1_button7", "ev_joystick1_button8"},
-              21);
-    DefineRun({"ev_joystick2_left", "ev_joystick2_right", "ev_joystick2_up", "ev_joystick2_down"}, 31);
+              ev_joystick1_button1);
+    DefineRun({"ev_joystick2_left", "ev_joystick2_right", "ev_joystick2_up", "ev_joystick2_down"}, ev_joystick2_left);
     DefineRun({"ev_joystick2_button1", "ev_joystick2_button2", "ev_joystick2_button3", "ev_joystick2_button4",
                "ev_joystick2_button5", "ev_joystick2_button6", "ev_joystick2_button7", "ev_joystick2_button8"},
-              36);
+              ev_joystick2_button1);
     DefineRun({"ev_global_left_button", "ev_global_right_button", "ev_global_middle_button", "ev_global_left_press",
                "ev_global_right_press", "ev_global_middle_press", "ev_global_left_release",
                "ev_global_right_release", "ev_global_middle_release"},
-              50);
-    DefineRun({"ev_mouse_wheel_up", "ev_mouse_wheel_down"}, 60);
+              ev_global_left_button);
+    DefineRun({"ev_mouse_wheel_up", "ev_mouse_wheel_down"}, ev_mouse_wheel_up);
     DefineRun({"ev_outside", "ev_boundary", "ev_game_start", "ev_game_end", "ev_room_start", "ev_room_end",
                "ev_no_more_lives", "ev_animation_end", "ev_end_of_path", "ev_no_more_health", "ev_user0", "ev_user1",
                "ev_user2", "ev_user3", "ev_user4", "ev_user5", "ev_user6", "ev_user7", "ev_user8", "ev_user9",
                "ev_user10", "ev_user11", "ev_user12", "ev_user13", "ev_user14", "ev_user15"},
-              0);
-    Code_Constant_DefineReal("ev_close_button", 30);
-    DefineRun({"ev_step_normal", "ev_step_begin", "ev_step_end"}, 0);
-    Code_Constant_DefineReal("ev_gui", 64);
+              ev_outside);
+    Code_Constant_DefineReal("ev_close_button", ev_close_button);
+    DefineRun({"ev_step_normal", "ev_step_begin", "ev_step_end"}, ev_step_normal);
+    Code_Constant_DefineReal("ev_gui", ev_gui);
     DefineRun({"ty_real", "ty_string"}, 0);
     if (!externalCallsDisabled) DefineRun({"dll_cdecl", "dll_stdcall"}, 0);
     DefineList({"fa_readonly", "fa_hidden", "fa_sysfile", "fa_volumeid", "fa_directory", "fa_archive"}, {1, 2, 4, 8, 16, 32});

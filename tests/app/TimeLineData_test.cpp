@@ -181,7 +181,7 @@ TEST_F(TimeLineData, SourceTextMomentsCompileAndRunWithTheirTime)
     ASSERT_TRUE(LoadBytes(Build(g))) << g_LastFailure << console.text;
     ASSERT_TRUE(TimeLine_Prepare()) << (g_CodeErrorText ? g_CodeErrorText : "");
 
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     Runner_InstallScriptHost();
     Instance_InitIds();
     g_LastInstanceId = 100000;

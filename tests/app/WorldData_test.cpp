@@ -52,13 +52,14 @@ fwpack::Game ObjectsGame(int32_t version)
     g.general->version = version;
     g.objects.resize(4);
     g.objects[0].name = "obj_parent";
-    g.objects[0].events = {Ev(3, 0, "x += 1;"), Ev(4, 2, "hit = 1;")};
+    g.objects[0].events = {Ev(EVENT_STEP, ev_step_normal, "x += 1;"), Ev(EVENT_COLLISION, 2, "hit = 1;")};
     g.objects[0].depth = -7;
     g.objects[0].solid = true;
     g.objects[1].name = "obj_child";
     g.objects[1].parent = 0;
     g.objects[1].sprite = (int32_t)0x80000005u;  // marker bit and sprite 5
-    g.objects[1].events = {Ev(0, 0, "made = 1;"), Ev(7, 10, "u0 = 1;"), Ev(7, 10, "u0 = 2;")};
+    g.objects[1].events = {Ev(EVENT_CREATE, 0, "made = 1;"), Ev(EVENT_OTHER, ev_user0, "u0 = 1;"),
+                           Ev(EVENT_OTHER, ev_user0, "u0 = 2;")};
     g.objects[1].points = {{1.5f, 2.5f}, {3, 4}};
     g.objects[1].friction = 0.75f;
     g.objects[2].present = false;  // a hole
@@ -95,12 +96,12 @@ TEST_F(WorldData, ObjectsFromEveryLayoutVersion)
         if (version >= 6) { EXPECT_EQ(child->m_pPoints[1].x, 3.0f); }
         EXPECT_EQ(child->m_Friction, version >= 9 ? 0.75f : 0.2f);
         // Source text events; a later entry for the same subtype wins.
-        CEvent* step = child->FindEvent(EVENT_STEP, 0);
+        CEvent* step = child->FindEvent(EVENT_STEP, ev_step_normal);
         ASSERT_NE(step, nullptr);
         EXPECT_STREQ(step->m_pText, "x += 1;");
-        EXPECT_STREQ(child->GetEvent(EVENT_OTHER, 10)->m_pText, "u0 = 2;");
+        EXPECT_STREQ(child->GetEvent(EVENT_OTHER, ev_user0)->m_pText, "u0 = 2;");
         EXPECT_NE(child->FindEvent(EVENT_COLLISION, 2), nullptr);
-        EXPECT_EQ(Object_FindByIndex(3)->FindEvent(EVENT_STEP, 0), nullptr);
+        EXPECT_EQ(Object_FindByIndex(3)->FindEvent(EVENT_STEP, ev_step_normal), nullptr);
         ObjectLists_Build();
         EXPECT_EQ(g_ObjectEventCounts[EVENT_STEP][0], 2);
         EXPECT_EQ(g_ObjectEventCounts[EVENT_CREATE][0], 1);
@@ -116,7 +117,7 @@ TEST_F(WorldData, ParentCycleInTheFileIsRefusedAtLoad)
     EXPECT_NE(g_LastFailure.find("the OBJT chunk is malformed: object"), std::string::npos) << g_LastFailure;
     EXPECT_NE(g_LastFailure.find("is its own ancestor"), std::string::npos) << g_LastFailure;
     // The walk up either chain ends.
-    EXPECT_EQ(Object_FindByIndex(1)->FindEvent(EVENT_DRAW, 0), nullptr);
+    EXPECT_EQ(Object_FindByIndex(1)->FindEvent(EVENT_DRAW, ev_draw_normal), nullptr);
     ObjectLists_Build();
 }
 

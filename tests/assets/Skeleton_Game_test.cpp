@@ -10,7 +10,6 @@ namespace {
 
 using e2e::GameBuilder;
 
-constexpr int32_t OTHER_ANIMATION_UPDATE = 58;
 
 // A skeleton sprite record in the game; its index.
 int32_t SkeletonSprite(GameBuilder& b, const std::string& json)
@@ -38,8 +37,8 @@ const e2e::GameCase kCases[] = {
     {"DrawnTwiceAtOneFrameUpdatesTwiceAdvancesOnce",
      [](GameBuilder& b) {
          const int32_t o = FigureObject(b);
-         b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
-         b.On(o, e2e::EV_CREATE, 0, R"(
+         b.On(o, EVENT_OTHER, ev_animation_update, "updates += 1;");
+         b.On(o, EVENT_CREATE, 0, R"(
              updates = 0;
              m = ds_map_create();
              skeleton_animation_set("walk");
@@ -65,7 +64,7 @@ const e2e::GameCase kCases[] = {
          const int32_t sprite = SkeletonSprite(b, "{\"bones\": [{\"name\": \"a\", \"parent\": \"a\"}]}");
          const int32_t o = b.Object("obj_man");
          b.game.objects[(size_t)o].sprite = sprite;
-         b.On(o, e2e::EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              show_debug_message(string(skeleton_animation_set("walk")) + " [" + skeleton_animation_get() + "]");
              draw_self();
          )");
@@ -76,7 +75,7 @@ const e2e::GameCase kCases[] = {
     {"TheRoomSpeedSetsTheImagesOfAnAnimation",
      [](GameBuilder& b) {
          const int32_t o = FigureObject(b);
-         b.On(o, e2e::EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              m = ds_map_create();
              skeleton_animation_set("walk");
              image_index = 15;
@@ -95,9 +94,9 @@ const e2e::GameCase kCases[] = {
     {"TheRoomDrawingAnInstanceUpdatesItsSkeletonEveryFrame",
      [](GameBuilder& b) {
          const int32_t o = FigureObject(b);
-         b.On(o, e2e::EV_OTHER, OTHER_ANIMATION_UPDATE, "updates += 1;");
-         b.On(o, e2e::EV_CREATE, 0, "updates = 0; steps = 0;");
-         b.On(o, e2e::EV_STEP, 0,
+         b.On(o, EVENT_OTHER, ev_animation_update, "updates += 1;");
+         b.On(o, EVENT_CREATE, 0, "updates = 0; steps = 0;");
+         b.On(o, EVENT_STEP, ev_step_normal,
               "steps += 1; if (steps == 3) { show_debug_message(\"updates \" + string(updates)); "
               "room_goto_next(); }");
          const int32_t r = b.Room("rm_main", std::nullopt);
@@ -119,7 +118,7 @@ TEST(SkeletonGameFiles, ASkeletonSpriteFromFilesGivesInstancesTheirOwnSkeleton)
 {
     GameBuilder b;
     const int32_t o = b.Object("obj_man");
-    b.On(o, e2e::EV_CREATE, 0, R"(
+    b.On(o, EVENT_CREATE, 0, R"(
         s = sprite_add("fwl_man.json", 1, false, false, 0, 0);
         show_debug_message("frames " + string(sprite_get_number(s) == 2147483647));
         sprite_index = s;
@@ -159,7 +158,7 @@ TEST(SkeletonGameFiles, TheAtlasAndSkeletonAreReadBesideTheFileFound)
     GameBuilder b;
     b.game.general->project = "fwl_skel";
     const int32_t o = b.Object("obj_man");
-    b.On(o, e2e::EV_CREATE, 0, R"(
+    b.On(o, EVENT_CREATE, 0, R"(
         j = buffer_load("fwl_man.json");
         buffer_save(j, "fwl_saved.json");
         a = buffer_load("fwl_man.atlas");

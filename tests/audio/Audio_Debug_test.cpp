@@ -5,7 +5,6 @@
 #include "audio/Audio_Debug.h"
 #include "audio/Audio_Sync.h"
 #include "base/MemoryManager.h"
-#include "builtins/BuiltinCall.h"
 #include "graphics/overlay/Graphics_Overlay.h"
 
 #include <cstring>

@@ -517,18 +517,18 @@ TEST_F(RoomCommands, GotoSetsThePendingCodeAndTheLastRequestWins)
         const char* error;
     } cases[] = {
         {0, {{"room_goto", 1}}, 1, nullptr},
-        {0, {{"room_goto", 999}}, -400, "Unexisting room number: 999"},
+        {0, {{"room_goto", 999}}, PENDING_ROOM_END_AFTER_ERROR, "Unexisting room number: 999"},
         {0, {{"game_end", -1}, {"room_goto", 1}}, 1, nullptr},
-        {0, {{"room_goto", 1}, {"game_end", -1}}, -100, nullptr},
-        {0, {{"game_restart", -1}}, -200, nullptr},
+        {0, {{"room_goto", 1}, {"game_end", -1}}, PENDING_ROOM_END_GAME, nullptr},
+        {0, {{"game_restart", -1}}, PENDING_ROOM_RESTART, nullptr},
         {0, {{"room_goto_next", -1}}, 1, nullptr},
         {0, {{"room_goto_previous", -1}}, 2, nullptr},
         {0, {{"room_restart", -1}}, 0, nullptr},
-        {1, {{"room_goto_next", -1}}, -400, "Moving to next room after the last room."},
-        {2, {{"room_goto_previous", -1}}, -400, "Moving to previous room before the first room."},
+        {1, {{"room_goto_next", -1}}, PENDING_ROOM_END_AFTER_ERROR, "Moving to next room after the last room."},
+        {2, {{"room_goto_previous", -1}}, PENDING_ROOM_END_AFTER_ERROR, "Moving to previous room before the first room."},
     };
     for (auto& c : cases) {
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         Code_Error_ResetState();
         Code_Error_SetLast(nullptr);
         g_CurrentRoomIndex = c.current;
@@ -558,7 +558,7 @@ TEST_F(Commands, SaveLoadAndTransitionsAnswerMinusOne)
         {"transition_exists", {1}}, {"game_save", {}},       {"game_load", {1}},
     };
     for (auto& c : cases) EXPECT_EQ(Call(c.name, nullptr, c.args), -1) << c.name;
-    EXPECT_EQ(g_PendingRoom, -1);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
 }
 
 // ---- geometry ---------------------------------------------------------------------------------------------

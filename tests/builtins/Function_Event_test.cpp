@@ -56,12 +56,12 @@ protected:
         Object_FindByIndex(1)->m_ParentIndex = 0;
         Object_FindByIndex(2)->m_ParentIndex = 1;
         Object_LinkParents();
-        Give(0, EVENT_STEP, 0);
-        Give(0, EVENT_OTHER, 13);
+        Give(0, EVENT_STEP, ev_step_normal);
+        Give(0, EVENT_OTHER, ev_user3);
         Give(0, EVENT_ALARM, 2);
-        Give(1, EVENT_STEP, 0);
-        Give(2, EVENT_STEP, 0);
-        Give(3, EVENT_STEP, 0);
+        Give(1, EVENT_STEP, ev_step_normal);
+        Give(2, EVENT_STEP, ev_step_normal);
+        Give(3, EVENT_STEP, ev_step_normal);
         Give(3, EVENT_CREATE, 0);
         ObjectLists_Build();
         a = room->AddInstance(0, 0, 2);   // grandchild
@@ -103,7 +103,7 @@ TEST_F(EventBuiltins, EachBuiltInRunsTheHandlerItNames)
         std::vector<double> args;
         std::vector<std::string> ran;
     } cases[] = {
-        {"event_perform", {EVENT_STEP, 0}, {"obj2 3.0" + as}},
+        {"event_perform", {EVENT_STEP, ev_step_normal}, {"obj2 3.0" + as}},
         // Found through the parents: the holder is the ancestor.
         {"event_perform", {EVENT_ALARM, 2}, {"obj0 2.2" + as}},
         // Arguments round to the nearest integer, ties to even.
@@ -113,10 +113,10 @@ TEST_F(EventBuiltins, EachBuiltInRunsTheHandlerItNames)
         {"event_user", {3}, {"obj0 7.13" + as}},
         {"event_user", {2}, {}},
         // Another object's handler with the caller as self.
-        {"event_perform_object", {3, EVENT_STEP, 0}, {"obj3 3.0" + as}},
+        {"event_perform_object", {3, EVENT_STEP, ev_step_normal}, {"obj3 3.0" + as}},
         {"event_perform_object", {3, EVENT_CREATE, 0}, {"obj3 0.0" + as}},
         {"event_perform_object", {1, EVENT_ALARM, 2}, {"obj0 2.2" + as}},
-        {"event_perform_object", {99, EVENT_STEP, 0}, {}},
+        {"event_perform_object", {99, EVENT_STEP, ev_step_normal}, {}},
     };
     for (const Case& c : cases) {
         g_Ran.clear();
@@ -132,14 +132,14 @@ TEST_F(EventBuiltins, InheritedRunsTheParentsHandlerOfTheRunningEvent)
     for (int32_t object : {1, 2, 3})
         g_Then[object] = [this](CInstance* self, CInstance* other) { CallAs(self, other, "event_inherited", {}); };
     event_object = 55;
-    Event_Perform(a, b, EVENT_STEP, 0);
+    Event_Perform(a, b, EVENT_STEP, ev_step_normal);
     const std::string as = " self " + Id(a) + " other " + Id(b);
     EXPECT_EQ(g_Ran, (std::vector<std::string>{"obj2 3.0" + as, "obj1 3.0" + as, "obj0 3.0" + as}));
     // The event values are the caller's again after the outer run.
     EXPECT_EQ(event_object, 55);
 
     g_Ran.clear();
-    Event_Perform(b, b, EVENT_STEP, 0);
+    Event_Perform(b, b, EVENT_STEP, ev_step_normal);
     EXPECT_EQ(g_Ran, (std::vector<std::string>{"obj3 3.0 self " + Id(b) + " other " + Id(b)}));
 
     // Outside any event (no object of that index): nothing.
@@ -158,7 +158,7 @@ TEST_F(EventBuiltins, APendingRoomChangeLetsOnlyCreateAndDestroyOfPersistentInst
         bool persistent;
         bool runs;
     } cases[] = {
-        {"event_perform_object", {3, EVENT_STEP, 0}, true, false},
+        {"event_perform_object", {3, EVENT_STEP, ev_step_normal}, true, false},
         {"event_perform_object", {3, EVENT_CREATE, 0}, false, false},
         {"event_perform_object", {3, EVENT_CREATE, 0}, true, true},
         {"event_user", {3}, true, false},
@@ -176,9 +176,9 @@ TEST_F(EventBuiltins, TheRecursionLimitStopsAnEventThatPerformsItself)
     int depth = 0;
     g_Then[3] = [&](CInstance* self, CInstance* other) {
         depth++;
-        CallAs(self, other, "event_perform", {EVENT_STEP, 0});
+        CallAs(self, other, "event_perform", {EVENT_STEP, ev_step_normal});
     };
-    Event_Perform(b, b, EVENT_STEP, 0);
+    Event_Perform(b, b, EVENT_STEP, ev_step_normal);
     EXPECT_EQ(depth, 32);
     EXPECT_NE(m_Log.text.find("PerformEvent recursion depth failure - check for infinite loops, check objects for "
                               "parenting"),
@@ -195,10 +195,10 @@ namespace {
 TEST_F(EventBuiltins, LivesAndHealthEventsFireWhenTheLimitIsCrossed)
 {
     Variable_InitBuiltIns();
-    Give(0, EVENT_OTHER, 6);
-    Give(3, EVENT_OTHER, 6);
-    Give(0, EVENT_OTHER, 9);
-    Give(3, EVENT_OTHER, 9);
+    Give(0, EVENT_OTHER, ev_no_more_lives);
+    Give(3, EVENT_OTHER, ev_no_more_lives);
+    Give(0, EVENT_OTHER, ev_no_more_health);
+    Give(3, EVENT_OTHER, ev_no_more_health);
     const int32_t lives = Code_Variable_Id("lives"), health = Code_Variable_Id("health");
     struct Case {
         const char* name;

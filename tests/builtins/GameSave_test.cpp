@@ -120,7 +120,7 @@ protected:
     void SetUp() override
     {
         g_DebugConsole = &console;
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         Variable_InitBuiltIns();
         Variable_InitGlobals();
         Object_Init();
@@ -235,7 +235,7 @@ protected:
         g_CaptionLives = MemStrDup("Ships: ");
         g_TransitionKind = 4;
         g_StepCounter = 321;
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         SValue g = Text("global text");
         Variable_SetGlobal(Slot("v_string"), ARRAY_INDEX_NONE, &g);
         SValue_Free(&g);

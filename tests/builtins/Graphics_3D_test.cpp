@@ -55,7 +55,7 @@ TEST_F(Graphics3D, VertexColoursCarryTheirMark)
     };
     for (const Case& c : cases) {
         g_DrawColour = c.drawColour;
-        GR_3D_PrimitiveBegin(1, -1);
+        GR_3D_PrimitiveBegin(D3DPT_POINTLIST, -1);
         c.add();
         ASSERT_EQ(g_Prim3DCount, 1) << c.what;
         EXPECT_EQ(g_Prim3DVertices[0].colour, c.stored) << c.what << std::hex << " got " << g_Prim3DVertices[0].colour;
@@ -67,7 +67,7 @@ TEST_F(Graphics3D, AFullBuilderFlushesAndCarriesStripsAndFansOn)
     // A triangle list stops at 999 vertices: the 1000th starts a new list.
     {
         RecordingCatcher catcher;
-        GR_3D_PrimitiveBegin(4, -1);
+        GR_3D_PrimitiveBegin(D3DPT_TRIANGLELIST, -1);
         for (int i = 0; i < 1000; ++i) GR_3D_Vertex((float)i, 0, 0);
         EXPECT_EQ(catcher.Triangles().count, 999);
         EXPECT_EQ(g_Prim3DCount, 1);
@@ -91,7 +91,7 @@ TEST_F(Graphics3D, AFullBuilderFlushesAndCarriesStripsAndFansOn)
     // After 1000 strip vertices the strip restarts with its last two.
     {
         RecordingCatcher catcher;
-        GR_3D_PrimitiveBegin(5, -1);
+        GR_3D_PrimitiveBegin(D3DPT_TRIANGLESTRIP, -1);
         for (int i = 0; i <= 1000; ++i) GR_3D_Vertex((float)i, 0, 0);
         ASSERT_EQ(g_Prim3DCount, 3);
         EXPECT_EQ(g_Prim3DVertices[0].x, 998.0f);
@@ -128,7 +128,7 @@ TEST_F(Graphics3D, PageEntryCoordinatesAreMappedOntoTheirPage)
         {123456, 0.5f, 2, 0.5f, 2, -1}, // neither a texture nor an entry: none
     };
     for (const Case& c : cases) {
-        GR_3D_PrimitiveBegin(4, c.texture);
+        GR_3D_PrimitiveBegin(D3DPT_TRIANGLELIST, c.texture);
         EXPECT_EQ(g_Prim3DTexture, c.wantTexture) << c.texture;
         GR_3D_VertexTexture(0, 0, 0, c.u, c.v);
         EXPECT_FLOAT_EQ(g_Prim3DVertices[0].u, c.wantU) << c.texture;

@@ -35,7 +35,7 @@ protected:
     {
         // Reports go to the console, never to a dialog.
         g_Headless = true;
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         Variable_InitBuiltIns();
         Variable_InitGlobals();
         room = TestWorld_Begin();
@@ -285,9 +285,9 @@ TEST_F(VariableTarget, ScriptHostCollectsTheInstancesOfAWithBlock)
 TEST_F(VariableTarget, FatalErrorOfAGameToReturnToEndsTheGame)
 {
     g_LaunchedWithReturn = 1;
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     EXPECT_TRUE(g_ScriptHost.endAfterFatalError(VM_ERROR_EXIT_CODE));
-    EXPECT_EQ(g_PendingRoom, -100);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END_GAME);
     g_LaunchedWithReturn = 0;
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
 }

@@ -45,7 +45,7 @@ protected:
         // A fatal error raised by a case (an argument read past the count)
         // must not hold back the reports of the next one.
         Code_Error_ResetState();
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         g_CurrentRoom = nullptr;
         delete m_Instance;
         m_Consoles.Back();

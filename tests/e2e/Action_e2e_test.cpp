@@ -11,7 +11,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr int32_t OTHER_NO_MORE_LIVES = 6;
 
 // A game of one room whose instances run their create events, then the
 // room's creation code ends the run.
@@ -21,12 +20,12 @@ const GameCase kActions[] = {
     {"RelativeLastsUntilTheEndOfItsEvent",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              show_debug_message("start " + string(argument_relative));
              action_set_relative(1);
              event_user(0);
              show_debug_message("back " + string(argument_relative));)");
-         b.On(o, EV_OTHER, OTHER_USER0, R"(show_debug_message("user " + string(argument_relative));)");
+         b.On(o, EVENT_OTHER, ev_user0, R"(show_debug_message("user " + string(argument_relative));)");
          int32_t r = OneRoom(b);
          b.Place(r, o);
          b.Place(r, o);
@@ -35,7 +34,7 @@ const GameCase kActions[] = {
     {"MoveChoosesFromTheDirectionText",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              speed = 3; direction = 90;
              action_move("000010000", 5);
              show_debug_message(string(direction) + " " + string(speed));
@@ -57,21 +56,21 @@ const GameCase kActions[] = {
      [](GameBuilder& b) {
          int32_t a = b.Object("obj_a");
          int32_t c = b.Object("obj_b");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              action_set_relative(1);
              action_create_object(obj_b, 10, 20);
              show_debug_message("after");
              action_create_object_random(-1, -1, -1, -1, 0, 0);
              action_set_relative(0);
              action_create_object_motion(obj_b, 1, 2, 4, 180);)");
-         b.On(c, EV_CREATE, 0, R"(show_debug_message("b " + string(x) + " " + string(y) + " " + string(hspeed));)");
+         b.On(c, EVENT_CREATE, 0, R"(show_debug_message("b " + string(x) + " " + string(y) + " " + string(hspeed));)");
          b.Place(OneRoom(b), a, 100, 50);
      },
      {"b 110 70 0", "after", "b 1 2 -4", "done"}},
     {"AlarmsAndTimelines",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              action_set_relative(1);
              action_set_alarm(10, 0);
              show_debug_message(string(alarm[0]));
@@ -91,7 +90,7 @@ const GameCase kActions[] = {
     {"LivesRunOutOnce",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              lives = 3;
              action_set_relative(1);
              action_set_life(-3);
@@ -101,14 +100,14 @@ const GameCase kActions[] = {
              action_set_relative(0);
              action_set_score(12.5);
              show_debug_message(string(score) + " " + string(action_if_score(12, 2)) + " " + string(action_if_life(-1, 0)));)");
-         b.On(o, EV_OTHER, OTHER_NO_MORE_LIVES, R"(show_debug_message("no more lives");)");
+         b.On(o, EVENT_OTHER, ev_no_more_lives, R"(show_debug_message("no more lives");)");
          b.Place(OneRoom(b), o);
      },
      {"no more lives", "0", "-1", "12 0 1", "done"}},
     {"TestsAnswerOneOrZero",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              show_debug_message(string(action_if_variable("abc", "abd", 1)) + string(action_if_variable("abc", "abc", 0))
                  + string(action_if_variable(2, 3, 2)) + string(action_if_variable(3, 3, 4)));
              show_debug_message(string(action_if_dice(1)) + string(action_if_dice(0.5)));
@@ -122,7 +121,7 @@ const GameCase kActions[] = {
     {"SpriteTransformMirrors",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              action_sprite_transform(2, 1, 30, 1);
              show_debug_message(string(image_xscale) + " " + string(image_yscale) + " " + string(image_angle));
              action_sprite_transform(2, 3, 0, 3);
@@ -137,7 +136,7 @@ const GameCase kActions[] = {
     {"WrapFollowsTheMotionOnly",
      [](GameBuilder& b) {
          int32_t o = b.Object("obj");
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
              x = -5; y = -5; hspeed = -1; vspeed = 0;
              action_wrap(5);
              show_debug_message(string(x) + " " + string(y));

@@ -39,11 +39,11 @@ TEST_P(AudioFadeGames, AFadeLastsTheRoomsFramesForItsTime)
     b.game.audio.push_back(a);
     b.game.options->flags |= kNewAudio;
     int ctl = b.Object("obj_ctl");
-    b.On(ctl, EV_CREATE, 0, R"(
+    b.On(ctl, EVENT_CREATE, 0, R"(
         v = audio_play_sound(snd0, 0, true);
         audio_sound_gain(v, 0, 1000);
         t = 0;)");
-    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
         t += 1;
         if (t == 10) {
             show_debug_message(audio_sound_get_gain(v));

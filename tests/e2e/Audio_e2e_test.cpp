@@ -99,12 +99,12 @@ TEST(AudioGameQueue, AQueueOnAFreedVoiceKeepsItsPiecesUntilTheyAreHeard)
     GameBuilder b;
     AddTones(b, 1);
     int ctl = b.Object("obj_ctl");
-    b.On(ctl, EV_CREATE, 0, R"(
+    b.On(ctl, EVENT_CREATE, 0, R"(
         s = audio_play_sound(snd0, 0, false);
         audio_stop_sound(s);
         back = 0;
         t = 0;)");
-    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
         t += 1;
         if (t == 2) {
             buf = buffer_create(480000, 0, 1);             // fixed
@@ -119,7 +119,7 @@ TEST(AudioGameQueue, AQueueOnAFreedVoiceKeepsItsPiecesUntilTheyAreHeard)
             show_debug_message("pieces back " + string(back));
             room = rm_end;
         })");
-    b.On(ctl, EV_OTHER, 74, "back += 1;");
+    b.On(ctl, EVENT_OTHER, ev_audio_playback, "back += 1;");
     int r = b.Room("rm", std::nullopt);
     b.Room("rm_end", R"(show_debug_message("done");)");
     b.Place(r, ctl);
@@ -137,14 +137,14 @@ TEST(AudioGameQueue, APieceQueuedAfterTheQueueRanDryIsNotHandedBackUnheard)
     GameBuilder b;
     AddTones(b, 1);
     int ctl = b.Object("obj_ctl");
-    b.On(ctl, EV_CREATE, 0, R"(
+    b.On(ctl, EVENT_CREATE, 0, R"(
         q = audio_create_play_queue(4, 8000, audio_mono);  // 16-bit samples
         audio_queue_sound(q, buffer_create(800, 0, 1), 0, 800);
         audio_play_sound(q, 0, false);
         back = 0;
         t = -1;)");
-    b.On(ctl, EV_OTHER, 74, R"(back += 1; show_debug_message("back " + string(back));)");
-    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+    b.On(ctl, EVENT_OTHER, ev_audio_playback, R"(back += 1; show_debug_message("back " + string(back));)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
         if (back == 1 && t < 0) {
             audio_queue_sound(q, buffer_create(480000, 0, 1), 0, 480000);
             t = 0;
@@ -184,8 +184,8 @@ TEST(AudioGameOgg, TheTrackPositionReadsASeekAtOnce)
     a.bytes = audio_test::ReadBytes(path);
     b.game.audio.push_back(a);
     int ctl = b.Object("obj_ctl");
-    b.On(ctl, EV_CREATE, 0, "v = audio_play_sound(fwl_music, 0, false); done = false;");
-    b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+    b.On(ctl, EVENT_CREATE, 0, "v = audio_play_sound(fwl_music, 0, false); done = false;");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
         if (!done && audio_sound_get_track_position(v) > 0.3) {
             audio_sound_set_track_position(v, 1.5);
             show_debug_message(abs(audio_sound_get_track_position(v) - 1.5) < 0.05);
@@ -263,12 +263,12 @@ TEST(AudioE2E, WithoutASoundDeviceTheGameSaysSoOnceAndRunsWithoutSound)
     AddTones(b, 1);
     setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
     const int a = b.Object("obj_fwl_sounds");
-    b.On(a, EV_STEP, STEP_NORMAL, R"(
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         audio_play_sound(snd0, 0, false);
         n += 1;
         if (n == 30) { show_debug_message("played " + string(n)); game_end(); }
     )");
-    b.On(a, EV_CREATE, 0, "n = 0;");
+    b.On(a, EVENT_CREATE, 0, "n = 0;");
     const int room = b.Room("rm_fwl_sounds", std::nullopt);
     b.Place(room, a);
     RunOutcome r = b.Run();

@@ -11,14 +11,9 @@
 
 namespace {
 
-using e2e::EV_CREATE;
-using e2e::EV_OTHER;
-using e2e::EV_STEP;
 using e2e::GameBuilder;
 using e2e::GameCase;
-using e2e::STEP_NORMAL;
 
-constexpr int32_t OTHER_SAVE_LOAD = 72;
 
 // Each test process saves into a save area of its own.
 class BufferE2E : public ::testing::TestWithParam<GameCase> {
@@ -47,7 +42,7 @@ const GameCase kCases[] = {
     {"SaveThenLoadOutsideAGroup",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
-         b.On(ctl, EV_CREATE, 0,
+         b.On(ctl, EVENT_CREATE, 0,
               "b = buffer_create(100, 0, 1);"
               "for (i = 0; i < 100; i += 1) buffer_write(b, 1, i);"
               "req = buffer_save_async(b, \"a.sav\", 0, 100);"
@@ -55,7 +50,7 @@ const GameCase kCases[] = {
               "buffer_poke(b, 0, 1, 200);"
               "phase = 0;"
               "show_debug_message(\"request \" + string(req >= 0));");
-         b.On(ctl, EV_OTHER, OTHER_SAVE_LOAD,
+         b.On(ctl, EVENT_OTHER, ev_save_load,
               std::string(kReportEvent) +
                   "if (phase == 0) {"
                   "  phase = 1;"
@@ -81,7 +76,7 @@ const GameCase kCases[] = {
     {"AGroupIsOneRequestInItsOwnFolder",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
-         b.On(ctl, EV_CREATE, 0,
+         b.On(ctl, EVENT_CREATE, 0,
               "b = buffer_create(4, 0, 1);"
               "buffer_write(b, 5, 7);"
               "buffer_async_group_begin(\"slots\");"
@@ -91,7 +86,7 @@ const GameCase kCases[] = {
               "req = buffer_async_group_end();"
               "show_debug_message(string(r1) + \" \" + string(r2) + \" \" + string(r3) + \" \" + string(req >= 0));"
               "phase = 0;");
-         b.On(ctl, EV_OTHER, OTHER_SAVE_LOAD,
+         b.On(ctl, EVENT_OTHER, ev_save_load,
               std::string(kReportEvent) +
                   "if (phase == 0) {"
                   "  phase = 1;"
@@ -117,11 +112,11 @@ const GameCase kCases[] = {
     {"ABufferDeletedBeforeItsLoadIsNotTouched",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
-         b.On(ctl, EV_CREATE, 0,
+         b.On(ctl, EVENT_CREATE, 0,
               "b = buffer_create(8, 0, 1);"
               "req = buffer_save_async(b, \"x.sav\", 0, 8);"
               "phase = 0;");
-         b.On(ctl, EV_OTHER, OTHER_SAVE_LOAD,
+         b.On(ctl, EVENT_OTHER, ev_save_load,
               std::string(kReportEvent) +
                   "if (phase == 0) {"
                   "  phase = 1;"
@@ -138,8 +133,8 @@ const GameCase kCases[] = {
     {"GameStateThroughABuffer",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
-         b.On(ctl, EV_CREATE, 0, "n = 0;");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "if (path_exists(0)) {"
               "  show_debug_message(\"score \" + string(score) + \" read to \" + string(buffer_tell(b) == buffer_peek(c, 0, 5)));"
               "  room_goto(rm_end);"
@@ -175,10 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Buffers, BufferE2E, ::testing::ValuesIn(kCases), e2e::C
 // read and written over the red one.
 TEST(BufferSurfaceE2E, PixelsGoFromASurfaceIntoABufferAndBack)
 {
-    constexpr uint32_t EV_DRAW = 8;
     GameBuilder b;
     const int32_t painter = b.Object("fwl_painter");
-    b.On(painter, EV_DRAW, 0, R"(
+    b.On(painter, EVENT_DRAW, ev_draw_normal, R"(
         red = surface_create(2, 2);
         surface_set_target(red); draw_clear(c_red); surface_reset_target();
         lime = surface_create(2, 2);

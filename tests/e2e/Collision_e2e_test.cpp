@@ -13,8 +13,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_COLLISION = 4;
-constexpr int32_t OTHER_ANIMATION_END = 7;
 
 int32_t EndRoom(GameBuilder& b) { return b.Room("rm_end", "show_debug_message(\"done\");"); }
 
@@ -82,9 +80,9 @@ const GameCase kCollisionEvents[] = {
      [](GameBuilder& b) {
          int32_t spr = AddSprite(b, BoxSprite("spr_box", 16, 16));
          int32_t a = SpriteObject(b, "obj_a", spr), c = SpriteObject(b, "obj_b", spr);
-         b.On(a, EV_COLLISION, c, R"(show_debug_message("a meets " + string(other.id));)");
-         b.On(c, EV_COLLISION, a, R"(show_debug_message("b meets " + string(other.id));)");
-         b.On(a, EV_STEP, STEP_END, "room_goto(rm_end);");
+         b.On(a, EVENT_COLLISION, c, R"(show_debug_message("a meets " + string(other.id));)");
+         b.On(c, EVENT_COLLISION, a, R"(show_debug_message("b meets " + string(other.id));)");
+         b.On(a, EVENT_STEP, ev_step_end, "room_goto(rm_end);");
          int32_t r = b.Room("rm", std::nullopt);
          b.Place(r, a, 0, 0);
          b.Place(r, c, 15, 15);  // one pixel of overlap at the corner
@@ -97,11 +95,11 @@ const GameCase kCollisionEvents[] = {
          int32_t diag = AddSprite(b, MaskSprite("spr_diag", kDiagonal));
          int32_t anti = AddSprite(b, MaskSprite("spr_anti", kAnti));
          int32_t a = SpriteObject(b, "obj_a", diag), c = SpriteObject(b, "obj_b", anti);
-         b.On(a, EV_CREATE, 0, "global.t = 0;");
+         b.On(a, EVENT_CREATE, 0, "global.t = 0;");
          // Moved by one pixel in the second step: x - y = 1 meets x + y = 3 at (2, 1).
-         b.On(a, EV_STEP, STEP_NORMAL, "global.t += 1; if (global.t == 2) x = 1;");
-         b.On(a, EV_COLLISION, c, R"(show_debug_message("hit " + string(x));)");
-         b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end " + string(x)); if (global.t == 3) room_goto(rm_end);)");
+         b.On(a, EVENT_STEP, ev_step_normal, "global.t += 1; if (global.t == 2) x = 1;");
+         b.On(a, EVENT_COLLISION, c, R"(show_debug_message("hit " + string(x));)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(show_debug_message("end " + string(x)); if (global.t == 3) room_goto(rm_end);)");
          int32_t r = b.Room("rm", std::nullopt);
          b.Place(r, a, 0, 0);
          b.Place(r, c, 0, 0);
@@ -112,11 +110,11 @@ const GameCase kCollisionEvents[] = {
      [](GameBuilder& b) {
          int32_t spr = AddSprite(b, BoxSprite("spr_box", 16, 16));
          int32_t a = SpriteObject(b, "obj_a", spr), w = SpriteObject(b, "obj_wall", spr, true);
-         b.On(a, EV_CREATE, 0, "hspeed = 4; global.t = 0;");
-         b.On(w, EV_CREATE, 0, "hspeed = -4;");
-         b.On(a, EV_COLLISION, w,
+         b.On(a, EVENT_CREATE, 0, "hspeed = 4; global.t = 0;");
+         b.On(w, EVENT_CREATE, 0, "hspeed = -4;");
+         b.On(a, EVENT_COLLISION, w,
               R"(show_debug_message("hit " + string(x) + " " + string(other.x) + " " + string(xprevious));)");
-         b.On(a, EV_STEP, STEP_END, R"(
+         b.On(a, EVENT_STEP, ev_step_end, R"(
              global.t += 1;
              show_debug_message("end " + string(x) + " " + string(obj_wall.x));
              if (global.t == 3) room_goto(rm_end);)");
@@ -132,9 +130,9 @@ const GameCase kCollisionEvents[] = {
      [](GameBuilder& b) {
          int32_t spr = AddSprite(b, BoxSprite("spr_box", 16, 16));
          int32_t a = SpriteObject(b, "obj_a", spr), w = SpriteObject(b, "obj_wall", spr, true);
-         b.On(a, EV_CREATE, 0, "hspeed = 4; global.t = 0;");
-         b.On(a, EV_COLLISION, w, R"(show_debug_message("hit " + string(x)); other.x = 100;)");
-         b.On(a, EV_STEP, STEP_END, R"(
+         b.On(a, EVENT_CREATE, 0, "hspeed = 4; global.t = 0;");
+         b.On(a, EVENT_COLLISION, w, R"(show_debug_message("hit " + string(x)); other.x = 100;)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(
              global.t += 1;
              show_debug_message("end " + string(x) + " " + string(obj_wall.x));
              if (global.t == 2) room_goto(rm_end);)");
@@ -148,9 +146,9 @@ const GameCase kCollisionEvents[] = {
      [](GameBuilder& b) {
          int32_t spr = AddSprite(b, BoxSprite("spr_box", 16, 16));
          int32_t a = SpriteObject(b, "obj_a", spr), c = SpriteObject(b, "obj_b", spr);
-         b.On(a, EV_CREATE, 0, "hspeed = 4;");
-         b.On(a, EV_COLLISION, c, R"(show_debug_message("hit " + string(x));)");
-         b.On(a, EV_STEP, STEP_END, R"(if (x >= 12) room_goto(rm_end);)");
+         b.On(a, EVENT_CREATE, 0, "hspeed = 4;");
+         b.On(a, EVENT_COLLISION, c, R"(show_debug_message("hit " + string(x));)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(if (x >= 12) room_goto(rm_end);)");
          int32_t r = b.Room("rm", std::nullopt);
          b.Place(r, a, 0, 0);
          b.Place(r, c, 20, 0);
@@ -279,9 +277,9 @@ const GameCase kSpriteVariables[] = {
     {"AnimationEndsWhenTheImageWraps",
      [](GameBuilder& b) {
          int32_t hero = SpriteObject(b, "obj_hero", HeroSprite(b));
-         b.On(hero, EV_CREATE, 0, "global.s = 0;");
-         b.On(hero, EV_OTHER, OTHER_ANIMATION_END, R"(show_debug_message("animation end " + string(image_index));)");
-         b.On(hero, EV_STEP, STEP_END, R"(
+         b.On(hero, EVENT_CREATE, 0, "global.s = 0;");
+         b.On(hero, EVENT_OTHER, ev_animation_end, R"(show_debug_message("animation end " + string(image_index));)");
+         b.On(hero, EVENT_STEP, ev_step_end, R"(
              global.s += 1;
              show_debug_message("step " + string(global.s) + " " + string(image_index));
              if (global.s == 4) room_goto(rm_end);)");
@@ -297,10 +295,10 @@ const GameCase kSpriteVariables[] = {
          b.game.sprites.push_back(empty);
          int32_t bare = b.Object("obj_bare");
          int32_t blank = SpriteObject(b, "obj_blank", (int32_t)b.game.sprites.size() - 1);
-         b.On(bare, EV_CREATE, 0, "global.s = 0; image_speed = 0.5;");
-         b.On(bare, EV_OTHER, OTHER_ANIMATION_END, R"(show_debug_message("bare end " + string(image_index));)");
-         b.On(blank, EV_OTHER, OTHER_ANIMATION_END, R"(show_debug_message("blank end " + string(image_number));)");
-         b.On(bare, EV_STEP, STEP_END, R"(
+         b.On(bare, EVENT_CREATE, 0, "global.s = 0; image_speed = 0.5;");
+         b.On(bare, EVENT_OTHER, ev_animation_end, R"(show_debug_message("bare end " + string(image_index));)");
+         b.On(blank, EVENT_OTHER, ev_animation_end, R"(show_debug_message("blank end " + string(image_number));)");
+         b.On(bare, EVENT_STEP, ev_step_end, R"(
              global.s += 1;
              show_debug_message("step " + string(global.s));
              if (global.s == 2) room_goto(rm_end);)");

@@ -16,7 +16,7 @@ const GameCase kGames[] = {
      [](GameBuilder& b) {
          int o = b.Object("obj_inventory");
          // The object keeps its list in an instance variable between events.
-         b.On(o, EV_CREATE, 0, R"(
+         b.On(o, EVENT_CREATE, 0, R"(
 items = ds_list_create();
 ds_list_add(items, "sword", "shield", "potion");
 ds_list_insert(items, 1, "bow");

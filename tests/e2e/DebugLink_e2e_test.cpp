@@ -306,13 +306,13 @@ protected:
         // Runs for 700 ms: long enough for the interpreter's periodic poll.
         b.Script("fwl_spin", "var fwl_t; fwl_t = current_time; while (current_time - fwl_t < 700) {} return 7;");
         int32_t probe = b.Object("fwl_probe");
-        b.On(probe, e2e::EV_CREATE, 0,
+        b.On(probe, EVENT_CREATE, 0,
              "global.fwl_score = 41; fwl_hp = 7; fwl_steps = 0;"
              "global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);"
              "global.fwl_surface = surface_create(8, 4);"
              "surface_set_target(global.fwl_surface); draw_clear_alpha(c_lime, 1); surface_reset_target();"
              "draw_set_colour(c_red); draw_set_alpha(0.6);");
-        b.On(probe, e2e::EV_STEP, e2e::STEP_NORMAL,
+        b.On(probe, EVENT_STEP, ev_step_normal,
              "fwl_steps += 1; var fwl_n; fwl_n = 5; fwl_result = fwl_helper(fwl_n, \"deep\");"
              "if (ds_list_find_value(global.fwl_control, 0) == 2.5) { show_debug_message(\"ended\"); game_end(); }");
         int32_t room = b.Room("fwl_room", std::nullopt);
@@ -590,7 +590,7 @@ TEST(DebugLinkUsers, APeerOfAnotherUserIsRefusedAndTheGamesOwnUserIsServed)
     if (geteuid() != 0) GTEST_SKIP() << "a peer of another user needs root to change its user";
     e2e::GameBuilder b;
     int32_t obj = b.Object("fwl_idle");
-    b.On(obj, e2e::EV_CREATE, 0, "fwl_steps = 0;");
+    b.On(obj, EVENT_CREATE, 0, "fwl_steps = 0;");
     int32_t room = b.Room("fwl_room", std::nullopt);
     b.Place(room, obj, 0, 0);
     runner_e2e::Folder folder;

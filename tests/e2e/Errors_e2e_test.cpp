@@ -37,11 +37,11 @@ TEST_P(FatalErrors, EndTheGameAtTheEndOfTheFrame)
     const FatalCase& c = GetParam();
     GameBuilder b;
     int a = b.Object("obj_a");
-    b.On(a, EV_STEP, STEP_NORMAL, std::string("show_debug_message(\"before\");\n") + c.call +
+    b.On(a, EVENT_STEP, ev_step_normal, std::string("show_debug_message(\"before\");\n") + c.call +
                                       "\nshow_debug_message(\"after\");");
-    b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end step");)");
-    b.On(a, EV_OTHER, OTHER_USER0, "event_user(0);");
-    b.On(a, EV_OTHER, OTHER_GAME_END, R"(show_debug_message("game end");)");
+    b.On(a, EVENT_STEP, ev_step_end, R"(show_debug_message("end step");)");
+    b.On(a, EVENT_OTHER, ev_user0, "event_user(0);");
+    b.On(a, EVENT_OTHER, ev_game_end, R"(show_debug_message("game end");)");
     int r = b.Room("rm_only", std::nullopt);
     b.game.rooms[(size_t)r].physics = c.physicsRoom;
     b.Place(r, a);
@@ -84,8 +84,8 @@ TEST(CompileErrors, NameTheObjectWhoseEventFailed)
     GameBuilder b;
     int first = b.Object("obj_first");
     int second = b.Object("obj_second");
-    b.On(first, EV_CREATE, 0, R"(show_debug_message("first");)");
-    b.On(second, EV_CREATE, 0, "x = ;");
+    b.On(first, EVENT_CREATE, 0, R"(show_debug_message("first");)");
+    b.On(second, EVENT_CREATE, 0, "x = ;");
     int r = b.Room("rm", R"(show_debug_message("room");)");
     b.Place(r, first);
     b.Place(r, second);
@@ -156,8 +156,8 @@ TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
     GameBuilder b;
     if (c.abortOnEveryError) b.game.options->flags |= kAbortOnEveryError;
     int a = b.Object("obj_a");
-    b.On(a, EV_CREATE, 0, "global.g = 1; t = 0;");
-    b.On(a, EV_STEP, STEP_NORMAL, R"(
+    b.On(a, EVENT_CREATE, 0, "global.g = 1; t = 0;");
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         t += 1;
         if (t == 1) {
             show_debug_message("before");

@@ -12,8 +12,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_KEYBOARD = 5, EV_KEYPRESS = 9, EV_KEYRELEASE = 10;
-constexpr int32_t KEY_NONE = 0;
 
 int32_t EndRoom(GameBuilder& b) { return b.Room("rm_end", "show_debug_message(\"done\");"); }
 
@@ -28,18 +26,18 @@ const GameCase kStages[] = {
     {"EveryStageThatFiresWithoutInputInItsPlace",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, "steps = 0; hspeed = -20; alarm[0] = 1;");
-         b.On(a, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start");)");
-         b.On(a, EV_STEP, STEP_BEGIN, R"(steps += 1; show_debug_message("begin " + string(x));)");
-         b.On(a, EV_ALARM, 0, R"(show_debug_message("alarm");)");
-         b.On(a, EV_KEYBOARD, KEY_NONE, R"(show_debug_message("no key");)");
-         b.On(a, EV_KEYPRESS, KEY_NONE, R"(show_debug_message("no key pressed");)");
-         b.On(a, EV_KEYRELEASE, KEY_NONE, R"(show_debug_message("no key released");)");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(x));)");
-         b.On(a, EV_OTHER, OTHER_OUTSIDE, R"(show_debug_message("outside " + string(x));)");
-         b.On(a, EV_OTHER, OTHER_BOUNDARY, R"(show_debug_message("boundary " + string(x));)");
-         b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end " + string(x)); if (steps == 2) room = rm_end;)");
-         b.On(a, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end");)");
+         b.On(a, EVENT_CREATE, 0, "steps = 0; hspeed = -20; alarm[0] = 1;");
+         b.On(a, EVENT_OTHER, ev_room_start, R"(show_debug_message("room start");)");
+         b.On(a, EVENT_STEP, ev_step_begin, R"(steps += 1; show_debug_message("begin " + string(x));)");
+         b.On(a, EVENT_ALARM, 0, R"(show_debug_message("alarm");)");
+         b.On(a, EVENT_KEYBOARD, vk_nokey, R"(show_debug_message("no key");)");
+         b.On(a, EVENT_KEYPRESS, vk_nokey, R"(show_debug_message("no key pressed");)");
+         b.On(a, EVENT_KEYRELEASE, vk_nokey, R"(show_debug_message("no key released");)");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(show_debug_message("step " + string(x));)");
+         b.On(a, EVENT_OTHER, ev_outside, R"(show_debug_message("outside " + string(x));)");
+         b.On(a, EVENT_OTHER, ev_boundary, R"(show_debug_message("boundary " + string(x));)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(show_debug_message("end " + string(x)); if (steps == 2) room = rm_end;)");
+         b.On(a, EVENT_OTHER, ev_room_end, R"(show_debug_message("room end");)");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, a, 10, 10);
@@ -52,12 +50,12 @@ const GameCase kStages[] = {
     {"AlarmsCountDownOnlyWithAnEventAndFireAtZero",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, "steps = 0; rearmed = 0; alarm[0] = 3; alarm[1] = 0; alarm[3] = 2;");
-         b.On(a, EV_STEP, STEP_BEGIN, "steps += 1; if (steps == 1) alarm[2] = 1;");
-         b.On(a, EV_ALARM, 0, R"(show_debug_message("a0"); if (rearmed == 0) { rearmed = 1; alarm[0] = 1; })");
-         b.On(a, EV_ALARM, 1, R"(show_debug_message("a1");)");
-         b.On(a, EV_ALARM, 2, R"(show_debug_message("a2");)");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(
+         b.On(a, EVENT_CREATE, 0, "steps = 0; rearmed = 0; alarm[0] = 3; alarm[1] = 0; alarm[3] = 2;");
+         b.On(a, EVENT_STEP, ev_step_begin, "steps += 1; if (steps == 1) alarm[2] = 1;");
+         b.On(a, EVENT_ALARM, 0, R"(show_debug_message("a0"); if (rearmed == 0) { rearmed = 1; alarm[0] = 1; })");
+         b.On(a, EVENT_ALARM, 1, R"(show_debug_message("a1");)");
+         b.On(a, EVENT_ALARM, 2, R"(show_debug_message("a2");)");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(
              show_debug_message("s" + string(steps) + " " + string(alarm[0]) + " " + string(alarm[1]) + " "
                  + string(alarm[2]) + " " + string(alarm[3]));
              if (steps == 4) room = rm_end;)");
@@ -74,9 +72,9 @@ const GameCase kStages[] = {
      [](GameBuilder& b) {
          int p = b.Object("obj_p");
          int c = b.Object("obj_c", p);
-         b.On(p, EV_ALARM, 4, R"(show_debug_message("alarm " + string(object_index) + " " + string(event_object) + " " + string(event_number));)");
-         b.On(c, EV_CREATE, 0, "steps = 0; alarm[4] = 2;");
-         b.On(c, EV_STEP, STEP_NORMAL, R"(steps += 1; show_debug_message("step " + string(steps)); if (steps == 3) room = rm_end;)");
+         b.On(p, EVENT_ALARM, 4, R"(show_debug_message("alarm " + string(object_index) + " " + string(event_object) + " " + string(event_number));)");
+         b.On(c, EVENT_CREATE, 0, "steps = 0; alarm[4] = 2;");
+         b.On(c, EVENT_STEP, ev_step_normal, R"(steps += 1; show_debug_message("step " + string(steps)); if (steps == 3) room = rm_end;)");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, c);
@@ -85,12 +83,12 @@ const GameCase kStages[] = {
     {"RoomChangeInTheBeginStepEndsTheStep",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, "alarm[0] = 1;");
-         b.On(a, EV_STEP, STEP_BEGIN, R"(show_debug_message("begin " + string(id)); room = rm_end;)");
-         b.On(a, EV_ALARM, 0, R"(show_debug_message("alarm");)");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(show_debug_message("step");)");
-         b.On(a, EV_STEP, STEP_END, R"(show_debug_message("end");)");
-         b.On(a, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end " + string(id));)");
+         b.On(a, EVENT_CREATE, 0, "alarm[0] = 1;");
+         b.On(a, EVENT_STEP, ev_step_begin, R"(show_debug_message("begin " + string(id)); room = rm_end;)");
+         b.On(a, EVENT_ALARM, 0, R"(show_debug_message("alarm");)");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(show_debug_message("step");)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(show_debug_message("end");)");
+         b.On(a, EVENT_OTHER, ev_room_end, R"(show_debug_message("room end " + string(id));)");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, a);
@@ -106,11 +104,11 @@ const GameCase kStages[] = {
     {"OutsideOnceAndBoundaryEveryStepByPosition",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, "hspeed = 4; t = 0;");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(t += 1; show_debug_message("step " + string(t) + " x " + string(x));)");
-         b.On(a, EV_OTHER, OTHER_OUTSIDE, R"(show_debug_message("outside " + string(x));)");
-         b.On(a, EV_OTHER, OTHER_BOUNDARY, R"(show_debug_message("boundary " + string(x));)");
-         b.On(a, EV_STEP, STEP_END, "if (t == 5) room = rm_end;");
+         b.On(a, EVENT_CREATE, 0, "hspeed = 4; t = 0;");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(t += 1; show_debug_message("step " + string(t) + " x " + string(x));)");
+         b.On(a, EVENT_OTHER, ev_outside, R"(show_debug_message("outside " + string(x));)");
+         b.On(a, EVENT_OTHER, ev_boundary, R"(show_debug_message("boundary " + string(x));)");
+         b.On(a, EVENT_STEP, ev_step_end, "if (t == 5) room = rm_end;");
          int r = b.Room("rm_first", std::nullopt);
          EndRoom(b);
          b.Place(r, a, 632, 100);
@@ -123,15 +121,14 @@ const GameCase kStages[] = {
     // without draw events adds nothing, and a kind no object has is skipped.
     {"DrawEventsRunForTheObjectsThatHaveThemInTheirOrder",
      [](GameBuilder& b) {
-         constexpr uint32_t EV_DRAW = 8;
          int a = b.Object("obj_a");
          int plain = b.Object("obj_plain");
          int c = b.Object("obj_c", a);
-         b.On(a, EV_DRAW, 72, R"(show_debug_message("begin " + string(id));)");
-         b.On(a, EV_DRAW, 0, R"(show_debug_message("draw " + string(id));)");
-         b.On(a, EV_DRAW, 73, R"(show_debug_message("end " + string(id));)");
-         b.On(plain, EV_STEP, STEP_NORMAL, R"(t += 1; show_debug_message("step " + string(t)); if (t == 2) room = rm_end;)");
-         b.On(plain, EV_CREATE, 0, "t = 0;");
+         b.On(a, EVENT_DRAW, ev_draw_begin, R"(show_debug_message("begin " + string(id));)");
+         b.On(a, EVENT_DRAW, ev_draw_normal, R"(show_debug_message("draw " + string(id));)");
+         b.On(a, EVENT_DRAW, ev_draw_end, R"(show_debug_message("end " + string(id));)");
+         b.On(plain, EVENT_STEP, ev_step_normal, R"(t += 1; show_debug_message("step " + string(t)); if (t == 2) room = rm_end;)");
+         b.On(plain, EVENT_CREATE, 0, "t = 0;");
          int r = b.Room("rm_first", std::nullopt);
          EndRoom(b);
          b.Place(r, a, 10, 10);
@@ -145,8 +142,8 @@ const GameCase kStages[] = {
          int a = b.Object("obj_a");
          int b2 = b.Object("obj_b");
          int ctl = b.Object("obj_ctl");
-         b.On(ctl, EV_CREATE, 0, "t = 0;");
-         b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+         b.On(ctl, EVENT_CREATE, 0, "t = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal, R"(
              t += 1;
              if (t == 1) instance_deactivate_object(obj_a);
              if (t == 2) {
@@ -192,9 +189,9 @@ const GameCase kVisitOrder[] = {
          int kid = b.Object("obj_kid", back, 0);
          int ctl = b.Object("obj_ctl", -100, 100);
          const char* show = R"(show_debug_message("step " + string(id));)";
-         b.On(back, EV_STEP, STEP_NORMAL, show);
-         b.On(front, EV_STEP, STEP_NORMAL, show);
-         b.On(ctl, EV_STEP, STEP_END, std::string(kShowList) + "room = rm_end;");
+         b.On(back, EVENT_STEP, ev_step_normal, show);
+         b.On(front, EVENT_STEP, ev_step_normal, show);
+         b.On(ctl, EVENT_STEP, ev_step_end, std::string(kShowList) + "room = rm_end;");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, front);
@@ -211,10 +208,10 @@ const GameCase kVisitOrder[] = {
          // The first instance leaves depth 0 and comes back to it: it is
          // re-inserted behind the others of depth 0. Writing the current
          // depth (the second instance) changes nothing.
-         b.On(a, EV_STEP, STEP_BEGIN, "if (id == 100001) { depth = 1; depth = 0; } if (id == 100002) depth = 0;");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(id));)");
-         b.On(ctl, EV_STEP, STEP_BEGIN, kShowList);
-         b.On(ctl, EV_STEP, STEP_END, std::string(kShowList) + "room = rm_end;");
+         b.On(a, EVENT_STEP, ev_step_begin, "if (id == 100001) { depth = 1; depth = 0; } if (id == 100002) depth = 0;");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(show_debug_message("step " + string(id));)");
+         b.On(ctl, EVENT_STEP, ev_step_begin, kShowList);
+         b.On(ctl, EVENT_STEP, ev_step_end, std::string(kShowList) + "room = rm_end;");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, a);
@@ -230,8 +227,8 @@ const GameCase kVisitOrder[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int ctl = b.Object("obj_ctl", -100, 100);
-         b.On(a, EV_STEP, STEP_NORMAL, "if (id == 100003) depth = -1; if (id == 100001) depth = 50;");
-         b.On(ctl, EV_STEP, STEP_END, std::string(kShowList) + "room = rm_end;");
+         b.On(a, EVENT_STEP, ev_step_normal, "if (id == 100003) depth = -1; if (id == 100001) depth = 50;");
+         b.On(ctl, EVENT_STEP, ev_step_end, std::string(kShowList) + "room = rm_end;");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, a);
@@ -250,9 +247,9 @@ const GameCase kVisitOrder[] = {
          int plain = b.Object("obj_plain");
          int stepper = b.Object("obj_stepper");
          int ctl = b.Object("obj_ctl", -100, 100);
-         b.On(stepper, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(id) + " " + string(x));)");
-         b.On(ctl, EV_CREATE, 0, "t = 0;");
-         b.On(ctl, EV_STEP, STEP_BEGIN, R"(
+         b.On(stepper, EVENT_STEP, ev_step_normal, R"(show_debug_message("step " + string(id) + " " + string(x));)");
+         b.On(ctl, EVENT_CREATE, 0, "t = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_begin, R"(
              t += 1;
              if (t == 1) {
                  with (obj_plain) instance_change(obj_stepper, false);
@@ -261,7 +258,7 @@ const GameCase kVisitOrder[] = {
              }
              if (t == 2) { with (obj_stepper) hspeed = 10; instance_deactivate_object(obj_plain); }
              if (t == 3) instance_activate_object(obj_plain);)");
-         b.On(ctl, EV_STEP, STEP_END, R"(
+         b.On(ctl, EVENT_STEP, ev_step_end, R"(
              var s;
              s = "t" + string(t);
              with (obj_plain) s += " p" + string(x);
@@ -288,10 +285,10 @@ const GameCase kVisitOrder[] = {
          int a = b.Object("obj_a", p);
          int other = b.Object("obj_b");
          int ctl = b.Object("obj_ctl", -100, 100);
-         b.On(p, EV_STEP, STEP_NORMAL, R"(show_debug_message("p " + string(id) + " " + string(event_object));)");
-         b.On(a, EV_OTHER, OTHER_USER0, R"(show_debug_message("user " + string(id) + " " + string(event_type) + " "
+         b.On(p, EVENT_STEP, ev_step_normal, R"(show_debug_message("p " + string(id) + " " + string(event_object));)");
+         b.On(a, EVENT_OTHER, ev_user0, R"(show_debug_message("user " + string(id) + " " + string(event_type) + " "
              + string(event_number));)");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(
+         b.On(a, EVENT_STEP, ev_step_normal, R"(
              show_debug_message("a " + string(id));
              if (id == 100001) with (100002) instance_destroy();
              if (id == 100003) {
@@ -314,9 +311,9 @@ const GameCase kVisitOrder[] = {
                  instance_change(obj_b, false);
                  show_debug_message("changing " + string(id));
              })");
-         b.On(other, EV_STEP, STEP_NORMAL, R"(show_debug_message("b " + string(id));)");
-         b.On(ctl, EV_CREATE, 0, "t = 0;");
-         b.On(ctl, EV_STEP, STEP_END, R"(
+         b.On(other, EVENT_STEP, ev_step_normal, R"(show_debug_message("b " + string(id));)");
+         b.On(ctl, EVENT_CREATE, 0, "t = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_end, R"(
              t += 1;
              var s;
              s = "t" + string(t);
@@ -357,8 +354,8 @@ void TimelineGame(GameBuilder& b, const std::vector<std::pair<int32_t, std::stri
 {
     b.TimeLine("tl_main", moments);
     int a = b.Object("obj_t");
-    b.On(a, EV_CREATE, 0, "steps = 0; timeline_index = tl_main; timeline_running = 1; " + setup);
-    b.On(a, EV_STEP, STEP_NORMAL,
+    b.On(a, EVENT_CREATE, 0, "steps = 0; timeline_index = tl_main; timeline_running = 1; " + setup);
+    b.On(a, EVENT_STEP, ev_step_normal,
          R"(steps += 1; show_debug_message("s" + string(steps) + " " + string(timeline_position));)" + more +
              "if (steps == " + std::to_string(steps) + ") room = rm_end;");
     int r = b.Room("rm", std::nullopt);
@@ -408,8 +405,8 @@ const GameCase kTimelines[] = {
                       {{0, R"(show_debug_message("m " + string(event_type) + " " + string(event_number) + " "
                           + string(event_object) + " " + string(object_index));)"}},
                       "alarm[0] = 1;", 1);
-         b.On(0, EV_STEP, STEP_BEGIN, R"(show_debug_message("begin");)");
-         b.On(0, EV_ALARM, 0, R"(show_debug_message("alarm");)");
+         b.On(0, EVENT_STEP, ev_step_begin, R"(show_debug_message("begin");)");
+         b.On(0, EVENT_ALARM, 0, R"(show_debug_message("alarm");)");
      },
      {"begin", "m 100000 0 1 0", "alarm", "s1 1", "done"}},
     {"AScriptAddedAtATakenMomentReplacesItsAction",
@@ -437,15 +434,15 @@ const GameCase kMotion[] = {
     {"StartsAndStopsByItsOwnStep",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, "t = 0;");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(
+         b.On(a, EVENT_CREATE, 0, "t = 0;");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(
              t += 1;
              if (t == 2) hspeed = 3;
              if (t == 3) hspeed = 0;
              if (t == 4) motion_set(0, 2);
              if (t == 5) speed = 0;
              if (t == 7) { speed = 4; friction = 1; })");
-         b.On(a, EV_STEP, STEP_END, R"(show_debug_message(string(t) + " " + string(x)); if (t == 11) room = rm_end;)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(show_debug_message(string(t) + " " + string(x)); if (t == 11) room = rm_end;)");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, a, 100, 100);
@@ -456,19 +453,19 @@ const GameCase kMotion[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int ball = b.Object("obj_ball");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              t = 0;
              p = path_add();
              path_add_point(p, 0, 0, 100);
              path_add_point(p, 30, 0, 100);
              path_set_closed(p, false);)");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(
+         b.On(a, EVENT_STEP, ev_step_normal, R"(
              t += 1;
              if (t == 2) with (obj_ball) gravity = 1;
              if (t == 4) with (obj_ball) { gravity = 0; vspeed = 0; }
              if (t == 6) path_start(p, 10, 0, 0);)");
-         b.On(a, EV_OTHER, 8, R"(show_debug_message("path end " + string(x));)");
-         b.On(a, EV_STEP, STEP_END, R"(
+         b.On(a, EVENT_OTHER, ev_end_of_path, R"(show_debug_message("path end " + string(x));)");
+         b.On(a, EVENT_STEP, ev_step_end, R"(
              show_debug_message(string(t) + " " + string(x) + " " + string(obj_ball.y));
              if (t == 10) room = rm_end;)");
          int r = b.Room("rm", std::nullopt);
@@ -482,17 +479,17 @@ const GameCase kMotion[] = {
      [](GameBuilder& b) {
          int ctl = b.Object("obj_ctl");
          int a = b.Object("obj_a");
-         b.On(ctl, EV_CREATE, 0, "t = 0;");
-         b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+         b.On(ctl, EVENT_CREATE, 0, "t = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal, R"(
              t += 1;
              if (t == 2) instance_deactivate_object(obj_a);
              if (t == 5) instance_activate_object(obj_a);)");
-         b.On(ctl, EV_STEP, STEP_END, R"(
+         b.On(ctl, EVENT_STEP, ev_step_end, R"(
              var s; s = string(t);
              with (obj_a) s += " " + string(x);
              show_debug_message(s);
              if (t == 7) room = rm_end;)");
-         b.On(a, EV_CREATE, 0, "hspeed = 2;");
+         b.On(a, EVENT_CREATE, 0, "hspeed = 2;");
          int r = b.Room("rm", std::nullopt);
          EndRoom(b);
          b.Place(r, ctl, 0, 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runner/RunnerProcess.h"
+#include "script/Event_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@
 namespace e2e {
 
 using runner_e2e::RunOutcome;
-
-// Event types and the subtypes the tables use.
-enum EventType : uint32_t {
-    EV_CREATE = 0,
-    EV_DESTROY = 1,
-    EV_ALARM = 2,
-    EV_STEP = 3,
-    EV_OTHER = 7,
-};
-constexpr int32_t STEP_NORMAL = 0, STEP_BEGIN = 1, STEP_END = 2;
-constexpr int32_t OTHER_OUTSIDE = 0, OTHER_BOUNDARY = 1, OTHER_GAME_START = 2, OTHER_GAME_END = 3,
-                  OTHER_ROOM_START = 4, OTHER_ROOM_END = 5, OTHER_USER0 = 10;
 
 // Rooms run fast so that a game of a few steps ends at once.
 constexpr int32_t kFastRoomSpeed = 1000;

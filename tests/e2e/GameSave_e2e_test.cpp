@@ -11,13 +11,8 @@
 
 namespace {
 
-using e2e::EV_ALARM;
-using e2e::EV_CREATE;
-using e2e::EV_STEP;
 using e2e::GameBuilder;
 using e2e::GameCase;
-using e2e::STEP_BEGIN;
-using e2e::STEP_NORMAL;
 
 // Each test process saves into a save area of its own.
 class GameSaveE2E : public ::testing::TestWithParam<GameCase> {
@@ -40,14 +35,14 @@ const GameCase kCases[] = {
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
          int32_t thing = b.Object("o_thing");
-         b.On(ctl, EV_CREATE, 0, "n = 0;");
-         b.On(thing, EV_CREATE, 0,
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(thing, EVENT_CREATE, 0,
               "hp = 3; name = \"alpha\"; arr[0] = 1; arr[1] = \"two\"; grid[1, 2] = 2.5; big = 12345678901;"
               "alarm[0] = 50;");
-         b.On(thing, EV_ALARM, 0, "show_debug_message(\"alarm ran\");");
-         b.On(ctl, EV_STEP, STEP_BEGIN,
+         b.On(thing, EVENT_ALARM, 0, "show_debug_message(\"alarm ran\");");
+         b.On(ctl, EVENT_STEP, ev_step_begin,
               "if (path_exists(0)) show_debug_message(\"begin step sees score \" + string(score));");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "if (path_exists(0)) {"
               "  show_debug_message(\"lives \" + string(lives) + \" health \" + string(health) + \" \" + caption_lives);"
               "  show_debug_message(\"global \" + global.g + \" \" + string(global.list[2]));"
@@ -86,11 +81,11 @@ const GameCase kCases[] = {
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
          int32_t thing = b.Object("o_thing");
-         b.On(ctl, EV_CREATE, 0, "n = 0;");
-         b.On(thing, EV_CREATE, 0,
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(thing, EVENT_CREATE, 0,
               "v0 = 0; v1 = 1; v2 = 2; v3 = 3; v4 = 4; v5 = 5; v6 = 6; v7 = 7; v8 = 8; v9 = 9; v10 = 10; v11 = 11;"
               "s = \"text\"; arr[2] = 5;");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "if (path_exists(0)) {"
               "  with (o_thing) show_debug_message(string(id) + \": \" + string(v0) + \" \" + string(v1) + \" \""
               "    + string(v2) + \" \" + string(v3) + \" \" + string(v4) + \" \" + string(v5) + \" \" + string(v6) + \" \""
@@ -120,9 +115,9 @@ const GameCase kCases[] = {
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl", -100, 0, true);
          int32_t thing = b.Object("o_thing");
-         b.On(ctl, EV_CREATE, 0, "n = 0;");
-         b.On(thing, EV_CREATE, 0, "show_debug_message(\"thing created in \" + string(room));");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(thing, EVENT_CREATE, 0, "show_debug_message(\"thing created in \" + string(room));");
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "n += 1;"
               "if (path_exists(0)) {"
               "  if (room == rm_b) {"
@@ -157,8 +152,8 @@ const GameCase kCases[] = {
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
          int32_t thing = b.Object("o_thing");
-         b.On(ctl, EV_CREATE, 0, "n = 0;");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "if (path_exists(0)) {"
               "  if (n == 2) {"
               "    show_debug_message(\"active things \" + string(instance_number(o_thing)));"
@@ -184,8 +179,8 @@ const GameCase kCases[] = {
     {"TwoLoadsInOneStepTheFirstWins",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
-         b.On(ctl, EV_CREATE, 0, "n = 0;");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "if (path_exists(0)) {"
               "  show_debug_message(\"score \" + string(score));"
               "  room_goto(rm_end);"
@@ -205,7 +200,7 @@ const GameCase kCases[] = {
     {"NamesOutsideTheSaveAreaAreRefused",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");
-         b.On(ctl, EV_STEP, STEP_NORMAL,
+         b.On(ctl, EVENT_STEP, ev_step_normal,
               "if (path_exists(0)) {"
               "  show_debug_message(\"score \" + string(score));"
               "  room_goto(rm_end);"

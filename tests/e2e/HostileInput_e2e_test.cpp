@@ -21,11 +21,8 @@
 
 namespace {
 
-using e2e::EV_CREATE;
-using e2e::EV_STEP;
 using e2e::GameBuilder;
 using e2e::Lines;
-using e2e::STEP_NORMAL;
 using runner_e2e::Folder;
 using runner_e2e::RunOutcome;
 
@@ -252,8 +249,8 @@ GameBuilder SavingGame()
     GameBuilder b;
     int32_t thing = b.Object("o_thing");
     int32_t ctl = b.Object("o_ctl");
-    b.On(ctl, EV_CREATE, 0, "if (!ds_exists(0, ds_type_list)) ds_list_create();");
-    b.On(ctl, EV_STEP, STEP_NORMAL,
+    b.On(ctl, EVENT_CREATE, 0, "if (!ds_exists(0, ds_type_list)) ds_list_create();");
+    b.On(ctl, EVENT_STEP, ev_step_normal,
          "if (!file_exists(\"good.sav\")) { score = 5; game_save(\"good.sav\"); game_end(); exit; }"
          "n = ds_list_size(0); ds_list_add(0, 1); k = n div 2;"
          "f = \"bad_\" + string(k) + \".sav\";"

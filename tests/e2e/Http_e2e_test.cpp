@@ -23,7 +23,7 @@ TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
     });
     e2e::GameBuilder b;
     int obj = b.Object("obj_http");
-    b.On(obj, e2e::EV_CREATE, 0,
+    b.On(obj, EVENT_CREATE, 0,
          "show_debug_message(\"ftp \" + string(http_get(\"ftp://127.0.0.1/\")));\n"
          "first = http_get(\"" + server.Url("/page") + "\");\n"
          "second = http_get(\"" + server.Url("/json") + "\");\n"
@@ -32,7 +32,7 @@ TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
     // a progress event first (status 1, no result yet): whether it does
     // depends on the timing of the transfer, so the game acts on the final
     // event of each request only and checks what the progress events carry.
-    b.On(obj, e2e::EV_OTHER, 62,
+    b.On(obj, EVENT_OTHER, ev_http,
          "rid = ds_map_find_value(async_load, \"id\");\n"
          "if (ds_map_find_value(async_load, \"status\") == 1) {\n"
          "  if (rid != first && rid != second) show_debug_message(\"progress of an unknown request\");\n"
@@ -90,10 +90,10 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
     // The request goes out once the first frames (which set up the
     // drawing) are over, so that the memory measured before the answer is
     // the game's settled state.
-    b.On(obj, e2e::EV_CREATE, 0, "steps = 0;\n");
-    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(obj, EVENT_CREATE, 0, "steps = 0;\n");
+    b.On(obj, EVENT_STEP, ev_step_normal,
          "steps += 1; if (steps == 30) req = http_get(\"" + server.Url("/big") + "\");\n");
-    b.On(obj, e2e::EV_OTHER, 62,
+    b.On(obj, EVENT_OTHER, ev_http,
          "if (ds_map_find_value(async_load, \"status\") != 1) {\n"
          "  show_debug_message(\"done \" + string(ds_map_find_value(async_load, \"id\") == req) + \" \""
          " + string(ds_map_find_value(async_load, \"status\")) + \" \" + string(ds_map_find_value(async_load, \"http_status\")));\n"
@@ -157,8 +157,8 @@ TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
     create += "fresh = http_get(\"" + healthy.Url("/fresh") + "\");\n";
     e2e::GameBuilder b;
     int obj = b.Object("obj_http");
-    b.On(obj, e2e::EV_CREATE, 0, create);
-    b.On(obj, e2e::EV_OTHER, 62,
+    b.On(obj, EVENT_CREATE, 0, create);
+    b.On(obj, EVENT_OTHER, ev_http,
          "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
          "if (ds_map_find_value(async_load, \"id\") == fresh)\n"
          "  show_debug_message(\"fresh \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
@@ -168,7 +168,7 @@ TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
          " + string(ds_map_find_value(async_load, \"http_status\")));\n"
          "done += 1;\n"
          "if (done == 9) game_end();\n");
-    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(obj, EVENT_STEP, ev_step_normal,
          "if (current_time - t0 > 40000) { show_debug_message(\"still waiting\"); game_end(); }\n");
     int room = b.Room("rm_http", std::nullopt);
     b.Place(room, obj);

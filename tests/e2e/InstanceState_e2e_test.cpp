@@ -10,11 +10,8 @@
 
 namespace {
 
-using e2e::EV_CREATE;
-using e2e::EV_STEP;
 using e2e::GameBuilder;
 using e2e::GameCase;
-using e2e::STEP_NORMAL;
 
 // "<tag> alarm <alarm[3]> tl <index> <position> <speed> <loop> path <scale>
 // <orientation> <endaction> <position>" for the instance running it.
@@ -57,12 +54,12 @@ void TwoThings(GameBuilder& b, const std::string& code, bool step)
     b.Object("o_other"); // what a thing changes into
     int32_t ctl = b.Object("o_ctl");
     b.TimeLine("tl_one", {{100, "show_debug_message(\"moment\");"}});
-    b.On(thing, EV_CREATE, 0, std::string("if (x == 10) { tag = \"w\"; ") + kWrite + " } else tag = \"d\";");
+    b.On(thing, EVENT_CREATE, 0, std::string("if (x == 10) { tag = \"w\"; ") + kWrite + " } else tag = \"d\";");
     if (step) {
-        b.On(ctl, EV_CREATE, 0, "n = 0;");
-        b.On(ctl, EV_STEP, STEP_NORMAL, code);
+        b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+        b.On(ctl, EVENT_STEP, ev_step_normal, code);
     } else {
-        b.On(ctl, EV_CREATE, 0, code);
+        b.On(ctl, EVENT_CREATE, 0, code);
     }
     int32_t play = b.Room("rm_play", std::nullopt);
     b.Room("rm_end", std::string("show_debug_message(\"done\");"));

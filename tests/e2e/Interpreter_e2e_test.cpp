@@ -31,10 +31,10 @@ const GameCase kRuns[] = {
     {"NestedEventsKeepTheirOwnLocals",
      [](GameBuilder& b) {
          int inner = b.Object("obj_inner");
-         b.On(inner, EV_CREATE, 0, R"(var k; k = 7; show_debug_message("inner " + string(k));)");
+         b.On(inner, EVENT_CREATE, 0, R"(var k; k = 7; show_debug_message("inner " + string(k));)");
          int plain = b.Object("obj_plain");
          // no local variable of its own
-         b.On(plain, EV_CREATE, 0, R"(
+         b.On(plain, EVENT_CREATE, 0, R"(
              show_debug_message("plain " + string(x));
              instance_create(0, 0, obj_inner);
              show_debug_message("plain again " + string(x));)");
@@ -50,7 +50,7 @@ const GameCase kRuns[] = {
     {"ScriptsKeepTheirLocalsForTheWholeCall",
      [](GameBuilder& b) {
          int mark = b.Object("obj_mark");
-         b.On(mark, EV_CREATE, 0, "");
+         b.On(mark, EVENT_CREATE, 0, "");
          b.Script("scr_keep", "var a; a = argument0; if (a > 0) scr_keep(a - 1); return a;");
          b.Script("scr_args", R"(var n, i, s; n = argument_count; s = "";
              for (i = 0; i < n; i += 1) s += string(argument[i]);
@@ -85,7 +85,7 @@ const GameCase kRuns[] = {
     {"ScriptsReadTheArgumentsTheirCallerPassed",
      [](GameBuilder& b) {
          int mark = b.Object("obj_mark");
-         b.On(mark, EV_CREATE, 0, "");
+         b.On(mark, EVENT_CREATE, 0, "");
          b.Script("scr_count", "return argument_count;");
          b.Script("scr_last", "return argument[argument_count - 1];");
          b.Script("scr_read5", "return argument5;");

@@ -47,12 +47,12 @@ std::vector<std::string> RunNetGame(const std::string& afterConnect, const std::
     };
     e2e::GameBuilder b;
     int obj = b.Object("obj_net");
-    b.On(obj, e2e::EV_CREATE, 0,
+    b.On(obj, EVENT_CREATE, 0,
          withPort("server = network_create_server(0, $PORT, 2);\n"
                   "client = network_create_socket(0);\n"
                   "show_debug_message(\"connect \" + string(network_connect(client, \"127.0.0.1\", $PORT)));\n" +
                   afterConnect));
-    b.On(obj, e2e::EV_OTHER, 68, withPort(onEvent));
+    b.On(obj, EVENT_OTHER, ev_networking, withPort(onEvent));
     int room = b.Room("rm_net", std::nullopt);
     b.Place(room, obj);
     b.Room("rm_end", std::string("show_debug_message(\"async_load \" + string(async_load)); show_debug_message(\"done\");"));
@@ -128,10 +128,10 @@ TEST_P(NetworkFlood, EveryPacketArrivesInOrderAndNoFrameIsHeld)
     const std::string p = std::to_string(port);
     e2e::GameBuilder b;
     int obj = b.Object("obj_flood");
-    b.On(obj, e2e::EV_CREATE, 0, "global.expect = 0; global.bad = 0; global.inframe = 0; steps = 0; last = 0; longest = 0; most = 0;\n");
+    b.On(obj, EVENT_CREATE, 0, "global.expect = 0; global.bad = 0; global.inframe = 0; steps = 0; last = 0; longest = 0; most = 0;\n");
     // Each event checks its sequence numbers and does some work of its own,
     // as a game's handler would.
-    b.On(obj, e2e::EV_OTHER, 68,
+    b.On(obj, EVENT_OTHER, ev_networking,
          "if (ds_map_find_value(async_load, \"type\") == 3) {\n"
          "  var buf, n, i, v, w;\n"
          "  buf = ds_map_find_value(async_load, \"buffer\");\n"
@@ -143,7 +143,7 @@ TEST_P(NetworkFlood, EveryPacketArrivesInOrderAndNoFrameIsHeld)
     // The socket is made once the first frames (which set up the drawing)
     // are over; from then on the step measures the time between frames and
     // counts the events each frame handled.
-    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(obj, EVENT_STEP, ev_step_normal,
          "steps += 1;\n" +
          std::string(gameIsServer ? "if (steps == 30) server = network_create_server_raw(0, " + p + ", 4);\n"
                                   : "if (steps == 30) { sock = network_create_socket(0);\n"

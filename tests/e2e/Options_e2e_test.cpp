@@ -25,9 +25,9 @@ TEST(OptionsE2E, SkipWhileInactiveStopsTheStepOfAWindowWithoutFocus)
         GameBuilder b;
         if (skip) b.game.options->flags |= kSkipWhileInactive;
         const int a = b.Object("obj_fwl_stepper");
-        b.On(a, EV_CREATE, 0, R"(show_debug_message("created, focus " + string(window_has_focus()));)");
-        b.On(a, EV_STEP, STEP_BEGIN, R"(show_debug_message("begin step");)");
-        b.On(a, 8, 0, R"(show_debug_message("draw");)");
+        b.On(a, EVENT_CREATE, 0, R"(show_debug_message("created, focus " + string(window_has_focus()));)");
+        b.On(a, EVENT_STEP, ev_step_begin, R"(show_debug_message("begin step");)");
+        b.On(a, EVENT_DRAW, ev_draw_normal, R"(show_debug_message("draw");)");
         const int room = b.Room("room_fwl_steps", std::nullopt);
         b.Place(room, a);
         runner_e2e::Folder folder;
@@ -56,7 +56,7 @@ TEST(OptionsE2E, TheGamesConstantsAreNamedWithoutTheBlanksAroundThem)
                                  {std::string("LIVES "), std::string("\t3 ")},
                                  {std::string("\x01START_LIVES"), std::string(" LIVES\n")}};
     const int a = b.Object("obj_fwl_constants");
-    b.On(a, EV_CREATE, 0, R"(
+    b.On(a, EVENT_CREATE, 0, R"(
         show_debug_message(GREETING + "|" + string(LIVES + 1) + "|" + string(START_LIVES));
         game_end();
     )");

@@ -10,7 +10,7 @@ TEST(ParticleE2E, TheFrameUpdatesSystemsAndARoomChangeClearsTheEffects)
 {
     e2e::GameBuilder b;
     const int32_t obj = b.Object("obj_particles");
-    b.On(obj, e2e::EV_CREATE, 0,
+    b.On(obj, EVENT_CREATE, 0,
          "global.ps = part_system_create();\n"
          "global.pt = part_type_create();\n"
          "part_type_life(global.pt, 1000, 1000);\n"
@@ -20,7 +20,7 @@ TEST(ParticleE2E, TheFrameUpdatesSystemsAndARoomChangeClearsTheEffects)
          "part_emitter_region(global.ps, global.em, 0, 10, 0, 10, ps_shape_ellipse, ps_distr_linear);\n"
          "part_emitter_stream(global.ps, global.em, global.pt, 2);\n"
          "steps = 0;\n");
-    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(obj, EVENT_STEP, ev_step_normal,
          "steps += 1;\n"
          "if (steps == 1) {\n"
          "  part_particles_create(global.ps, 5, 5, global.short, 3);\n"
@@ -29,15 +29,15 @@ TEST(ParticleE2E, TheFrameUpdatesSystemsAndARoomChangeClearsTheEffects)
          "show_debug_message(\"step \" + string(steps) + \" count \" + string(part_particles_count(global.ps))\n"
          "  + \" effects \" + string(part_particles_count(2)));\n"
          "if (steps == 3) room_goto(rm_next);\n");
-    b.On(obj, e2e::EV_STEP, e2e::STEP_END,
+    b.On(obj, EVENT_STEP, ev_step_end,
          "if (steps == 1) show_debug_message(\"end step \" + string(part_particles_count(global.ps)));\n");
     const int32_t room = b.Room("rm_first", std::nullopt);
     b.Place(room, obj, 0, 0);
     const int32_t leaver = b.Object("obj_leaver");
-    b.On(leaver, e2e::EV_CREATE, 0,
+    b.On(leaver, EVENT_CREATE, 0,
          "show_debug_message(\"next \" + string(part_particles_count(global.ps)) + \" \" + "
          "string(part_particles_count(2)));\n");
-    b.On(leaver, e2e::EV_STEP, e2e::STEP_NORMAL, "room_goto(rm_end);\n");
+    b.On(leaver, EVENT_STEP, ev_step_normal, "room_goto(rm_end);\n");
     const int32_t next = b.Room("rm_next", std::nullopt);
     b.Place(next, leaver, 0, 0);
     b.Room("rm_end", std::string("show_debug_message(\"done\");"));
@@ -62,9 +62,8 @@ TEST(ParticleE2E, TheFrameUpdatesSystemsAndARoomChangeClearsTheEffects)
 TEST(ParticleE2E, AParticleOfADestroyedTypeIsNotDrawnAndGoesAtTheNextUpdate)
 {
     e2e::GameBuilder b;
-    constexpr uint32_t EV_DRAW = 8;
     const int32_t painter = b.Object("obj_painter");
-    b.On(painter, EV_DRAW, 0, R"(
+    b.On(painter, EVENT_DRAW, ev_draw_normal, R"(
         ps = part_system_create();
         part_system_automatic_update(ps, false);
         part_system_automatic_draw(ps, false);

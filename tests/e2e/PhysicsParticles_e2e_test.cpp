@@ -69,12 +69,12 @@ e2e::RunOutcome RunParticleGame(const std::string& setup, const std::string& ste
     e2e::GameBuilder b;
     b.Object("obj_wall");
     const int32_t control = b.Object("obj_control");
-    b.On(control, e2e::EV_CREATE, 0,
+    b.On(control, EVENT_CREATE, 0,
          "frame = 0;\n"
          "buf = buffer_create(65536, 0, 1);\n"
          "physics_particle_set_radius(4);\n" +
              setup);
-    b.On(control, e2e::EV_STEP, e2e::STEP_NORMAL, "frame += 1;\n" + step);
+    b.On(control, EVENT_STEP, ev_step_normal, "frame += 1;\n" + step);
     const int32_t room = b.Room("rm_particles", std::nullopt);
     fwpack::Room& r = b.game.rooms[(size_t)room];
     r.speed = 60;

@@ -10,28 +10,28 @@ TEST(PhysicsE2E, BallFallsOntoTheFloorAndCollides)
     e2e::GameBuilder b;
     const int32_t floor = b.Object("obj_floor");
     const int32_t ball = b.Object("obj_ball");
-    b.On(floor, e2e::EV_CREATE, 0,
+    b.On(floor, EVENT_CREATE, 0,
          "global.hit = 0; global.floorhit = 0;\n"
          "f = physics_fixture_create();\n"
          "physics_fixture_set_box_shape(f, 100, 8);\n"
          "physics_fixture_bind(f, id);\n"
          "physics_fixture_delete(f);\n");
-    b.On(ball, e2e::EV_CREATE, 0,
+    b.On(ball, EVENT_CREATE, 0,
          "steps = 0;\n"
          "f = physics_fixture_create();\n"
          "physics_fixture_set_circle_shape(f, 8);\n"
          "physics_fixture_set_density(f, 1);\n"
          "physics_fixture_bind(f, -1);\n"
          "physics_fixture_delete(f);\n");
-    b.On(ball, 4, floor,
+    b.On(ball, EVENT_COLLISION, floor,
          "if (global.hit == 0) {\n"
          "  global.hit = 1;\n"
          "  show_debug_message(\"ball hit floor points \" + string(phy_collision_points));\n"
          "  show_debug_message(\"normal \" + string(abs(round(phy_col_normal_y[0]))));\n"
          "  show_debug_message(\"contact y \" + string(round(phy_collision_y[0])));\n"
          "}\n");
-    b.On(floor, 4, ball, "global.floorhit = 1;\n");
-    b.On(ball, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(floor, EVENT_COLLISION, ball, "global.floorhit = 1;\n");
+    b.On(ball, EVENT_STEP, ev_step_normal,
          "steps += 1;\n"
          "if (steps == 90) {\n"
          "  show_debug_message(\"floor hit \" + string(global.floorhit));\n"

@@ -19,7 +19,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr int32_t OTHER_IAP = 66;
 
 // The report of a run-time error (not fatal) raised by a room's creation code.
 std::string RoomCodeReport(const std::string& message, const std::string& room)
@@ -33,7 +32,7 @@ TEST(PlatformEndToEnd, APurchaseIsAnsweredThroughTheAsynchronousEvent)
 {
     GameBuilder b;
     int32_t store = b.Object("fwl_store");
-    b.On(store, EV_CREATE, 0, R"fwl(
+    b.On(store, EVENT_CREATE, 0, R"fwl(
         fwl_list = ds_list_create();
         fwl_gems = ds_map_create();
         ds_map_add(fwl_gems, "id", "fwl_gems");
@@ -47,7 +46,7 @@ TEST(PlatformEndToEnd, APurchaseIsAnsweredThroughTheAsynchronousEvent)
         show_debug_message("missing " + string(iap_acquire("fwl_none", "")));
         answers = 0;
     )fwl");
-    b.On(store, EV_OTHER, OTHER_IAP, R"fwl(
+    b.On(store, EVENT_OTHER, ev_iap, R"fwl(
         answers += 1;
         show_debug_message("event type " + string(ds_map_find_value(iap_data, "type"))
             + " status " + string(ds_map_find_value(iap_data, "status")));
@@ -59,7 +58,7 @@ TEST(PlatformEndToEnd, APurchaseIsAnsweredThroughTheAsynchronousEvent)
             + " " + string(ds_map_find_value(fwl_details, "status")));
         ds_map_destroy(fwl_details);
     )fwl");
-    b.On(store, EV_STEP, STEP_NORMAL, R"fwl(
+    b.On(store, EVENT_STEP, ev_step_normal, R"fwl(
         if (answers > 0) game_end();
     )fwl");
     int32_t room = b.Room("rm_store", std::nullopt);
@@ -202,7 +201,7 @@ TEST(PlatformEndToEnd, TheGuiMouseFollowsTheGuiSize)
     }
     GameBuilder b;
     int32_t probe = b.Object("fwl_probe");
-    b.On(probe, EV_STEP, STEP_NORMAL, R"fwl(
+    b.On(probe, EVENT_STEP, ev_step_normal, R"fwl(
         show_debug_message(string(device_mouse_raw_x(0)) + " " + string(device_mouse_raw_y(0)));
         show_debug_message(string(display_get_gui_width()) + " " + string(device_mouse_x_to_gui(0))
             + " " + string(device_mouse_y_to_gui(0)));

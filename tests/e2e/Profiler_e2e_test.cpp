@@ -15,7 +15,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_COLLISION = 4, EV_DRAW = 8;
 
 int32_t BoxSprite(GameBuilder& b, const std::string& name, int32_t size)
 {
@@ -55,24 +54,24 @@ TEST(ProfilerE2E, TheDumpNamesEveryPhaseScriptAndBuiltinTheGameRan)
     b.game.objects[(size_t)mover].sprite = spr;
     b.game.objects[(size_t)wall].sprite = spr;
     b.game.objects[(size_t)wall].solid = true;
-    b.On(mover, EV_CREATE, 0,
+    b.On(mover, EVENT_CREATE, 0,
          "hspeed = 2; alarm[0] = 2; t = 0;"
          "global.ps = part_system_create(); global.pt = part_type_create();"
          "part_type_life(global.pt, 5, 5); part_particles_create(global.ps, 10, 10, global.pt, 3);");
-    b.On(mover, EV_ALARM, 0, "alarm[0] = 2;");
-    b.On(mover, EV_STEP, STEP_NORMAL, "t += 1; v = scr_work(t); if (t == 12) room_goto(rm_physics);");
-    b.On(mover, EV_COLLISION, wall, "hspeed = -hspeed;");
-    b.On(mover, EV_OTHER, OTHER_OUTSIDE, "x = 0;");
-    b.On(mover, EV_DRAW, 0, "draw_self(); draw_sprite_ext(sprite_index, 0, 40, 40, 2, 2, 30, c_white, 1);");
+    b.On(mover, EVENT_ALARM, 0, "alarm[0] = 2;");
+    b.On(mover, EVENT_STEP, ev_step_normal, "t += 1; v = scr_work(t); if (t == 12) room_goto(rm_physics);");
+    b.On(mover, EVENT_COLLISION, wall, "hspeed = -hspeed;");
+    b.On(mover, EVENT_OTHER, ev_outside, "x = 0;");
+    b.On(mover, EVENT_DRAW, ev_draw_normal, "draw_self(); draw_sprite_ext(sprite_index, 0, 40, 40, 2, 2, 30, c_white, 1);");
     int32_t r = b.Room("rm_play", std::nullopt);
     b.game.rooms[(size_t)r].speed = 60;
     b.Place(r, mover, 0, 0);
     b.Place(r, wall, 20, 0);
 
-    b.On(ball, EV_CREATE, 0,
+    b.On(ball, EVENT_CREATE, 0,
          "n = 0; f = physics_fixture_create(); physics_fixture_set_circle_shape(f, 8);"
          "physics_fixture_set_density(f, 1); physics_fixture_bind(f, id); physics_fixture_delete(f);");
-    b.On(ball, EV_STEP, STEP_NORMAL, "n += 1; if (n == 5) game_end();");
+    b.On(ball, EVENT_STEP, ev_step_normal, "n += 1; if (n == 5) game_end();");
     int32_t p = b.Room("rm_physics", std::nullopt);
     b.game.rooms[(size_t)p].speed = 60;
     b.game.rooms[(size_t)p].physics = true;

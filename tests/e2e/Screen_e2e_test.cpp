@@ -22,8 +22,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_DRAW = 8;
-constexpr int32_t DRAW_GUI = 64;
 
 // An RGBA image as PNG bytes, for a sprite's texture.
 std::vector<uint8_t> EncodePng(int w, int h, const std::vector<uint32_t>& rgba)
@@ -193,8 +191,8 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
     GameBuilder b;
     YellowSprite(b);
     const int a = b.Object("obj_fwl_paint");
-    b.On(a, EV_CREATE, 0, "steps = 0; file_sprite = sprite_add(\"fwl_halves.png\", 1, false, false, 0, 0);");
-    b.On(a, EV_DRAW, 0, R"(
+    b.On(a, EVENT_CREATE, 0, "steps = 0; file_sprite = sprite_add(\"fwl_halves.png\", 1, false, false, 0, 0);");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
         draw_sprite(file_sprite, 0, 140, 40);
         draw_set_colour(c_red);
         draw_rectangle(10, 10, 29, 29, false);
@@ -207,7 +205,7 @@ TEST(ScreenE2E, ShapesASpriteAndTextReachTheScreenAtTheirPlaces)
         draw_set_font(-1);
         draw_text(20, 60, "Hello");
     )");
-    b.On(a, EV_DRAW, DRAW_GUI, R"(
+    b.On(a, EVENT_DRAW, ev_gui, R"(
         steps += 1;
         if (steps == 3) {
             show_debug_message("width " + string(string_width("Hello")));
@@ -274,8 +272,8 @@ TEST(ScreenE2E, InstancesThatTakeASpriteDuringTheStepAreDrawnThatFrame)
     YellowSprite(b);
     b.Object("obj_fwl_plain");
     const int a = b.Object("obj_fwl_takes");
-    b.On(a, EV_CREATE, 0, "steps = 0;");
-    b.On(a, EV_STEP, 0, R"(
+    b.On(a, EVENT_CREATE, 0, "steps = 0;");
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         steps += 1;
         if (steps == 2) {
             kept = instance_create(20, 20, obj_fwl_plain);
@@ -292,7 +290,7 @@ TEST(ScreenE2E, InstancesThatTakeASpriteDuringTheStepAreDrawnThatFrame)
             back.sprite_index = -1;
         }
     )");
-    b.On(a, EV_DRAW, DRAW_GUI, R"(
+    b.On(a, EVENT_DRAW, ev_gui, R"(
         if (steps == 2) {
             screen_save("shot.png");
             game_end();
@@ -318,7 +316,7 @@ TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
 {
     GameBuilder b;
     const int a = b.Object("obj_fwl_layers");
-    b.On(a, EV_CREATE, 0, R"(
+    b.On(a, EVENT_CREATE, 0, R"(
         steps = 0;
         bg = background_create_colour(32, 16, c_orange);
         background_index[0] = bg;
@@ -331,7 +329,7 @@ TEST(ScreenE2E, ABackgroundLayerAndATileAreDrawnWithTheRoom)
         show_debug_message("size " + string(background_width[0]) + " " + string(background_height[0]));
         show_debug_message("empty " + string(background_width[1]));
     )");
-    b.On(a, EV_DRAW, DRAW_GUI, R"(
+    b.On(a, EVENT_DRAW, ev_gui, R"(
         steps += 1;
         if (steps == 3) {
             screen_save("shot.png");
@@ -364,7 +362,7 @@ TEST(ScreenE2E, IntegerKindArgumentsDrawLikeTheRealsTheyHold)
     GameBuilder b;
     YellowSprite(b);
     const int a = b.Object("obj_fwl_integers");
-    b.On(a, EV_CREATE, 0, R"(
+    b.On(a, EVENT_CREATE, 0, R"(
         steps = 0;
         bg = background_create_colour(32, 16, c_orange);
         tile_add(int64(bg), int64(0), 0, ptr(8), int64(8), int64(10), ptr(40), int64(0));
@@ -374,7 +372,7 @@ TEST(ScreenE2E, IntegerKindArgumentsDrawLikeTheRealsTheyHold)
         show_debug_message("red " + string(colour_get_red(int64(c_orange))));
         show_debug_message("rgb " + string(make_colour_rgb(int64(1), ptr(2), int64(3))));
     )");
-    b.On(a, EV_DRAW, 0, R"(
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
         draw_set_colour(int64(c_red));
         draw_rectangle(int64(10), ptr(10), int64(29), int64(29), int64(0));
         draw_sprite_ext(spr_fwl_yellow, int64(0), int64(60), ptr(10), int64(1), int64(1), int64(0),
@@ -382,7 +380,7 @@ TEST(ScreenE2E, IntegerKindArgumentsDrawLikeTheRealsTheyHold)
         draw_set_colour(c_white);
         draw_text(int64(20), ptr(60), int64(42));
     )");
-    b.On(a, EV_DRAW, DRAW_GUI, R"(
+    b.On(a, EVENT_DRAW, ev_gui, R"(
         steps += 1;
         if (steps == 3) {
             show_debug_message("text " + string(string_width_ext(int64(42), -1, -1)) + " "
@@ -433,8 +431,8 @@ TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
     b.game.general->width = 200;
     b.game.general->height = 200;
     const int a = b.Object("obj_fwl_halves");
-    b.On(a, EV_CREATE, 0, "steps = 0;");
-    b.On(a, EV_DRAW, 0, R"(
+    b.On(a, EVENT_CREATE, 0, "steps = 0;");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
         draw_set_colour(c_red);
         draw_rectangle(0, 0, 99, 99, false);
         draw_set_colour(c_blue);
@@ -447,7 +445,7 @@ TEST(ScreenE2E, AViewOfHalfTheRoomIsScaledToTheWindow)
             show_debug_message("view_room_red " + string(draw_getpixel(90, 90)));
         }
     )");
-    b.On(a, EV_DRAW, DRAW_GUI, R"(
+    b.On(a, EVENT_DRAW, ev_gui, R"(
         steps += 1;
         if (steps == 3) {
             screen_save("shot.png");
@@ -495,7 +493,7 @@ TEST(ScreenE2E, BufferGetAndSetSurfaceMovePixelsBothWays)
 {
     GameBuilder b;
     const int a = b.Object("obj_fwl_pixels");
-    b.On(a, EV_DRAW, DRAW_GUI, R"(
+    b.On(a, EVENT_DRAW, ev_gui, R"(
         surf = surface_create(4, 2);
         surface_set_target(surf);
         draw_clear(c_red);
@@ -589,8 +587,8 @@ TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
     b.game.general->width = 320;
     b.game.general->height = 120;
     const int a = b.Object("obj_fwl_overlay");
-    b.On(a, EV_CREATE, 0, "steps = 0; show_debug_overlay(true);");
-    b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
+    b.On(a, EVENT_CREATE, 0, "steps = 0; show_debug_overlay(true);");
+    b.On(a, EVENT_STEP, ev_step_normal, "steps += 1; if (steps == 3) room_goto(room_fwl_after);");
     Drawn d = RunOverlayRoom(b, a, 320, 120);
     ASSERT_TRUE(d.run.finished) << d.run.log;
     ASSERT_EQ(d.shot.width, 320) << d.run.log;
@@ -634,9 +632,9 @@ TEST(ScreenE2E, TheAudioDebugViewDrawsAPlayingVoicesBuffer)
     b.game.audio.push_back(tone);
     b.game.options->flags |= 0x4; // the new audio engine
     const int a = b.Object("obj_fwl_audio_view");
-    b.On(a, EV_CREATE, 0,
+    b.On(a, EVENT_CREATE, 0,
          "steps = 0; global.fwl_voice = audio_play_sound(snd_fwl_tone, 0, true); audio_debug(true);");
-    b.On(a, EV_STEP, STEP_NORMAL,
+    b.On(a, EVENT_STEP, ev_step_normal,
          "steps += 1; if (steps == 3) { show_debug_message(\"before \" + "
          "string(floor(audio_sound_get_track_position(global.fwl_voice) * 11025))); room_goto(room_fwl_after); }");
     Drawn d = RunOverlayRoom(b, a, 640, 160,
@@ -707,8 +705,8 @@ TEST(ScreenE2E, TheMenusRunnerLineShowsTheLoadersMark)
         o.sprite = marked ? (int32_t)0x80000000u : -1; // never placed
         b.game.objects.push_back(o);
         const int a = b.Object("obj_fwl_taps");
-        b.On(a, EV_CREATE, 0, "steps = 0;");
-        b.On(a, EV_STEP, STEP_NORMAL, "steps += 1; if (steps == 10) room_goto(room_fwl_after);");
+        b.On(a, EVENT_CREATE, 0, "steps = 0;");
+        b.On(a, EVENT_STEP, ev_step_normal, "steps += 1; if (steps == 10) room_goto(room_fwl_after);");
         const int room = b.Room("room_fwl_menu", std::nullopt);
         b.game.rooms[(size_t)room].width = kW;
         b.game.rooms[(size_t)room].height = kH;
@@ -759,12 +757,12 @@ TEST(ScreenE2E, TheTimingBarIsLeftOutWhileTheDebuggerHoldsTheGame)
         b.game.general->width = 320;
         b.game.general->height = 120;
         const int a = b.Object("obj_fwl_held");
-        b.On(a, EV_CREATE, 0,
+        b.On(a, EVENT_CREATE, 0,
              "steps = 0; global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);");
         // The frame that moves on to the next room draws no room: the
         // overlay is switched on in it, so that it is the only one on the
         // screen.
-        b.On(a, EV_STEP, STEP_NORMAL,
+        b.On(a, EVENT_STEP, ev_step_normal,
              "steps += 1; if (steps == 3) { show_debug_overlay(true); show_debug_message(\"holding\");"
              "var t; t = current_time;"
              "while (ds_list_find_value(global.fwl_control, 0) == 0 && current_time - t < 20000) {}"
@@ -871,10 +869,10 @@ TEST(ScreenE2E, TheWindowColourShowsOnlyWhereTheApplicationSurfaceIsNotDrawn)
         SCOPED_TRACE(c.what);
         GameBuilder b;
         const int a = b.Object("obj_fwl_paint");
-        b.On(a, EV_CREATE, 0, std::string("steps = 0; window_set_colour(c_lime); ") + c.create);
-        b.On(a, EV_DRAW, 0, "draw_set_colour(c_red); draw_rectangle(10, 10, 29, 29, false);");
-        if (c.postDraw != nullptr) b.On(a, EV_DRAW, 77, c.postDraw);
-        b.On(a, EV_DRAW, DRAW_GUI, "steps += 1; if (steps == 3) { screen_save(\"shot.png\"); game_end(); }");
+        b.On(a, EVENT_CREATE, 0, std::string("steps = 0; window_set_colour(c_lime); ") + c.create);
+        b.On(a, EVENT_DRAW, ev_draw_normal, "draw_set_colour(c_red); draw_rectangle(10, 10, 29, 29, false);");
+        if (c.postDraw != nullptr) b.On(a, EVENT_DRAW, ev_draw_post, c.postDraw);
+        b.On(a, EVENT_DRAW, ev_gui, "steps += 1; if (steps == 3) { screen_save(\"shot.png\"); game_end(); }");
         b.game.general->width = 160;
         b.game.general->height = 120;
         const int room = b.Room("room_fwl_nocolour", std::nullopt);

@@ -9,7 +9,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_DRAW = 8;
 
 const char* kVertex = R"(
 float4x4 fw_Matrices[5];
@@ -46,8 +45,8 @@ TEST(ShaderE2E, AShaderWithATimeUniformDrawsIntoASurface)
     GameBuilder b;
     b.game.shaders.push_back(TimeShader());
     const int a = b.Object("obj_painter");
-    b.On(a, EV_CREATE, 0, "surf = -1; steps = 0;");
-    b.On(a, EV_DRAW, 0, R"(
+    b.On(a, EVENT_CREATE, 0, "surf = -1; steps = 0;");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
         if (!surface_exists(surf)) surf = surface_create(32, 32);
         surface_set_target(surf);
         draw_clear(c_black);

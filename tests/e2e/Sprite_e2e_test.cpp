@@ -22,8 +22,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_DRAW = 8;
-constexpr int32_t OTHER_IMAGE_LOADED = 60;
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -119,8 +117,8 @@ RunOutcome RunWithFiles(GameBuilder& b, const std::vector<std::pair<std::string,
 void PaintOnce(GameBuilder& b, const std::string& create, const std::string& draw, const std::vector<Probe>& probes)
 {
     const int o = b.Object("obj_painter");
-    b.On(o, EV_CREATE, 0, "surf = -1; painted = false;\n" + create);
-    b.On(o, EV_DRAW, 0,
+    b.On(o, EVENT_CREATE, 0, "surf = -1; painted = false;\n" + create);
+    b.On(o, EVENT_DRAW, ev_draw_normal,
          "if (painted) exit;\n"
          "if (!surface_exists(surf)) surf = surface_create(128, 64);\n"
          "surface_set_target(surf);\n"
@@ -465,17 +463,17 @@ TEST(SpriteE2E, SpritesAndBackgroundsFromWebAddressesArriveWithTheImageLoadedEve
 
     GameBuilder b;
     const int o = b.Object("obj_loader");
-    b.On(o, EV_CREATE, 0,
+    b.On(o, EVENT_CREATE, 0,
          "surf = -1; arrived = 0;\n"
          "s = sprite_add(\"" + server.Url("/pic.png") + "\", 2, false, false, 0, 0);\n"
          "bg = background_add(\"" + server.Url("/pic.png") + "\", false, false);\n"
          "missing = sprite_add(\"" + server.Url("/none.png") + "\", 1, false, false, 0, 0);\n"
          "show_debug_message(\"before \" + string(sprite_get_number(s)) + \" \" + string(background_get_width(bg)));\n");
-    b.On(o, EV_OTHER, OTHER_IMAGE_LOADED,
+    b.On(o, EVENT_OTHER, ev_image_loaded,
          "arrived += 1;\n"
          "rid = ds_map_find_value(async_load, \"id\");\n"
          "if (rid == missing) show_debug_message(\"missing \" + string(ds_map_find_value(async_load, \"http_status\")));\n");
-    b.On(o, EV_DRAW, 0,
+    b.On(o, EVENT_DRAW, ev_draw_normal,
          "if (arrived < 3) exit;\n"
          "if (!surface_exists(surf)) surf = surface_create(64, 16);\n"
          "surface_set_target(surf);\n"
@@ -537,7 +535,7 @@ TEST(SpriteE2E, BackgroundsAreReplacedFromFilesAndWebAddresses)
     const std::string pic = server.Url("/pic.png"), bad = server.Url("/bad.png");
     GameBuilder b;
     const int o = b.Object("obj_replacer");
-    b.On(o, EV_CREATE, 0,
+    b.On(o, EVENT_CREATE, 0,
          "surf = -1; arrived = 0; steps = 0;\n"
          "w = background_create_colour(4, 4, c_red);\n"
          "show_debug_message(\"web \" + string(background_replace(w, \"" + pic + "\", false, false)) + \" \""
@@ -553,12 +551,12 @@ TEST(SpriteE2E, BackgroundsAreReplacedFromFilesAndWebAddresses)
          "show_debug_message(\"add undecodable \" + string(background_add(\"bad.png\", false, false)));\n"
          "u = background_create_colour(5, 5, c_blue);\n"
          "show_debug_message(\"web undecodable \" + string(background_replace(u, \"" + bad + "\", false, false)));\n");
-    b.On(o, EV_OTHER, OTHER_IMAGE_LOADED,
+    b.On(o, EVENT_OTHER, ev_image_loaded,
          "arrived += 1;\n"
          "rid = ds_map_find_value(async_load, \"id\");\n"
          "if (rid == w) show_debug_message(\"loaded \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
          " + string(ds_map_find_value(async_load, \"http_status\")));\n");
-    b.On(o, EV_DRAW, 0,
+    b.On(o, EVENT_DRAW, ev_draw_normal,
          "steps += 1;\n"
          "if (arrived < 2 && steps < 150) exit;\n"
          "if (!surface_exists(surf)) surf = surface_create(64, 16);\n"

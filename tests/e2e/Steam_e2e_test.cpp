@@ -16,7 +16,6 @@ using e2e::GameBuilder;
 using e2e::Lines;
 using runner_e2e::RunOutcome;
 
-constexpr int32_t kSteamEvent = 69;
 
 struct SteamRun {
     runner_e2e::Folder folder;
@@ -74,10 +73,10 @@ void SteamGame(GameBuilder& b, const std::string& create, const std::string& ste
                int last = 5)
 {
     int obj = b.Object("fwl_steam");
-    b.On(obj, e2e::EV_CREATE, 0, "frame = 0;\n" + create);
-    b.On(obj, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(obj, EVENT_CREATE, 0, "frame = 0;\n" + create);
+    b.On(obj, EVENT_STEP, ev_step_normal,
          "frame += 1;\n" + step + "\nif (frame == " + std::to_string(last) + ") game_end();\n");
-    b.On(obj, e2e::EV_OTHER, kSteamEvent, "m = async_load;\n" + async);
+    b.On(obj, EVENT_OTHER, ev_steam, "m = async_load;\n" + async);
     int room = b.Room("rm_steam", std::nullopt);
     b.Place(room, obj);
 }

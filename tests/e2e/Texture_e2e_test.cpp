@@ -10,7 +10,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint32_t EV_DRAW = 8;
 
 struct MakerCase {
     const char* name;
@@ -23,8 +22,8 @@ TEST_P(TextureMaking, LeavesTheNextDrawFromTheBoundPageAlone)
 {
     GameBuilder b;
     int a = b.Object("obj_painter");
-    b.On(a, EV_CREATE, 0, "done = false;");
-    b.On(a, EV_DRAW, 0, std::string(R"(
+    b.On(a, EVENT_CREATE, 0, "done = false;");
+    b.On(a, EVENT_DRAW, ev_draw_normal, std::string(R"(
         if (!done) {
             red = surface_create(8, 8);
             surface_set_target(red);

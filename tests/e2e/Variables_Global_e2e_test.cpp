@@ -3,6 +3,7 @@
 // backgrounds and eight views (index outside 0..7 or none means 0), input,
 // captions, errors and the argument slots.
 #include "Variables_Table.h"
+#include "script/Event_Types.h"
 
 namespace {
 
@@ -136,11 +137,11 @@ fwpack::Game GlobalGame()
 {
     fwpack::Game g = ProbeGame(TableSource(kGlobalCases), "");
     fwpack::ObjectEvent noLives, noHealth;
-    noLives.type = 7;
-    noLives.subtype = 6;
+    noLives.type = EVENT_OTHER;
+    noLives.subtype = ev_no_more_lives;
     noLives.code.source = "global.nl += 1;";
-    noHealth.type = 7;
-    noHealth.subtype = 9;
+    noHealth.type = EVENT_OTHER;
+    noHealth.subtype = ev_no_more_health;
     noHealth.code.source = "global.nh += 1;";
     g.objects[0].events = {noLives, noHealth};
     return g;

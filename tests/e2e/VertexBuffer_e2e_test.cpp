@@ -9,7 +9,7 @@ TEST(VertexBufferE2E, ReleaseModeWritersTakeIntegersAsNumbers)
 {
     e2e::GameBuilder b;
     const int32_t obj = b.Object("obj_writer");
-    b.On(obj, e2e::EV_CREATE, 0,
+    b.On(obj, EVENT_CREATE, 0,
          "vertex_format_begin();\n"
          "vertex_format_add_position();\n"
          "vertex_format_add_colour();\n"

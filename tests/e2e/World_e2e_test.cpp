@@ -24,7 +24,7 @@ const GameCase kInheritance[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int c = b.Object("obj_c", a);
-         b.On(a, EV_CREATE, 0, R"(show_debug_message("a create " + string(object_index) + " " + string(event_object));)");
+         b.On(a, EVENT_CREATE, 0, R"(show_debug_message("a create " + string(object_index) + " " + string(event_object));)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, c);
      },
@@ -33,8 +33,8 @@ const GameCase kInheritance[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int c = b.Object("obj_c", a);
-         b.On(a, EV_CREATE, 0, R"(show_debug_message("a create");)");
-         b.On(c, EV_CREATE, 0, R"(show_debug_message("c create " + string(event_object));)");
+         b.On(a, EVENT_CREATE, 0, R"(show_debug_message("a create");)");
+         b.On(c, EVENT_CREATE, 0, R"(show_debug_message("c create " + string(event_object));)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, c);
          b.Place(r, a);
@@ -45,7 +45,7 @@ const GameCase kInheritance[] = {
          int a = b.Object("obj_a");
          int m = b.Object("obj_m", a);
          int g = b.Object("obj_g", m);
-         b.On(a, EV_CREATE, 0, R"(show_debug_message("a create " + string(object_index) + " " + string(event_object));)");
+         b.On(a, EVENT_CREATE, 0, R"(show_debug_message("a create " + string(object_index) + " " + string(event_object));)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, g);
      },
@@ -54,9 +54,9 @@ const GameCase kInheritance[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int c = b.Object("obj_c", a);
-         b.On(a, EV_CREATE, 0,
+         b.On(a, EVENT_CREATE, 0,
               R"(show_debug_message("a " + string(event_object) + " " + string(event_type) + " " + string(event_number));)");
-         b.On(c, EV_CREATE, 0, R"(
+         b.On(c, EVENT_CREATE, 0, R"(
              show_debug_message("c before " + string(event_object));
              event_inherited();
              show_debug_message("c after " + string(event_object) + " " + string(event_type));)");
@@ -69,9 +69,9 @@ const GameCase kInheritance[] = {
          int a = b.Object("obj_a");
          int m = b.Object("obj_m", a);
          int g = b.Object("obj_g", m);
-         b.On(a, EV_OTHER, OTHER_USER0 + 1, R"(show_debug_message("a user " + string(event_number) + " " + string(event_object));)");
-         b.On(g, EV_OTHER, OTHER_USER0 + 1, R"(show_debug_message("g user"); event_inherited();)");
-         b.On(g, EV_CREATE, 0, "event_user(1);");
+         b.On(a, EVENT_OTHER, ev_user0 + 1, R"(show_debug_message("a user " + string(event_number) + " " + string(event_object));)");
+         b.On(g, EVENT_OTHER, ev_user0 + 1, R"(show_debug_message("g user"); event_inherited();)");
+         b.On(g, EVENT_CREATE, 0, "event_user(1);");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, g);
      },
@@ -79,7 +79,7 @@ const GameCase kInheritance[] = {
     {"EventInheritedWithoutParentDoesNothing",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(show_debug_message("before"); event_inherited(); show_debug_message("after");)");
+         b.On(a, EVENT_CREATE, 0, R"(show_debug_message("before"); event_inherited(); show_debug_message("after");)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, a);
      },
@@ -88,9 +88,9 @@ const GameCase kInheritance[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int c = b.Object("obj_c", a);
-         b.On(a, EV_OTHER, OTHER_USER0 + 2,
+         b.On(a, EVENT_OTHER, ev_user0 + 2,
               R"(show_debug_message("user " + string(event_type) + " " + string(event_number) + " " + string(event_object) + " " + string(object_index));)");
-         b.On(c, EV_CREATE, 0, R"(event_user(2); show_debug_message("back " + string(event_type) + " " + string(event_number));)");
+         b.On(c, EVENT_CREATE, 0, R"(event_user(2); show_debug_message("back " + string(event_type) + " " + string(event_number));)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, c);
      },
@@ -98,7 +98,7 @@ const GameCase kInheritance[] = {
     {"MissingEventPerformedDoesNothing",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(event_user(5); event_perform(7, 13); show_debug_message("still here");)");
+         b.On(a, EVENT_CREATE, 0, R"(event_user(5); event_perform(7, 13); show_debug_message("still here");)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, a);
      },
@@ -117,7 +117,7 @@ const GameCase kInstances[] = {
     {"MotionAndPathDefaults",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              show_debug_message(string(x) + " " + string(y) + " " + string(xstart) + " " + string(ystart) + " "
                  + string(xprevious) + " " + string(yprevious));
              show_debug_message(string(direction) + " " + string(speed) + " " + string(hspeed) + " " + string(vspeed)
@@ -133,7 +133,7 @@ const GameCase kInstances[] = {
     {"ImageDefaults",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              show_debug_message(string(sprite_index) + " " + string(mask_index) + " " + string(image_index) + " "
                  + string(image_speed) + " " + string(image_xscale) + " " + string(image_yscale) + " "
                  + string(image_angle) + " " + string(image_alpha) + " " + string(image_blend));)");
@@ -144,7 +144,7 @@ const GameCase kInstances[] = {
     {"AlarmsStartOffAndAnIndexOutsideTheTwelveMeansAlarmZero",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              show_debug_message(string(alarm[0]) + " " + string(alarm[5]) + " " + string(alarm[11]));
              alarm[12] = 7;
              show_debug_message(string(alarm[0]) + " " + string(alarm[12]) + " " + string(alarm[11]));)");
@@ -160,8 +160,8 @@ const GameCase kInstances[] = {
          b.game.objects[(size_t)special].solid = true;
          const char* show = R"(show_debug_message(string(object_index) + " " + string(depth) + " " + string(visible) + " "
              + string(solid) + " " + string(persistent));)";
-         b.On(plain, EV_CREATE, 0, show);
-         b.On(special, EV_CREATE, 0, show);
+         b.On(plain, EVENT_CREATE, 0, show);
+         b.On(special, EVENT_CREATE, 0, show);
          int r = b.Room("rm", "show_debug_message(\"room\");");
          b.Place(r, plain);
          b.Place(r, special);
@@ -170,7 +170,7 @@ const GameCase kInstances[] = {
     {"RoomEntryGivesIdScaleBlendAlphaAndAngle",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              show_debug_message(string(id) + " " + string(image_xscale) + " " + string(image_yscale) + " "
                  + string(image_blend) + " " + string(round(image_alpha * 255)) + " " + string(image_angle));)");
          int r = b.Room("rm", "show_debug_message(\"room\");");
@@ -270,7 +270,7 @@ const GameCase kDepthOrder[] = {
     {"DepthWrittenInACreateEventWaitsForTheStep",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, "if (id == 100001) depth = 5;");
+         b.On(a, EVENT_CREATE, 0, "if (id == 100001) depth = 5;");
          int r = b.Room("rm", kListOrder);
          b.Place(r, a);
          b.Place(r, a);
@@ -290,10 +290,10 @@ INSTANTIATE_TEST_SUITE_P(World, DepthOrder, ::testing::ValuesIn(kDepthOrder), Ca
 int32_t Reporter(GameBuilder& b, const char* name)
 {
     int o = b.Object(name);
-    b.On(o, EV_CREATE, 0, R"(show_debug_message("create " + string(id));)");
-    b.On(o, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start " + string(id));)");
-    b.On(o, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start " + string(id));)");
-    b.On(o, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end " + string(id));)");
+    b.On(o, EVENT_CREATE, 0, R"(show_debug_message("create " + string(id));)");
+    b.On(o, EVENT_OTHER, ev_game_start, R"(show_debug_message("game start " + string(id));)");
+    b.On(o, EVENT_OTHER, ev_room_start, R"(show_debug_message("room start " + string(id));)");
+    b.On(o, EVENT_OTHER, ev_room_end, R"(show_debug_message("room end " + string(id));)");
     return o;
 }
 
@@ -303,7 +303,7 @@ const GameCase kRooms[] = {
     {"EntryOrderCreateAndCodeThenGameStartThenRoomStartThenRoomEnd",
      [](GameBuilder& b) {
          int o = Reporter(b, "obj_r");
-         b.On(o, EV_STEP, STEP_NORMAL, R"(show_debug_message("step " + string(id)); room = rm_next;)");
+         b.On(o, EVENT_STEP, ev_step_normal, R"(show_debug_message("step " + string(id)); room = rm_next;)");
          int r0 = b.Room("rm_first", std::nullopt);
          int r1 = b.Room("rm_next", CodeSays("next room code"));
          b.Place(r0, o, 0, 0, CodeSays("code 100001"));
@@ -321,10 +321,10 @@ const GameCase kRooms[] = {
          int deep = b.Object("obj_deep", -100, 10);
          int shallow = b.Object("obj_shallow", -100, -10);
          const char* show = R"(show_debug_message("create " + string(id));)";
-         b.On(deep, EV_CREATE, 0, show);
-         b.On(shallow, EV_CREATE, 0, show);
-         b.On(deep, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start " + string(id));)");
-         b.On(shallow, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start " + string(id));)");
+         b.On(deep, EVENT_CREATE, 0, show);
+         b.On(shallow, EVENT_CREATE, 0, show);
+         b.On(deep, EVENT_OTHER, ev_game_start, R"(show_debug_message("game start " + string(id));)");
+         b.On(shallow, EVENT_OTHER, ev_game_start, R"(show_debug_message("game start " + string(id));)");
          int r = b.Room("rm", CodeSays("room code"));
          b.Place(r, deep, 0, 0, CodeSays("code 100001"));
          b.Place(r, shallow, 0, 0, CodeSays("code 100002"));
@@ -337,8 +337,8 @@ const GameCase kRooms[] = {
          int go = b.Object("obj_go");
          int plain = Reporter(b, "obj_plain");
          int keep = b.Object("obj_keep", -100, 0, true);
-         b.On(go, EV_CREATE, 0, R"(show_debug_message("go create"); room = rm_other;)");
-         b.On(keep, EV_CREATE, 0, R"(show_debug_message("keep create");)");
+         b.On(go, EVENT_CREATE, 0, R"(show_debug_message("go create"); room = rm_other;)");
+         b.On(keep, EVENT_CREATE, 0, R"(show_debug_message("keep create");)");
          int r0 = b.Room("rm_first", CodeSays("room code"));
          b.Room("rm_other", CodeSays("other room code"));
          b.Place(r0, go, 0, 0, CodeSays("go code"));
@@ -353,9 +353,9 @@ const GameCase kRooms[] = {
     {"HeadlessEndLeavesTheRoomWithRoomEndThenGameEnd",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start");)");
-         b.On(a, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("room end " + string(id));)");
-         b.On(a, EV_OTHER, OTHER_GAME_END, R"(show_debug_message("game end " + string(id));)");
+         b.On(a, EVENT_OTHER, ev_room_start, R"(show_debug_message("room start");)");
+         b.On(a, EVENT_OTHER, ev_room_end, R"(show_debug_message("room end " + string(id));)");
+         b.On(a, EVENT_OTHER, ev_game_end, R"(show_debug_message("game end " + string(id));)");
          int r = b.Room("rm", CodeSays("room code"));
          b.Place(r, a);
          b.Place(r, a);
@@ -367,9 +367,9 @@ const GameCase kRooms[] = {
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
          int n = b.Object("obj_n");
-         b.On(p, EV_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
-         b.On(p, EV_STEP, STEP_NORMAL, R"(hits += 1; x += 5; show_debug_message("p step"); room = rm_next;)");
-         b.On(n, EV_CREATE, 0, R"(show_debug_message("n create");)");
+         b.On(p, EVENT_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
+         b.On(p, EVENT_STEP, ev_step_normal, R"(hits += 1; x += 5; show_debug_message("p step"); room = rm_next;)");
+         b.On(n, EVENT_CREATE, 0, R"(show_debug_message("n create");)");
          int r0 = b.Room("rm_first", std::nullopt);
          int r1 = b.Room("rm_next", R"(
              show_debug_message("count " + string(instance_count));
@@ -383,12 +383,12 @@ const GameCase kRooms[] = {
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
          int n = b.Object("obj_n");
-         b.On(p, EV_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
-         b.On(p, EV_STEP, STEP_NORMAL, R"(
+         b.On(p, EVENT_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
+         b.On(p, EVENT_STEP, ev_step_normal, R"(
              hits += 1;
              show_debug_message("p step " + string(hits) + " in " + string(room));
              if (hits == 1) room = rm_between; else if (hits == 2) room = rm_home; else room = rm_end;)");
-         b.On(n, EV_CREATE, 0, R"(show_debug_message("n create");)");
+         b.On(n, EVENT_CREATE, 0, R"(show_debug_message("n create");)");
          int home = b.Room("rm_home", std::nullopt);
          b.Room("rm_between", std::nullopt);
          b.Room("rm_end", R"(
@@ -406,13 +406,13 @@ const GameCase kRooms[] = {
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
          int n = b.Object("obj_n");
-         b.On(p, EV_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
-         b.On(p, EV_STEP, STEP_NORMAL, R"(
+         b.On(p, EVENT_CREATE, 0, R"(show_debug_message("p create"); hits = 0;)");
+         b.On(p, EVENT_STEP, ev_step_normal, R"(
              hits += 1;
              show_debug_message("p step " + string(hits));
              if (hits == 1) room = room; else room = rm_end;)");
-         b.On(n, EV_CREATE, 0, R"(show_debug_message("n create " + string(id));)");
-         b.On(n, EV_OTHER, OTHER_ROOM_END, R"(show_debug_message("n room end");)");
+         b.On(n, EVENT_CREATE, 0, R"(show_debug_message("n create " + string(id));)");
+         b.On(n, EVENT_OTHER, ev_room_end, R"(show_debug_message("n room end");)");
          int home = b.Room("rm_home", std::nullopt);
          b.Room("rm_end", R"(with (obj_p) show_debug_message("hits " + string(hits));)");
          b.Place(home, p);
@@ -423,11 +423,11 @@ const GameCase kRooms[] = {
      [](GameBuilder& b) {
          int s = b.Object("obj_s");
          int d = b.Object("obj_d", -100, 0, true);
-         b.On(s, EV_CREATE, 0, R"(show_debug_message("s create");)");
-         b.On(s, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("s room start " + string(x));)");
-         b.On(s, EV_STEP, STEP_NORMAL, "x += 1;");
-         b.On(d, EV_CREATE, 0, R"(show_debug_message("d create"); hits = 0;)");
-         b.On(d, EV_STEP, STEP_NORMAL, R"(
+         b.On(s, EVENT_CREATE, 0, R"(show_debug_message("s create");)");
+         b.On(s, EVENT_OTHER, ev_room_start, R"(show_debug_message("s room start " + string(x));)");
+         b.On(s, EVENT_STEP, ev_step_normal, "x += 1;");
+         b.On(d, EVENT_CREATE, 0, R"(show_debug_message("d create"); hits = 0;)");
+         b.On(d, EVENT_STEP, ev_step_normal, R"(
              hits += 1;
              show_debug_message("d step " + string(hits) + " in " + string(room));
              if (hits == 1) room = rm_away; else if (hits == 2) room = rm_home; else room = rm_end;)");
@@ -446,7 +446,7 @@ const GameCase kRooms[] = {
          int p = b.Object("obj_p", -100, 5, true);
          int front = b.Object("obj_front", -100, 0);
          int back = b.Object("obj_back", -100, 10);
-         b.On(p, EV_STEP, STEP_NORMAL, "room = rm_next;");
+         b.On(p, EVENT_STEP, ev_step_normal, "room = rm_next;");
          int r0 = b.Room("rm_first", std::nullopt);
          int r1 = b.Room("rm_next", R"(
              var s, i;
@@ -466,12 +466,12 @@ const GameCase kRooms[] = {
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
          int n = b.Object("obj_n");
-         b.On(p, EV_CREATE, 0, "hits = 0;");
-         b.On(p, EV_STEP, STEP_NORMAL, R"(hits += 1; if (hits == 1) room_restart(); else room = rm_end;)");
+         b.On(p, EVENT_CREATE, 0, "hits = 0;");
+         b.On(p, EVENT_STEP, ev_step_normal, R"(hits += 1; if (hits == 1) room_restart(); else room = rm_end;)");
          for (int o : {p, n}) {
              std::string who = o == p ? "p" : "n";
-             b.On(o, EV_OTHER, OTHER_ROOM_START, "show_debug_message(\"" + who + " start\");");
-             b.On(o, EV_OTHER, OTHER_ROOM_END, "show_debug_message(\"" + who + " end\");");
+             b.On(o, EVENT_OTHER, ev_room_start, "show_debug_message(\"" + who + " start\");");
+             b.On(o, EVENT_OTHER, ev_room_end, "show_debug_message(\"" + who + " end\");");
          }
          int home = b.Room("rm_home", std::nullopt);
          EndRoom(b);
@@ -482,9 +482,9 @@ const GameCase kRooms[] = {
     {"GameStartOnlyInTheFirstRoom",
      [](GameBuilder& b) {
          int p = b.Object("obj_p", -100, 0, true);
-         b.On(p, EV_OTHER, OTHER_GAME_START, R"(show_debug_message("game start in " + string(room));)");
-         b.On(p, EV_OTHER, OTHER_ROOM_START, R"(show_debug_message("room start in " + string(room));)");
-         b.On(p, EV_STEP, STEP_NORMAL, R"(if (room == rm_first) room = rm_second; else room = rm_end;)");
+         b.On(p, EVENT_OTHER, ev_game_start, R"(show_debug_message("game start in " + string(room));)");
+         b.On(p, EVENT_OTHER, ev_room_start, R"(show_debug_message("room start in " + string(room));)");
+         b.On(p, EVENT_STEP, ev_step_normal, R"(if (room == rm_first) room = rm_second; else room = rm_end;)");
          int r0 = b.Room("rm_first", std::nullopt);
          b.Room("rm_second", std::nullopt);
          EndRoom(b);
@@ -503,8 +503,8 @@ const GameCase kRooms[] = {
          b.Object("obj_b");
          b.Object("obj_c");
          int d = b.Object("obj_d");
-         b.On(ctl, EV_CREATE, 0, "t = 0;");
-         b.On(ctl, EV_STEP, STEP_NORMAL, R"(
+         b.On(ctl, EVENT_CREATE, 0, "t = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal, R"(
              t += 1;
              if (t == 1) instance_deactivate_object(obj_d);
              if (t == 2) {
@@ -534,14 +534,14 @@ const GameCase kRooms[] = {
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
          int m = b.Object("obj_b");
-         b.On(a, EV_CREATE, 0, "global.t = 0;");
-         b.On(a, EV_STEP, STEP_NORMAL, R"(
+         b.On(a, EVENT_CREATE, 0, "global.t = 0;");
+         b.On(a, EVENT_STEP, ev_step_normal, R"(
              global.t += 1;
              show_debug_message("a step " + string(global.t) + " b " + string(instance_number(obj_b)));
              if (global.t == 1) instance_deactivate_object(obj_b);
              if (global.t == 2) instance_activate_object(obj_b);)");
-         b.On(a, EV_STEP, STEP_END, "if (global.t == 3) room = rm_end;");
-         b.On(m, EV_STEP, STEP_NORMAL, R"(if (global.t == 3) show_debug_message("b step " + string(id));)");
+         b.On(a, EVENT_STEP, ev_step_end, "if (global.t == 3) room = rm_end;");
+         b.On(m, EVENT_STEP, ev_step_normal, R"(if (global.t == 3) show_debug_message("b step " + string(id));)");
          int r0 = b.Room("rm_first", std::nullopt);
          EndRoom(b);
          b.Place(r0, a);
@@ -583,7 +583,7 @@ const GameCase kGameArguments[] = {
     {"MotionAndActionsTakeWideIntegersAndPointers",
      [](GameBuilder& b) {
          int a = b.Object("obj_a");
-         b.On(a, EV_CREATE, 0, R"(
+         b.On(a, EVENT_CREATE, 0, R"(
              motion_set(int64(90), int64(2));
              show_debug_message(string(direction) + " " + string(speed));
              action_move_to(int64(5), ptr(6));
@@ -629,8 +629,8 @@ TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
 {
     GameBuilder b;
     int a = b.Object("obj_a");
-    b.On(a, EV_CREATE, 0, R"(level = 1; event_user(0); show_debug_message("back in create");)");
-    b.On(a, EV_OTHER, OTHER_USER0, R"(level += 1; show_debug_message("level " + string(level)); event_user(0);)");
+    b.On(a, EVENT_CREATE, 0, R"(level = 1; event_user(0); show_debug_message("back in create");)");
+    b.On(a, EVENT_OTHER, ev_user0, R"(level += 1; show_debug_message("level " + string(level)); event_user(0);)");
     int r = b.Room("rm", "show_debug_message(\"room\");");
     b.Place(r, a);
     RunOutcome out = b.Run();

@@ -12,7 +12,6 @@ namespace {
 
 using namespace onscreen;
 
-constexpr int32_t kDialogEvent = 63;
 
 // The mapped top-level window of this class (a dialog program's), or 0. A
 // window manager puts it into a frame, so the search goes down the tree.
@@ -110,11 +109,11 @@ void DialogGame(e2e::GameBuilder& b, const std::string& opening, const std::stri
     b.game.general->width = 160;
     b.game.general->height = 120;
     const int a = b.Object("obj_fwl_asker");
-    b.On(a, e2e::EV_CREATE, 0, "frames = 0; req = -1;");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL,
+    b.On(a, EVENT_CREATE, 0, "frames = 0; req = -1;");
+    b.On(a, EVENT_STEP, ev_step_normal,
          "frames += 1; if (frames == 1) req = " + opening + ";\n"
          "if (frames mod 10 == 0) show_debug_message(\"frames \" + string(frames));");
-    b.On(a, e2e::EV_OTHER, kDialogEvent,
+    b.On(a, EVENT_OTHER, ev_dialog,
          "show_debug_message(\"answer \" + " + answer + " + \" id \" + string(ds_map_find_value(async_load, \"id\") == req));"
          "game_end();");
     const int room = b.Room("room_fwl_dialog", std::nullopt);
@@ -289,7 +288,7 @@ TEST(DialogsOnScreen, ARunThatNamesNoGameAsksForOne)
     runner_e2e::Folder folder;
     e2e::GameBuilder b;
     const int a = b.Object("obj_fwl_chosen");
-    b.On(a, e2e::EV_CREATE, 0, "show_debug_message(\"chosen game runs\"); game_end();");
+    b.On(a, EVENT_CREATE, 0, "show_debug_message(\"chosen game runs\"); game_end();");
     b.Place(b.Room("room_fwl_chosen", std::nullopt), a);
     std::vector<uint8_t> bytes;
     std::string error;
@@ -359,7 +358,7 @@ TEST(DialogsOnScreen, AScriptErrorShowsTheCodeErrorForm)
     Display* d = screen.display();
     e2e::GameBuilder b;
     const int a = b.Object("obj_fwl_error");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, "show_error(\"boom\", false);");
+    b.On(a, EVENT_STEP, ev_step_normal, "show_error(\"boom\", false);");
     b.Place(b.Room("room_fwl_error", std::nullopt), a);
     SourceGameRun run;
     ASSERT_TRUE(StartSourceGame(screen, b, "Errors", &run));

@@ -115,7 +115,7 @@ TEST(SourceGameOnScreen, AVirtualButtonFromOptionsIniPressesItsKeyWhenClicked)
     b.game.general->width = 200;
     b.game.general->height = 200;
     const int a = b.Object("obj_fwl_keys");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         if (keyboard_check_pressed(vk_space)) {
             show_debug_message("space");
             game_end();
@@ -154,8 +154,7 @@ TEST(SourceGameOnScreen, TheMouseIsInRoomCoordinatesThroughAScaledView)
     b.game.general->width = 200;
     b.game.general->height = 200;
     const int a = b.Object("obj_fwl_mouse");
-    constexpr int32_t kGlobalLeftPressed = 53;
-    b.On(a, 6, kGlobalLeftPressed, R"(
+    b.On(a, EVENT_MOUSE, ev_global_left_press, R"(
         show_debug_message("pressed at " + string(mouse_x) + " " + string(mouse_y));
         game_end();
     )");
@@ -211,7 +210,7 @@ void SurfaceGame(e2e::GameBuilder& b)
     b.game.general->height = 240;
     b.game.general->infoFlags |= 0x40; // sizeable
     const int a = b.Object("obj_fwl_surface");
-    b.On(a, e2e::EV_CREATE, 0, R"(
+    b.On(a, EVENT_CREATE, 0, R"(
         surf = surface_create(160, 120);
         surface_set_target(surf);
         draw_clear(c_red);
@@ -219,8 +218,8 @@ void SurfaceGame(e2e::GameBuilder& b)
         draw_rectangle(40, 30, 119, 89, false);
         surface_reset_target();
     )");
-    b.On(a, 8, 0, "draw_surface(surf, 0, 0);");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+    b.On(a, EVENT_DRAW, ev_draw_normal, "draw_surface(surf, 0, 0);");
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         if (!surface_exists(surf)) { show_debug_message("surface lost"); game_end(); }
         if (keyboard_check_pressed(vk_escape)) game_end();
     )");
@@ -363,7 +362,7 @@ TEST(SourceGameOnScreen, ADisplayModeChangeAnswersFailureUnlessNothingChanges)
     b.game.general->width = 200;
     b.game.general->height = 150;
     const int a = b.Object("obj_fwl_modes");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         n += 1;
         if (n == 2) {
             show_debug_message("size " + string(display_set_size(640, 480)));
@@ -378,7 +377,7 @@ TEST(SourceGameOnScreen, ADisplayModeChangeAnswersFailureUnlessNothingChanges)
             game_end();
         }
     )");
-    b.On(a, e2e::EV_CREATE, 0, "n = 0;");
+    b.On(a, EVENT_CREATE, 0, "n = 0;");
     const int room = b.Room("room_fwl_modes", std::nullopt);
     b.game.rooms[(size_t)room].width = 200;
     b.game.rooms[(size_t)room].height = 150;

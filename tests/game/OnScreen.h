@@ -313,7 +313,7 @@ inline bool StartSourceGame(VirtualScreen& screen, e2e::GameBuilder& b, const ch
 {
     b.game.general->displayName = std::string(title);
     const int ready = b.Object("obj_fwl_ready");
-    b.On(ready, e2e::EV_CREATE, 0, "show_debug_message(\"ready\");");
+    b.On(ready, EVENT_CREATE, 0, "show_debug_message(\"ready\");");
     b.Place((int32_t)b.game.general->roomOrder.at(0), ready);
     std::vector<uint8_t> bytes;
     std::string error;

@@ -100,8 +100,8 @@ void FocusGame(e2e::GameBuilder& b)
     b.game.general->width = 240;
     b.game.general->height = 160;
     const int a = b.Object("obj_fwl_focus");
-    b.On(a, e2e::EV_CREATE, 0, "had = -1; answered = -1;");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+    b.On(a, EVENT_CREATE, 0, "had = -1; answered = -1;");
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         f = window_has_focus();
         if (f != had) { if (had != -1 || f == 1) show_debug_message("focus " + string(f)); had = f; }
         if (os_is_paused()) show_debug_message("paused");
@@ -110,7 +110,7 @@ void FocusGame(e2e::GameBuilder& b)
         if (keyboard_check_pressed(ord("T"))) show_debug_message("tick " + string(answered));
         if (keyboard_check_pressed(vk_escape)) game_end();
     )");
-    b.On(a, e2e::EV_OTHER, 63, "answered = ds_map_find_value(async_load, \"status\");");
+    b.On(a, EVENT_OTHER, ev_dialog, "answered = ds_map_find_value(async_load, \"status\");");
     const int room = b.Room("room_fwl_focus", std::nullopt);
     b.game.rooms[(size_t)room].width = 240;
     b.game.rooms[(size_t)room].height = 160;
@@ -254,8 +254,8 @@ TEST(WindowOnScreen, ADragOfTheBorderResetsOnceAtItsEnd)
     b.game.general->height = 240;
     b.game.general->infoFlags |= 0x40; // sizeable
     const int a = b.Object("obj_fwl_drag");
-    b.On(a, e2e::EV_CREATE, 0, "lw = -1; lh = -1;");
-    b.On(a, e2e::EV_STEP, e2e::STEP_NORMAL, R"(
+    b.On(a, EVENT_CREATE, 0, "lw = -1; lh = -1;");
+    b.On(a, EVENT_STEP, ev_step_normal, R"(
         if (browser_width != lw || browser_height != lh) {
             lw = browser_width; lh = browser_height;
             show_debug_message("back buffer " + string(lw) + "x" + string(lh));
@@ -332,10 +332,10 @@ TEST(WindowOnScreen, TheOverlayFrameRateOfARoomChangeFrameIsMeasured)
     b.game.general->width = 160;
     b.game.general->height = 120;
     const int first = b.Object("obj_fwl_leaver");
-    b.On(first, e2e::EV_CREATE, 0, "show_debug_overlay(true);");
-    b.On(first, e2e::EV_STEP, e2e::STEP_BEGIN, "if (keyboard_check_pressed(vk_space)) room_goto_next();");
+    b.On(first, EVENT_CREATE, 0, "show_debug_overlay(true);");
+    b.On(first, EVENT_STEP, ev_step_begin, "if (keyboard_check_pressed(vk_space)) room_goto_next();");
     const int second = b.Object("obj_fwl_arriver");
-    b.On(second, e2e::EV_CREATE, 0, R"(
+    b.On(second, EVENT_CREATE, 0, R"(
         if (fps_real > 0 && fps_real < 1000000) show_debug_message("measured");
         else show_debug_message("not measured: " + string(fps_real));
         game_end();

@@ -32,7 +32,7 @@ protected:
     {
         SDeviceTexture dt{};
         dt.texture = tex;
-        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, &dt, 24, 6));
+        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &dt, 24, 6));
         ASSERT_NE(v, nullptr);
         const uint32_t c = 0xFFFFFFFFu;
         v[0] = V24{x, 0, 0, c, 0, 0}, v[1] = V24{x + 4, 0, 0, c, 1, 0}, v[2] = V24{x, 4, 0, c, 0, 1};

@@ -17,7 +17,7 @@ protected:
     {
         SDeviceTexture dt{};
         dt.texture = tex;
-        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, &dt, 24, 6));
+        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &dt, 24, 6));
         EXPECT_NE(v, nullptr);
         if (v == nullptr) return {};
         const uint32_t c = 0xFFFFFFFFu;

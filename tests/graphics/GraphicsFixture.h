@@ -68,7 +68,7 @@ protected:
     static void Quad(float x1, float y1, float x2, float y2, uint32_t c, float z = 0,
                      SDeviceTexture* texture = nullptr)
     {
-        auto* v = static_cast<V16*>(GR_D3D_AllocVerts(4, texture, 16, 6));
+        auto* v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, 16, 6));
         ASSERT_NE(v, nullptr);
         Tri(v, x1, y1, x2, y1, x1, y2, c, z);
         Tri(v + 3, x2, y1, x2, y2, x1, y2, c, z);

@@ -116,7 +116,7 @@ TEST_F(GraphicsTest, AntiAliasingTheDeviceRejectsResetsWithout)
         ASSERT_TRUE(GR_ResetDevice());
         EXPECT_EQ(g_PresentParams.MultiSampleType, 4);
         GR_SetViewArea(0, 0, W, H, 0);
-        auto* v = static_cast<V16*>(GR_D3D_AllocVerts(4, nullptr, 16, 3));
+        auto* v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3));
         Tri(v, 0, 0, 40, 0, 0, 40, 0xFFFFFFFFu);
         auto px = Read();
         EXPECT_EQ(px[5 * W + 5], 0xFFFFFFFFu);
@@ -180,7 +180,7 @@ TEST(GraphicsStartupTest, FullScreenUsesTheDesktopSize)
     EXPECT_EQ(g_Device, nullptr);
     EXPECT_FALSE(Start_Frame());
     EXPECT_FALSE(End_Frame(true));
-    EXPECT_EQ(GR_D3D_AllocVerts(4, nullptr, 16, 3), nullptr);
+    EXPECT_EQ(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3), nullptr);
 }
 
 TEST(GraphicsStartupTest, StartupFlagsChooseVSyncInterpolationAndAspect)

@@ -347,7 +347,7 @@ TEST_F(OverlayDrawTest, PixelSpaceHandsBackTheMatricesAndStatesItFound)
     GraphicsFlush();
     for (int round = 0; round < 3; ++round) {
         GR_BeginPixelSpace();
-        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, nullptr, 24, 3));
+        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 24, 3));
         ASSERT_NE(v, nullptr);
         v[0] = V24{0, 0, 0.5f, 0xFFFFFFFFu, 0, 0};
         v[1] = V24{8, 0, 0.5f, 0xFFFFFFFFu, 0, 0};

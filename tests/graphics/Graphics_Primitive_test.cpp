@@ -158,25 +158,25 @@ TEST_F(PrimitiveTest, HealthbarColourFollowsTheAmount)
 
 TEST_F(PrimitiveTest, UserPrimitiveKeepsAtMost1001VerticesAndChecksItsTexture)
 {
-    GR_PrimitiveBegin(4, -1);
+    GR_PrimitiveBegin(D3DPT_TRIANGLELIST, -1);
     for (int i = 0; i < 1200; ++i) GR_Vertex((float)i, 0);
     EXPECT_EQ(g_PrimitiveCount, 1001);
     EXPECT_EQ(g_PrimitiveVertices[1000].x, 1000.0f);
 
     // Too short for one primitive: nothing submitted.
     GraphicsFlush();
-    GR_PrimitiveBegin(3, -1);
+    GR_PrimitiveBegin(D3DPT_LINESTRIP, -1);
     GR_Vertex(1, 1);
     GR_PrimitiveEnd();
     EXPECT_EQ(Pending(), 0);
     // A triangle list of four vertices goes with all four.
-    GR_PrimitiveBegin(4, -1);
+    GR_PrimitiveBegin(D3DPT_TRIANGLELIST, -1);
     for (int i = 0; i < 4; ++i) GR_Vertex((float)i, (float)i);
     GR_PrimitiveEnd();
     EXPECT_EQ(Pending(), 4);
 
     g_RuntimeErrorRaised = false;
-    GR_PrimitiveBegin(4, 500);
+    GR_PrimitiveBegin(D3DPT_TRIANGLELIST, 500);
     EXPECT_TRUE(g_RuntimeErrorRaised);
     EXPECT_STREQ(g_RuntimeErrorText, "Illegal texture supplied.");
     g_RuntimeErrorRaised = false;
@@ -194,7 +194,7 @@ TEST_F(PrimitiveTest, TexturedUserPrimitiveMapsPageEntryCoordinates)
     EXPECT_EQ(Texture_EntryHandle(&e), handle);
     EXPECT_EQ(Texture_IdFromHandle(handle), id);
     g_DrawColour = 0xFFFFFFFFu;
-    GR_PrimitiveBegin(6, handle);
+    GR_PrimitiveBegin(D3DPT_TRIANGLEFAN, handle);
     GR_VertexTexture(10, 10, 0, 0);
     GR_VertexTexture(30, 10, 1, 0);
     GR_VertexTexture(30, 30, 1, 1);
@@ -208,7 +208,7 @@ TEST_F(PrimitiveTest, TexturedUserPrimitiveMapsPageEntryCoordinates)
     Texture_ForgetEntry(&e);
     EXPECT_EQ(Texture_EntryFromHandle(handle), nullptr);
     g_RuntimeErrorRaised = false;
-    GR_PrimitiveBegin(6, handle);
+    GR_PrimitiveBegin(D3DPT_TRIANGLEFAN, handle);
     EXPECT_TRUE(g_RuntimeErrorRaised);
     g_RuntimeErrorRaised = false;
 }

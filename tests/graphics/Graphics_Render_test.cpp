@@ -44,7 +44,7 @@ TEST_F(GraphicsTest, TrianglesThroughTheBatchCoverTheDirect3DPixels)
     };
     for (const Case& c : cases) {
         GR_D3D_Clear(0, 1.0f, 0, 1);
-        auto* v = static_cast<V16*>(GR_D3D_AllocVerts(4, nullptr, 16, 3));
+        auto* v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3));
         ASSERT_NE(v, nullptr);
         Tri(v, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], 0xFFFFFFFFu);
         auto px = Read();
@@ -67,12 +67,12 @@ TEST_F(GraphicsTest, LinesAndPointsLightThePixelsTheirCentresGive)
     // Lines between pixel centres draw from the first pixel up to, not
     // including, the last; a point lights the pixel whose centre it is
     // nearest to.
-    auto* l = static_cast<V16*>(GR_D3D_AllocVerts(2, nullptr, 16, 6));
+    auto* l = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_LINELIST, nullptr, 16, 6));
     ASSERT_NE(l, nullptr);
     l[0] = V16{2.5f, 5.5f, 0, 0xFFFF0000u}, l[1] = V16{12.5f, 5.5f, 0, 0xFFFF0000u};  // horizontal
     l[2] = V16{20.5f, 3.5f, 0, 0xFF00FF00u}, l[3] = V16{20.5f, 13.5f, 0, 0xFF00FF00u}; // vertical
     l[4] = V16{30.5f, 2.5f, 0, 0xFF0000FFu}, l[5] = V16{36.5f, 8.5f, 0, 0xFF0000FFu};  // diagonal
-    auto* p = static_cast<V16*>(GR_D3D_AllocVerts(1, nullptr, 16, 3));
+    auto* p = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_POINTLIST, nullptr, 16, 3));
     ASSERT_NE(p, nullptr);
     p[0] = V16{40.5f, 30.5f, 0, 0xFFFFFF00u};
     p[1] = V16{50.8f, 33.3f, 0, 0xFFFFFF00u}; // off-centre
@@ -149,7 +149,7 @@ TEST_F(GraphicsTest, AlphaTestComparesTheAlphaByteWithTheReference)
 TEST_F(GraphicsTest, CullingRemovesCounterClockwiseTriangles)
 {
     GR_SetCulling(true);
-    auto* v = static_cast<V16*>(GR_D3D_AllocVerts(4, nullptr, 16, 6));
+    auto* v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 6));
     ASSERT_NE(v, nullptr);
     Tri(v, 0, 0, 20, 0, 0, 20, 0xFFFF0000u);       // clockwise on the screen: kept
     Tri(v + 3, 30, 0, 30, 20, 50, 0, 0xFF00FF00u); // counter-clockwise: culled
@@ -157,7 +157,7 @@ TEST_F(GraphicsTest, CullingRemovesCounterClockwiseTriangles)
     EXPECT_EQ(px[2 * W + 2], 0xFFFF0000u);
     EXPECT_EQ(px[2 * W + 32], BLACK);
     GR_SetCulling(false);
-    v = static_cast<V16*>(GR_D3D_AllocVerts(4, nullptr, 16, 3));
+    v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3));
     Tri(v, 30, 0, 30, 20, 50, 0, 0xFF00FF00u);
     px = Read();
     EXPECT_EQ(px[2 * W + 32], 0xFF00FF00u);
@@ -210,7 +210,7 @@ TEST_F(GraphicsTest, TexelsMeetPixelsOneToOne)
     dt.texture = tex;
     for (bool linear : {false, true}) {
         GR_SetTextureInterpolation(linear);
-        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, &dt, 24, 6));
+        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &dt, 24, 6));
         ASSERT_NE(v, nullptr);
         const float x = 10, y = 20;
         v[0] = V24{x, y, 0, 0xFFFFFFFFu, 0, 0}, v[1] = V24{x + 4, y, 0, 0xFFFFFFFFu, 1, 0};
@@ -222,12 +222,12 @@ TEST_F(GraphicsTest, TexelsMeetPixelsOneToOne)
                 EXPECT_EQ(px[(20 + j) * W + 10 + i], texels[j * 4 + i]) << i << "," << j << " linear " << linear;
     }
     // Texture blending multiplies by the vertex colour; without it the texel stands alone.
-    auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, &dt, 24, 3));
+    auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &dt, 24, 3));
     v[0] = V24{40, 0, 0, 0xFF808080u, 0, 0}, v[1] = V24{44, 0, 0, 0xFF808080u, 1, 0}, v[2] = V24{40, 4, 0, 0xFF808080u, 0, 1};
     auto px = Read();
     EXPECT_NEAR(Channel(px[0 * W + 40], 8), (255 * 0x80) / 255.0, 1.0);
     GR_SetTextureBlending(false);
-    v = static_cast<V24*>(GR_D3D_AllocVerts(4, &dt, 24, 3));
+    v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &dt, 24, 3));
     v[0] = V24{40, 0, 0, 0xFF808080u, 0, 0}, v[1] = V24{44, 0, 0, 0xFF808080u, 1, 0}, v[2] = V24{40, 4, 0, 0xFF808080u, 0, 1};
     px = Read();
     EXPECT_EQ(px[0 * W + 40], texels[0]);

@@ -41,7 +41,7 @@ protected:
 
     static void Sprite(SDeviceTexture* t, float x, float y)
     {
-        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, t, 24, 6));
+        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, t, 24, 6));
         ASSERT_NE(v, nullptr);
         for (int i = 0; i < 6; ++i) v[i] = V24{x, y, 0, 0xFFFFFFFFu, 0, 0};
     }
@@ -58,8 +58,8 @@ TEST_F(BatchTest, QuadsFromOneTextureMergeIntoOneDraw)
     }
     // Adjacent memory: the second request continues the first.
     GraphicsFlush();
-    auto* a = static_cast<uint8_t*>(GR_D3D_AllocVerts(4, &page, 24, 3));
-    auto* b = static_cast<uint8_t*>(GR_D3D_AllocVerts(4, &page, 24, 3));
+    auto* a = static_cast<uint8_t*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &page, 24, 3));
+    auto* b = static_cast<uint8_t*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &page, 24, 3));
     EXPECT_EQ(b, a + 3 * 24);
     GR_D3D_ReturnVerts(6);
 }
@@ -92,9 +92,9 @@ TEST_F(BatchTest, EveryChangeOfTextureKindLayoutOrStateSplitsTheBatch)
     // Another primitive kind or layout starts a new batch; 16, 24 and 36 are layouts.
     EXPECT_EQ(DrawsOf([&] {
                   Sprite(&page, 0, 0);
-                  GR_D3D_AllocVerts(2, &page, 24, 2);
+                  GR_D3D_AllocVerts(D3DPT_LINELIST, &page, 24, 2);
                   Sprite(&page, 0, 0);
-                  GR_D3D_AllocVerts(4, &page, 16, 3);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, &page, 16, 3);
               }),
               4);
 }
@@ -102,19 +102,19 @@ TEST_F(BatchTest, EveryChangeOfTextureKindLayoutOrStateSplitsTheBatch)
 TEST_F(BatchTest, StripsAndFansNeverMerge)
 {
     EXPECT_EQ(DrawsOf([&] {
-                  GR_D3D_AllocVerts(5, nullptr, 16, 4);
-                  GR_D3D_AllocVerts(5, nullptr, 16, 4);
-                  GR_D3D_AllocVerts(6, nullptr, 16, 4);
-                  GR_D3D_AllocVerts(3, nullptr, 16, 4);
-                  GR_D3D_AllocVerts(3, nullptr, 16, 4);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, 16, 4);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, 16, 4);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLEFAN, nullptr, 16, 4);
+                  GR_D3D_AllocVerts(D3DPT_LINESTRIP, nullptr, 16, 4);
+                  GR_D3D_AllocVerts(D3DPT_LINESTRIP, nullptr, 16, 4);
               }),
               5);
     // The request after a strip starts a batch of its own as well.
     EXPECT_EQ(DrawsOf([&] {
-                  GR_D3D_AllocVerts(4, nullptr, 16, 3);
-                  GR_D3D_AllocVerts(5, nullptr, 16, 4);
-                  GR_D3D_AllocVerts(4, nullptr, 16, 3);
-                  GR_D3D_AllocVerts(4, nullptr, 16, 3);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, 16, 4);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3);
+                  GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3);
               }),
               3);
 }
@@ -133,18 +133,18 @@ TEST_F(BatchTest, PoolBuffersAreSizedAndRestFourFrames)
 {
     // A request larger than the minimum gets a buffer of exactly that size.
     GraphicsFlush();
-    GR_D3D_AllocVerts(4, nullptr, 16, 20001);
+    GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 20001);
     ASSERT_NE(g_BatchBuffer, nullptr);
     EXPECT_EQ(g_BatchBuffer->m_Capacity, 20001);
     CDeviceVertexBuffer* big = g_BatchBuffer;
-    GR_D3D_AllocVerts(4, nullptr, 24, 3);
+    GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 24, 3);
     EXPECT_EQ(g_BatchBuffer->m_Capacity, 16384);
     // A buffer used in frame F is taken again from frame F + 5 on.
     std::vector<CDeviceVertexBuffer*> seen;
     for (int frame = 0; frame < 6; ++frame) {
         End_Frame(false);
         Start_Frame();
-        GR_D3D_AllocVerts(4, nullptr, 16, 20001);
+        GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 20001);
         seen.push_back(g_BatchBuffer);
     }
     for (int i = 0; i < 4; ++i) EXPECT_NE(seen[i], big) << "frame " << i + 1;
@@ -159,10 +159,10 @@ TEST_F(BatchTest, OneDrawPerBufferUsesEachPooledBufferOnce)
     g_OneDrawPerBuffer = 1;
     End_Frame(false); // the next frame's pool buffers hold 4096 vertices at least
     Start_Frame();
-    GR_D3D_AllocVerts(4, nullptr, 16, 3);
+    GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3);
     CDeviceVertexBuffer* first = g_BatchBuffer;
     GraphicsFlush();
-    GR_D3D_AllocVerts(4, nullptr, 16, 3);
+    GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 3);
     EXPECT_NE(g_BatchBuffer, first);
     EXPECT_EQ(first->m_Used, first->m_Capacity);
     EXPECT_EQ(g_BatchBuffer->m_Capacity, 4096);
@@ -172,10 +172,10 @@ TEST_F(BatchTest, PrimitiveCountsFollowTheKind)
 {
     // A line strip of n vertices is n - 1 lines; a list of 7 vertices is 2 triangles.
     GraphicsFlush();
-    auto* v = static_cast<V16*>(GR_D3D_AllocVerts(3, nullptr, 16, 4));
+    auto* v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_LINESTRIP, nullptr, 16, 4));
     v[0] = V16{1.5f, 1.5f, 0, 0xFFFFFFFFu}, v[1] = V16{11.5f, 1.5f, 0, 0xFFFFFFFFu};
     v[2] = V16{11.5f, 11.5f, 0, 0xFFFFFFFFu}, v[3] = V16{1.5f, 11.5f, 0, 0xFFFFFFFFu};
-    auto* t = static_cast<V16*>(GR_D3D_AllocVerts(4, nullptr, 16, 7));
+    auto* t = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 7));
     Tri(t, 20, 0, 30, 0, 20, 10, 0xFFFF0000u);
     Tri(t + 3, 40, 0, 50, 0, 40, 10, 0xFFFF0000u);
     t[6] = V16{60, 40, 0, 0xFF00FF00u};
@@ -205,11 +205,11 @@ TEST_F(BatchTest, FrozenBuffersUploadAndDrawInOneCall)
     const V16 quad[6] = {{0, 0, 0, 0xFF00FFFFu}, {8, 0, 0, 0xFF00FFFFu}, {0, 8, 0, 0xFF00FFFFu},
                          {8, 0, 0, 0xFF00FFFFu}, {8, 8, 0, 0xFF00FFFFu}, {0, 8, 0, 0xFF00FFFFu}};
     frozen.Upload(quad, 1000); // cut to the buffer's size
-    EXPECT_EQ(DrawsOf([&] { GR_D3D_DrawDeviceBuffer(4, 6, nullptr, &frozen); }), 1);
+    EXPECT_EQ(DrawsOf([&] { GR_D3D_DrawDeviceBuffer(D3DPT_TRIANGLELIST, 6, nullptr, &frozen); }), 1);
     auto px = Read();
     EXPECT_EQ(px[4 * W + 4], 0xFF00FFFFu);
     EXPECT_EQ(px[4 * W + 9], 0xFF000000u);
-    EXPECT_EQ(DrawsOf([&] { GR_D3D_DrawDeviceBuffer(4, 0, nullptr, &frozen); }), 0);
+    EXPECT_EQ(DrawsOf([&] { GR_D3D_DrawDeviceBuffer(D3DPT_TRIANGLELIST, 0, nullptr, &frozen); }), 0);
     frozen.ReleaseBuffer();
 }
 

@@ -109,12 +109,12 @@ TEST_F(GraphicsTest, BatchDrawsVerticesInAFormatsLayout)
     ASSERT_EQ(GR_D3D_VertexSize(colourFirst->m_ID), 16);
     const int64_t draws = g_D3D9_DrawCalls;
 
-    auto* v = static_cast<ColourFirst*>(GR_D3D_AllocVerts(4, nullptr, colourFirst->m_ID, 6));
+    auto* v = static_cast<ColourFirst*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, colourFirst->m_ID, 6));
     ASSERT_NE(v, nullptr);
     const uint32_t green = 0xFF00FF00u;
     v[0] = {green, 10, 10, 0}, v[1] = {green, 20, 10, 0}, v[2] = {green, 10, 20, 0};
     v[3] = {green, 20, 10, 0}, v[4] = {green, 20, 20, 0}, v[5] = {green, 10, 20, 0};
-    auto* p = static_cast<float*>(GR_D3D_AllocVerts(4, nullptr, plain->m_ID, 3));
+    auto* p = static_cast<float*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, plain->m_ID, 3));
     ASSERT_NE(p, nullptr);
     const float tri[6] = {40, 30, 50, 30, 40, 40};
     std::memcpy(p, tri, sizeof tri);
@@ -135,7 +135,7 @@ TEST_F(GraphicsTest, BatchDrawsVerticesInAFormatsLayout)
     // ones cut for the old layout.
     const int id = plain->m_ID;
     VertexFormat_Destroy(plain);
-    EXPECT_EQ(GR_D3D_AllocVerts(4, nullptr, id, 3), nullptr);
+    EXPECT_EQ(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, id, 3), nullptr);
     for (int i = 0; i < 8; ++i) GR_D3D_EndFrame(); // the pooled buffers rest and are free again
     CVertexFormat* wide = Make({{VT_FLOAT4, VU_TEXCOORD}, {VT_FLOAT3, VU_POSITION}, {VT_COLOUR, VU_COLOUR}});
     ASSERT_EQ(wide->m_ID, id);
@@ -145,7 +145,7 @@ TEST_F(GraphicsTest, BatchDrawsVerticesInAFormatsLayout)
         uint32_t colour;
     };
     const int n = 16384 / 3 * 3; // fills a pooled buffer of the smallest size
-    auto* w = static_cast<Wide*>(GR_D3D_AllocVerts(4, nullptr, id, n));
+    auto* w = static_cast<Wide*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, id, n));
     ASSERT_NE(w, nullptr);
     for (int i = 0; i < n; ++i) w[i] = Wide{{0, 0, 0, 0}, 30.0f + (i % 3 == 1) * 4, 2.0f + (i % 3 == 2) * 4, 0, 0xFFFF0000u};
     px = Read();

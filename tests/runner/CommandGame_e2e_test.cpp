@@ -4,6 +4,7 @@
 // creation code (a headless run ends right after it).
 #include "DataFileWriter.h"
 #include "RunnerProcess.h"
+#include "script/Event_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,11 @@ TEST(CommandGameEndToEnd, CreateChangeAndDestroyRunTheirEvents)
 {
     std::string out = Play(
         {MakeObject("obj_a", false,
-                    {Event(0, "show_debug_message(\"create a \" + string(x));"),
-                     Event(1, "show_debug_message(\"destroy a\");")}),
+                    {Event(EVENT_CREATE, "show_debug_message(\"create a \" + string(x));"),
+                     Event(EVENT_DESTROY, "show_debug_message(\"destroy a\");")}),
          MakeObject("obj_b", false,
-                    {Event(0, "show_debug_message(\"create b\");"), Event(1, "show_debug_message(\"destroy b\");")})},
+                    {Event(EVENT_CREATE, "show_debug_message(\"create b\");"),
+                     Event(EVENT_DESTROY, "show_debug_message(\"destroy b\");")})},
         {},
         "var i; i = instance_create(7, 8, obj_a);"
         "show_debug_message(\"made \" + string(i >= 100000));"

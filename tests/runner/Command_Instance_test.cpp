@@ -56,13 +56,13 @@ TEST(Command, RoomChangesSetPendingCodes)
         int32_t pending;
         const char* error;
     } cases[] = {
-        {[] { Command_GameEnd(); }, -100, nullptr},
-        {[] { Command_GameRestart(); }, -200, nullptr},
-        {[] { Command_RoomGoto(12); }, -400, "Unexisting room number: 12"},
-        {[] { Command_RoomRestart(); }, -400, nullptr},
+        {[] { Command_GameEnd(); }, PENDING_ROOM_END_GAME, nullptr},
+        {[] { Command_GameRestart(); }, PENDING_ROOM_RESTART, nullptr},
+        {[] { Command_RoomGoto(12); }, PENDING_ROOM_END_AFTER_ERROR, "Unexisting room number: 12"},
+        {[] { Command_RoomRestart(); }, PENDING_ROOM_END_AFTER_ERROR, nullptr},
     };
     for (auto c : cases) {
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         Code_Error_ResetState();
         Code_Error_SetLast(nullptr);
         g_CurrentRoomIndex = 3;  // no rooms are loaded: none exists

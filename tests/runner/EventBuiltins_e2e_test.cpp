@@ -3,6 +3,7 @@
 // self and event values, in which order.
 #include "DataFileWriter.h"
 #include "RunnerProcess.h"
+#include "script/Event_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,16 @@ TEST(EventBuiltinsEndToEnd, EventsRunThroughTheBuiltInsAndTheLivesAndHealthVaria
     // 0 obj_base: the parent, with a create event and user event 0.
     g.objects[0].name = "obj_base";
     g.objects[0].events = {
-        Event(0, 0, show + "\"base create\"" + who + "; event_inherited();"),
-        Event(7, 10, show + "\"base user0\"" + who + ";"),
-        Event(7, 6, show + "\"no more lives\"" + who + ";"),
-        Event(7, 9, show + "\"no more health\"" + who + ";"),
+        Event(EVENT_CREATE, 0, show + "\"base create\"" + who + "; event_inherited();"),
+        Event(EVENT_OTHER, ev_user0, show + "\"base user0\"" + who + ";"),
+        Event(EVENT_OTHER, ev_no_more_lives, show + "\"no more lives\"" + who + ";"),
+        Event(EVENT_OTHER, ev_no_more_health, show + "\"no more health\"" + who + ";"),
     };
     // 1 obj_child of obj_base: its create event drives the others.
     g.objects[1].name = "obj_child";
     g.objects[1].parent = 0;
     g.objects[1].events = {
-        Event(0, 0,
+        Event(EVENT_CREATE, 0,
               show + "\"child create\"" + who + ";" +
                   "event_inherited();"
                   "event_user(0);"
@@ -63,12 +64,12 @@ TEST(EventBuiltinsEndToEnd, EventsRunThroughTheBuiltInsAndTheLivesAndHealthVaria
                   "event_perform(ev_alarm, 4);"
                   "event_perform_object(obj_other, ev_other, ev_user2);" +
                   show + "\"back\"" + who + ";"),
-        Event(7, 11, show + "\"child user1\"" + who + ";"),
-        Event(2, 4, show + "\"child alarm\"" + who + ";"),
+        Event(EVENT_OTHER, ev_user1, show + "\"child user1\"" + who + ";"),
+        Event(EVENT_ALARM, 4, show + "\"child alarm\"" + who + ";"),
     };
     // 2 obj_other: never placed; its handler runs for the child.
     g.objects[2].name = "obj_other";
-    g.objects[2].events = {Event(7, 12, show + "\"other user2\"" + who + ";")};
+    g.objects[2].events = {Event(EVENT_OTHER, ev_user2, show + "\"other user2\"" + who + ";")};
     fwpack::Room room;
     room.name = "rm_start";
     room.code.source = "lives = 2; lives = 0; lives = -1; health = 0.5; health = 0; health = 0;" + show +

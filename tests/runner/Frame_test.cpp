@@ -114,15 +114,15 @@ TEST_F(Frame, StepRunsThePhasesInOrder)
 {
     Objects(1);
     // Every event kind the step dispatches without input devices.
-    Give(0, EVENT_STEP, 1);
+    Give(0, EVENT_STEP, ev_step_begin);
     Give(0, EVENT_ALARM, 0);
-    Give(0, EVENT_KEYBOARD, 0);  // "no key"
-    Give(0, EVENT_KEYPRESS, 0);
-    Give(0, EVENT_KEYRELEASE, 0);
-    Give(0, EVENT_STEP, 0);
-    Give(0, EVENT_OTHER, 1);     // boundary: the instance sits outside
-    Give(0, EVENT_OTHER, 0);     // outside room
-    Give(0, EVENT_STEP, 2);
+    Give(0, EVENT_KEYBOARD, vk_nokey);  // "no key"
+    Give(0, EVENT_KEYPRESS, vk_nokey);
+    Give(0, EVENT_KEYRELEASE, vk_nokey);
+    Give(0, EVENT_STEP, ev_step_normal);
+    Give(0, EVENT_OTHER, ev_boundary);     // boundary: the instance sits outside
+    Give(0, EVENT_OTHER, ev_outside);     // outside room
+    Give(0, EVENT_STEP, ev_step_end);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(-50, 10, 0);
     a->SetAlarm(0, 1);
@@ -136,8 +136,8 @@ TEST_F(Frame, StepRunsThePhasesInOrder)
 TEST_F(Frame, RoomChangeInBeginStepEndsTheStep)
 {
     Objects(1);
-    Give(0, EVENT_STEP, 1);
-    Give(0, EVENT_STEP, 0);
+    Give(0, EVENT_STEP, ev_step_begin);
+    Give(0, EVENT_STEP, ev_step_normal);
     Give(0, EVENT_ALARM, 0);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(0, 0, 0);
@@ -152,8 +152,8 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheStep)
 TEST_F(Frame, InstanceMadeInStepIsStepEndedButNotStepped)
 {
     Objects(1);
-    Give(0, EVENT_STEP, 0);
-    Give(0, EVENT_STEP, 2);
+    Give(0, EVENT_STEP, ev_step_normal);
+    Give(0, EVENT_STEP, ev_step_end);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
     g_Action = [this](CInstance*, CInstance*) {
@@ -199,8 +199,8 @@ TEST_F(Frame, AlarmsCountDownOnlyWithTheirEvent)
 TEST_F(Frame, OutsideFiresOnceBoundaryEveryStep)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 0);
-    Give(0, EVENT_OTHER, 1);
+    Give(0, EVENT_OTHER, ev_outside);
+    Give(0, EVENT_OTHER, ev_boundary);
     ObjectLists_Build();
     room->room_width = 100;
     room->room_height = 100;
@@ -276,7 +276,7 @@ TEST_F(Frame, NonSolidCollisionLeavesPositionsAndFiresBothWays)
 TEST_F(Frame, WithoutASpriteTheAnimationEndsInEveryStep)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 7);
+    Give(0, EVENT_OTHER, ev_animation_end);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(0, 0, 0);
     a->image_speed = 1;
@@ -414,7 +414,7 @@ void CountPoll(HTTP_REQ_CONTEXT*)
 TEST_F(Frame, CompletedRequestsFireOnceAndAreNotRevisited)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 62);
+    Give(0, EVENT_OTHER, ev_http);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
     int32_t seenMap = -1;
@@ -443,7 +443,7 @@ TEST_F(Frame, CompletedRequestsFireOnceAndAreNotRevisited)
 TEST_F(Frame, PostedEventsAndUnacceptedSubtypes)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, 75);
+    Give(0, EVENT_OTHER, ev_system_event);
     Give(0, EVENT_OTHER, 65);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
@@ -451,7 +451,7 @@ TEST_F(Frame, PostedEventsAndUnacceptedSubtypes)
     int32_t m1 = DS_MapCreateFromPairs(1, &pair);
     int32_t m2 = DS_MapCreateFromPairs(1, &pair);
     int32_t firstId = g_AsyncRequestCounter;
-    Async_PostMapEvent(m1, 75);
+    Async_PostMapEvent(m1, ev_system_event);
     Async_PostMapEvent(m2, 65);  // never performed; still completed
     EXPECT_EQ(g_AsyncRequestCounter, firstId + 2);
     Event_DispatchAsync();
@@ -471,8 +471,8 @@ TEST_F(Frame, HostTickLeadsTheStepAndHostMembersLeadTheAsynchronousStage)
     g_FrameHost.asyncUpdate = [] { g_Log.push_back("push"); };
     g_FrameHost.dispatchCallbacks = [] { g_Log.push_back("callbacks"); };
     Objects(1);
-    Give(0, EVENT_STEP, 1);
-    Give(0, EVENT_OTHER, 62);
+    Give(0, EVENT_STEP, ev_step_begin);
+    Give(0, EVENT_OTHER, ev_http);
     ObjectLists_Build();
     CInstance* a = room->AddInstance(0, 0, 0);
     std::string id = std::to_string(a->id);
@@ -490,7 +490,7 @@ TEST_F(Frame, HostTickLeadsTheStepAndHostMembersLeadTheAsynchronousStage)
 TEST_F(Frame, NetworkEventNamesTheMapAndWaitsForTheRoomUnlessData)
 {
     Objects(1);
-    Give(0, EVENT_OTHER, NET_EVENT_SUBTYPE);
+    Give(0, EVENT_OTHER, ev_networking);
     ObjectLists_Build();
     room->AddInstance(0, 0, 0);
     CInstance* deactivated = room->AddInstance(0, 0, 0);
@@ -503,8 +503,8 @@ TEST_F(Frame, NetworkEventNamesTheMapAndWaitsForTheRoomUnlessData)
         int32_t pendingRoom;
         const char* log;
     } cases[] = {
-        {false, -1, "7.68:100001 "},
-        {true, -1, "7.68:100001 "},
+        {false, PENDING_ROOM_NONE, "7.68:100001 "},
+        {true, PENDING_ROOM_NONE, "7.68:100001 "},
         {false, 3, ""},
         {true, 3, "7.68:100001 "},
     };

@@ -5,6 +5,7 @@
 // -playback prints the same lines, step for step.
 #include "DataFileWriter.h"
 #include "RunnerProcess.h"
+#include "script/Event_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,8 @@ std::vector<uint8_t> InputGame(bool generate)
         e.code.source = std::move(code);
         o.events.push_back(e);
     };
-    event(0, 0, std::string("steps = 0; generate = ") + (generate ? "1" : "0") + ";");
-    event(3, 0,
+    event(EVENT_CREATE, 0, std::string("steps = 0; generate = ") + (generate ? "1" : "0") + ";");
+    event(EVENT_STEP, ev_step_normal,
           "steps += 1;"
           "show_debug_message(\"step \" + string(steps) + \" key \" + string(keyboard_key) + \" last \" +"
           "  string(keyboard_lastkey) + \" char [\" + keyboard_lastchar + \"] text [\" + keyboard_string +"
@@ -86,11 +87,11 @@ std::vector<uint8_t> InputGame(bool generate)
           "  keyboard_lastchar = chr(97 + steps);"
           "}"
           "if (steps >= " + std::to_string(kSteps) + ") room = rm_end;");
-    event(5, 65, "show_debug_message(\"hold A \" + string(steps + 1));");
-    event(9, 65, "show_debug_message(\"press A \" + string(steps + 1));");
-    event(10, 65, "show_debug_message(\"release A \" + string(steps + 1));");
-    event(9, 66, "show_debug_message(\"press B \" + string(steps + 1));");
-    event(10, 66, "show_debug_message(\"release B \" + string(steps + 1));");
+    event(EVENT_KEYBOARD, 65, "show_debug_message(\"hold A \" + string(steps + 1));");
+    event(EVENT_KEYPRESS, 65, "show_debug_message(\"press A \" + string(steps + 1));");
+    event(EVENT_KEYRELEASE, 65, "show_debug_message(\"release A \" + string(steps + 1));");
+    event(EVENT_KEYPRESS, 66, "show_debug_message(\"press B \" + string(steps + 1));");
+    event(EVENT_KEYRELEASE, 66, "show_debug_message(\"release B \" + string(steps + 1));");
     g.objects.push_back(o);
     fwpack::Room play;
     play.name = "rm_play";

@@ -5,6 +5,7 @@
 // ends by going to a last room whose creation code ends a headless run.
 #include "DataFileWriter.h"
 #include "RunnerProcess.h"
+#include "script/Event_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ fwpack::Game MotionGame(const std::string& create, const std::string& step, int3
     fwpack::Object mover;
     mover.name = "obj_mover";
     fwpack::ObjectEvent c;
-    c.type = 0;
+    c.type = EVENT_CREATE;
     c.code.source = create;
     fwpack::ObjectEvent s;
-    s.type = 3;
+    s.type = EVENT_STEP;
     s.code.source = step;
     mover.events = {c, s};
     g.objects.push_back(mover);

@@ -3,6 +3,7 @@
 // computes.
 #include "DataFileWriter.h"
 #include "RunnerProcess.h"
+#include "script/Event_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(SourceGameEndToEnd, EventCodeCompiledFromTextRunsInOrder)
     fwpack::Object hero;
     hero.name = "obj_hero";
     fwpack::ObjectEvent create;
-    create.type = 0;
+    create.type = EVENT_CREATE;
     create.code.source = "hp = 3 * x; show_debug_message(\"create \" + string(hp) + \" \" + string(id));";
     hero.events.push_back(create);
     g.objects.push_back(hero);

@@ -21,7 +21,7 @@ std::vector<uint8_t> FirstGame()
 {
     e2e::GameBuilder b;
     int32_t keeper = b.Object("fwl_keeper", -100, 0, true);
-    b.On(keeper, e2e::EV_CREATE, 0, "fwl_mark = 41;");
+    b.On(keeper, EVENT_CREATE, 0, "fwl_mark = 41;");
     b.Room("fwl_first_room",
            "score = 7; lives = 2; health = 10;"
            "ds_map_create(); ds_list_create(); ds_grid_create(3, 3); ds_stack_create();"

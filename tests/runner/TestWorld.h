@@ -19,7 +19,7 @@ inline CRoom* TestWorld_Begin()
     // No error reported yet: a fatal report of an earlier test in the
     // process would silence the reports this world's test looks for.
     Code_Error_ResetState();
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     Runner_InstallScriptHost();
     Object_Init();
     Room_Init();

@@ -46,7 +46,7 @@ void LogCreateAndGoto(CInstance* self, CInstance* other, SValue* r, int32_t n, S
 void Recurse(CInstance* self, CInstance* other, SValue*, int32_t, SValue**)
 {
     g_Log.push_back("r");
-    PerformEvent(self, other, self->object_index, EVENT_OTHER, 10);
+    PerformEvent(self, other, self->object_index, EVENT_OTHER, ev_user0);
 }
 
 const SNativeCodeEntry kLogEvent = {"log", LogEvent};
@@ -80,7 +80,7 @@ protected:
         // before this one in the process left.
         Code_Error_ResetState();
         Main_ClearEndingForTest();
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         Runner_InstallScriptHost();
         Object_Init();
         Room_Init();
@@ -135,23 +135,23 @@ TEST_F(World, EventLookupThroughParentsAndTheOtherObjectsAncestors)
     // 0 A (step, collision with 2), 1 B child of A, 2 C, 3 D child of C,
     // 4 E child of D, 5 F (own step hides A's), parent A.
     MakeObjects({-1, 0, -1, 2, 3, 0});
-    Give(0, EVENT_STEP, 0);
+    Give(0, EVENT_STEP, ev_step_normal);
     Give(0, EVENT_COLLISION, 2);
-    Give(5, EVENT_STEP, 0);
+    Give(5, EVENT_STEP, ev_step_normal);
     struct Case {
         int32_t object, type, subtype;
         bool found;
         int32_t holder;
     } cases[] = {
-        {1, EVENT_STEP, 0, true, 0},       // inherited from A
-        {5, EVENT_STEP, 0, true, 5},       // own event hides A's
+        {1, EVENT_STEP, ev_step_normal, true, 0},       // inherited from A
+        {5, EVENT_STEP, ev_step_normal, true, 5},       // own event hides A's
         {0, EVENT_COLLISION, 2, true, 0},  // direct
         {0, EVENT_COLLISION, 3, true, 0},  // D's parent is C
         {0, EVENT_COLLISION, 4, true, 0},  // E's grandparent is C
         {1, EVENT_COLLISION, 4, true, 0},  // self's chain and other's chain
         {0, EVENT_COLLISION, 1, false, -1},
-        {2, EVENT_STEP, 0, false, -1},
-        {3, EVENT_DRAW, 0, false, -1},
+        {2, EVENT_STEP, ev_step_normal, false, -1},
+        {3, EVENT_DRAW, ev_draw_normal, false, -1},
     };
     for (const Case& c : cases) {
         int32_t holder = -1;
@@ -169,7 +169,7 @@ TEST_F(World, EventLookupThroughParentsAndTheOtherObjectsAncestors)
     EXPECT_EQ(g_Log[0], std::to_string(b->id) + ":4.4@0");
     EXPECT_TRUE(Object_FindByIndex(4)->IsDescendantOf(2));
     EXPECT_FALSE(Object_FindByIndex(4)->IsDescendantOf(4));
-    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_STEP, 0));
+    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_STEP, ev_step_normal));
 }
 
 TEST_F(World, PerEventListsAndCollisionPairs)
@@ -177,7 +177,7 @@ TEST_F(World, PerEventListsAndCollisionPairs)
     // 0 A step; 1 B child of A; 2 C collides with 0 (A) and 3 itself;
     // 3 D collides with 2; 4 E child of C (inherits C's collisions).
     MakeObjects({-1, 0, -1, -1, 2});
-    Give(0, EVENT_STEP, 0);
+    Give(0, EVENT_STEP, ev_step_normal);
     Give(2, EVENT_COLLISION, 0);
     Give(2, EVENT_COLLISION, 2);
     Give(3, EVENT_COLLISION, 2);
@@ -187,7 +187,7 @@ TEST_F(World, PerEventListsAndCollisionPairs)
         return std::vector<int32_t>(g_ObjectEventLists[t][s].m_pIndexes,
                                     g_ObjectEventLists[t][s].m_pIndexes + g_ObjectEventCounts[t][s]);
     };
-    EXPECT_EQ(list(EVENT_STEP, 0), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(list(EVENT_STEP, ev_step_normal), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(list(EVENT_KEYPRESS, 65), (std::vector<int32_t>{1}));
     EXPECT_EQ(g_ObjectEventCounts[EVENT_DRAW][0], 0);
     std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -205,14 +205,14 @@ TEST_F(World, PerEventListsAndCollisionPairs)
 TEST_F(World, AnyObjectHasEventFollowsEventsSetLater)
 {
     MakeObjects({-1, 0});
-    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, 72));
-    Give(0, EVENT_DRAW, 72);
-    EXPECT_TRUE(Object_AnyHasEvent(EVENT_DRAW, 72));
-    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_DRAW, 72));
-    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, 73));
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, ev_draw_begin));
+    Give(0, EVENT_DRAW, ev_draw_begin);
+    EXPECT_TRUE(Object_AnyHasEvent(EVENT_DRAW, ev_draw_begin));
+    EXPECT_TRUE(Object_FindByIndex(1)->HasEvent(EVENT_DRAW, ev_draw_begin));
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, ev_draw_end));
     int32_t added = Object_Add();
-    Give(added, EVENT_DRAW, 73);
-    EXPECT_TRUE(Object_AnyHasEvent(EVENT_DRAW, 73));
+    Give(added, EVENT_DRAW, ev_draw_end);
+    EXPECT_TRUE(Object_AnyHasEvent(EVENT_DRAW, ev_draw_end));
     // Past the table's subtypes the answer is "maybe"; no such type is "no".
     EXPECT_TRUE(Object_AnyHasEvent(EVENT_OTHER, 300));
     EXPECT_FALSE(Object_AnyHasEvent(-1, 0));
@@ -221,7 +221,7 @@ TEST_F(World, AnyObjectHasEventFollowsEventsSetLater)
     Object_Free();
     Object_Init();
     MakeObjects({-1});
-    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, 72));
+    EXPECT_FALSE(Object_AnyHasEvent(EVENT_DRAW, ev_draw_begin));
 }
 
 TEST_F(World, ParentCycleIsRefusedWithAMessage)
@@ -238,7 +238,7 @@ TEST_F(World, ParentCycleIsRefusedWithAMessage)
         int32_t steps = 0;
         for (CObjectFW* o = Object_FindByIndex(i); o && steps < 10; o = o->m_pParent) steps++;
         EXPECT_LT(steps, 10) << i;
-        EXPECT_EQ(Object_FindByIndex(i)->FindEvent(EVENT_STEP, 0), nullptr);
+        EXPECT_EQ(Object_FindByIndex(i)->FindEvent(EVENT_STEP, ev_step_normal), nullptr);
     }
     Give(2, EVENT_COLLISION, 1);
     ObjectLists_Build();
@@ -265,15 +265,15 @@ TEST_F(World, ObjectTableNamesAndAdd)
 TEST_F(World, NestingDeeperThan32IsRefused)
 {
     MakeObjects({-1});
-    Give(0, EVENT_OTHER, 10, &kRecurse);
+    Give(0, EVENT_OTHER, ev_user0, &kRecurse);
     CRoom room;
     CInstance* i = room.AddInstance(0, 0, 0);
-    PerformEvent(i, i, 0, EVENT_OTHER, 10);
+    PerformEvent(i, i, 0, EVENT_OTHER, ev_user0);
     EXPECT_EQ(g_Log.size(), 32u);
     EXPECT_EQ(g_EventNesting, 0);
     // A fatal report: the game ends at the end of the frame.
     EXPECT_TRUE(g_ErrorAbort);
-    EXPECT_EQ(g_PendingRoom, -400);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END_AFTER_ERROR);
     ASSERT_NE(g_ErrorLast, nullptr);
     EXPECT_NE(std::string(g_ErrorLast).find("PerformEvent recursion depth failure"), std::string::npos);
 }
@@ -778,10 +778,10 @@ protected:
         Object_FindByIndex(1)->m_Flags |= OBJECT_FLAG_PERSISTENT;
         for (int32_t o = 0; o < 2; o++) {
             Give(o, EVENT_CREATE, 0);
-            Give(o, EVENT_OTHER, EVENT_OTHER_GAME_START);
-            Give(o, EVENT_OTHER, EVENT_OTHER_ROOM_START);
-            Give(o, EVENT_OTHER, EVENT_OTHER_ROOM_END);
-            Give(o, EVENT_OTHER, EVENT_OTHER_GAME_END);
+            Give(o, EVENT_OTHER, ev_game_start);
+            Give(o, EVENT_OTHER, ev_room_start);
+            Give(o, EVENT_OTHER, ev_room_end);
+            Give(o, EVENT_OTHER, ev_game_end);
         }
     }
     int32_t AddRoom(bool persistent, bool creationCode)
@@ -817,8 +817,8 @@ TEST_F(RoomEntry, EntryOrderOfTheFirstRoom)
     for (int32_t o = 2; o < 4; o++) {
         Object_Add();
         Give(o, EVENT_CREATE, 0);
-        Give(o, EVENT_OTHER, EVENT_OTHER_GAME_START);
-        Give(o, EVENT_OTHER, EVENT_OTHER_ROOM_START);
+        Give(o, EVENT_OTHER, ev_game_start);
+        Give(o, EVENT_OTHER, ev_room_start);
     }
     int32_t a = AddEntry(r, 0, true, 10);
     int32_t b = AddEntry(r, 2, false, -10);
@@ -900,11 +900,11 @@ TEST_F(RoomEntry, RestartingTheRoomAndGameEnd)
     EXPECT_EQ(Instance_Lookup(p)->x, 9.0f);  // persistent: kept state
     EXPECT_EQ(Instance_Lookup(a)->x, 0.0f);  // fresh from the definition
     g_Log.clear();
-    g_PendingRoom = -100;  // a pending change does not hold these back
+    g_PendingRoom = PENDING_ROOM_END_GAME;  // a pending change does not hold these back
     Run_EndRoom(true);
     EXPECT_EQ(Log(), std::to_string(a) + ":7.5@0 " + std::to_string(p) + ":7.5@1 " + std::to_string(a) + ":7.3@0 " +
                          std::to_string(p) + ":7.3@1 ");
-    EXPECT_EQ(g_PendingRoom, -100);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END_GAME);
     for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
     g_KeptCount = 0;
     MemoryManager_Free(g_KeptInstances);

@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-// A request to end the game leaves the pending code -100 for the frame.
-constexpr int32_t kGameEndRequested = -100;
-
 // Mesa's EGL library, which SDL loads for OpenGL windows, keeps one block
 // for the life of the process; it is unloaded before the leak check runs, so
 // only SDL's frames name it, and only a full unwind reaches them.
@@ -396,7 +393,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheMainLoop)
     types.insert(types.end(), next.begin(), next.end());
     EXPECT_EQ(std::count(types.begin(), types.end(), (uint32_t)SDL_QUIT), 1);
     EXPECT_TRUE(SDL_GetWindowFlags(g_MainWindow) & SDL_WINDOW_HIDDEN);
-    EXPECT_EQ(g_PendingRoom, -1);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
 }
 
 // The runner's message pump hands the window library's events to the
@@ -459,12 +456,12 @@ TEST_F(WindowTest, AltF4EndsAGameWithAReturnTargetOnly)
 {
     Open(0);
     for (uint8_t launched : {0, 1}) {
-        g_PendingRoom = -1;
+        g_PendingRoom = PENDING_ROOM_NONE;
         g_LaunchedWithReturn = launched;
         Push(Key(true, SDL_SCANCODE_F4, KMOD_LALT));
         Push(Key(true, SDL_SCANCODE_F4)); // F4 alone ends nothing
         std::vector<uint32_t> types = Pump();
-        EXPECT_EQ(g_PendingRoom, launched ? kGameEndRequested : -1);
+        EXPECT_EQ(g_PendingRoom, launched ? PENDING_ROOM_END_GAME : PENDING_ROOM_NONE);
         for (uint32_t t : types) EXPECT_NE(t, (uint32_t)SDL_QUIT);
         IO_StartStep();
         EXPECT_TRUE(IO_KeyDown(0x73)); // the key is recorded either way
@@ -472,7 +469,7 @@ TEST_F(WindowTest, AltF4EndsAGameWithAReturnTargetOnly)
         Pump();
     }
     g_LaunchedWithReturn = 0;
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
 }
 
 TEST_F(WindowTest, AltEnterTogglesFullScreenWhenAllowed)

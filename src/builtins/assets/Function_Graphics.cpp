@@ -149,7 +149,7 @@ FW_BUILTIN(F_DrawPath)
         float x, y, z;
         uint32_t colour;
     };
-    if (auto* v = static_cast<V16*>(GR_D3D_AllocVerts(3, nullptr, VERTEX_XYZ_COLOUR, got)))
+    if (auto* v = static_cast<V16*>(GR_D3D_AllocVerts(D3DPT_LINESTRIP, nullptr, VERTEX_XYZ_COLOUR, got)))
         for (int32_t i = 0; i < got; ++i) v[i] = V16{points[2 * i], points[2 * i + 1], g_DrawDepth, g_DrawColour};
     MemoryManager_Free(points);
 }

@@ -35,9 +35,6 @@ extern SAsyncSaveLoadItem* g_AsyncSaveItems;
 extern SAsyncSaveLoadItem* g_AsyncLoadItems;
 extern char* g_AsyncGroupName;
 
-// The event subtype of finished grouped saves and loads ("Save-Load").
-constexpr int32_t ASYNC_EVENT_SAVE_LOAD = 72;
-
 // A grouped save or load on the asynchronous request list. The files are
 // written or read on the main thread when the asynchronous stage polls it.
 struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {

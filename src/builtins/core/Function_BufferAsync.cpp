@@ -24,6 +24,7 @@
 #include "base/TextSlot.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
+#include "script/Event_Types.h"
 #include "script/VM_Error.h"
 
 #include <cstring>
@@ -175,7 +176,7 @@ int32_t AsyncSaveLoad_MakeEvent(HTTP_REQ_CONTEXT* base, void*, int32_t* map)
         {"error", (double)request->m_Error, nullptr},
     };
     *map = DS_MapCreateFromPairs(3, pairs);
-    return ASYNC_EVENT_SAVE_LOAD;
+    return ev_save_load;
 }
 
 void AsyncSaveLoad_FreeAll()

@@ -650,13 +650,13 @@ FW_BUILTIN(A_SetLife)
 {
     double before = g_Lives;
     g_Lives = (double)(int32_t)((double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Lives : 0.0));
-    if (before > 0 && g_Lives <= 0) Event_PerformAll(EVENT_OTHER, 6);
+    if (before > 0 && g_Lives <= 0) Event_PerformAll(EVENT_OTHER, ev_no_more_lives);
 }
 FW_BUILTIN(A_SetHealth)
 {
     double before = g_Health;
     g_Health = Arg_RealOrZero(args, 0) + (Relative() ? g_Health : 0.0);
-    if (before > 0 && g_Health <= 0) Event_PerformAll(EVENT_OTHER, 9);
+    if (before > 0 && g_Health <= 0) Event_PerformAll(EVENT_OTHER, ev_no_more_health);
 }
 
 FW_BUILTIN(A_DrawLifeImages)

@@ -6,14 +6,6 @@
 #include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 
-namespace {
-
-// The "other" event type and the first user event's subtype.
-constexpr int32_t EVENT_TYPE_OTHER = 7;
-constexpr int32_t EVENT_USER_FIRST = 10;
-
-} // namespace
-
 void F_EventPerform(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 2) return;
@@ -23,7 +15,7 @@ void F_EventPerform(SValue* result, CInstance* self, CInstance* other, int32_t a
 void F_EventUser(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 {
     if (argc < 1) return;
-    Event_Perform(self, other, EVENT_TYPE_OTHER, Arg_RoundOrZero(args, 0) + EVENT_USER_FIRST);
+    Event_Perform(self, other, EVENT_OTHER, ev_user0 + Arg_RoundOrZero(args, 0));
 }
 
 void F_EventPerformObject(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)

@@ -149,7 +149,7 @@ bool SV_Lives(CInstance*, int32_t, const SValue* v)
 {
     double before = g_Lives;
     g_Lives = Variable_Rounded(v);
-    if (before > 0 && g_Lives < 1) Event_PerformAll(7, 6);
+    if (before > 0 && g_Lives < 1) Event_PerformAll(EVENT_OTHER, ev_no_more_lives);
     return true;
 }
 bool GV_Health(CInstance*, int32_t, SValue* out) { return Real(out, g_Health); }
@@ -157,7 +157,7 @@ bool SV_Health(CInstance*, int32_t, const SValue* v)
 {
     double before = g_Health;
     g_Health = Variable_Real(v);
-    if (before > 0 && g_Health <= 0) Event_PerformAll(7, 9);
+    if (before > 0 && g_Health <= 0) Event_PerformAll(EVENT_OTHER, ev_no_more_health);
     return true;
 }
 bool GV_GameId(CInstance*, int32_t, SValue* out) { return Real(out, g_Gen8.gameId); }

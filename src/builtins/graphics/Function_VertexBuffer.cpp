@@ -324,7 +324,7 @@ void F_VertexSubmit(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
         return;
     }
     const int32_t kind = Arg_Trunc(args, 1);
-    if (kind < 1 || kind > 5) {
+    if (kind < D3DPT_POINTLIST || kind > D3DPT_TRIANGLESTRIP) {
         Fatal("vertex_submit: Primitive type error.");
         return;
     }
@@ -339,7 +339,7 @@ void F_VertexSubmitFast(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     if (b == nullptr || b->format == 0) return;
     const int32_t kind = Arg_Trunc(args, 1);
     // The kind still has to be one the device draws.
-    if (kind < 1 || kind > 5) return;
+    if (kind < D3DPT_POINTLIST || kind > D3DPT_TRIANGLESTRIP) return;
     Submit(b, kind, TextureOf(args, 2));
 }
 

@@ -22,10 +22,10 @@
 #include "net/Http_Client.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
+#include "script/Event_Types.h"
 
 namespace {
 
-constexpr int32_t kHttpEvent = 62;
 constexpr int kSavePathSize = 1024;
 
 // The received bytes, as far as they go before a NUL, as a text block the
@@ -146,7 +146,7 @@ int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
         if (entry) SValue_TakeString(&entry->m_Value, text);
         else MemoryManager_Free(text);
     }
-    return kHttpEvent;
+    return ev_http;
 }
 
 int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
@@ -174,7 +174,7 @@ int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t*
         {"status", ResultStatus(request), nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
-    return kHttpEvent;
+    return ev_http;
 }
 
 int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* map)
@@ -196,7 +196,7 @@ int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* m
         {"status", written ? 0.0 : -1.0, nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
-    return kHttpEvent;
+    return ev_http;
 }
 
 void F_HttpGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)

@@ -24,11 +24,10 @@
 #include "runner/frame/Async_Request.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
+#include "script/Event_Types.h"
 #include "script/VM_Error.h"
 
 namespace {
-
-constexpr int32_t kIapEventSubtype = 66;
 
 struct SIAPRequest {
     int32_t type;
@@ -484,7 +483,7 @@ void IAP_ProcessEvents()
         int32_t map = DS_MapCreateFromPairs(e->type == IAP_EV_STATUS ? 2 : 1, pairs);
         HandleEvent(*e, map);
         g_IapDataMap = map;
-        Event_PerformForAll(kIapEventSubtype);
+        Event_PerformForAll(ev_iap);
         DS_MapDestroy(map);
     }
 }

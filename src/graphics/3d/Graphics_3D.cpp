@@ -22,7 +22,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-bool KindValid(int kind) { return kind >= 1 && kind <= 6; }
+bool KindValid(int kind) { return kind >= D3DPT_POINTLIST && kind <= D3DPT_TRIANGLEFAN; }
 
 // Draws what the builder holds: to the recorder while a model is being
 // recorded, else into the vertex batch.
@@ -49,17 +49,17 @@ void FlushWithContinuation()
     S3DVertex keep[3];
     int kept = 0;
     switch (g_Prim3DKind) {
-    case 3:
+    case D3DPT_LINESTRIP:
         if (n >= 1) keep[kept++] = g_Prim3DVertices[n - 1];
         break;
-    case 5:
+    case D3DPT_TRIANGLESTRIP:
         if (n >= 2) {
             keep[kept++] = g_Prim3DVertices[n - 2];
             if (n % 2 != 0) keep[kept++] = g_Prim3DVertices[n - 2];
             keep[kept++] = g_Prim3DVertices[n - 1];
         }
         break;
-    case 6:
+    case D3DPT_TRIANGLEFAN:
         if (n >= 2) {
             keep[kept++] = g_Prim3DVertices[0];
             keep[kept++] = g_Prim3DVertices[n - 1];
@@ -222,7 +222,7 @@ void V(float x, float y, float z, float nx, float ny, float nz, float u, float v
 // walked backwards.
 void BottomCap(const Ring& r, int steps, float cx, float cy, float rx, float ry, float z1, int64_t texture)
 {
-    GR_3D_PrimitiveBegin(6, texture);
+    GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, texture);
     V(cx, cy, z1, 0, 0, -1, 0, 0);
     for (int i = steps; i >= 0; --i) V(cx + rx * r.c[i], cy + ry * r.s[i], z1, 0, 0, -1, 0, 0);
     GR_3D_PrimitiveEnd();
@@ -254,7 +254,7 @@ void GR_3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2,
         {-1, 0, 0, {{x1, y1, z1, 0, 0}, {x1, y1, z2, 0, h}, {x1, y2, z2, g, h}, {x1, y2, z2, g, h}, {x1, y2, z1, g, 0},
                     {x1, y1, z1, 0, 0}}},
     };
-    GR_3D_PrimitiveBegin(4, texture);
+    GR_3D_PrimitiveBegin(D3DPT_TRIANGLELIST, texture);
     for (const Face& f : faces)
         for (const Corner& c : f.c) V(c.x, c.y, c.z, f.nx, f.ny, f.nz, c.u, c.v);
     GR_3D_PrimitiveEnd();
@@ -269,12 +269,12 @@ void GR_3D_DrawCylinder(float x1, float y1, float z1, float x2, float y2, float 
     MakeRing(r, steps);
     const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
     if (closed) {
-        GR_3D_PrimitiveBegin(6, texture);
+        GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, texture);
         V(cx, cy, z2, 0, 0, 1, 0, h);
         for (int i = 0; i <= steps; ++i) V(cx + rx * r.c[i], cy + ry * r.s[i], z2, 0, 0, 1, 0, h);
         GR_3D_PrimitiveEnd();
     }
-    GR_3D_PrimitiveBegin(5, texture);
+    GR_3D_PrimitiveBegin(D3DPT_TRIANGLESTRIP, texture);
     for (int i = 0; i <= steps; ++i) {
         const float u = (float)i * g / (float)steps;
         const float px = cx + rx * r.c[i], py = cy + ry * r.s[i];
@@ -293,7 +293,7 @@ void GR_3D_DrawCone(float x1, float y1, float z1, float x2, float y2, float z2, 
     Ring r;
     MakeRing(r, steps);
     const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
-    GR_3D_PrimitiveBegin(5, texture);
+    GR_3D_PrimitiveBegin(D3DPT_TRIANGLESTRIP, texture);
     for (int i = 0; i <= steps; ++i) {
         const float u = (float)i * g / (float)steps;
         V(cx, cy, z2, 0, 0, 1, u, h);
@@ -318,7 +318,7 @@ void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float
         const float sb0 = (float)std::sin((double)b0), cb0 = (float)std::cos((double)b0);
         const float sb1 = (float)std::sin((double)b1), cb1 = (float)std::cos((double)b1);
         const float v0 = (float)k * h / (float)rings, v1 = (float)(k + 1) * h / (float)rings;
-        GR_3D_PrimitiveBegin(5, texture);
+        GR_3D_PrimitiveBegin(D3DPT_TRIANGLESTRIP, texture);
         for (int i = 0; i <= steps; ++i) {
             const float u = (float)i * g / (float)steps;
             const float n0x = r.c[i] * sb0, n0y = r.s[i] * sb0;
@@ -337,7 +337,7 @@ void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, 
     if (L == 0.0f) return;
     ShapeScope scope;
     const float nx = dy / L, ny = -dx / L;
-    GR_3D_PrimitiveBegin(6, texture);
+    GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, texture);
     V(x1, y1, z1, nx, ny, 0, 0, 0);
     V(x2, y2, z1, nx, ny, 0, g, 0);
     V(x2, y2, z2, nx, ny, 0, g, h);
@@ -352,7 +352,7 @@ void GR_3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2,
     if (L == 0.0f) return;
     ShapeScope scope;
     const float nx = -dz / L, nz = dx / L;
-    GR_3D_PrimitiveBegin(6, texture);
+    GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, texture);
     V(x1, y1, z1, nx, 0, nz, 0, 0);
     V(x1, y2, z1, nx, 0, nz, 0, h);
     V(x2, y2, z2, nx, 0, nz, g, h);

@@ -93,8 +93,8 @@ void CGraphicsRecording::Record(int kind, int count, const S3DVertex* v)
 {
     if (count <= 0) return;
     switch (kind) {
-    case 2: std::memcpy(Reserve(m_Lists[RECORDED_LINES], count), v, (size_t)count * kVertexBytes); break;
-    case 3: {
+    case D3DPT_LINELIST: std::memcpy(Reserve(m_Lists[RECORDED_LINES], count), v, (size_t)count * kVertexBytes); break;
+    case D3DPT_LINESTRIP: {
         if (count < 2) return;
         S3DVertex* out = Reserve(m_Lists[RECORDED_LINES], 2 * (count - 1));
         for (int i = 0; i + 1 < count; ++i) {
@@ -103,8 +103,8 @@ void CGraphicsRecording::Record(int kind, int count, const S3DVertex* v)
         }
         break;
     }
-    case 4: std::memcpy(Reserve(m_Lists[RECORDED_TRIANGLES], count), v, (size_t)count * kVertexBytes); break;
-    case 5: {
+    case D3DPT_TRIANGLELIST: std::memcpy(Reserve(m_Lists[RECORDED_TRIANGLES], count), v, (size_t)count * kVertexBytes); break;
+    case D3DPT_TRIANGLESTRIP: {
         if (count < 3) return;
         S3DVertex* out = Reserve(m_Lists[RECORDED_TRIANGLES], 3 * (count - 2));
         for (int i = 0; i + 2 < count; ++i) {
@@ -120,7 +120,7 @@ void CGraphicsRecording::Record(int kind, int count, const S3DVertex* v)
         }
         break;
     }
-    case 6: {
+    case D3DPT_TRIANGLEFAN: {
         if (count < 3) return;
         S3DVertex* out = Reserve(m_Lists[RECORDED_TRIANGLES], 3 * (count - 2));
         for (int j = 1; j + 1 < count; ++j) {

@@ -177,7 +177,7 @@ int FormatInto(char* text, const char* format, va_list args)
 void Strip(float x0, float y0, float x1, float y1, uint32_t colour)
 {
     // (x0, y1), (x0, y0), (x1, y1), (x1, y0) as a strip.
-    auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(5, nullptr, VERTEX_XYZ_COLOUR_UV, 4));
+    auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, VERTEX_XYZ_COLOUR_UV, 4));
     if (v == nullptr) return;
     v[0] = SVertex{x0, y1, 0.0f, colour, 0.0f, 0.0f};
     v[1] = SVertex{x0, y0, 0.0f, colour, 0.0f, 0.0f};
@@ -319,7 +319,7 @@ void Overlay_DrawTimingBar()
     const float w = (float)Window_GetWindowedWidth();
     const int32_t count = g_OverlayMarkerCount;
     if (count > 0) {
-        auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(4, nullptr, VERTEX_XYZ_COLOUR_UV, count * 6));
+        auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, VERTEX_XYZ_COLOUR_UV, count * 6));
         if (v != nullptr) {
             for (int32_t i = 0; i < count; ++i) {
                 const SOverlayMarker& m = g_OverlayMarkers[i];
@@ -331,7 +331,7 @@ void Overlay_DrawTimingBar()
             }
         }
     }
-    auto* ticks = static_cast<SVertex*>(GR_D3D_AllocVerts(2, nullptr, VERTEX_XYZ_COLOUR_UV, 10));
+    auto* ticks = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_LINELIST, nullptr, VERTEX_XYZ_COLOUR_UV, 10));
     if (ticks == nullptr) return;
     const int32_t quarter = (int32_t)w / 4;
     for (int k = 0; k <= 4; ++k) {
@@ -354,7 +354,7 @@ int Overlay_Print(float x, float y, float xscale, float yscale, uint32_t colour,
     // font image (the runner carries no embedded images) nothing is drawn,
     // but the pen moves all the same, so the advance does not change.
     auto* v = g_OverlayFontTexture != nullptr && n <= (size_t)(GR_D3D_MaxBatchVerts() / 6)
-                  ? static_cast<SVertex*>(GR_D3D_AllocVerts(4, g_OverlayFontTexture, VERTEX_XYZ_COLOUR_UV, (int)n * 6))
+                  ? static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, g_OverlayFontTexture, VERTEX_XYZ_COLOUR_UV, (int)n * 6))
                   : nullptr;
     int written = 0;
     for (size_t i = 0; i < n; ++i) {

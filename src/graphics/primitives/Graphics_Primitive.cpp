@@ -23,9 +23,6 @@ float g_PrimitivePageWidth = 0, g_PrimitivePageHeight = 0;
 
 namespace {
 
-// Primitive kinds of the batch.
-enum { POINT_LIST = 1, LINE_LIST = 2, LINE_STRIP = 3, TRIANGLE_LIST = 4, TRIANGLE_STRIP = 5, TRIANGLE_FAN = 6 };
-
 struct V16 {
     float x, y, z;
     uint32_t colour;
@@ -88,7 +85,7 @@ void GR_DrawPoint(float x, float y) { GR_DrawPointColour(x, y, GR_GetColour() & 
 
 void GR_DrawPointColour(float x, float y, uint32_t colour)
 {
-    if (V16* v = Alloc16(POINT_LIST, 1)) Put(v[0], x + g_DrawOffsetX, y + g_DrawOffsetY, Device(colour));
+    if (V16* v = Alloc16(D3DPT_POINTLIST, 1)) Put(v[0], x + g_DrawOffsetX, y + g_DrawOffsetY, Device(colour));
 }
 
 void GR_DrawLine(float x1, float y1, float x2, float y2)
@@ -99,7 +96,7 @@ void GR_DrawLine(float x1, float y1, float x2, float y2)
 
 void GR_DrawLineColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2)
 {
-    if (V16* v = Alloc16(LINE_LIST, 2)) {
+    if (V16* v = Alloc16(D3DPT_LINELIST, 2)) {
         Put(v[0], x1 + g_DrawOffsetX, y1 + g_DrawOffsetY, Device(colour1));
         Put(v[1], x2 + g_DrawOffsetX, y2 + g_DrawOffsetY, Device(colour2));
     }
@@ -118,7 +115,7 @@ void GR_DrawLineWidthColour(float x1, float y1, float x2, float y2, float width,
     const float ax = x1 + g_DrawOffsetX, ay = y1 + g_DrawOffsetY, bx = x2 + g_DrawOffsetX, by = y2 + g_DrawOffsetY;
     const float h = width * 0.5f;
     const float px = (by - ay) * h / len, py = (bx - ax) * h / len;
-    V16* v = Alloc16(TRIANGLE_FAN, 4);
+    V16* v = Alloc16(D3DPT_TRIANGLEFAN, 4);
     if (v == nullptr) return;
     const uint32_t c1 = Device(colour1), c2 = Device(colour2);
     Put(v[0], ax - px, ay + py, c1);
@@ -138,7 +135,7 @@ void GR_DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3,
 void GR_DrawTriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1,
                            uint32_t colour2, uint32_t colour3, bool outline)
 {
-    SPrimitiveVertex* v = Alloc24(outline ? LINE_STRIP : TRIANGLE_LIST, outline ? 4 : 3);
+    SPrimitiveVertex* v = Alloc24(outline ? D3DPT_LINESTRIP : D3DPT_TRIANGLELIST, outline ? 4 : 3);
     if (v == nullptr) return;
     Put(v[0], x1, y1, Device(colour1));
     Put(v[1], x2, y2, Device(colour2));
@@ -153,7 +150,7 @@ void GR_DrawRectangle(float x1, float y1, float x2, float y2, bool outline)
     const float X1 = x1 + g_DrawOffsetX, Y1 = y1 + g_DrawOffsetY, X2 = x2 + g_DrawOffsetX, Y2 = y2 + g_DrawOffsetY;
     const uint32_t c = g_DrawColour;
     if (!outline) {
-        SPrimitiveVertex* v = Alloc24(TRIANGLE_LIST, 6);
+        SPrimitiveVertex* v = Alloc24(D3DPT_TRIANGLELIST, 6);
         if (v == nullptr) return;
         Put(v[0], x1, y1, c);
         Put(v[1], X2, y1, c);
@@ -163,14 +160,14 @@ void GR_DrawRectangle(float x1, float y1, float x2, float y2, bool outline)
         Put(v[5], x1, y1, c);
         return;
     }
-    if (SPrimitiveVertex* v = Alloc24(LINE_STRIP, 5)) {
+    if (SPrimitiveVertex* v = Alloc24(D3DPT_LINESTRIP, 5)) {
         Put(v[0], X1, Y1, c);
         Put(v[1], X2, Y1, c);
         Put(v[2], X2, Y2, c);
         Put(v[3], X1, Y2, c);
         Put(v[4], X1, Y1, c);
     }
-    if (SPrimitiveVertex* v = Alloc24(POINT_LIST, 4)) {
+    if (SPrimitiveVertex* v = Alloc24(D3DPT_POINTLIST, 4)) {
         Put(v[0], X1, Y1, c);
         Put(v[1], X2, Y1, c);
         Put(v[2], X2, Y2, c);
@@ -186,7 +183,7 @@ void GR_DrawRectangleColour(float x1, float y1, float x2, float y2, uint32_t col
     Order(y1, Y2);
     X2 = NudgeWhole(X2);
     Y2 = NudgeWhole(Y2);
-    SPrimitiveVertex* v = Alloc24(outline ? LINE_STRIP : TRIANGLE_FAN, 5);
+    SPrimitiveVertex* v = Alloc24(outline ? D3DPT_LINESTRIP : D3DPT_TRIANGLEFAN, 5);
     if (v == nullptr) return;
     Put(v[0], x1, y1, Device(colour1));
     Put(v[1], X2, y1, Device(colour2));
@@ -204,12 +201,12 @@ void GR_DrawEllipseGeneral(float x1, float y1, float x2, float y2, uint32_t cent
     const int n = g_CirclePrecision;
     const uint32_t ce = Device(edge);
     if (outline) {
-        V16* v = Alloc16(LINE_STRIP, n + 1);
+        V16* v = Alloc16(D3DPT_LINESTRIP, n + 1);
         if (v == nullptr) return;
         for (int i = 0; i <= n; ++i) Put(v[i], cx + g_CircleCos[i] * rx, cy + g_CircleSin[i] * ry, ce);
         return;
     }
-    V16* v = Alloc16(TRIANGLE_LIST, 3 * n);
+    V16* v = Alloc16(D3DPT_TRIANGLELIST, 3 * n);
     if (v == nullptr) return;
     const uint32_t cc = Device(centre);
     for (int i = 0; i < n; ++i, v += 3) {
@@ -263,7 +260,7 @@ void GR_DrawRoundRectGeneral(float x1, float y1, float x2, float y2, float rx, f
     if (ry > h) ry = h;
     const float cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2, hx = w / 2 - rx / 2, hy = h / 2 - ry / 2;
     const int n = g_CirclePrecision;
-    SPrimitiveVertex* v = Alloc24(outline ? LINE_STRIP : TRIANGLE_FAN, n + 6);
+    SPrimitiveVertex* v = Alloc24(outline ? D3DPT_LINESTRIP : D3DPT_TRIANGLEFAN, n + 6);
     if (v == nullptr) return;
     const uint32_t ce = Device(edge);
     Put(v[0], cx, cy, Device(centre));
@@ -300,12 +297,12 @@ void GR_DrawArrow(float x1, float y1, float x2, float y2, float size)
     if (len == 0.0f) return;
     if (size > len) size = len;
     const uint32_t c = g_DrawColour;
-    if (V16* v = Alloc16(LINE_LIST, 2)) {
+    if (V16* v = Alloc16(D3DPT_LINELIST, 2)) {
         Put(v[0], x1 + g_DrawOffsetX, y1 + g_DrawOffsetY, c);
         Put(v[1], x2 + g_DrawOffsetX, y2 + g_DrawOffsetY, c);
     }
     const float dx = size * (x2 - x1) / len, dy = size * (y2 - y1) / len;
-    if (SPrimitiveVertex* v = Alloc24(TRIANGLE_LIST, 3)) {
+    if (SPrimitiveVertex* v = Alloc24(D3DPT_TRIANGLELIST, 3)) {
         Put(v[0], x2 - dx - dy / 3, y2 - dy + dx / 3, c);
         Put(v[1], x2, y2, c);
         Put(v[2], x2 - dx + dy / 3, y2 - dy - dx / 3, c);
@@ -316,12 +313,12 @@ void GR_DrawButton(float x1, float y1, float x2, float y2, bool up)
 {
     const uint32_t light = Device(0xFFFFFF), dark = Device(0x808080);
     const uint32_t first = up ? light : dark, second = up ? dark : light;
-    if (SPrimitiveVertex* v = Alloc24(TRIANGLE_LIST, 3)) {
+    if (SPrimitiveVertex* v = Alloc24(D3DPT_TRIANGLELIST, 3)) {
         Put(v[0], x1, y1, first);
         Put(v[1], x2, y1, first);
         Put(v[2], x1, y2, first);
     }
-    if (SPrimitiveVertex* v = Alloc24(TRIANGLE_LIST, 3)) {
+    if (SPrimitiveVertex* v = Alloc24(D3DPT_TRIANGLELIST, 3)) {
         Put(v[0], x1, y2, second);
         Put(v[1], x2, y1, second);
         Put(v[2], x2, y2, second);
@@ -329,7 +326,7 @@ void GR_DrawButton(float x1, float y1, float x2, float y2, bool up)
     float l = x1 + 2, r = x2 - 2, t = y1 + 2, b = y2 - 2;
     Order(l, r);
     Order(t, b);
-    if (SPrimitiveVertex* v = Alloc24(TRIANGLE_LIST, 6)) {
+    if (SPrimitiveVertex* v = Alloc24(D3DPT_TRIANGLELIST, 6)) {
         const uint32_t c = g_DrawColour;
         const float R = r + g_DrawOffsetX, B = b + g_DrawOffsetY;
         Put(v[0], l, t, c);
@@ -428,12 +425,12 @@ void GR_PrimitiveEnd()
     const int n = g_PrimitiveCount;
     int primitives;
     switch (g_PrimitiveKind) {
-    case POINT_LIST: primitives = n; break;
-    case LINE_LIST: primitives = n / 2; break;
-    case LINE_STRIP: primitives = n - 1; break;
-    case TRIANGLE_LIST: primitives = n / 3; break;
-    case TRIANGLE_STRIP:
-    case TRIANGLE_FAN: primitives = n - 2; break;
+    case D3DPT_POINTLIST: primitives = n; break;
+    case D3DPT_LINELIST: primitives = n / 2; break;
+    case D3DPT_LINESTRIP: primitives = n - 1; break;
+    case D3DPT_TRIANGLELIST: primitives = n / 3; break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: primitives = n - 2; break;
     default: primitives = 0; break;
     }
     if (primitives < 1) return;

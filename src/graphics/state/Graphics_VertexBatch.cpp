@@ -65,11 +65,11 @@ void DrawBuffer(int primKind, int n, CDeviceVertexBuffer* buffer)
 {
     int count;
     switch (primKind) {
-    case 2: count = n / 2; break;
-    case 3: count = n - 1; break;
-    case 4: count = n / 3; break;
-    case 5:
-    case 6: count = n - 2; break;
+    case D3DPT_LINELIST: count = n / 2; break;
+    case D3DPT_LINESTRIP: count = n - 1; break;
+    case D3DPT_TRIANGLELIST: count = n / 3; break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: count = n - 2; break;
     default: count = n; break; // points
     }
     if (count <= 0 || buffer->m_Buffer == nullptr) return;
@@ -139,7 +139,7 @@ void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat,
             return nullptr;
         }
         g_BatchPointer = buffer->m_LockPointer;
-        g_BatchNoAppend = (primKind == 3 || primKind == 5 || primKind == 6) ? 1 : 0;
+        g_BatchNoAppend = (primKind == D3DPT_LINESTRIP || primKind == D3DPT_TRIANGLESTRIP || primKind == D3DPT_TRIANGLEFAN) ? 1 : 0;
     }
     uint8_t* p = g_BatchPointer + (size_t)(buffer->m_Used - buffer->m_BatchStart) * g_BatchVertexSize;
     buffer->m_Used += count;
@@ -359,7 +359,7 @@ int GR_D3D_Clear(int colour, float depth, int stencil, int flags)
         float x, y, z;
         uint32_t c;
     };
-    if (auto* v = static_cast<V*>(GR_D3D_AllocVerts(5, nullptr, VERTEX_XYZ_COLOUR, 4))) {
+    if (auto* v = static_cast<V*>(GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, VERTEX_XYZ_COLOUR, 4))) {
         v[0] = V{-1.0f, -1.0f, depth, device};
         v[1] = V{-1.0f, 1.0f, depth, device};
         v[2] = V{1.0f, -1.0f, depth, device};

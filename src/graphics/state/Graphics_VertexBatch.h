@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The primitive kinds (primKind): D3DPT_POINTLIST ... D3DPT_TRIANGLEFAN.
+#include "graphics/device/D3D9_Types.h"
+
 class IDirect3DVertexBuffer9;
 struct SDeviceTexture;
 

@@ -100,7 +100,7 @@ inline uint32_t Corner(uint32_t colour, int id)
 constexpr int kSlotCorner[6] = {0, 1, 2, 2, 3, 0};
 
 // The six vertices of a quad: corner points in slot order, each with uv.
-SQuadVertex* Reserve(SDeviceTexture* texture) { return static_cast<SQuadVertex*>(GR_D3D_AllocVerts(4, texture, VERTEX_XYZ_COLOUR_UV, 6)); }
+SQuadVertex* Reserve(SDeviceTexture* texture) { return static_cast<SQuadVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, VERTEX_XYZ_COLOUR_UV, 6)); }
 
 inline void Put(SQuadVertex& v, float x, float y, uint32_t colour, float u, float tv)
 {
@@ -560,7 +560,7 @@ bool Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, f
     const int x0 = first(x, tw, htile, aleft), y0 = first(y, th, vtile, atop);
     for (int cy = y0; cy < atop + aheight; cy += th) {
         for (int cx = x0; cx < aleft + awidth; cx += tw) {
-            auto* v = static_cast<SQuadVertex*>(GR_D3D_AllocVerts(6, t->texture, VERTEX_XYZ_COLOUR_UV, 4));
+            auto* v = static_cast<SQuadVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLEFAN, t->texture, VERTEX_XYZ_COLOUR_UV, 4));
             if (v == nullptr) return true;
             const float l = cx + left, tp = cy + top;
             Put(v[0], l, tp, c, 0, 0);
@@ -607,7 +607,7 @@ bool Texture_DrawEntryTiled(STexturePageEntry* e, float xo, float yo, float x, f
     float rowY = y + e->yOffset * ys;
     for (int done = 0; done < rows;) {
         const int n = rows - done < rowsPerChunk ? rows - done : rowsPerChunk;
-        auto* v = static_cast<SQuadVertex*>(GR_D3D_AllocVerts(4, t->texture, VERTEX_XYZ_COLOUR_UV, n * columns * 6));
+        auto* v = static_cast<SQuadVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, t->texture, VERTEX_XYZ_COLOUR_UV, n * columns * 6));
         if (v == nullptr) return true;
         for (int r = 0; r < n; ++r, rowY += sh) {
             float cellX = x + e->xOffset * xs;

@@ -261,7 +261,7 @@ void Command_RoomGoto(int32_t room)
     g_TransitionKind = 0;
     if (!Room_Exists(room)) {
         ReportError("Unexisting room number: ", room, true);
-        g_PendingRoom = -400;
+        g_PendingRoom = PENDING_ROOM_END_AFTER_ERROR;
     }
 }
 
@@ -269,7 +269,7 @@ void Command_RoomGotoPrevious()
 {
     if (g_CurrentRoomIndex == Room_First()) {
         Code_Error_Runtime("Moving to previous room before the first room.", true);
-        g_PendingRoom = -400;
+        g_PendingRoom = PENDING_ROOM_END_AFTER_ERROR;
         return;
     }
     Command_RoomGoto(Room_Previous(g_CurrentRoomIndex));
@@ -279,15 +279,15 @@ void Command_RoomGotoNext()
 {
     if (g_CurrentRoomIndex == Room_Last()) {
         Code_Error_Runtime("Moving to next room after the last room.", true);
-        g_PendingRoom = -400;
+        g_PendingRoom = PENDING_ROOM_END_AFTER_ERROR;
         return;
     }
     Command_RoomGoto(Room_Next(g_CurrentRoomIndex));
 }
 
 void Command_RoomRestart() { Command_RoomGoto(g_CurrentRoomIndex); }
-void Command_GameEnd() { g_PendingRoom = -100; }
-void Command_GameRestart() { g_PendingRoom = -200; }
+void Command_GameEnd() { g_PendingRoom = PENDING_ROOM_END_GAME; }
+void Command_GameRestart() { g_PendingRoom = PENDING_ROOM_RESTART; }
 
 void Command_MoveContact(CInstance* self, float direction, float maximum, bool all)
 {

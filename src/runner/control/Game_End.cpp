@@ -7,5 +7,5 @@
 
 void Game_RequestEnd()
 {
-    g_PendingRoom = -100;
+    g_PendingRoom = PENDING_ROOM_END_GAME;
 }

@@ -8,7 +8,7 @@ uint8_t g_Running = 0;
 uint8_t g_Restart = 0;
 uint8_t g_FirstRun = 1;
 uint8_t g_LaunchedWithReturn = 0;
-int32_t g_PendingRoom = -1;
+int32_t g_PendingRoom = PENDING_ROOM_NONE;
 
 char* g_FirstGameFileName = nullptr;
 char* g_PlayerRunGame = nullptr;

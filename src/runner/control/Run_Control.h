@@ -15,9 +15,16 @@ extern uint8_t g_FirstRun;  // 1 until the first run has ended
 // the process.
 extern uint8_t g_LaunchedWithReturn;
 
-// -1 none, -100 end the game, -400 end after an error (the frame carries
-// it out), else the room to go to after this step.
+// One of the codes below (the frame carries it out), else the room to go to
+// after this step. The codes are stored in saves.
 extern int32_t g_PendingRoom;
+constexpr int32_t PENDING_ROOM_NONE = -1;
+constexpr int32_t PENDING_ROOM_END_GAME = -100;
+constexpr int32_t PENDING_ROOM_RESTART = -200;
+// Load the saved game that game_load named.
+constexpr int32_t PENDING_ROOM_LOAD = -300;
+// End the game after an error (or to start a player run).
+constexpr int32_t PENDING_ROOM_END_AFTER_ERROR = -400;
 
 // The data file name of the first game loaded in this process, or null.
 extern char* g_FirstGameFileName;

@@ -20,12 +20,15 @@ int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
         {"sizeDownloaded", (double)request->m_Received.load(), nullptr},
     };
     *map = DS_MapCreateFromPairs(5, pairs);
-    return 62;
+    return ev_http;
 }
 
 void Event_FireAsync(int32_t subtype)
 {
-    bool accepted = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
+    // Not here: 65 (no event of that number is performed), and the purchase
+    // and networking events, which are performed where they happen.
+    bool accepted = subtype >= ev_async_first && subtype <= ev_async_last && subtype != 65 && subtype != ev_iap &&
+                    subtype != ev_networking;
     if (accepted) Event_PerformForAll(subtype);
 }
 
@@ -86,7 +89,7 @@ void Event_DispatchAsync()
             async_load = -1;
             if (p->m_pProcess) {
                 int32_t subtype = Event_AsyncProgressMap(p, p->m_pUser, &async_load);
-                if (subtype >= 60) Event_FireAsync(subtype);
+                if (subtype >= ev_async_first) Event_FireAsync(subtype);
             }
             Async_DestroyResultMap();
             previous = p;
@@ -105,7 +108,7 @@ void Event_DispatchAsync()
             async_load = -1;
             if (p->m_pProcess) {
                 int32_t subtype = p->m_pProcess(p, p->m_pUser, &async_load);
-                if (subtype >= 60) Event_FireAsync(subtype);
+                if (subtype >= ev_async_first) Event_FireAsync(subtype);
             }
             Async_DestroyResultMap();
             if (p->m_pCleanup) p->m_pCleanup(p);
@@ -120,9 +123,9 @@ void Event_FireNetwork(int32_t map, bool dataEvent)
 {
     int32_t savedLoad = async_load;
     async_load = map;
-    ForEachLiveTaker(NET_EVENT_SUBTYPE, [dataEvent](CInstance* inst) {
-        if (dataEvent) PerformEvent(inst, inst, inst->object_index, EVENT_OTHER, NET_EVENT_SUBTYPE);
-        else Event_Perform(inst, inst, EVENT_OTHER, NET_EVENT_SUBTYPE);
+    ForEachLiveTaker(ev_networking, [dataEvent](CInstance* inst) {
+        if (dataEvent) PerformEvent(inst, inst, inst->object_index, EVENT_OTHER, ev_networking);
+        else Event_Perform(inst, inst, EVENT_OTHER, ev_networking);
     });
     // Outside events async_load is -1.
     async_load = savedLoad;

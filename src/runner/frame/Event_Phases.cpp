@@ -76,7 +76,7 @@ void Pass(int32_t type, int32_t subtype)
     Walk(type, subtype, TakeStamp(), [&](CInstance* inst) {
         // The gate is open whenever no room change is pending (asked here
         // without the call, once per instance).
-        if (g_PendingRoom != -1 && !Event_GateOpen(inst, type)) return;
+        if (g_PendingRoom != PENDING_ROOM_NONE && !Event_GateOpen(inst, type)) return;
         if (inst->object_index != objectIndex || event == nullptr) {
             objectIndex = inst->object_index;
             holder = objectIndex;
@@ -201,16 +201,16 @@ void Event_DispatchOutside()
     CRoom* room = g_CurrentRoom;
     if (!room) return;
     double w = room->room_width, h = room->room_height;
-    Walk(EVENT_OTHER, 0, TakeStamp(), [&](CInstance* inst) {
+    Walk(EVENT_OTHER, ev_outside, TakeStamp(), [&](CInstance* inst) {
         if (Overlaps(inst, 0, 0, w, h)) {
             inst->m_WasOutside = 0;
             return;
         }
-        if (!inst->m_WasOutside) Event_Perform(inst, inst, EVENT_OTHER, 0);
+        if (!inst->m_WasOutside) Event_Perform(inst, inst, EVENT_OTHER, ev_outside);
         inst->m_WasOutside = 1;
     });
-    Walk(EVENT_OTHER, 1, TakeStamp(), [&](CInstance* inst) {
-        if (!Inside(inst, 0, 0, w, h)) Event_Perform(inst, inst, EVENT_OTHER, 1);
+    Walk(EVENT_OTHER, ev_boundary, TakeStamp(), [&](CInstance* inst) {
+        if (!Inside(inst, 0, 0, w, h)) Event_Perform(inst, inst, EVENT_OTHER, ev_boundary);
     });
     for (int32_t group = 0; group < 2; group++) {
         uint64_t stamp = TakeStamp();
@@ -221,7 +221,7 @@ void Event_DispatchOutside()
             double l = std::nearbyint(view.view_xview), t = std::nearbyint(view.view_yview);
             double r = std::nearbyint((double)view.view_xview + view.view_wview);
             double b = std::nearbyint((double)view.view_yview + view.view_hview);
-            int32_t subtype = (group == 0 ? 40 : 50) + v;
+            int32_t subtype = (group == 0 ? ev_outside_view0 : ev_boundary_view0) + v;
             Walk(EVENT_OTHER, subtype, stamp, [&](CInstance* inst) {
                 bool fire = group == 0 ? !Overlaps(inst, l, t, r, b) : !Inside(inst, l, t, r, b);
                 if (fire) Event_Perform(inst, inst, EVENT_OTHER, subtype);
@@ -234,7 +234,7 @@ void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t time
 {
     // While a room change is pending no moment runs (create and destroy
     // are not involved here).
-    if (g_PendingRoom != -1) return;
+    if (g_PendingRoom != PENDING_ROOM_NONE) return;
     CTimeLine* line = TimeLine_Get(timeline);
     if (!line) return;
     uintptr_t action = line->GetMomentEvent(moment);
@@ -332,9 +332,9 @@ void Event_DispatchKeyboard()
             Pass(EVENT_KEYRELEASE, k);
         }
     }
-    Pass(EVENT_KEYBOARD, anyHeld ? 1 : 0);
-    Pass(EVENT_KEYPRESS, anyPressed ? 1 : 0);
-    Pass(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
+    Pass(EVENT_KEYBOARD, anyHeld ? vk_anykey : vk_nokey);
+    Pass(EVENT_KEYPRESS, anyPressed ? vk_anykey : vk_nokey);
+    Pass(EVENT_KEYRELEASE, anyReleased ? vk_anykey : vk_nokey);
 }
 
 namespace {
@@ -356,7 +356,7 @@ void GlobalPass(int32_t subtype)
 void EnterLeavePass()
 {
     uint64_t s = TakeStamp();
-    for (int32_t subtype : {10, 11}) {
+    for (int32_t subtype : {ev_mouse_enter, ev_mouse_leave}) {
         const SObjectEventIndexList& list = g_ObjectEventLists[EVENT_MOUSE][subtype];
         for (int32_t i = 0; i < g_ObjectEventCounts[EVENT_MOUSE][subtype]; i++) {
             CObjectFW* object = Object_FindByIndex(list.m_pIndexes[i]);
@@ -372,11 +372,11 @@ void EnterLeavePass()
             }
         }
     }
-    Walk(EVENT_MOUSE, 10, TakeStamp(), [](CInstance* inst) {
-        if ((inst->m_MouseOver & 4) && (inst->m_MouseOver & 1)) Event_Perform(inst, inst, EVENT_MOUSE, 10);
+    Walk(EVENT_MOUSE, ev_mouse_enter, TakeStamp(), [](CInstance* inst) {
+        if ((inst->m_MouseOver & 4) && (inst->m_MouseOver & 1)) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
     });
-    Walk(EVENT_MOUSE, 11, TakeStamp(), [](CInstance* inst) {
-        if ((inst->m_MouseOver & 8) && (inst->m_MouseOver & 2)) Event_Perform(inst, inst, EVENT_MOUSE, 11);
+    Walk(EVENT_MOUSE, ev_mouse_leave, TakeStamp(), [](CInstance* inst) {
+        if ((inst->m_MouseOver & 8) && (inst->m_MouseOver & 2)) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
     });
 }
 
@@ -391,26 +391,26 @@ void Event_DispatchMouse()
     for (int32_t i = 1; i <= 3; i++) {
         if (IO_MouseButtonDown(i, 0) || IO_MouseButtonPressed(i, 0)) {
             matched = true;
-            InstancePass(i - 1);
-            GlobalPass(49 + i);
+            InstancePass(ev_left_button + i - 1);
+            GlobalPass(ev_global_left_button + i - 1);
         }
     }
-    if (!matched) InstancePass(3);
+    if (!matched) InstancePass(ev_no_button);
     for (int32_t i = 1; i <= 3; i++) {
         if (!IO_MouseButtonPressed(i, 0)) continue;
-        InstancePass(i + 3);
-        GlobalPass(12);
-        GlobalPass(52 + i);
+        InstancePass(ev_left_press + i - 1);
+        GlobalPass(ev_global_press);
+        GlobalPass(ev_global_left_press + i - 1);
     }
     for (int32_t i = 1; i <= 3; i++) {
         if (!IO_MouseButtonReleased(i, 0)) continue;
-        InstancePass(i + 6);
-        GlobalPass(13);
-        GlobalPass(55 + i);
+        InstancePass(ev_left_release + i - 1);
+        GlobalPass(ev_global_release);
+        GlobalPass(ev_global_left_release + i - 1);
     }
     EnterLeavePass();
-    if (IO_MouseWheelUp(0)) GlobalPass(60);
-    if (IO_MouseWheelDown(0)) GlobalPass(61);
+    if (IO_MouseWheelUp(0)) GlobalPass(ev_mouse_wheel_up);
+    if (IO_MouseWheelDown(0)) GlobalPass(ev_mouse_wheel_down);
 }
 
 void Event_DispatchJoystick()
@@ -426,12 +426,13 @@ void Event_DispatchJoystick()
         int32_t x, y;
         uint32_t buttons;
         if (!(s_JoystickPresence & (1 << (j - 1))) || !Joystick_Read(j, &x, &y, &buttons)) continue;
-        int32_t base = j == 1 ? 16 : 31;
-        if (x < 20000) GlobalPass(base + 0);
-        if (x > 44000) GlobalPass(base + 1);
-        if (y < 20000) GlobalPass(base + 2);
-        if (y > 44000) GlobalPass(base + 3);
+        // Joystick 2's subtypes are joystick 1's moved up by the same step.
+        int32_t shift = j == 1 ? 0 : ev_joystick2_left - ev_joystick1_left;
+        if (x < 20000) GlobalPass(ev_joystick1_left + shift);
+        if (x > 44000) GlobalPass(ev_joystick1_right + shift);
+        if (y < 20000) GlobalPass(ev_joystick1_up + shift);
+        if (y > 44000) GlobalPass(ev_joystick1_down + shift);
         for (int32_t n = 1; n <= 8; n++)
-            if (buttons & (1u << (n - 1))) GlobalPass(base + 4 + n);
+            if (buttons & (1u << (n - 1))) GlobalPass(ev_joystick1_button1 + shift + n - 1);
     }
 }

@@ -44,7 +44,7 @@ void StartGame()
         // after this frame through the normal shutdown, instead of a main
         // loop stepping no room for ever.
         g_DebugConsole->Output("No room to start: the game ends.\n");
-        g_PendingRoom = -100;
+        g_PendingRoom = PENDING_ROOM_END_GAME;
         g_DebugConsole->Output("StartGame() - DONE\n");
         MemoryManager_LogTotal();
         return;

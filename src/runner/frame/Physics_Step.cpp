@@ -28,7 +28,7 @@ void PhysicsStep_FollowPaths(CPhysicsWorld* world)
         if (inst->path_index < 0) continue;
         CPhysicsObject* object = ObjectOf(inst);
         const bool ended = Instance_AdvancePath(inst);
-        if (ended) Event_Perform(inst, inst, EVENT_OTHER, 8);
+        if (ended) Event_Perform(inst, inst, EVENT_OTHER, ev_end_of_path);
         if (object && object->m_pBody && object->m_pBody->GetType() != b2_dynamicBody)
             object->SetPosition(inst->x * world->m_Scale, inst->y * world->m_Scale);
     }

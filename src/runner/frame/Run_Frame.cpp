@@ -46,7 +46,7 @@ int64_t s_LastStepTime = 0;
 bool FlushAndCheck()
 {
     Run_FlushDeferred();
-    return g_PendingRoom == -1;
+    return g_PendingRoom == PENDING_ROOM_NONE;
 }
 
 } // namespace
@@ -121,20 +121,20 @@ int32_t Run_Frame()
         g_Profiler.EndStep();
         IO_DrawVirtualKeys();
         End_Frame(g_PendingRoom < 0 && g_DrawEventsEnabled);
-        if (g_PlayerRunGame && *g_PlayerRunGame) g_PendingRoom = -400;
+        if (g_PlayerRunGame && *g_PlayerRunGame) g_PendingRoom = PENDING_ROOM_END_AFTER_ERROR;
         switch (g_PendingRoom) {
-        case -100:
-        case -400:
+        case PENDING_ROOM_END_GAME:
+        case PENDING_ROOM_END_AFTER_ERROR:
             g_Running = 0;
             return speed;
-        case -200:
+        case PENDING_ROOM_RESTART:
             Run_EndGame();
             StartGame();
             break;
-        case -300:
+        case PENDING_ROOM_LOAD:
             Run_LoadGame();
             break;
-        case -1:
+        case PENDING_ROOM_NONE:
             break;
         default:
             Run_GotoRoom(g_PendingRoom);
@@ -148,7 +148,7 @@ int32_t Run_Frame()
 
 void Run_LoadGame()
 {
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     IO_Clear();
     // No file name travels with this code: the file of a game_load is
     // queued by game_load itself.
@@ -208,7 +208,7 @@ bool Run_Motion(bool anyOnPath)
             continue;
         moved = true;
         Instance_ApplyFrictionAndGravity(inst);
-        if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, 8);
+        if (Instance_AdvancePath(inst) && inst->m_EventStamp <= stamp) Event_Perform(inst, inst, EVENT_OTHER, ev_end_of_path);
         Instance_SetPosition(inst, (float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
     }
     // Still only when no instance moved and nothing was written or joined
@@ -224,7 +224,7 @@ namespace {
 bool UpdatePhases(CRoom* room)
 {
     bool anyTimeline = false, anyPath = false;
-    const bool animationEndListed = Object_AnyHasEvent(EVENT_OTHER, 7);
+    const bool animationEndListed = Object_AnyHasEvent(EVENT_OTHER, ev_animation_end);
     CInstanceReadAhead ahead(room->m_Active, false);
     CInstance* next = nullptr;
     for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = next) {
@@ -249,12 +249,12 @@ bool UpdatePhases(CRoom* room)
         }
         // When no object has (or inherits) the event it is not looked up
         // for each instance.
-        if (ended && animationEndListed) Event_Perform(inst, inst, EVENT_OTHER, 7);
+        if (ended && animationEndListed) Event_Perform(inst, inst, EVENT_OTHER, ev_animation_end);
         if (inst->Extra().timeline_running) anyTimeline = true;
         if (inst->path_index >= 0) anyPath = true;
     }
 
-    Event_DispatchStep(1);
+    Event_DispatchStep(ev_step_begin);
     if (!FlushAndCheck()) return false;
     Net_Update();
     Steam_Update();
@@ -271,7 +271,7 @@ bool UpdatePhases(CRoom* room)
     if (!FlushAndCheck()) return false;
     if (g_MainWindow) Event_DispatchMouse();
     if (!FlushAndCheck()) return false;
-    Event_DispatchStep(0);
+    Event_DispatchStep(ev_step_normal);
     if (!FlushAndCheck()) return false;
     bool physicsMoved = Run_Motion(anyPath);
     if (!FlushAndCheck()) return false;
@@ -285,7 +285,7 @@ bool UpdatePhases(CRoom* room)
     if (!FlushAndCheck()) return false;
     if (!physicsMoved) Event_DispatchCollisions();
     if (!FlushAndCheck()) return false;
-    Event_DispatchStep(2);
+    Event_DispatchStep(ev_step_end);
     if (!FlushAndCheck()) return false;
     Particle_UpdateAll();
     return true;

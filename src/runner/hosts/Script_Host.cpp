@@ -131,10 +131,10 @@ bool EndAfterFatalError(int exitCode)
     return false;
 }
 
-// The frame carries out the end (-400), and the main loop stops.
+// The frame carries out the end (PENDING_ROOM_END_AFTER_ERROR), and the main loop stops.
 void EndAfterError()
 {
-    g_PendingRoom = -400;
+    g_PendingRoom = PENDING_ROOM_END_AFTER_ERROR;
     Main_PostQuit();
 }
 

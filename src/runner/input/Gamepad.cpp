@@ -6,6 +6,7 @@
 #include "base/MemoryManager.h"
 #include "base/Async_Queue.h"
 #include "runner/data/Runner_Gen8.h"
+#include "script/Event_Types.h"
 
 #include <cmath>
 #include <cstring>
@@ -100,7 +101,7 @@ void CGamepad::SetConnected(bool connected)
             {"event_type", 0, connected ? "gamepad discovered" : "gamepad lost"},
             {"pad_index", (double)IndexInTable(this), nullptr},
         };
-        Async_PostMapEvent(DS_MapCreateFromPairs(2, pairs), GAMEPAD_SYSTEM_EVENT);
+        Async_PostMapEvent(DS_MapCreateFromPairs(2, pairs), ev_system_event);
     }
     if (!m_Connected) ClearValues();
 }

@@ -76,8 +76,6 @@ constexpr int32_t GAMEPAD_BUTTONS = 16;
 constexpr int32_t GAMEPAD_AXES = 4;
 // The usage bit of the general settings that turns polling on.
 constexpr uint64_t GAMEPAD_USAGE_FLAG = 4;
-// Other-event subtype of the discovery and loss events.
-constexpr int32_t GAMEPAD_SYSTEM_EVENT = 75;
 
 bool Gamepad_LoadLibrary();
 void Gamepad_Init();

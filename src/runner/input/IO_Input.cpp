@@ -328,7 +328,7 @@ void IO_DrawVirtualKeys()
     if (shown == 0) return;
     GR_BeginPixelSpace();
     // A triangle list of 24-byte vertices without texture.
-    auto* v = (SVirtualKeyVertex*)GR_D3D_AllocVerts(4, nullptr, 24, shown * 6);
+    auto* v = (SVirtualKeyVertex*)GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 24, shown * 6);
     if (v) IO_BuildVirtualKeyVertices(v, shown * 6);
     GR_EndPixelSpace();
 }

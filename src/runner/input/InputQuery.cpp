@@ -13,8 +13,8 @@
 #include "platform/Window.h"
 #include "graphics/display/Graphics_Display.h"
 #include "runner/control/Run_Control.h"
+#include "script/Event_Types.h"
 
-#include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +27,6 @@ DIALOG_REQ_CONTEXT* g_DialogQueue = nullptr;
 
 namespace {
 
-constexpr int32_t DIALOG_EVENT = 63;
 constexpr int32_t SHOWING_ASYNC = 3;
 // Largest answer taken from a dialog program: 4096 UTF-16 units are at most
 // 12288 bytes of UTF-8; a little more is read so that the cut is ours.
@@ -230,7 +229,7 @@ int32_t StringResultMap(HTTP_REQ_CONTEXT* request, int32_t* map)
     };
     *map = DS_MapCreateFromPairs(4, pairs);
     InputQuery_DialogDone(static_cast<DIALOG_REQ_CONTEXT*>(request));
-    return DIALOG_EVENT;
+    return ev_dialog;
 }
 
 void PollShowing(HTTP_REQ_CONTEXT* base);
@@ -527,7 +526,7 @@ int32_t InputQuery_OnMessageDone(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
     };
     *map = DS_MapCreateFromPairs(2, pairs);
     InputQuery_DialogDone(static_cast<DIALOG_REQ_CONTEXT*>(request));
-    return DIALOG_EVENT;
+    return ev_dialog;
 }
 
 int32_t InputQuery_OnLoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
@@ -548,7 +547,7 @@ int32_t InputQuery_OnLoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
     // The password leaves no text behind once the map or its entry goes.
     if (CDS_Map* m = DS_MapFromIndex(*map)) m->m_WipeTexts = true;
     InputQuery_DialogDone(static_cast<DIALOG_REQ_CONTEXT*>(request));
-    return DIALOG_EVENT;
+    return ev_dialog;
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* defaultText, char** out)

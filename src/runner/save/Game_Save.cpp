@@ -113,11 +113,11 @@ bool CheckGlobals(CSaveReader& r)
 bool PendingRoomValid(int32_t code)
 {
     switch (code) {
-    case -1:
-    case -100:
-    case -200:
-    case -300:
-    case -400:
+    case PENDING_ROOM_NONE:
+    case PENDING_ROOM_END_GAME:
+    case PENDING_ROOM_RESTART:
+    case PENDING_ROOM_LOAD:
+    case PENDING_ROOM_END_AFTER_ERROR:
         return true;
     default:
         return Room_Exists(code);

@@ -148,7 +148,7 @@ int32_t Event_PerformFound(CEvent* event, int32_t holder, CInstance* self, CInst
 
 bool Event_GateOpen(CInstance* self, int32_t type)
 {
-    if (g_PendingRoom == -1) return true;
+    if (g_PendingRoom == PENDING_ROOM_NONE) return true;
     if (type != EVENT_CREATE && type != EVENT_DESTROY) return false;
     if (self && self->persistent) return true;
     return g_CurrentRoom && g_CurrentRoom->room_persistent;
@@ -168,7 +168,7 @@ void Event_PerformAs(CInstance* self, CInstance* other, int32_t objectIndex, int
 
 void Event_PerformAll(int32_t type, int32_t subtype)
 {
-    if (g_PendingRoom != -1 || !g_CurrentRoom) return;
+    if (g_PendingRoom != PENDING_ROOM_NONE || !g_CurrentRoom) return;
     CInstance* next = nullptr;
     for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst; inst = next) {
         next = inst->m_pNext;
@@ -187,8 +187,8 @@ char s_Description[512];
 
 const char* Event_StepSubtypeName(int32_t subtype)
 {
-    if (subtype == 1) return "Begin";
-    if (subtype == 2) return "End";
+    if (subtype == ev_step_begin) return "Begin";
+    if (subtype == ev_step_end) return "End";
     return "";
 }
 
@@ -196,8 +196,8 @@ const char* Event_KeyName(int32_t key)
 {
     const char* fixed = nullptr;
     switch (key) {
-    case 0: fixed = "<no key>"; break;
-    case 1: fixed = "<any key>"; break;
+    case vk_nokey: fixed = "<no key>"; break;
+    case vk_anykey: fixed = "<any key>"; break;
     case 8: fixed = "<Backspace>"; break;
     case 9: fixed = "<Tab>"; break;
     case 13: fixed = "<Enter>"; break;
@@ -247,14 +247,17 @@ const char* Event_MouseSubtypeName(int32_t subtype)
     static const char* const kGlob[] = {"Glob Left Button",   "Glob Right Button",   "Glob Middle Button",
                                         "Glob Left Pressed",  "Glob Right Pressed",  "Glob Middle Pressed",
                                         "Glob Left Released", "Glob Right Released", "Glob Middle Released"};
-    if (subtype >= 0 && subtype <= 11) return kFirst[subtype];
-    if (subtype >= 16 && subtype <= 19) return kJoy1[subtype - 16];
-    if (subtype >= 21 && subtype <= 28) return kJoy1Buttons[subtype - 21];
-    if (subtype >= 31 && subtype <= 34) return kJoy2[subtype - 31];
-    if (subtype >= 36 && subtype <= 43) return kJoy2Buttons[subtype - 36];
-    if (subtype >= 50 && subtype <= 58) return kGlob[subtype - 50];
-    if (subtype == 60) return "Mouse Wheel Up";
-    if (subtype == 61) return "Mouse Wheel Down";
+    if (subtype >= ev_left_button && subtype <= ev_mouse_leave) return kFirst[subtype];
+    if (subtype >= ev_joystick1_left && subtype <= ev_joystick1_down) return kJoy1[subtype - ev_joystick1_left];
+    if (subtype >= ev_joystick1_button1 && subtype < ev_joystick1_button1 + 8)
+        return kJoy1Buttons[subtype - ev_joystick1_button1];
+    if (subtype >= ev_joystick2_left && subtype <= ev_joystick2_down) return kJoy2[subtype - ev_joystick2_left];
+    if (subtype >= ev_joystick2_button1 && subtype < ev_joystick2_button1 + 8)
+        return kJoy2Buttons[subtype - ev_joystick2_button1];
+    if (subtype >= ev_global_left_button && subtype <= ev_global_middle_release)
+        return kGlob[subtype - ev_global_left_button];
+    if (subtype == ev_mouse_wheel_up) return "Mouse Wheel Up";
+    if (subtype == ev_mouse_wheel_down) return "Mouse Wheel Down";
     return "<unknown>";
 }
 
@@ -271,32 +274,32 @@ const char* Event_OtherSubtypeName(int32_t subtype)
                                            "Outside View 4", "Outside View 5", "Outside View 6", "Outside View 7"};
     static const char* const kBoundary[] = {"Boundary View 0", "Boundary View 1", "Boundary View 2", "Boundary View 3",
                                             "Boundary View 4", "Boundary View 5", "Boundary View 6", "Boundary View 7"};
-    if (subtype >= 0 && subtype <= 9) return kFirst[subtype];
-    if (subtype >= 10 && subtype <= 25) return kUser[subtype - 10];
-    if (subtype == 30) return "Close Button";
-    if (subtype >= 40 && subtype <= 47) return kOutside[subtype - 40];
-    if (subtype >= 50 && subtype <= 57) return kBoundary[subtype - 50];
-    if (subtype == 58) return "Animation Update";
+    if (subtype >= ev_outside && subtype <= ev_no_more_health) return kFirst[subtype];
+    if (subtype >= ev_user0 && subtype <= ev_user15) return kUser[subtype - ev_user0];
+    if (subtype == ev_close_button) return "Close Button";
+    if (subtype >= ev_outside_view0 && subtype < ev_outside_view0 + 8) return kOutside[subtype - ev_outside_view0];
+    if (subtype >= ev_boundary_view0 && subtype < ev_boundary_view0 + 8) return kBoundary[subtype - ev_boundary_view0];
+    if (subtype == ev_animation_update) return "Animation Update";
     return "<unknown>";
 }
 
 const char* Event_AsyncSubtypeName(int32_t subtype)
 {
     switch (subtype) {
-    case 60: return "Image Loaded";
-    case 61: return "Sound Loaded";
-    case 62: return "HTTP";
-    case 63: return "Dialog";
-    case 66: return "IAP";
-    case 67: return "Cloud";
-    case 68: return "Networking";
-    case 69: return "Steam";
-    case 70: return "Social";
-    case 71: return "Push";
-    case 72: return "Save-Load";
-    case 73: return "Audio Recording";
-    case 74: return "Audio Playback";
-    case 75: return "System Event";
+    case ev_image_loaded: return "Image Loaded";
+    case ev_sound_loaded: return "Sound Loaded";
+    case ev_http: return "HTTP";
+    case ev_dialog: return "Dialog";
+    case ev_iap: return "IAP";
+    case ev_cloud: return "Cloud";
+    case ev_networking: return "Networking";
+    case ev_steam: return "Steam";
+    case ev_social: return "Social";
+    case ev_push: return "Push";
+    case ev_save_load: return "Save-Load";
+    case ev_audio_recording: return "Audio Recording";
+    case ev_audio_playback: return "Audio Playback";
+    case ev_system_event: return "System Event";
     default: return "<unknown>";
     }
 }
@@ -314,7 +317,7 @@ const char* Event_GetDescription(int32_t type, int32_t subtype)
     case EVENT_KEYBOARD: std::snprintf(b, n, "Keyboard Event for %s Key", Event_KeyName(subtype)); break;
     case EVENT_MOUSE: std::snprintf(b, n, "Mouse Event for %s", Event_MouseSubtypeName(subtype)); break;
     case EVENT_OTHER:
-        if (subtype >= 60) std::snprintf(b, n, "Async Event: %s", Event_AsyncSubtypeName(subtype));
+        if (subtype >= ev_async_first) std::snprintf(b, n, "Async Event: %s", Event_AsyncSubtypeName(subtype));
         else std::snprintf(b, n, "Other Event: %s", Event_OtherSubtypeName(subtype));
         break;
     case EVENT_DRAW: std::snprintf(b, n, "Draw Event"); break;
@@ -338,7 +341,8 @@ const char* Event_GetShortName(int32_t type, int32_t subtype)
     case EVENT_KEYBOARD: std::snprintf(b, n, "%s", Event_KeyName(subtype)); break;
     case EVENT_MOUSE: std::snprintf(b, n, "%s", Event_MouseSubtypeName(subtype)); break;
     case EVENT_OTHER:
-        std::snprintf(b, n, "%s", subtype > 59 ? Event_AsyncSubtypeName(subtype) : Event_OtherSubtypeName(subtype));
+        std::snprintf(b, n, "%s",
+                      subtype >= ev_async_first ? Event_AsyncSubtypeName(subtype) : Event_OtherSubtypeName(subtype));
         break;
     case EVENT_DRAW: std::snprintf(b, n, "Draw"); break;
     case EVENT_KEYPRESS: std::snprintf(b, n, "press %s", Event_KeyName(subtype)); break;

@@ -10,30 +10,12 @@
 #include <cstdint>
 
 #include "script/Code_Exec.h"
+#include "script/Event_Types.h"
 #include "script/Instance_Fwd.h"
 
 class CCode;
 struct SValue;
 
-enum {
-    EVENT_CREATE = 0,
-    EVENT_DESTROY = 1,
-    EVENT_ALARM = 2,
-    EVENT_STEP = 3,
-    EVENT_COLLISION = 4,
-    EVENT_KEYBOARD = 5,
-    EVENT_MOUSE = 6,
-    EVENT_OTHER = 7,
-    EVENT_DRAW = 8,
-    EVENT_KEYPRESS = 9,
-    EVENT_KEYRELEASE = 10,
-};
-enum {
-    EVENT_OTHER_GAME_START = 2,
-    EVENT_OTHER_GAME_END = 3,
-    EVENT_OTHER_ROOM_START = 4,
-    EVENT_OTHER_ROOM_END = 5,
-};
 constexpr int32_t EVENT_TIMELINE = 100000;
 constexpr int32_t EVENT_MAX_NESTING = 32;
 

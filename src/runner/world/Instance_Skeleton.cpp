@@ -6,13 +6,6 @@
 #include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
 
-namespace {
-
-// The "other" event a skeleton instance performs each time it is drawn.
-constexpr int EVENT_ANIMATION_UPDATE = 58;
-
-} // namespace
-
 CSkeletonInstance* Skeleton_GetForInstance(CInstance* inst)
 {
     if (inst == nullptr) return nullptr;
@@ -54,7 +47,7 @@ bool Skeleton_DrawInstance(CInstance* inst, int32_t frame, float x, float y, flo
     if (s == nullptr) return false;
     if (s->m_pSkeleton == nullptr) return true;
     s->PoseState(frame, x, y, xscale, yscale, angle);
-    Event_Perform(inst, inst, EVENT_OTHER, EVENT_ANIMATION_UPDATE);
+    Event_Perform(inst, inst, EVENT_OTHER, ev_animation_update);
     // The event may have given the instance another skeleton sprite, which
     // replaced (freed) this skeleton: touch nothing more then.
     if (inst->Extra().m_pSkeleton != s) return true;

@@ -573,7 +573,7 @@ void ObjectLists_Build()
     BuildType(EVENT_KEYBOARD, 128);
     BuildType(EVENT_MOUSE, 128);
     BuildType(EVENT_OTHER, 128);
-    BuildType(EVENT_DRAW, 0);
+    BuildType(EVENT_DRAW, ev_draw_normal);
     BuildType(EVENT_KEYPRESS, 128);
     BuildType(EVENT_KEYRELEASE, 128);
 

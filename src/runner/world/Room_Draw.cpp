@@ -82,8 +82,8 @@ bool Drawable(const CInstance* i) { return !i->m_Deleted && !i->m_Deactivated &&
 // objects is asked).
 void DrawInstance(CInstance* instance, bool anyDrawEvent)
 {
-    if (anyDrawEvent && instance->m_pObject != nullptr && instance->m_pObject->HasEvent(EV_DRAW, EV_DRAW_NORMAL))
-        Event_Perform(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
+    if (anyDrawEvent && instance->m_pObject != nullptr && instance->m_pObject->HasEvent(EVENT_DRAW, ev_draw_normal))
+        Event_Perform(instance, instance, EVENT_DRAW, ev_draw_normal);
     else if (instance->sprite_index >= 0) // no sprite: nothing to draw, no call
         Sprite_DrawForInstance(instance);
 }
@@ -125,7 +125,7 @@ CInstance* FirstToDraw(CRoom* room, bool anyDrawEvent, CInstanceReadAhead& ahead
 // Instances, tiles and particle systems merged, deepest first.
 void DrawDepthOrdered(CRoom* room)
 {
-    const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
+    const bool anyDrawEvent = Object_AnyHasEvent(EVENT_DRAW, ev_draw_normal);
     CInstanceReadAhead ahead(room->m_Active, true);
     CInstance* inst = FirstToDraw(room, anyDrawEvent, ahead);
     int tile = 0;
@@ -165,7 +165,7 @@ void DrawDepthOrdered(CRoom* room)
 void DrawInstances(CRoom* room, bool particles)
 {
     float system = particles ? Particle_GetTopDepth() : PARTICLES_NONE;
-    const bool anyDrawEvent = Object_AnyHasEvent(EV_DRAW, EV_DRAW_NORMAL);
+    const bool anyDrawEvent = Object_AnyHasEvent(EVENT_DRAW, ev_draw_normal);
     CInstanceReadAhead ahead(room->m_Active, true);
     for (CInstance* inst = FirstToDraw(room, anyDrawEvent, ahead); inst != nullptr;) {
         while (system > PARTICLES_NONE && system > inst->depth) {
@@ -273,7 +273,7 @@ void DrawTheRoom(const SIntRect& bounds)
         // The clear takes a script colour; its red and blue are exchanged there.
         GR_D3D_Clear(room->background_showcolour ? (int)(room->background_colour | 0xFF000000u) : 0, 1.0f, 0, flags);
     }
-    GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_BEGIN);
+    GR_DispatchDrawEvent(bounds, EVENT_DRAW, ev_draw_begin);
     GR_SetDepth(12000);
     DrawLayers(room, bounds, false);
 
@@ -285,7 +285,7 @@ void DrawTheRoom(const SIntRect& bounds)
     GR_SetDepth(-12000);
     DrawLayers(room, bounds, true);
     GR_SetDepth(-13000);
-    GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_END);
+    GR_DispatchDrawEvent(bounds, EVENT_DRAW, ev_draw_end);
 }
 
 // ---- views ----------------------------------------------------------------------------------------
@@ -356,7 +356,7 @@ void DrawRoom()
 
     CRoom* room = g_CurrentRoom;
     const bool clear = room != nullptr && room->m_ClearDisplay && surfaceActive;
-    const bool clearOwed = clear && !GR_DispatchDrawEventClear(bounds, EV_DRAW, EV_DRAW_PRE, clear);
+    const bool clearOwed = clear && !GR_DispatchDrawEventClear(bounds, EVENT_DRAW, ev_draw_pre, clear);
 
     if (surfaceActive) Surface_SetTarget(0, g_ApplicationSurface);
     GR_UpdateViews();
@@ -418,13 +418,13 @@ void DrawRoom()
         // With no post-draw event the application surface is the next thing
         // drawn; when it covers the whole back buffer the colour cleared
         // there would never be seen, so only depth and stencil are cleared.
-        const bool covered = drawSurface && !Object_AnyHasEvent(EV_DRAW, EV_DRAW_POST) &&
+        const bool covered = drawSurface && !Object_AnyHasEvent(EVENT_DRAW, ev_draw_post) &&
                              GR_ApplicationSurfaceCoversBackBuffer(g_ApplicationSurface, 0, 0, (float)g_BackBufferWidth,
                                                                    (float)g_BackBufferHeight, g_KeepAspectRatio != 0);
         if (covered) GR_D3D_Clear(0, 1.0f, 0, 2 | 4);
         else GR_Clear(Window_GetColour());
     }
-    GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_POST);
+    GR_DispatchDrawEvent(bounds, EVENT_DRAW, ev_draw_post);
     g_PortScaleX = psx;
     g_PortScaleY = psy;
 
@@ -440,9 +440,9 @@ void DrawRoom()
     g_InGUIPass = 1;
     GR_SetGUIProjection();
     bounds = g_ViewBounds;
-    GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_GUI_BEGIN);
-    GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_GUI);
-    GR_DispatchDrawEvent(bounds, EV_DRAW, EV_DRAW_GUI_END);
+    GR_DispatchDrawEvent(bounds, EVENT_DRAW, ev_gui_begin);
+    GR_DispatchDrawEvent(bounds, EVENT_DRAW, ev_gui);
+    GR_DispatchDrawEvent(bounds, EVENT_DRAW, ev_gui_end);
     g_InGUIPass = 0;
 
     // The cursor sprite, in window pixels.

@@ -11,19 +11,6 @@
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/textures/Graphics_View.h"
 
-// Draw event subtypes (event type 8).
-enum {
-    EV_DRAW_NORMAL = 0,
-    EV_DRAW_GUI = 64,
-    EV_DRAW_BEGIN = 72,
-    EV_DRAW_END = 73,
-    EV_DRAW_GUI_BEGIN = 74,
-    EV_DRAW_GUI_END = 75,
-    EV_DRAW_PRE = 76,
-    EV_DRAW_POST = 77,
-};
-constexpr int32_t EV_DRAW = 8;
-
 // The sprite drawn at the mouse after the GUI events; -1 for none.
 extern int32_t g_CursorSprite;
 

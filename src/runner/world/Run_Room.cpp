@@ -83,11 +83,11 @@ void Run_EndRoom(bool gameEnd)
     if (!room) return;
     Sweep();
     int32_t savedPending = g_PendingRoom;
-    g_PendingRoom = -1;
-    Event_PerformAll(EVENT_OTHER, EVENT_OTHER_ROOM_END);
+    g_PendingRoom = PENDING_ROOM_NONE;
+    Event_PerformAll(EVENT_OTHER, ev_room_end);
     Sweep();
     if (gameEnd) {
-        Event_PerformAll(EVENT_OTHER, EVENT_OTHER_GAME_END);
+        Event_PerformAll(EVENT_OTHER, ev_game_end);
         Sweep();
     }
     g_PendingRoom = savedPending;
@@ -135,7 +135,7 @@ void Run_EndRoom(bool gameEnd)
 
 void Run_StartRoom(int32_t n, bool first)
 {
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     if (first) IO_Clear();
     Effect_Clear();
     if (n < 0) n = 0;
@@ -211,7 +211,7 @@ void Run_StartRoom(int32_t n, bool first)
     Sweep();
     g_KeptCount = 0;
     if (first) {
-        Event_PerformAll(EVENT_OTHER, EVENT_OTHER_GAME_START);
+        Event_PerformAll(EVENT_OTHER, ev_game_start);
         Sweep();
     }
     if (!reused && g_CurrentRoom && g_CurrentRoom->m_pCreationCodeText && g_CurrentRoom->m_pCreationCode) {
@@ -226,7 +226,7 @@ void Run_StartRoom(int32_t n, bool first)
             return;
         }
     }
-    Event_PerformAll(EVENT_OTHER, EVENT_OTHER_ROOM_START);
+    Event_PerformAll(EVENT_OTHER, ev_room_start);
     Sweep();
 }
 
