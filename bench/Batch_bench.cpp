@@ -45,7 +45,7 @@ Engine& TheEngine()
 void Sprites(SDeviceTexture* page, int n, float x0, float y0)
 {
     for (int i = 0; i < n; ++i) {
-        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(4, page, 24, 6));
+        auto* v = static_cast<V24*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, page, 24, 6));
         const float x = x0 + (float)(i % 40) * 16, y = y0 + (float)((i / 40) % 30) * 16;
         v[0] = V24{x, y, 0, 0xFFFFFFFFu, 0, 0};
         v[1] = V24{x + 16, y, 0, 0xFFFFFFFFu, 0.0625f, 0};

@@ -9,6 +9,7 @@
 // "frames F instances N ms T" and ends the game. Balls have no sprite and draw
 // nothing of their own.
 #include "DataFileWriter.h"
+#include "script/Event_Types.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,6 @@ fwpack::ObjectEvent Event(uint32_t type, int32_t subtype, const std::string& sou
     return e;
 }
 
-constexpr uint32_t EV_CREATE = 0, EV_STEP = 3;
 
 } // namespace
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 
     fwpack::Object ball;
     ball.name = "fwl_ball";
-    ball.events.push_back(Event(EV_STEP, 0,
+    ball.events.push_back(Event(EVENT_STEP, ev_step_normal,
                                 "x += hs; y += vs;\n"
                                 "if (x < 0 || x > 640) hs = -hs;\n"
                                 "if (y < 0 || y > 480) vs = -vs;\n"));
@@ -51,13 +51,13 @@ int main(int argc, char** argv)
 
     fwpack::Object control;
     control.name = "fwl_control";
-    control.events.push_back(Event(EV_CREATE, 0,
+    control.events.push_back(Event(EVENT_CREATE, 0,
                                    "frame = 0; start = 0;\n"
                                    "for (i = 0; i < " + std::to_string(n) + "; i += 1) {\n"
                                    "  b = instance_create((i * 37) mod 640, (i * 91) mod 480, fwl_ball);\n"
                                    "  b.hs = (i mod 7) - 2.5; b.vs = (i mod 5) - 1.75;\n"
                                    "}\n"));
-    control.events.push_back(Event(EV_STEP, 0,
+    control.events.push_back(Event(EVENT_STEP, ev_step_normal,
                                    "frame += 1;\n"
                                    "if (frame == 10) start = current_time;\n"
                                    "if (frame == 10 + " + std::to_string(frames) + ") {\n"

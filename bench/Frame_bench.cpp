@@ -70,7 +70,7 @@ CRoom* MakeWorld(int32_t speed)
     g_RoomsInPlay[0] = room;
     g_CurrentRoomIndex = 0;
     Run_SetCurrentRoom(room);
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     g_Running = 1;
     return room;
 }

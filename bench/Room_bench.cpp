@@ -210,7 +210,7 @@ void BM_InstanceFourVariables(benchmark::State& state)
     g_RoomsInPlay[0] = room;
     g_CurrentRoomIndex = 0;
     Run_SetCurrentRoom(room);
-    g_PendingRoom = -1;
+    g_PendingRoom = PENDING_ROOM_NONE;
     g_Running = 1;
     int32_t object = Object_Add();
     CEvent* create = CompiledEvent("a = 1; b = 2; c = 3; d = 4;", "fwl_Object_bench_Create_0");

@@ -11,6 +11,7 @@
 //     FRAMES frames timed) and ends the game.
 // Each room runs at speed 1,000,000 so frame pacing never waits.
 #include "DataFileWriter.h"
+#include "script/Event_Types.h"
 #include "base/Image_TestEncode.h"
 
 #include <cstdio>
@@ -30,7 +31,6 @@ fwpack::ObjectEvent Event(uint32_t type, int32_t subtype, const std::string& sou
     return e;
 }
 
-constexpr uint32_t EV_CREATE = 0, EV_STEP = 3;
 constexpr int kWidth = 1024, kHeight = 768, kWarmUp = 30;
 
 // A 32x32 opaque sprite image: a diagonal gradient, a transparent corner.
@@ -74,8 +74,8 @@ int main(int argc, char** argv)
         create += "for (i = 0; i < " + std::to_string(n) + "; i += 1)\n"
                   "  instance_create((i * 37) mod " + std::to_string(kWidth - 32) + ", (i * 91) mod " +
                   std::to_string(kHeight - 32) + ", fwl_sprite);\n";
-    control.events.push_back(Event(EV_CREATE, 0, create));
-    control.events.push_back(Event(EV_STEP, 0,
+    control.events.push_back(Event(EVENT_CREATE, 0, create));
+    control.events.push_back(Event(EVENT_STEP, ev_step_normal,
                                    "frame += 1;\n"
                                    "if (frame == " + std::to_string(kWarmUp) + ") start = get_timer();\n"
                                    "if (frame == " + std::to_string(kWarmUp + frames) + ") {\n"
