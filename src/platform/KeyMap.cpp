@@ -110,6 +110,14 @@ int KeyMap_ScancodeToVK(int scancode, bool numLock)
     return kTable[scancode];
 }
 
+int KeyMap_VKToScancode(int vk, bool numLock)
+{
+    if (vk <= 0) return SDL_SCANCODE_UNKNOWN;
+    for (int s = 1; s < SDL_NUM_SCANCODES; s++)
+        if (KeyMap_ScancodeToVK(s, numLock) == vk) return s;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
 int KeyMap_GenericModifier(int vk)
 {
     switch (vk) {

@@ -33,6 +33,11 @@ enum : int {
 // keypad, as the keypad itself does.
 int KeyMap_ScancodeToVK(int scancode, bool numLock);
 
+// The physical key of a virtual-key code: the first scan code that
+// KeyMap_ScancodeToVK maps to it under the same Num Lock state; 0 (no key)
+// for a code no key has.
+int KeyMap_VKToScancode(int vk, bool numLock);
+
 // For the left/right modifier codes (0xA0..0xA5) the side-less code that is
 // reported first (0x10 Shift, 0x11 Ctrl, 0x12 Alt); 0 for any other code.
 int KeyMap_GenericModifier(int vk);

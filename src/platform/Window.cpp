@@ -488,6 +488,11 @@ void Window_SetCaption(const char* text)
     if (g_MainWindow) SDL_SetWindowTitle(g_MainWindow, g_WindowCaption);
 }
 
+void Window_SetTitle(const char* text)
+{
+    if (text && g_MainWindow) SDL_SetWindowTitle(g_MainWindow, text);
+}
+
 const char* Window_GetCaption()
 {
     return g_WindowCaption;
@@ -669,6 +674,17 @@ int Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** 
     }
     *block = out;
     return n;
+}
+
+bool Window_VideoStarted()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+bool Window_GetDisplayDpi(float* horizontal, float* vertical)
+{
+    float diagonal = 0;
+    return Window_VideoStarted() && SDL_GetDisplayDPI(0, &diagonal, horizontal, vertical) == 0;
 }
 
 void Window_GetCursorScreenPos(int32_t* x, int32_t* y)

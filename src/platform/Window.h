@@ -89,8 +89,14 @@ bool Window_PumpEvents();
 // focus state.
 void Window_HandleEvent(const SDL_Event& event);
 
+// Whether the window library's video runs (Window_StartVideo started it).
+bool Window_VideoStarted();
+
 // Window operations.
 void Window_SetCaption(const char* text);
+// Shows text as the main window's title without changing the caption
+// Window_GetCaption answers; nothing without a main window or text.
+void Window_SetTitle(const char* text);
 const char* Window_GetCaption();
 void Window_SetPosition(int x, int y);
 void Window_Center();
@@ -128,6 +134,10 @@ int Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** 
 void Window_ApplyFullscreen(SDL_Window* window, bool on);
 // Whether the window is shown full screen now (either way).
 bool Window_IsFullscreenShown(SDL_Window* window);
+
+// The first display's density in dots per inch, across and down; false
+// without video or when the display does not tell it.
+bool Window_GetDisplayDpi(float* horizontal, float* vertical);
 
 // The mouse cursor's position on the desktop.
 void Window_GetCursorScreenPos(int32_t* x, int32_t* y);

@@ -9,6 +9,7 @@
 #include "base/LoadSave.h"
 #include "builtins/game/Function_Interaction.h"
 #include "platform/Joystick.h"
+#include "platform/Window.h"
 #include "builtins/Register.h"
 #include "runner/input/IO_Input.h"
 #include "runner/input/InputQuery.h"
@@ -551,6 +552,53 @@ TEST_F(InteractionTest, WaitsAndSystemKeysNeverHangHeadless)
     EXPECT_EQ(g_MouseDoubleClick, 0) << "only with exactly one argument";
     Real("device_mouse_dbclick_enable", {R(0.6)});
     EXPECT_EQ(g_MouseDoubleClick, 1);
+}
+
+// keyboard_key_press and keyboard_key_release queue a key of the window;
+// the window's pump hands it up to the input state the step reads. A keypad
+// key is found, and read back by the pump, under the Num Lock state that
+// keyboard_set_numlock set.
+TEST_F(InteractionTest, MadeKeysReachTheStepThroughTheWindowPump)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    IO_Init();
+    IO_InstallWindowHost();
+    struct Case {
+        bool numLock;
+        int key;
+        int seen; // the code the step sees held; 0 for no key at all
+    };
+    const Case cases[] = {
+        {false, 'A', 'A'},
+        {true, 0x61, 0x61},  // keypad 1
+        {false, 0x61, 0},    // no key types keypad 1 while Num Lock is off
+        {false, 0x23, 0x23}, // End
+        {true, 0xA1, 0xA1},  // right Shift, reported with Shift
+    };
+    for (const Case& c : cases) {
+        Real("keyboard_set_numlock", {R(c.numLock)});
+        EXPECT_EQ(Real("keyboard_get_numlock", {}), c.numLock ? 1 : 0) << c.key;
+        Real("keyboard_key_press", {R(c.key)});
+        ASSERT_TRUE(Window_PumpEvents());
+        IO_StartStep();
+        if (c.seen == 0) {
+            EXPECT_EQ(Real("keyboard_check", {R(1)}), 0) << c.key;
+            continue;
+        }
+        EXPECT_EQ(Real("keyboard_check_pressed", {R(c.seen)}), 1) << c.key;
+        if (c.seen == 0xA1) {
+            EXPECT_EQ(Real("keyboard_check", {R(0x10)}), 1);
+        }
+        Real("keyboard_key_release", {R(c.key)});
+        ASSERT_TRUE(Window_PumpEvents());
+        IO_StartStep();
+        EXPECT_EQ(Real("keyboard_check_released", {R(c.seen)}), 1) << c.key;
+        EXPECT_EQ(Real("keyboard_check", {R(1)}), 0) << c.key;
+    }
+    Real("keyboard_set_numlock", {R(0)});
+    IO_Shutdown();
+    g_WindowHost = {};
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(InteractionTest, Joysticks)

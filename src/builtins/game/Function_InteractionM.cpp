@@ -1,5 +1,5 @@
 // The platform side of the interaction group: file dialogs (zenity, started
-// with an argument vector), the system keyboard (SDL's view of it) and the
+// with an argument vector), the system keyboard (the window's view of it) and the
 // classic joysticks (through the joystick layer's queries).
 #include "builtins/game/Function_Interaction.h"
 
@@ -9,11 +9,12 @@
 #include "platform/Joystick.h"
 #include "platform/FileDialog.h"
 #include "platform/KeyMap.h"
+#include "platform/Keyboard.h"
+#include "platform/Window.h"
 #include "runner/frame/Event_Phases.h"
 #include "runner/input/IO_Input.h"
 #include "script/Code_Args.h"
 
-#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,34 +143,23 @@ void FileDialog(SValue* result, int32_t argc, SValue* args, bool save, bool ext)
 
 // ---- system keyboard -----------------------------------------------------------------------------
 
-// The physical key of a virtual-key code (the first scancode that maps to it).
-SDL_Scancode ScancodeFor(int32_t vk)
+// The physical key of a virtual-key code under the keyboard's Num Lock
+// state; 0 for none.
+int ScancodeFor(int32_t vk)
 {
-    if (vk <= 0 || vk >= IO_KEY_COUNT) return SDL_SCANCODE_UNKNOWN;
-    bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
-    for (int s = 1; s < SDL_NUM_SCANCODES; s++)
-        if (KeyMap_ScancodeToVK((SDL_Scancode)s, numLock) == vk) return (SDL_Scancode)s;
-    return SDL_SCANCODE_UNKNOWN;
+    if (vk <= 0 || vk >= IO_KEY_COUNT) return 0;
+    return KeyMap_VKToScancode(vk, Keyboard_GetNumLock());
 }
 
-bool HaveEvents() { return SDL_WasInit(SDL_INIT_EVENTS) != 0; }
-
-bool NumLockOn() { return HaveEvents() && (SDL_GetModState() & KMOD_NUM) != 0; }
+bool NumLockOn() { return Keyboard_EventsStarted() && Keyboard_GetNumLock(); }
 
 // A synthetic key event goes into the runner's own event queue, where the
 // window handles it as a key of the player's.
 void SendKey(int32_t vk, bool down)
 {
-    if (!HaveEvents()) return;
-    SDL_Scancode scancode = ScancodeFor(vk);
-    if (scancode == SDL_SCANCODE_UNKNOWN) return;
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.keysym.mod = (Uint16)SDL_GetModState();
-    SDL_PushEvent(&event);
+    if (!Keyboard_EventsStarted()) return;
+    const int scancode = ScancodeFor(vk);
+    if (scancode != 0) Keyboard_PostKey(scancode, down);
 }
 
 // ---- joysticks -----------------------------------------------------------------------------------
@@ -193,12 +183,10 @@ FW_BUILTIN(F_GetSaveFilenameExt) { FileDialog(result, argc, args, true, true); }
 FW_BUILTIN(F_KeyboardCheckDirect)
 {
     int32_t vk = Arg_TruncOrZero(args, 0);
-    if (!HaveEvents() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-    SDL_Scancode scancode = ScancodeFor(vk);
-    if (scancode == SDL_SCANCODE_UNKNOWN) return;
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    SValue_SetReal(result, keys && scancode < count && keys[scancode] ? 1 : 0);
+    if (!Keyboard_EventsStarted() || !Window_VideoStarted()) return;
+    const int scancode = ScancodeFor(vk);
+    if (scancode == 0) return;
+    SValue_SetReal(result, Keyboard_IsDown(scancode) ? 1 : 0);
 }
 
 FW_BUILTIN(F_KeyboardGetNumlock) { SValue_SetReal(result, NumLockOn() ? 1 : 0); }
@@ -206,9 +194,8 @@ FW_BUILTIN(F_KeyboardGetNumlock) { SValue_SetReal(result, NumLockOn() ? 1 : 0); 
 FW_BUILTIN(F_KeyboardSetNumlock)
 {
     bool wanted = Arg_BoolOrFalse(args, 0);
-    if (!HaveEvents() || wanted == NumLockOn()) return;
-    // The lock state of the runner's keyboard, not the whole desktop's.
-    SDL_SetModState((SDL_Keymod)(SDL_GetModState() ^ KMOD_NUM));
+    if (!Keyboard_EventsStarted() || wanted == NumLockOn()) return;
+    Keyboard_SetNumLock(wanted);
 }
 
 FW_BUILTIN(F_KeyboardKeyPress) { SendKey(Arg_RoundOrZero(args, 0), true); }

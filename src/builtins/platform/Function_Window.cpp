@@ -1,16 +1,15 @@
-// The window, process and clipboard built-ins. The window
-// and the clipboard are SDL's; until a window exists the clipboard calls act
-// on no window (SDL keeps the text once its video subsystem runs).
+// The window, process and clipboard built-ins. Until the window's video
+// runs the clipboard is empty and keeps nothing.
 #include "base/MemoryManager.h"
 #include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/core/Function_Results.h"
+#include "platform/Clipboard.h"
 #include "platform/Window.h"
 #include "runner/input/IO_Input.h"
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
-#include <SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,12 +24,6 @@ constexpr intptr_t WINDOW_HANDLE_TAG = 1;
 constexpr int kNiceForPriority[7] = {19, 10, 5, 0, -5, -10, -15};
 
 } // namespace
-
-bool Window_HasFocus()
-{
-    if (g_MainWindow == nullptr) return false;
-    return (SDL_GetWindowFlags(g_MainWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
 
 void F_WindowHandle(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
@@ -56,28 +49,25 @@ void F_SetProgramPriority(SValue*, CInstance*, CInstance*, int32_t argc, SValue*
 void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     const char* title = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
-    if (title && g_MainWindow) SDL_SetWindowTitle(g_MainWindow, title);
+    Window_SetTitle(title);
 }
 
 void F_ClipboardHasText(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
-    SValue_SetReal(result, SDL_WasInit(SDL_INIT_VIDEO) && SDL_HasClipboardText() ? 1.0 : 0.0);
+    SValue_SetReal(result, Clipboard_HasText() ? 1.0 : 0.0);
 }
 
 void F_ClipboardSetText(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     const char* text = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
-    if (!text || !SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_SetClipboardText(text);
+    if (text) Clipboard_SetText(text);
 }
 
 void F_ClipboardGetText(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
     SValue_SetString(result, nullptr);
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return;
-    char* text = SDL_GetClipboardText();
-    if (text && text[0]) SValue_SetString(result, text);
-    SDL_free(text);
+    const std::string text = Clipboard_GetText();
+    if (!text.empty()) SValue_SetString(result, text.c_str());
 }
 
 uint8_t g_WindowVisible = 1;

@@ -14,14 +14,13 @@
 #include <string>
 #include <sys/utsname.h>
 
-#include <SDL.h>
-
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
 #include "builtins/platform/Zuzo_Functions.h"
 #include "graphics/display/Graphics_Display.h"
+#include "platform/Window.h"
 #include "script/VM_Error.h"
 
 namespace {
@@ -106,9 +105,8 @@ namespace {
 
 double DisplayDpi(bool vertical)
 {
-    float diagonal = 0, horizontal = 0, verticalDpi = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayDPI(0, &diagonal, &horizontal, &verticalDpi) != 0)
-        return 96;
+    float horizontal = 0, verticalDpi = 0;
+    if (!Window_GetDisplayDpi(&horizontal, &verticalDpi)) return 96;
     double dpi = vertical ? verticalDpi : horizontal;
     return dpi > 0 ? dpi : 96;
 }

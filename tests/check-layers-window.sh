@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# check-layers on a small tree: the window library's headers may be included
+# in platform, graphics/device, graphics and app only; an include of them in
+# any other folder fails the check and is listed like an upward include.
+set -u
+checker="$1"
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail=0
+# case: including file, include line, whether the check fails on it
+while read -r file include fails; do
+    rm -rf "$root"/src
+    mkdir -p "$root/src/$(dirname "$file")"
+    printf '#include %s\n' "$include" > "$root/src/$file"
+    out=$(python3 "$checker" -v "$root"); rc=$?
+    listed=0; grep -q "upward include: src/$file -> <" <<<"$out" && listed=1
+    if [ "$fails" = yes ] && { [ $rc -eq 0 ] || [ $listed -eq 0 ]; }; then
+        echo "include of $include in $file passed"; fail=1
+    elif [ "$fails" = no ] && [ $rc -ne 0 ]; then
+        echo "include of $include in $file failed:"; echo "$out"; fail=1
+    fi
+done <<'CASES'
+platform/Window.cpp <SDL.h> no
+platform/Window.cpp <SDL_syswm.h> no
+graphics/device/Device.cpp <SDL2/SDL.h> no
+graphics/display/Display.cpp <SDL2/SDL.h> no
+app/Main.cpp <SDL.h> no
+Main.cpp <SDL.h> no
+base/Files.cpp <stdio.h> no
+runner/input/Input.cpp <SDL.h> yes
+builtins/platform/Function_Window.cpp <SDL.h> yes
+builtins/game/Keys.h "SDL.h" yes
+script/Code.cpp <SDL2/SDL_events.h> yes
+audio/Audio.cpp <SDL_audio.h> yes
+base/Files.cpp <SDL_rwops.h> yes
+CASES
+exit $fail
