@@ -75,6 +75,7 @@
 #include "runner/commands/Resource_Find.h"
 #include "runner/world/Room_Main.h"
 #include "runner/control/Run_Control.h"
+#include "runner/frame/Frame_Host.h"
 #include "runner/frame/Run_Frame.h"
 #include "runner/world/Run_Globals.h"
 #include "runner/save/Game_Save.h"

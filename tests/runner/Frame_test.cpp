@@ -23,6 +23,7 @@
 #include "runner/world/Room_Class.h"
 #include "runner/world/Room_Main.h"
 #include "runner/control/Run_Control.h"
+#include "runner/frame/Frame_Host.h"
 #include "runner/frame/Run_Frame.h"
 #include "runner/world/Run_Globals.h"
 #include "runner/world/Run_Room.h"

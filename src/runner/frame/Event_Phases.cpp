@@ -15,7 +15,6 @@
 #include "runner/control/Run_Control.h"
 #include "runner/world/Run_Room.h"
 #include "runner/world/TimeLine.h"
-#include "runner/frame/Run_Frame.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Main.h"
 

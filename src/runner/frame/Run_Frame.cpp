@@ -1,5 +1,6 @@
 // The frame and the step (see Run_Frame.h).
 #include "runner/frame/Run_Frame.h"
+#include "runner/frame/Frame_Host.h"
 
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
@@ -32,7 +33,6 @@
 
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
-SFrameHost g_FrameHost = {};
 
 namespace {
 
