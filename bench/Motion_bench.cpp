@@ -19,8 +19,8 @@
 #include "runner/path/Path_Class.h"
 #include "runner/path/Path_Main.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Room_Main.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Room_Main.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/TestWorld.h"
 
 namespace {

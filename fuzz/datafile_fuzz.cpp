@@ -18,7 +18,7 @@
 #include "runner/world/Object_Class.h"
 #include "runner/data/Option_Main.h"
 #include "runner/path/Path_Main.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "runner/data/Runner_Gen8.h"
 #include "app/App_Startup.h"
 #include "runner/world/TimeLine.h"

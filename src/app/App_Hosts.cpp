@@ -13,7 +13,7 @@
 #include "net/NetHost.h"
 #include "physics/PhysicsHost.h"
 #include "platform/WindowHost.h"
-#include "runner/frame/Run_Frame.h"
+#include "runner/frame/Frame_Host.h"
 #include "runner/files/Runner_Load.h"
 #include "script/ScriptHost.h"
 

@@ -11,7 +11,7 @@
 #include "runner/world/Object_Class.h"
 #include "runner/data/Option_Main.h"
 #include "runner/path/Path_Main.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "runner/data/Runner_Gen8.h"
 #include "runner/world/TimeLine.h"
 #include "script/Code_Function.h"

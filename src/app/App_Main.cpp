@@ -17,7 +17,7 @@
 #include "runner/input/IO_Input.h"
 #include "runner/frame/Run_Frame.h"
 #include "app/App_Startup.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 #include "script/VM_Error.h"
 
 

@@ -2,7 +2,7 @@
 
 #include "app/App_Startup.h"
 #include "runner/control/Run_Control.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 #include "script/Code_Function.h"
 
 #include <gtest/gtest.h>

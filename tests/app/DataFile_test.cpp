@@ -11,7 +11,7 @@
 #include "graphics/overlay/Graphics_Overlay.h"
 #include "runner/data/GameSettings.h"
 #include "runner/control/Run_Control.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 #include "runner/data/Option_Main.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Function.h"

@@ -12,8 +12,8 @@
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Room_Main.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Room_Main.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Exec.h"
 

@@ -20,7 +20,7 @@
 #include "graphics/GraphicsFixture.h"
 #include "platform/Window.h"
 #include "runner/frame/Run_Frame.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 
 namespace {
 

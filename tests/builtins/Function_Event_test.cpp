@@ -15,10 +15,10 @@
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Room_Main.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Room_Main.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/frame/Run_Frame.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Code_Exec.h"
 

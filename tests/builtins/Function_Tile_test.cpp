@@ -9,7 +9,7 @@
 #include "builtins/Register.h"
 #include "graphics/TextureFixture.h"
 #include "graphics/textures/Graphics_Surface.h"
-#include "runner/world/Room_Draw.h"
+#include "runner/rooms/Room_Draw.h"
 #include "runner/TestWorld.h"
 
 namespace {

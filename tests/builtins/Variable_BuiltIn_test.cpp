@@ -16,7 +16,7 @@
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Room_Class.h"
 #include "runner/control/Run_Control.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/frame/Run_Frame.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"

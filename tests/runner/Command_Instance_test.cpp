@@ -6,7 +6,7 @@
 #include "runner/commands/Command_Instance.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/control/Run_Control.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/frame/Run_Frame.h"
 #include "script/VM_Error.h"
 #include "common/KeepGlobal.h"

@@ -10,7 +10,7 @@
 #include "graphics/textures/Graphics_Surface.h"
 #include "graphics/state/Graphics_VertexBatch.h"
 #include "graphics/textures/Graphics_View.h"
-#include "runner/world/Room_Draw.h"
+#include "runner/rooms/Room_Draw.h"
 #include "runner/TestWorld.h"
 
 namespace {

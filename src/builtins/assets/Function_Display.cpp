@@ -17,7 +17,7 @@
 #include "platform/Window.h"
 #include "runner/input/IO_Input.h"
 #include "runner/frame/Run_Frame.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -16,7 +16,7 @@
 #include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -11,7 +11,7 @@
 #include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -17,7 +17,7 @@
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
 #include "runner/frame/Run_Frame.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"

@@ -16,7 +16,7 @@
 #include "runner/input/IO_Input.h"
 #include "runner/input/InputQuery.h"
 #include "runner/files/Score.h"
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 #include "runner/control/Run_Control.h"
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"

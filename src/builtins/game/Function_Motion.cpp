@@ -25,7 +25,7 @@
 #include "runner/world/Object_Class.h"
 #include "runner/path/Path_Main.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"

@@ -20,7 +20,7 @@
 #include "builtins/Register.h"
 #include "runner/world/Object_Class.h"
 #include "runner/path/Path_Main.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "runner/world/TimeLine.h"
 #include "script/Code_Args.h"
 #include "script/Code_Constant.h"

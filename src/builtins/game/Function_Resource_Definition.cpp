@@ -11,7 +11,7 @@
 #include "builtins/game/Function_Resource.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "runner/world/TimeLine.h"
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"

@@ -20,7 +20,7 @@
 #include "graphics/textures/Graphics_Surface.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"
 

@@ -13,7 +13,7 @@
 #include "builtins/Register.h"
 #include "runner/commands/Command_Instance.h"
 #include "runner/save/Game_Save.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 

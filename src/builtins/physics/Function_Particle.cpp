@@ -10,7 +10,7 @@
 #include "physics/Particle_Main.h"
 #include "runner/world/Room_Class.h"
 #include "runner/frame/Run_Frame.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 

@@ -11,7 +11,7 @@
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "base/Value.h"
 #include "script/Code_Variable.h"
 

@@ -81,7 +81,7 @@ void Command_ScreenSave(const char* name);
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 
 template <typename F>
 CInstance* Command_ChangedOfObject(int32_t object, F visit)

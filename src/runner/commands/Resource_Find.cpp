@@ -8,7 +8,7 @@
 #include "graphics/state/Shader.h"
 #include "runner/world/Object_Class.h"
 #include "runner/path/Path_Main.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "runner/world/TimeLine.h"
 #include "script/Code_Constant.h"
 #include "script/Script_Main.h"

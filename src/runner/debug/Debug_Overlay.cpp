@@ -9,7 +9,7 @@
 #include "runner/world/Object_Class.h"
 #include "runner/data/Option_Main.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/data/Runner_Gen8.h"
 
 namespace {

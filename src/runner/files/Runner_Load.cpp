@@ -24,7 +24,7 @@
 #include "runner/path/Path_Main.h"
 #include "runner/data/Runner_Gen8.h"
 #include "runner/world/Object_Class.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 #include "runner/world/TimeLine.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"

@@ -7,7 +7,7 @@
 #include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
-#include "runner/frame/Run_Frame.h"
+#include "runner/frame/Frame_Host.h"
 
 int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
 {

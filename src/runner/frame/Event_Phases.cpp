@@ -13,9 +13,8 @@
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
 #include "runner/control/Run_Control.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/world/TimeLine.h"
-#include "runner/frame/Run_Frame.h"
 #include "script/Code_Exec.h"
 #include "script/Script_Main.h"
 

@@ -8,7 +8,7 @@
 #include "runner/world/Instance_Motion.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 
 namespace {
 

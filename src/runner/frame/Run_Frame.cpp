@@ -1,5 +1,6 @@
 // The frame and the step (see Run_Frame.h).
 #include "runner/frame/Run_Frame.h"
+#include "runner/frame/Frame_Host.h"
 
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
@@ -8,7 +9,7 @@
 #include "base/Timing.h"
 #include "graphics/display/Graphics_Display.h"
 #include "graphics/overlay/Graphics_Overlay.h"
-#include "runner/world/Room_Draw.h"
+#include "runner/rooms/Room_Draw.h"
 #include "net/DebugLink.h"
 #include "net/Networking_Manager.h"
 #include "net/Steam.h"
@@ -26,13 +27,12 @@
 #include "runner/control/Run_Control.h"
 #include "runner/data/Option_Main.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Globals.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Globals.h"
+#include "runner/rooms/Run_Room.h"
 #include "script/ExtDLL.h"
 
 int32_t g_Fps = 0;
 int64_t g_DeltaTime = 0;
-SFrameHost g_FrameHost = {};
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "net/Http_Client.h"
 #include "runner/world/Instance_Skeleton.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 
 #include <cstdint>
 

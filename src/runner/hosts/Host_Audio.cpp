@@ -2,7 +2,7 @@
 
 #include "audio/AudioHost.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 
 #include <cstdint>
 

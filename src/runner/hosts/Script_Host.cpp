@@ -14,7 +14,7 @@
 #include "runner/control/Run_Control.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 #include "runner/world/TimeLine.h"
 #include "runner/control/Game_End.h"
 #include "runner/world/Instance_Scratch.h"

@@ -9,7 +9,7 @@
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/world/Room_InPlay.h"
 #include "runner/control/Run_Control.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"

@@ -16,7 +16,7 @@
 #include "runner/world/Object_Class.h"
 #include "runner/path/Path_Main.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/world/Room_InPlay.h"
 #include "runner/data/Data_File.h"
 #include "script/VariableList.h"
 

@@ -1,6 +1,6 @@
 // Room and screen drawing: see Room_Draw.h. The order of the steps is
 // fixed: scripts observe it through their draw events.
-#include "runner/world/Room_Draw.h"
+#include "runner/rooms/Room_Draw.h"
 
 #include <cmath>
 
@@ -23,11 +23,10 @@
 #include "runner/world/Instance_Draw.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Globals.h"
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Globals.h"
+#include "runner/world/Room_InPlay.h"
 #include "script/VM_Error.h"
 
-int32_t g_CursorSprite = -1;
 
 namespace {
 

@@ -11,9 +11,6 @@
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/textures/Graphics_View.h"
 
-// The sprite drawn at the mouse after the GUI events; -1 for none.
-extern int32_t g_CursorSprite;
-
 void DrawRoom();
 void DrawTheRoom(const SIntRect& bounds);
 void GR_UpdateViews();

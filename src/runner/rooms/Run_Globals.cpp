@@ -1,6 +1,6 @@
 // The run globals: their definitions, their start values each run and their
 // release when the run ends.
-#include "runner/world/Run_Globals.h"
+#include "runner/rooms/Run_Globals.h"
 
 #include "base/GamePaths.h"
 #include "base/LoadSave.h"
@@ -10,9 +10,7 @@
 #include "graphics/textures/Graphics_View.h"
 #include "net/DebugLink.h"
 #include "runner/world/Instance_Class.h"
-#include "runner/world/Room_Draw.h"
 #include "runner/control/Run_Control.h"
-#include "runner/world/Run_Room.h"
 #include "runner/data/Runner_Gen8.h"
 
 double g_Score = 0;
@@ -28,6 +26,7 @@ int32_t g_TransitionKind = 0;
 uint8_t g_ScoreCaptionFlag = 0;
 int32_t g_GameId = 0;
 int64_t g_StepCounter = 0;
+int32_t g_CursorSprite = -1;
 bool g_DrawEventsEnabled = true;
 
 namespace {
@@ -88,13 +87,4 @@ void Run_FreeGlobals()
     g_GameId = 0;
     for (uint32_t& word : g_Gen8.guid) word = 0;
     ResetApplicationSurface();
-}
-
-void Run_FreeKeptInstances()
-{
-    for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
-    if (g_KeptInstances) MemoryManager_Free(g_KeptInstances);
-    g_KeptInstances = nullptr;
-    g_KeptCount = 0;
-    g_KeptCapacity = 0;
 }

@@ -1,4 +1,4 @@
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Main.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Run_Room.h"
+#include "runner/world/Room_InPlay.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"

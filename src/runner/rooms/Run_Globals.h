@@ -13,6 +13,8 @@ extern char* g_CaptionScore;
 extern char* g_CaptionLives;
 extern char* g_CaptionHealth;
 extern int32_t g_TransitionKind;
+// The sprite drawn at the mouse after the GUI events; -1 for none.
+extern int32_t g_CursorSprite;
 // The score-caption flag of the save header: set by the show_score setter,
 // cleared when the run globals are reset, carried through saves.
 extern uint8_t g_ScoreCaptionFlag;
@@ -27,5 +29,3 @@ void Run_InitGlobals();
 // Frees the captions and forgets the game file, its folder (the working
 // directory of the file mappings too) and its id.
 void Run_FreeGlobals();
-// Deletes the instances kept for the next room and empties their list.
-void Run_FreeKeptInstances();

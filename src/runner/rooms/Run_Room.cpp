@@ -1,4 +1,4 @@
-#include "runner/world/Run_Room.h"
+#include "runner/rooms/Run_Room.h"
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
@@ -10,38 +10,13 @@
 #include "runner/control/Run_Control.h"
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
-#include "runner/world/Room_Draw.h"
-#include "runner/world/Room_Main.h"
+#include "runner/rooms/Room_Draw.h"
+#include "runner/rooms/Room_Main.h"
 #include "script/Code_Exec.h"
 
-CRoom** g_RoomsInPlay = nullptr;
-int32_t g_RoomsInPlayCount = 0;
-CRoom* g_CurrentRoom = nullptr;
-int32_t g_CurrentRoomIndex = -1;
 CInstance** g_KeptInstances = nullptr;
 int32_t g_KeptCount = 0;
 int32_t g_KeptCapacity = 0;
-int32_t g_ActivationRequests = 0;
-
-void Run_AddActivationRequest()
-{
-    g_ActivationRequests++;
-}
-
-int32_t Run_ActivationRequestCount()
-{
-    return g_ActivationRequests;
-}
-
-void Run_ClearActivationRequests()
-{
-    g_ActivationRequests = 0;
-}
-
-void Run_SetCurrentRoom(CRoom* room)
-{
-    g_CurrentRoom = room;
-}
 
 static void Sweep()
 {
@@ -234,4 +209,13 @@ void Run_GotoRoom(int32_t roomIndex)
 {
     Run_EndRoom(false);
     Run_StartRoom(roomIndex, false);
+}
+
+void Run_FreeKeptInstances()
+{
+    for (int32_t i = 0; i < g_KeptCount; i++) delete g_KeptInstances[i];
+    if (g_KeptInstances) MemoryManager_Free(g_KeptInstances);
+    g_KeptInstances = nullptr;
+    g_KeptCount = 0;
+    g_KeptCapacity = 0;
 }

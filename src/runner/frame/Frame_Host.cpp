@@ -1,0 +1,3 @@
+#include "runner/frame/Frame_Host.h"
+
+SFrameHost g_FrameHost = {};
