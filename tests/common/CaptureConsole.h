@@ -26,20 +26,31 @@ public:
 // found back afterwards (a fixture's SetUp and TearDown).
 class TConsoleSwap {
 public:
+    // A swap still in place when it goes puts the consoles back, so a
+    // console that dies with a test is never left behind for the next one.
+    ~TConsoleSwap()
+    {
+        if (m_Swapped) Back();
+    }
     void To(tagIConsole* console)
     {
-        m_Debug = g_DebugConsole;
-        m_Output = g_OutputConsole;
+        if (!m_Swapped) {
+            m_Debug = g_DebugConsole;
+            m_Output = g_OutputConsole;
+        }
         g_DebugConsole = console;
         g_OutputConsole = console;
+        m_Swapped = true;
     }
     void Back()
     {
         g_DebugConsole = m_Debug;
         g_OutputConsole = m_Output;
+        m_Swapped = false;
     }
 
 private:
     tagIConsole* m_Debug = nullptr;
     tagIConsole* m_Output = nullptr;
+    bool m_Swapped = false;
 };
