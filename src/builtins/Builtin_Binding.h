@@ -38,7 +38,9 @@ struct SBuiltinBindings {
     X(g_ExternalBindings) \
     X(g_FileBindings) \
     X(g_FileSystemBindings) \
+    X(g_GameBindings) \
     X(g_GamepadBindings) \
+    X(g_GeometryBindings) \
     X(g_Graphics3DBindings) \
     X(g_GraphicsBindings) \
     X(g_HttpBindings) \
@@ -61,6 +63,7 @@ struct SBuiltinBindings {
     X(g_ResourceMediaBindings) \
     X(g_ResourceSpriteBindings) \
     X(g_RoomBindings) \
+    X(g_ScreenBindings) \
     X(g_SecureMapBindings) \
     X(g_ShaderBindings) \
     X(g_SkeletonBindings) \
@@ -69,7 +72,9 @@ struct SBuiltinBindings {
     X(g_StringBindings) \
     X(g_SurfaceBindings) \
     X(g_TextBindings) \
+    X(g_TextureBindings) \
     X(g_TileBindings) \
+    X(g_TransitionBindings) \
     X(g_VariableBindings) \
     X(g_VertexBufferBindings) \
     X(g_VertexFormatBindings) \

@@ -1,7 +1,6 @@
 // The surface built-ins: creating, resizing, freeing and querying surfaces,
 // directing drawing into them, drawing them, saving them as PNG files,
-// reading pixels back and copying rectangles; and the corner-id switch of
-// textured quads. Reports are non-fatal run-time errors; the result is the
+// reading pixels back and copying rectangles. Reports are non-fatal run-time errors; the result is the
 // preset real 0 unless a handler says otherwise.
 #include <cmath>
 #include <cstring>
@@ -44,21 +43,6 @@ void RoomArea(float* w, float* h)
 }
 
 SDeviceTexture* DeviceTextureOf(int32_t id) { return Texture_GetDeviceTexture(Surface_GetTexture(id)); }
-
-
-FW_BUILTIN(F_ShaderEnableCornerId)
-{
-    SValue_SetReal(result, -1.0);
-    if (argc != 1) {
-        Report("draw_enable_corner_id: Illegal argument count");
-        return;
-    }
-    if (SValue_Kind(&args[0]) != VALUE_REAL) {
-        Report("draw_enable_corner_id: Illegal argument type");
-        return;
-    }
-    g_CornerIDEnabled = args[0].val > 0.5 ? 1 : 0;
-}
 
 FW_BUILTIN(F_SurfaceCreate)
 {
@@ -267,7 +251,6 @@ FW_BUILTIN(F_SurfaceCopyPart)
 
 
 const SBuiltinBinding kBindingRows[] = {
-    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
     {"surface_resize", F_SurfaceResize, 3},
