@@ -43,9 +43,11 @@ struct SBuiltinBindings {
     X(g_GeometryBindings) \
     X(g_Graphics3DBindings) \
     X(g_GraphicsBindings) \
+    X(g_HashBindings) \
     X(g_HttpBindings) \
     X(g_IAPBindings) \
     X(g_IniBindings) \
+    X(g_InputBindings) \
     X(g_InstanceBindings) \
     X(g_InteractionBindings) \
     X(g_JsonBindings) \
