@@ -55,6 +55,7 @@ struct SBuiltinBindings {
     X(g_MiscBindings) \
     X(g_MotionBindings) \
     X(g_NetworkBindings) \
+    X(g_OSBindings) \
     X(g_ParticleBindings) \
     X(g_PathResourceBindings) \
     X(g_PhysicsBindings) \
@@ -77,6 +78,7 @@ struct SBuiltinBindings {
     X(g_TextureBindings) \
     X(g_TileBindings) \
     X(g_TransitionBindings) \
+    X(g_UrlBindings) \
     X(g_VariableBindings) \
     X(g_VertexBufferBindings) \
     X(g_VertexFormatBindings) \

@@ -1,7 +1,10 @@
 // The input built-ins: the keyboard, mouse and joystick state the step
-// reads, the key map, clearing and waiting for input. The system side of
+// reads, the key map, clearing and waiting for input, the mouse devices
+// (also under their older names). The system side of
 // the keyboard and the joysticks is in Function_InteractionM.cpp.
 #include "builtins/game/Function_Input.h"
+
+#include <cmath>
 
 #include <unistd.h>
 
@@ -10,9 +13,13 @@
 #include "builtins/game/Function_Interaction.h"
 #include "platform/MessageBox.h"
 #include "runner/control/Run_Control.h"
+#include "graphics/textures/Graphics_View.h"
+#include "graphics/textures/ViewPort.h"
+#include "platform/Window.h"
 #include "runner/input/IO_Input.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
+#include "script/VM_Error.h"
 
 uint8_t g_MouseDoubleClick = 1;
 
@@ -123,6 +130,83 @@ FW_BUILTIN(F_DeviceMouseDbclickEnable)
 }
 FW_BUILTIN(F_BrowserInputCapture) {}
 
+// ---- the mouse devices -------------------------------------------------------------------------
+
+void Notify(const char* message) { Code_Error_Notify(message, false); }
+
+FW_BUILTIN(F_DeviceMouseCheckButton)
+{
+    SValue_SetReal(result, IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonDown));
+}
+FW_BUILTIN(F_DeviceMouseCheckButtonPressed)
+{
+    SValue_SetReal(result,
+                   IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonPressed));
+}
+FW_BUILTIN(F_DeviceMouseCheckButtonReleased)
+{
+    SValue_SetReal(result,
+                   IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonReleased));
+}
+FW_BUILTIN(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(Arg_Round(args, 0))); }
+FW_BUILTIN(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(Arg_Round(args, 0))); }
+
+// The device number 0..9 of argument 0 (truncated), or -1.
+int32_t MouseDevice(const SValue* args)
+{
+    int32_t device = Arg_Trunc(args, 0);
+    return device >= 0 && device < IO_MOUSE_DEVICES ? device : -1;
+}
+
+FW_BUILTIN(F_DeviceMouseRawX)
+{
+    int32_t device = MouseDevice(args);
+    SValue_SetReal(result, device < 0 ? 0 : g_MouseX[device]);
+}
+FW_BUILTIN(F_DeviceMouseRawY)
+{
+    int32_t device = MouseDevice(args);
+    SValue_SetReal(result, device < 0 ? 0 : g_MouseY[device]);
+}
+
+// A raw mouse coordinate in GUI-layer coordinates: the GUI size over the
+// part of the back buffer the application surface covers, in 32-bit float
+// steps.
+double MouseToGUI(int32_t argc, const SValue* args, bool vertical)
+{
+    if (argc != 1 || !SValue_IsReal(&args[0])) {
+        Notify(vertical ? "Too few arguments to device_mouse_y_to_gui()" : "Too few arguments to device_mouse_x_to_gui()");
+        return 0;
+    }
+    int32_t device = MouseDevice(args);
+    if (device < 0) return 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Window_GetDrawRect(&left, &top, &right, &bottom);
+    float offset = (float)(vertical ? top : left);
+    float backBuffer = (float)(vertical ? g_BackBufferHeight : g_BackBufferWidth);
+    float gui = (float)(vertical ? g_GUIHeight : g_GUIWidth);
+    float divisor = backBuffer - 2.0f * offset;
+    if (gui < 0) {
+        gui = backBuffer;
+        divisor = backBuffer;
+    }
+    float scale = gui / divisor;
+    float mouse = (float)(vertical ? g_MouseY[device] : g_MouseX[device]);
+    float mapped = mouse * scale - offset * scale;
+    return std::floor(mapped);
+}
+
+FW_BUILTIN(F_DeviceMouseXToGui)
+{
+    SValue_SetReal(result, 0.0);
+    SValue_SetReal(result, MouseToGUI(argc, args, false));
+}
+FW_BUILTIN(F_DeviceMouseYToGui)
+{
+    SValue_SetReal(result, 0.0);
+    SValue_SetReal(result, MouseToGUI(argc, args, true));
+}
+
 const SBuiltinBinding kInputRows[] = {
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
@@ -163,6 +247,22 @@ const SBuiltinBinding kInputRows[] = {
     // Takes one argument when given one: registered for any number.
     {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, -1},
     {"browser_input_capture", F_BrowserInputCapture, 1},
+    {"Zuzo_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"Zuzo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Zuzo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"Zuzo_MouseX", F_DeviceMouseX, 1},
+    {"Zuzo_MouseY", F_DeviceMouseY, 1},
+    {"Zuzo_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Zuzo_MouseYRaw", F_DeviceMouseRawY, 1},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
 };
 
 } // namespace
