@@ -31,6 +31,7 @@
 #include "assets/Sprite_Main.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/platform/Function_IAP.h"
+#include "builtins/platform/Function_OS.h"
 #include "builtins/platform/Zuzo_Functions.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "builtins/Register.h"
@@ -251,7 +252,7 @@ bool DoTheWork()
 void App_InstallWindowHost()
 {
     IO_InstallWindowHost();
-    g_WindowHost.focusLost = ZuzoFunctions_RegisterPauseEvent;
+    g_WindowHost.focusLost = OS_RegisterPauseEvent;
 }
 
 void Main_CreateWindow()

@@ -38,12 +38,16 @@ struct SBuiltinBindings {
     X(g_ExternalBindings) \
     X(g_FileBindings) \
     X(g_FileSystemBindings) \
+    X(g_GameBindings) \
     X(g_GamepadBindings) \
+    X(g_GeometryBindings) \
     X(g_Graphics3DBindings) \
     X(g_GraphicsBindings) \
+    X(g_HashBindings) \
     X(g_HttpBindings) \
     X(g_IAPBindings) \
     X(g_IniBindings) \
+    X(g_InputBindings) \
     X(g_InstanceBindings) \
     X(g_InteractionBindings) \
     X(g_JsonBindings) \
@@ -51,6 +55,7 @@ struct SBuiltinBindings {
     X(g_MiscBindings) \
     X(g_MotionBindings) \
     X(g_NetworkBindings) \
+    X(g_OSBindings) \
     X(g_ParticleBindings) \
     X(g_PathResourceBindings) \
     X(g_PhysicsBindings) \
@@ -61,6 +66,7 @@ struct SBuiltinBindings {
     X(g_ResourceMediaBindings) \
     X(g_ResourceSpriteBindings) \
     X(g_RoomBindings) \
+    X(g_ScreenBindings) \
     X(g_SecureMapBindings) \
     X(g_ShaderBindings) \
     X(g_SkeletonBindings) \
@@ -69,7 +75,10 @@ struct SBuiltinBindings {
     X(g_StringBindings) \
     X(g_SurfaceBindings) \
     X(g_TextBindings) \
+    X(g_TextureBindings) \
     X(g_TileBindings) \
+    X(g_TransitionBindings) \
+    X(g_UrlBindings) \
     X(g_VariableBindings) \
     X(g_VertexBufferBindings) \
     X(g_VertexFormatBindings) \

@@ -3,6 +3,7 @@
 // analytics and release-mode built-ins, and the stubs for other platforms.
 #include "FileBuiltinTest.h"
 
+#include "builtins/platform/Function_OS.h"
 #include "builtins/platform/Zuzo_Functions.h"
 #include "builtins/Register.h"
 #include "script/VM_Error.h"
@@ -31,7 +32,7 @@ protected:
 TEST_F(ZuzoFunctions, PauseIsReportedForOneFrameAfterADeactivation)
 {
     EXPECT_EQ(Real("os_is_paused", {}), 0.0);
-    ZuzoFunctions_RegisterPauseEvent();
+    OS_RegisterPauseEvent();
     EXPECT_EQ(Real("os_is_paused", {}), 0.0); // not before the next frame's tick
     ZuzoFunctions_Tick();
     EXPECT_EQ(TakeLog(), "Pause event has been registered for this frame\n");

@@ -1,5 +1,6 @@
 // The drawing built-ins: draw state and colours, 2D primitives, user
-// primitives, and the sprite and background drawing families. A handler
+// primitives, the sprite and background drawing families, and the switches
+// for the room's draw events and vector sprites' anti-aliasing. A handler
 // reads its arguments, checks the resource they name and calls the engine
 // part that does the work; it draws nothing of its own. A colour argument
 // is converted like a number, then its bits are the colour.
@@ -11,6 +12,7 @@
 
 #include "assets/Background_Main.h"
 #include "assets/Sprite_Main.h"
+#include "assets/Sprite_Vector.h"
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
@@ -26,6 +28,7 @@
 #include "runner/path/Path_Main.h"
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"
+#include "runner/rooms/Run_Globals.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -439,6 +442,46 @@ void F_DrawSetBlendMode(int32_t mode) { GR_SetBlendMode(mode); }
 
 namespace {
 
+// ---- drawing switches: the room's draw events, vector sprites' anti-aliasing ------------------
+
+void Report(const char* message) { Code_Error_Runtime(message, false); }
+
+// The switches that check their own argument: exactly `count` arguments and,
+// when there is one, a real. False after the report.
+bool SwitchArgsOk(int32_t argc, const SValue* args, int32_t count)
+{
+    if (argc != count) {
+        Report("Illegal argument count");
+        return false;
+    }
+    if (count > 0 && SValue_Kind(&args[0]) != VALUE_REAL) {
+        Report("Illegal argument type");
+        return false;
+    }
+    return true;
+}
+
+FW_BUILTIN(F_DrawEnableDrawEvent)
+{
+    if (SwitchArgsOk(argc, args, 1)) g_DrawEventsEnabled = args[0].val >= 0.5;
+}
+
+FW_BUILTIN(F_DrawEnableSwfAA)
+{
+    if (SwitchArgsOk(argc, args, 1)) g_SwfAntiAlias = args[0].val >= 0.5 ? 1 : 0;
+}
+FW_BUILTIN(F_DrawSetSwfAALevel)
+{
+    if (!SwitchArgsOk(argc, args, 1)) return;
+    const float level = (float)args[0].val;
+    // NaN counts as 0 like every level below the range.
+    g_SwfAntiAliasLevel = level > 1.0f ? 1.0f : (level >= 0.0f ? level : 0.0f);
+}
+FW_BUILTIN(F_DrawGetSwfAALevel)
+{
+    if (SwitchArgsOk(argc, args, 0)) SValue_SetReal(result, g_SwfAntiAliasLevel);
+}
+
 const SBuiltinBinding kBindingRows[] = {
     {"draw_set_color", F_DrawSetColour, 1},
     {"draw_set_colour", F_DrawSetColour, 1},
@@ -537,6 +580,10 @@ const SBuiltinBinding kBindingRows[] = {
     {"draw_background_general", F_DrawBackgroundGeneral, 15},
     {"draw_background_tiled", F_DrawBackgroundTiled, 3},
     {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
 };
 
 } // namespace
@@ -556,6 +603,11 @@ void InitSpriteDrawFunctions()
 void InitBackgroundDrawFunctions()
 {
     Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw);
+}
+
+void InitSwfAAFunctions()
+{
+    Builtins_RegisterGroup(EBuiltinGroup::SwfAA);
 }
 
 void InitGraphicsFunctions()

@@ -1,7 +1,7 @@
 // The surface built-ins: creating, resizing, freeing and querying surfaces,
 // directing drawing into them, drawing them, saving them as PNG files,
-// reading pixels back and copying rectangles; and the corner-id switch of
-// textured quads. Reports are non-fatal run-time errors; the result is the
+// reading pixels back and copying rectangles; the application surface's
+// switches and place in the window. Reports are non-fatal run-time errors; the result is the
 // preset real 0 unless a handler says otherwise.
 #include <cmath>
 #include <cstring>
@@ -10,11 +10,13 @@
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
 #include "builtins/assets/Function_Graphics.h"
+#include "builtins/core/Function_Results.h"
 #include "graphics/textures/Graphics_FunctionsM.h"
 #include "graphics/common/Graphics_PNG.h"
 #include "graphics/primitives/Graphics_Primitive.h"
 #include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
+#include "graphics/textures/ViewPort.h"
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
@@ -44,21 +46,6 @@ void RoomArea(float* w, float* h)
 }
 
 SDeviceTexture* DeviceTextureOf(int32_t id) { return Texture_GetDeviceTexture(Surface_GetTexture(id)); }
-
-
-FW_BUILTIN(F_ShaderEnableCornerId)
-{
-    SValue_SetReal(result, -1.0);
-    if (argc != 1) {
-        Report("draw_enable_corner_id: Illegal argument count");
-        return;
-    }
-    if (SValue_Kind(&args[0]) != VALUE_REAL) {
-        Report("draw_enable_corner_id: Illegal argument type");
-        return;
-    }
-    g_CornerIDEnabled = args[0].val > 0.5 ? 1 : 0;
-}
 
 FW_BUILTIN(F_SurfaceCreate)
 {
@@ -266,8 +253,41 @@ FW_BUILTIN(F_SurfaceCopyPart)
 }
 
 
+// ---- the application surface --------------------------------------------------------------------
+
+void Notify(const char* message) { Code_Error_Notify(message, false); }
+
+FW_BUILTIN(F_ApplicationGetPosition)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Window_GetDrawRect(&left, &top, &right, &bottom);
+    const double values[4] = {(double)left, (double)top, (double)(right - left), (double)(bottom - top)};
+    F_MakeRealArray(result, 4, values);
+}
+
+FW_BUILTIN(F_ApplicationSurfaceEnable)
+{
+    SValue_SetReal(result, 0.0);
+    if (g_ApplicationSurfaceEnabled) {
+        g_ApplicationSurfaceSavedWidth = g_ApplicationSurfaceWidth;
+        g_ApplicationSurfaceSavedHeight = g_ApplicationSurfaceHeight;
+    }
+    g_ApplicationSurfaceEnabled = argc > 0 && Arg_BoolAbove(args, 0) ? 1 : 0;
+}
+
+FW_BUILTIN(F_ApplicationSurfaceIsEnabled) { SValue_SetReal(result, g_ApplicationSurfaceEnabled ? 1.0 : 0.0); }
+
+FW_BUILTIN(F_ApplicationSurfaceDrawEnable)
+{
+    SValue_SetReal(result, 0.0);
+    if (argc != 1 || !SValue_IsReal(&args[0])) {
+        Notify("Too few arguments to application_surface_draw_enable()");
+        return;
+    }
+    g_ApplicationSurfaceDrawEnable = Arg_BoolAbove(args, 0);
+}
+
 const SBuiltinBinding kBindingRows[] = {
-    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
     {"surface_resize", F_SurfaceResize, 3},
@@ -294,6 +314,10 @@ const SBuiltinBinding kBindingRows[] = {
     {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
     {"surface_copy", F_SurfaceCopy, 4},
     {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
+    {"application_get_position", F_ApplicationGetPosition, 0},
+    {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
+    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
 };
 
 } // namespace

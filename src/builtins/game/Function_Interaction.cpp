@@ -1,6 +1,5 @@
 // The interaction group of built-ins (see Function_Interaction.h): splash and
-// show settings, messages and dialogs, the high-score table and the queries
-// of the runner's keyboard and mouse state.
+// show settings, messages and dialogs and the high-score table.
 #include "builtins/game/Function_Interaction.h"
 
 #include "base/Common.h"
@@ -25,12 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 SHighscoreText g_HighscoreText = {Text_Width, Text_Draw};
 
 SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true, -1.0, true, true, true, true};
-uint8_t g_MouseDoubleClick = 1;
 int (*g_InteractionMessageBox_TestSeam)(const char* text) = Platform_ShowMessageBox;
 
 namespace {
@@ -460,113 +457,6 @@ FW_BUILTIN(F_DrawHighscore)
     }
 }
 
-// ---- keyboard and mouse state --------------------------------------------------------------------
-
-// Key 0: no key in that state; key 1: some key; others: that key.
-double KeyCheck(int32_t key, bool (*state)(int))
-{
-    if (key == 0 || key == 1) {
-        bool any = false;
-        for (int k = 0; k < IO_KEY_COUNT && !any; k++) any = state(k);
-        return (key == 0) != any ? 1 : 0;
-    }
-    if (key < 0 || key >= IO_KEY_COUNT) return 0;
-    return state(key) ? 1 : 0;
-}
-FW_BUILTIN(F_KeyboardCheck) { SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyDown)); }
-FW_BUILTIN(F_KeyboardCheckPressed)
-{
-    SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyPressed));
-}
-FW_BUILTIN(F_KeyboardCheckReleased)
-{
-    SValue_SetReal(result, KeyCheck(Arg_RoundOrZero(args, 0), IO_KeyReleased));
-}
-
-// Button 0: none of 1..3 in that state; -1: any of them; 1..3: that one.
-double ButtonCheck(int32_t button, bool (*state)(int, int)) { return IO_MouseButtonCheck(0, button, state); }
-FW_BUILTIN(F_MouseCheckButton)
-{
-    SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonDown));
-}
-FW_BUILTIN(F_MouseCheckButtonPressed)
-{
-    SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonPressed));
-}
-FW_BUILTIN(F_MouseCheckButtonReleased)
-{
-    SValue_SetReal(result, ButtonCheck(Arg_RoundOrZero(args, 0), IO_MouseButtonReleased));
-}
-FW_BUILTIN(F_MouseWheelUp) { SValue_SetReal(result, IO_MouseWheelUp(0) ? 1 : 0); }
-FW_BUILTIN(F_MouseWheelDown) { SValue_SetReal(result, IO_MouseWheelDown(0) ? 1 : 0); }
-
-FW_BUILTIN(F_KeyboardSetMap)
-{
-    int32_t key = Arg_RoundOrZero(args, 0);
-    if (key < 0 || key >= IO_KEY_COUNT) return;
-    IO_SetKeyMap(key, Arg_RoundOrZero(args, 1));
-}
-FW_BUILTIN(F_KeyboardGetMap)
-{
-    int32_t key = Arg_RoundOrZero(args, 0);
-    SValue_SetReal(result, (key < 0 || key >= IO_KEY_COUNT) ? key : IO_GetKeyMap(key));
-}
-FW_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
-
-FW_BUILTIN(F_KeyboardClear)
-{
-    Main_PumpMessages();
-    IO_KeyClear(Arg_RoundOrZero(args, 0));
-}
-FW_BUILTIN(F_MouseClear)
-{
-    Main_PumpMessages();
-    int32_t button = Arg_TruncOrZero(args, 0);
-    if (button == -1) {
-        for (int b = 1; b <= IO_MOUSE_BUTTONS; b++) IO_MouseClear(b, 0);
-    } else {
-        IO_MouseClear(Arg_RoundOrZero(args, 0), 0);
-    }
-}
-FW_BUILTIN(F_IoClear)
-{
-    Main_PumpMessages();
-    IO_Clear();
-}
-FW_BUILTIN(F_IoHandle) { Main_PumpMessages(); }
-
-// Nothing can press a key or a button while nobody plays (-headless) or
-// before the window's events run: the waits return at once there instead of
-// hanging the game.
-bool WaitCanEnd() { return !g_Headless && Platform_CanShowDialogs(); }
-
-FW_BUILTIN(F_KeyboardWait)
-{
-    g_IOPending.lastKey = 0;
-    g_IOState.lastKey = 0;
-    Main_PumpMessages();
-    while (g_IOPending.lastKey == 0 && WaitCanEnd()) {
-        usleep(50 * 1000);
-        Main_PumpMessages();
-    }
-}
-FW_BUILTIN(F_MouseWait)
-{
-    g_IOPending.mouseLastButton = 0;
-    g_IOState.mouseLastButton[0] = 0;
-    Main_PumpMessages();
-    while (g_IOPending.mouseLastButton == 0 && WaitCanEnd()) {
-        usleep(50 * 1000);
-        Main_PumpMessages();
-    }
-}
-FW_BUILTIN(F_DeviceMouseDbclickEnable)
-{
-    if (argc != 1 || !SValue_IsReal(&args[0])) return;
-    g_MouseDoubleClick = args[0].val > 0.5 ? 1 : 0;
-}
-FW_BUILTIN(F_BrowserInputCapture) {}
-
 // The group in its registration order.
 const SBuiltinBinding kInteractionFunctions[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},
@@ -634,45 +524,6 @@ const SBuiltinBinding kInteractionFunctions[] = {
     {"get_save_filename_ext", F_GetSaveFilenameExt, 4},
     {"get_directory", F_GetDirectory, 1},
     {"get_directory_alt", F_GetDirectoryAlt, 2},
-    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
-    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
-    {"keyboard_key_press", F_KeyboardKeyPress, 1},
-    {"keyboard_key_release", F_KeyboardKeyRelease, 1},
-    {"keyboard_set_map", F_KeyboardSetMap, 2},
-    {"keyboard_get_map", F_KeyboardGetMap, 1},
-    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
-    {"keyboard_check", F_KeyboardCheck, 1},
-    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
-    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
-    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
-    {"mouse_check_button", F_MouseCheckButton, 1},
-    {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
-    {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
-    {"mouse_wheel_up", F_MouseWheelUp, 0},
-    {"mouse_wheel_down", F_MouseWheelDown, 0},
-    {"joystick_exists", F_JoystickExists, 1},
-    {"joystick_direction", F_JoystickDirection, 1},
-    {"joystick_name", F_JoystickName, 1},
-    {"joystick_axes", F_JoystickAxes, 1},
-    {"joystick_buttons", F_JoystickButtons, 1},
-    {"joystick_has_pov", F_JoystickHasPov, 1},
-    {"joystick_check_button", F_JoystickCheckButton, 2},
-    {"joystick_xpos", F_JoystickXpos, 1},
-    {"joystick_ypos", F_JoystickYpos, 1},
-    {"joystick_zpos", F_JoystickZpos, 1},
-    {"joystick_rpos", F_JoystickRpos, 1},
-    {"joystick_upos", F_JoystickUpos, 1},
-    {"joystick_vpos", F_JoystickVpos, 1},
-    {"joystick_pov", F_JoystickPov, 1},
-    {"keyboard_clear", F_KeyboardClear, 1},
-    {"mouse_clear", F_MouseClear, 1},
-    {"io_clear", F_IoClear, 0},
-    {"io_handle", F_IoHandle, 0},
-    {"keyboard_wait", F_KeyboardWait, 0},
-    {"mouse_wait", F_MouseWait, 0},
-    // Takes one argument when given one: registered for any number.
-    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, -1},
-    {"browser_input_capture", F_BrowserInputCapture, 1},
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // The interaction group of built-ins: splash and show, dialogs and messages,
-// the high-score table, and the keyboard, mouse, joystick and io queries,
-// registered together by InitInteractionFunctions.
+// the high-score table; with the keyboard, mouse, joystick and io queries
+// (Function_Input.cpp) registered together by InitInteractionFunctions.
 #pragma once
 
 #include "script/Code_Function.h"
@@ -82,6 +82,3 @@ struct SSplashSettings {
     bool cursor, interrupt, stopKey, stopMouse;
 };
 extern SSplashSettings g_Splash;
-
-// The double-click flag of device_mouse_dbclick_enable.
-extern uint8_t g_MouseDoubleClick;

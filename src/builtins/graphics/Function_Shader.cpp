@@ -1,7 +1,7 @@
 // The shader built-ins: selecting a shader, finding uniforms and samplers,
-// writing uniform values. Every result is a real; the result is -1 unless a
-// built-in says otherwise. Errors are reported through the run-time error
-// report and leave the preset result.
+// writing uniform values, the corner numbers of drawn vertices. Every result
+// is a real; the result is -1 unless a built-in says otherwise. Errors are
+// reported through the run-time error report and leave the preset result.
 
 #include <cmath>
 #include <cstring>
@@ -263,59 +263,23 @@ void F_ShadersAreSupported(SValue* result, CInstance*, CInstance*, int32_t argc,
     SValue_SetReal(result, Display_ShadersSupported() ? 1.0 : 0.0);
 }
 
-// The device texture a texture argument names: a texture id in use, or a
-// page entry's texture; null for none (-1, a free id, a stale handle).
-bool TextureArg(const SValue* args, int32_t index, SDeviceTexture** out)
-{
-    const uint32_t kind = SValue_Kind(&args[index]);
-    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_PTR) {
-        Report("Illegal argument type");
-        return false;
-    }
-    const int32_t id = Texture_IdFromHandle((int64_t)Arg_Pointer(args, index));
-    *out = Texture_Exists(id) ? Texture_GetDeviceTexture(id) : nullptr;
-    return true;
-}
-
-void F_TextureSetStage(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+// Whether each drawn vertex carries its corner number for the shader.
+FW_BUILTIN(F_ShaderEnableCornerId)
 {
     SValue_SetReal(result, -1.0);
-    if (argc != 2) {
-        Report("texture_set_stage: Illegal argument count");
+    if (argc != 1) {
+        Report("draw_enable_corner_id: Illegal argument count");
         return;
     }
-    if (!SValue_IsReal(&args[0])) {
-        Report("Illegal argument type");
+    if (SValue_Kind(&args[0]) != VALUE_REAL) {
+        Report("draw_enable_corner_id: Illegal argument type");
         return;
     }
-    SDeviceTexture* texture;
-    if (!TextureArg(args, 1, &texture)) return;
-    const double stage = args[0].val;
-    if (!(stage >= 0 && stage < 9)) return;
-    GraphicsFlush();
-    TexturesM_SetTexture((int)stage, texture);
-}
-
-void TexelSize(SValue* result, int32_t argc, SValue* args, bool width)
-{
-    SValue_SetReal(result, 1.0);
-    if (argc != 1) return;
-    SDeviceTexture* texture;
-    if (!TextureArg(args, 0, &texture) || texture == nullptr) return;
-    SValue_SetReal(result, 1.0 / (width ? TexturesM_Width(texture) : TexturesM_Height(texture)));
-}
-
-void F_TextureGetTexelWidth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    TexelSize(result, argc, args, true);
-}
-
-void F_TextureGetTexelHeight(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    TexelSize(result, argc, args, false);
+    g_CornerIDEnabled = args[0].val > 0.5 ? 1 : 0;
 }
 
 const SBuiltinBinding kShaderRows[] = {
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {"shader_set", F_ShaderSet, 1},
     {"shader_reset", F_ShaderReset, 0},
     {"shader_is_compiled", F_ShaderIsCompiled, 1},
@@ -328,9 +292,6 @@ const SBuiltinBinding kShaderRows[] = {
     {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1},
     {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2},
     {"shaders_are_supported", F_ShadersAreSupported, 0},
-    {"texture_set_stage", F_TextureSetStage, 2},
-    {"texture_get_texel_width", F_TextureGetTexelWidth, 1},
-    {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
 };
 
 } // namespace

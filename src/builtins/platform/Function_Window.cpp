@@ -149,6 +149,11 @@ NOTHING(F_WindowViewsMouseSet)
 
 namespace {
 
+void F_WindowHasFocus(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+{
+    SValue_SetReal(result, g_WindowHasFocus ? 1.0 : 0.0);
+}
+
 const SBuiltinBinding kWindowRows[] = {
     {"window_handle", F_WindowHandle, 0},
     {"window_device", F_WindowDevice, 0},
@@ -200,6 +205,7 @@ const SBuiltinBinding kWindowRows[] = {
     {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
     {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
     {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
+    {"window_has_focus", F_WindowHasFocus, 0},
 };
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "builtins/core/Function_Results.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/platform/Function_IAP.h"
+#include "builtins/platform/Function_OS.h"
+#include "builtins/platform/Function_Url.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "graphics/textures/Graphics_View.h"
 #include "runner/frame/Async_Request.h"
@@ -118,10 +120,8 @@ void InitZuzoVariables()
 
 // ---- platform built-ins, hooks and stubs --------------------------------------------------------
 //
-// The services a desktop runner can give (pause state, virtual keys, URLs,
-// timer and system facts, display density, the GUI size and the mouse forms,
-// the application surface switches, digests and Base64 of strings and files)
-// and the stubs that let games written for phones, consoles and online
+// The services a desktop runner can give (virtual keys, the timer, display
+// density, the GUI size) and the stubs that let games written for phones, consoles and online
 // services run: each accepts its call, may write a line to the debug
 // console, and returns a fixed value. The hooks run once per frame
 // (achievement queue, pause state), at the asynchronous stage (script
@@ -129,124 +129,13 @@ void InitZuzoVariables()
 
 namespace {
 
-// The pause state of os_is_paused: a switch of the player to another
-// program, registered by the window, is reported for one frame. Not the
-// debugger's pause (g_Paused of the debugger link), which stops the frame.
-bool g_PauseRegistered = false;
-bool g_OSPaused = false;
-
 // Guards the script callback queue; producers on other threads hold it while
 // adding a whole record.
 CMutex g_ScriptCallbackMutex("comsfwlcallbacks");
 
 void Notify(const char* message) { Code_Error_Notify(message, false); }
 
-// The one string argument with text, or null.
-const char* OneText(int32_t argc, const SValue* args) { return argc == 1 ? Arg_StringOrNull(args, 0) : nullptr; }
-
 void SetEmptyString(SValue* result) { SValue_SetString(result, nullptr); }
-
-std::string Hex(const uint8_t* bytes, int n)
-{
-    std::string s;
-    char two[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        s += two;
-    }
-    return s;
-}
-
-// Incremental digests for the string and file forms.
-struct SDigest {
-    bool sha1;
-    SMD5Context md5;
-    SSHA1Context sha;
-    explicit SDigest(bool useSha1) : sha1(useSha1)
-    {
-        if (sha1) SHA1_Reset(&sha);
-        else MD5_Init(&md5);
-    }
-    void Add(const void* bytes, size_t n)
-    {
-        if (n == 0) return;
-        if (sha1) SHA1_Input(&sha, bytes, (uint32_t)n);
-        else MD5_Update(&md5, bytes, (uint32_t)n);
-    }
-    std::string Text()
-    {
-        if (!sha1) {
-            MD5_Final(&md5);
-            return Hex(md5.digest, 16);
-        }
-        SHA1_Result(&sha);
-        std::string s;
-        char eight[9];
-        for (int i = 0; i < 5; ++i) {
-            std::snprintf(eight, sizeof eight, "%08x", sha.Intermediate_Hash[i]);
-            s += eight;
-        }
-        return s;
-    }
-};
-
-void DigestString(SValue* result, int32_t argc, const SValue* args, bool sha1, bool unicode)
-{
-    SetEmptyString(result);
-    const char* text = OneText(argc, args);
-    if (!text) return;
-    SDigest d(sha1);
-    if (!unicode) {
-        d.Add(text, std::strlen(text));
-    } else {
-        // One 16-bit unit per character, little-endian.
-        const char* p = text;
-        while (*p) {
-            uint16_t unit = UTF8_ReadChar(&p);
-            uint8_t two[2] = {(uint8_t)(unit & 0xFF), (uint8_t)(unit >> 8)};
-            d.Add(two, 2);
-        }
-    }
-    SValue_SetString(result, d.Text().c_str());
-}
-
-// The digest of a file of the save area (preferred) or of the game's folder.
-void DigestFile(SValue* result, int32_t argc, const SValue* args, bool sha1)
-{
-    SetEmptyString(result);
-    const char* name = OneText(argc, args);
-    if (!name) return;
-    SDigest d(sha1);
-    char path[1024];
-    if (LoadSave_SaveFileExists(name)) {
-        LoadSave_MapSavePath(path, sizeof path, name);
-        FILE* f = path[0] ? std::fopen(path, "rb") : nullptr;
-        if (!f) return;
-        uint8_t block[2048];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0) d.Add(block, n);
-        std::fclose(f);
-    } else if (LoadSave_GameFileExists(name)) {
-        int length = 0;
-        uint8_t* bytes = LoadSave_ReadGameFile(name, &length);
-        if (!bytes) return;
-        d.Add(bytes, (size_t)length);
-        MemoryManager_Free(bytes);
-    } else {
-        return;
-    }
-    SValue_SetString(result, d.Text().c_str());
-}
-
-void F_OsIsPaused(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
-{
-    SValue_SetReal(result, 0.0);
-    if (argc != 0) {
-        Code_Error_Runtime("Illegal argument count", false);
-        return;
-    }
-    SValue_SetReal(result, g_OSPaused ? 1.0 : 0.0);
-}
 
 void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
 {
@@ -257,42 +146,6 @@ void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     }
     SValue_SetReal(result, 1.0);
 }
-
-void F_Base64Encode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SetEmptyString(result);
-    const char* text = OneText(argc, args);
-    if (!text) return;
-    size_t n = std::strlen(text);
-    if (n > (size_t)INT32_MAX / 2) return;
-    char* out = (char*)MemoryManager_Alloc(n * 4 / 3 + 4);
-    Base64_EncodeBytes(text, (int32_t)n, out);
-    SValue_TakeString(result, out);
-}
-
-void F_Base64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SetEmptyString(result);
-    const char* text = OneText(argc, args);
-    if (!text) return;
-    size_t n = std::strlen(text);
-    if (n > (size_t)INT32_MAX / 2) return;
-    int32_t capacity = (int32_t)(n * 3 / 4 + 4);
-    uint8_t* out = (uint8_t*)MemoryManager_Alloc((size_t)capacity); // cleared: the text ends at a zero
-    Base64_DecodeText(text, capacity, out, 1);
-    if (out[0]) SValue_SetString(result, (const char*)out);
-    MemoryManager_Free(out);
-}
-
-void F_MD5StringUTF8(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, false, false); }
-void F_MD5StringUnicode(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, false, true); }
-void F_SHA1StringUTF8(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, true, false); }
-void F_SHA1StringUnicode(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, true, true); }
-void F_MD5File(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestFile(r, argc, args, false); }
-void F_SHA1File(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestFile(r, argc, args, true); }
-
-// Power saving has no effect on this platform.
-void F_OsPowersaveEnable(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
 
 // Analytics go nowhere on this platform; only the argument rules remain.
 void F_AnalyticsEvent(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
@@ -326,44 +179,6 @@ void F_ReleaseMode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
 }
 
 void F_Zero(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
-
-void F_WindowHasFocus(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetReal(result, g_WindowHasFocus ? 1.0 : 0.0);
-}
-
-void F_OsGetLanguage(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    char* code = ZuzoM_GetLanguage();
-    SValue_SetString(result, code);
-    MemoryManager_Free(code);
-}
-
-void F_OsGetRegion(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    char* region = ZuzoM_GetRegion();
-    SValue_SetString(result, region && *region ? region : nullptr);
-    MemoryManager_Free(region);
-}
-
-void F_OsIsNetworkConnected(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetReal(result, ZuzoM_IsNetworkConnected() ? 1.0 : 0.0);
-}
-
-// At or below 0 the game's allowed orientations apply again; above, the
-// current orientation only.
-void F_OsLockOrientation(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
-{
-    SValue_SetReal(result, 0.0);
-    if (Arg_Int32(args, 0) <= 0) {
-        ZuzoM_SetAllowedOrientations(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped,
-                                     g_OrientPortraitFlipped);
-        return;
-    }
-    int32_t current = ZuzoM_GetDisplayOrientation();
-    ZuzoM_SetAllowedOrientations(current == 0, current == 1, current == 2, current == 3);
-}
 
 // ---- player control --------------------------------------------------------------------------
 
@@ -675,54 +490,6 @@ FW_BUILTIN(F_CloudStringSave)
 
 FW_BUILTIN(F_CloudSynchronise) { SetNextRequestId(result); }
 
-// ---- URLs ----------------------------------------------------------------------------------------
-
-FW_BUILTIN(F_UrlGetDomain) { SValue_SetString(result, "localhost"); }
-
-// "file:/" at the start in any letter case.
-bool IsFileScheme(const char* text)
-{
-    static const char kFile[] = "file:/";
-    for (int i = 0; i < 6; ++i)
-        if (std::tolower((unsigned char)text[i]) != kFile[i]) return false;
-    return true;
-}
-
-void OpenUrlArgument(SValue* result, int32_t argc, SValue* args)
-{
-    SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 1)) return;
-    if (!SValue_IsString(&args[0])) {
-        RuntimeError("Illegal argument type");
-        return;
-    }
-    const char* text = args[0].str ? args[0].str : "";
-    const char* colon = std::strchr(text, ':');
-    if (!colon || colon == text + 1) {
-        // No scheme (or a drive letter): a saved file or a file of the game.
-        char path[1024] = "";
-        if (LoadSave_SaveFileExists(text)) LoadSave_MapSavePath(path, sizeof path, text);
-        else if (LoadSave_GameFileExists(text)) LoadSave_MapLoadPath(path, sizeof path, text);
-        else {
-            RuntimeError("Protocol missing from URL. Should start with http, https, mailto etc or reference a saved "
-                         "or included file.");
-            return;
-        }
-        if (path[0]) {
-            SValue_SetReal(result, ZuzoM_OpenFile(path));
-            return;
-        }
-    }
-    if (IsFileScheme(text)) {
-        RuntimeError("file URI protocol not support.");
-        return;
-    }
-    SValue_SetReal(result, OpenURL(text));
-}
-
-// The ext and full forms open their first argument only.
-FW_BUILTIN(F_UrlOpen) { OpenUrlArgument(result, argc > 0 ? 1 : argc, args); }
-
 // ---- advertising, clickables and shop -------------------------------------------------------------
 
 bool AdSlotValid(const SValue* args, int32_t i)
@@ -773,14 +540,7 @@ FW_BUILTIN(F_GetTimer)
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 0)) SValue_SetReal(result, (double)Timing_GetMicroseconds());
 }
-FW_BUILTIN(F_OsGetInfo) { SValue_SetReal(result, ZuzoM_GetSystemInfo()); }
-FW_BUILTIN(F_OsGetConfig)
-{
-    SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SValue_SetString(result, g_Gen8.configName && *g_Gen8.configName ? g_Gen8.configName : nullptr);
-}
-
-// ---- display density, GUI size and mouse forms -----------------------------------------------
+// ---- display density and GUI size -----------------------------------------------
 
 constexpr float kGUIOffsetUnset = 2147483648.0f;
 
@@ -823,111 +583,6 @@ FW_BUILTIN(F_DisplayGetGuiWidth) { SValue_SetReal(result, g_GUIWidth < 0 ? ZuzoM
 FW_BUILTIN(F_DisplayGetGuiHeight)
 {
     SValue_SetReal(result, g_GUIHeight < 0 ? ZuzoM_GetDisplayHeight() : g_GUIHeight);
-}
-
-FW_BUILTIN(F_DeviceMouseCheckButton)
-{
-    SValue_SetReal(result, IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonDown));
-}
-FW_BUILTIN(F_DeviceMouseCheckButtonPressed)
-{
-    SValue_SetReal(result,
-                   IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonPressed));
-}
-FW_BUILTIN(F_DeviceMouseCheckButtonReleased)
-{
-    SValue_SetReal(result,
-                   IO_MouseButtonCheck(Arg_Round(args, 0), Arg_Round(args, 1), IO_MouseButtonReleased));
-}
-FW_BUILTIN(F_DeviceMouseX) { SValue_SetReal(result, IO_ViewsMouseGetX(Arg_Round(args, 0))); }
-FW_BUILTIN(F_DeviceMouseY) { SValue_SetReal(result, IO_ViewsMouseGetY(Arg_Round(args, 0))); }
-
-// The device number 0..9 of argument 0 (truncated), or -1.
-int32_t MouseDevice(const SValue* args)
-{
-    int32_t device = Arg_Trunc(args, 0);
-    return device >= 0 && device < IO_MOUSE_DEVICES ? device : -1;
-}
-
-FW_BUILTIN(F_DeviceMouseRawX)
-{
-    int32_t device = MouseDevice(args);
-    SValue_SetReal(result, device < 0 ? 0 : g_MouseX[device]);
-}
-FW_BUILTIN(F_DeviceMouseRawY)
-{
-    int32_t device = MouseDevice(args);
-    SValue_SetReal(result, device < 0 ? 0 : g_MouseY[device]);
-}
-
-// A raw mouse coordinate in GUI-layer coordinates: the GUI size over the
-// part of the back buffer the application surface covers, in 32-bit float
-// steps.
-double MouseToGUI(int32_t argc, const SValue* args, bool vertical)
-{
-    if (argc != 1 || !SValue_IsReal(&args[0])) {
-        Notify(vertical ? "Too few arguments to device_mouse_y_to_gui()" : "Too few arguments to device_mouse_x_to_gui()");
-        return 0;
-    }
-    int32_t device = MouseDevice(args);
-    if (device < 0) return 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    Window_GetDrawRect(&left, &top, &right, &bottom);
-    float offset = (float)(vertical ? top : left);
-    float backBuffer = (float)(vertical ? g_BackBufferHeight : g_BackBufferWidth);
-    float gui = (float)(vertical ? g_GUIHeight : g_GUIWidth);
-    float divisor = backBuffer - 2.0f * offset;
-    if (gui < 0) {
-        gui = backBuffer;
-        divisor = backBuffer;
-    }
-    float scale = gui / divisor;
-    float mouse = (float)(vertical ? g_MouseY[device] : g_MouseX[device]);
-    float mapped = mouse * scale - offset * scale;
-    return std::floor(mapped);
-}
-
-FW_BUILTIN(F_DeviceMouseXToGui)
-{
-    SValue_SetReal(result, 0.0);
-    SValue_SetReal(result, MouseToGUI(argc, args, false));
-}
-FW_BUILTIN(F_DeviceMouseYToGui)
-{
-    SValue_SetReal(result, 0.0);
-    SValue_SetReal(result, MouseToGUI(argc, args, true));
-}
-
-// ---- application surface ----------------------------------------------------------------------
-
-FW_BUILTIN(F_ApplicationGetPosition)
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-    Window_GetDrawRect(&left, &top, &right, &bottom);
-    const double values[4] = {(double)left, (double)top, (double)(right - left), (double)(bottom - top)};
-    F_MakeRealArray(result, 4, values);
-}
-
-FW_BUILTIN(F_ApplicationSurfaceEnable)
-{
-    SValue_SetReal(result, 0.0);
-    if (g_ApplicationSurfaceEnabled) {
-        g_ApplicationSurfaceSavedWidth = g_ApplicationSurfaceWidth;
-        g_ApplicationSurfaceSavedHeight = g_ApplicationSurfaceHeight;
-    }
-    g_ApplicationSurfaceEnabled = argc > 0 && Arg_BoolAbove(args, 0) ? 1 : 0;
-}
-
-FW_BUILTIN(F_ApplicationSurfaceIsEnabled) { SValue_SetReal(result, g_ApplicationSurfaceEnabled ? 1.0 : 0.0); }
-
-FW_BUILTIN(F_ApplicationSurfaceDrawEnable)
-{
-    SValue_SetReal(result, 0.0);
-    if (argc != 1 || !SValue_IsReal(&args[0])) {
-        Notify("Too few arguments to application_surface_draw_enable()");
-        return;
-    }
-    g_ApplicationSurfaceDrawEnable = Arg_BoolAbove(args, 0);
 }
 
 // ---- online services without a service here ------------------------------------------------------
@@ -975,10 +630,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"Zuzo_OpenURL", F_UrlOpen, 1},
     {"Zuzo_OpenURL_ext", F_UrlOpen, 2},
     {"Zuzo_OpenURL_full", F_UrlOpen, 3},
-    {"url_open", F_UrlOpen, 1},
-    {"url_open_ext", F_UrlOpen, 2},
-    {"url_open_full", F_UrlOpen, 3},
-    {"url_get_domain", F_UrlGetDomain, 1},
     {"Zuzo_EnableAds", F_EnableAdsOld, 5},
     {"Zuzo_DisableAds", F_AdsSlot, 0},
     {"Zuzo_LeaveRating", F_ShopLeaveRating, 4},
@@ -1016,10 +667,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"Zuzo_GetCPUDetails", F_CountedZero<0>, 0},
     {"Zuzo_GetConfig", F_OsGetConfig, 0},
     {"get_timer", F_GetTimer, 0},
-    {"os_get_config", F_OsGetConfig, 0},
-    {"os_get_info", F_OsGetInfo, 0},
-    {"os_get_language", F_OsGetLanguage, 0},
-    {"os_get_region", F_OsGetRegion, 0},
     {"code_is_compiled", F_CodeIsCompiled, 0},
     {"display_get_dpi_x", F_DisplayGetDpiX, 0},
     {"display_get_dpi_y", F_DisplayGetDpiY, 0},
@@ -1051,26 +698,10 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"openfeint_accept_challenge", F_CountedEmptyString<0>, 0},
     {"achievement_login_status", F_CountedZero<0>, 0},
     {"openfeint_send_result", F_CountedZero<2>, 2},
-    {"Zuzo_MouseCheckButton", F_DeviceMouseCheckButton, 2},
-    {"Zuzo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"Zuzo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
-    {"Zuzo_MouseX", F_DeviceMouseX, 1},
-    {"Zuzo_MouseY", F_DeviceMouseY, 1},
-    {"Zuzo_MouseXRaw", F_DeviceMouseRawX, 1},
-    {"Zuzo_MouseYRaw", F_DeviceMouseRawY, 1},
     {"Zuzo_GetTiltX", F_CountedZero<0>, 0},
     {"Zuzo_GetTiltY", F_CountedZero<0>, 0},
     {"Zuzo_GetTiltZ", F_CountedZero<0>, 0},
     {"Zuzo_IsKeypadOpen", F_Zero, 0},
-    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
-    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
-    {"device_mouse_x", F_DeviceMouseX, 1},
-    {"device_mouse_y", F_DeviceMouseY, 1},
-    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
-    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
-    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
-    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
     {"device_get_tilt_x", F_CountedZero<0>, 0},
     {"device_get_tilt_y", F_CountedZero<0>, 0},
     {"device_get_tilt_z", F_CountedZero<0>, 0},
@@ -1090,19 +721,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"facebook_request_read_permissions", F_CountedMinusOne<1>, 1},
     {"facebook_request_publish_permissions", F_CountedMinusOne<1>, 1},
     {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
-    {"os_is_paused", F_OsIsPaused, 0},
-    {"window_has_focus", F_WindowHasFocus, 0},
-    {"base64_encode", F_Base64Encode, 1},
-    {"base64_decode", F_Base64Decode, 1},
-    {"md5_string_unicode", F_MD5StringUnicode, 1},
-    {"md5_string_utf8", F_MD5StringUTF8, 1},
-    {"md5_file", F_MD5File, 1},
-    {"sha1_string_unicode", F_SHA1StringUnicode, 1},
-    {"sha1_string_utf8", F_SHA1StringUTF8, 1},
-    {"sha1_file", F_SHA1File, 1},
-    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
-    {"os_powersave_enable", F_OsPowersaveEnable, 1},
-    {"os_lock_orientation", F_OsLockOrientation, 1},
     {"analytics_event", F_AnalyticsEvent, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},
     {"winphone_tile_title", F_TileStub<kS, kUTitle>, 1},
@@ -1130,10 +748,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"immersion_play_effect", F_ImmersionPlayEffect, 1},
     {"immersion_stop", F_Zero, 0},
     {"fwl_release_mode", F_ReleaseMode, 1},
-    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
-    {"application_get_position", F_ApplicationGetPosition, 0},
-    {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
-    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
     {"zzg_player_run", F_PlayerRun, 4},
     {"zzg_player_restarted", F_PlayerRestarted, 0},
     {"zzg_player_launch_args", F_PlayerLaunchArgs, 0},
@@ -1231,26 +845,12 @@ const SBuiltinBinding kWin8Functions[] = {
 FW_BINDINGS(g_Win8Bindings, kWin8Functions);
 FW_BINDINGS(g_ZuzoBindings, kZuzoFunctions);
 
-void ZuzoFunctions_RegisterPauseEvent() { g_PauseRegistered = true; }
-
-void ZuzoFunctions_UpdatePauseEvent()
-{
-    if (g_PauseRegistered) {
-        g_DebugConsole->Output("Pause event has been registered for this frame\n");
-        g_OSPaused = true;
-        g_PauseRegistered = false;
-    } else if (g_OSPaused) {
-        g_DebugConsole->Output("Pause event has been unregistered\n");
-        g_OSPaused = false;
-    }
-}
-
 // The platform's own per-frame tick does nothing here; the achievement
 // queue and the pause state move on.
 void ZuzoFunctions_Tick()
 {
     ZuzoFunctions_UpdateAchievementQueue();
-    ZuzoFunctions_UpdatePauseEvent();
+    OS_UpdatePauseEvent();
 }
 
 // The pending posts go back to their cache file; the platform has nothing

@@ -67,10 +67,6 @@ void ZuzoFunctions_UnlockScriptCallbacks();
 // The platform group's per-frame work: its tick, the pause event, the script
 // callbacks, and its shutdown.
 void ZuzoFunctions_Tick();
-// A pause event for this frame: the window lost the focus to another program.
-void ZuzoFunctions_RegisterPauseEvent();
-// Reports a registered deactivation for one frame (os_is_paused); run by the tick.
-void ZuzoFunctions_UpdatePauseEvent();
 void ZuzoFunctions_DispatchScriptCallbacks();
 void ZuzoFunctions_Shutdown();
 void Push_Update();
