@@ -28,6 +28,7 @@ struct SBuiltinBindings {
 #define FW_BINDING_TABLES(X) \
     X(g_ActionBindings) \
     X(g_BufferBindings) \
+    X(g_ClipboardBindings) \
     X(g_CollisionBindings) \
     X(g_DSGridBindings) \
     X(g_DSListBindings) \
@@ -44,6 +45,7 @@ struct SBuiltinBindings {
     X(g_Graphics3DBindings) \
     X(g_GraphicsBindings) \
     X(g_HashBindings) \
+    X(g_HighscoreBindings) \
     X(g_HttpBindings) \
     X(g_IAPBindings) \
     X(g_IniBindings) \

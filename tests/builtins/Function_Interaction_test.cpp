@@ -8,6 +8,7 @@
 #include "base/DS_Map.h"
 #include "base/LoadSave.h"
 #include "builtins/game/Function_Input.h"
+#include "builtins/game/Function_Highscore.h"
 #include "builtins/game/Function_Interaction.h"
 #include "platform/Joystick.h"
 #include "platform/Window.h"

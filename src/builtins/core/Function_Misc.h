@@ -32,14 +32,11 @@ FW_BUILTIN(F_ExternalDefine6);
 FW_BUILTIN(F_ExternalDefine7);
 FW_BUILTIN(F_ExternalDefine8);
 FW_BUILTIN(F_ExternalCallN);
-// Window, process and clipboard built-ins (Function_Window.cpp).
+// Window and process built-ins (Function_Window.cpp).
 FW_BUILTIN(F_WindowHandle);
 FW_BUILTIN(F_WindowDevice);
 FW_BUILTIN(F_SetProgramPriority);
 FW_BUILTIN(F_SetApplicationTitle);
-FW_BUILTIN(F_ClipboardHasText);
-FW_BUILTIN(F_ClipboardSetText);
-FW_BUILTIN(F_ClipboardGetText);
 // What window_get_visible answers: the window is always shown.
 extern uint8_t g_WindowVisible;
 // Variable built-ins (Function_Variable.cpp); the template argument chooses

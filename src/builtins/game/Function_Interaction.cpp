@@ -1,6 +1,7 @@
 // The interaction group of built-ins (see Function_Interaction.h): splash and
-// show settings, messages and dialogs and the high-score table.
+// show settings, messages and dialogs.
 #include "builtins/game/Function_Interaction.h"
+#include "builtins/game/Function_Highscore.h"
 
 #include "base/Common.h"
 #include "base/Console.h"
@@ -24,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-SHighscoreText g_HighscoreText = {Text_Width, Text_Draw};
 
 SSplashSettings g_Splash = {nullptr, false, 640, 480, true, true, true, 0, true, -1.0, true, true, true, true};
 int (*g_InteractionMessageBox_TestSeam)(const char* text) = Platform_ShowMessageBox;
@@ -364,99 +363,6 @@ FW_MESSAGE_STUB(F_MessagePosition, "message_position(x,y) not impleneted\n")
 FW_MESSAGE_STUB(F_MessageSize, "message_size(w,h)not impleneted\n")
 FW_MESSAGE_STUB(F_MessageCaption, "message_caption(show,str) not impleneted\n")
 
-// ---- high scores ---------------------------------------------------------------------------------
-
-struct SHighscoreSettings {
-    char* caption;
-    char* nobody;
-    char* escape;
-    int32_t background;
-    bool border;
-    int32_t backColour, newColour, otherColour;
-    char* fontName;
-    int32_t fontSize;
-};
-SHighscoreSettings g_HighscoreSettings = {};
-
-FW_BUILTIN(F_HighscoreShow)
-{
-    Score_Show(Arg_RoundOrZero(args, 0));
-    IO_Clear();
-}
-FW_BUILTIN(F_HighscoreShowExt)
-{
-    g_HighscoreSettings.background = Arg_RoundOrZero(args, 1);
-    g_HighscoreSettings.border = Arg_BoolOrFalse(args, 2);
-    g_HighscoreSettings.newColour = Arg_RoundOrZero(args, 3);
-    g_HighscoreSettings.otherColour = Arg_RoundOrZero(args, 4);
-    ReplaceText(g_HighscoreSettings.fontName, Arg_StringOrNull(args, 5));
-    g_HighscoreSettings.fontSize = Arg_RoundOrZero(args, 6);
-    Score_Show(Arg_RoundOrZero(args, 0));
-    IO_Clear();
-}
-FW_BUILTIN(F_HighscoreSetBackground) { g_HighscoreSettings.background = Arg_RoundOrZero(args, 0); }
-FW_BUILTIN(F_HighscoreSetBorder) { g_HighscoreSettings.border = Arg_BoolOrFalse(args, 0); }
-FW_BUILTIN(F_HighscoreSetFont)
-{
-    const char* name = Arg_StringOrNull(args, 0);
-    if (!name || !name[0]) return;
-    ReplaceText(g_HighscoreSettings.fontName, name);
-    g_HighscoreSettings.fontSize = Arg_RoundOrZero(args, 1);
-    Log("Function F_HighscoreSetFont has no implementation.\n\n");
-}
-FW_BUILTIN(F_HighscoreSetStrings)
-{
-    auto textOrEmpty = [&](int i) {
-        const char* t = Arg_StringOrNull(args, i);
-        return t ? t : "";
-    };
-    ReplaceText(g_HighscoreSettings.caption, textOrEmpty(0));
-    ReplaceText(g_HighscoreSettings.nobody, textOrEmpty(1));
-    ReplaceText(g_HighscoreSettings.escape, textOrEmpty(2));
-}
-FW_BUILTIN(F_HighscoreSetColors)
-{
-    g_HighscoreSettings.backColour = Arg_RoundOrZero(args, 0);
-    g_HighscoreSettings.newColour = Arg_RoundOrZero(args, 1);
-    g_HighscoreSettings.otherColour = Arg_RoundOrZero(args, 2);
-}
-FW_BUILTIN(F_HighscoreClear) { Score_Clear(); }
-FW_BUILTIN(F_HighscoreAdd)
-{
-    const char* name = nullptr;
-    char* form = nullptr;
-    if (SValue_IsString(&args[0])) name = args[0].str;
-    else if (argc > 0) name = form = SValue_ToText(&args[0]);
-    Score_Add(name, Arg_RoundOrZero(args, 1));
-    if (form) MemoryManager_Free(form);
-}
-FW_BUILTIN(F_HighscoreAddCurrent)
-{
-    Score_Add("DEFAULT", Real_RoundToInt32(g_Score));
-    IO_Clear();
-}
-FW_BUILTIN(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Arg_RoundOrZero(args, 0))); }
-FW_BUILTIN(F_HighscoreName) { SValue_SetString(result, Score_GetName(Arg_RoundOrZero(args, 0))); }
-
-FW_BUILTIN(F_DrawHighscore)
-{
-    double x1 = Arg_RealOrZero(args, 0), y1 = Arg_RealOrZero(args, 1);
-    double x2 = Arg_RealOrZero(args, 2), y2 = Arg_RealOrZero(args, 3);
-    int32_t x = Real_RoundToInt32(x1);
-    int32_t y = Real_RoundToInt32(y1);
-    int32_t width = Real_RoundToInt32(x2 - x1);
-    int32_t step = Real_RoundToInt32((y2 - y1) / 10);
-    for (int place = 1; place <= SCORE_PLACES; place++) {
-        const char* name = Score_GetName(place);
-        g_HighscoreText.draw((float)x, (float)y, name ? name : "", -1, -1);
-        char score[256];
-        std::snprintf(score, sizeof score, "%d", Score_GetValue(place));
-        float w = g_HighscoreText.width(score, -1, -1);
-        g_HighscoreText.draw((float)x + (float)width - w, (float)y, score, -1, -1);
-        y += step;
-    }
-}
-
 // The group in its registration order.
 const SBuiltinBinding kInteractionFunctions[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},
@@ -485,19 +391,6 @@ const SBuiltinBinding kInteractionFunctions[] = {
     {"show_error", F_ShowError, 2},
     {"show_info", F_ShowInfo, 0},
     {"load_info", F_LoadInfo, 1},
-    {"highscore_show", F_HighscoreShow, 1},
-    {"highscore_show_ext", F_HighscoreShowExt, 7},
-    {"highscore_set_background", F_HighscoreSetBackground, 1},
-    {"highscore_set_border", F_HighscoreSetBorder, 1},
-    {"highscore_set_font", F_HighscoreSetFont, 3},
-    {"highscore_set_strings", F_HighscoreSetStrings, 3},
-    {"highscore_set_colors", F_HighscoreSetColors, 3},
-    {"highscore_clear", F_HighscoreClear, 0},
-    {"highscore_add", F_HighscoreAdd, 2},
-    {"highscore_add_current", F_HighscoreAddCurrent, 0},
-    {"highscore_value", F_HighscoreValue, 1},
-    {"highscore_name", F_HighscoreName, 1},
-    {"draw_highscore", F_DrawHighscore, 4},
     {"show_message_ext", F_ShowMessageExt, 4},
     {"message_background", F_MessageBackground, 1},
     {"message_button", F_MessageButton, 1},
@@ -544,8 +437,6 @@ bool Interaction_ShowQuestion(const char* caption, const char* text)
 void InitInteractionFunctions()
 {
     Window_SetCaption("Made with Fablewick: Morlan");
-    if (!g_HighscoreSettings.nobody) g_HighscoreSettings.nobody = MemStrDup("<nobody>");
-    if (!g_HighscoreSettings.escape) g_HighscoreSettings.escape = MemStrDup("press <Escape> to close");
-    if (!g_HighscoreSettings.fontName) g_HighscoreSettings.fontName = MemStrDup("Times New Roman");
+    Highscore_SetDefaults();
     Builtins_RegisterGroup(EBuiltinGroup::Interaction);
 }

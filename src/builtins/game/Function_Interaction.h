@@ -1,23 +1,13 @@
-// The interaction group of built-ins: splash and show, dialogs and messages,
-// the high-score table; with the keyboard, mouse, joystick and io queries
-// (Function_Input.cpp) registered together by InitInteractionFunctions.
+// The interaction group of built-ins: splash and show, dialogs and messages;
+// with the high-score table (Function_Highscore.cpp) and the keyboard, mouse,
+// joystick and io queries (Function_Input.cpp) registered together by
+// InitInteractionFunctions.
 #pragma once
 
 #include "script/Code_Function.h"
 
 #include <string>
 #include <vector>
-
-// The text drawing draw_highscore lays its table out with: the text module's
-// Text_Width and Text_Draw (current font, alignment and colour; -1
-// separation and width for the defaults). Tests that record the layout put
-// their own functions in the table.
-struct SHighscoreText {
-    float (*width)(const char* text, int32_t separation, int32_t width);
-    void (*draw)(float x, float y, const char* text, int32_t separation, int32_t width);
-};
-extern SHighscoreText g_HighscoreText;
-
 
 // The file dialogs (Function_InteractionM.cpp).
 FW_BUILTIN(F_GetOpenFilename);

@@ -1,10 +1,8 @@
-// The window, process and clipboard built-ins. Until the window's video
-// runs the clipboard is empty and keeps nothing.
+// The window and process built-ins.
 #include "base/MemoryManager.h"
 #include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "builtins/core/Function_Results.h"
-#include "platform/Clipboard.h"
 #include "platform/Window.h"
 #include "runner/input/IO_Input.h"
 #include "script/Code_Args.h"
@@ -50,24 +48,6 @@ void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue
 {
     const char* title = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
     Window_SetTitle(title);
-}
-
-void F_ClipboardHasText(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetReal(result, Clipboard_HasText() ? 1.0 : 0.0);
-}
-
-void F_ClipboardSetText(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    const char* text = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
-    if (text) Clipboard_SetText(text);
-}
-
-void F_ClipboardGetText(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetString(result, nullptr);
-    const std::string text = Clipboard_GetText();
-    if (!text.empty()) SValue_SetString(result, text.c_str());
 }
 
 uint8_t g_WindowVisible = 1;
@@ -159,9 +139,6 @@ const SBuiltinBinding kWindowRows[] = {
     {"window_device", F_WindowDevice, 0},
     {"set_program_priority", F_SetProgramPriority, 1},
     {"set_application_title", F_SetApplicationTitle, 1},
-    {"clipboard_has_text", F_ClipboardHasText, 0},
-    {"clipboard_set_text", F_ClipboardSetText, 1},
-    {"clipboard_get_text", F_ClipboardGetText, 0},
     {"window_set_visible", F_WindowSetVisible, 1},
     {"window_get_visible", F_WindowGetVisible, 0},
     {"window_set_fullscreen", F_WindowSetFullscreen, 1},
