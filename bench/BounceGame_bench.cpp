@@ -5,9 +5,12 @@
 // create event creates N instances of fwl_ball at spread places with spread
 // speeds; each ball's step event moves it by its own speed and turns back at
 // the room's edges. The controller counts frames in its step event: after 10
-// frames of warm-up it takes current_time, after FRAMES more it prints
-// "frames F instances N ms T" and ends the game. Balls have no sprite and draw
-// nothing of their own.
+// frames of warm-up it takes get_timer (microseconds), after FRAMES more it
+// prints "frames F instances N ms T step_ms S" and ends the game: T the whole
+// FRAMES frames, S the step phases of those frames alone (from the
+// controller's begin step event to its end step event, which run before and
+// after every instance's step event), both timed by the game itself. Balls
+// have no sprite and draw nothing of their own.
 #include "DataFileWriter.h"
 #include "script/Event_Types.h"
 
@@ -52,19 +55,24 @@ int main(int argc, char** argv)
     fwpack::Object control;
     control.name = "fwl_control";
     control.events.push_back(Event(EVENT_CREATE, 0,
-                                   "frame = 0; start = 0;\n"
+                                   "frame = 0; start = 0; step_start = 0; step_us = 0;\n"
                                    "for (i = 0; i < " + std::to_string(n) + "; i += 1) {\n"
                                    "  b = instance_create((i * 37) mod 640, (i * 91) mod 480, fwl_ball);\n"
                                    "  b.hs = (i mod 7) - 2.5; b.vs = (i mod 5) - 1.75;\n"
                                    "}\n"));
+    const std::string last = "10 + " + std::to_string(frames);
+    control.events.push_back(Event(EVENT_STEP, ev_step_begin, "step_start = get_timer();\n"));
     control.events.push_back(Event(EVENT_STEP, ev_step_normal,
                                    "frame += 1;\n"
-                                   "if (frame == 10) start = current_time;\n"
-                                   "if (frame == 10 + " + std::to_string(frames) + ") {\n"
+                                   "if (frame == 10) start = get_timer();\n"
+                                   "if (frame == " + last + ") {\n"
                                    "  show_debug_message(\"frames " + std::to_string(frames) + " instances " +
-                                       std::to_string(n) + " ms \" + string(current_time - start));\n"
+                                       std::to_string(n) + " ms \" + string_format((get_timer() - start) / 1000, 1, 3)"
+                                       " + \" step_ms \" + string_format(step_us / 1000, 1, 3));\n"
                                    "  game_end();\n"
                                    "}\n"));
+    control.events.push_back(Event(EVENT_STEP, ev_step_end,
+                                   "if (frame >= 10 && frame < " + last + ") step_us += get_timer() - step_start;\n"));
     game.objects.push_back(control);
 
     fwpack::Room room;

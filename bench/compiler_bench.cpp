@@ -6,11 +6,18 @@
 //   compiler_bench --write-sources DIR N    write DIR/script.txt and a Lua
 //                                           program of the same shape,
 //                                           DIR/script.lua, with N lines
-//   compiler_bench --compile-once FILE      compile FILE once in this fresh
-//                                           process and print the time in us,
+//   compiler_bench --compile-once FILE [REPS]
+//                                           compile FILE in this fresh process
+//                                           REPS times (default 1) and print
+//                                           the first compile's CPU time in us,
 //                                           the growth of the peak resident
-//                                           memory in KB and the page faults
-//                                           the compile took
+//                                           memory in KB and the page faults it
+//                                           took, then the best CPU time in us
+//                                           of the compiles after the first
+//                                           (the first's again when REPS is 1).
+//                                           The file is read before the clock
+//                                           starts; bench/lua/compile.lua times
+//                                           Lua's compile the same way.
 #include "script/compiler/Code_CodeGen.h"
 #include "script/compiler/Code_CompileHost.h"
 #include "script/compiler/Code_CompileStream.h"
@@ -22,7 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +140,14 @@ bool CompileOnce(const std::string& text, int32_t* codeBytes)
     return ok;
 }
 
+// The process's CPU time (user and system), the clock Lua's os.clock reads.
+long long CpuMicroseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
 void SetUpTables()
 {
     Code_Compile_SetHost(&BENCH_HOST);
@@ -180,16 +196,23 @@ int main(int argc, char** argv)
         size_t n;
         while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
         std::fclose(f);
+        const int reps = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 1;
         SetUpTables();
         int32_t bytes = 0;
         struct rusage before, after;
         getrusage(RUSAGE_SELF, &before);
-        auto t0 = std::chrono::steady_clock::now();
+        long long first = CpuMicroseconds();
         bool ok = CompileOnce(text, &bytes);
-        auto t1 = std::chrono::steady_clock::now();
+        first = CpuMicroseconds() - first;
         getrusage(RUSAGE_SELF, &after);
-        std::printf("%lld %ld %ld\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(),
-                    after.ru_maxrss - before.ru_maxrss, after.ru_minflt - before.ru_minflt);
+        long long best = first;
+        for (int r = 1; r < reps && ok; r++) {
+            long long t = CpuMicroseconds();
+            ok = CompileOnce(text, &bytes);
+            t = CpuMicroseconds() - t;
+            if (r == 1 || t < best) best = t;
+        }
+        std::printf("%lld %ld %ld %lld\n", first, after.ru_maxrss - before.ru_maxrss, after.ru_minflt - before.ru_minflt, best);
         return ok ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,8 @@
 # the side-by-side scripts against Lua 5.4 and every Google Benchmark
 # executable, each pinned to one core, with the load average before each.
 # Run it on a quiet machine (no build running): timed figures follow the load.
+# bench/measure-quiet.sh takes the figures of the README's first section and
+# of the side-by-side cases twice, in less time.
 # Usage: bench/measure-all.sh [build dir] [core] > figures.txt
 #   (default build/release, core 2). MEASURE_ONLY=regex picks executables.
 set -uo pipefail
@@ -11,6 +13,8 @@ build="${1:-$here/../build/release}"
 core="${2:-2}"
 only="${MEASURE_ONLY:-.}"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
+# The side-by-side scripts pin both of their sides to this core themselves.
+export VM_BENCH_CORE="$core" STEP_BENCH_CORE="$core" BOUNCE_CORE="$core" COMPILE_BENCH_CORE="$core"
 pin() { taskset -c "$core" "$@"; }
 load() { echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%H:%M:%S) UTC"; }
 
@@ -19,10 +23,10 @@ for script in vm-vs-lua step-vs-lua bounce-vs-lua compiler_vs_luac memory-callgr
   [[ "$script" =~ $only ]] || continue
   echo; echo "== $script ($(load))"
   case "$script" in
-    vm-vs-lua) VM_BENCH_REPS=5 pin bash "$here/vm-vs-lua.sh" "$build" ;;
-    step-vs-lua) pin bash "$here/step-vs-lua.sh" "$build" | tail -1 ;;
-    bounce-vs-lua) BOUNCE_REPS=5 pin bash "$here/bounce-vs-lua.sh" "$build" 200 ;;
-    compiler_vs_luac) pin bash "$here/compiler_vs_luac.sh" "$build" ;;
+    vm-vs-lua) VM_BENCH_REPS=5 bash "$here/vm-vs-lua.sh" "$build" ;;
+    step-vs-lua) bash "$here/step-vs-lua.sh" "$build" ;;
+    bounce-vs-lua) BOUNCE_REPS=5 bash "$here/bounce-vs-lua.sh" "$build" 200 ;;
+    compiler_vs_luac) bash "$here/compiler_vs_luac.sh" "$build" ;;
     memory-callgrind) bash "$here/memory-callgrind.sh" "$build" ;;
   esac
 done

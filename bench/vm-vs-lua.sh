@@ -1,42 +1,52 @@
 #!/usr/bin/env bash
 # Runs the interpreter benchmark and the same algorithms in Lua 5.4 side by
-# side and prints the time of each and the ratio (interpreter / Lua). The
-# two sides alternate case by case, so that a change in the machine's load
-# meets both alike.
+# side and prints the time of each and the ratio (interpreter / Lua).
+# Both sides are timed inside their own program (CPU time of one run of the
+# case: one benchmark iteration; os.clock around the function), both keep
+# the best of the same number of runs, both run pinned to the same core, and
+# the side that runs first alternates from case to case, so that a change in
+# the machine's load meets both alike. The load is printed before each case.
 # Usage: bench/vm-vs-lua.sh [build dir]   (default build/release)
-# VM_BENCH_REPS=n runs the interpreter n times and keeps the best;
+# VM_BENCH_REPS=n runs each side n times and keeps the best (default 5);
 # VM_BENCH_ROUNDS=n goes through every case n times; VM_BENCH_CASES="a b"
-# runs only those cases.
+# runs only those cases; VM_BENCH_CORE=c pins both sides to core c (default 2).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/release}"
 bin="$build/bench/Interpreter_bench"
+reps="${VM_BENCH_REPS:-5}"
+core="${VM_BENCH_CORE:-2}"
 if [ ! -x "$bin" ]; then echo "vm-vs-lua: $bin not found (build with FW_BENCH=ON)" >&2; exit 1; fi
 if ! command -v lua5.4 >/dev/null; then echo "vm-vs-lua: lua5.4 not installed (scripts/install-deps)" >&2; exit 1; fi
 
-# Best-of-repetitions time in ms of one interpreter row.
-best() {
-  "$bin" --benchmark_filter="^BM_$1\$" --benchmark_repetitions="${VM_BENCH_REPS:-1}" \
-      --benchmark_format=csv 2>/dev/null | awk -F, '
+# Best CPU ms of `reps` one-iteration runs of one interpreter row.
+ours() {
+  taskset -c "$core" "$bin" --benchmark_filter="^BM_$1\$" --benchmark_repetitions="$reps" \
+      --benchmark_min_time=0.000001 --benchmark_format=csv 2>/dev/null | awk -F, '
     /^"BM_/ && $1 !~ /_(mean|median|stddev|cv)"$/ { t = $4 + 0; if (b == "" || t < b) b = t }
     END { printf "%.3f", b }'
 }
+lua() { taskset -c "$core" lua5.4 "$here/lua/run.lua" "$1" "$here/lua" "$reps"; }
 
 # Each case compiled from source text, then the hand-assembled second row
 # (name_asm) where there is one, both against the same Lua time.
+echo "best of $reps runs a side, core $core"
+turn=0
 for round in $(seq 1 "${VM_BENCH_ROUNDS:-1}"); do
-  [ "${VM_BENCH_ROUNDS:-1}" -gt 1 ] && echo "round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf "%-12s %12s %12s %8s\n" case "bytecode ms" "lua5.4 ms" ratio
+  [ "${VM_BENCH_ROUNDS:-1}" -gt 1 ] && echo "round $round"
+  printf "%-12s %12s %12s %8s   %s\n" case "bytecode ms" "lua5.4 ms" ratio "load (1, 5, 15 min) and UTC time before the case"
   for name in ${VM_BENCH_CASES:-fib loop concat array builtin call0 call1 call2 fibvar}; do
-    compiled=$(best "$name")
-    lua=$(lua5.4 "$here/lua/run.lua" "$name" "$here/lua")
+    load="$(cut -d' ' -f1-3 /proc/loadavg) $(date -u +%H:%M:%S)"
+    turn=$((turn + 1))
+    if [ $((turn % 2)) -eq 1 ]; then compiled=$(ours "$name"); luams=$(lua "$name")
+    else luams=$(lua "$name"); compiled=$(ours "$name"); fi
     rows="$name:$compiled"
     case "$name" in
-      fib|loop|concat|array|builtin) rows="$rows ${name}_asm:$(best "${name}_asm")" ;;
+      fib|loop|concat|array|builtin) rows="$rows ${name}_asm:$(ours "${name}_asm")" ;;
     esac
     for row in $rows; do
-      awk -v n="${row%%:*}" -v a="${row#*:}" -v b="$lua" \
-        'BEGIN { printf "%-12s %12.2f %12.2f %8.2f\n", n, a, b, (b > 0 ? a / b : 0) }'
+      awk -v n="${row%%:*}" -v a="${row#*:}" -v b="$luams" -v l="$load" \
+        'BEGIN { printf "%-12s %12.2f %12.2f %8.2f   %s\n", n, a, b, (b > 0 ? a / b : 0), l }'
     done
   done
 done

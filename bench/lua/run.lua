@@ -1,15 +1,17 @@
--- Times one case: the best of several runs, in milliseconds.
+-- Times one case: the best of REPS single runs (default 5), in milliseconds
+-- of CPU time (os.clock), the same policy as the interpreter's side of
+-- bench/vm-vs-lua.sh and bench/text-vs-lua.sh (REPS one-iteration runs,
+-- the best kept).
+-- Usage: lua5.4 run.lua NAME DIR [REPS]
 local name = arg[1]
 local dir = arg[2]
+local reps = tonumber(arg[3]) or 5
 local f = dofile(dir .. "/" .. name .. ".lua")
 local best = math.huge
-local runs = 0
-local start = os.clock()
-repeat
+for _ = 1, reps do
   local t0 = os.clock()
   f()
   local t = os.clock() - t0
   if t < best then best = t end
-  runs = runs + 1
-until runs >= 3 and os.clock() - start > 1.0
+end
 print(string.format("%.3f", best * 1000))
