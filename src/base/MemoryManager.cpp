@@ -4,6 +4,7 @@
 #include "base/Console.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -252,6 +253,69 @@ struct MemoryInit {
 };
 MemoryInit g_MemoryInit __attribute__((init_priority(101)));
 
+// ---- Blocks with a mapping of their own ---------------------------------------
+// The largest blocks live in a mapping of their own instead of the heap: a
+// block of HEAP_MMAP_FROM bytes or more (as the heap itself would place it),
+// and a block that grows without clearing (a text appended to) past
+// TEXT_MAP_FROM. Such a block grows by moving its pages (mremap), never by
+// copying its bytes, and its memory goes back to the system when it is
+// freed. From 2 MB on the mapping is aligned to 2 MB and asks for the
+// processor's large pages, so that writing it faults its memory in 2 MB at a
+// time instead of 4 KB (a 64 MB text took 16,384 faults, now 32). The
+// header's size keeps MAPPED_BLOCK in its top bit; the mapping's length
+// follows from the size. Under AddressSanitizer blocks stay on the heap, as
+// for the cache above.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool USE_MAPS = false;
+#else
+constexpr bool USE_MAPS = true;
+#endif
+constexpr uint32_t MAPPED_BLOCK = 0x80000000u;
+constexpr uint32_t TEXT_MAP_FROM = 1024 * 1024;
+constexpr size_t LARGE_PAGE = 2 * 1024 * 1024;
+
+inline size_t MapLength(uint32_t size)
+{
+    size_t n = (size_t)size + sizeof(SMemBlockHeader);
+    size_t unit = n >= LARGE_PAGE ? LARGE_PAGE : PAGE_SIZE_MIN;
+    return (n + unit - 1) & ~(unit - 1);
+}
+
+// A fresh zero mapping of `length` bytes (a MapLength), aligned to its unit.
+void* MapBlock(size_t length)
+{
+    if (length < LARGE_PAGE) {
+        void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) Memory_OnOutOfMemory();
+        return raw;
+    }
+    // One large page more than needed, then the unaligned ends cut off.
+    uint8_t* raw = (uint8_t*)mmap(nullptr, length + LARGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == (uint8_t*)MAP_FAILED) Memory_OnOutOfMemory();
+    uint8_t* at = (uint8_t*)(((uintptr_t)raw + LARGE_PAGE - 1) & ~(uintptr_t)(LARGE_PAGE - 1));
+    if (at > raw) munmap(raw, (size_t)(at - raw));
+    if (at + length < raw + length + LARGE_PAGE) munmap(at + length, (size_t)(raw + length + LARGE_PAGE - (at + length)));
+    madvise(at, length, MADV_HUGEPAGE); // a hint: without large pages the block works the same
+    return at;
+}
+
+// A mapping of `have` bytes grown to `want` (both MapLengths), its pages
+// moved, not copied: extended where it is when the addresses after it are
+// free, else moved into a fresh aligned mapping of the new length.
+void* GrowMapping(void* raw, size_t have, size_t want)
+{
+    void* at = mremap(raw, have, want, 0);
+    if (at != MAP_FAILED) {
+        if (want >= LARGE_PAGE) madvise(at, want, MADV_HUGEPAGE);
+        return at;
+    }
+    uint8_t* fresh = (uint8_t*)MapBlock(want);
+    // The old pages replace the start of the fresh mapping.
+    at = mremap(raw, have, have, MREMAP_MAYMOVE | MREMAP_FIXED, fresh);
+    if (at == MAP_FAILED) Memory_OnOutOfMemory();
+    return fresh;
+}
+
 inline void WriteHeader(void* raw, int32_t size)
 {
     SMemBlockHeader* h = (SMemBlockHeader*)raw;
@@ -310,6 +374,12 @@ void* MemoryManager_AllocBlock(int32_t size, const char* file, int32_t line, uin
     if (USE_CACHE && (uint32_t)size <= CACHE_MAX_SIZE) {
         raw = TakeClassChunk(ClassOf((uint32_t)size));
         if (clear) ClearBytes((uint8_t*)raw + sizeof(SMemBlockHeader), (size_t)size);
+    } else if (USE_MAPS && (size_t)size + sizeof(SMemBlockHeader) >= (size_t)HEAP_MMAP_FROM) {
+        // A fresh mapping is zero: cleared or not, nothing to write.
+        raw = MapBlock(MapLength((uint32_t)size));
+        WriteHeader(raw, (int32_t)((uint32_t)size | MAPPED_BLOCK));
+        CountChange((uint32_t)size, 1);
+        return (uint8_t*)raw + sizeof(SMemBlockHeader);
     } else {
         size_t n = (size_t)size + sizeof(SMemBlockHeader);
         if (clear && n >= CALLOC_FROM) {
@@ -355,6 +425,10 @@ void MemoryManager_FreeBlock(void* p)
                 return;
             }
         }
+        if (USE_MAPS && ((uint32_t)h->size & MAPPED_BLOCK)) {
+            munmap(h, MapLength(size));
+            return;
+        }
         // Wipe the guards so that a second free of the same block is not
         // taken for a managed block again.
         h->guard1 = 0;
@@ -368,6 +442,33 @@ void MemoryManager_FreeBlock(void* p)
 }
 
 namespace {
+
+// A block in its own mapping grows by moving pages (the new ones are zero);
+// a heap block that reaches the size for one moves into a fresh mapping
+// (zero past the old bytes), after which it grows without copying; null
+// for a heap block that stays on the heap. Kept out of line: the small
+// blocks' paths stay as short as they were.
+__attribute__((noinline)) void* GrowMapped(SMemBlockHeader* h, uint32_t old, uint32_t newSize, bool clear)
+{
+    void* raw;
+    if ((uint32_t)h->size & MAPPED_BLOCK) {
+        size_t have = MapLength(old), want = MapLength(newSize);
+        raw = want > have ? GrowMapping(h, have, want) : (void*)h;
+        ((SMemBlockHeader*)raw)->size = (int32_t)(newSize | MAPPED_BLOCK);
+    } else if (newSize >= (clear ? (uint32_t)HEAP_MMAP_FROM : TEXT_MAP_FROM)) {
+        raw = MapBlock(MapLength(newSize));
+        WriteHeader(raw, (int32_t)(newSize | MAPPED_BLOCK));
+        ((SMemBlockHeader*)raw)->spare = h->spare;
+        std::memcpy((uint8_t*)raw + sizeof(SMemBlockHeader), h + 1, old);
+        h->guard1 = 0;
+        h->guard2 = 0;
+        std::free(h);
+    } else {
+        return nullptr;
+    }
+    CountChange(newSize - old, 0);
+    return (uint8_t*)raw + sizeof(SMemBlockHeader);
+}
 
 // A resize; `clear` zeroes the grown part (and a fresh block), else the
 // caller overwrites what it uses of it.
@@ -431,6 +532,10 @@ void* ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line, boo
             CountChange(newSize, 1);
             MemoryManager_FreeBlock(p);
             return q;
+        }
+        // (A block in a mapping of its own is at least TEXT_MAP_FROM long.)
+        if (USE_MAPS && newSize >= TEXT_MAP_FROM) {
+            if (void* grown = GrowMapped(h, old, newSize, clear)) return grown;
         }
         // Growing through the heap's own resize keeps the old bytes and may
         // extend the block in place; the grown tail is cleared, so the caller

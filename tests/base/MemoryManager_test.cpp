@@ -234,6 +234,100 @@ TEST(MemoryManager, FreedBlocksAreNotOwned)
     }
 }
 
+namespace {
+
+// Whether any page of [p, p + n) is still mapped in the process.
+bool AnyPageMapped(const void* p, size_t n)
+{
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t from = (uintptr_t)p & ~(page - 1);
+    unsigned char resident;
+    for (uintptr_t at = from; at < (uintptr_t)p + n; at += page)
+        if (mincore((void*)at, page, &resident) == 0) return true;
+    return false;
+}
+
+uint8_t Pattern(uint32_t i) { return (uint8_t)(0x21 + i % 89); }
+
+} // namespace
+
+// Large blocks: a text appended to past a megabyte, and any block from
+// 32 MB on. Grown in steps, each keeps its bytes (and, grown by the resize
+// that clears, has a zero tail), is counted at its size, and once freed its
+// memory goes back to the system instead of staying in the process.
+TEST(MemoryManager, LargeBlocksKeepTheirBytesAsTheyGrowAndGiveTheirMemoryBack)
+{
+    struct Case {
+        uint32_t first;
+        std::vector<uint32_t> grows;
+        bool clear;
+    } cases[] = {
+        {16, {4096, 600000, 1 << 20, (1 << 20) + 5, 3 << 20, 8 << 20, 12 << 20}, false}, // a text doubling
+        {3 << 20, {(3 << 20) + 100000, (3 << 20) + 200000, 20 << 20}, false},            // appends of 100 KB
+        {1 << 20, {16 << 20, 40 << 20, (40 << 20) + 1}, true},                            // a cleared buffer
+        {33 << 20, {34 << 20, 70 << 20}, true},                                           // large from the start
+        {33 << 20, {(33 << 20) + 7, 50 << 20}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << (c.clear ? " cleared" : " not cleared"));
+        Counters before;
+        uint8_t* p = (uint8_t*)(c.clear ? MemoryManager_Alloc(c.first) : MemoryManager_AllocNoClear(c.first));
+        if (c.clear) {
+            ASSERT_TRUE(AllZero(p, c.first));
+        }
+        for (uint32_t i = 0; i < c.first; ++i) p[i] = Pattern(i);
+        uint32_t size = c.first;
+        for (uint32_t n : c.grows) {
+            SCOPED_TRACE(n);
+            p = (uint8_t*)(c.clear ? MemoryManager_Realloc(p, n) : MemoryManager_ReallocNoClear(p, n));
+            ASSERT_EQ(MemoryManager_BlockSize(p), (int32_t)n);
+            ASSERT_TRUE(MemoryManager_IsOwnBlock(p));
+            for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(p[i], Pattern(i)) << "at " << i;
+            if (c.clear) {
+                ASSERT_TRUE(AllZero(p + size, n - size));
+            }
+            for (uint32_t i = size; i < n; ++i) p[i] = Pattern(i);
+            size = n;
+            EXPECT_EQ(g_MemLiveBytes, before.bytes + (int32_t)n);
+            EXPECT_EQ(g_MemLiveBlocks, before.blocks + 1);
+        }
+        MemoryManager_Free(p);
+        EXPECT_EQ(g_MemLiveBytes, before.bytes);
+        EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+#if !defined(FW_SANITIZE) // the sanitizer's heap keeps freed memory in quarantine
+        EXPECT_FALSE(AnyPageMapped(p, size));
+#endif
+    }
+}
+
+// A large text that other values hold: the holder that appends gets a copy
+// of its own, the others keep theirs, and the last free gives it back.
+TEST(MemoryManager, ALargeSharedTextIsCopiedForTheHolderThatGrowsIt)
+{
+    Counters before;
+    const uint32_t size = 5 << 20;
+    char* text = (char*)MemoryManager_AllocNoClear(16);
+    std::memcpy(text, "0123456789abcde", 16);
+    text = (char*)MemoryManager_ReallocNoClear(text, size); // into its own mapping
+    for (uint32_t i = 16; i < size; ++i) text[i] = (char)Pattern(i);
+    MemoryManager_MarkText(text);
+    ASSERT_TRUE(MemoryManager_ShareText(text));
+
+    char* own = (char*)MemoryManager_ReallocNoClear(text, size + 100000);
+    ASSERT_NE(own, text);
+    EXPECT_EQ(std::memcmp(own, text, size), 0);
+    own[0] = 'x';
+    EXPECT_EQ(text[0], '0');
+    EXPECT_EQ(MemoryManager_TextState(text) & MEM_TEXT_HOLDERS, 0u);
+    MemoryManager_Free(own);
+    MemoryManager_Free(text);
+    EXPECT_EQ(g_MemLiveBytes, before.bytes);
+    EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+#if !defined(FW_SANITIZE)
+    EXPECT_FALSE(AnyPageMapped(text, size));
+#endif
+}
+
 #if !defined(FW_SANITIZE)
 // Blocks a thread freed and kept for reuse go back to the heap when the
 // thread ends. They are made on this thread (whose heap the figures below

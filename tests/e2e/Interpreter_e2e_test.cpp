@@ -134,6 +134,29 @@ const GameCase kRuns[] = {
                  + string_copy(ds_map_find_value(m, "k"), 2045, 8));)");
      },
      {"2349 2048 2048 2048 2048 2049", "ababxyzx bab? abab"}},
+    // The same past a megabyte, where a text grown by appends moves into
+    // memory of its own and grows there: 8 MB by doubling, then 50 appends
+    // of 100,000 characters, a second local and a map holding earlier texts.
+    {"LargeTextsGrowWhileEveryOtherHolderKeepsItsOwn",
+     [](GameBuilder& b) {
+         b.Room("rm", R"(
+             var s, keep, c, m;
+             s = "ab";
+             repeat (19) s += s;
+             keep = s;
+             repeat (3) s += s;
+             m = ds_map_create();
+             ds_map_add(m, "k", s);
+             c = "0123456789";
+             repeat (4) c = c + c + c + c + c + c + c + c + c + c;
+             repeat (50) s += c;
+             keep += "!";
+             show_debug_message(string(string_length(s)) + " " + string(string_length(keep)) + " "
+                 + string(string_length(ds_map_find_value(m, "k"))));
+             show_debug_message(string_copy(s, 8388607, 4) + " " + string_copy(s, string_length(s) - 2, 3) + " "
+                 + string_copy(keep, 1048575, 3) + " " + string_copy(ds_map_find_value(m, "k"), 8388607, 2));)");
+     },
+     {"13388608 1048577 8388608", "ab01 789 ab! ab"}},
 };
 
 class InterpreterRuns : public ::testing::TestWithParam<GameCase> {};
