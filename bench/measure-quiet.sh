@@ -40,7 +40,9 @@ for pass in $(seq "$passes"); do
       step-vs-lua) STEP_BENCH_REPS=3 bash "$here/step-vs-lua.sh" "$build" ;;
       bounce-vs-lua) BOUNCE_REPS=3 bash "$here/bounce-vs-lua.sh" "$build" 200 ;;
       compiler_vs_luac) bash "$here/compiler_vs_luac.sh" "$build" ;;
-      text-vs-lua) TEXT_BENCH_COUNT=0 TEXT_BENCH_REPS=3 bash "$here/text-vs-lua.sh" "$build" 2 "$core" ;;
+      # One run a side a pass: Lua's side copies the whole text on every
+      # append (20-70 s a run).
+      text-vs-lua) TEXT_BENCH_COUNT=0 TEXT_BENCH_REPS=1 bash "$here/text-vs-lua.sh" "$build" 1 "$core" ;;
       # ns per instance-frame with four user variables, 1,000 to 100,000 instances.
       instances) gbench Room_bench --benchmark_filter='^BM_InstanceFourVariables/' --benchmark_repetitions=3 ;;
       # The deviation of each frame's period at room speed 60 (33 s of frames).
