@@ -61,6 +61,11 @@ TEST(Code_Phase1, TokenTable)
         {"'abc", {{2, "abc  "}}},
         {"If if IF", {{0, "If"}, {13, "if"}, {0, "IF"}}},
         {"globalvar globalvars abcdefghij", {{30, "globalvar"}, {0, "globalvars"}, {0, "abcdefghij"}}},
+        // words that share a keyword's first letter or length but are no keyword
+        {"di dox doo wit withs ends cas x", {{0, "di"}, {0, "dox"}, {0, "doo"}, {0, "wit"}, {0, "withs"}, {0, "ends"}, {0, "cas"}, {0, "x"}}},
+        {"do div default dd", {{17, "do"}, {214, "div"}, {28, "default"}, {0, "dd"}}},
+        {"a#", {{0, "a"}, {-1, "<null>"}}},
+        {"a@", {{0, "a"}, {-1, "<null>"}}},
         {"_a1 a_b 9a", {{0, "_a1"}, {0, "a_b"}, {1, "9"}, {0, "a"}}},
         {"\xC3\xA9x", {{0, "x"}}},
         {"a\x01\x7F", {{0, "a"}, {-1, "<null>"}}},

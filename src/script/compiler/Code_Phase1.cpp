@@ -68,6 +68,56 @@ const SOperator OPERATORS1[] = {
     {'}', 0, TOKEN_BLOCKEND}, {'~', 0, TOKEN_BITNEGATE},
 };
 
+// Lookup tables made from the lists above when the program is compiled, so
+// that a word or an operator is matched by its first character instead of a
+// walk over every entry (a long script has hundreds of thousands of words).
+constexpr int32_t TextLength(const char* s)
+{
+    int32_t n = 0;
+    while (s[n]) n++;
+    return n;
+}
+
+constexpr int32_t KEYWORD_COUNT = (int32_t)(sizeof KEYWORDS / sizeof KEYWORDS[0]);
+constexpr int32_t PER_LETTER = 4;   // the most keywords that share a first letter, and an end mark
+constexpr int32_t PER_CHARACTER = 4; // the same for two-character operators
+
+struct SLexTables {
+    int8_t keywords[26][PER_LETTER];      // indices into KEYWORDS by first letter a-z, -1 ends
+    int8_t keywordLength[KEYWORD_COUNT];
+    int8_t operators2[256][PER_CHARACTER]; // indices into OPERATORS2 by first character, -1 ends
+    int32_t operator1[256];               // the kind of a one-character operator, 0 for none
+};
+
+constexpr SLexTables MakeLexTables()
+{
+    SLexTables t{};
+    for (auto& row : t.keywords)
+        for (int8_t& at : row) at = -1;
+    for (auto& row : t.operators2)
+        for (int8_t& at : row) at = -1;
+    for (int32_t i = 0; i < KEYWORD_COUNT; i++) {
+        t.keywordLength[i] = (int8_t)TextLength(KEYWORDS[i].word);
+        int8_t* row = t.keywords[KEYWORDS[i].word[0] - 'a'];
+        int32_t n = 0;
+        while (row[n] >= 0) n++;
+        if (n + 1 >= PER_LETTER) throw "more keywords share a first letter than the table holds";
+        row[n] = (int8_t)i;
+    }
+    for (int32_t i = 0; i < (int32_t)(sizeof OPERATORS2 / sizeof OPERATORS2[0]); i++) {
+        int8_t* row = t.operators2[(unsigned char)OPERATORS2[i].a];
+        int32_t n = 0;
+        while (row[n] >= 0) n++;
+        if (n + 1 >= PER_CHARACTER) throw "more operators share a first character than the table holds";
+        row[n] = (int8_t)i;
+    }
+    for (const SOperator& op : OPERATORS1)
+        if (t.operator1[(unsigned char)op.a] == 0) t.operator1[(unsigned char)op.a] = op.kind;
+    return t;
+}
+
+constexpr SLexTables LEX = MakeLexTables();
+
 // Makes room for one more token. The array starts at a size guessed from
 // the text's length and doubles when full, so that long scripts tokenize in
 // linear time with few copies.
@@ -183,10 +233,12 @@ void Code_Phase1_ReadWord(SToken* token)
         return;
     }
     int32_t kind = TOKEN_IDENTIFIER;
-    if (length >= 2 && length <= 9) {
-        for (const SKeyword& k : KEYWORDS) {
-            if ((int32_t)std::strlen(k.word) == length && std::memcmp(k.word, s_ScanText + start, (size_t)length) == 0) {
-                kind = k.kind;
+    const char first = s_ScanText[start];
+    if (length >= 2 && length <= 9 && first >= 'a' && first <= 'z') {
+        for (int8_t i : LEX.keywords[first - 'a']) {
+            if (i < 0) break;
+            if (LEX.keywordLength[i] == length && std::memcmp(KEYWORDS[i].word, s_ScanText + start, (size_t)length) == 0) {
+                kind = KEYWORDS[i].kind;
                 break;
             }
         }
@@ -198,9 +250,10 @@ bool Code_Phase1_ReadOperator2(SToken* token)
 {
     char a = s_ScanText[s_ScanPos];
     char b = s_ScanText[s_ScanPos + 1];
-    for (const SOperator& op : OPERATORS2) {
-        if (op.a == a && op.b == b) {
-            Code_Phase1_SetToken(op.kind, s_ScanText + s_ScanPos, 2, s_ScanPos, token);
+    for (int8_t i : LEX.operators2[(unsigned char)a]) {
+        if (i < 0) break;
+        if (OPERATORS2[i].b == b) {
+            Code_Phase1_SetToken(OPERATORS2[i].kind, s_ScanText + s_ScanPos, 2, s_ScanPos, token);
             s_ScanPos += 2;
             return true;
         }
@@ -210,15 +263,11 @@ bool Code_Phase1_ReadOperator2(SToken* token)
 
 bool Code_Phase1_ReadOperator1(SToken* token)
 {
-    char a = s_ScanText[s_ScanPos];
-    for (const SOperator& op : OPERATORS1) {
-        if (op.a == a) {
-            Code_Phase1_SetToken(op.kind, s_ScanText + s_ScanPos, 1, s_ScanPos, token);
-            s_ScanPos += 1;
-            return true;
-        }
-    }
-    return false;
+    int32_t kind = LEX.operator1[(unsigned char)s_ScanText[s_ScanPos]];
+    if (kind == 0) return false;
+    Code_Phase1_SetToken(kind, s_ScanText + s_ScanPos, 1, s_ScanPos, token);
+    s_ScanPos += 1;
+    return true;
 }
 
 void Code_Phase1_NextToken(SToken* token)
