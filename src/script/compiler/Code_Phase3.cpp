@@ -56,7 +56,10 @@ void InitNode(SParseNode* node, int32_t position)
 }
 
 // Frees the child arrays below `node` and releases their values, walking
-// with an explicit stack so that any height of tree is freed safely.
+// with an explicit stack so that any height of tree is freed safely. The
+// stack keeps its room from one call to the next (a long script frees a
+// tree per statement), unless a call made it large; the values of nodes
+// whose array is freed are only released, not reset.
 void FreeChildren(SParseNode* node)
 {
     if (!node->children) {
@@ -64,7 +67,9 @@ void FreeChildren(SParseNode* node)
         node->childCapacity = 0;
         return;
     }
-    std::vector<std::pair<SParseNode*, int32_t>> arrays;
+    static std::vector<std::pair<SParseNode*, int32_t>> arrays;
+    constexpr size_t KEPT_ROOM = 1024;
+    arrays.clear();
     arrays.emplace_back(node->children, node->childCount);
     node->children = nullptr;
     node->childCount = 0;
@@ -73,11 +78,12 @@ void FreeChildren(SParseNode* node)
         auto [array, count] = arrays.back();
         arrays.pop_back();
         for (int32_t i = 0; i < count; i++) {
-            CodeValue_Free(&array[i].value);
+            SValue_Free(&array[i].value);
             if (array[i].children) arrays.emplace_back(array[i].children, array[i].childCount);
         }
         MemoryManager_Free(array);
     }
+    if (arrays.capacity() > KEPT_ROOM) std::vector<std::pair<SParseNode*, int32_t>>().swap(arrays);
 }
 
 bool IsOneOf(int32_t kind, const int32_t* kinds, int32_t n)
@@ -122,18 +128,26 @@ int32_t BinaryLevel(CCode* code, const SResolvedList* items, int32_t i, SParseNo
 
 // The first node found below the height limit, walking the tree without
 // recursion (last children first) from `root` at the given depth; null when
-// there is none.
+// there is none. The walk's stack keeps its room from one walk to the next
+// (a long script is walked once per statement), unless a walk made it large.
 const SParseNode* FindTooTall(const SParseNode* root, int32_t depth)
 {
-    std::vector<std::pair<const SParseNode*, int32_t>> stack;
+    static std::vector<std::pair<const SParseNode*, int32_t>> stack;
+    constexpr size_t KEPT_ROOM = 1024;
+    stack.clear();
     stack.emplace_back(root, depth);
+    const SParseNode* found = nullptr;
     while (!stack.empty()) {
         auto [node, at] = stack.back();
         stack.pop_back();
-        if (at > CODE_MAX_TREE_HEIGHT) return node;
+        if (at > CODE_MAX_TREE_HEIGHT) {
+            found = node;
+            break;
+        }
         for (int32_t i = 0; i < node->childCount; i++) stack.emplace_back(&node->children[i], at + 1);
     }
-    return nullptr;
+    if (stack.capacity() > KEPT_ROOM) std::vector<std::pair<const SParseNode*, int32_t>>().swap(stack);
+    return found;
 }
 
 // Checks the finished tree's height; reports the first node found below the
