@@ -98,8 +98,14 @@ int32_t FunctionArgCount(int32_t) { return 2; }
 bool ResolveName(const char*, SValue*) { return false; }
 int32_t VariableId(const char* name)
 {
-    auto [it, added] = g_Tables.variables.emplace(name, 100000 + (int32_t)g_Tables.variables.size());
-    return it->second;
+    // A look-up first, as the engine's variable table does: a name already
+    // known costs no allocation (an emplace would make a node every time).
+    std::string key(name);
+    auto it = g_Tables.variables.find(key);
+    if (it != g_Tables.variables.end()) return it->second;
+    const int32_t id = 100000 + (int32_t)g_Tables.variables.size();
+    g_Tables.variables.emplace(std::move(key), id);
+    return id;
 }
 void DeclareGlobal(int32_t) {}
 int32_t StringIndex(const char* text)
