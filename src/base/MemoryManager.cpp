@@ -256,8 +256,8 @@ MemoryInit g_MemoryInit __attribute__((init_priority(101)));
 // ---- Blocks with a mapping of their own ---------------------------------------
 // The largest blocks live in a mapping of their own instead of the heap: a
 // block of HEAP_MMAP_FROM bytes or more (as the heap itself would place it),
-// and a block that grows without clearing (a text appended to) past
-// TEXT_MAP_FROM. Such a block grows by moving its pages (mremap), never by
+// and a block that grows without clearing (a text appended to, a list
+// filled as it grows) past TEXT_MAP_FROM. Such a block grows by moving its pages (mremap), never by
 // copying its bytes, and its memory goes back to the system when it is
 // freed. From 2 MB on the mapping is aligned to 2 MB and asks for the
 // processor's large pages, so that writing it faults its memory in 2 MB at a
@@ -477,6 +477,14 @@ void* ResizeBlock(void* p, uint32_t newSize, const char* file, int32_t line, boo
     if (!p) {
         if (newSize == 0) return nullptr;
         if (newSize > MEM_MAX_BLOCK) Memory_OnOutOfMemory();
+        if (USE_MAPS && !clear && newSize >= TEXT_MAP_FROM) {
+            // A block made by a grow that leaves its room as it is (a list
+            // that grows as it is filled) starts in a mapping of its own.
+            void* raw = MapBlock(MapLength(newSize));
+            WriteHeader(raw, (int32_t)(newSize | MAPPED_BLOCK));
+            CountChange(newSize, 1);
+            return (uint8_t*)raw + sizeof(SMemBlockHeader);
+        }
         return MemoryManager_AllocBlock((int32_t)newSize, file, line, clear ? 1 : 0);
     }
     if (IsManagedBlock(p)) {

@@ -267,11 +267,16 @@ TEST(MemoryManager, LargeBlocksKeepTheirBytesAsTheyGrowAndGiveTheirMemoryBack)
         {1 << 20, {16 << 20, 40 << 20, (40 << 20) + 1}, true},                            // a cleared buffer
         {33 << 20, {34 << 20, 70 << 20}, true},                                           // large from the start
         {33 << 20, {(33 << 20) + 7, 50 << 20}, false},
+        {0, {3 << 20, 5 << 20}, false}, // a list that starts as a grow of nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << (c.clear ? " cleared" : " not cleared"));
         Counters before;
-        uint8_t* p = (uint8_t*)(c.clear ? MemoryManager_Alloc(c.first) : MemoryManager_AllocNoClear(c.first));
+        uint8_t* p = c.first == 0 ? nullptr
+                     : (uint8_t*)(c.clear ? MemoryManager_Alloc(c.first) : MemoryManager_AllocNoClear(c.first));
+        if (c.first == 0) {
+            EXPECT_EQ(g_MemLiveBlocks, before.blocks);
+        }
         if (c.clear) {
             ASSERT_TRUE(AllZero(p, c.first));
         }

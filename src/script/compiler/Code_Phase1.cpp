@@ -133,10 +133,10 @@ bool GrowTokens(STokenList* list, int32_t textLength)
     if (room < (int64_t)list->count + 3) room = (int64_t)list->count + 3;
     if (room > most) room = most;
     if (room <= list->count) return false;
-    SToken* tokens = (SToken*)MemoryManager_AllocNoClear((size_t)room * sizeof(SToken));
-    if (list->count > 0) std::memcpy(tokens, list->tokens, (size_t)list->count * sizeof(SToken));
-    if (list->tokens) MemoryManager_Free(list->tokens);
-    list->tokens = tokens;
+    // Grown without clearing (every token is written before it is read): a
+    // large array lives in memory of its own and grows without a copy, its
+    // pages faulted in large pages as the tokens are written.
+    list->tokens = (SToken*)MemoryManager_ReallocNoClear(list->tokens, (size_t)room * sizeof(SToken));
     list->capacity = (int32_t)room;
     return true;
 }
