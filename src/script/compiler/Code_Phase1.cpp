@@ -155,12 +155,19 @@ namespace {
 constexpr int32_t TOKEN_TEXT_BLOCK = 64 * 1024;
 
 // Room for `length` + 1 bytes in the list's current text block, or a new one.
+// A new block has room for the texts of every token still to come (they are
+// at most the bytes left to scan, each with a terminator), so a long script
+// takes one block, which memory of its own then holds; only the pages its
+// texts are written to are ever faulted in.
 char* TokenTextRoom(STokenList* list, int32_t length)
 {
     STokenTexts* block = list->texts;
     if (!block || block->size - block->used < length + 1) {
-        int32_t size = length + 1 > TOKEN_TEXT_BLOCK ? length + 1 : TOKEN_TEXT_BLOCK;
-        block = (STokenTexts*)MemoryManager_AllocNoClear(offsetof(STokenTexts, bytes) + (size_t)size);
+        int64_t rest = 2 * (int64_t)(s_ScanLength - s_ScanPos) + length + 2;
+        int64_t size = length + 1 > TOKEN_TEXT_BLOCK ? length + 1 : TOKEN_TEXT_BLOCK;
+        if (rest > size) size = rest;
+        if (size > (int64_t)MAX_TEXT_LENGTH) size = MAX_TEXT_LENGTH;
+        block = (STokenTexts*)MemoryManager_ReallocNoClear(nullptr, offsetof(STokenTexts, bytes) + (size_t)size);
         block->used = 0;
         block->size = size;
         block->next = list->texts;

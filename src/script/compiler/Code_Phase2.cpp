@@ -85,7 +85,9 @@ int32_t AddConstant(SResolvedList* list, SValue* value)
 {
     if (list->constantCount == list->constantCapacity) {
         int32_t room = list->constantCapacity < 16 ? 16 : list->constantCapacity + list->constantCapacity / 2;
-        list->constants = (SValue*)MemoryManager_Realloc(list->constants, (size_t)room * sizeof(SValue));
+        // Not cleared: a slot is written before it is counted, and only
+        // counted slots are read (a long list then grows without a copy).
+        list->constants = (SValue*)MemoryManager_ReallocNoClear(list->constants, (size_t)room * sizeof(SValue));
         list->constantCapacity = room;
     }
     list->constants[list->constantCount] = *value;
