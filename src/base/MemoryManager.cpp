@@ -257,14 +257,16 @@ MemoryInit g_MemoryInit __attribute__((init_priority(101)));
 // The largest blocks live in a mapping of their own instead of the heap: a
 // block of HEAP_MMAP_FROM bytes or more (as the heap itself would place it),
 // and a block that grows without clearing (a text appended to, a list
-// filled as it grows) past TEXT_MAP_FROM. Such a block grows by moving its pages (mremap), never by
-// copying its bytes, and its memory goes back to the system when it is
-// freed. From 2 MB on the mapping is aligned to 2 MB and asks for the
-// processor's large pages, so that writing it faults its memory in 2 MB at a
-// time instead of 4 KB (a 64 MB text took 16,384 faults, now 32). The
-// header's size keeps MAPPED_BLOCK in its top bit; the mapping's length
-// follows from the size. Under AddressSanitizer blocks stay on the heap, as
-// for the cache above.
+// filled as it grows) past TEXT_MAP_FROM. Such a block grows by moving its
+// pages (mremap), never by copying its bytes, and its memory goes back to
+// the system when it is freed. From 2 MB on the mapping is aligned to 2 MB
+// and asks for the processor's large pages, so that writing it faults its
+// memory in 2 MB at a time instead of 4 KB (a 64 MB text took 16,384
+// faults, now 32). A mapping's bytes past the block's size are never
+// written (sizes only grow), so they are zero when the block grows over
+// them, as a cleared grow needs. The header's size keeps MAPPED_BLOCK in
+// its top bit; the mapping's length follows from the size. Under
+// AddressSanitizer blocks stay on the heap, as for the cache above.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool USE_MAPS = false;
 #else
