@@ -6,6 +6,9 @@
 #include "OnScreen.h"
 
 #include <X11/extensions/Xrandr.h>
+#include <png.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -393,5 +396,141 @@ TEST(SourceGameOnScreen, ADisplayModeChangeAnswersFailureUnlessNothingChanges)
 
 // Without a window manager the game places and sizes its window itself.
 TEST(SourceGameOnScreen, AltEnterAndResizesWithoutAWindowManager) { AltEnterAndResizes(false); }
+
+// A PNG file as 0xRRGGBB words, in a Shot; empty when it cannot be read.
+Shot ReadPng(const std::string& path)
+{
+    Shot p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return p;
+    p.width = (int)image.width;
+    p.height = (int)image.height;
+    for (size_t i = 0; i < (size_t)p.width * p.height; ++i)
+        p.rgb.push_back((uint32_t)bytes[i * 3] << 16 | (uint32_t)bytes[i * 3 + 1] << 8 | bytes[i * 3 + 2]);
+    return p;
+}
+
+// The first place where two pictures differ, as text; empty when they agree.
+std::string FirstDifference(const Shot& a, const Shot& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
+               std::to_string(b.width) + "x" + std::to_string(b.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.At(x, y) != b.At(x, y)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at (%d, %d): %06x and %06x", x, y, a.At(x, y), b.At(x, y));
+                return text;
+            }
+    return {};
+}
+
+// The colours of the window test, each with red and blue far apart so that
+// swapped channels show: the room, a rectangle drawn in it and the window's
+// own colour (0xRRGGBB).
+constexpr uint32_t kRoomRgb = 0x1060C0, kBoxRgb = 0xE04020, kWindowRgb = 0x30A050;
+
+struct WindowPicture {
+    const char* title;
+    bool surfaceOn;              // the application surface
+    bool viewsOntoParts;         // room (0, 0, 100, 75) in ports at (0, 0) and (100, 75), 1:1
+    const char* postDraw;        // the post-draw event, or nullptr
+    std::vector<std::pair<std::pair<int, int>, uint32_t>> expected; // window pixel, colour
+};
+
+// What the player sees in the window is what the game drew, at the places it
+// drew it, row for row and with its channels in order, whichever way the
+// frame reaches the window: the application surface copied as it is, no
+// application surface with two views onto quarters of the window (the
+// window's colour in the other two), and the application surface drawn by
+// the game itself, at half its size. A 200 x 150 room in the room colour holds a rectangle at
+// (10, 5)-(39, 24); after some frames the step saves the screen, which must
+// be the window's picture pixel for pixel.
+TEST(SourceGameOnScreen, TheWindowShowsTheFrameAsDrawnAndAsReadBack)
+{
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    const WindowPicture pictures[] = {
+        {"Surface copied", true, false, nullptr,
+         {{{20, 10}, kBoxRgb}, {{20, 139}, kRoomRgb}, {{150, 100}, kRoomRgb}, {{199, 149}, kRoomRgb}}},
+        {"Views onto parts", false, true, nullptr,
+         {{{20, 10}, kBoxRgb}, {{120, 85}, kBoxRgb}, {{50, 60}, kRoomRgb}, {{150, 135}, kRoomRgb},
+          {{150, 30}, kWindowRgb}, {{20, 139}, kWindowRgb}, {{50, 110}, kWindowRgb}}},
+        {"Surface drawn by the game", true, false,
+         "draw_surface_ext(application_surface, 100, 0, 0.5, 0.5, 0, c_white, 1);",
+         {{{110, 6}, kBoxRgb}, {{110, 60}, kRoomRgb}, {{150, 40}, kRoomRgb}, {{50, 100}, kWindowRgb},
+          {{150, 100}, kWindowRgb}}},
+    };
+    for (const WindowPicture& c : pictures) {
+        SCOPED_TRACE(c.title);
+        e2e::GameBuilder b;
+        b.game.general->width = 200;
+        b.game.general->height = 150;
+        const int a = b.Object("obj_fwl_picture");
+        b.On(a, EVENT_CREATE, 0,
+             std::string("n = 0; window_set_colour(make_colour_rgb(48, 160, 80));") +
+                 (c.surfaceOn ? "" : "application_surface_enable(false);") +
+                 (c.postDraw ? "application_surface_draw_enable(false);" : ""));
+        b.On(a, EVENT_DRAW, ev_draw_normal,
+             "draw_set_colour(make_colour_rgb(224, 64, 32)); draw_rectangle(10, 5, 39, 24, false);");
+        if (c.postDraw) b.On(a, EVENT_DRAW, ev_draw_post, c.postDraw);
+        b.On(a, EVENT_STEP, ev_step_normal, R"(
+            n += 1;
+            if (n == 5) { screen_save("shot.png"); show_debug_message("saved"); }
+        )");
+        const int room = b.Room("room_fwl_picture", std::nullopt);
+        fwpack::Room& r = b.game.rooms[(size_t)room];
+        r.width = 200;
+        r.height = 150;
+        r.speed = 60;
+        r.colour = 0xC06010; // kRoomRgb as 0xBBGGRR
+        if (c.viewsOntoParts) {
+            r.flags = 1 | 2; // views on, the window cleared to its colour
+            for (int port : {0, 1}) {
+                fwpack::RoomView v;
+                v.visible = true;
+                v.xview = 0, v.yview = 0, v.wview = 100, v.hview = 75;
+                v.xport = 100 * port, v.yport = 75 * port, v.wport = 100, v.hport = 75;
+                r.views.push_back(v);
+            }
+        }
+        b.Place(room, a);
+
+        SourceGameRun run;
+        setenv("XDG_DATA_HOME", (run.folder.dir + "/data").c_str(), 1);
+        const bool started = StartSourceGame(screen, b, c.title, &run);
+        unsetenv("XDG_DATA_HOME");
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(PollUntil([&] {
+            return run.Output().find("saved\n") != std::string::npos || run.process->Exited();
+        })) << run.Log();
+        ASSERT_EQ(run.Output(), std::string(kReady) + "saved\n") << run.Log();
+        const Shot saved = ReadPng(run.folder.dir + "/data/game/shot.png");
+        ASSERT_EQ(saved.width, 200) << "the saved screen could not be read";
+
+        // The picture is the same every frame: the window shows it once its
+        // first frames are through.
+        Shot shot;
+        auto showsExpected = [&] {
+            shot = TakeShot(d, run.window, 200, 150);
+            if (shot.width != 200) return false;
+            for (const auto& [at, colour] : c.expected)
+                if (shot.At(at.first, at.second) != colour) return false;
+            return true;
+        };
+        EXPECT_TRUE(PollUntil(showsExpected)) << run.Log();
+        for (const auto& [at, colour] : c.expected)
+            EXPECT_EQ(shot.width == 200 ? shot.At(at.first, at.second) : 0u, colour)
+                << "window pixel (" << at.first << ", " << at.second << ")";
+        EXPECT_EQ(FirstDifference(shot, saved), "") << "the window and the saved screen differ";
+        EXPECT_FALSE(run.process->Exited()) << run.Log();
+    }
+}
 
 } // namespace

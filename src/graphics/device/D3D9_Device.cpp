@@ -173,8 +173,9 @@ struct IDirect3DDevice9::SImpl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     GLuint vao = 0;
-    // Back buffer: a framebuffer of our own, stored top-down. With
-    // multisampling, drawing goes to msFbo and is resolved into fbo.
+    // Back buffer: a framebuffer of our own, stored top-down, its colour a
+    // texture (colour) and its depth a renderbuffer. With multisampling,
+    // drawing goes to msFbo and is resolved into fbo.
     GLuint fbo = 0, colour = 0, depth = 0;
     GLuint msFbo = 0, msColour = 0, msDepth = 0;
     bool inScene = false;
@@ -310,8 +311,13 @@ bool FindTextureFormat(D3DFORMAT f, STextureFormat* out)
     switch (f) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
-        // 0xAARRGGBB words are B, G, R, A bytes in memory.
-        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false, false};
+        // 0xAARRGGBB words are B, G, R, A bytes in memory. The unsized
+        // internal format lets the driver keep them in that order (Mesa does;
+        // for GL_RGBA8 it picks R, G, B, A), which is the order of the back
+        // buffer and of the window: uploads, read-backs and copies between
+        // surfaces, the back buffer and the window then move bytes as they are
+        // instead of converting each pixel in a shader pass.
+        *out = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false, false};
         return true;
     case D3DFMT_A4R4G4B4:
         // A in bits 12-15 down to B in bits 0-3: GL's reversed 4-4-4-4 BGRA.
@@ -640,11 +646,18 @@ bool IDirect3DDevice9::CreateBackBuffer()
     const GLenum depthAttach = stencilDepth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
 
     fwglGenFramebuffers(1, &m->fbo);
-    fwglGenRenderbuffers(1, &m->colour);
-    fwglBindRenderbuffer(GL_RENDERBUFFER, m->colour);
-    fwglRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // The colour is a texture in the surfaces' format (FindTextureFormat):
+    // stored in the window's byte order, the present copies it to the window
+    // row for row and the application surface reaches it the same way. A
+    // renderbuffer would get R, G, B, A storage and a converting pass each.
+    fwglGenTextures(1, &m->colour);
+    {
+        ScopedTextureBind bind(m->colour);
+        fwglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        fwglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    }
     fwglBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
-    fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m->colour);
+    fwglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m->colour, 0);
     if (m_Params.EnableAutoDepthStencil) {
         fwglGenRenderbuffers(1, &m->depth);
         fwglBindRenderbuffer(GL_RENDERBUFFER, m->depth);
@@ -671,7 +684,8 @@ bool IDirect3DDevice9::CreateBackBuffer()
     }
     // The back buffer's surfaces name its current storage.
     if (m->backColour == nullptr) m->backColour = new IDirect3DSurface9();
-    m->backColour->m_Renderbuffer = m->msColour != 0 ? m->msColour : m->colour;
+    m->backColour->m_Renderbuffer = m->msColour;
+    m->backColour->m_ColourTexture = m->msColour != 0 ? 0 : m->colour;
     m->backColour->m_Width = (uint32_t)w, m->backColour->m_Height = (uint32_t)h;
     m->backColour->m_Samples = samples >= 2 ? samples : 0;
     if (m_Params.EnableAutoDepthStencil) {
@@ -695,6 +709,9 @@ void IDirect3DDevice9::AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_Texture->m_Texture,
                                  (GLint)surface->m_Level);
+    } else if (surface->m_ColourTexture != 0) {
+        fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_ColourTexture, 0);
     } else {
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->m_Renderbuffer);
@@ -728,10 +745,11 @@ void IDirect3DDevice9::BindTargets()
 void IDirect3DDevice9::FreeBackBuffer()
 {
     GLuint fbos[2] = {m->fbo, m->msFbo};
-    GLuint rbs[4] = {m->colour, m->depth, m->msColour, m->msDepth};
+    GLuint rbs[3] = {m->depth, m->msColour, m->msDepth};
     fwglBindFramebuffer(GL_FRAMEBUFFER, 0);
     fwglDeleteFramebuffers(2, fbos);
-    fwglDeleteRenderbuffers(4, rbs);
+    fwglDeleteRenderbuffers(3, rbs);
+    fwglDeleteTextures(1, &m->colour);
     m->fbo = m->colour = m->depth = m->msFbo = m->msColour = m->msDepth = 0;
 }
 
@@ -828,7 +846,10 @@ HRESULT IDirect3DDevice9::Present(const void*, const void*, void*, const void*)
     SDL_GL_GetDrawableSize(m->window, &ww, &wh);
     const GLint bw = (GLint)m_Params.BackBufferWidth, bh = (GLint)m_Params.BackBufferHeight;
     if (ww > 0 && wh > 0) {
-        // The back buffer is stored top-down; the window's rows run bottom-up.
+        // The back buffer is stored top-down; the window's rows run bottom-up
+        // in GL's terms, so the rows are given reversed. A driver that keeps
+        // the window top-down in memory (Mesa does) then copies them as they
+        // lie, without a pass over the pixels, when the formats agree.
         fwglBindFramebuffer(GL_READ_FRAMEBUFFER, m->fbo);
         fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         fwglBlitFramebuffer(0, 0, bw, bh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
@@ -1961,7 +1982,9 @@ HRESULT IDirect3DDevice9::CreateRenderTarget(uint32_t width, uint32_t height, D3
     surf->m_OwnsRenderbuffer = true;
     fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
     fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
-    fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, f.internal, (GLsizei)width, (GLsizei)height);
+    // A renderbuffer takes a sized format.
+    fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, f.internal == GL_RGBA ? GL_RGBA8 : f.internal,
+                                       (GLsizei)width, (GLsizei)height);
     *out = surf;
     return D3D_OK;
 }

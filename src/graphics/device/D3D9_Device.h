@@ -90,6 +90,7 @@ private:
     ~IDirect3DSurface9() override;
 
     uint32_t m_Renderbuffer = 0;           // GL renderbuffer, or
+    uint32_t m_ColourTexture = 0;          // a GL texture the device owns (the back buffer's colour), or
     IDirect3DTexture9* m_Texture = nullptr; // the texture whose level m_Level this is
     uint32_t m_Level = 0;
     uint32_t m_Width = 0, m_Height = 0;
