@@ -22,6 +22,7 @@
 #include "script/VM_DebugHook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -714,6 +715,59 @@ TEST_F(VMFast, CounterStepTakesTheJumpBack)
     EXPECT_EQ(Run(counted.c_str()), "real 5000");
     g_VMDebugActive = false;
     EXPECT_EQ(g_BranchCounter - before, 10001u);
+}
+
+// Code reaches its end by running off its last instruction, by a branch to
+// its end, or by a branch past it (code that did not pass the load-time
+// check): a script then returns real 0 and the run goes on, in both loops.
+// The end is found through the decoded table's end entries: a branch past
+// them must not be read through the table (the sanitizers see such a read).
+TEST_F(VMFast, CodeEndsAtItsEndWhereverABranchTakesIt)
+{
+    // Rewrites every branch to the end of `code` to go `past` bytes further.
+    auto pastTheEnd = [](VMBuffer* code, int32_t past) {
+        for (int32_t at = 0; at < code->m_Length;) {
+            uint32_t w = VM_ReadWord(code->m_pBuffer + at);
+            uint32_t op = VM_Op(w);
+            if ((op == OP_B || op == OP_BT || op == OP_BF) && at + 4 * VM_BranchWords(w) == code->m_Length) {
+                uint32_t words = (uint32_t)((code->m_Length + past - at) / 4);
+                w = (w & 0xFF000000u) | (words & 0x00FFFFFFu);
+                std::memcpy(code->m_pBuffer + at, &w, 4);
+            }
+            at += 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+        }
+    };
+    struct Case {
+        const char* script;
+        int32_t past; // bytes the branches go past the end (0: to the end)
+    };
+    // A plain branch, a test on a local that branches when true (the decoded
+    // compare-and-branch step) and one that branches when false, each with
+    // a value left on the stack, and the code's last instruction taking an
+    // operand.
+    const char* plain = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\nb out\npush.d 1\nconv.d.v\nret.v\nout:";
+    const char* whenTrue = "push.d 4\npop.v.d local.a\npush.s \"kept\"\nconv.s.v\ntop:\npush.v local.a\npush.d 5\n"
+                           "slt.d.v\nbt out\nb top\nout:";
+    const char* whenFalse = "push.d 4\npop.v.d local.a\ntop:\npush.v local.a\npush.d 3\nslt.d.v\nbf out\nb top\nout:";
+    const char* offTheEnd = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\npopz.v\npush.d 2";
+    const Case cases[] = {
+        {plain, 0},    {plain, 4},     {plain, 8},     {plain, 4000},       {whenTrue, 0},
+        {whenTrue, 12}, {whenFalse, 0}, {whenFalse, 8}, {whenFalse, 1 << 20}, {offTheEnd, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "ends" + std::to_string(n++);
+        int32_t index = AddScript(name.c_str(), c.script);
+        pastTheEnd(Script_Get(index)->GetCode()->m_pByteCode, c.past);
+        // The script returns real 0; the caller goes on and adds 1.
+        std::string caller = "call " + name + " 0\npush.d 1\nadd.d.v\nret.v";
+        ExpectBothLoops(caller, "real 1");
+    }
+    // At the top of a run a branch to the end ends the run, its result the
+    // item left on top.
+    ExpectBothLoops("push.d 7\nconv.d.v\nb out\npush.d 1\nconv.d.v\nret.v\nout:", "real 7");
+    ExpectBothLoops("push.d 7\nconv.d.v\npush.d 1\npush.d 0\nslt.d.d\nbf out\npopz.v\npush.d 2\nconv.d.v\nout:",
+                    "real 7");
 }
 
 // A breakpoint armed inside a decoded sequence after the code ran once is
