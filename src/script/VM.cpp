@@ -1520,8 +1520,9 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 #define VM_WORD()                                                                                  \
     do {                                                                                           \
         if constexpr (!kDebug) {                                                                   \
-            word = VM_ReadWord(code + current);                                                    \
-            operand = code + current + 4;                                                          \
+            const uint8_t* at_ = code + current;                                                   \
+            word = VM_ReadWord(at_);                                                               \
+            operand = at_ + 4;                                                                     \
         }                                                                                          \
     } while (0)
 
