@@ -952,8 +952,8 @@ enum : uint32_t {
     HANDLER_INDEX_WRITE,
     HANDLER_INDEX_STORE,
     HANDLER_INDEX_ARITH,
-    HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
-    HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
+    HANDLER_COUNTER_TEST, // + test - OP_SLT: arithmetic with a constant, store, jump back and the loop's test
+    HANDLER_RETURN_ARGUMENT = HANDLER_COUNTER_TEST + 6, // push.v argumentN; ret.v (N in the entry's bits 16-31)
     HANDLER_PUSH_ARGUMENT,   // push.v argumentN alone (N in the entry's bits 16-31)
     HANDLER_PUSH_LOCAL,      // push.v local.x, x in frame slot N (the entry's bits 16-31)
     HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
@@ -1173,7 +1173,7 @@ uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
     case FUSE_ARITH_CONST:
-        if (s->testBranch) return HANDLER_COUNTER_TEST;
+        if (s->testBranch) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
         return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
@@ -1460,7 +1460,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     // jump per handler predicts far better than a single shared switch.
     // Operations 0..31, then the decoded sequences by kind (HANDLER_FUSED +
     // kind); the debugging loop uses only the first 32.
-    static const void* const kLabels[HANDLER_COUNT] = {
+    static const void* const kLabels[] = {
         &&L_PUSH, &&L_POP, &&L_OTHER, &&L_CONV, &&L_MUL, &&L_OTHER, &&L_OTHER, &&L_OTHER,
         &&L_ADD, &&L_SUB, &&L_LOGIC, &&L_LOGIC, &&L_LOGIC, &&L_NEG, &&L_OTHER, &&L_OTHER,
         &&L_OTHER, &&L_SLT, &&L_SLE, &&L_SEQ, &&L_SNE, &&L_SGE, &&L_SGT, &&L_B,
@@ -1468,10 +1468,14 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
-        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
+        &&L_F_COUNTER_LT, &&L_F_COUNTER_LE, &&L_F_COUNTER_EQ, &&L_F_COUNTER_NE, &&L_F_COUNTER_GE,
+        &&L_F_COUNTER_GT, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
         &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL, &&L_END, &&L_OTHER,
     };
-    static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
+    static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
+                      HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
+                      sizeof(kLabels) / sizeof(kLabels[0]) == HANDLER_COUNT,
+                  "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
     SValue returned;    // an inline return's value
     intptr_t current;
@@ -1604,30 +1608,37 @@ grow:
         VM_FUSED_COMPARE_CONST(L_F_GE_CONST, OP_SGE)
         VM_FUSED_COMPARE_CONST(L_F_GT_CONST, OP_SGT)
 #undef VM_FUSED_COMPARE_CONST
-        L_F_COUNTER_TEST: {
-            // "i = i op c; b top; top: i compare c2; bt/bf" as one step: the
-            // stored value is the real the test reads, and both branches
-            // count as the two instructions count them.
-            const SVMFusedStep* s;
-            const SValue* first;
-            VM_FUSED_FIRST(true);
-            SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;
-            SValue r = *first;
-            r.val = Arith(s->op, r.val, s->c);
-            *dest = r;
-            CountBranch();
-            CountBranch();
-            // Two exits, not a select: the processor predicts the branch
-            // and runs on instead of waiting for the compared value; the
-            // usual one (back into the loop's body) is in the entry.
-            if (CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT)) {
-                pc = s->testTarget;
-                VM_NEXT();
-            }
-            if (!s->testNear) pc = s->testNext;
-            VM_NEXT();
-        }
+        // "i = i op c; b top; top: i compare c2; bt/bf" as one step, a
+        // handler per comparison: the stored value is the real the test
+        // reads, and both branches count as the two instructions count them.
+        // Two exits, not a select: the processor predicts the branch and
+        // runs on instead of waiting for the compared value; the usual one
+        // (back into the loop's body) is in the entry.
+#define VM_FUSED_COUNTER_TEST(label, TESTOP)                                                       \
+    label: {                                                                                       \
+        const SVMFusedStep* s;                                                                     \
+        const SValue* first;                                                                       \
+        VM_FUSED_FIRST(true);                                                                      \
+        SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);                         \
+        if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;                                  \
+        SValue r = *first;                                                                         \
+        r.val = Arith(s->op, r.val, s->c);                                                         \
+        *dest = r;                                                                                 \
+        CountTwoBranches();                                                                        \
+        if (CompareByDiff(TESTOP, r.val - s->testC) == (s->testBranch == OP_BT)) {                 \
+            pc = s->testTarget;                                                                    \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        if (!s->testNear) pc = s->testNext;                                                        \
+        VM_NEXT();                                                                                 \
+    }
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_LT, OP_SLT)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_LE, OP_SLE)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_EQ, OP_SEQ)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_NE, OP_SNE)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_GE, OP_SGE)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_GT, OP_SGT)
+#undef VM_FUSED_COUNTER_TEST
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;

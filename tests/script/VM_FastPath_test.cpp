@@ -715,6 +715,27 @@ TEST_F(VMFast, CounterStepTakesTheJumpBack)
     EXPECT_EQ(Run(counted.c_str()), "real 5000");
     g_VMDebugActive = false;
     EXPECT_EQ(g_BranchCounter - before, 10001u);
+
+    // The window messages are pumped at every 4096th branch, whether the
+    // count reaches it at the merged step's first branch or its second:
+    // counts starting just below a multiple, in both loops.
+    static int s_Pumps;
+    Timing_SetMessagePump([] { s_Pumps++; });
+    for (uint32_t start : {4093u, 4094u, 4095u, 4096u, 8190u}) {
+        for (bool debugLoop : {false, true}) {
+            g_VMDebugActive = debugLoop;
+            g_StepState.mode = -1;
+            g_VMDebugLastPoll = INT64_MAX / 2;
+            g_BranchCounter = start;
+            s_Pumps = 0;
+            EXPECT_EQ(Run(counted.c_str()), "real 5000");
+            g_VMDebugActive = false;
+            // Multiples of 4096 in (start, start + 10001].
+            int expected = (int)((start + 10001u) / 4096u - start / 4096u);
+            EXPECT_EQ(s_Pumps, expected) << "from " << start << (debugLoop ? " with the hooks" : "");
+        }
+    }
+    Timing_SetMessagePump(nullptr);
 }
 
 // Code reaches its end by running off its last instruction, by a branch to
