@@ -763,11 +763,12 @@ TEST_F(VMFast, CodeEndsAtItsEndWhereverABranchTakesIt)
         int32_t past; // bytes the branches go past the end (0: to the end)
     };
     // A plain branch, a test on a local that branches when true (the decoded
-    // compare-and-branch step) and one that branches when false, each with
-    // a value left on the stack, and the code's last instruction taking an
-    // operand.
+    // compare-and-branch step) and one that branches when false, with and
+    // without a number left on the stack (past the end the stack's layout
+    // is not known: nothing that owns memory is left there), and the code's
+    // last instruction taking an operand.
     const char* plain = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\nb out\npush.d 1\nconv.d.v\nret.v\nout:";
-    const char* whenTrue = "push.d 4\npop.v.d local.a\npush.s \"kept\"\nconv.s.v\ntop:\npush.v local.a\npush.d 5\n"
+    const char* whenTrue = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\ntop:\npush.v local.a\npush.d 5\n"
                            "slt.d.v\nbt out\nb top\nout:";
     const char* whenFalse = "push.d 4\npop.v.d local.a\ntop:\npush.v local.a\npush.d 3\nslt.d.v\nbf out\nb top\nout:";
     const char* offTheEnd = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\npopz.v\npush.d 2";
