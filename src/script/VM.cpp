@@ -1443,11 +1443,13 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     } while (0)
 #define VM_LOAD_TABLES() VM_USE_TABLE(FusedTableOf(ctx->byteCode))
     // Where the plain loop takes pc from the context (the code's start, a
-    // handler's jump, the debugging loop's place): one past the end is the
-    // end, as it is for the debugging loop.
+    // handler's jump, the debugging loop's place): the end or past it is the
+    // table's first end entry (the end rounded up to a word: code that did
+    // not pass the load-time check may end inside one), as the debugging
+    // loop ends there too.
 #define VM_PC_INSIDE()                                                                             \
     do {                                                                                           \
-        if (__builtin_expect((uintptr_t)pc > (uintptr_t)length, 0)) pc = length;                   \
+        if (__builtin_expect((uintptr_t)pc >= (uintptr_t)length, 0)) pc = (length + 3) & ~3;       \
     } while (0)
     if constexpr (!kDebug) {
         VM_LOAD_TABLES();

@@ -20,6 +20,7 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
 #include "script/VM_DebugHook.h"
+#include "script/VM_Error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -790,6 +791,32 @@ TEST_F(VMFast, CodeEndsAtItsEndWhereverABranchTakesIt)
     ExpectBothLoops("push.d 7\nconv.d.v\nb out\npush.d 1\nconv.d.v\nret.v\nout:", "real 7");
     ExpectBothLoops("push.d 7\nconv.d.v\npush.d 1\npush.d 0\nslt.d.d\nbf out\npopz.v\npush.d 2\nconv.d.v\nout:",
                     "real 7");
+
+    // Code whose length is not a whole number of words (it does not pass
+    // the load-time check): an exit sends the run to the end, which lies
+    // inside the table's last word. The stack's layout of such code is not
+    // known, so the run leaves its result as it was.
+    std::string error;
+    VMBuffer* exits = Assembler_Assemble("push.d 1\nconv.d.v\nexit\npush.d 2\nconv.d.v", &error);
+    ASSERT_NE(exits, nullptr) << error;
+    for (int32_t extra : {1, 2, 3}) {
+        uint8_t* bytes = (uint8_t*)MemoryManager_Alloc(exits->m_Length + extra);
+        std::memcpy(bytes, exits->m_pBuffer, (size_t)exits->m_Length);
+        VMBuffer odd(bytes, exits->m_Length + extra, true);
+        for (bool debugLoop : {false, true}) {
+            g_VMDebugActive = debugLoop;
+            g_StepState.mode = -1;
+            g_VMDebugLastPoll = INT64_MAX / 2;
+            SValue result = SValue_Real(0);
+            g_RuntimeErrorRaised = false;
+            VM_ExecCode("odd", nullptr, nullptr, &odd, &result, nullptr, nullptr);
+            g_VMDebugActive = false;
+            EXPECT_EQ(ValueText(&result), "real 0") << extra << (debugLoop ? " with the hooks" : "");
+            EXPECT_FALSE(g_RuntimeErrorRaised);
+            SValue_Free(&result);
+        }
+    }
+    delete exits;
 }
 
 // A breakpoint armed inside a decoded sequence after the code ran once is
