@@ -791,6 +791,13 @@ inline bool CompareByDiff(uint32_t op, double diff)
 }
 
 inline bool IsArith(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL; }
+
+// A branch word at `at` whose target lies inside the code or at its end.
+inline bool BranchInside(int32_t at, uint32_t w, int32_t length)
+{
+    int64_t target = (int64_t)at + 4 * (int64_t)VM_BranchWords(w);
+    return target >= 0 && target <= length;
+}
 inline bool IsCompare(uint32_t op) { return op >= OP_SLT && op <= OP_SGT; }
 
 // "push c; op; pop.v.v self.v" starting at `at` (c a number push as above,
@@ -945,8 +952,8 @@ enum : uint32_t {
     HANDLER_INDEX_WRITE,
     HANDLER_INDEX_STORE,
     HANDLER_INDEX_ARITH,
-    HANDLER_COUNTER_TEST, // arithmetic with a constant, store, jump back and the loop's test
-    HANDLER_RETURN_ARGUMENT, // push.v argumentN; ret.v (N in the entry's bits 16-31)
+    HANDLER_COUNTER_TEST, // + test - OP_SLT: arithmetic with a constant, store, jump back and the loop's test
+    HANDLER_RETURN_ARGUMENT = HANDLER_COUNTER_TEST + 6, // push.v argumentN; ret.v (N in the entry's bits 16-31)
     HANDLER_PUSH_ARGUMENT,   // push.v argumentN alone (N in the entry's bits 16-31)
     HANDLER_PUSH_LOCAL,      // push.v local.x, x in frame slot N (the entry's bits 16-31)
     HANDLER_POP_LOCAL,       // pop.v.v local.x, x in frame slot N
@@ -954,8 +961,17 @@ enum : uint32_t {
     HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
     HANDLER_ARGUMENT_STORE,  // push.v argumentN; pop.v.v local.d (N in bits 16-23, d's frame slot above)
     HANDLER_RETURN_LOCAL,    // push.v local.d; ret.v in a script (d's frame slot in bits 16-31)
+    HANDLER_END,             // the end of the code: the run (or the script) has run to its end
+    HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
 };
+// Entries past the code's last word, all HANDLER_END: the loop reaches the
+// end of the code through the table instead of testing pc against the
+// length before every instruction. An instruction starts at most 4 bytes
+// before the end and takes at most 12 bytes, so pc never passes the end by
+// more than these entries cover; branches whose target lies outside the
+// code go through the general path, which puts pc back in range.
+constexpr int32_t END_ENTRIES = 3;
 constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 bits of its entry
 
 struct SVMFusedTable {
@@ -1093,7 +1109,8 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                     int32_t at5 = at4 + 8;
                     if (at5 + 4 <= length) {
                         uint32_t w5 = VM_ReadWord(code + at5);
-                        if (VM_Op(w5) == OP_B && NextPc(code, at5) == at5 + 4) {
+                        if (VM_Op(w5) == OP_B && NextPc(code, at5) == at5 + 4 &&
+                            BranchInside(at5, w5, length)) {
                             s->branch = OP_B;
                             s->target = at5 + 4 * VM_BranchWords(w5);
                             // The loop's test at the target, on the local
@@ -1118,7 +1135,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
         if (at4 + 4 <= length) {
             uint32_t w4 = VM_ReadWord(code + at4);
             uint32_t op4 = VM_Op(w4);
-            if ((op4 == OP_BT || op4 == OP_BF) && NextPc(code, at4) == at4 + 4) {
+            if ((op4 == OP_BT || op4 == OP_BF) && NextPc(code, at4) == at4 + 4 && BranchInside(at4, w4, length)) {
                 s->branch = (uint8_t)op4;
                 s->target = at4 + 4 * VM_BranchWords(w4);
             }
@@ -1156,7 +1173,7 @@ uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
     case FUSE_ARITH_CONST:
-        if (s->testBranch) return HANDLER_COUNTER_TEST;
+        if (s->testBranch) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
         return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
@@ -1202,7 +1219,7 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     int32_t words = (length + 3) / 4;
     int32_t* index = (int32_t*)std::malloc(sizeof(int32_t) * (size_t)words);
     SVMFusedStep* steps = (SVMFusedStep*)std::malloc(sizeof(SVMFusedStep) * (size_t)(words / 2 + 1));
-    uint32_t* decoded = (uint32_t*)std::malloc(sizeof(uint32_t) * (size_t)words);
+    uint32_t* decoded = (uint32_t*)std::malloc(sizeof(uint32_t) * (size_t)(words + END_ENTRIES));
     if (!t || !index || !steps || !decoded) Memory_OnOutOfMemory();
     for (int32_t i = 0; i < words; i++) index[i] = -1;
     // Every word decoded as if an instruction started there (a jump into
@@ -1211,8 +1228,11 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
     for (int32_t i = 0; i < words; i++) {
         uint32_t w = i * 4 + 4 <= length ? VM_ReadWord(code + i * 4) : 0;
         uint32_t size = 4 + ((w & VM_FLAG_OPERAND) ? (uint32_t)VM_InterpOperandSize(VM_Type1(w)) : 0);
-        decoded[i] = VM_Op(w) | (size << 8);
+        uint32_t op = VM_Op(w);
+        if ((op == OP_B || op == OP_BT || op == OP_BF) && !BranchInside(i * 4, w, length)) op = HANDLER_GENERAL;
+        decoded[i] = op | (size << 8);
     }
+    for (int32_t i = words; i < words + END_ENTRIES; i++) decoded[i] = HANDLER_END;
     int32_t count = 0;
     // Instruction by instruction from the start (branch targets are
     // instruction starts); a step depends only on the bytes at its offset.
@@ -1394,7 +1414,9 @@ template <bool kDebug>
 void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 {
     uint8_t* top = topRef;
-    int32_t pc = ctx->pc;
+    // The running instruction's offset and the next one's (a machine word:
+    // they index the tables without a sign extension).
+    intptr_t pc = ctx->pc;
     const uint8_t* code = ctx->code;
     int32_t length = ctx->codeLength;
     uint8_t* limit = ctx->stackBase + VM_STACK_MARGIN;
@@ -1404,6 +1426,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     const int32_t* fusedIndex = nullptr;
     const SVMFusedStep* fusedSteps = nullptr;
     const uint32_t* decoded = nullptr;
+    // The table of code that has none: its end at once.
+    static const uint32_t kNoCode[END_ENTRIES] = {HANDLER_END, HANDLER_END, HANDLER_END};
     // The decoded tables of the running code (the plain loop only; a table
     // exists for any code, so without one there is nothing to run).
 #define VM_USE_TABLE(table_)                                                                       \
@@ -1411,11 +1435,26 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         const SVMFusedTable* t = (table_);                                                         \
         fusedIndex = t ? t->index : nullptr;                                                       \
         fusedSteps = t ? t->steps : nullptr;                                                       \
-        decoded = t ? t->decoded : nullptr;                                                        \
-        if (!t) length = 0;                                                                        \
+        decoded = t ? t->decoded : kNoCode;                                                        \
+        if (!t) {                                                                                  \
+            length = 0;                                                                            \
+            pc = 0;                                                                                \
+        }                                                                                          \
     } while (0)
 #define VM_LOAD_TABLES() VM_USE_TABLE(FusedTableOf(ctx->byteCode))
-    if constexpr (!kDebug) VM_LOAD_TABLES();
+    // Where the plain loop takes pc from the context (the code's start, a
+    // handler's jump, the debugging loop's place): the end or past it is the
+    // table's first end entry (the end rounded up to a word: code that did
+    // not pass the load-time check may end inside one), as the debugging
+    // loop ends there too.
+#define VM_PC_INSIDE()                                                                             \
+    do {                                                                                           \
+        if (__builtin_expect((uintptr_t)pc >= (uintptr_t)length, 0)) pc = (length + 3) & ~3;       \
+    } while (0)
+    if constexpr (!kDebug) {
+        VM_LOAD_TABLES();
+        VM_PC_INSIDE();
+    }
     g_VMContext = ctx;
 
     // Each handler ends by fetching and dispatching the next instruction
@@ -1423,7 +1462,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     // jump per handler predicts far better than a single shared switch.
     // Operations 0..31, then the decoded sequences by kind (HANDLER_FUSED +
     // kind); the debugging loop uses only the first 32.
-    static const void* const kLabels[HANDLER_COUNT] = {
+    static const void* const kLabels[] = {
         &&L_PUSH, &&L_POP, &&L_OTHER, &&L_CONV, &&L_MUL, &&L_OTHER, &&L_OTHER, &&L_OTHER,
         &&L_ADD, &&L_SUB, &&L_LOGIC, &&L_LOGIC, &&L_LOGIC, &&L_NEG, &&L_OTHER, &&L_OTHER,
         &&L_OTHER, &&L_SLT, &&L_SLE, &&L_SEQ, &&L_SNE, &&L_SGE, &&L_SGT, &&L_B,
@@ -1431,29 +1470,38 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ADD_CONST, &&L_F_SUB_CONST, &&L_F_MUL_CONST,
         &&L_F_LT_CONST, &&L_F_LE_CONST, &&L_F_EQ_CONST, &&L_F_NE_CONST, &&L_F_GE_CONST, &&L_F_GT_CONST,
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
-        &&L_F_COUNTER_TEST, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
-        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL,
+        &&L_F_COUNTER_LT, &&L_F_COUNTER_LE, &&L_F_COUNTER_EQ, &&L_F_COUNTER_NE, &&L_F_COUNTER_GE,
+        &&L_F_COUNTER_GT, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL, &&L_END, &&L_OTHER,
     };
-    static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6, "handler numbering");
+    static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
+                      HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
+                      sizeof(kLabels) / sizeof(kLabels[0]) == HANDLER_COUNT,
+                  "handler numbering");
     uint32_t entry = 0; // the decoded table's entry of the running instruction (plain loop)
     SValue returned;    // an inline return's value
-    int32_t current;
-    uint32_t word;
-    const uint8_t* operand;
+    intptr_t current;
+    uint32_t word = 0;
+    const uint8_t* operand = nullptr;
 
 #define VM_NEXT()                                                                                  \
     do {                                                                                           \
-        if (__builtin_expect(pc >= length, 0)) goto done;                                          \
+        if constexpr (kDebug) {                                                                    \
+            if (__builtin_expect(pc >= length, 0)) goto done;                                      \
+        }                                                                                          \
         if (__builtin_expect(top < limit, 0)) goto grow;                                           \
         current = pc;                                                                              \
-        word = VM_ReadWord(code + pc);                                                             \
-        operand = code + pc + 4;                                                                   \
         if constexpr (!kDebug) {                                                                   \
-            /* The handler and the size from the decoded table. */                                 \
-            entry = decoded[pc >> 2];                                                              \
-            pc += (int32_t)(int8_t)(entry >> 8);                                                   \
+            /* The handler and the size from the decoded table, indexed by     \
+               byte offset (every instruction starts on a word); the end of    \
+               the code is its own entry (END_ENTRIES). Handlers that read    \
+               the word read it themselves (VM_WORD). */                        \
+            entry = *(const uint32_t*)((const uint8_t*)decoded + pc);                               \
+            pc += (int8_t)(entry >> 8);                                                            \
             goto* kLabels[entry & 0xFFu];                                                          \
         }                                                                                          \
+        word = VM_ReadWord(code + pc);                                                             \
+        operand = code + pc + 4;                                                                   \
         pc += 4;                                                                                   \
         if (word & VM_FLAG_OPERAND) pc += VM_InterpOperandSize(VM_Type1(word));                    \
         if constexpr (kDebug) {                                                                    \
@@ -1471,6 +1519,17 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
             }                                                                                      \
         }                                                                                          \
         goto* kLabels[VM_Op(word)];                                                                \
+    } while (0)
+
+    // The word and operand of the running instruction, for the handlers of
+    // the operations (the debugging loop reads them before it dispatches).
+#define VM_WORD()                                                                                  \
+    do {                                                                                           \
+        if constexpr (!kDebug) {                                                                   \
+            const uint8_t* at_ = code + current;                                                   \
+            word = VM_ReadWord(at_);                                                               \
+            operand = at_ + 4;                                                                     \
+        }                                                                                          \
     } while (0)
 
     VM_NEXT();
@@ -1551,30 +1610,37 @@ grow:
         VM_FUSED_COMPARE_CONST(L_F_GE_CONST, OP_SGE)
         VM_FUSED_COMPARE_CONST(L_F_GT_CONST, OP_SGT)
 #undef VM_FUSED_COMPARE_CONST
-        L_F_COUNTER_TEST: {
-            // "i = i op c; b top; top: i compare c2; bt/bf" as one step: the
-            // stored value is the real the test reads, and both branches
-            // count as the two instructions count them.
-            const SVMFusedStep* s;
-            const SValue* first;
-            VM_FUSED_FIRST(true);
-            SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);
-            if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;
-            SValue r = *first;
-            r.val = Arith(s->op, r.val, s->c);
-            *dest = r;
-            CountBranch();
-            CountBranch();
-            // Two exits, not a select: the processor predicts the branch
-            // and runs on instead of waiting for the compared value; the
-            // usual one (back into the loop's body) is in the entry.
-            if (CompareByDiff(s->testOp, r.val - s->testC) == (s->testBranch == OP_BT)) {
-                pc = s->testTarget;
-                VM_NEXT();
-            }
-            if (!s->testNear) pc = s->testNext;
-            VM_NEXT();
-        }
+        // "i = i op c; b top; top: i compare c2; bt/bf" as one step, a
+        // handler per comparison: the stored value is the real the test
+        // reads, and both branches count as the two instructions count them.
+        // Two exits, not a select: the processor predicts the branch and
+        // runs on instead of waiting for the compared value; the usual one
+        // (back into the loop's body) is in the entry.
+#define VM_FUSED_COUNTER_TEST(label, TESTOP)                                                       \
+    label: {                                                                                       \
+        const SVMFusedStep* s;                                                                     \
+        const SValue* first;                                                                       \
+        VM_FUSED_FIRST(true);                                                                      \
+        SValue* dest = DirectLocal(slots, locals, s->directDest, s->dest);                         \
+        if (!dest || !PlainNumber(dest->kind)) goto L_FUSED_PUSH;                                  \
+        SValue r = *first;                                                                         \
+        r.val = Arith(s->op, r.val, s->c);                                                         \
+        *dest = r;                                                                                 \
+        CountTwoBranches();                                                                        \
+        if (CompareByDiff(TESTOP, r.val - s->testC) == (s->testBranch == OP_BT)) {                 \
+            pc = s->testTarget;                                                                    \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        if (!s->testNear) pc = s->testNext;                                                        \
+        VM_NEXT();                                                                                 \
+    }
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_LT, OP_SLT)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_LE, OP_SLE)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_EQ, OP_SEQ)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_NE, OP_SNE)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_GE, OP_SGE)
+        VM_FUSED_COUNTER_TEST(L_F_COUNTER_GT, OP_SGT)
+#undef VM_FUSED_COUNTER_TEST
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;
@@ -1643,6 +1709,7 @@ grow:
             // past the whole sequence.
             pc = current + 8;
         L_PUSH:
+            VM_WORD();
             switch (VM_Type1(word)) {
             case VT_DOUBLE: case VT_LONG: top -= 8; std::memcpy(top, operand, 8); VM_NEXT();
             case VT_INT: case VT_BOOL: top -= 8; WrI(top, VM_ReadInt32(operand)); VM_NEXT();
@@ -1754,6 +1821,7 @@ grow:
             }
             goto general;
         L_POP:
+            VM_WORD();
             if ((word & VM_TYPES_MASK) == VM_TYPES_V_V && IsSelfWord(word)) {
                 // A built-in variable of self, written through its setter.
                 uint32_t ref = VM_ReadWord(operand);
@@ -1823,6 +1891,7 @@ grow:
             }
             goto general;
         L_ADD: L_SUB: L_MUL: {
+            VM_WORD();
             uint32_t types = (word & VM_TYPES_MASK);
             uint32_t op = VM_Op(word);
             if (types == VM_TYPES_V_V) {
@@ -1864,12 +1933,14 @@ grow:
             goto general;
         }
         L_NEG:
+            VM_WORD();
             if (VM_Type1(word) == VT_VAR && AsV(top)->kind == VALUE_REAL) {
                 AsV(top)->val = -AsV(top)->val;
                 VM_NEXT();
             }
             goto general;
         L_SLT: L_SLE: L_SEQ: L_SNE: L_SGE: L_SGT: {
+            VM_WORD();
             uint32_t types = (word & VM_TYPES_MASK);
             double diff;
             int32_t consumed;
@@ -1896,10 +1967,12 @@ grow:
             VM_NEXT();
         }
         L_B:
+            VM_WORD();
             CountBranch();
             pc = current + 4 * VM_BranchWords(word);
             VM_NEXT();
         L_BT: L_BF: {
+            VM_WORD();
             CountBranch();
             bool value = RdI(top) != 0;
             top += 8;
@@ -1907,6 +1980,7 @@ grow:
             VM_NEXT();
         }
         L_CONV:
+            VM_WORD();
             if ((word & VM_TYPES_MASK) == VM_TYPES_D_V) { // d to v
                 double d = RdD(top);
                 top -= 8;
@@ -1927,12 +2001,14 @@ grow:
             }
             goto general;
         L_POPZ:
+            VM_WORD();
             if (VM_TopOf(word) != 0xFF) {
                 uint32_t t = VM_Type1(word);
                 if (t <= VT_BOOL || t == VT_ERROR) { top += 8; VM_NEXT(); }
             }
             goto general;
         L_LOGIC:
+            VM_WORD();
             // and, or, xor of two booleans (comparison results): what the
             // general operation gives, without leaving the loop.
             if ((word & VM_TYPES_MASK) == VM_TYPES_B_B) {
@@ -1945,12 +2021,14 @@ grow:
             }
             goto general;
         L_OTHER:
+            VM_WORD();
             goto general;
     }
 
     // Calls and returns go to their handlers directly (a second dispatch
     // through the general switch would cost another indirect jump).
 L_CALL:
+    VM_WORD();
     if constexpr (!kDebug) {
         // A script with byte code: straight into it (what Op_Call does
         // after its checks, without the checks of the other kinds of call).
@@ -1994,6 +2072,8 @@ L_CALL:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
+L_END:
+    goto done;
 L_F_ARITH_STORE:
     if constexpr (!kDebug) {
         // Two reals into a local that holds a number or nothing yet: what
@@ -2088,6 +2168,7 @@ L_F_RETURN_LOCAL:
     }
     goto L_PUSH;
 L_RET:
+    VM_WORD();
     if constexpr (!kDebug) {
         // A script returning a variable with nothing else left above its
         // frame (what Op_Ret does, without releasing leftovers).
@@ -2150,6 +2231,7 @@ resume:
         limit = ctx->stackBase + VM_STACK_MARGIN;
         if constexpr (!kDebug) {
             VM_LOAD_TABLES();
+            VM_PC_INSIDE();
             if (__builtin_expect(g_VMDebugActive, 0)) {
                 ctx->relaunch = true;
                 goto done;
@@ -2171,12 +2253,15 @@ resume_script:
         slots = ctx->localSlots;
         layout = ctx->layout;
         VM_LOAD_TABLES();
+        VM_PC_INSIDE();
         VM_NEXT();
     }
     goto resume;
 
 done:
 #undef VM_NEXT
+#undef VM_WORD
+#undef VM_PC_INSIDE
 #undef VM_LOAD_TABLES
 #undef VM_USE_TABLE
     if (!ctx->stopped) ctx->pc = pc;

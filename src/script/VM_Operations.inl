@@ -996,6 +996,17 @@ inline void CountBranch()
     }
 }
 
+// Two branches counted at once (a merged step that stands for two): the
+// pump runs when either count would have reached a multiple of 4096.
+inline void CountTwoBranches()
+{
+    if (((g_BranchCounter += 2) & 0xFFF) < 2) {
+        g_ArgumentBound = VM_ARGUMENT_SLOTS;
+        Timing_PumpMessages();
+        g_ArgumentBound = ArgumentsInUse();
+    }
+}
+
 uint8_t* VM_OpBreak(uint32_t word, uint8_t* top, SVMContext* ctx);
 
 // The array index check: the int32 on top (it stays there) must be a

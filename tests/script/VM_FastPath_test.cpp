@@ -20,8 +20,10 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
 #include "script/VM_DebugHook.h"
+#include "script/VM_Error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -714,6 +716,107 @@ TEST_F(VMFast, CounterStepTakesTheJumpBack)
     EXPECT_EQ(Run(counted.c_str()), "real 5000");
     g_VMDebugActive = false;
     EXPECT_EQ(g_BranchCounter - before, 10001u);
+
+    // The window messages are pumped at every 4096th branch, whether the
+    // count reaches it at the merged step's first branch or its second:
+    // counts starting just below a multiple, in both loops.
+    static int s_Pumps;
+    Timing_SetMessagePump([] { s_Pumps++; });
+    for (uint32_t start : {4093u, 4094u, 4095u, 4096u, 8190u}) {
+        for (bool debugLoop : {false, true}) {
+            g_VMDebugActive = debugLoop;
+            g_StepState.mode = -1;
+            g_VMDebugLastPoll = INT64_MAX / 2;
+            g_BranchCounter = start;
+            s_Pumps = 0;
+            EXPECT_EQ(Run(counted.c_str()), "real 5000");
+            g_VMDebugActive = false;
+            // Multiples of 4096 in (start, start + 10001].
+            int expected = (int)((start + 10001u) / 4096u - start / 4096u);
+            EXPECT_EQ(s_Pumps, expected) << "from " << start << (debugLoop ? " with the hooks" : "");
+        }
+    }
+    Timing_SetMessagePump(nullptr);
+}
+
+// Code reaches its end by running off its last instruction, by a branch to
+// its end, or by a branch past it (code that did not pass the load-time
+// check): a script then returns real 0 and the run goes on, in both loops.
+// The end is found through the decoded table's end entries: a branch past
+// them must not be read through the table (the sanitizers see such a read).
+TEST_F(VMFast, CodeEndsAtItsEndWhereverABranchTakesIt)
+{
+    // Rewrites every branch to the end of `code` to go `past` bytes further.
+    auto pastTheEnd = [](VMBuffer* code, int32_t past) {
+        for (int32_t at = 0; at < code->m_Length;) {
+            uint32_t w = VM_ReadWord(code->m_pBuffer + at);
+            uint32_t op = VM_Op(w);
+            if ((op == OP_B || op == OP_BT || op == OP_BF) && at + 4 * VM_BranchWords(w) == code->m_Length) {
+                uint32_t words = (uint32_t)((code->m_Length + past - at) / 4);
+                w = (w & 0xFF000000u) | (words & 0x00FFFFFFu);
+                std::memcpy(code->m_pBuffer + at, &w, 4);
+            }
+            at += 4 + ((w & VM_FLAG_OPERAND) ? VM_InterpOperandSize(VM_Type1(w)) : 0);
+        }
+    };
+    struct Case {
+        const char* script;
+        int32_t past; // bytes the branches go past the end (0: to the end)
+    };
+    // A plain branch, a test on a local that branches when true (the decoded
+    // compare-and-branch step) and one that branches when false, with and
+    // without a number left on the stack (past the end the stack's layout
+    // is not known: nothing that owns memory is left there), and the code's
+    // last instruction taking an operand.
+    const char* plain = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\nb out\npush.d 1\nconv.d.v\nret.v\nout:";
+    const char* whenTrue = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\ntop:\npush.v local.a\npush.d 5\n"
+                           "slt.d.v\nbt out\nb top\nout:";
+    const char* whenFalse = "push.d 4\npop.v.d local.a\ntop:\npush.v local.a\npush.d 3\nslt.d.v\nbf out\nb top\nout:";
+    const char* offTheEnd = "push.d 4\npop.v.d local.a\npush.d 9\nconv.d.v\npopz.v\npush.d 2";
+    const Case cases[] = {
+        {plain, 0},    {plain, 4},     {plain, 8},     {plain, 4000},       {whenTrue, 0},
+        {whenTrue, 12}, {whenFalse, 0}, {whenFalse, 8}, {whenFalse, 1 << 20}, {offTheEnd, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "ends" + std::to_string(n++);
+        int32_t index = AddScript(name.c_str(), c.script);
+        pastTheEnd(Script_Get(index)->GetCode()->m_pByteCode, c.past);
+        // The script returns real 0; the caller goes on and adds 1.
+        std::string caller = "call " + name + " 0\npush.d 1\nadd.d.v\nret.v";
+        ExpectBothLoops(caller, "real 1");
+    }
+    // At the top of a run a branch to the end ends the run, its result the
+    // item left on top.
+    ExpectBothLoops("push.d 7\nconv.d.v\nb out\npush.d 1\nconv.d.v\nret.v\nout:", "real 7");
+    ExpectBothLoops("push.d 7\nconv.d.v\npush.d 1\npush.d 0\nslt.d.d\nbf out\npopz.v\npush.d 2\nconv.d.v\nout:",
+                    "real 7");
+
+    // Code whose length is not a whole number of words (it does not pass
+    // the load-time check): an exit sends the run to the end, which lies
+    // inside the table's last word. The stack's layout of such code is not
+    // known, so the run leaves its result as it was.
+    std::string error;
+    VMBuffer* exits = Assembler_Assemble("push.d 1\nconv.d.v\nexit\npush.d 2\nconv.d.v", &error);
+    ASSERT_NE(exits, nullptr) << error;
+    for (int32_t extra : {1, 2, 3}) {
+        uint8_t* bytes = (uint8_t*)MemoryManager_Alloc(exits->m_Length + extra);
+        std::memcpy(bytes, exits->m_pBuffer, (size_t)exits->m_Length);
+        VMBuffer odd(bytes, exits->m_Length + extra, true);
+        for (bool debugLoop : {false, true}) {
+            g_VMDebugActive = debugLoop;
+            g_StepState.mode = -1;
+            g_VMDebugLastPoll = INT64_MAX / 2;
+            SValue result = SValue_Real(0);
+            g_RuntimeErrorRaised = false;
+            VM_ExecCode("odd", nullptr, nullptr, &odd, &result, nullptr, nullptr);
+            g_VMDebugActive = false;
+            EXPECT_EQ(ValueText(&result), "real 0") << extra << (debugLoop ? " with the hooks" : "");
+            EXPECT_FALSE(g_RuntimeErrorRaised);
+            SValue_Free(&result);
+        }
+    }
+    delete exits;
 }
 
 // A breakpoint armed inside a decoded sequence after the code ran once is
