@@ -28,6 +28,7 @@ struct SBuiltinBindings {
 #define FW_BINDING_TABLES(X) \
     X(g_ActionBindings) \
     X(g_BufferBindings) \
+    X(g_CDAudioBindings) \
     X(g_ClipboardBindings) \
     X(g_CollisionBindings) \
     X(g_DSGridBindings) \
@@ -35,6 +36,7 @@ struct SBuiltinBindings {
     X(g_DataStructureBindings) \
     X(g_DateBindings) \
     X(g_DisplayBindings) \
+    X(g_DisplayMetricsBindings) \
     X(g_EventBindings) \
     X(g_ExternalBindings) \
     X(g_FileBindings) \
@@ -54,6 +56,7 @@ struct SBuiltinBindings {
     X(g_InteractionBindings) \
     X(g_JsonBindings) \
     X(g_MathBindings) \
+    X(g_MatrixBindings) \
     X(g_MiscBindings) \
     X(g_MotionBindings) \
     X(g_NetworkBindings) \
@@ -62,7 +65,9 @@ struct SBuiltinBindings {
     X(g_PathResourceBindings) \
     X(g_PhysicsBindings) \
     X(g_PhysicsParticleBindings) \
+    X(g_ProcessBindings) \
     X(g_PushBindings) \
+    X(g_RegistryBindings) \
     X(g_ResourceBindings) \
     X(g_ResourceDefinitionBindings) \
     X(g_ResourceMediaBindings) \
