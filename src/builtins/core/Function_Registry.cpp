@@ -5,6 +5,7 @@
 #include "builtins/core/Function_File.h"
 
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -112,10 +113,7 @@ SRegistryEntry* Registry_Append(const char* name)
 
 void Registry_SetValue(SRegistryEntry* entry, const char* text)
 {
-    if (!entry) return;
-    char* copy = text ? MemStrDup(text) : nullptr;
-    MemoryManager_Free(entry->value);
-    entry->value = copy;
+    if (entry) TextSlot_Set(entry->value, text);
 }
 
 void File_FreeRegistry()

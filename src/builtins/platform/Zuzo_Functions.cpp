@@ -10,6 +10,7 @@
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/DS_Map.h"
 #include "base/DS_Queue.h"
 #include "base/RealConvert.h"
@@ -203,12 +204,6 @@ std::string PlayerGamePath(const char* name)
     return path;
 }
 
-void ReplaceOwnedText(char** field, const char* text)
-{
-    MemoryManager_Free(*field);
-    *field = text ? MemStrDup(text) : nullptr;
-}
-
 // The game ends at the end of this frame and the runner starts the named
 // game, coming back to this one when it ends.
 void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -223,9 +218,9 @@ void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a
     if (gamePath.empty()) return; // a name that leaves the save area and the game folder
     char prefix[1024] = "";
     LoadSave_MapSavePath(prefix, sizeof prefix, folder ? folder : "");
-    ReplaceOwnedText(&g_PlayerRunGame, gamePath.c_str());
-    ReplaceOwnedText(&g_PlayerRunSaveFolder, prefix);
-    ReplaceOwnedText(&g_PlayerReturnGame, g_GameFileName);
+    TextSlot_Set(g_PlayerRunGame, gamePath.c_str());
+    TextSlot_Set(g_PlayerRunSaveFolder, prefix);
+    TextSlot_Set(g_PlayerReturnGame, g_GameFileName);
 }
 
 // ---- phone tile stubs ------------------------------------------------------------------------
