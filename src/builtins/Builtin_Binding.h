@@ -27,6 +27,7 @@ struct SBuiltinBindings {
 // Every binding table, one per subject file.
 #define FW_BINDING_TABLES(X) \
     X(g_ActionBindings) \
+    X(g_ArrayBindings) \
     X(g_BufferBindings) \
     X(g_CDAudioBindings) \
     X(g_ClipboardBindings) \
@@ -85,10 +86,12 @@ struct SBuiltinBindings {
     X(g_TextureBindings) \
     X(g_TileBindings) \
     X(g_TransitionBindings) \
+    X(g_TypeBindings) \
     X(g_UrlBindings) \
     X(g_VariableBindings) \
     X(g_VertexBufferBindings) \
     X(g_VertexFormatBindings) \
+    X(g_VirtualKeyBindings) \
     X(g_Win8Bindings) \
     X(g_WindowBindings) \
     X(g_ZipBindings) \

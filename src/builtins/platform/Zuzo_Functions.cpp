@@ -20,10 +20,8 @@
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/platform/Function_IAP.h"
 #include "builtins/platform/Function_OS.h"
-#include "builtins/platform/Function_Url.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
 #include "runner/frame/Async_Request.h"
-#include "runner/input/IO_Input.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Args.h"
 #include "script/Script_Main.h"
@@ -120,8 +118,8 @@ void InitZuzoVariables()
 
 // ---- platform built-ins, hooks and stubs --------------------------------------------------------
 //
-// The services a desktop runner can give (virtual keys, the timer) and the
-// stubs that let games written for phones, consoles and online
+// The services a desktop runner can give (the timer, the player's runs) and
+// the stubs that let games written for phones, consoles and online
 // services run: each accepts its call, may write a line to the debug
 // console, and returns a fixed value. The hooks run once per frame
 // (achievement queue, pause state), at the asynchronous stage (script
@@ -346,59 +344,6 @@ void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
     if (CountIs(argc, Count)) SValue_SetReal(result, -1.0);
 }
 
-// ---- virtual keys ----------------------------------------------------------------------------
-
-FW_BUILTIN(F_VirtualKeyAdd)
-{
-    SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
-    SVirtualKey* key = IO_FindFreeVirtualKey();
-    if (!key) return;
-    key->left = Arg_Trunc(args, 0);
-    key->top = Arg_Trunc(args, 1);
-    key->width = Arg_Trunc(args, 2);
-    key->height = Arg_Trunc(args, 3);
-    key->keycode = Arg_Trunc(args, 4);
-    key->right = key->left + key->width;
-    key->bottom = key->top + key->height;
-    key->u = key->v = 0;
-    key->button = 0;
-    key->flags = 1;
-    SValue_SetReal(result, (double)(key - g_VirtualKeys) + 1);
-}
-
-// The record of a handle argument, or null after the error report.
-SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
-{
-    if (!CountIs(argc, 1)) return nullptr;
-    if (!PlainReal(&args[0])) {
-        RuntimeError("Illegal argument");
-        return nullptr;
-    }
-    int32_t slot = Arg_Trunc(args, 0) - 1;
-    if (slot < 0 || slot >= IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || slot >= g_VirtualKeyCount) {
-        RuntimeError("Illegal virtual key handle");
-        return nullptr;
-    }
-    return &g_VirtualKeys[slot];
-}
-
-FW_BUILTIN(F_VirtualKeyDelete)
-{
-    SValue_SetReal(result, 0.0);
-    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags = 0;
-}
-FW_BUILTIN(F_VirtualKeyShow)
-{
-    SValue_SetReal(result, 0.0);
-    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags |= 2;
-}
-FW_BUILTIN(F_VirtualKeyHide)
-{
-    SValue_SetReal(result, 0.0);
-    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags &= ~2;
-}
-
 // ---- achievements ------------------------------------------------------------------------------
 
 FW_BUILTIN(F_AchievementAvailable)
@@ -527,14 +472,6 @@ FW_BUILTIN(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
 
 // The platform group in its registration order.
 const SBuiltinBinding kZuzoFunctions[] = {
-    {"Zuzo_AddVirtualKey", F_VirtualKeyAdd, 5},
-    {"Zuzo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
-    {"Zuzo_ShowVirtualKey", F_VirtualKeyShow, 1},
-    {"Zuzo_HideVirtualKey", F_VirtualKeyHide, 1},
-    {"virtual_key_add", F_VirtualKeyAdd, 5},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1},
-    {"virtual_key_hide", F_VirtualKeyHide, 1},
     {"Zuzo_LoginAchievements", F_CountedZero<0>, 0},
     {"Zuzo_LogoutAchievements", F_CountedZero<0>, 0},
     {"Zuzo_PostAchievement", F_AchievementPost, 2},
@@ -562,9 +499,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"cloud_file_save", F_CloudFileSave, 2},
     {"cloud_string_save", F_CloudStringSave, 2},
     {"cloud_synchronise", F_CloudSynchronise, 0},
-    {"Zuzo_OpenURL", F_UrlOpen, 1},
-    {"Zuzo_OpenURL_ext", F_UrlOpen, 2},
-    {"Zuzo_OpenURL_full", F_UrlOpen, 3},
     {"Zuzo_EnableAds", F_EnableAdsOld, 5},
     {"Zuzo_DisableAds", F_AdsSlot, 0},
     {"Zuzo_LeaveRating", F_ShopLeaveRating, 4},
@@ -600,7 +534,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"Zuzo_GetPlatform", F_CountedZero<0>, 0},
     {"Zuzo_GetDevice", F_GetDevice, 0},
     {"Zuzo_GetCPUDetails", F_CountedZero<0>, 0},
-    {"Zuzo_GetConfig", F_OsGetConfig, 0},
     {"get_timer", F_GetTimer, 0},
     {"code_is_compiled", F_CodeIsCompiled, 0},
     {"Zuzo_SelectPicture", F_CountedMinusOne<0>, 0},
@@ -649,7 +582,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"facebook_check_permission", F_CountedZero<1>, 1},
     {"facebook_request_read_permissions", F_CountedMinusOne<1>, 1},
     {"facebook_request_publish_permissions", F_CountedMinusOne<1>, 1},
-    {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
     {"analytics_event", F_AnalyticsEvent, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},
     {"winphone_tile_title", F_TileStub<kS, kUTitle>, 1},
