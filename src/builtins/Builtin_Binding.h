@@ -27,7 +27,9 @@ struct SBuiltinBindings {
 // Every binding table, one per subject file.
 #define FW_BINDING_TABLES(X) \
     X(g_ActionBindings) \
+    X(g_ArrayBindings) \
     X(g_BufferBindings) \
+    X(g_CDAudioBindings) \
     X(g_ClipboardBindings) \
     X(g_CollisionBindings) \
     X(g_DSGridBindings) \
@@ -35,6 +37,7 @@ struct SBuiltinBindings {
     X(g_DataStructureBindings) \
     X(g_DateBindings) \
     X(g_DisplayBindings) \
+    X(g_DisplayMetricsBindings) \
     X(g_EventBindings) \
     X(g_ExternalBindings) \
     X(g_FileBindings) \
@@ -54,6 +57,7 @@ struct SBuiltinBindings {
     X(g_InteractionBindings) \
     X(g_JsonBindings) \
     X(g_MathBindings) \
+    X(g_MatrixBindings) \
     X(g_MiscBindings) \
     X(g_MotionBindings) \
     X(g_NetworkBindings) \
@@ -62,7 +66,9 @@ struct SBuiltinBindings {
     X(g_PathResourceBindings) \
     X(g_PhysicsBindings) \
     X(g_PhysicsParticleBindings) \
+    X(g_ProcessBindings) \
     X(g_PushBindings) \
+    X(g_RegistryBindings) \
     X(g_ResourceBindings) \
     X(g_ResourceDefinitionBindings) \
     X(g_ResourceMediaBindings) \
@@ -80,10 +86,12 @@ struct SBuiltinBindings {
     X(g_TextureBindings) \
     X(g_TileBindings) \
     X(g_TransitionBindings) \
+    X(g_TypeBindings) \
     X(g_UrlBindings) \
     X(g_VariableBindings) \
     X(g_VertexBufferBindings) \
     X(g_VertexFormatBindings) \
+    X(g_VirtualKeyBindings) \
     X(g_Win8Bindings) \
     X(g_WindowBindings) \
     X(g_ZipBindings) \

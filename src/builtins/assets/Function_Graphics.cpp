@@ -1,6 +1,7 @@
 // The drawing built-ins: draw state and colours, 2D primitives, user
 // primitives, the sprite and background drawing families, and the switches
-// for the room's draw events and vector sprites' anti-aliasing. A handler
+// for the room's draw events, vector sprites' anti-aliasing and alpha
+// blending, with the flush of the drawing batch. A handler
 // reads its arguments, checks the resource they name and calls the engine
 // part that does the work; it draws nothing of its own. A colour argument
 // is converted like a number, then its bits are the colour.
@@ -482,6 +483,25 @@ FW_BUILTIN(F_DrawGetSwfAALevel)
     if (SwitchArgsOk(argc, args, 0)) SValue_SetReal(result, g_SwfAntiAliasLevel);
 }
 
+// ---- blending and the batch --------------------------------------------------------------------
+
+FW_BUILTIN(F_EnableAlphaBlend)
+{
+    (void)result;
+    if (argc != 1) {
+        Report("Illegal argument count");
+        return;
+    }
+    if (!SValue_IsReal(&args[0])) {
+        Report("Illegal argument type: true/false expected");
+        return;
+    }
+    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, (uint32_t)Real_ToInt32(args[0].val));
+}
+// The texture table has no flush of its own: drawing the batch is all.
+FW_BUILTIN(F_DrawTextureFlush) { GraphicsFlush(); }
+FW_BUILTIN(F_DrawFlush) { GraphicsFlush(); }
+
 const SBuiltinBinding kBindingRows[] = {
     {"draw_set_color", F_DrawSetColour, 1},
     {"draw_set_colour", F_DrawSetColour, 1},
@@ -584,6 +604,10 @@ const SBuiltinBinding kBindingRows[] = {
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
+    {"draw_enable_alphablend", F_EnableAlphaBlend, 1},
+    {"Zuzo_EnableAlphaBlend", F_EnableAlphaBlend, 1},
+    {"draw_texture_flush", F_DrawTextureFlush, 0},
+    {"draw_flush", F_DrawFlush, 0},
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 // The file built-ins: binary and text files opened by handle, the older
 // single-file text built-ins, whole files and folders, the file search,
-// file-name helpers, starting programs, the command-line parameters, ini
-// files and the in-memory registry store.
+// file-name helpers, ini files and the in-memory registry store.
 //
 // Every name a script gives is mapped by the save-area rules (LoadSave):
 // reads look in the save area first and among the game's files second, and

@@ -1,13 +1,11 @@
 // Built-ins on whole files and folders: existence, delete, rename and copy,
-// folders, the file search with its name list, attributes, the file-name
-// helpers, starting programs and documents, environment variables and the
-// command-line parameters.
+// folders, the file search with its name list, attributes and the file-name
+// helpers.
 //
 // A name is looked for in the save area first and among the game's files
 // second; anything that changes the disk does so at the save-area path only,
 // so a script can never delete or overwrite a file of the game or a file
-// outside the save area. Programs are started with an argument vector: no
-// shell ever reads a text a script made.
+// outside the save area.
 #include "builtins/core/Function_File.h"
 
 #include "base/Console.h"
@@ -263,54 +261,6 @@ void F_FilenameChangeExt(SValue* result, CInstance*, CInstance*, int32_t argc, S
     SValue_SetString(result, out.c_str());
 }
 
-// ---- programs, environment and parameters --------------------------------------------------------
-
-void F_ExecuteProgram(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    const char* program = File_StringArg(args, argc, 0);
-    const char* arguments = File_StringArg(args, argc, 1);
-    bool wait = argc > 2 && Arg_Bool(args, 2);
-    char* folder = FileM_GetCurrentDirectory();
-    bool started = program && FileM_RunProcess(program, arguments ? arguments : "", folder, wait);
-    MemoryManager_Free(folder);
-    if (!started) {
-        g_DebugConsole->Output("Cannot execute %s\n", program ? program : "");
-        SValue_SetReal(result, -1.0);
-    }
-}
-
-void F_ExecuteShell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    const char* file = File_StringArg(args, argc, 0);
-    if (!file) return;
-    const char* arguments = File_StringArg(args, argc, 1);
-    char* folder = FileM_GetCurrentDirectory();
-    bool opened = FileM_ShellOpen(file, arguments ? arguments : "", folder);
-    MemoryManager_Free(folder);
-    if (!opened) {
-        g_DebugConsole->Output("Cannot execute %s\n", file);
-        SValue_SetReal(result, -1.0);
-    }
-}
-
-void F_EnvironmentGetVariable(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
-{
-    const char* name = Arg_String(args, 0);
-    SValue_TakeString(result, name ? Platform_GetEnvironmentVariable(name) : nullptr);
-}
-
-void F_ParameterCount(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetReal(result, g_CommandArgs.count);
-}
-
-void F_ParameterString(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
-{
-    int32_t n = Arg_Round(args, 0);
-    if (n >= 0 && n < g_CommandArgs.count) SValue_SetString(result, g_CommandArgs.args[n]);
-    else SetNoText(result);
-}
-
 } // namespace
 
 void File_ClearFoundNames()
@@ -352,11 +302,6 @@ const SBuiltinBinding kFunctions[] = {
     {"filename_drive", F_FilenamePart<FileM_ExtractDrive>, 1},
     {"filename_ext", F_FilenamePart<FileM_ExtractExtension>, 1},
     {"filename_change_ext", F_FilenameChangeExt, 2},
-    {"execute_program", F_ExecuteProgram, 3},
-    {"execute_shell", F_ExecuteShell, 2},
-    {"parameter_count", F_ParameterCount, 0},
-    {"parameter_string", F_ParameterString, 1},
-    {"environment_get_variable", F_EnvironmentGetVariable, 1},
 };
 
 } // namespace

@@ -29,99 +29,6 @@ constexpr double LENGTHDIR_SNAP = (double)0.0001f;
 // beyond the single range become infinities (IEEE 754 conversion).
 inline double Single(double v) { return (double)(float)v; }
 
-void SetBool(SValue* result, bool b) { SValue_SetReal(result, b ? 1.0 : 0.0); }
-
-// ---- type tests --------------------------------------------------------------------------------
-// The whole kind word is compared, flags included: a real marked as a nested
-// ds_map is not "a real" here.
-
-template <uint32_t Kind>
-void F_IsKind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    SetBool(result, argc >= 1 && args[0].kind == Kind);
-}
-
-// ---- arrays ------------------------------------------------------------------------------------
-
-bool IsArrayArg(const SValue* v) { return v->kind == VALUE_ARRAY && v->arr != nullptr; }
-
-// row * 32000 + column as the element index; false when it does not fit in
-// 32 bits or lands on the "whole value" marker, which no element has.
-bool ElementIndex(int64_t row, int64_t column, int32_t* index)
-{
-    int64_t i = row * ARRAY_ROW_STRIDE + column;
-    if (i <= INT32_MIN || i > INT32_MAX) return false;
-    *index = (int32_t)i;
-    return true;
-}
-
-void ReadElement(SValue* result, SValue* array, int32_t index)
-{
-    if (index == ARRAY_INDEX_NONE) return;
-    // An index outside the array leaves real 0; the built-in adds no message.
-    SValue_GetIndexed(result, array, index);
-}
-
-void F_ArrayLength1D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc < 1 || !IsArrayArg(&args[0]) || args[0].arr->rowCount < 1) return;
-    SValue_SetReal(result, args[0].arr->rows[0].length);
-}
-
-void F_ArrayLength2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc != 2 || !IsArrayArg(&args[0]) || args[1].kind != VALUE_REAL) return;
-    int32_t n = Real_ToInt32(args[1].val);
-    if (n < 0 || n >= args[0].arr->rowCount) return;
-    SValue_SetReal(result, args[0].arr->rows[n].length);
-}
-
-void F_ArrayHeight2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc != 1 || !IsArrayArg(&args[0])) return;
-    SValue_SetReal(result, args[0].arr->rowCount);
-}
-
-void F_ArrayGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc != 2 || !IsArrayArg(&args[0])) return;
-    ReadElement(result, &args[0], Arg_Int32(args, 1));
-}
-
-void F_ArrayGet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc != 3 || !IsArrayArg(&args[0])) return;
-    int32_t index;
-    if (ElementIndex(Arg_Int32(args, 1), Arg_Int32(args, 2), &index)) ReadElement(result, &args[0], index);
-}
-
-enum SetResult { SET_ZERO, SET_PRE, SET_POST };
-
-// Writes element `index` of the array the first argument refers to, in place
-// (every holder of the array sees the write).
-void WriteElement(SValue* result, SValue* array, int32_t index, const SValue* value, SetResult mode)
-{
-    if (mode == SET_POST) ReadElement(result, array, index);
-    if (index != ARRAY_INDEX_NONE) SValueArray_SetElement(array, value, index);
-    if (mode == SET_PRE) SValue_Assign(result, value);
-}
-
-template <SetResult Mode>
-void F_ArraySet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc != 3 || !IsArrayArg(&args[0])) return;
-    WriteElement(result, &args[0], Arg_Int32(args, 1), &args[2], Mode);
-}
-
-template <SetResult Mode>
-void F_ArraySet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc != 4 || !IsArrayArg(&args[0])) return;
-    int32_t index;
-    if (!ElementIndex(Arg_Int32(args, 1), Arg_Int32(args, 2), &index)) return;
-    WriteElement(result, &args[0], index, &args[3], Mode);
-}
-
 // ---- random numbers ----------------------------------------------------------------------------
 
 void F_Random(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
@@ -331,11 +238,6 @@ void F_Lerp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
     if (argc != 3) return;
     double a = Arg_Real(args, 0), b = Arg_Real(args, 1), t = Arg_Real(args, 2);
     SValue_SetReal(result, (b - a) * t + a);
-}
-
-void F_Real(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
-{
-    SValue_SetReal(result, SValue_ToReal(&args[0]));
 }
 
 // ---- trigonometry ------------------------------------------------------------------------------
@@ -570,27 +472,6 @@ SValue* Math_MaxOfValues(SValue* result, int32_t count, SValue** values) { retur
 namespace {
 
 const SBuiltinBinding kMathRows[] = {
-    {"is_real", F_IsKind<VALUE_REAL>, 1},
-    {"is_string", F_IsKind<VALUE_STRING>, 1},
-    {"is_array", F_IsKind<VALUE_ARRAY>, 1},
-    {"is_undefined", F_IsKind<VALUE_UNDEFINED>, 1},
-    {"is_int32", F_IsKind<VALUE_INT32>, 1},
-    {"is_int64", F_IsKind<VALUE_INT64>, 1},
-    {"is_ptr", F_IsKind<VALUE_PTR>, 1},
-    {"is_vec3", F_IsKind<VALUE_VECTOR>, 1},
-    {"is_vec4", F_IsKind<VALUE_VECTOR>, 1},
-    {"is_matrix", F_IsKind<VALUE_MATRIX>, 1},
-    {"array_length_1d", F_ArrayLength1D, 1},
-    {"array_length_2d", F_ArrayLength2D, 2},
-    {"array_height_2d", F_ArrayHeight2D, 1},
-    {"array_get", F_ArrayGet, 2},
-    {"array_set", F_ArraySet<SET_ZERO>, 3},
-    {"array_set_pre", F_ArraySet<SET_PRE>, 3},
-    {"array_set_post", F_ArraySet<SET_POST>, 3},
-    {"array_get_2D", F_ArrayGet2D, 3},
-    {"array_set_2D", F_ArraySet2D<SET_ZERO>, 4},
-    {"array_set_2D_pre", F_ArraySet2D<SET_PRE>, 4},
-    {"array_set_2D_post", F_ArraySet2D<SET_POST>, 4},
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},
     {"irandom", F_IRandom, 1},
@@ -637,7 +518,6 @@ const SBuiltinBinding kMathRows[] = {
     {"choose", F_Choose, -1},
     {"clamp", F_Clamp, 3},
     {"lerp", F_Lerp, 3},
-    {"real", F_Real, 1},
     {"point_distance", F_PointDistance, 4},
     {"point_direction", F_PointDirection, 4},
     {"lengthdir_x", F_LengthDirX, 2},

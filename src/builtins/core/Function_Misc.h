@@ -32,10 +32,9 @@ FW_BUILTIN(F_ExternalDefine6);
 FW_BUILTIN(F_ExternalDefine7);
 FW_BUILTIN(F_ExternalDefine8);
 FW_BUILTIN(F_ExternalCallN);
-// Window and process built-ins (Function_Window.cpp).
+// Window built-ins (Function_Window.cpp).
 FW_BUILTIN(F_WindowHandle);
 FW_BUILTIN(F_WindowDevice);
-FW_BUILTIN(F_SetProgramPriority);
 FW_BUILTIN(F_SetApplicationTitle);
 // What window_get_visible answers: the window is always shown.
 extern uint8_t g_WindowVisible;

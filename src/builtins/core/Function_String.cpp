@@ -109,16 +109,6 @@ void F_String(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
     SValue_TakeString(result, String_FromValue(&args[0]));
 }
 
-void F_Int64(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
-{
-    SValue_SetInt64(result, SValue_ToInt64(&args[0]));
-}
-
-void F_Ptr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
-{
-    SValue_SetPointer(result, SValue_ToPointer(&args[0]));
-}
-
 // string_format(value, total, decimals): fixed-point text, right-aligned in
 // total + decimals characters, at most 255 bytes. Printed with std::to_chars
 // so that the decimal point never depends on a locale.
@@ -611,8 +601,6 @@ namespace {
 
 const SBuiltinBinding kFunctions[] = {
     {"string", F_String, 1},
-    {"int64", F_Int64, 1},
-    {"ptr", F_Ptr, 1},
     {"string_format", F_StringFormat, 3},
     {"chr", F_Chr, 1},
     {"ansi_char", F_AnsiChar, 1},

@@ -25,6 +25,7 @@
 #include "base/FileM.h"
 #include "base/Timing.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
@@ -687,20 +688,14 @@ FW_BUILTIN(A_DrawHealth)
              Real(Arg_BoolOrFalse(args, 4) && back != 0 ? 1 : 0), Real(1)});
 }
 
-void SetCaptionText(char** field, const char* text)
-{
-    MemoryManager_Free(*field);
-    *field = text ? MemStrDup(text) : nullptr;
-}
-
 FW_BUILTIN(A_SetCaption)
 {
     g_ShowScore = Arg_RoundOrZero(args, 0) == 1;
     g_ShowLives = Arg_RoundOrZero(args, 2) == 1;
     g_ShowHealth = Arg_RoundOrZero(args, 4) == 1;
-    SetCaptionText(&g_CaptionScore, Arg_StringOrNull(args, 1));
-    SetCaptionText(&g_CaptionLives, Arg_StringOrNull(args, 3));
-    SetCaptionText(&g_CaptionHealth, Arg_StringOrNull(args, 5));
+    TextSlot_Set(g_CaptionScore, Arg_StringOrNull(args, 1));
+    TextSlot_Set(g_CaptionLives, Arg_StringOrNull(args, 3));
+    TextSlot_Set(g_CaptionHealth, Arg_StringOrNull(args, 5));
     g_ScoreCaptionFlag = 1;
 }
 

@@ -5,6 +5,7 @@
 #include "assets/Graphics_Text.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
 #include "runner/files/Score.h"
@@ -17,14 +18,6 @@
 SHighscoreText g_HighscoreText = {Text_Width, Text_Draw};
 
 namespace {
-
-void ReplaceText(char*& target, const char* text)
-{
-    if (target) MemoryManager_Free(target);
-    target = text ? MemStrDup(text) : nullptr;
-}
-
-void Log(const char* line) { g_DebugConsole->Output("%s", line); }
 
 struct SHighscoreSettings {
     char* caption;
@@ -49,7 +42,7 @@ FW_BUILTIN(F_HighscoreShowExt)
     s_Settings.border = Arg_BoolOrFalse(args, 2);
     s_Settings.newColour = Arg_RoundOrZero(args, 3);
     s_Settings.otherColour = Arg_RoundOrZero(args, 4);
-    ReplaceText(s_Settings.fontName, Arg_StringOrNull(args, 5));
+    TextSlot_Set(s_Settings.fontName, Arg_StringOrNull(args, 5));
     s_Settings.fontSize = Arg_RoundOrZero(args, 6);
     Score_Show(Arg_RoundOrZero(args, 0));
     IO_Clear();
@@ -60,9 +53,9 @@ FW_BUILTIN(F_HighscoreSetFont)
 {
     const char* name = Arg_StringOrNull(args, 0);
     if (!name || !name[0]) return;
-    ReplaceText(s_Settings.fontName, name);
+    TextSlot_Set(s_Settings.fontName, name);
     s_Settings.fontSize = Arg_RoundOrZero(args, 1);
-    Log("Function F_HighscoreSetFont has no implementation.\n\n");
+    g_DebugConsole->Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 FW_BUILTIN(F_HighscoreSetStrings)
 {
@@ -70,9 +63,9 @@ FW_BUILTIN(F_HighscoreSetStrings)
         const char* t = Arg_StringOrNull(args, i);
         return t ? t : "";
     };
-    ReplaceText(s_Settings.caption, textOrEmpty(0));
-    ReplaceText(s_Settings.nobody, textOrEmpty(1));
-    ReplaceText(s_Settings.escape, textOrEmpty(2));
+    TextSlot_Set(s_Settings.caption, textOrEmpty(0));
+    TextSlot_Set(s_Settings.nobody, textOrEmpty(1));
+    TextSlot_Set(s_Settings.escape, textOrEmpty(2));
 }
 FW_BUILTIN(F_HighscoreSetColors)
 {

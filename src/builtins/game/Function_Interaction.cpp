@@ -6,6 +6,7 @@
 #include "base/Common.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/RealConvert.h"
 #include "assets/Graphics_Text.h"
 #include "builtins/Builtin_Binding.h"
@@ -69,12 +70,6 @@ void RealText(double d, char* out, size_t size)
     }
 }
 
-void ReplaceText(char*& target, const char* text)
-{
-    if (target) MemoryManager_Free(target);
-    target = text ? MemStrDup(text) : nullptr;
-}
-
 const char* Caption()
 {
     const char* caption = Window_GetCaption();
@@ -105,7 +100,7 @@ bool ShowTextFile(const char*, int32_t) { return true; }
 
 FW_BUILTIN(F_SplashSetCaption)
 {
-    ReplaceText(g_Splash.caption, Arg_StringOrNull(args, 0));
+    TextSlot_Set(g_Splash.caption, Arg_StringOrNull(args, 0));
 }
 FW_BUILTIN(F_SplashSetFullscreen) { g_Splash.fullScreen = RoundedFlag(args, 0); }
 FW_BUILTIN(F_SplashSetSize)

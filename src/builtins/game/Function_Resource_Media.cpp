@@ -184,6 +184,9 @@ FW_BUILTIN(F_FontDelete)
     SValue_SetReal(result, Font_Delete(Arg_RoundOrZero(args, 0)) ? 1.0 : 0.0);
 }
 
+// There is no font cache size to set here: the call is accepted and does nothing.
+FW_BUILTIN(F_FontSetCacheSize) { SValue_SetReal(result, 0.0); }
+
 const SBuiltinBinding kHandlers[] = {
     {"sound_name", F_SoundGetName, 1},
     {"sound_exists", F_SoundExists, 1},
@@ -211,6 +214,7 @@ const SBuiltinBinding kHandlers[] = {
     {"font_replace_sprite", F_FontReplaceSprite, 5},
     {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
     {"font_delete", F_FontDelete, 1},
+    {"font_set_cache_size", F_FontSetCacheSize, 2},
 };
 
 } // namespace

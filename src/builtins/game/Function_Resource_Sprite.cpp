@@ -536,7 +536,6 @@ const SBuiltinBinding kHandlers[] = {
     {"sprite_collision_mask", F_SpriteCollisionMask, 9},
     {"sprite_set_cache_size", F_Nothing, 2},
     {"sprite_set_cache_size_ext", F_Nothing, 3},
-    {"font_set_cache_size", F_Nothing, 2},
     {"sprite_get_tpe", F_Nothing, 2},
     {"sprite_set_offset", F_SpriteSetOffset, 3},
     {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},

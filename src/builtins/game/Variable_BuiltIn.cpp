@@ -8,6 +8,7 @@
 #include "base/GamePaths.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/Timing.h"
 #include "assets/Background_Main.h"
 #include "builtins/core/Function_Date.h"
@@ -55,12 +56,6 @@ bool Text(SValue* out, const char* text)
 const char* TextOf(const SValue* value)
 {
     return (value->kind & VALUE_KIND_MASK) == VALUE_STRING ? value->str : nullptr;
-}
-void ReplaceText(char** holder, const char* text)
-{
-    char* copy = text ? MemStrDup(text) : nullptr;
-    if (*holder) MemoryManager_Free(*holder);
-    *holder = copy;
 }
 
 // An index outside 0..7, or no index, chooses background or view 0.
@@ -243,7 +238,7 @@ bool GV_RoomCaption(CInstance*, int32_t, SValue* out) { return Text(out, Room() 
 bool SV_RoomCaption(CInstance*, int32_t, const SValue* v)
 {
     if (!Room()) return false;
-    ReplaceText(&Room()->m_pCaption, TextOf(v));
+    TextSlot_Set(Room()->m_pCaption, TextOf(v));
     return true;
 }
 
@@ -394,7 +389,7 @@ FW_FLAG(ShowHealth, g_ShowHealth)
     bool GV_##Name(CInstance*, int32_t, SValue* out) { return Text(out, var); }                      \
     bool SV_##Name(CInstance*, int32_t, const SValue* v)                                             \
     {                                                                                                \
-        ReplaceText(&var, TextOf(v));                                                                \
+        TextSlot_Set(var, TextOf(v));                                                                \
         return true;                                                                                 \
     }
 FW_CAPTION(CaptionScore, g_CaptionScore)

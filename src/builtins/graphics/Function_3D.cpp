@@ -15,6 +15,7 @@
 #include "graphics/3d/Scene3D.h"
 #include "graphics/state/Shader.h"
 #include "builtins/Builtin_Binding.h"
+#include "builtins/graphics/Function_Matrix.h"
 #include "graphics/device/D3D9_Device.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
@@ -33,27 +34,6 @@ void Fatal(const char* message) { Code_Error_Runtime(message, true); }
 void Error(const char* message) { Code_Error_Runtime(message, false); }
 
 #define FW_UNUSED (void)argc, (void)args
-
-// A one-row array of reals as the result.
-void MakeRealArray(SValue* result, const float* values, int n)
-{
-    SValue_Free(result);
-    result->arr = nullptr;
-    result->kind = VALUE_ARRAY;
-    for (int i = n - 1; i >= 0; --i) {
-        SValue v = SValue_Real(values[i]);
-        SValueArray_SetElement(result, &v, i);
-    }
-}
-
-// The first row of an array argument when it holds exactly 16 values.
-bool ReadMatrix(const SValue& v, SMatrix* out)
-{
-    const SValueArray* arr = v.arr;
-    if (arr == nullptr || arr->rowCount < 1 || arr->rows[0].length != 16) return false;
-    for (int i = 0; i < 16; ++i) out->m[i] = Arg_FloatOrZero(arr->rows[0].values, i);
-    return true;
-}
 
 // ---- state ----
 
@@ -85,22 +65,6 @@ FW_BUILTIN(F_SetFog)
 }
 FW_BUILTIN(F_SetCulling) { FW_UNUSED, (void)result, GR_SetCulling(Arg_BoolOrFalse(args, 0)); }
 FW_BUILTIN(F_SetZWriteEnable) { FW_UNUSED, (void)result, GR_SetZWriteEnable(Arg_BoolOrFalse(args, 0)); }
-FW_BUILTIN(F_EnableAlphaBlend)
-{
-    (void)result;
-    if (argc != 1) {
-        Error("Illegal argument count");
-        return;
-    }
-    if (!SValue_IsReal(&args[0])) {
-        Error("Illegal argument type: true/false expected");
-        return;
-    }
-    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, (uint32_t)Real_ToInt32(args[0].val));
-}
-// The texture table has no flush of its own: drawing the batch is all.
-FW_BUILTIN(F_DrawTextureFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
-FW_BUILTIN(F_DrawFlush) { FW_UNUSED, (void)result, GraphicsFlush(); }
 
 // ---- primitives and shapes ----
 
@@ -285,126 +249,7 @@ FW_BUILTIN(F_TransformVertex)
         }
     float v[3] = {(float)args[0].val, (float)args[1].val, (float)args[2].val};
     GR_TransformVertex(&v[0], &v[1], &v[2]);
-    MakeRealArray(result, v, 3);
-}
-
-// ---- matrices and the frustum ----
-
-bool MatrixType(const SValue& v, int* type)
-{
-    const int32_t t = Real_ToInt32(v.val);
-    if (t < 0 || t > 2) {
-        Fatal("Illegal matrix type");
-        return false;
-    }
-    *type = t;
-    return true;
-}
-
-FW_BUILTIN(F_MatrixGet)
-{
-    if (argc != 1) {
-        Fatal("Illegal argument count");
-        return;
-    }
-    if (!SValue_IsReal(&args[0])) {
-        Fatal("Illegal argument type");
-        return;
-    }
-    int type;
-    if (!MatrixType(args[0], &type)) return;
-    SMatrix m;
-    GR_D3D_GetMatrix(type, &m);
-    MakeRealArray(result, m.m, 16);
-}
-
-FW_BUILTIN(F_MatrixSet)
-{
-    (void)result;
-    if (argc != 2) {
-        Fatal("Illegal argument count");
-        return;
-    }
-    if (!SValue_IsReal(&args[0]) || SValue_Kind(&args[1]) != VALUE_ARRAY) {
-        Fatal("Illegal argument type");
-        return;
-    }
-    int type;
-    if (!MatrixType(args[0], &type)) return;
-    SMatrix m;
-    if (!ReadMatrix(args[1], &m)) {
-        Fatal("Illegal matrix");
-        return;
-    }
-    GR_D3D_SetMatrix(type, m);
-}
-
-FW_BUILTIN(F_MatrixBuild)
-{
-    if (argc != 9) {
-        Fatal("Illegal argument count or type");
-        return;
-    }
-    for (int i = 0; i < 9; ++i)
-        if (!SValue_IsReal(&args[i])) {
-            Fatal("Illegal argument type");
-            return;
-        }
-    auto angle = [&](int i) { return (float)(-(args[i].val * 0.01745329238474369)); };
-    const SMatrix m = Matrix_Build(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), angle(3),
-                                   angle(4), angle(5), Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7),
-                                   Arg_FloatOrZero(args, 8));
-    MakeRealArray(result, m.m, 16);
-}
-
-FW_BUILTIN(F_MatrixMultiply)
-{
-    if (argc != 2) {
-        Fatal("Illegal argument count");
-        return;
-    }
-    if (SValue_Kind(&args[0]) != VALUE_ARRAY || SValue_Kind(&args[1]) != VALUE_ARRAY) {
-        Fatal("Illegal argument type");
-        return;
-    }
-    SMatrix x, y, product;
-    if (!ReadMatrix(args[0], &x) || !ReadMatrix(args[1], &y)) {
-        Fatal("Illegal matrix");
-        return;
-    }
-    Matrix_Multiply(product, x, y);
-    MakeRealArray(result, product.m, 16);
-}
-
-FW_BUILTIN(F_FrustumBuild)
-{
-    (void)args;
-    SValue_SetReal(result, 0.0);
-    if (argc != 0) {
-        Fatal("Illegal argument count or type");
-        return;
-    }
-    SMatrix view, projection, product;
-    GR_D3D_GetMatrix(MATRIX_VIEW, &view);
-    GR_D3D_GetMatrix(MATRIX_PROJECTION, &projection);
-    Matrix_Multiply(product, view, projection);
-    Frustum_Extract(product);
-}
-
-FW_BUILTIN(F_FrustumTestSphere)
-{
-    SValue_SetReal(result, 0.0);
-    if (argc != 4) {
-        Fatal("Illegal argument count");
-        return;
-    }
-    if (!SValue_IsReal(&args[0])) {
-        Fatal("Illegal argument type");
-        return;
-    }
-    const bool inside =
-        Frustum_TestSphere(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3));
-    SValue_SetReal(result, inside ? 1.0 : 0.0);
+    Matrix_SetResultArray(result, v, 3);
 }
 
 // ---- lights ----
@@ -627,10 +472,6 @@ const SBuiltinBinding k3DFunctions[] = {
     {"d3d_set_fog", F_SetFog, 4},
     {"d3d_set_culling", F_SetCulling, 1},
     {"d3d_set_zwriteenable", F_SetZWriteEnable, 1},
-    {"draw_enable_alphablend", F_EnableAlphaBlend, 1},
-    {"Zuzo_EnableAlphaBlend", F_EnableAlphaBlend, 1},
-    {"draw_texture_flush", F_DrawTextureFlush, 0},
-    {"draw_flush", F_DrawFlush, 0},
 
     {"d3d_primitive_begin", F_PrimitiveBegin, 1},
     {"d3d_primitive_begin_texture", F_PrimitiveBeginTexture, 2},
@@ -679,12 +520,6 @@ const SBuiltinBinding k3DFunctions[] = {
     {"d3d_transform_stack_discard", F_TransformStackDiscard, 0},
     {"d3d_transform_vertex", F_TransformVertex, 3},
 
-    {"matrix_get", F_MatrixGet, 1},
-    {"matrix_set", F_MatrixSet, 2},
-    {"matrix_build", F_MatrixBuild, 9},
-    {"matrix_multiply", F_MatrixMultiply, 2},
-    {"frustum_build", F_FrustumBuild, 0},
-    {"frustum_test_sphere", F_FrustumTestSphere, 4},
 
     {"d3d_light_define_ambient", F_LightDefineAmbient, 1},
     {"d3d_light_define_direction", F_LightDefineDirection, 5},

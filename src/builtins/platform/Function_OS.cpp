@@ -65,8 +65,6 @@ void F_OsLockOrientation(SValue* result, CInstance*, CInstance*, int32_t, SValue
     ZuzoM_SetAllowedOrientations(current == 0, current == 1, current == 2, current == 3);
 }
 
-} // namespace
-
 void F_OsIsPaused(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
 {
     SValue_SetReal(result, 0.0);
@@ -84,8 +82,6 @@ FW_BUILTIN(F_OsGetConfig)
     if (CountIs(argc, 0)) SValue_SetString(result, g_Gen8.configName && *g_Gen8.configName ? g_Gen8.configName : nullptr);
 }
 
-namespace {
-
 const SBuiltinBinding kOSRows[] = {
     {"os_get_config", F_OsGetConfig, 0},
     {"os_get_info", F_OsGetInfo, 0},
@@ -95,6 +91,8 @@ const SBuiltinBinding kOSRows[] = {
     {"os_is_network_connected", F_OsIsNetworkConnected, 0},
     {"os_powersave_enable", F_OsPowersaveEnable, 1},
     {"os_lock_orientation", F_OsLockOrientation, 1},
+    {"Zuzo_GetConfig", F_OsGetConfig, 0},
+    {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
 };
 
 } // namespace

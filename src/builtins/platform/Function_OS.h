@@ -3,10 +3,6 @@
 
 #include "script/Code_Function.h"
 
-// Also bound under the platform's older names (Zuzo_Functions.cpp).
-FW_BUILTIN(F_OsIsPaused);
-FW_BUILTIN(F_OsGetConfig);
-
 // A pause event for this frame: the window lost the focus to another program.
 void OS_RegisterPauseEvent();
 // Reports a registered deactivation for one frame (os_is_paused); run by the

@@ -1,6 +1,5 @@
 // The URL built-ins: opening a web address, or a saved or included file,
 // with the desktop's program for it, and the domain the game runs on.
-#include "builtins/platform/Function_Url.h"
 
 #include <cctype>
 #include <cstring>
@@ -65,18 +64,17 @@ void OpenUrlArgument(SValue* result, int32_t argc, SValue* args)
     SValue_SetReal(result, OpenURL(text));
 }
 
-} // namespace
-
 // The ext and full forms open their first argument only.
 FW_BUILTIN(F_UrlOpen) { OpenUrlArgument(result, argc > 0 ? 1 : argc, args); }
-
-namespace {
 
 const SBuiltinBinding kUrlRows[] = {
     {"url_open", F_UrlOpen, 1},
     {"url_open_ext", F_UrlOpen, 2},
     {"url_open_full", F_UrlOpen, 3},
     {"url_get_domain", F_UrlGetDomain, 1},
+    {"Zuzo_OpenURL", F_UrlOpen, 1},
+    {"Zuzo_OpenURL_ext", F_UrlOpen, 2},
+    {"Zuzo_OpenURL_full", F_UrlOpen, 3},
 };
 
 } // namespace

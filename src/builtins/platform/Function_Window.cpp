@@ -1,4 +1,4 @@
-// The window and process built-ins.
+// The window built-ins.
 #include "base/MemoryManager.h"
 #include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
@@ -8,18 +8,11 @@
 #include "script/Code_Args.h"
 #include "script/VM_Error.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
 // Handles scripts see for the main window and the graphics device: small
 // tagged ids, never addresses (extensions only pass them back to us).
 constexpr intptr_t WINDOW_HANDLE_TAG = 1;
-
-// Nice values for the priorities -3 .. 3. The highest priority is a raised
-// nice value, never a real-time scheduling class.
-constexpr int kNiceForPriority[7] = {19, 10, 5, 0, -5, -10, -15};
 
 } // namespace
 
@@ -32,16 +25,6 @@ void F_WindowDevice(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
     // There is no Direct3D device on this platform: always a null pointer.
     SValue_SetPointer(result, 0);
-}
-
-void F_SetProgramPriority(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
-{
-    if (argc < 1) return;
-    int32_t p = Arg_RoundOrZero(args, 0);
-    int nice = (p >= -3 && p <= 3) ? kNiceForPriority[p + 3] : 0;
-    // A change the system refuses (raising priority without the privilege)
-    // is ignored; the game goes on at its current priority.
-    (void)setpriority(PRIO_PROCESS, 0, nice);
 }
 
 void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -137,7 +120,6 @@ void F_WindowHasFocus(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 const SBuiltinBinding kWindowRows[] = {
     {"window_handle", F_WindowHandle, 0},
     {"window_device", F_WindowDevice, 0},
-    {"set_program_priority", F_SetProgramPriority, 1},
     {"set_application_title", F_SetApplicationTitle, 1},
     {"window_set_visible", F_WindowSetVisible, 1},
     {"window_get_visible", F_WindowGetVisible, 0},

@@ -10,6 +10,7 @@
 #include "base/Console.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "base/DS_Map.h"
 #include "base/DS_Queue.h"
 #include "base/RealConvert.h"
@@ -19,11 +20,8 @@
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/platform/Function_IAP.h"
 #include "builtins/platform/Function_OS.h"
-#include "builtins/platform/Function_Url.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"
-#include "graphics/textures/Graphics_View.h"
 #include "runner/frame/Async_Request.h"
-#include "runner/input/IO_Input.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Args.h"
 #include "script/Script_Main.h"
@@ -120,8 +118,8 @@ void InitZuzoVariables()
 
 // ---- platform built-ins, hooks and stubs --------------------------------------------------------
 //
-// The services a desktop runner can give (virtual keys, the timer, display
-// density, the GUI size) and the stubs that let games written for phones, consoles and online
+// The services a desktop runner can give (the timer, the player's runs) and
+// the stubs that let games written for phones, consoles and online
 // services run: each accepts its call, may write a line to the debug
 // console, and returns a fixed value. The hooks run once per frame
 // (achievement queue, pause state), at the asynchronous stage (script
@@ -204,12 +202,6 @@ std::string PlayerGamePath(const char* name)
     return path;
 }
 
-void ReplaceOwnedText(char** field, const char* text)
-{
-    MemoryManager_Free(*field);
-    *field = text ? MemStrDup(text) : nullptr;
-}
-
 // The game ends at the end of this frame and the runner starts the named
 // game, coming back to this one when it ends.
 void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -224,9 +216,9 @@ void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a
     if (gamePath.empty()) return; // a name that leaves the save area and the game folder
     char prefix[1024] = "";
     LoadSave_MapSavePath(prefix, sizeof prefix, folder ? folder : "");
-    ReplaceOwnedText(&g_PlayerRunGame, gamePath.c_str());
-    ReplaceOwnedText(&g_PlayerRunSaveFolder, prefix);
-    ReplaceOwnedText(&g_PlayerReturnGame, g_GameFileName);
+    TextSlot_Set(g_PlayerRunGame, gamePath.c_str());
+    TextSlot_Set(g_PlayerRunSaveFolder, prefix);
+    TextSlot_Set(g_PlayerReturnGame, g_GameFileName);
 }
 
 // ---- phone tile stubs ------------------------------------------------------------------------
@@ -295,20 +287,6 @@ void F_TileCycleImages(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
 void F_EmptyString(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
 void F_ConsoleStub(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
 
-void F_Win8Stub(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetReal(result, 0.0);
-    g_DebugConsole->Output("Windows8 functionality not supported\n");
-}
-
-void F_PushLocalNotification(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
-{
-    SValue_SetReal(result, 0.0);
-    g_DebugConsole->Output("Push notification functionality not supported on this platform\n");
-}
-
-void F_PushMinusOne(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
-
 // ---- argument checks of the service built-ins -------------------------------------------------
 
 void RuntimeError(const char* message) { Code_Error_Runtime(message, false); }
@@ -364,59 +342,6 @@ void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
 {
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, Count)) SValue_SetReal(result, -1.0);
-}
-
-// ---- virtual keys ----------------------------------------------------------------------------
-
-FW_BUILTIN(F_VirtualKeyAdd)
-{
-    SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
-    SVirtualKey* key = IO_FindFreeVirtualKey();
-    if (!key) return;
-    key->left = Arg_Trunc(args, 0);
-    key->top = Arg_Trunc(args, 1);
-    key->width = Arg_Trunc(args, 2);
-    key->height = Arg_Trunc(args, 3);
-    key->keycode = Arg_Trunc(args, 4);
-    key->right = key->left + key->width;
-    key->bottom = key->top + key->height;
-    key->u = key->v = 0;
-    key->button = 0;
-    key->flags = 1;
-    SValue_SetReal(result, (double)(key - g_VirtualKeys) + 1);
-}
-
-// The record of a handle argument, or null after the error report.
-SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
-{
-    if (!CountIs(argc, 1)) return nullptr;
-    if (!PlainReal(&args[0])) {
-        RuntimeError("Illegal argument");
-        return nullptr;
-    }
-    int32_t slot = Arg_Trunc(args, 0) - 1;
-    if (slot < 0 || slot >= IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || slot >= g_VirtualKeyCount) {
-        RuntimeError("Illegal virtual key handle");
-        return nullptr;
-    }
-    return &g_VirtualKeys[slot];
-}
-
-FW_BUILTIN(F_VirtualKeyDelete)
-{
-    SValue_SetReal(result, 0.0);
-    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags = 0;
-}
-FW_BUILTIN(F_VirtualKeyShow)
-{
-    SValue_SetReal(result, 0.0);
-    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags |= 2;
-}
-FW_BUILTIN(F_VirtualKeyHide)
-{
-    SValue_SetReal(result, 0.0);
-    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags &= ~2;
 }
 
 // ---- achievements ------------------------------------------------------------------------------
@@ -540,51 +465,6 @@ FW_BUILTIN(F_GetTimer)
     SValue_SetReal(result, 0.0);
     if (CountIs(argc, 0)) SValue_SetReal(result, (double)Timing_GetMicroseconds());
 }
-// ---- display density and GUI size -----------------------------------------------
-
-constexpr float kGUIOffsetUnset = 2147483648.0f;
-
-// A new GUI size takes effect at once while the GUI layer is being drawn,
-// else when it is drawn next.
-void ApplyGUIChange()
-{
-    if (g_InGUIPass) GR_SetGUIView();
-}
-
-FW_BUILTIN(F_DisplayGetDpiX) { SValue_SetReal(result, ZuzoM_GetDpiX()); }
-FW_BUILTIN(F_DisplayGetDpiY) { SValue_SetReal(result, ZuzoM_GetDpiY()); }
-
-FW_BUILTIN(F_DisplaySetGuiSize)
-{
-    SValue_SetReal(result, 0.0);
-    g_GUIWidth = argc > 0 ? Arg_Trunc(args, 0) : 0;
-    g_GUIHeight = argc > 1 ? Arg_Trunc(args, 1) : 0;
-    g_GUIOffsetX = g_GUIOffsetY = kGUIOffsetUnset;
-    g_GUIMaximise = 0;
-    g_GUIScaleX = g_GUIScaleY = 1.0f;
-    ApplyGUIChange();
-}
-
-FW_BUILTIN(F_DisplaySetGuiMaximise)
-{
-    SValue_SetReal(result, 0.0);
-    g_GUIWidth = g_GUIHeight = -1;
-    g_GUIOffsetX = g_GUIOffsetY = kGUIOffsetUnset;
-    g_GUIMaximise = 1;
-    g_GUIScaleX = g_GUIScaleY = 1.0f;
-    if (argc > 0) g_GUIScaleX = Arg_Float(args, 0);
-    if (argc > 1) g_GUIScaleY = Arg_Float(args, 1);
-    if (argc > 2) g_GUIOffsetX = Arg_Float(args, 2);
-    if (argc > 3) g_GUIOffsetY = Arg_Float(args, 3);
-    ApplyGUIChange();
-}
-
-FW_BUILTIN(F_DisplayGetGuiWidth) { SValue_SetReal(result, g_GUIWidth < 0 ? ZuzoM_GetDisplayWidth() : g_GUIWidth); }
-FW_BUILTIN(F_DisplayGetGuiHeight)
-{
-    SValue_SetReal(result, g_GUIHeight < 0 ? ZuzoM_GetDisplayHeight() : g_GUIHeight);
-}
-
 // ---- online services without a service here ------------------------------------------------------
 
 FW_BUILTIN(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
@@ -592,14 +472,6 @@ FW_BUILTIN(F_FacebookStatus) { SValue_SetString(result, "IDLE"); }
 
 // The platform group in its registration order.
 const SBuiltinBinding kZuzoFunctions[] = {
-    {"Zuzo_AddVirtualKey", F_VirtualKeyAdd, 5},
-    {"Zuzo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
-    {"Zuzo_ShowVirtualKey", F_VirtualKeyShow, 1},
-    {"Zuzo_HideVirtualKey", F_VirtualKeyHide, 1},
-    {"virtual_key_add", F_VirtualKeyAdd, 5},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1},
-    {"virtual_key_hide", F_VirtualKeyHide, 1},
     {"Zuzo_LoginAchievements", F_CountedZero<0>, 0},
     {"Zuzo_LogoutAchievements", F_CountedZero<0>, 0},
     {"Zuzo_PostAchievement", F_AchievementPost, 2},
@@ -627,9 +499,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"cloud_file_save", F_CloudFileSave, 2},
     {"cloud_string_save", F_CloudStringSave, 2},
     {"cloud_synchronise", F_CloudSynchronise, 0},
-    {"Zuzo_OpenURL", F_UrlOpen, 1},
-    {"Zuzo_OpenURL_ext", F_UrlOpen, 2},
-    {"Zuzo_OpenURL_full", F_UrlOpen, 3},
     {"Zuzo_EnableAds", F_EnableAdsOld, 5},
     {"Zuzo_DisableAds", F_AdsSlot, 0},
     {"Zuzo_LeaveRating", F_ShopLeaveRating, 4},
@@ -665,15 +534,8 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"Zuzo_GetPlatform", F_CountedZero<0>, 0},
     {"Zuzo_GetDevice", F_GetDevice, 0},
     {"Zuzo_GetCPUDetails", F_CountedZero<0>, 0},
-    {"Zuzo_GetConfig", F_OsGetConfig, 0},
     {"get_timer", F_GetTimer, 0},
     {"code_is_compiled", F_CodeIsCompiled, 0},
-    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
-    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
-    {"display_set_gui_size", F_DisplaySetGuiSize, 2},
-    {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
-    {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
-    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
     {"Zuzo_SelectPicture", F_CountedMinusOne<0>, 0},
     {"Zuzo_GetPictureSprite", F_CountedMinusOne<0>, 0},
     {"device_ios_get_imagename", F_CountedMinusOne<0>, 0},
@@ -720,7 +582,6 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"facebook_check_permission", F_CountedZero<1>, 1},
     {"facebook_request_read_permissions", F_CountedMinusOne<1>, 1},
     {"facebook_request_publish_permissions", F_CountedMinusOne<1>, 1},
-    {"Zuzo_OSPauseEvent", F_OsIsPaused, 0},
     {"analytics_event", F_AnalyticsEvent, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},
     {"winphone_tile_title", F_TileStub<kS, kUTitle>, 1},
@@ -802,47 +663,8 @@ const SBuiltinBinding kZuzoFunctions[] = {
     {"xboxone_chat_set_muted", F_ConsoleStub, 1},
 };
 
-// The platform's tile, app bar, share, charm and search services: each
-// answers 0 and says it is not supported here.
-const SBuiltinBinding kWin8Functions[] = {
-    {"win8_livetile_tile_notification", F_Win8Stub, 4},
-    {"win8_livetile_tile_clear", F_Win8Stub, 0},
-    {"win8_livetile_badge_notification", F_Win8Stub, 1},
-    {"win8_livetile_badge_clear", F_Win8Stub, 0},
-    {"win8_livetile_queue_enable", F_Win8Stub, 1},
-    {"win8_appbar_enable", F_Win8Stub, 1},
-    {"win8_appbar_add_element", F_Win8Stub, 6},
-    {"win8_appbar_remove_element", F_Win8Stub, 1},
-    {"win8_share_image", F_Win8Stub, 3},
-    {"win8_share_screenshot", F_Win8Stub, 2},
-    {"win8_share_file", F_Win8Stub, 3},
-    {"win8_share_url", F_Win8Stub, 3},
-    {"win8_share_text", F_Win8Stub, 3},
-    {"win8_settingscharm_add_entry", F_Win8Stub, 2},
-    {"win8_settingscharm_add_html_entry", F_Win8Stub, 3},
-    {"win8_settingscharm_add_xaml_entry", F_Win8Stub, 4},
-    {"win8_settingscharm_set_xaml_property", F_Win8Stub, 4},
-    {"win8_settingscharm_get_xaml_property", F_Win8Stub, 3},
-    {"win8_settingscharm_remove_entry", F_Win8Stub, 1},
-    {"win8_search_enable", F_Win8Stub, 1},
-    {"win8_search_disable", F_Win8Stub, 0},
-    {"win8_search_add_suggestions", F_Win8Stub, 1},
-    {"win8_device_touchscreen_available", F_Win8Stub, 0},
-    {"win8_secondarytile_pin", F_Win8Stub, 8},
-    {"win8_secondarytile_delete", F_Win8Stub, 1},
-    {"win8_secondarytile_badge_notification", F_Win8Stub, 2},
-    {"win8_livetile_notification_begin", F_Win8Stub, 1},
-    {"win8_livetile_notification_secondary_begin", F_Win8Stub, 2},
-    {"win8_livetile_notification_expiry", F_Win8Stub, 1},
-    {"win8_livetile_notification_tag", F_Win8Stub, 1},
-    {"win8_livetile_notification_text_add", F_Win8Stub, 1},
-    {"win8_livetile_notification_image_add", F_Win8Stub, 1},
-    {"win8_livetile_notification_end", F_Win8Stub, 0},
-};
-
 } // namespace
 
-FW_BINDINGS(g_Win8Bindings, kWin8Functions);
 FW_BINDINGS(g_ZuzoBindings, kZuzoFunctions);
 
 // The platform's own per-frame tick does nothing here; the achievement
@@ -937,28 +759,4 @@ void InitZuzoFunctions()
     IAP_InitFunctions();
     ZuzoM_Init();
     Builtins_RegisterGroup(EBuiltinGroup::Zuzo);
-}
-
-void InitWin8Functions()
-{
-    Builtins_RegisterGroup(EBuiltinGroup::Win8);
-}
-
-namespace {
-
-const SBuiltinBinding kPushRows[] = {
-    {"push_local_notification", F_PushLocalNotification, 4},
-    {"push_get_first_local_notification", F_PushMinusOne, 1},
-    {"push_get_next_local_notification", F_PushMinusOne, 1},
-    {"push_cancel_local_notification", F_PushMinusOne, 1},
-};
-
-} // namespace
-
-FW_BINDINGS(g_PushBindings, kPushRows);
-
-void InitPushFunctions()
-{
-    g_DebugConsole->Output("InitPushFunctions...");
-    Builtins_RegisterGroup(EBuiltinGroup::Push);
 }

@@ -4,6 +4,7 @@
 #include "base/DataReader.h"
 #include "base/GamePaths.h"
 #include "base/MemoryManager.h"
+#include "base/TextSlot.h"
 #include "runner/data/GameSettings.h"
 #include "runner/control/Run_Control.h"
 #include "script/ExtDLL.h"
@@ -53,12 +54,6 @@ uint32_t RequiredLength(int32_t version)
     if (version >= 14) need = 128;
     uint32_t order = GEN8_RoomOrderOffset(version) + 4;
     return need > order ? need : order;
-}
-
-void ReplaceText(char** holder, const char* text)
-{
-    if (*holder) MemoryManager_Free(*holder);
-    *holder = text ? MemStrDup(text) : nullptr;
 }
 
 uint32_t Word(const CDataReader& file, size_t at)
@@ -142,18 +137,18 @@ bool GEN8_PreScan(const CDataReader& file, size_t body, uint32_t length, const c
     g_Gen8.version = version;
     const char* text;
     StringAt(file, body, length, version, 4, &text);
-    ReplaceText(&g_Gen8.gameName, text);
+    TextSlot_Set(g_Gen8.gameName, text);
     StringAt(file, body, length, version, 8, &text);
-    ReplaceText(&g_Gen8.configName, text);
+    TextSlot_Set(g_Gen8.configName, text);
     StringAt(file, body, length, version, 40, &text);
-    ReplaceText(&g_GameProjectName, text);
+    TextSlot_Set(g_GameProjectName, text);
     g_Gen8.gameId = (int32_t)Word(file, body + 20);
     if (version >= 8) ReadWindow(file, body);
     if ((g_Gen8.infoFlags & GEN8_INFO_EXTERNAL_CALLS_OFF) || g_LaunchedWithReturn) g_ExternalCallsDisabled = true;
     if (!g_Gen8.displayName) g_Gen8.displayName = MemStrDup(GEN8_DEFAULT_DISPLAY_NAME);
     if (version >= 10) {
         StringAt(file, body, length, version, 100, &text);
-        if (text) ReplaceText(&g_Gen8.displayName, text);
+        if (text) TextSlot_Set(g_Gen8.displayName, text);
     }
     if (version >= 11) file.U64(body + 104, &g_Gen8.word104);
     g_Gen8.usageFlags = ~(uint64_t)0;
@@ -202,10 +197,10 @@ bool GEN8_Load(const CDataReader& file, size_t body, uint32_t length, const char
 
 void GEN8_Free()
 {
-    ReplaceText(&g_Gen8.gameName, nullptr);
-    ReplaceText(&g_Gen8.configName, nullptr);
-    ReplaceText(&g_Gen8.displayName, nullptr);
-    ReplaceText(&g_GameProjectName, nullptr);
+    TextSlot_Set(g_Gen8.gameName, nullptr);
+    TextSlot_Set(g_Gen8.configName, nullptr);
+    TextSlot_Set(g_Gen8.displayName, nullptr);
+    TextSlot_Set(g_GameProjectName, nullptr);
     g_Gen8 = SGen8Header{};
     g_GameHeaderLoaded = false;
     g_GameInfoFlags = 0;

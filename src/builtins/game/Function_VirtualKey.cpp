@@ -1,0 +1,100 @@
+// The virtual-key built-ins: on-screen rectangles of the GUI layer that act
+// as a key or, with key code 0, as a mouse button (also under the platform's
+// older names).
+#include "builtins/Builtin_Binding.h"
+#include "runner/input/IO_Input.h"
+#include "script/Code_Args.h"
+#include "script/Code_Function.h"
+#include "script/VM_Error.h"
+
+namespace {
+
+void RuntimeError(const char* message) { Code_Error_Runtime(message, false); }
+
+bool CountIs(int32_t argc, int32_t expected)
+{
+    if (argc == expected) return true;
+    RuntimeError("Illegal argument count");
+    return false;
+}
+
+// A plain real: a value whose whole kind word is 0.
+bool PlainReal(const SValue* v) { return v->kind == (uint32_t)VALUE_REAL; }
+
+bool PlainReals(const SValue* args, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!PlainReal(&args[i])) {
+            RuntimeError("Illegal argument type");
+            return false;
+        }
+    return true;
+}
+
+// ---- virtual keys ----------------------------------------------------------------------------
+
+FW_BUILTIN(F_VirtualKeyAdd)
+{
+    SValue_SetReal(result, 0.0);
+    if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
+    SVirtualKey* key = IO_FindFreeVirtualKey();
+    if (!key) return;
+    key->left = Arg_Trunc(args, 0);
+    key->top = Arg_Trunc(args, 1);
+    key->width = Arg_Trunc(args, 2);
+    key->height = Arg_Trunc(args, 3);
+    key->keycode = Arg_Trunc(args, 4);
+    key->right = key->left + key->width;
+    key->bottom = key->top + key->height;
+    key->u = key->v = 0;
+    key->button = 0;
+    key->flags = 1;
+    SValue_SetReal(result, (double)(key - g_VirtualKeys) + 1);
+}
+
+// The record of a handle argument, or null after the error report.
+SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
+{
+    if (!CountIs(argc, 1)) return nullptr;
+    if (!PlainReal(&args[0])) {
+        RuntimeError("Illegal argument");
+        return nullptr;
+    }
+    int32_t slot = Arg_Trunc(args, 0) - 1;
+    if (slot < 0 || slot >= IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || slot >= g_VirtualKeyCount) {
+        RuntimeError("Illegal virtual key handle");
+        return nullptr;
+    }
+    return &g_VirtualKeys[slot];
+}
+
+FW_BUILTIN(F_VirtualKeyDelete)
+{
+    SValue_SetReal(result, 0.0);
+    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags = 0;
+}
+FW_BUILTIN(F_VirtualKeyShow)
+{
+    SValue_SetReal(result, 0.0);
+    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags |= 2;
+}
+FW_BUILTIN(F_VirtualKeyHide)
+{
+    SValue_SetReal(result, 0.0);
+    if (SVirtualKey* key = VirtualKeyOf(argc, args)) key->flags &= ~2;
+}
+
+const SBuiltinBinding kVirtualKeyRows[] = {
+    {"Zuzo_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"Zuzo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"Zuzo_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"Zuzo_HideVirtualKey", F_VirtualKeyHide, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1},
+};
+
+} // namespace
+
+FW_BINDINGS(g_VirtualKeyBindings, kVirtualKeyRows);
