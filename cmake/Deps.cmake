@@ -87,8 +87,11 @@ if(TARGET fw_assets)
   target_link_libraries(fw_assets PUBLIC PkgConfig::FREETYPE)
 endif()
 
-# libcurl: the HTTP client (http and https only, certificates verified).
+# libcurl: the HTTP client (http and https only, certificates verified). Only
+# its header is used at build time: the client opens the library by its
+# run-time name on a game's first request (net/Http_Library.h), so that a run
+# without HTTP neither loads it nor the TLS and directory libraries it needs.
 if(TARGET fw_net)
-  pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
-  target_link_libraries(fw_net PUBLIC PkgConfig::LIBCURL)
+  pkg_check_modules(LIBCURL REQUIRED libcurl)
+  target_include_directories(fw_net PRIVATE ${LIBCURL_INCLUDE_DIRS})
 endif()

@@ -21,6 +21,8 @@
 #include "script/VM_Error.h"
 
 
+#include <SDL.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -75,6 +77,39 @@ bool MoveNoReplace(const char* from, const char* to)
     return true;
 }
 
+// Whether the user's session bus can be found without starting one: its
+// address in the environment, or the per-user bus socket.
+bool SessionBusConfigured()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    struct stat st;
+    return stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The window library looks for the session bus once, when it starts its
+// first subsystem (it uses the bus for the screen saver and input methods).
+// Where no bus is configured, the bus library then forks a helper to start
+// one ("dbus-launch --autolaunch"): a process start before the window opens
+// and, where the helper is installed, a bus daemon left behind that no
+// service of this session listens on. The library is started here with an
+// address that names no transport, so that its look-up fails at once; the
+// environment is put back for the game and the programs it starts.
+void StartWindowLibraryWithoutBusLaunch()
+{
+    static bool s_Done = false;
+    if (s_Done) return;
+    s_Done = true;
+    if (SessionBusConfigured()) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // The event subsystem is the lightest to start; it is stopped again, so
+    // that what the run starts later finds the library as before.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -89,6 +124,7 @@ void Main_InitPlatform()
     VM_InstallBaseHost();
     MessageBox_InstallOutOfMemoryNotice();
     Timing_SetMessagePump(Main_PumpMessages);
+    StartWindowLibraryWithoutBusLaunch();
 }
 
 void Main_ShutdownGdiPlus()

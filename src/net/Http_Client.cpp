@@ -1,7 +1,6 @@
 // The HTTP client (see Http_Client.h).
 #include "net/Http_Client.h"
 
-#include <curl/curl.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "net/Http_Library.h"
 
 SHttpThreads g_HttpThreads = {};
 bool g_HttpSession = false;
@@ -27,12 +27,17 @@ constexpr int32_t kMaxRawHeaders = 256 * 1024;
 
 char* CopyText(const char* text) { return text ? MemStrDup(text) : nullptr; }
 
+// The transfer library's functions. Called only where the library is open:
+// after a request's session was opened (OpenSession) or a url look-up
+// checked it (Http_CrackUrl).
+const SHttpLibrary& Curl() { return *HttpLibrary_Get(); }
+
 char* UrlPart(CURLU* url, CURLUPart which, unsigned flags = 0)
 {
     char* part = nullptr;
-    if (curl_url_get(url, which, &part, flags) != CURLUE_OK || part == nullptr) return nullptr;
+    if (Curl().url_get(url, which, &part, flags) != CURLUE_OK || part == nullptr) return nullptr;
     char* copy = MemStrDup(part);
-    curl_free(part);
+    Curl().free(part);
     return copy;
 }
 
@@ -52,14 +57,14 @@ void HeadersDone(HTTP_REQ_CONTEXT_WIN32* r)
     if (r->m_HeadersDone) return;
     r->m_HeadersDone = true;
     long code = 0;
-    if (curl_easy_getinfo((CURL*)r->m_hRequest, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
+    if (Curl().easy_getinfo((CURL*)r->m_hRequest, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
     r->m_Status = (int32_t)code;
     if (r->m_pRawHeaders) {
         r->m_pRawHeaders[r->m_RawHeadersLength] = '\0';
         r->ParseHeaders(r->m_pRawHeaders);
     }
     curl_off_t length = -1;
-    if (curl_easy_getinfo((CURL*)r->m_hRequest, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+    if (Curl().easy_getinfo((CURL*)r->m_hRequest, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     if (length > INT32_MAX) length = INT32_MAX;
     r->m_ContentLength = (int32_t)length;
     // Grown at once only up to a sane size: the length is the server's word.
@@ -120,7 +125,7 @@ curl_slist* AddHeaderLines(curl_slist* list, const char* text, bool* hasContentT
         if (length > 0 && !StartsWithNoCase(p, length, "Content-Length:")) {
             if (StartsWithNoCase(p, length, "Content-Type:")) *hasContentType = true;
             std::string line(p, length);
-            list = curl_slist_append(list, line.c_str());
+            list = Curl().slist_append(list, line.c_str());
         }
         p = end;
         while (*p == '\r' || *p == '\n') p++;
@@ -150,102 +155,102 @@ int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const c
 {
     // The url is checked here without logging (this is a worker thread):
     // its fault becomes the request's error text, which the main thread logs.
-    CURLU* url = curl_url();
-    CURLUcode bad = curl_url_set(url, CURLUPART_URL, r->m_pUrl ? r->m_pUrl : "", 0);
+    CURLU* url = Curl().url();
+    CURLUcode bad = Curl().url_set(url, CURLUPART_URL, r->m_pUrl ? r->m_pUrl : "", 0);
     if (bad != CURLUE_OK) {
-        curl_url_cleanup(url);
+        Curl().url_cleanup(url);
         r->m_Status = 0;
-        Http_SetError(curl_url_strerror(bad), "InternetCanonicalizeUrl", r);
+        Http_SetError(Curl().url_strerror(bad), "InternetCanonicalizeUrl", r);
         return -1;
     }
     SHttpUrlParts parts;
     if (!Http_CrackUrl(r->m_pUrl, &parts) || parts.host == nullptr || parts.host[0] == '\0') {
         parts.Free();
-        curl_url_cleanup(url);
+        Curl().url_cleanup(url);
         r->m_Status = 0;
         Http_SetError("The URL does not name a host", "InternetConnect", r);
         return -1;
     }
     // TLS whenever the scheme is https or the port is 443.
-    if (Http_IsSecure(&parts)) curl_url_set(url, CURLUPART_SCHEME, "https", 0);
+    if (Http_IsSecure(&parts)) Curl().url_set(url, CURLUPART_SCHEME, "https", 0);
     parts.Free();
     char* fullUrl = nullptr;
-    curl_url_get(url, CURLUPART_URL, &fullUrl, 0);
-    curl_url_cleanup(url);
+    Curl().url_get(url, CURLUPART_URL, &fullUrl, 0);
+    Curl().url_cleanup(url);
 
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl().easy_init();
     if (curl == nullptr) {
-        curl_free(fullUrl);
+        Curl().free(fullUrl);
         r->m_Status = 0;
         Http_SetError("Out of memory", "InternetConnect", r);
         return -1;
     }
     r->m_hRequest = curl;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, fullUrl);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    Curl().easy_setopt(curl, CURLOPT_URL, fullUrl);
+    Curl().easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     // A server that stops sending ends the transfer (with its error) once
     // nothing has come for the stall time, instead of holding its worker.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)g_HttpStallSeconds);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)HTTP_READ_CHUNK);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, r);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, r);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)g_HttpStallSeconds);
+    Curl().easy_setopt(curl, CURLOPT_BUFFERSIZE, (long)HTTP_READ_CHUNK);
+    Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, r);
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, r);
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
 
     curl_slist* headers = nullptr;
     bool hasContentType = false;
     if (formPost) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        headers = Curl().slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
         hasContentType = true;
     }
     headers = AddHeaderLines(headers, headerText, &hasContentType);
-    if (!acceptAll) headers = curl_slist_append(headers, "Accept:");
-    headers = curl_slist_append(headers, "Expect:");
+    if (!acceptAll) headers = Curl().slist_append(headers, "Accept:");
+    headers = Curl().slist_append(headers, "Expect:");
 
     const char* body = r->m_pBody ? (const char*)r->m_pBody : "";
     curl_off_t bodyLength = withBody ? r->m_BodyLength : 0;
     if (std::strcmp(verb, "GET") == 0 && bodyLength == 0) {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (std::strcmp(verb, "HEAD") == 0) {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, bodyLength);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
-        if (std::strcmp(verb, "POST") != 0) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb);
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, bodyLength);
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDS, body);
+        if (std::strcmp(verb, "POST") != 0) Curl().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb);
         // No form type unless the caller asked for one.
-        if (!hasContentType) headers = curl_slist_append(headers, "Content-Type:");
+        if (!hasContentType) headers = Curl().slist_append(headers, "Content-Type:");
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (sentState >= 0) r->m_State = sentState;
 
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = Curl().easy_perform(curl);
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     if (code != 0) HeadersDone(r);
     int exitCode = 0;
     if (result != CURLE_OK) {
-        const char* message = errorText[0] ? errorText : curl_easy_strerror(result);
+        const char* message = errorText[0] ? errorText : Curl().easy_strerror(result);
         if (result == CURLE_WRITE_ERROR && r->m_Received.load() + (int64_t)HTTP_READ_CHUNK > HTTP_MAX_BODY)
             message = "The response is too large";
         if (!r->m_HeadersDone) r->m_Status = 0;
         Http_SetError(message, r->m_HeadersDone ? "InternetReadFile" : "HttpSendRequest", r);
         exitCode = -1;
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Curl().slist_free_all(headers);
+    Curl().easy_cleanup(curl);
     r->m_hRequest = nullptr;
-    curl_free(fullUrl);
+    Curl().free(fullUrl);
     return exitCode;
 }
 
@@ -253,9 +258,15 @@ int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const c
 bool OpenSession()
 {
     if (g_HttpSession) return true;
-    CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    // The library is opened here, by the first request a game makes.
+    const char* missing = nullptr;
+    if (HttpLibrary_Get(&missing) == nullptr) {
+        Http_LogError((std::string("the HTTP library cannot be loaded (") + missing + ")").c_str(), "InternetOpen");
+        return false;
+    }
+    CURLcode result = Curl().global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) {
-        Http_LogError(curl_easy_strerror(result), "InternetOpen");
+        Http_LogError(Curl().easy_strerror(result), "InternetOpen");
         return false;
     }
     g_HttpSession = true;
@@ -267,25 +278,27 @@ bool OpenSession()
 }
 
 // The key of the per-server limit: scheme, host and port of the url (the
-// url's text when it does not parse, so that it counts on its own).
+// url's text when it does not parse, or the library is not open, so that it
+// counts on its own).
 char* ServerKey(const char* url)
 {
     std::string key = url ? url : "";
-    CURLU* handle = curl_url();
-    if (curl_url_set(handle, CURLUPART_URL, url ? url : "", 0) == CURLUE_OK) {
+    if (HttpLibrary_Get() == nullptr) return MemStrDup(key.c_str());
+    CURLU* handle = Curl().url();
+    if (Curl().url_set(handle, CURLUPART_URL, url ? url : "", 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
-        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0);
-        curl_url_get(handle, CURLUPART_HOST, &host, 0);
-        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        Curl().url_get(handle, CURLUPART_SCHEME, &scheme, 0);
+        Curl().url_get(handle, CURLUPART_HOST, &host, 0);
+        Curl().url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
         key = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
         for (char& c : key) c = (char)std::tolower((unsigned char)c);
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
+        Curl().free(scheme);
+        Curl().free(host);
+        Curl().free(port);
     }
-    curl_url_cleanup(handle);
+    Curl().url_cleanup(handle);
     return MemStrDup(key.c_str());
 }
 
@@ -336,7 +349,7 @@ HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, int32_t bufferSi
 
 HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32()
 {
-    if (m_hRequest) curl_easy_cleanup((CURL*)m_hRequest);
+    if (m_hRequest) Curl().easy_cleanup((CURL*)m_hRequest);
     if (m_pBody) MemoryManager_Free(m_pBody);
     if (m_pError) MemoryManager_Free(m_pError);
     if (m_pRawHeaders) MemoryManager_Free(m_pRawHeaders);
@@ -362,11 +375,17 @@ bool Http_CrackUrl(const char* url, SHttpUrlParts* parts)
 {
     parts->Free();
     if (url == nullptr) return false;
-    CURLU* handle = curl_url();
-    CURLUcode code = curl_url_set(handle, CURLUPART_URL, url, 0);
+    const char* missing = nullptr;
+    if (HttpLibrary_Get(&missing) == nullptr) {
+        Http_LogError((std::string("the HTTP library cannot be loaded (") + missing + ")").c_str(),
+                      "InternetCanonicalizeUrl");
+        return false;
+    }
+    CURLU* handle = Curl().url();
+    CURLUcode code = Curl().url_set(handle, CURLUPART_URL, url, 0);
     if (code != CURLUE_OK) {
-        Http_LogError(curl_url_strerror(code), "InternetCanonicalizeUrl");
-        curl_url_cleanup(handle);
+        Http_LogError(Curl().url_strerror(code), "InternetCanonicalizeUrl");
+        Curl().url_cleanup(handle);
         return false;
     }
     char* scheme = UrlPart(handle, CURLUPART_SCHEME);
@@ -385,7 +404,7 @@ bool Http_CrackUrl(const char* url, SHttpUrlParts* parts)
     parts->path = MemStrDup(full.c_str());
     if (path) MemoryManager_Free(path);
     if (query) MemoryManager_Free(query);
-    curl_url_cleanup(handle);
+    Curl().url_cleanup(handle);
     return true;
 }
 

@@ -182,4 +182,65 @@ TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
     EXPECT_NE(r.log.find("HttpError:"), std::string::npos) << r.log;
 }
 
+// Whether the running process has a library whose file name holds name
+// mapped, from its memory map.
+bool Maps(pid_t pid, const std::string& name)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// The transfer library and the libraries it pulls in are loaded by a game's
+// first request, not at start-up: a game running without HTTP has none of
+// them mapped, and the request made later still reaches the server and
+// gives its HTTP event.
+TEST(HttpEndToEnd, TheFirstRequestLoadsTheTransferLibraryAndStillGivesItsEvent)
+{
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body = "late";
+        r.hold = true; // answered once the test has looked at the game
+        return r;
+    });
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_http");
+    b.On(obj, EVENT_CREATE, 0, "asked = false; said = false;\n");
+    // The request goes out once the test has seen the game run without it.
+    b.On(obj, EVENT_STEP, ev_step_normal,
+         "if (!said) { show_debug_message(\"running\"); said = true; }\n"
+         "if (!asked && file_exists(\"go\")) { asked = true; req = http_get(\"" + server.Url("/late") + "\"); }\n");
+    b.On(obj, EVENT_OTHER, ev_http,
+         "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
+         "show_debug_message(\"done \" + string(ds_map_find_value(async_load, \"id\") == req) + \" \""
+         " + string(ds_map_find_value(async_load, \"status\")) + \" \" + ds_map_find_value(async_load, \"result\"));\n"
+         "game_end();\n");
+    int room = b.Room("rm_http", std::nullopt);
+    b.Place(room, obj);
+    runner_e2e::Folder folder;
+    std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
+    runner_e2e::RunningProgram running =
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 120);
+    while (runner_e2e::Slurp(folder.dir + "/output.log").find("running") == std::string::npos &&
+           std::chrono::steady_clock::now() < running.deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(runner_e2e::Slurp(folder.dir + "/output.log").find("running"), std::string::npos) << "the game did not run";
+    // The map is read while the game runs its steps (it ends only after the
+    // answer, which the server holds back until released below).
+    EXPECT_TRUE(Maps(running.pid, "libc.so")) << "no memory map of the running game";
+    EXPECT_FALSE(Maps(running.pid, "libcurl")) << "the transfer library was loaded at start-up";
+    EXPECT_FALSE(Maps(running.pid, "libssl")) << "the TLS library was loaded at start-up";
+    folder.Put("go", std::vector<uint8_t>{'1'});
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < running.deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(server.Requests().empty()) << "the game made no request";
+    EXPECT_TRUE(Maps(running.pid, "libcurl"));
+    server.Release(1);
+    e2e::RunOutcome r = runner_e2e::FinishProgram(running);
+    EXPECT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(e2e::Lines(r.output), (std::vector<std::string>{"running", "done 1 0 late"})) << r.output << r.log;
+}
+
 } // namespace

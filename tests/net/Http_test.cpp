@@ -4,8 +4,11 @@
 #include "base/Console.h"
 #include "common/CaptureConsole.h"
 #include "net/Http_Client.h"
+#include "net/Http_Library.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <string>
 #include <thread>
@@ -207,6 +210,41 @@ TEST_F(HttpClientTest, AnUnreachableServerGivesAnErrorTextAndStillCompletes)
     EXPECT_NE(m_Log.text.find(std::string("HttpError:") + r->m_pError + "\n"), std::string::npos) << m_Log.text;
     EXPECT_EQ(r->m_Status, 0); // no answer is never reported as 200
     EXPECT_EQ(r->m_Received.load(), 0);
+}
+
+// The transfer library is opened by the first request: where it cannot be
+// opened (not installed), every kind of request and a url look-up say so
+// in the log and make nothing, and the next request, once it can be opened,
+// works as ever.
+TEST_F(HttpClientTest, WithoutTheTransferLibraryRequestsFailAndSayWhy)
+{
+    // This process has not opened it yet (the client opens it only here).
+    if (void* already = dlopen(HTTP_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(already);
+        GTEST_SKIP() << "an earlier test in this process opened the library";
+    }
+    HttpTestServer server([](const HttpTestRequest&) { return HttpTestResponse{200, "there", {}, true, false}; });
+    auto* const standard = g_HttpOpenLibrary_TestSeam;
+    g_HttpOpenLibrary_TestSeam = [](const char*) -> void* { return nullptr; };
+    const std::string url = server.Url("/x");
+    EXPECT_FALSE(Http_Get(url.c_str(), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Http_Post(url.c_str(), "a=1", nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Http_Request(url.c_str(), "PUT", "", "b", 1, nullptr, nullptr, nullptr));
+    SHttpUrlParts parts;
+    EXPECT_FALSE(Http_CrackUrl(url.c_str(), &parts));
+    EXPECT_EQ(g_AsyncRequests, nullptr);
+    EXPECT_FALSE(g_HttpSession);
+    EXPECT_NE(m_Log.text.find("InternetOpen: the HTTP library cannot be loaded ("), std::string::npos) << m_Log.text;
+    EXPECT_NE(m_Log.text.find("InternetCanonicalizeUrl: the HTTP library cannot be loaded ("), std::string::npos)
+        << m_Log.text;
+    EXPECT_TRUE(server.Requests().empty());
+
+    g_HttpOpenLibrary_TestSeam = standard;
+    ASSERT_TRUE(Http_Get(url.c_str(), nullptr, nullptr, nullptr));
+    HTTP_REQ_CONTEXT_WIN32* r = Newest();
+    ASSERT_TRUE(WaitDone(r));
+    EXPECT_EQ(r->m_Status, 200);
+    EXPECT_EQ(Body(r), "there");
 }
 
 TEST_F(HttpClientTest, ShutdownCutsRunningTransfersShort)
