@@ -16,7 +16,8 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
-# Each side on a core of its own (of the cores 4-7 left to development).
+# Both sides on the same core (OURS_CORE, LOVE_CORE to change it), so that
+# neither gets a quieter core than the other.
 ours_core="${OURS_CORE:-6}"
-love_core="${LOVE_CORE:-7}"
+love_core="${LOVE_CORE:-$ours_core}"
 echo "$(date -u '+%Y-%m-%d %H:%M:%S UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), ours on core $ours_core, LÖVE on core $love_core"
