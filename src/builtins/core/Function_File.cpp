@@ -556,6 +556,8 @@ void File_ResetBinaryFileSlots()
 void File_ResetTextFileSlots()
 {
     for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
+        // A slot whose open failed keeps its path until it is taken again.
+        TextSlot_Free(g_TextFiles[i].path);
         g_TextFiles[i] = STextFile{};
         g_TextInUse[i] = TEXT_CLOSED;
     }
