@@ -7,7 +7,7 @@
 # 8-core machine (each pass 5-7).
 # Usage: bench/measure-quiet.sh [build dir] [core] > figures.txt
 #   (default build/release, core 2: the core every Lua-side script pins both
-#   of its sides to; the LÖVE scripts use OURS_CORE/LOVE_CORE, 6 and 7).
+#   of its sides to; the LÖVE scripts pin both of theirs to OURS_CORE, 6).
 # The build needs -DFW_BENCH=ON, fwrunner and game/fwgame; lua5.4, luac5.4,
 # Xvfb and love installed. QUIET_PASSES=n changes the number of passes;
 # QUIET_ONLY=regex picks scripts by name.
