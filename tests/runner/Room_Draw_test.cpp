@@ -2,6 +2,7 @@
 // sprite deepest first, invisible and deleted instances left out; the view
 // update (following, clamping, the port scale) and the GUI space.
 #include <cmath>
+#include <vector>
 
 #include "assets/DrawTestSupport.h"
 #include "assets/Background_Main.h"
@@ -180,6 +181,44 @@ TEST_F(RoomDrawTest, PortScaleFillsTheApplicationSurfaceWithThePorts)
     EXPECT_LT(g_PortScaleY, 0.0f);
     g_ApplicationSurfaceWidth = w;
     g_ApplicationSurfaceHeight = h;
+}
+
+// The ports are measured from the window's corner: a port at an offset keeps
+// its border instead of the scale stretching the ports over it; a port left
+// of or above the corner widens the union.
+TEST_F(RoomDrawTest, PortScaleMeasuresThePortsFromTheWindowCorner)
+{
+    struct Port {
+        int32_t x, y, w, h;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Port> ports;
+        int32_t surfaceW, surfaceH;
+        float sx, sy;
+    };
+    const Case cases[] = {
+        {"one port at an offset", {{50, 40, 100, 70}}, 150, 110, 1.0f, 1.0f},
+        {"two ports at an offset with a gap", {{20, 10, 100, 70}, {150, 10, 100, 70}}, 250, 80, 1.0f, 1.0f},
+        {"surface twice the window", {{50, 40, 100, 70}}, 300, 220, 2.0f, 2.0f},
+        {"port from the corner", {{0, 0, 100, 70}, {130, 20, 100, 70}}, 460, 180, 2.0f, 2.0f},
+        {"port left of and above the corner", {{-50, -20, 100, 70}}, 100, 70, 1.0f, 1.0f},
+    };
+    KeepGlobal keepW(g_ApplicationSurfaceWidth), keepH(g_ApplicationSurfaceHeight);
+    room->view_enabled = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (SView& v : room->m_Views) v.view_visible = 0;
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            const Port& p = c.ports[i];
+            room->m_Views[i] = SView{1, 0, 0, (float)p.w, (float)p.h, p.x, p.y, p.w, p.h, 0, 0, 0, -1, -1, -1, -1};
+        }
+        g_ApplicationSurfaceWidth = c.surfaceW;
+        g_ApplicationSurfaceHeight = c.surfaceH;
+        GR_UpdateViews();
+        EXPECT_FLOAT_EQ(g_PortScaleX, c.sx);
+        EXPECT_FLOAT_EQ(g_PortScaleY, c.sy);
+    }
 }
 
 TEST_F(RoomDrawTest, GUISizeScalesTheDrawRectangle)

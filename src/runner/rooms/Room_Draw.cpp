@@ -306,7 +306,12 @@ void GR_UpdateViews()
         v.view_xview = nx;
         v.view_yview = ny;
     }
-    float left = 999999, top = 999999, right = -999999, bottom = -999999;
+    // The ports' union always holds the window's corner: the window is sized
+    // to the largest port right and bottom (GR_SizeScreenToRoom), every port
+    // is placed at its own x, y times the scale and the mouse is mapped back
+    // the same way, so the scale is measured from 0, 0. A port at an offset
+    // keeps its border of window colour instead of being stretched over it.
+    float left = 0, top = 0, right = -999999, bottom = -999999;
     for (int i = 0; i < 8; ++i) {
         const SView& v = room->m_Views[i];
         Window_ClearViewPort(i);
