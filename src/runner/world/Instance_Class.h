@@ -7,6 +7,11 @@
 // The instance-id table g_InstanceIds finds an instance of the current room
 // by id. Nothing removes an instance at once: destroying marks it deleted
 // and the room's sweep takes it out of the table and its list and frees it.
+//
+// This is the record the rest of the world reads; the methods that tie an
+// instance to its object's lists, its room, physics body and skeleton
+// (construction, teardown, object and sprite changes, copying, the game
+// save) are defined in Instance_Life.cpp, above those.
 #pragma once
 
 #include <cstddef>

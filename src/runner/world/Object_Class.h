@@ -71,6 +71,8 @@ public:
     // Reads an OBJT entry at `entry` of the data file; false when a field,
     // list or string lies outside the file.
     bool Load(size_t entry, const uint8_t* file, size_t fileSize);
+    // Compiles the object's events (defined with the compilation of events,
+    // Event_Class.cpp, which names each by its object).
     bool Compile();
     CEvent* GetEvent(int32_t type, int32_t subtype);
     CEvent* FindEvent(int32_t type, int32_t subtype);
@@ -119,7 +121,6 @@ void Object_SetLoadError(const char* reason);
 
 void Object_Init();
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
-bool Object_Prepare();
 void Object_Free();
 int32_t Object_Add();
 bool Object_Delete(int32_t index);
@@ -127,6 +128,11 @@ bool Object_Exists(int32_t index);
 const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 CObjectFW* Object_FindByIndex(int32_t index);
+// The event (type, subtype) of an object or, failing that, of its nearest
+// ancestor that has it; for a collision event, then also the events for the
+// other object's ancestors. holder (when given) receives the index of the
+// object that has it. Null when none has it.
+CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* holder);
 // Sets parent pointers from parent indexes. A parent chain that comes back
 // to an object is refused: the link that closes the cycle is dropped with a
 // message, and the result is false.
