@@ -108,16 +108,16 @@ void Instance_IdInsert(CInstance* instance)
         if (n->m_ID != instance->id) continue;
         g_DebugConsole->Output("Instance id %d is in use twice; the older entry leaves the id table\n", instance->id);
         if (n->m_pObj) n->m_pObj->m_pIdNode = nullptr;
-        g_InstanceIds->DeleteNode(n, HASH_KEEP_VALUE);
+        g_InstanceIds->UnlinkNode(n);
         break;
     }
-    instance->m_pIdNode = g_InstanceIds->Insert(instance->id, instance);
+    instance->m_pIdNode = g_InstanceIds->InsertNode(&instance->m_IdNodeRoom, instance->id, instance);
 }
 
 bool Instance_IdRemove(CInstance* instance)
 {
     if (!g_InstanceIds || !instance || !instance->m_pIdNode) return false;
-    g_InstanceIds->DeleteNode(instance->m_pIdNode, HASH_KEEP_VALUE);
+    g_InstanceIds->UnlinkNode(instance->m_pIdNode);
     instance->m_pIdNode = nullptr;
     return true;
 }
@@ -131,9 +131,13 @@ CInstance* Instance_Lookup(int32_t id)
 void Instance_FreeIds()
 {
     if (!g_InstanceIds) return;
-    // Instances that outlive the table forget their nodes.
-    HashIterator<CInstance> it;
-    for (CInstance* i = g_InstanceIds->First(it).Value(); i; i = it.Next()) i->m_pIdNode = nullptr;
+    // Instances that outlive the table leave it (their nodes are theirs).
+    for (int32_t b = 0; g_InstanceIds->m_pHashingTable && b <= g_InstanceIds->m_HashMask; b++) {
+        while (HashNode<CInstance>* n = g_InstanceIds->m_pHashingTable[b].m_pFirst) {
+            g_InstanceIds->UnlinkNode(n);
+            if (n->m_pObj) n->m_pObj->m_pIdNode = nullptr;
+        }
+    }
     delete g_InstanceIds;
     g_InstanceIds = nullptr;
 }

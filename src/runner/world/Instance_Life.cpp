@@ -61,19 +61,42 @@ void StoreSpriteIndex(CInstance* instance, int32_t spriteIndex)
     instance->sprite_index = spriteIndex;
 }
 
-// An instance's variable list starts a cache line: its count, slots and
-// first variable then share one line and the next variables the line after
-// it, where an unaligned list would often reach into a third line.
+// The variables of a new instance of `object`: inside the record when the
+// object's instances have held at most INSTANCE_INLINE_VARIABLES, else a
+// list of its own with room for as many as they held (all a list holds
+// inline while no instance of the object has been seen). A list of its own
+// starts a cache line: its count, slots and first variables then share the
+// fewest lines.
 constexpr std::align_val_t kVariableListAlign{64};
-CVariableList* NewVariableList()
+CVariableList* NewVariableList(CInstance* instance, CObjectFW* object)
 {
-    return new (::operator new(sizeof(CVariableList), kVariableListAlign)) CVariableList();
+    const int32_t used = object ? object->m_VariableCount : -1;
+    if (used >= 0 && used <= INSTANCE_INLINE_VARIABLES) {
+        // The room holds CVariableList::BytesFor(its capacity) bytes: a list
+        // never touches its inline nodes past its capacity.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wplacement-new"
+        return new (instance->m_VariableRoom) CVariableList(INSTANCE_INLINE_VARIABLES);
+#pragma GCC diagnostic pop
+    }
+    const int32_t capacity = used < 0 || used > VARIABLE_INLINE_NODES ? VARIABLE_INLINE_NODES : used;
+    return new (::operator new(CVariableList::BytesFor(capacity), kVariableListAlign)) CVariableList(capacity);
 }
-void FreeVariableList(CVariableList* list)
+void FreeVariableList(CInstance* instance, CVariableList* list)
 {
     if (!list) return;
     list->~CVariableList();
-    ::operator delete(list, kVariableListAlign);
+    if ((void*)list != (void*)instance->m_VariableRoom) ::operator delete(list, kVariableListAlign);
+}
+// An object learns how many variables its instances hold from its newest
+// instance, each time another is made: by then that one has run its create
+// event.
+void LearnVariableCount(CObjectFW* object)
+{
+    if (!object || !object->m_Instances.m_pLast) return;
+    const CInstance* newest = object->m_Instances.m_pLast->m_pInstance;
+    if (newest && newest->m_pVariables && newest->m_pVariables->Count() > object->m_VariableCount)
+        object->m_VariableCount = newest->m_pVariables->Count();
 }
 } // namespace
 
@@ -82,6 +105,7 @@ void FreeVariableList(CVariableList* list)
 CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, bool joinObjectLists)
 {
     m_EventStamp = g_EventStamp;
+    LearnVariableCount(Object_FindByIndex(objectIndex));
     SetObject(objectIndex, joinObjectLists);
     x = xstart = xprevious = px;
     y = ystart = yprevious = py;
@@ -91,7 +115,7 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, boo
         m_pVariableSlots = (SValue*)MemoryManager_Alloc(sizeof(SValue) * (size_t)slots);
         m_VariableSlotCount = slots;
     } else {
-        m_pVariables = NewVariableList();
+        m_pVariables = NewVariableList(this, Object_FindByIndex(objectIndex));
     }
     m_BBoxDirty = 1;
     m_MouseOver = 2;
@@ -104,7 +128,7 @@ CInstance::~CInstance()
     StoreSpriteIndex(this, -1);
     while (m_pMemberships) m_pMemberships->m_pObject->RemoveInstance(this);
     m_pObject = nullptr;
-    FreeVariableList(m_pVariables);
+    FreeVariableList(this, m_pVariables);
     m_pVariables = nullptr;
     if (m_pVariableSlots) {
         for (int32_t i = 0; i < m_VariableSlotCount; i++) SValue_Free(&m_pVariableSlots[i]);
@@ -296,8 +320,19 @@ static bool SameSavedState(const SInstanceExtra& a, const SInstanceExtra& b)
 
 void Instance_DeleteAll()
 {
-    if (!g_InstanceIds) return;
-    g_InstanceIds->DeleteAll(HASH_DELETE_VALUE);
+    if (!g_InstanceIds || !g_InstanceIds->m_pHashingTable) return;
+    // Last bucket first, each from its oldest entry; an instance leaves the
+    // table before it goes (its node is inside it).
+    for (int32_t b = g_InstanceIds->m_HashMask; b >= 0; --b) {
+        while (HashNode<CInstance>* n = g_InstanceIds->m_pHashingTable[b].m_pFirst) {
+            CInstance* instance = n->m_pObj;
+            g_InstanceIds->UnlinkNode(n);
+            if (instance) {
+                instance->m_pIdNode = nullptr;
+                delete instance;
+            }
+        }
+    }
 }
 
 void Instance_ForgetDeferred(CInstance* instance)

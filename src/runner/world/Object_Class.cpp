@@ -55,9 +55,20 @@ void BuildAnyEvent()
     s_AnyEventStale = false;
 }
 
-SObjectInstanceNode* ListAppend(SObjectInstanceList* list, CInstance* instance)
+// A node inside its instance's record, not a block of its own.
+bool InRecord(const SObjectInstanceNode* node)
 {
-    auto* node = (SObjectInstanceNode*)MemoryManager_Alloc(sizeof(SObjectInstanceNode));
+    const CInstance* inst = node->m_pInstance;
+    return node == &inst->m_OwnNodeRoom || node == &inst->m_RecursiveNodeRoom;
+}
+
+// Appends the instance with `node` (the room inside its record) or, when
+// null, a node of its own.
+SObjectInstanceNode* ListAppend(SObjectInstanceList* list, CInstance* instance, SObjectInstanceNode* node = nullptr)
+{
+    if (!node) node = (SObjectInstanceNode*)MemoryManager_Alloc(sizeof(SObjectInstanceNode));
+    node->m_pNext = nullptr;
+    node->m_pGroupNext = nullptr;
     node->m_pInstance = instance;
     node->m_pList = list;
     node->m_pPrev = list->m_pLast;
@@ -76,17 +87,18 @@ void ListUnlink(SObjectInstanceNode* node)
     if (node->m_pNext) node->m_pNext->m_pPrev = node->m_pPrev;
     else list->m_pLast = node->m_pPrev;
     list->m_Count--;
-    MemoryManager_Free(node);
+    if (!InRecord(node)) MemoryManager_Free(node);
 }
 
-void FreeMembership(SObjectMembership* m)
+void FreeMembership(SObjectMembership* m, CInstance* instance)
 {
     for (SObjectInstanceNode* n = m->m_pNodes; n;) {
         SObjectInstanceNode* next = n->m_pGroupNext;
         ListUnlink(n);
         n = next;
     }
-    MemoryManager_Free(m);
+    if (m == &instance->m_MembershipRoom) *m = SObjectMembership{};
+    else MemoryManager_Free(m);
 }
 
 // Empties a list of one object: the memberships the nodes belong to lose
@@ -116,14 +128,20 @@ void EmptyList(SObjectInstanceList* list)
 
 void CObjectFW::AddInstance(CInstance* instance)
 {
-    auto* m = (SObjectMembership*)MemoryManager_Alloc(sizeof(SObjectMembership));
+    // The first membership takes the room inside the record: a membership,
+    // the own list's node and the first with-descendants node.
+    const bool inRecord = !instance->MembershipRoomInUse();
+    auto* m = inRecord ? &instance->m_MembershipRoom
+                       : (SObjectMembership*)MemoryManager_Alloc(sizeof(SObjectMembership));
     m->m_pObject = this;
+    m->m_pNext = nullptr;
     SObjectInstanceNode** tail = &m->m_pNodes;
-    *tail = ListAppend(&m_Instances, instance);
+    *tail = ListAppend(&m_Instances, instance, inRecord ? &instance->m_OwnNodeRoom : nullptr);
     tail = &(*tail)->m_pGroupNext;
     int32_t guard = g_ObjectCount + 1;
     for (CObjectFW* o = this; o && guard-- > 0; o = o->m_pParent) {
-        *tail = ListAppend(&o->m_InstancesRecursive, instance);
+        *tail = ListAppend(&o->m_InstancesRecursive, instance,
+                           inRecord && o == this ? &instance->m_RecursiveNodeRoom : nullptr);
         tail = &(*tail)->m_pGroupNext;
     }
     // Newest last, so the first membership of an object is the oldest.
@@ -138,7 +156,7 @@ void CObjectFW::RemoveInstance(CInstance* instance)
         if ((*p)->m_pObject == this) {
             SObjectMembership* m = *p;
             *p = m->m_pNext;
-            FreeMembership(m);
+            FreeMembership(m, instance);
             return;
         }
     }

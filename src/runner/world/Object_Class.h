@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/Hash.h"
+#include "runner/world/Instance_Class.h"
 
 class CEvent;
 class CInstance;
@@ -21,33 +22,6 @@ constexpr int32_t OBJECT_MAX_EVENT_SUBTYPE = 0xFFFF;
 constexpr uint32_t OBJECT_FLAG_SOLID = 1;
 constexpr uint32_t OBJECT_FLAG_VISIBLE = 2;
 constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;
-
-struct SObjectInstanceList;
-
-// One node of an object's instance list.
-struct SObjectInstanceNode {
-    SObjectInstanceNode* m_pNext;
-    SObjectInstanceNode* m_pPrev;
-    CInstance* m_pInstance;
-    SObjectInstanceList* m_pList;      // the list the node is linked in
-    SObjectInstanceNode* m_pGroupNext; // the next node of the same membership
-};
-
-struct SObjectInstanceList {
-    SObjectInstanceNode* m_pFirst;
-    SObjectInstanceNode* m_pLast;
-    int32_t m_Count;
-};
-
-// The nodes one CObjectFW::AddInstance made for an instance: its node in the
-// object's own list and one in the with-descendants list of the object and
-// of every ancestor. The instance keeps these, so leaving the lists needs no
-// search, and a parent changed in between cannot leave a node behind.
-struct SObjectMembership {
-    CObjectFW* m_pObject;
-    SObjectInstanceNode* m_pNodes;
-    SObjectMembership* m_pNext;
-};
 
 struct SObjectEventList {
     int32_t m_Count;
@@ -105,6 +79,9 @@ public:
     SObjectEventList m_Events[OBJECT_EVENT_TYPES] = {};
     SObjectInstanceList m_Instances = {};
     SObjectInstanceList m_InstancesRecursive = {};
+    // The most variables the newest instance held when another instance of
+    // this object was made (-1: none made yet); sizes new instances' lists.
+    int32_t m_VariableCount = -1;
 };
 
 extern Hash<CObjectFW>* g_Objects;
