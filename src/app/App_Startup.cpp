@@ -66,6 +66,7 @@
 #include "runner/hosts/Host_Audio.h"
 #include "runner/hosts/Host_Net.h"
 #include "runner/hosts/Host_Physics.h"
+#include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Instance_Motion.h"
 #include "runner/world/Room_Class.h"

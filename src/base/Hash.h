@@ -117,7 +117,17 @@ public:
     // checked for: several nodes may carry one key.
     HashNode<T>* Insert(int32_t key, T* value)
     {
-        HashNode<T>* node = (HashNode<T>*)MemoryManager_Alloc(sizeof(HashNode<T>));
+        return InsertNode((HashNode<T>*)MemoryManager_Alloc(sizeof(HashNode<T>)), key, value);
+    }
+
+    // Insert with a node the caller provides (one kept inside the value, so
+    // that an entry costs no block of its own). The table never frees such a
+    // node: the caller takes it out with UnlinkNode, before DeleteNode,
+    // DeleteAll or the table's end would reach it.
+    HashNode<T>* InsertNode(HashNode<T>* node, int32_t key, T* value)
+    {
+        node->m_pPrev = nullptr;
+        node->m_pNext = nullptr;
         node->m_ID = key;
         node->m_pObj = value;
         if (!m_pHashingTable)
@@ -153,13 +163,19 @@ public:
     // mode and frees it.
     void DeleteNode(HashNode<T>* node, int mode)
     {
+        UnlinkNode(node);
+        DisposeValue(node->m_pObj, mode);
+        MemoryManager_Free(node);
+    }
+
+    // Unlinks a node that belongs to this table; the node and its value stay.
+    void UnlinkNode(HashNode<T>* node)
+    {
         HashBucket<T>& b = BucketOf(node->m_ID);
         if (node->m_pPrev) node->m_pPrev->m_pNext = node->m_pNext;
         else b.m_pFirst = node->m_pNext;
         if (node->m_pNext) node->m_pNext->m_pPrev = node->m_pPrev;
         else b.m_pLast = node->m_pPrev;
-        DisposeValue(node->m_pObj, mode);
-        MemoryManager_Free(node);
         --m_Count;
     }
 

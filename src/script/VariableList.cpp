@@ -79,41 +79,45 @@ bool ForEachInBucketOrder(const CVariableList& list, Visit&& visit)
 int32_t VariableList_PoolSize() { return s_PoolSize; }
 int32_t VariableList_TablePoolSize() { return s_TableCount; }
 
-CVariableList::CVariableList()
+CVariableList::CVariableList() : CVariableList(VARIABLE_INLINE_NODES) {}
+
+CVariableList::CVariableList(int32_t inlineCapacity)
 {
     m_Count = 0;
-    m_Buckets = nullptr;
-    m_pSpilled = nullptr;
+    m_InlineCapacity = inlineCapacity < 1 ? 1 : inlineCapacity > VARIABLE_INLINE_NODES ? VARIABLE_INLINE_NODES
+                                                                                        : inlineCapacity;
+    Spill() = SVariableSpillHead{nullptr, nullptr};
 }
 
 CVariableList::~CVariableList()
 {
     Clear();
-    if (m_Buckets) GiveTable(m_Buckets);
+    if (Spill().buckets) GiveTable(Spill().buckets);
 }
 
 void CVariableList::Clear()
 {
     for (int32_t i = 0, n = InlineCount(); i < n; i++) SValue_Free(&m_Inline[i].value);
-    if (m_pSpilled) {
-        SVariableSpill* spill = m_pSpilled;
+    SVariableSpillHead& head = Spill();
+    if (head.spilled) {
+        SVariableSpill* spill = head.spilled;
         while (spill) {
             SVariableSpill* next = spill->pAllNext;
             SValue_Free(&spill->node.value);
-            m_Buckets[Bucket(spill->node.slot)] = nullptr;
+            head.buckets[Bucket(spill->node.slot)] = nullptr;
             spill->pAllNext = s_Pool;
             s_Pool = spill;
             s_PoolSize++;
             spill = next;
         }
-        m_pSpilled = nullptr;
+        head.spilled = nullptr;
     }
     m_Count = 0;
 }
 
 SVariableNode* CVariableList::FindSpilled(int32_t slot) const
 {
-    for (SVariableSpill* s = m_Buckets[Bucket(slot)]; s; s = s->pNext)
+    for (SVariableSpill* s = Spill().buckets[Bucket(slot)]; s; s = s->pNext)
         if (s->node.slot == slot) return &s->node;
     return nullptr;
 }
@@ -122,17 +126,18 @@ SVariableNode* CVariableList::FindSpilled(int32_t slot) const
 SVariableNode* CVariableList::Add(int32_t slot)
 {
     SVariableNode* node;
-    if (m_Count < VARIABLE_INLINE_NODES) {
+    if (m_Count < m_InlineCapacity) {
         m_InlineSlots[m_Count] = slot;
         node = &m_Inline[m_Count];
     } else {
-        if (!m_Buckets) m_Buckets = TakeTable();
+        SVariableSpillHead& head = Spill();
+        if (!head.buckets) head.buckets = TakeTable();
         SVariableSpill* spill = TakeSpill();
         int b = Bucket(slot);
-        spill->pNext = m_Buckets[b];
-        m_Buckets[b] = spill;
-        spill->pAllNext = m_pSpilled;
-        m_pSpilled = spill;
+        spill->pNext = head.buckets[b];
+        head.buckets[b] = spill;
+        spill->pAllNext = head.spilled;
+        head.spilled = spill;
         node = &spill->node;
     }
     std::memset(node, 0, sizeof(*node)); // value real 0

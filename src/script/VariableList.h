@@ -1,10 +1,13 @@
 // Variable lists: the user variables of an instance, of the globals or of
 // one script call, from user-variable slot to value.
 //
-// The first VARIABLE_INLINE_NODES variables of a list live inside the list
-// itself: their slots side by side at the front, compared in turn, and
-// their nodes right after them, so that an instance with a handful of
-// variables reaches one in the list's first two cache lines. Variables past
+// The first variables of a list (up to its inline capacity, at most
+// VARIABLE_INLINE_NODES) live inside the list itself: their slots side by
+// side at the front, compared in turn, and their nodes right after them, so
+// that an instance with a handful of variables reaches one in the list's
+// first cache lines. A list made with a smaller capacity (an instance whose
+// object's instances use fewer variables) ends after its last inline node:
+// it takes CVariableList::BytesFor(capacity) bytes. Variables past
 // those spill into a 64-bucket hash of nodes taken from one pool shared by
 // every list; a cleared list gives them back, and the bucket table stays
 // with the list (a destroyed list gives it to a pool of tables), so variable
@@ -14,6 +17,7 @@
 // interpreter holds node pointers (array owners) across calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/Value.h"
@@ -34,6 +38,13 @@ struct SVariableSpill {
     SVariableSpill* pAllNext; // the list's spilled nodes, newest first (and the pool's free list)
 };
 
+// The spilled nodes of a list: the bucket table (null until the list first
+// spills) and every spilled node, newest first.
+struct SVariableSpillHead {
+    SVariableSpill** buckets;
+    SVariableSpill* spilled;
+};
+
 constexpr int VARIABLE_INLINE_NODES = 8;
 constexpr int VARIABLE_LIST_BUCKETS = 64;
 
@@ -48,6 +59,9 @@ extern bool g_VariableUnsetIsError;
 class CVariableList {
 public:
     CVariableList();
+    // A list with room for `inlineCapacity` inline nodes (clamped to
+    // 1..VARIABLE_INLINE_NODES), made in a block of BytesFor(that) bytes.
+    explicit CVariableList(int32_t inlineCapacity);
     ~CVariableList();
     CVariableList(const CVariableList&) = delete;
     CVariableList& operator=(const CVariableList&) = delete;
@@ -79,21 +93,35 @@ public:
     template <class Visit>
     void ForEachNewestFirst(Visit&& visit) const
     {
-        for (const SVariableSpill* s = m_pSpilled; s; s = s->pAllNext) visit(&s->node);
+        for (const SVariableSpill* s = Spill().spilled; s; s = s->pAllNext) visit(&s->node);
         for (int32_t i = InlineCount() - 1; i >= 0; i--) visit(&m_Inline[i]);
     }
 
     int32_t Count() const { return m_Count; }
+    int32_t InlineCapacity() const { return m_InlineCapacity; }
+    // The bytes a list with room for `inlineCapacity` inline nodes takes.
+    static constexpr size_t BytesFor(int32_t inlineCapacity);
 
-    // The hot part first: the count, then the inline slots and their nodes.
+    // The count and the inline slots first, then their nodes, then the head
+    // of the spilled nodes right after the last inline node the list has:
+    // a list with a smaller capacity is shorter, and its first variables sit
+    // in its first two cache lines as a full list's do.
     int32_t m_Count;
-    int32_t m_InlineSlots[VARIABLE_INLINE_NODES]; // the first min(count, 8) are in use
-    SVariableNode m_Inline[VARIABLE_INLINE_NODES];
-    SVariableSpill** m_Buckets; // null until the list first spills
-    SVariableSpill* m_pSpilled; // every spilled node, newest first
+    int32_t m_InlineCapacity;
+    int32_t m_InlineSlots[VARIABLE_INLINE_NODES]; // the first min(count, capacity) are in use
+    SVariableNode m_Inline[VARIABLE_INLINE_NODES]; // only the first m_InlineCapacity exist
+    SVariableSpillHead m_SpillRoom;                // the spill head of a full-size list (see Spill)
 
 private:
-    int32_t InlineCount() const { return m_Count < VARIABLE_INLINE_NODES ? m_Count : VARIABLE_INLINE_NODES; }
+    int32_t InlineCount() const { return m_Count < m_InlineCapacity ? m_Count : m_InlineCapacity; }
+    // The spill head, after the last inline node (m_SpillRoom in a list of
+    // the full capacity).
+    SVariableSpillHead& Spill() const
+    {
+        return *reinterpret_cast<SVariableSpillHead*>(const_cast<char*>(reinterpret_cast<const char*>(this)) +
+                                                      offsetof(CVariableList, m_Inline) +
+                                                      sizeof(SVariableNode) * (size_t)m_InlineCapacity);
+    }
     SVariableNode* FindSpilled(int32_t slot) const;
     SVariableNode* Add(int32_t slot);
 };
@@ -102,8 +130,17 @@ inline SVariableNode* CVariableList::Find(int32_t slot) const
 {
     for (int32_t i = 0, n = InlineCount(); i < n; i++)
         if (m_InlineSlots[i] == slot) return const_cast<SVariableNode*>(&m_Inline[i]);
-    return m_Count > VARIABLE_INLINE_NODES ? FindSpilled(slot) : nullptr;
+    return m_Count > m_InlineCapacity ? FindSpilled(slot) : nullptr;
 }
+
+constexpr size_t CVariableList::BytesFor(int32_t inlineCapacity)
+{
+    return offsetof(CVariableList, m_Inline) + sizeof(SVariableNode) * (size_t)inlineCapacity +
+           sizeof(SVariableSpillHead);
+}
+static_assert(offsetof(CVariableList, m_SpillRoom) ==
+                  offsetof(CVariableList, m_Inline) + sizeof(SVariableNode) * VARIABLE_INLINE_NODES,
+              "a full-size list's spill head follows its last inline node");
 
 // Prints one value as error reports show it.
 void SValue_Print(tagIConsole* console, const SValue* value);

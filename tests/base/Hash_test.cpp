@@ -233,3 +233,41 @@ TEST(List, FullListDoublesEvenWhenThePointerIsPresent)
     EXPECT_EQ(l.Get(33), nullptr);
     EXPECT_EQ(l.Get(-1), nullptr);
 }
+
+// Nodes the caller provides (kept inside the values): linked like the
+// table's own, unlinked wherever they sit, and never freed by the table
+// (the values here live on the stack, so a free of one would be caught).
+TEST(Hash, NodesTheCallerProvidesAreLinkedAndUnlinkedButNeverFreed)
+{
+    struct Owned {
+        Tracked value;
+        HashNode<Tracked> node;
+    };
+    for (int unlinked : {0, 1, 2}) {
+        Hash<Tracked> h(4);
+        Owned owned[3] = {{Tracked(1), {}}, {Tracked(2), {}}, {Tracked(3), {}}};
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(h.InsertNode(&owned[i].node, i * 4, &owned[i].value), &owned[i].node); // one bucket
+        Tracked mixed(4);
+        h.Insert(12, &mixed); // a node of the table's own after them
+        EXPECT_EQ(Walk(h), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(h.Find(4), &owned[1].value);
+        h.UnlinkNode(&owned[unlinked].node);
+        EXPECT_EQ(h.GetCount(), 3);
+        EXPECT_EQ(h.Find(unlinked * 4), nullptr);
+        std::vector<int> rest;
+        for (int i = 0; i < 3; i++)
+            if (i != unlinked) rest.push_back(i + 1);
+        rest.push_back(4);
+        EXPECT_EQ(Walk(h), rest) << "unlinked " << unlinked;
+        // Linked again, it goes to the tail.
+        h.InsertNode(&owned[unlinked].node, unlinked * 4, &owned[unlinked].value);
+        rest.push_back(unlinked + 1);
+        EXPECT_EQ(Walk(h), rest) << "unlinked " << unlinked;
+        for (Owned& o : owned) h.UnlinkNode(&o.node);
+        EXPECT_EQ(Walk(h), (std::vector<int>{4}));
+        const int destroyed = Tracked::s_Destroyed;
+        h.DeleteAll(HASH_KEEP_VALUE);
+        EXPECT_EQ(Tracked::s_Destroyed, destroyed);
+    }
+}

@@ -126,4 +126,77 @@ const GameCase kCases[] = {
 TEST_P(InstanceStateE2E, PrintsTheState) { e2e::RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(InstanceState, InstanceStateE2E, ::testing::ValuesIn(kCases), e2e::CaseName);
 
+// User variables past what an instance first holds: things whose create
+// event sets four variables (the later ones made after the object's
+// instances were seen to hold four, so in their records) gain five more at
+// run time, by variable_local_set and by plain assignment, and keep all
+// nine through a save and load, an instance_copy, an instance_change and a
+// deactivation. Each line: a b c d e f g h i of one thing.
+constexpr const char* kShowNine =
+    "show_debug_message(string(a) + \" \" + string(b) + \" \" + string(c) + \" \" + string(d) + \" \" + string(e)"
+    " + \" \" + string(f) + \" \" + g + \" \" + string(h) + \" \" + string(i));";
+constexpr const char* kAddFive = "with (o_thing) { variable_local_set(\"e\", a * 10); f = a * 20;"
+                                 " g = \"g\" + string(a); variable_local_set(\"h\", a * 40); i = a * 50; }";
+
+// Things at x 10 and 30 in the room, 50 and 70 made by the controller's
+// create event; the controller runs the row's code in its step.
+void NineVariables(GameBuilder& b, const std::string& step)
+{
+    int32_t thing = b.Object("o_thing");
+    b.Object("o_other");
+    int32_t ctl = b.Object("o_ctl");
+    b.On(thing, EVENT_CREATE, 0, "a = x; b = x + 1; c = x + 2; d = x + 3;");
+    b.On(ctl, EVENT_CREATE, 0, "n = 0; instance_create(50, 0, o_thing); instance_create(70, 0, o_thing);");
+    b.On(ctl, EVENT_STEP, ev_step_normal, step);
+    int32_t play = b.Room("rm_play", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(play, thing, 10, 20);
+    b.Place(play, thing, 30, 20);
+    b.Place(play, ctl);
+}
+
+// Shows the things (of `object`) in the order of their a.
+std::string ShowInOrder(const char* object)
+{
+    return std::string("for (global.k = 10; global.k <= 90; global.k += 20) with (") + object +
+           ") if (a == global.k) " + kShowNine;
+}
+
+const GameCase kNineCases[] = {
+    // The save holds the nine; what changed after it is gone after the load.
+    {"NineSavedAndLoaded",
+     [](GameBuilder& b) {
+         NineVariables(b, std::string("if (path_exists(0)) {") + ShowInOrder("o_thing") +
+                              "  room_goto(rm_end);"
+                              "} else {" +
+                              kAddFive +
+                              "  game_save(\"nine.sav\");"
+                              "  with (o_thing) { a = -1; e = -5; i = -9; }"
+                              "  game_load(\"nine.sav\");"
+                              "  path_add();"
+                              "}");
+     },
+     {"10 11 12 13 100 200 g10 400 500", "30 31 32 33 300 600 g30 1200 1500", "50 51 52 53 500 1000 g50 2000 2500",
+      "70 71 72 73 700 1400 g70 2800 3500", "done"}},
+    // A copy holds the nine of its source; a changed thing and the
+    // deactivated and reactivated ones keep theirs.
+    {"NineCopiedChangedAndReactivated",
+     [](GameBuilder& b) {
+         NineVariables(b, std::string("n += 1;"
+                                      "if (n == 1) {") +
+                              kAddFive +
+                              "  instance_deactivate_object(o_thing); instance_activate_object(o_thing);"
+                              "  with (o_thing) if (a == 10) with (instance_copy(false)) a = 90;"
+                              "  with (o_thing) if (a == 30) instance_change(o_other, false);"
+                              "} else {" +
+                              ShowInOrder("o_thing") + ShowInOrder("o_other") + " room_goto(rm_end);}");
+     },
+     {"10 11 12 13 100 200 g10 400 500", "50 51 52 53 500 1000 g50 2000 2500", "70 71 72 73 700 1400 g70 2800 3500",
+      "90 11 12 13 100 200 g10 400 500", "30 31 32 33 300 600 g30 1200 1500", "done"}},
+};
+
+class InstanceVariablesE2E : public InstanceStateE2E {};
+TEST_P(InstanceVariablesE2E, KeepsEveryVariable) { e2e::RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(InstanceVariables, InstanceVariablesE2E, ::testing::ValuesIn(kNineCases), e2e::CaseName);
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Buffer.h"
 #include "base/Console.h"
 #include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
@@ -19,6 +20,7 @@
 #include "base/MemoryManager.h"
 #include "runner/control/Run_Control.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Variable.h"
 #include "script/VariableList.h"
 #include "script/VM_Error.h"
 #include "common/KeepGlobal.h"
@@ -425,6 +427,128 @@ TEST_F(World, SideRecordIsMadeOnFirstUseAndFreedWithTheInstance)
     room->RemoveInstance(inst);
     EXPECT_EQ((int32_t)g_MemLiveBytes, bytes);
     EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
+}
+
+// An instance is one block: the variables of an object whose instances held
+// at most four (learnt from the newest instance when another is made), the
+// first membership of the object lists with its own-list node and first
+// with-descendants node, and the node in the id table. Variables past the
+// record's room, another object, a copy and a save all still work, and
+// nothing is freed twice or left behind.
+TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
+{
+    MakeObjects({-1, 0}); // object 1's parent is object 0
+    CRoom world;
+    CRoom* room = &world;
+    room->RemoveInstance(room->AddInstance(0, 0, 0)); // the id table's buckets
+    int32_t slots[9];
+    for (int i = 0; i < 9; i++) slots[i] = Code_Variable_Add(("v_record_" + std::to_string(i)).c_str());
+    // What lives outside the variable lists' pools, which keep what they
+    // are given back.
+    auto liveBytes = [] {
+        return (int64_t)g_MemLiveBytes - (int64_t)VariableList_PoolSize() * (int64_t)sizeof(SVariableSpill) -
+               (int64_t)VariableList_TablePoolSize() * (int64_t)(sizeof(SVariableSpill*) * VARIABLE_LIST_BUCKETS);
+    };
+    auto liveBlocks = [] {
+        return (int64_t)g_MemLiveBlocks - VariableList_PoolSize() - VariableList_TablePoolSize();
+    };
+    const int64_t bytes = liveBytes();
+    const int64_t blocks = liveBlocks();
+    auto setVariables = [&](CInstance* inst, int count, double base) {
+        for (int i = 0; i < count; i++) {
+            SValue v = SValue_Real(base + i);
+            ASSERT_TRUE(inst->m_pVariables->Set(slots[i], ARRAY_INDEX_NONE, &v));
+        }
+    };
+    auto expectVariables = [&](CInstance* inst, int count, double base, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(inst->m_pVariables, nullptr);
+        EXPECT_EQ(inst->m_pVariables->Count(), count);
+        for (int i = 0; i < count; i++) {
+            SVariableNode* node = inst->m_pVariables->Find(slots[i]);
+            ASSERT_NE(node, nullptr) << i;
+            EXPECT_EQ(node->value.val, base + i) << i;
+        }
+    };
+    auto inRecord = [](CInstance* inst) { return (void*)inst->m_pVariables == (void*)inst->m_VariableRoom; };
+
+    // The first instance of an object: nothing learnt yet, a list of its own.
+    CInstance* first = room->AddInstance(0, 0, 1);
+    EXPECT_FALSE(inRecord(first));
+    setVariables(first, 4, 10);
+    // The next one learns four from it: its variables are in its record.
+    CInstance* second = room->AddInstance(0, 0, 1);
+    ASSERT_TRUE(inRecord(second));
+    EXPECT_EQ(second->m_pVariables->InlineCapacity(), INSTANCE_INLINE_VARIABLES);
+    EXPECT_EQ(second->m_pIdNode, &second->m_IdNodeRoom);
+    EXPECT_EQ(Instance_Lookup(second->id), second);
+    EXPECT_EQ(second->m_pMemberships, &second->m_MembershipRoom);
+    CObjectFW* child = Object_FindByIndex(1);
+    CObjectFW* parent = Object_FindByIndex(0);
+    EXPECT_EQ(child->m_Instances.m_pLast, &second->m_OwnNodeRoom);
+    EXPECT_EQ(child->m_InstancesRecursive.m_pLast, &second->m_RecursiveNodeRoom);
+    EXPECT_EQ(parent->m_InstancesRecursive.m_pLast->m_pInstance, second); // a node of its own
+    EXPECT_EQ(ObjectListIds(child->m_Instances), (std::vector<int32_t>{first->id, second->id}));
+    EXPECT_EQ(ObjectListIds(parent->m_InstancesRecursive), (std::vector<int32_t>{first->id, second->id}));
+
+    // Nine variables: four in the record, five past it.
+    setVariables(second, 9, 100);
+    expectVariables(second, 9, 100, "nine");
+
+    // Saved and read into a new instance, copied into another.
+    {
+        Buffer_Standard buffer(16, eBuffer_Grow, 1);
+        ASSERT_TRUE(second->SaveToBuffer(&buffer));
+        buffer.SetPosition(0);
+        auto* loaded = new CInstance(0, 0, 0, 0, false);
+        ASSERT_TRUE(loaded->LoadFromBuffer(&buffer, false));
+        expectVariables(loaded, 9, 100, "loaded");
+        delete loaded;
+    }
+    // The object's newest instance holds nine now: the next gets a list of
+    // its own with room for eight inline.
+    CInstance* copy = room->AddInstance(0, 0, 1);
+    EXPECT_FALSE(inRecord(copy));
+    EXPECT_EQ(copy->m_pVariables->InlineCapacity(), VARIABLE_INLINE_NODES);
+    copy->CopyFrom(second, true);
+    expectVariables(copy, 9, 100, "copied");
+    EXPECT_EQ(ObjectListIds(child->m_Instances), (std::vector<int32_t>{first->id, second->id, second->id}));
+
+    // Another object: the membership room is given back and taken again.
+    second->ChangeObject(0);
+    second->RelinkObject();
+    EXPECT_EQ(second->m_pMemberships, &second->m_MembershipRoom);
+    EXPECT_EQ(second->m_pMemberships->m_pNext, nullptr);
+    EXPECT_EQ(ObjectListIds(parent->m_Instances), (std::vector<int32_t>{second->id}));
+    EXPECT_EQ(ObjectListIds(child->m_Instances), (std::vector<int32_t>{first->id, second->id}));
+    expectVariables(second, 9, 100, "changed");
+    // A second membership (the parent's list joined again) is a block.
+    parent->AddInstance(second);
+    EXPECT_NE(second->m_pMemberships->m_pNext, nullptr);
+    EXPECT_EQ(ObjectListIds(parent->m_Instances), (std::vector<int32_t>{second->id, second->id}));
+    parent->RemoveInstance(second); // the first (the room) goes
+    EXPECT_NE(second->m_pMemberships, &second->m_MembershipRoom);
+    parent->AddInstance(second); // takes the room again
+    EXPECT_EQ(second->m_pMemberships->m_pNext, &second->m_MembershipRoom);
+
+    // The id table: another instance under the same id takes it over.
+    auto* twin = new CInstance(0, 0, second->id, 1, false);
+    Instance_IdInsert(twin);
+    EXPECT_EQ(second->m_pIdNode, nullptr);
+    EXPECT_EQ(Instance_Lookup(second->id), twin);
+    EXPECT_TRUE(Instance_IdRemove(twin));
+    delete twin;
+    Instance_IdInsert(second);
+    EXPECT_EQ(Instance_Lookup(second->id), second);
+
+    room->RemoveInstance(copy);
+    room->RemoveInstance(second);
+    room->RemoveInstance(first);
+    EXPECT_EQ(child->m_Instances.m_Count, 0);
+    EXPECT_EQ(parent->m_InstancesRecursive.m_Count, 0);
+    Instance_FreeDeferred(); // the lists the object change made
+    EXPECT_EQ(liveBytes(), bytes);
+    EXPECT_EQ(liveBlocks(), blocks);
 }
 
 TEST_F(World, IdTableRemovesByInstanceAndKeepsIdsUnique)

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -289,13 +291,19 @@ const SpillCase kSpillCases[] = {
 // Filling a list across its inline part into the buckets, and everything
 // that walks or rebuilds a list: node addresses, Print's order, CopyFrom,
 // Save and Load, Clear and reuse.
+// Each case runs on a list of the full inline capacity and on lists made
+// smaller, in a block only as large as their capacity needs (as an instance
+// record holds one): they spill sooner and save the same.
 TEST(VariableList, InlineNodesAndSpilledBuckets)
 {
+    for (int32_t capacity : {VARIABLE_INLINE_NODES, 4, 1})
     for (const SpillCase& c : kSpillCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " capacity " + std::to_string(capacity));
         std::vector<std::pair<int32_t, int>> added;
         std::vector<SVariableNode*> nodes;
-        CVariableList list;
+        void* block = std::malloc(CVariableList::BytesFor(capacity));
+        CVariableList& list = *new (block) CVariableList(capacity);
+        ASSERT_EQ(list.InlineCapacity(), capacity);
         for (int i = 0; i < c.count; i++) {
             int32_t slot = NamedSlot(i * c.stride);
             SValue v = ValueOf(i);
@@ -367,6 +375,8 @@ TEST(VariableList, InlineNodesAndSpilledBuckets)
             for (const auto& a : again) back |= a.first == slot;
             if (!back) { EXPECT_EQ(list.Find(slot), nullptr) << slot; }
         }
+        list.~CVariableList();
+        std::free(block);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "assets/AssetHost.h"
 #include "net/Http_Client.h"
+#include "runner/world/Instance_Draw.h"
 #include "runner/world/Instance_Skeleton.h"
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"

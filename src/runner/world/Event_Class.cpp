@@ -5,10 +5,9 @@
 #include <string>
 
 #include "base/Console.h"
-#include "base/DataReader.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
-#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Record.h"
 #include "runner/world/Room_InPlay.h"
 #include "runner/control/Run_Control.h"
 #include "script/Code_Exec.h"
@@ -16,45 +15,7 @@
 #include "script/VM.h"
 #include "script/VM_Error.h"
 
-uint64_t g_EventStamp = 0;
-int32_t g_EventNesting = 0;
-bool g_ArgumentRelative = false;
-
 // ---- the record ----------------------------------------------------------------------------
-
-CEvent::~CEvent()
-{
-    delete m_pCode;
-}
-
-bool CEvent::Load(size_t actions, const uint8_t* file, size_t fileSize)
-{
-    CDataReader reader(file, fileSize);
-    uint32_t count = 0;
-    size_t offsetsAt = 0;
-    if (!reader.List(actions, &count, &offsetsAt)) return false;
-    if (count == 0) return true;
-    uint32_t action = 0;
-    if (!reader.U32(offsetsAt, &action)) return false;
-    // A later entry for the same subtype replaces the code; the old code
-    // object would otherwise be lost.
-    delete m_pCode;
-    m_pCode = nullptr;
-    if (g_CodeChunkPresent || g_CodeIsNative) {
-        int32_t codeIndex = -1;
-        if (!reader.I32((size_t)action + 32, &codeIndex)) return false;
-        m_pText = "";
-        m_pCode = new CCode(codeIndex, false);
-        if (m_pCode->m_LoadFailed) return false;
-    } else {
-        uint32_t textOffset = 0;
-        const char* text = nullptr;
-        if (!reader.U32((size_t)action + 60, &textOffset) || !reader.StringField(textOffset, &text)) return false;
-        m_pText = text;
-        m_pCode = new CCode(text, false);
-    }
-    return true;
-}
 
 bool CEvent::Compile()
 {
@@ -85,37 +46,6 @@ bool CEvent::Execute(CInstance* self, CInstance* other)
 }
 
 // ---- performing ------------------------------------------------------------------------------
-
-CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* holder)
-{
-    CObjectFW* object = Object_FindByIndex(objectIndex);
-    if (!object) return nullptr;
-    // The own chain first, then (collisions) the other object's ancestors.
-    auto walk = [&](int32_t sub) -> CEvent* {
-        int32_t guard = g_ObjectCount + 1;
-        for (CObjectFW* o = object; o && guard-- > 0;) {
-            CEvent* e = o->GetEvent(type, sub);
-            if (e) {
-                if (holder) *holder = o->m_Index;
-                return e;
-            }
-            if (type < 0 || type >= OBJECT_EVENT_TYPES || sub < 0) return nullptr;
-            o = o->m_ParentIndex < 0 ? nullptr : Object_FindByIndex(o->m_ParentIndex);
-        }
-        return nullptr;
-    };
-    if (CEvent* e = walk(subtype)) return e;
-    if (type == EVENT_COLLISION) {
-        CObjectFW* otherObject = Object_FindByIndex(subtype);
-        int32_t guard = g_ObjectCount + 1;
-        for (CObjectFW* a = otherObject && otherObject->m_ParentIndex >= 0 ? Object_FindByIndex(otherObject->m_ParentIndex)
-                                                                            : nullptr;
-             a && guard-- > 0; a = a->m_ParentIndex < 0 ? nullptr : Object_FindByIndex(a->m_ParentIndex)) {
-            if (CEvent* e = walk(a->m_Index)) return e;
-        }
-    }
-    return nullptr;
-}
 
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
 {
@@ -176,6 +106,44 @@ void Event_PerformAll(int32_t type, int32_t subtype)
         if (!Event_GateOpen(inst, type)) continue;
         PerformEvent(inst, inst, inst->object_index, type, subtype);
     }
+}
+
+// ---- the objects' events ------------------------------------------------------------------
+
+bool CObjectFW::Compile()
+{
+    for (int32_t t = 0; t < OBJECT_EVENT_TYPES; t++) {
+        for (int32_t s = 0; s < m_Events[t].m_Count; s++) {
+            CEvent* e = m_Events[t].m_pEvents[s];
+            if (!e) continue;
+            event_type = t;
+            event_number = s;
+            if (!e->Compile()) return false;
+        }
+    }
+    return true;
+}
+
+bool Object_Prepare()
+{
+    g_DebugConsole->Output("Preparing %d objects:\n", g_ObjectCount);
+    if (!g_Objects) return true;
+    HashIterator<CObjectFW> it;
+    // A compile error is reported for the object being compiled.
+    const int32_t savedObject = event_object, savedType = event_type, savedNumber = event_number;
+    bool ok = true;
+    for (CObjectFW* o = g_Objects->First(it).Value(); o && ok; o = it.Next()) {
+        g_DebugConsole->Output("\tObjects %d: %s\n", o->m_Index, o->m_pName ? o->m_pName : "");
+        g_ObjectPreparing = o->m_Index;
+        event_object = o->m_Index;
+        ok = o->Compile();
+    }
+    event_object = savedObject;
+    event_type = savedType;
+    event_number = savedNumber;
+    if (!ok) return false;
+    Object_LinkParents();
+    return true;
 }
 
 // ---- names -------------------------------------------------------------------------------------

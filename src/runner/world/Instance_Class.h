@@ -7,19 +7,56 @@
 // The instance-id table g_InstanceIds finds an instance of the current room
 // by id. Nothing removes an instance at once: destroying marks it deleted
 // and the room's sweep takes it out of the table and its list and frees it.
+//
+// This is the record the rest of the world reads; the methods that tie an
+// instance to its object's lists, its room, physics body and skeleton
+// (construction, teardown, object and sprite changes, copying, the game
+// save) are defined in Instance_Life.cpp, above those.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "base/Hash.h"
 #include "script/Instance_Fwd.h"
+#include "script/VariableList.h"
 #include "base/Value.h"
 
 class CObjectFW;
 class CCode;
 class IBuffer;
-struct SObjectMembership;
+
+struct SObjectInstanceList;
+
+// One node of an object's instance list.
+struct SObjectInstanceNode {
+    SObjectInstanceNode* m_pNext;
+    SObjectInstanceNode* m_pPrev;
+    CInstance* m_pInstance;
+    SObjectInstanceList* m_pList;      // the list the node is linked in
+    SObjectInstanceNode* m_pGroupNext; // the next node of the same membership
+};
+
+struct SObjectInstanceList {
+    SObjectInstanceNode* m_pFirst;
+    SObjectInstanceNode* m_pLast;
+    int32_t m_Count;
+};
+
+// The nodes one CObjectFW::AddInstance made for an instance: its node in the
+// object's own list and one in the with-descendants list of the object and
+// of every ancestor. The instance keeps these, so leaving the lists needs no
+// search, and a parent changed in between cannot leave a node behind.
+struct SObjectMembership {
+    CObjectFW* m_pObject;
+    SObjectInstanceNode* m_pNodes;
+    SObjectMembership* m_pNext;
+};
+
+// The inline variables an instance holds inside its record when its
+// object's instances use that many or fewer; others get a list of their own.
+constexpr int32_t INSTANCE_INLINE_VARIABLES = 4;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
@@ -50,11 +87,17 @@ struct SInstanceExtra {
 // What an instance without a side record reads.
 extern const SInstanceExtra g_InstanceExtraDefaults;
 
-// A record starts a cache line, so that the fields the frame's walks read
-// (the first 64 and 128 bytes, below) fill whole lines: at any other start
-// they reach into one line more, which a walk over a large room waits for.
-class alignas(64) CInstance {
+// A record made by new starts a cache line, so that the fields the frame's
+// walks read (the first 64 and 128 bytes, below) fill whole lines: at any
+// other start they reach into one line more, which a walk over a large room
+// waits for. One block holds the record, its variables (for an object whose
+// instances use few), its first membership of the object lists and its node
+// in the id table, so that an instance is one allocation.
+class CInstance {
 public:
+    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{64}); }
+    static void operator delete(void* p) { ::operator delete(p, std::align_val_t{64}); }
+
     // A new instance with the defaults; its object is set by SetObject with
     // joinObjectLists.
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinObjectLists);
@@ -155,12 +198,27 @@ public:
     // needs no walk of the bucket.
     HashNode<CInstance>* m_pIdNode = nullptr;
 
+    // Room inside the record, used instead of separate blocks: the node of
+    // the object's own list (in the line the record ends in: the step walks
+    // read it, then the variables), the variable list (m_pVariables points
+    // here when the object's instances use at most INSTANCE_INLINE_VARIABLES
+    // variables), the first membership of the object lists with its
+    // with-descendants node, and the node in g_InstanceIds.
+    SObjectInstanceNode m_OwnNodeRoom{};
+    alignas(8) unsigned char m_VariableRoom[CVariableList::BytesFor(INSTANCE_INLINE_VARIABLES)];
+    SObjectMembership m_MembershipRoom{};
+    SObjectInstanceNode m_RecursiveNodeRoom{};
+    HashNode<CInstance> m_IdNodeRoom{};
+
+    // The membership and nodes inside the record are in use.
+    bool MembershipRoomInUse() const { return m_MembershipRoom.m_pObject != nullptr; }
+
 private:
     SInstanceExtra& MakeExtra();
 };
 static_assert(offsetof(CInstance, m_CarriedOver) == 63 && offsetof(CInstance, m_pVariableSlots) == 128,
               "the fields the frame's walks read fill the first 128 bytes");
-static_assert(sizeof(CInstance) <= 256, "an instance record takes four cache lines");
+static_assert(sizeof(CInstance) <= 504, "an instance with a few variables fits one block of 512 bytes");
 
 // The instance-id table: the instances of the current room (active and
 // deactivated), 512 buckets keyed by id & 511.

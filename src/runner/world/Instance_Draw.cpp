@@ -5,7 +5,9 @@
 
 #include "assets/Sprite_Main.h"
 #include "base/RealConvert.h"
+#include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
+#include "runner/world/Instance_Skeleton.h"
 
 bool Sprite_DrawForInstance(CInstance* instance)
 {
@@ -20,5 +22,22 @@ bool Sprite_DrawForInstance(CInstance* instance)
         s->DrawExt(Real_ToInt32((double)instance->image_index), instance->x, instance->y, instance->image_xscale,
                    instance->image_yscale, instance->image_angle, instance->image_blend, instance->image_alpha);
     g_DrawInstance = saved;
+    return true;
+}
+
+bool Skeleton_DrawInstance(CInstance* inst, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha)
+{
+    CSkeletonInstance* s = Skeleton_GetForInstance(inst);
+    if (s == nullptr) return false;
+    if (s->m_pSkeleton == nullptr) return true;
+    s->PoseState(frame, x, y, xscale, yscale, angle);
+    Event_Perform(inst, inst, EVENT_OTHER, ev_animation_update);
+    // The event may have given the instance another skeleton sprite, which
+    // replaced (freed) this skeleton: touch nothing more then.
+    if (inst->Extra().m_pSkeleton != s) return true;
+    s->UpdateBounds();
+    CSkeletonAnimation::DrawSlots(s->m_pSkeleton, colour, alpha);
+    if (s->m_DrawCollision) CSkeletonAnimation::DrawBoundsOutline(s->m_pBounds);
     return true;
 }

@@ -11,7 +11,7 @@
 #include "physics/PhysicsWorld_Class.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
-#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Record.h"
 #include "script/VM_Error.h"
 
 void Physics_FreeInstanceBody(CInstance* instance)

@@ -3,7 +3,6 @@
 
 #include "assets/Sprite_Main.h"
 #include "base/RealConvert.h"
-#include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
 
 CSkeletonInstance* Skeleton_GetForInstance(CInstance* inst)
@@ -38,23 +37,6 @@ void Skeleton_CopyInstance(CInstance* inst, const CInstance* source)
     auto* copy = new CSkeletonInstance(static_cast<const skel::SkeletonData*>(nullptr));
     copy->CopyFrom(other);
     inst->ExtraForWrite().m_pSkeleton = copy;
-}
-
-bool Skeleton_DrawInstance(CInstance* inst, int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                           uint32_t colour, float alpha)
-{
-    CSkeletonInstance* s = Skeleton_GetForInstance(inst);
-    if (s == nullptr) return false;
-    if (s->m_pSkeleton == nullptr) return true;
-    s->PoseState(frame, x, y, xscale, yscale, angle);
-    Event_Perform(inst, inst, EVENT_OTHER, ev_animation_update);
-    // The event may have given the instance another skeleton sprite, which
-    // replaced (freed) this skeleton: touch nothing more then.
-    if (inst->Extra().m_pSkeleton != s) return true;
-    s->UpdateBounds();
-    CSkeletonAnimation::DrawSlots(s->m_pSkeleton, colour, alpha);
-    if (s->m_DrawCollision) CSkeletonAnimation::DrawBoundsOutline(s->m_pBounds);
-    return true;
 }
 
 // ---- instance collisions ---------------------------------------------------------------------

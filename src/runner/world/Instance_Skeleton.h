@@ -1,8 +1,8 @@
 // The skeletons of instances: an instance showing a skeleton sprite has its
 // own posed skeleton (CSkeletonInstance, held in CInstance::m_pSkeleton),
 // posed at the instance's image index, position, scales and angle. It is
-// drawn after the instance's animation-update event, and the collision tests
-// use its bounding-box polygons.
+// drawn after the instance's animation-update event (Instance_Draw.h), and
+// the collision tests use its bounding-box polygons.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,6 @@ void Skeleton_FreeInstance(CInstance* instance);
 // Makes the instance's skeleton a copy of the source instance's (none when
 // the source has none).
 void Skeleton_CopyInstance(CInstance* instance, const CInstance* source);
-// Draws the instance's own skeleton posed at the frame and transform, after
-// its animation-update event (which may replace the skeleton: nothing is
-// drawn then). False when the instance has no skeleton (its sprite is not a
-// valid skeleton sprite); true otherwise, drawn or not.
-bool Skeleton_DrawInstance(CInstance* instance, int32_t frame, float x, float y, float xscale, float yscale,
-                           float angle, uint32_t colour, float alpha);
-
 // The instance has a skeleton state (made on first use for a skeleton sprite).
 bool Skeleton_InstanceHasSkeleton(CInstance* inst);
 // Poses the instance's skeleton at its image index, position, scales and

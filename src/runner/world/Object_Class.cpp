@@ -6,9 +6,10 @@
 #include "base/Console.h"
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
-#include "runner/world/Event_Class.h"
+#include "runner/world/Event_Record.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/data/Runner_Gen8.h"
+#include "script/Event_Types.h"
 #include "script/VM_Error.h"
 
 Hash<CObjectFW>* g_Objects = nullptr;
@@ -54,9 +55,20 @@ void BuildAnyEvent()
     s_AnyEventStale = false;
 }
 
-SObjectInstanceNode* ListAppend(SObjectInstanceList* list, CInstance* instance)
+// A node inside its instance's record, not a block of its own.
+bool InRecord(const SObjectInstanceNode* node)
 {
-    auto* node = (SObjectInstanceNode*)MemoryManager_Alloc(sizeof(SObjectInstanceNode));
+    const CInstance* inst = node->m_pInstance;
+    return node == &inst->m_OwnNodeRoom || node == &inst->m_RecursiveNodeRoom;
+}
+
+// Appends the instance with `node` (the room inside its record) or, when
+// null, a node of its own.
+SObjectInstanceNode* ListAppend(SObjectInstanceList* list, CInstance* instance, SObjectInstanceNode* node = nullptr)
+{
+    if (!node) node = (SObjectInstanceNode*)MemoryManager_Alloc(sizeof(SObjectInstanceNode));
+    node->m_pNext = nullptr;
+    node->m_pGroupNext = nullptr;
     node->m_pInstance = instance;
     node->m_pList = list;
     node->m_pPrev = list->m_pLast;
@@ -75,17 +87,18 @@ void ListUnlink(SObjectInstanceNode* node)
     if (node->m_pNext) node->m_pNext->m_pPrev = node->m_pPrev;
     else list->m_pLast = node->m_pPrev;
     list->m_Count--;
-    MemoryManager_Free(node);
+    if (!InRecord(node)) MemoryManager_Free(node);
 }
 
-void FreeMembership(SObjectMembership* m)
+void FreeMembership(SObjectMembership* m, CInstance* instance)
 {
     for (SObjectInstanceNode* n = m->m_pNodes; n;) {
         SObjectInstanceNode* next = n->m_pGroupNext;
         ListUnlink(n);
         n = next;
     }
-    MemoryManager_Free(m);
+    if (m == &instance->m_MembershipRoom) *m = SObjectMembership{};
+    else MemoryManager_Free(m);
 }
 
 // Empties a list of one object: the memberships the nodes belong to lose
@@ -115,14 +128,20 @@ void EmptyList(SObjectInstanceList* list)
 
 void CObjectFW::AddInstance(CInstance* instance)
 {
-    auto* m = (SObjectMembership*)MemoryManager_Alloc(sizeof(SObjectMembership));
+    // The first membership takes the room inside the record: a membership,
+    // the own list's node and the first with-descendants node.
+    const bool inRecord = !instance->MembershipRoomInUse();
+    auto* m = inRecord ? &instance->m_MembershipRoom
+                       : (SObjectMembership*)MemoryManager_Alloc(sizeof(SObjectMembership));
     m->m_pObject = this;
+    m->m_pNext = nullptr;
     SObjectInstanceNode** tail = &m->m_pNodes;
-    *tail = ListAppend(&m_Instances, instance);
+    *tail = ListAppend(&m_Instances, instance, inRecord ? &instance->m_OwnNodeRoom : nullptr);
     tail = &(*tail)->m_pGroupNext;
     int32_t guard = g_ObjectCount + 1;
     for (CObjectFW* o = this; o && guard-- > 0; o = o->m_pParent) {
-        *tail = ListAppend(&o->m_InstancesRecursive, instance);
+        *tail = ListAppend(&o->m_InstancesRecursive, instance,
+                           inRecord && o == this ? &instance->m_RecursiveNodeRoom : nullptr);
         tail = &(*tail)->m_pGroupNext;
     }
     // Newest last, so the first membership of an object is the oldest.
@@ -137,7 +156,7 @@ void CObjectFW::RemoveInstance(CInstance* instance)
         if ((*p)->m_pObject == this) {
             SObjectMembership* m = *p;
             *p = m->m_pNext;
-            FreeMembership(m);
+            FreeMembership(m, instance);
             return;
         }
     }
@@ -303,20 +322,6 @@ bool CObjectFW::Load(size_t entry, const uint8_t* file, size_t fileSize)
     return true;
 }
 
-bool CObjectFW::Compile()
-{
-    for (int32_t t = 0; t < OBJECT_EVENT_TYPES; t++) {
-        for (int32_t s = 0; s < m_Events[t].m_Count; s++) {
-            CEvent* e = m_Events[t].m_pEvents[s];
-            if (!e) continue;
-            event_type = t;
-            event_number = s;
-            if (!e->Compile()) return false;
-        }
-    }
-    return true;
-}
-
 CEvent* CObjectFW::GetEvent(int32_t type, int32_t subtype)
 {
     if (type > 11 || type < 0 || subtype < 0) {
@@ -355,6 +360,39 @@ bool CObjectFW::IsDescendantOf(int32_t index)
         p = o->m_ParentIndex;
     }
     return false;
+}
+
+// ---- the inheritance rule ------------------------------------------------------------------
+
+CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* holder)
+{
+    CObjectFW* object = Object_FindByIndex(objectIndex);
+    if (!object) return nullptr;
+    // The own chain first, then (collisions) the other object's ancestors.
+    auto walk = [&](int32_t sub) -> CEvent* {
+        int32_t guard = g_ObjectCount + 1;
+        for (CObjectFW* o = object; o && guard-- > 0;) {
+            CEvent* e = o->GetEvent(type, sub);
+            if (e) {
+                if (holder) *holder = o->m_Index;
+                return e;
+            }
+            if (type < 0 || type >= OBJECT_EVENT_TYPES || sub < 0) return nullptr;
+            o = o->m_ParentIndex < 0 ? nullptr : Object_FindByIndex(o->m_ParentIndex);
+        }
+        return nullptr;
+    };
+    if (CEvent* e = walk(subtype)) return e;
+    if (type == EVENT_COLLISION) {
+        CObjectFW* otherObject = Object_FindByIndex(subtype);
+        int32_t guard = g_ObjectCount + 1;
+        for (CObjectFW* a = otherObject && otherObject->m_ParentIndex >= 0 ? Object_FindByIndex(otherObject->m_ParentIndex)
+                                                                            : nullptr;
+             a && guard-- > 0; a = a->m_ParentIndex < 0 ? nullptr : Object_FindByIndex(a->m_ParentIndex)) {
+            if (CEvent* e = walk(a->m_Index)) return e;
+        }
+    }
+    return nullptr;
 }
 
 // ---- the table ---------------------------------------------------------------------------------
@@ -410,28 +448,6 @@ bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size
         g_Objects->Insert((int32_t)i, object);
     }
     return Object_LinkParents();
-}
-
-bool Object_Prepare()
-{
-    g_DebugConsole->Output("Preparing %d objects:\n", g_ObjectCount);
-    if (!g_Objects) return true;
-    HashIterator<CObjectFW> it;
-    // A compile error is reported for the object being compiled.
-    const int32_t savedObject = event_object, savedType = event_type, savedNumber = event_number;
-    bool ok = true;
-    for (CObjectFW* o = g_Objects->First(it).Value(); o && ok; o = it.Next()) {
-        g_DebugConsole->Output("\tObjects %d: %s\n", o->m_Index, o->m_pName ? o->m_pName : "");
-        g_ObjectPreparing = o->m_Index;
-        event_object = o->m_Index;
-        ok = o->Compile();
-    }
-    event_object = savedObject;
-    event_type = savedType;
-    event_number = savedNumber;
-    if (!ok) return false;
-    Object_LinkParents();
-    return true;
 }
 
 int32_t Object_Add()

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/Hash.h"
+#include "runner/world/Instance_Class.h"
 
 class CEvent;
 class CInstance;
@@ -21,33 +22,6 @@ constexpr int32_t OBJECT_MAX_EVENT_SUBTYPE = 0xFFFF;
 constexpr uint32_t OBJECT_FLAG_SOLID = 1;
 constexpr uint32_t OBJECT_FLAG_VISIBLE = 2;
 constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;
-
-struct SObjectInstanceList;
-
-// One node of an object's instance list.
-struct SObjectInstanceNode {
-    SObjectInstanceNode* m_pNext;
-    SObjectInstanceNode* m_pPrev;
-    CInstance* m_pInstance;
-    SObjectInstanceList* m_pList;      // the list the node is linked in
-    SObjectInstanceNode* m_pGroupNext; // the next node of the same membership
-};
-
-struct SObjectInstanceList {
-    SObjectInstanceNode* m_pFirst;
-    SObjectInstanceNode* m_pLast;
-    int32_t m_Count;
-};
-
-// The nodes one CObjectFW::AddInstance made for an instance: its node in the
-// object's own list and one in the with-descendants list of the object and
-// of every ancestor. The instance keeps these, so leaving the lists needs no
-// search, and a parent changed in between cannot leave a node behind.
-struct SObjectMembership {
-    CObjectFW* m_pObject;
-    SObjectInstanceNode* m_pNodes;
-    SObjectMembership* m_pNext;
-};
 
 struct SObjectEventList {
     int32_t m_Count;
@@ -71,6 +45,8 @@ public:
     // Reads an OBJT entry at `entry` of the data file; false when a field,
     // list or string lies outside the file.
     bool Load(size_t entry, const uint8_t* file, size_t fileSize);
+    // Compiles the object's events (defined with the compilation of events,
+    // Event_Class.cpp, which names each by its object).
     bool Compile();
     CEvent* GetEvent(int32_t type, int32_t subtype);
     CEvent* FindEvent(int32_t type, int32_t subtype);
@@ -103,6 +79,9 @@ public:
     SObjectEventList m_Events[OBJECT_EVENT_TYPES] = {};
     SObjectInstanceList m_Instances = {};
     SObjectInstanceList m_InstancesRecursive = {};
+    // The most variables the newest instance held when another instance of
+    // this object was made (-1: none made yet); sizes new instances' lists.
+    int32_t m_VariableCount = -1;
 };
 
 extern Hash<CObjectFW>* g_Objects;
@@ -119,7 +98,6 @@ void Object_SetLoadError(const char* reason);
 
 void Object_Init();
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize);
-bool Object_Prepare();
 void Object_Free();
 int32_t Object_Add();
 bool Object_Delete(int32_t index);
@@ -127,6 +105,11 @@ bool Object_Exists(int32_t index);
 const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 CObjectFW* Object_FindByIndex(int32_t index);
+// The event (type, subtype) of an object or, failing that, of its nearest
+// ancestor that has it; for a collision event, then also the events for the
+// other object's ancestors. holder (when given) receives the index of the
+// object that has it. Null when none has it.
+CEvent* Event_Find(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* holder);
 // Sets parent pointers from parent indexes. A parent chain that comes back
 // to an object is refused: the link that closes the cycle is dropped with a
 // message, and the result is false.

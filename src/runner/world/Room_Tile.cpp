@@ -4,7 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "runner/data/Save_Stream.h"
-#include "runner/world/Room_Class.h"
+#include "runner/world/Room_Record.h"
 
 int32_t g_LastTileId = 10000000;
 
