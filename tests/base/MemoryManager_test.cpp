@@ -237,7 +237,7 @@ TEST(MemoryManager, FreedBlocksAreNotOwned)
 namespace {
 
 // Whether any page of [p, p + n) is still mapped in the process.
-bool AnyPageMapped(const void* p, size_t n)
+[[maybe_unused]] bool AnyPageMapped(const void* p, size_t n)
 {
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
     uintptr_t from = (uintptr_t)p & ~(page - 1);
