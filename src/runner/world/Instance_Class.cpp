@@ -128,17 +128,3 @@ CInstance* Instance_Lookup(int32_t id)
     return g_InstanceIds->Find(id);
 }
 
-void Instance_FreeIds()
-{
-    if (!g_InstanceIds) return;
-    // Instances that outlive the table leave it (their nodes are theirs).
-    for (int32_t b = 0; g_InstanceIds->m_pHashingTable && b <= g_InstanceIds->m_HashMask; b++) {
-        while (HashNode<CInstance>* n = g_InstanceIds->m_pHashingTable[b].m_pFirst) {
-            g_InstanceIds->UnlinkNode(n);
-            if (n->m_pObj) n->m_pObj->m_pIdNode = nullptr;
-        }
-    }
-    delete g_InstanceIds;
-    g_InstanceIds = nullptr;
-}
-
