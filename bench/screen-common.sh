@@ -15,6 +15,8 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+# The window goes to this server, whatever driver the caller chose.
+unset SDL_VIDEODRIVER
 export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
 # Both sides on the same core (OURS_CORE, LOVE_CORE to change it), so that
 # neither gets a quieter core than the other.
