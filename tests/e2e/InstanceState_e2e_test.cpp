@@ -178,6 +178,21 @@ const GameCase kNineCases[] = {
      },
      {"10 11 12 13 100 200 g10 400 500", "30 31 32 33 300 600 g30 1200 1500", "50 51 52 53 500 1000 g50 2000 2500",
       "70 71 72 73 700 1400 g70 2800 3500", "done"}},
+    // A variable made after the save is gone after the load (it reads as
+    // never set), and one changed after it has its saved value again.
+    {"MadeAfterTheSaveGoneAfterTheLoad",
+     [](GameBuilder& b) {
+         NineVariables(b, std::string("if (path_exists(0)) {"
+                                      "  with (o_thing) show_debug_message(string(a) + \" \" + string(late) + \" \" + string(b));"
+                                      "  room_goto(rm_end);"
+                                      "} else {"
+                                      "  game_save(\"late.sav\");"
+                                      "  with (o_thing) { late = 7; b = -1; }"
+                                      "  game_load(\"late.sav\");"
+                                      "  path_add();"
+                                      "}"));
+     },
+     {"70 0 71", "50 0 51", "30 0 31", "10 0 11", "done"}},
     // A copy holds the nine of its source; a changed thing and the
     // deactivated and reactivated ones keep theirs.
     {"NineCopiedChangedAndReactivated",
