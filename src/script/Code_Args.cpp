@@ -107,3 +107,20 @@ bool Arg_Check(int32_t argc, const SValue* args, int32_t expected, ...)
     va_end(kinds);
     return ok;
 }
+
+bool Arg_CountIs(int32_t argc, int32_t expected)
+{
+    if (argc == expected) return true;
+    Code_Error_Runtime("Illegal argument count", false);
+    return false;
+}
+
+bool Arg_AllReals(const SValue* args, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (args[i].kind != (uint32_t)VALUE_REAL) {
+            Code_Error_Runtime("Illegal argument type", false);
+            return false;
+        }
+    return true;
+}

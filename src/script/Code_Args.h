@@ -65,3 +65,11 @@ inline const char* Arg_StringOrNull(const SValue* args, int32_t index)
 // mismatch raises the non-fatal "Illegal argument count" or "Illegal
 // argument type" and gives false.
 bool Arg_Check(int32_t argc, const SValue* args, int32_t expected, ...);
+
+// The parts of that check on their own: the count ("Illegal argument count"
+// when argc differs); whether one argument is a plain real (its whole kind
+// word, silently); the first n arguments all plain reals ("Illegal argument
+// type" at the first that is not).
+bool Arg_CountIs(int32_t argc, int32_t expected);
+inline bool Arg_IsPlainReal(const SValue* args, int32_t index) { return args[index].kind == (uint32_t)VALUE_REAL; }
+bool Arg_AllReals(const SValue* args, int32_t n);

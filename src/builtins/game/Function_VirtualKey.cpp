@@ -11,32 +11,14 @@ namespace {
 
 void RuntimeError(const char* message) { Code_Error_Runtime(message, false); }
 
-bool CountIs(int32_t argc, int32_t expected)
-{
-    if (argc == expected) return true;
-    RuntimeError("Illegal argument count");
-    return false;
-}
 
-// A plain real: a value whose whole kind word is 0.
-bool PlainReal(const SValue* v) { return v->kind == (uint32_t)VALUE_REAL; }
-
-bool PlainReals(const SValue* args, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        if (!PlainReal(&args[i])) {
-            RuntimeError("Illegal argument type");
-            return false;
-        }
-    return true;
-}
 
 // ---- virtual keys ----------------------------------------------------------------------------
 
 FW_BUILTIN(F_VirtualKeyAdd)
 {
     SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 5) || !PlainReals(args, 5)) return;
+    if (!Arg_CountIs(argc, 5) || !Arg_AllReals(args, 5)) return;
     SVirtualKey* key = IO_FindFreeVirtualKey();
     if (!key) return;
     key->left = Arg_Trunc(args, 0);
@@ -55,8 +37,8 @@ FW_BUILTIN(F_VirtualKeyAdd)
 // The record of a handle argument, or null after the error report.
 SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
 {
-    if (!CountIs(argc, 1)) return nullptr;
-    if (!PlainReal(&args[0])) {
+    if (!Arg_CountIs(argc, 1)) return nullptr;
+    if (!Arg_IsPlainReal(args, 0)) {
         RuntimeError("Illegal argument");
         return nullptr;
     }

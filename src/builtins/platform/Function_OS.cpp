@@ -22,13 +22,6 @@ namespace {
 bool g_PauseRegistered = false;
 bool g_OSPaused = false;
 
-bool CountIs(int32_t argc, int32_t expected)
-{
-    if (argc == expected) return true;
-    Code_Error_Runtime("Illegal argument count", false);
-    return false;
-}
-
 // Power saving has no effect on this platform.
 void F_OsPowersaveEnable(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
 
@@ -79,7 +72,7 @@ FW_BUILTIN(F_OsGetInfo) { SValue_SetReal(result, ZuzoM_GetSystemInfo()); }
 FW_BUILTIN(F_OsGetConfig)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SValue_SetString(result, g_Gen8.configName && *g_Gen8.configName ? g_Gen8.configName : nullptr);
+    if (Arg_CountIs(argc, 0)) SValue_SetString(result, g_Gen8.configName && *g_Gen8.configName ? g_Gen8.configName : nullptr);
 }
 
 const SBuiltinBinding kOSRows[] = {

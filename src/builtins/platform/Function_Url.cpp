@@ -14,12 +14,6 @@ namespace {
 
 void RuntimeError(const char* message) { Code_Error_Runtime(message, false); }
 
-bool CountIs(int32_t argc, int32_t expected)
-{
-    if (argc == expected) return true;
-    RuntimeError("Illegal argument count");
-    return false;
-}
 
 FW_BUILTIN(F_UrlGetDomain) { SValue_SetString(result, "localhost"); }
 
@@ -35,7 +29,7 @@ bool IsFileScheme(const char* text)
 void OpenUrlArgument(SValue* result, int32_t argc, SValue* args)
 {
     SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 1)) return;
+    if (!Arg_CountIs(argc, 1)) return;
     if (!SValue_IsString(&args[0])) {
         RuntimeError("Illegal argument type");
         return;

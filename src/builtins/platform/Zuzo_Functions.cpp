@@ -291,25 +291,7 @@ void F_ConsoleStub(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { S
 
 void RuntimeError(const char* message) { Code_Error_Runtime(message, false); }
 
-bool CountIs(int32_t argc, int32_t expected)
-{
-    if (argc == expected) return true;
-    RuntimeError("Illegal argument count");
-    return false;
-}
 
-// A plain real: a value whose whole kind word is 0.
-bool PlainReal(const SValue* v) { return v->kind == (uint32_t)VALUE_REAL; }
-
-bool PlainReals(const SValue* args, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        if (!PlainReal(&args[i])) {
-            RuntimeError("Illegal argument type");
-            return false;
-        }
-    return true;
-}
 
 bool Strings(const SValue* args, int32_t n)
 {
@@ -327,21 +309,21 @@ template <int32_t Count>
 void F_CountedZero(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
 {
     SValue_SetReal(result, 0.0);
-    CountIs(argc, Count);
+    Arg_CountIs(argc, Count);
 }
 
 template <int32_t Count>
 void F_CountedEmptyString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, Count)) SetEmptyString(result);
+    if (Arg_CountIs(argc, Count)) SetEmptyString(result);
 }
 
 template <int32_t Count>
 void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, Count)) SValue_SetReal(result, -1.0);
+    if (Arg_CountIs(argc, Count)) SValue_SetReal(result, -1.0);
 }
 
 // ---- achievements ------------------------------------------------------------------------------
@@ -349,7 +331,7 @@ void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
 FW_BUILTIN(F_AchievementAvailable)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SValue_SetReal(result, g_AchievementsAvailable ? 1.0 : 0.0);
+    if (Arg_CountIs(argc, 0)) SValue_SetReal(result, g_AchievementsAvailable ? 1.0 : 0.0);
 }
 
 FW_BUILTIN(F_AchievementEvent)
@@ -363,8 +345,8 @@ FW_BUILTIN(F_AchievementEvent)
 FW_BUILTIN(F_AchievementPost)
 {
     SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 2)) return;
-    if (!SValue_IsString(&args[0]) || !PlainReal(&args[1])) RuntimeError("Illegal argument type");
+    if (!Arg_CountIs(argc, 2)) return;
+    if (!SValue_IsString(&args[0]) || !Arg_IsPlainReal(args, 1)) RuntimeError("Illegal argument type");
 }
 
 FW_BUILTIN(F_AchievementMapLeaderboard)
@@ -381,7 +363,7 @@ void SetNextRequestId(SValue* result) { SValue_SetReal(result, g_AsyncRequestCou
 FW_BUILTIN(F_CloudFileSave)
 {
     SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 2)) return;
+    if (!Arg_CountIs(argc, 2)) return;
     if (!SValue_IsString(&args[0]) && !SValue_IsString(&args[1])) {
         RuntimeError("Illegal argument type");
         return;
@@ -405,7 +387,7 @@ FW_BUILTIN(F_CloudFileSave)
 FW_BUILTIN(F_CloudStringSave)
 {
     SValue_SetReal(result, 0.0);
-    if (!CountIs(argc, 2)) return;
+    if (!Arg_CountIs(argc, 2)) return;
     if (!SValue_IsString(&args[0]) && !SValue_IsString(&args[1])) {
         RuntimeError("Illegal argument type");
         return;
@@ -428,29 +410,29 @@ bool AdSlotValid(const SValue* args, int32_t i)
 FW_BUILTIN(F_EnableAdsOld)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 5)) PlainReals(args, 5);
+    if (Arg_CountIs(argc, 5)) Arg_AllReals(args, 5);
 }
 FW_BUILTIN(F_AdsEnable)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 3)) PlainReals(args, 3);
+    if (Arg_CountIs(argc, 3)) Arg_AllReals(args, 3);
 }
 FW_BUILTIN(F_AdsMove)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 3) && PlainReals(args, 3)) AdSlotValid(args, 2);
+    if (Arg_CountIs(argc, 3) && Arg_AllReals(args, 3)) AdSlotValid(args, 2);
 }
 // ads_disable and ads_get_display_width / height: a slot 0 to 4. The
 // display sizes of this platform's advertising are 0.
 FW_BUILTIN(F_AdsSlot)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 1) && PlainReals(args, 1)) AdSlotValid(args, 0);
+    if (Arg_CountIs(argc, 1) && Arg_AllReals(args, 1)) AdSlotValid(args, 0);
 }
 FW_BUILTIN(F_ShopLeaveRating)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 4)) Strings(args, 4);
+    if (Arg_CountIs(argc, 4)) Strings(args, 4);
 }
 
 // ---- device and system queries ---------------------------------------------------------------
@@ -458,12 +440,12 @@ FW_BUILTIN(F_ShopLeaveRating)
 FW_BUILTIN(F_GetDevice)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SValue_SetReal(result, ZuzoM_GetDevice());
+    if (Arg_CountIs(argc, 0)) SValue_SetReal(result, ZuzoM_GetDevice());
 }
 FW_BUILTIN(F_GetTimer)
 {
     SValue_SetReal(result, 0.0);
-    if (CountIs(argc, 0)) SValue_SetReal(result, (double)Timing_GetMicroseconds());
+    if (Arg_CountIs(argc, 0)) SValue_SetReal(result, (double)Timing_GetMicroseconds());
 }
 // ---- online services without a service here ------------------------------------------------------
 
