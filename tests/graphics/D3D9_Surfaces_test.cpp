@@ -164,6 +164,52 @@ TEST_F(SurfaceTest, LevelsAboveZeroAreSurfacesOfTheirOwnSize)
     tex->Release();
 }
 
+// A new render target holds transparent black before anything is drawn into
+// it, in each format a target may have, also where a freed target's drawn
+// pixels were; and making one leaves the colour write mask as the render
+// state sets it for what is drawn next.
+TEST_F(SurfaceTest, NewRenderTargetsAreTransparentBlackAndKeepTheWriteMask)
+{
+    const struct {
+        D3DFORMAT format;
+        uint32_t pixelBytes;
+    } formats[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_R16F, 2}, {D3DFMT_R32F, 4}};
+    for (const auto& f : formats) {
+        IDirect3DSurface9* used = nullptr;
+        ASSERT_EQ(g_Device->CreateRenderTarget(16, 8, f.format, 0, 0, 1, &used, nullptr), D3D_OK);
+        g_Device->SetRenderTarget(0, used);
+        g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+        BackToBackBuffer();
+        used->Release();
+        g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        // Only red is written from here on.
+        g_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 1);
+        IDirect3DSurface9* fresh = nullptr;
+        ASSERT_EQ(g_Device->CreateRenderTarget(16, 8, f.format, 0, 0, 1, &fresh, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(fresh->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        size_t nonZero = 0;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t i = 0; i < 16 * f.pixelBytes; ++i)
+                nonZero += static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + i] != 0;
+        EXPECT_EQ(nonZero, 0u) << "format " << f.format;
+        fresh->UnlockRect();
+        fresh->Release();
+        // A white texture drawn over opaque black: red alone arrives.
+        IDirect3DTexture9* white = nullptr;
+        ASSERT_EQ(g_Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr), D3D_OK);
+        ASSERT_EQ(white->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFFFFFFFFu;
+        white->UnlockRect(0);
+        DrawTexture(white, 0);
+        EXPECT_EQ(Read()[0], 0xFFFF0000u) << "format " << f.format;
+        white->Release();
+        g_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    }
+}
+
 TEST_F(SurfaceTest, RenderTargetsInOtherFormats)
 {
     // Cleared to 0x88442211 and read back in each format's own layout, then
