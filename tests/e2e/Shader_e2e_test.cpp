@@ -100,12 +100,13 @@ std::vector<std::string> FilesIn(const std::string& dir)
 
 // A translated shader kept between runs must draw what a fresh translation
 // draws: the same game runs with an empty cache folder (both stages are
-// translated and kept), again with the kept files, and again after the files
-// were damaged (cut short, or holding another stage's text), which must be
-// noticed and translated anew. A shader that does not compile is never kept
-// and reports its error in every run. The create event asks whether the
-// shader compiled and gets its uniform before anything is drawn; the first
-// draw selects it.
+// translated and kept), again with the kept files, with a kept file changed
+// (what it holds is what draws), and after the files were damaged (cut short,
+// or holding another stage's text), which must be noticed and translated
+// anew. A shader that does not compile, or compiles with a warning, is never
+// kept and reports its message in every run. The create event asks whether
+// the shaders compiled and gets a uniform before anything is drawn; the first
+// draw selects the shader.
 TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
 {
     GameBuilder b;
@@ -114,10 +115,17 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
     broken.name = "sh_broken";
     broken.texts[4] = "float4 main(float4 pos : POSITION) : POSITION { return undefined_name; }";
     b.game.shaders.push_back(broken);
+    // Compiles, with a warning: a message is a failure, in every run.
+    fwpack::Shader warned = TimeShader();
+    warned.name = "sh_warned";
+    static const std::string warnedVertex = std::string("float4 k : register(vs_3_0, c0);\n") + kVertex;
+    warned.texts[4] = warnedVertex.c_str();
+    b.game.shaders.push_back(warned);
     const int a = b.Object("obj_painter");
     b.On(a, EVENT_CREATE, 0, R"(
         surf = -1;
-        show_debug_message("create compiled " + string(shader_is_compiled(sh_time)) + " " + string(shader_is_compiled(sh_broken)));
+        show_debug_message("create compiled " + string(shader_is_compiled(sh_time)) + " " + string(shader_is_compiled(sh_broken))
+            + " " + string(shader_is_compiled(sh_warned)));
         u = shader_get_uniform(sh_time, "u_time");
         show_debug_message("create handle " + string(u));)");
     b.On(a, EVENT_DRAW, ev_draw_normal, R"(
@@ -142,7 +150,7 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
     runner_e2e::Folder folder, cache;
     const std::string game = folder.Put("game.win", bytes);
     const std::string kept = cache.dir + "/fablewick/shaders";
-    const std::vector<std::string> want = {"create compiled 1 0", "create handle 1", "inside 65535", "outside 0",
+    const std::vector<std::string> want = {"create compiled 1 0 0", "create handle 1", "inside 65535", "outside 0",
                                            "done"};
     auto run = [&](const char* what, const std::vector<std::string>& want) {
         RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
@@ -154,13 +162,16 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
                 if (line.rfind(prefix, 0) == 0) got.push_back(line);
         EXPECT_EQ(got, want) << what << "\n" << out.output << out.log;
         // The broken shader's error reaches the log in every run.
-        EXPECT_NE(out.log.find("Error in vertex shader \"sh_broken\""), std::string::npos) << what << "\n" << out.log;
+        for (const char* name : {"sh_broken", "sh_warned"})
+            EXPECT_NE(out.log.find(std::string("Error in vertex shader \"") + name + "\""), std::string::npos)
+                << what << "\n" << out.log;
     };
 
     run("cold", want);
     std::vector<std::string> files = FilesIn(kept);
-    // The two stages of sh_time; sh_broken's failing vertex stage is not
-    // kept (and its fragment stage is never reached).
+    // The two stages of sh_time; the vertex stages of sh_broken (an error)
+    // and sh_warned (a warning) are not kept, and their fragment stages are
+    // never reached.
     ASSERT_EQ(files.size(), 2u) << "kept: " << files.size();
     auto slurp = [&](const std::string& name) {
         std::ifstream in(kept + "/" + name, std::ios::binary);
