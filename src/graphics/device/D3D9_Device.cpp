@@ -741,6 +741,15 @@ void IDirect3DDevice9::AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_ColourTexture, 0);
     } else {
+        if (surface->m_PendingStorage != 0) {
+            fwglBindRenderbuffer(GL_RENDERBUFFER, surface->m_Renderbuffer);
+            const GLsizei w = (GLsizei)surface->m_Width, h = (GLsizei)surface->m_Height;
+            if (surface->m_Samples)
+                fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->m_Samples, surface->m_PendingStorage, w, h);
+            else
+                fwglRenderbufferStorage(GL_RENDERBUFFER, surface->m_PendingStorage, w, h);
+            surface->m_PendingStorage = 0;
+        }
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->m_Renderbuffer);
     }
@@ -2035,11 +2044,10 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(uint32_t width, uint32_t hei
     surf->m_Samples = samples >= 2 ? samples : 0;
     surf->m_Depth = true;
     surf->m_OwnsRenderbuffer = true;
-    const GLenum internal = format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    // Its memory is taken when it is first attached: a target drawn only
+    // without the depth buffer, or only ever drawn from, never needs it.
     fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
-    fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
-    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, (GLsizei)width, (GLsizei)height);
-    else fwglRenderbufferStorage(GL_RENDERBUFFER, internal, (GLsizei)width, (GLsizei)height);
+    surf->m_PendingStorage = format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
     surf->m_DepthOnly = format == D3DFMT_D16;
     *out = surf;
     return D3D_OK;

@@ -90,6 +90,9 @@ private:
     ~IDirect3DSurface9() override;
 
     uint32_t m_Renderbuffer = 0;           // GL renderbuffer, or
+    // The GL format of a depth buffer whose renderbuffer has no storage yet
+    // (it gets it when first attached to a framebuffer); 0 once it has.
+    uint32_t m_PendingStorage = 0;
     uint32_t m_ColourTexture = 0;          // a GL texture the device owns (the back buffer's colour), or
     IDirect3DTexture9* m_Texture = nullptr; // the texture whose level m_Level this is
     uint32_t m_Level = 0;
