@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fstream>
+
 namespace {
 
 using namespace e2e;
@@ -80,6 +83,128 @@ TEST(ShaderE2E, AShaderWithATimeUniformDrawsIntoASurface)
         for (const char* prefix : {"compiled", "inside", "outside", "plain", "size", "done"})
             if (line.rfind(prefix, 0) == 0) got.push_back(line);
     EXPECT_EQ(got, want) << out.output << out.log;
+}
+
+
+// The files of a folder, by name (none when it does not exist).
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// A translated shader kept between runs must draw what a fresh translation
+// draws: the same game runs with an empty cache folder (both stages are
+// translated and kept), again with the kept files, with a kept file changed
+// (what it holds is what draws), and after the files were damaged (cut short,
+// or holding another stage's text), which must be noticed and translated
+// anew. A shader that does not compile, or compiles with a warning, is never
+// kept and reports its message in every run. The create event asks whether
+// the shaders compiled and gets a uniform before anything is drawn; the first
+// draw selects the shader.
+TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
+{
+    GameBuilder b;
+    b.game.shaders.push_back(TimeShader());
+    fwpack::Shader broken = TimeShader();
+    broken.name = "sh_broken";
+    broken.texts[4] = "float4 main(float4 pos : POSITION) : POSITION { return undefined_name; }";
+    b.game.shaders.push_back(broken);
+    // Compiles, with a warning: a message is a failure, in every run.
+    fwpack::Shader warned = TimeShader();
+    warned.name = "sh_warned";
+    static const std::string warnedVertex = std::string("float4 k : register(vs_3_0, c0);\n") + kVertex;
+    warned.texts[4] = warnedVertex.c_str();
+    b.game.shaders.push_back(warned);
+    const int a = b.Object("obj_painter");
+    b.On(a, EVENT_CREATE, 0, R"(
+        surf = -1;
+        show_debug_message("create compiled " + string(shader_is_compiled(sh_time)) + " " + string(shader_is_compiled(sh_broken))
+            + " " + string(shader_is_compiled(sh_warned)));
+        u = shader_get_uniform(sh_time, "u_time");
+        show_debug_message("create handle " + string(u));)");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        if (!surface_exists(surf)) surf = surface_create(16, 16);
+        surface_set_target(surf);
+        draw_clear(c_black);
+        shader_set(sh_time);
+        shader_set_uniform_f(u, 1);
+        draw_set_colour(c_lime);
+        draw_rectangle(2, 2, 9, 9, false);
+        shader_reset();
+        surface_reset_target();
+        show_debug_message("inside " + string(surface_getpixel(surf, 5, 5)));
+        show_debug_message("outside " + string(surface_getpixel(surf, 12, 12)));
+        room = rm_end;)");
+    const int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", "show_debug_message(\"done\");");
+    b.Place(r, a, 0, 0);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    runner_e2e::Folder folder, cache;
+    const std::string game = folder.Put("game.win", bytes);
+    const std::string kept = cache.dir + "/fablewick/shaders";
+    const std::vector<std::string> want = {"create compiled 1 0 0", "create handle 1", "inside 65535", "outside 0",
+                                           "done"};
+    auto run = [&](const char* what, const std::vector<std::string>& want) {
+        RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
+                                                30, {{"XDG_CACHE_HOME", cache.dir}});
+        EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.output << out.log;
+        std::vector<std::string> got;
+        for (const std::string& line : Lines(out.output))
+            for (const char* prefix : {"create", "inside", "outside", "done"})
+                if (line.rfind(prefix, 0) == 0) got.push_back(line);
+        EXPECT_EQ(got, want) << what << "\n" << out.output << out.log;
+        // The broken shader's error reaches the log in every run.
+        for (const char* name : {"sh_broken", "sh_warned"})
+            EXPECT_NE(out.log.find(std::string("Error in vertex shader \"") + name + "\""), std::string::npos)
+                << what << "\n" << out.log;
+    };
+
+    run("cold", want);
+    std::vector<std::string> files = FilesIn(kept);
+    // The two stages of sh_time; the vertex stages of sh_broken (an error)
+    // and sh_warned (a warning) are not kept, and their fragment stages are
+    // never reached.
+    ASSERT_EQ(files.size(), 2u) << "kept: " << files.size();
+    auto slurp = [&](const std::string& name) {
+        std::ifstream in(kept + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string first = slurp(files[0]), second = slurp(files[1]);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+
+    run("warm", want);
+    EXPECT_EQ(slurp(files[0]), first);
+    EXPECT_EQ(slurp(files[1]), second);
+
+    // The kept file is what draws: with its fragment text changed to add
+    // blue (same length, still whole), the rectangle comes out white.
+    const std::string from = "col.y, 0.0, 1.0)", to = "col.y, 1.0, 1.0)";
+    const bool fragmentFirst = first.find(from) != std::string::npos;
+    std::string altered = fragmentFirst ? first : second;
+    ASSERT_NE(altered.find(from), std::string::npos);
+    altered.replace(altered.find(from), from.size(), to);
+    std::ofstream(kept + "/" + files[fragmentFirst ? 0 : 1], std::ios::binary | std::ios::trunc) << altered;
+    std::vector<std::string> white = want;
+    white[2] = "inside 16777215";
+    run("altered", white);
+
+    // Cut short, and one stage's file holding the other stage's: neither is
+    // used, and both are written again as they were.
+    std::ofstream(kept + "/" + files[0], std::ios::binary | std::ios::trunc) << first.substr(0, first.size() - 3);
+    std::ofstream(kept + "/" + files[1], std::ios::binary | std::ios::trunc) << first;
+    run("damaged", want);
+    EXPECT_EQ(slurp(files[0]), first);
+    EXPECT_EQ(slurp(files[1]), second);
+    EXPECT_EQ(FilesIn(kept).size(), 2u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GraphicsFixture.h"
+#include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/state/TexturesM.h"
 
 namespace {
@@ -162,6 +163,94 @@ TEST_F(SurfaceTest, LevelsAboveZeroAreSurfacesOfTheirOwnSize)
     EXPECT_EQ(tex->GetSurfaceLevel(4, &none), D3DERR_INVALIDCALL);
     EXPECT_EQ(none, nullptr);
     tex->Release();
+}
+
+// A new render target holds transparent black before anything is drawn into
+// it, in each format a target may have, also where a freed target's drawn
+// pixels were; and making one leaves the colour write mask as the render
+// state sets it for what is drawn next.
+TEST_F(SurfaceTest, NewRenderTargetsAreTransparentBlackAndKeepTheWriteMask)
+{
+    const struct {
+        D3DFORMAT format;
+        uint32_t pixelBytes;
+    } formats[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_A4R4G4B4, 2}, {D3DFMT_R16F, 2}, {D3DFMT_R32F, 4}};
+    for (const auto& f : formats) {
+        IDirect3DSurface9* used = nullptr;
+        ASSERT_EQ(g_Device->CreateRenderTarget(16, 8, f.format, 0, 0, 1, &used, nullptr), D3D_OK);
+        g_Device->SetRenderTarget(0, used);
+        g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+        BackToBackBuffer();
+        used->Release();
+        g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        // Only red is written from here on.
+        g_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 1);
+        IDirect3DSurface9* fresh = nullptr;
+        ASSERT_EQ(g_Device->CreateRenderTarget(16, 8, f.format, 0, 0, 1, &fresh, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(fresh->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        size_t nonZero = 0;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t i = 0; i < 16 * f.pixelBytes; ++i)
+                nonZero += static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + i] != 0;
+        EXPECT_EQ(nonZero, 0u) << "format " << f.format;
+        fresh->UnlockRect();
+        fresh->Release();
+        // A white texture drawn over opaque black: red alone arrives.
+        IDirect3DTexture9* white = nullptr;
+        ASSERT_EQ(g_Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr), D3D_OK);
+        ASSERT_EQ(white->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFFFFFFFFu;
+        white->UnlockRect(0);
+        DrawTexture(white, 0);
+        EXPECT_EQ(Read()[0], 0xFFFF0000u) << "format " << f.format;
+        white->Release();
+        g_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    }
+}
+
+// A surface's depth buffer works from the surface's first use as a target,
+// for the surface made through the texture module and for one the device
+// makes alone, and a depth copy between two such buffers carries the depth.
+TEST_F(SurfaceTest, ASurfacesDepthBufferKeepsTheNearerDrawingFromItsFirstUse)
+{
+    IDirect3DSurface9* backDepth = nullptr;
+    ASSERT_EQ(g_Device->GetDepthStencilSurface(&backDepth), D3D_OK);
+    SDeviceTexture* t = TexturesM_Create(W, H, 1, true, TEXTURE_FORMAT_A8R8G8B8);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(TexturesM_SetRenderTarget(0, t));
+    g_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+    g_RenderStates.SetRenderState(RS_ZENABLE, 1);
+    Quad(0, 0, 30, 30, 0xFFFF0000u, 100.0f);
+    Quad(10, 10, 40, 40, 0xFF0000FFu, 200.0f); // behind the red one
+    Quad(20, 20, 50, 46, 0xFF00FF00u, -50.0f); // in front of both
+    auto px = Read();
+    EXPECT_EQ(px[15 * W + 15], 0xFFFF0000u);
+    EXPECT_EQ(px[12 * W + 35], 0xFF0000FFu);
+    EXPECT_EQ(px[25 * W + 25], 0xFF00FF00u);
+
+    // Its depth copied into a depth buffer never used before, which then
+    // hides what is drawn behind the copied depth.
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(g_Device->CreateDepthStencilSurface(W, H, D3DFMT_D24S8, 0, 0, 0, &depth, nullptr), D3D_OK);
+    IDirect3DSurface9* own = nullptr;
+    ASSERT_EQ(g_Device->GetDepthStencilSurface(&own), D3D_OK);
+    ASSERT_EQ(g_Device->StretchRect(own, nullptr, depth, nullptr, D3DTEXF_POINT), D3D_OK);
+    own->Release();
+    ASSERT_EQ(g_Device->SetDepthStencilSurface(depth), D3D_OK);
+    g_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    Quad(0, 0, 64, 48, 0xFFFFFFFFu, 150.0f); // behind the red square only
+    px = Read();
+    EXPECT_EQ(px[5 * W + 5], 0xFF000000u);
+    EXPECT_EQ(px[45 * W + 60], 0xFFFFFFFFu);
+    g_RenderStates.SetRenderState(RS_ZENABLE, 0);
+    BackToBackBuffer();
+    g_Device->SetDepthStencilSurface(backDepth);
+    backDepth->Release();
+    depth->Release();
+    TexturesM_Free(t);
 }
 
 TEST_F(SurfaceTest, RenderTargetsInOtherFormats)

@@ -367,6 +367,12 @@ IDirect3DTexture9::~IDirect3DTexture9()
     MemoryManager_Free(m_Data);
 }
 
+bool IDirect3DTexture9::EnsureData()
+{
+    if (m_Data == nullptr) m_Data = static_cast<uint8_t*>(MemoryManager_Alloc(m_DataSize));
+    return m_Data != nullptr;
+}
+
 HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const D3DRECT* rect, uint32_t flags)
 {
     STextureFormat f;
@@ -384,6 +390,7 @@ HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, cons
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
+    if (!EnsureData()) return D3DERR_OUTOFVIDEOMEMORY;
     m_LockRect = r;
     m_LockedLevel = (int32_t)level;
     const uint32_t pitch = m_LevelPitch[level];
@@ -502,6 +509,27 @@ void ReadTextureLevel(GLuint texture, uint32_t level, uint32_t width, uint32_t h
     fwglReadPixels(0, 0, (GLsizei)width, (GLsizei)height, f.format, f.type, out);
     fwglPixelStorei(GL_PACK_ALIGNMENT, 4);
     fwglBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)oldRead);
+    fwglDeleteFramebuffers(1, &fbo);
+}
+
+// Clears level 0 of a new render target to transparent black on the device,
+// through a framebuffer of its own: what a target holds before anything is
+// drawn into it. The draw binding stays as it is; the colour write mask goes
+// back to the render state's (the scissor test is off outside Clear, and
+// Clear sets its own colour).
+void ClearTextureLevel(GLuint texture, uint32_t colourWrite)
+{
+    GLint oldDraw = 0;
+    fwglGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &oldDraw);
+    GLuint fbo = 0;
+    fwglGenFramebuffers(1, &fbo);
+    fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    fwglFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    fwglColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    fwglClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    fwglClear(GL_COLOR_BUFFER_BIT);
+    fwglColorMask(colourWrite & 1, (colourWrite >> 1) & 1, (colourWrite >> 2) & 1, (colourWrite >> 3) & 1);
+    fwglBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)oldDraw);
     fwglDeleteFramebuffers(1, &fbo);
 }
 
@@ -713,6 +741,15 @@ void IDirect3DDevice9::AttachSurface(uint32_t fbo, uint32_t attachment, IDirect3
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->m_ColourTexture, 0);
     } else {
+        if (surface->m_PendingStorage != 0) {
+            fwglBindRenderbuffer(GL_RENDERBUFFER, surface->m_Renderbuffer);
+            const GLsizei w = (GLsizei)surface->m_Width, h = (GLsizei)surface->m_Height;
+            if (surface->m_Samples)
+                fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->m_Samples, surface->m_PendingStorage, w, h);
+            else
+                fwglRenderbufferStorage(GL_RENDERBUFFER, surface->m_PendingStorage, w, h);
+            surface->m_PendingStorage = 0;
+        }
         fwglFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
         fwglFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->m_Renderbuffer);
     }
@@ -1160,7 +1197,10 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
         t->m_LevelPitch[l] = LevelPitch(f, t->LevelWidth(l));
         total += (size_t)t->m_LevelPitch[l] * LevelRows(f, t->LevelHeight(l));
     }
-    if (!f.depth) {
+    t->m_DataSize = total;
+    // A render target's contents live on the device (it is cleared there
+    // below); its CPU copy is made only if it is ever locked.
+    if (!f.depth && !renderTarget) {
         t->m_Data = static_cast<uint8_t*>(MemoryManager_Alloc(total));
         if (t->m_Data == nullptr) {
             t->Release();
@@ -1193,6 +1233,7 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
         }
         fwglPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
+    if (renderTarget) ClearTextureLevel(t->m_Texture, m->rs[D3DRS_COLORWRITEENABLE]);
     if (fwglGetError() != GL_NO_ERROR) {
         t->Release();
         return D3DERR_OUTOFVIDEOMEMORY;
@@ -1205,7 +1246,8 @@ HRESULT IDirect3DDevice9::UpdateTexture(IDirect3DTexture9* source, IDirect3DText
 {
     if (source == nullptr || dest == nullptr || source->m_Pool != D3DPOOL_SYSTEMMEM ||
         dest->m_Pool == D3DPOOL_SYSTEMMEM || source->m_Format != dest->m_Format || source->m_Width != dest->m_Width ||
-        source->m_Height != dest->m_Height || source->m_Levels != dest->m_Levels || dest->m_Data == nullptr)
+        source->m_Height != dest->m_Height || source->m_Levels != dest->m_Levels || source->m_Data == nullptr ||
+        !dest->EnsureData())
         return D3DERR_INVALIDCALL;
     // Same format, size and level count: the same byte layout.
     STextureFormat f;
@@ -2002,11 +2044,10 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(uint32_t width, uint32_t hei
     surf->m_Samples = samples >= 2 ? samples : 0;
     surf->m_Depth = true;
     surf->m_OwnsRenderbuffer = true;
-    const GLenum internal = format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    // Its memory is taken when it is first attached: a target drawn only
+    // without the depth buffer, or only ever drawn from, never needs it.
     fwglGenRenderbuffers(1, &surf->m_Renderbuffer);
-    fwglBindRenderbuffer(GL_RENDERBUFFER, surf->m_Renderbuffer);
-    if (surf->m_Samples) fwglRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, (GLsizei)width, (GLsizei)height);
-    else fwglRenderbufferStorage(GL_RENDERBUFFER, internal, (GLsizei)width, (GLsizei)height);
+    surf->m_PendingStorage = format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
     surf->m_DepthOnly = format == D3DFMT_D16;
     *out = surf;
     return D3D_OK;

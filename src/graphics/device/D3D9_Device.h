@@ -90,6 +90,9 @@ private:
     ~IDirect3DSurface9() override;
 
     uint32_t m_Renderbuffer = 0;           // GL renderbuffer, or
+    // The GL format of a depth buffer whose renderbuffer has no storage yet
+    // (it gets it when first attached to a framebuffer); 0 once it has.
+    uint32_t m_PendingStorage = 0;
     uint32_t m_ColourTexture = 0;          // a GL texture the device owns (the back buffer's colour), or
     IDirect3DTexture9* m_Texture = nullptr; // the texture whose level m_Level this is
     uint32_t m_Level = 0;
@@ -147,6 +150,9 @@ private:
     uint32_t LevelWidth(uint32_t level) const { return m_Width >> level ? m_Width >> level : 1; }
     uint32_t LevelHeight(uint32_t level) const { return m_Height >> level ? m_Height >> level : 1; }
     void UploadLevel(uint32_t level, const D3DRECT* rect);
+    // Makes the zeroed CPU copy of a texture made without one (a render
+    // target's, on its first lock); false when there is no memory for it.
+    bool EnsureData();
 
     uint32_t m_Texture = 0; // GL name; 0 for a system-memory texture
     uint32_t m_Width = 0, m_Height = 0;
@@ -155,6 +161,7 @@ private:
     D3DPOOL m_Pool = D3DPOOL_MANAGED;
     uint32_t m_Priority = 0;
     uint8_t* m_Data = nullptr;              // every level's bytes, level 0 first
+    size_t m_DataSize = 0;
     size_t m_LevelOffset[MAX_LEVELS] = {};
     uint32_t m_LevelPitch[MAX_LEVELS] = {};
     D3DRECT m_LockRect{};

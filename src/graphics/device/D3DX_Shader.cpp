@@ -1,9 +1,14 @@
 #include "graphics/device/D3DX_Shader.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <link.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <glslang/Public/ResourceLimits.h>
@@ -347,6 +352,227 @@ std::string Translate(std::vector<uint32_t>&& spirv, bool vertex, SCompiled& out
     return {};
 }
 
+// ---------------------------------------------------------------------------
+// The translation cache
+//
+// Setting up the HLSL front end costs a process tens of milliseconds before
+// its first shader (its table of built-in functions is parsed and copied
+// once per process), while the translation of a given text never changes for
+// a given build of this program. A successful translation without messages is
+// therefore kept in a file of the user's cache folder
+// ($XDG_CACHE_HOME/fablewick/shaders, else ~/.cache/fablewick/shaders), named
+// by a hash of the program's build id, the stage, the entry point and the
+// text. The file repeats all four in full and is used only when they match
+// byte for byte, so a hash collision, a file of another build or a damaged
+// file is never used: the shader is then translated and the file written
+// again. Failures and compiles with warnings are never kept, so their
+// messages come from the front end every time. Files are written under a
+// temporary name and renamed into place, so a reader never sees half of one.
+
+constexpr uint32_t kCacheMagic = 0x43535746u; // "FWSC"
+constexpr uint32_t kCacheVersion = 1;
+
+int ReadBuildIdNote(struct dl_phdr_info* info, size_t, void* data)
+{
+    auto* id = static_cast<std::string*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_NOTE) continue;
+        const auto* at = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+        const uint8_t* end = at + ph.p_memsz;
+        while (at + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+            const uint8_t* name = at + sizeof(ElfW(Nhdr));
+            const uint8_t* desc = name + ((note->n_namesz + 3) & ~3u);
+            const uint8_t* next = desc + ((note->n_descsz + 3) & ~3u);
+            if (next > end) break;
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                id->assign(reinterpret_cast<const char*>(desc), note->n_descsz);
+                return 1;
+            }
+            at = next;
+        }
+    }
+    return 1; // the first object is the program itself: stop there
+}
+
+// The build id of the running program; empty (no cache) when it has none.
+const std::string& ProgramBuildId()
+{
+    static const std::string id = [] {
+        std::string found;
+        dl_iterate_phdr(ReadBuildIdNote, &found);
+        return found;
+    }();
+    return id;
+}
+
+// The cache folder, without a trailing "/"; empty when no home is known.
+std::string CacheFolder()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') base = xdg;
+    else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return std::string();
+        base = std::string(home) + "/.cache";
+    }
+    return base + "/fablewick/shaders";
+}
+
+void HashBytes(uint64_t* h, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) *h = (*h ^ p[i]) * 0x100000001b3ull;
+}
+
+// The file of one translation, or empty when there is no cache.
+std::string CachePath(const std::string& source, const char* entry, bool vertex)
+{
+    const std::string& id = ProgramBuildId();
+    if (id.empty()) return std::string();
+    std::string folder = CacheFolder();
+    if (folder.empty()) return std::string();
+    uint64_t h = 0xcbf29ce484222325ull;
+    HashBytes(&h, id.data(), id.size());
+    const uint8_t stage = vertex ? 1 : 0;
+    HashBytes(&h, &stage, 1);
+    HashBytes(&h, entry, std::strlen(entry) + 1);
+    HashBytes(&h, source.data(), source.size());
+    char name[24];
+    std::snprintf(name, sizeof name, "/%016llx", (unsigned long long)h);
+    return folder + name;
+}
+
+// The fields of the file, in order, after the magic and version: the build
+// id, the stage, the entry point, the source, the code blob, then the
+// constants (ten numbers and a name each).
+void PutU32(std::string* out, uint32_t v) { out->append(reinterpret_cast<const char*>(&v), 4); }
+void PutBytes(std::string* out, const void* data, size_t size)
+{
+    PutU32(out, (uint32_t)size);
+    out->append(static_cast<const char*>(data), size);
+}
+
+class CCacheReader {
+public:
+    explicit CCacheReader(const std::string& bytes) : m_Bytes(bytes) {}
+    bool U32(uint32_t* v)
+    {
+        if (m_Bytes.size() - m_At < 4) return false;
+        std::memcpy(v, m_Bytes.data() + m_At, 4);
+        m_At += 4;
+        return true;
+    }
+    bool Bytes(std::string* out)
+    {
+        uint32_t n;
+        if (!U32(&n) || m_Bytes.size() - m_At < n) return false;
+        out->assign(m_Bytes, m_At, n);
+        m_At += n;
+        return true;
+    }
+    bool Done() const { return m_At == m_Bytes.size(); }
+
+private:
+    const std::string& m_Bytes;
+    size_t m_At = 0;
+};
+
+// A code blob as the device reads it: its header, bindings and
+// NUL-terminated text fill it exactly.
+bool CodeBlobValid(const std::string& blob, bool vertex)
+{
+    if (blob.size() < sizeof(SD3DXCode)) return false;
+    SD3DXCode head;
+    std::memcpy(&head, blob.data(), sizeof head);
+    if (head.magic != D3DX_CODE_MAGIC || head.vertex != (vertex ? 1u : 0u)) return false;
+    const uint64_t size = sizeof head + (uint64_t)head.bindingCount * sizeof(SD3DXBinding) + head.textLength + 1;
+    return size == blob.size() && blob.back() == '\0';
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char chunk[16384];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+struct SCacheEntry {
+    std::string blob;
+    std::vector<D3DXCONSTANT_DESC> constants; // names point into `names`
+    std::vector<std::string> names;
+};
+
+bool CacheLoad(const std::string& path, const std::string& source, const char* entry, bool vertex, SCacheEntry* e)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) return false;
+    CCacheReader r(bytes);
+    uint32_t magic, version, stage, count;
+    std::string id, entryName, text;
+    if (!r.U32(&magic) || magic != kCacheMagic || !r.U32(&version) || version != kCacheVersion) return false;
+    if (!r.Bytes(&id) || id != ProgramBuildId() || !r.U32(&stage) || stage != (vertex ? 1u : 0u)) return false;
+    if (!r.Bytes(&entryName) || entryName != entry || !r.Bytes(&text) || text != source) return false;
+    if (!r.Bytes(&e->blob) || !CodeBlobValid(e->blob, vertex) || !r.U32(&count) || count > 4096) return false;
+    e->constants.resize(count);
+    e->names.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        D3DXCONSTANT_DESC& d = e->constants[i];
+        d = D3DXCONSTANT_DESC{};
+        uint32_t set, cls, type;
+        if (!r.U32(&set) || !r.U32(&d.RegisterIndex) || !r.U32(&d.RegisterCount) || !r.U32(&cls) || !r.U32(&type) ||
+            !r.U32(&d.Rows) || !r.U32(&d.Columns) || !r.U32(&d.Elements) || !r.U32(&d.StructMembers) ||
+            !r.U32(&d.Bytes) || !r.Bytes(&e->names[i]))
+            return false;
+        d.RegisterSet = (D3DXREGISTER_SET)set;
+        d.Class = (D3DXPARAMETER_CLASS)cls;
+        d.Type = (D3DXPARAMETER_TYPE)type;
+    }
+    return r.Done();
+}
+
+void CacheStore(const std::string& path, const std::string& source, const char* entry, bool vertex,
+                const std::vector<uint8_t>& blob, const SCompiled& out)
+{
+    std::string bytes;
+    PutU32(&bytes, kCacheMagic);
+    PutU32(&bytes, kCacheVersion);
+    PutBytes(&bytes, ProgramBuildId().data(), ProgramBuildId().size());
+    PutU32(&bytes, vertex ? 1u : 0u);
+    PutBytes(&bytes, entry, std::strlen(entry));
+    PutBytes(&bytes, source.data(), source.size());
+    PutBytes(&bytes, blob.data(), blob.size());
+    PutU32(&bytes, (uint32_t)out.constants.size());
+    for (size_t i = 0; i < out.constants.size(); ++i) {
+        const D3DXCONSTANT_DESC& d = out.constants[i];
+        for (uint32_t v : {(uint32_t)d.RegisterSet, d.RegisterIndex, d.RegisterCount, (uint32_t)d.Class,
+                           (uint32_t)d.Type, d.Rows, d.Columns, d.Elements, d.StructMembers, d.Bytes})
+            PutU32(&bytes, v);
+        PutBytes(&bytes, out.names[i].data(), out.names[i].size());
+    }
+    // The folders, one level at a time (they may not exist yet).
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+    const std::string temporary = path + "." + std::to_string((long)::getpid()) + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (f == nullptr) return;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
+}
+
+// The compiler's results handed to the caller: the code buffer and the
+// constant table.
+void Deliver(const void* blob, size_t size, const std::vector<D3DXCONSTANT_DESC>& constants,
+             const std::vector<std::string>& names, ID3DXBuffer** code, ID3DXConstantTable** table);
+
 HRESULT Fail(ID3DXBuffer** messages, const std::string& text)
 {
     if (messages != nullptr) *messages = ID3DXBuffer::Create(text.data(), (uint32_t)text.size());
@@ -369,6 +595,16 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
     else if (std::strncmp(profile, "ps_", 3) == 0) vertex = false;
     else return Fail(messages, std::string("unknown profile '") + profile + "'\n");
 
+    const std::string text(source, length);
+    const std::string cachePath = CachePath(text, entry, vertex);
+    if (!cachePath.empty()) {
+        SCacheEntry cached;
+        if (CacheLoad(cachePath, text, entry, vertex, &cached)) {
+            Deliver(cached.blob.data(), cached.blob.size(), cached.constants, cached.names, code, table);
+            return D3D_OK;
+        }
+    }
+
     if (!s_GlslangStarted) {
         glslang::InitializeProcess();
         s_GlslangStarted = true;
@@ -380,7 +616,6 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
         std::vector<uint32_t> spirv;
         {
             glslang::TShader shader(stage);
-            const std::string text(source, length);
             const char* strings[1] = {text.c_str()};
             const int lengths[1] = {(int)text.size()};
             shader.setStringsWithLengths(strings, lengths, 1);
@@ -418,26 +653,42 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
     // Warnings of a successful compile still reach the caller.
     if (!log.empty() && messages != nullptr) *messages = ID3DXBuffer::Create(log.data(), (uint32_t)log.size());
 
-    if (code != nullptr) {
-        SD3DXCode head{D3DX_CODE_MAGIC, vertex ? 1u : 0u, (uint32_t)out.bindings.size(), (uint32_t)out.glsl.size()};
-        std::vector<uint8_t> blob(sizeof head + out.bindings.size() * sizeof(SD3DXBinding) + out.glsl.size() + 1);
-        std::memcpy(blob.data(), &head, sizeof head);
-        if (!out.bindings.empty())
-            std::memcpy(blob.data() + sizeof head, out.bindings.data(), out.bindings.size() * sizeof(SD3DXBinding));
-        std::memcpy(blob.data() + sizeof head + out.bindings.size() * sizeof(SD3DXBinding), out.glsl.c_str(),
-                    out.glsl.size() + 1);
-        *code = ID3DXBuffer::Create(blob.data(), (uint32_t)blob.size());
-    }
-    if (table != nullptr) {
-        ID3DXConstantTable* t = new ID3DXConstantTable();
-        t->m_Count = (uint32_t)out.constants.size();
-        t->m_Constants =
-            static_cast<D3DXCONSTANT_DESC*>(MemoryManager_Alloc(sizeof(D3DXCONSTANT_DESC) * (t->m_Count + 1)));
-        for (uint32_t i = 0; i < t->m_Count; ++i) {
-            t->m_Constants[i] = out.constants[i];
-            t->m_Constants[i].Name = MemStrDup(out.names[i].c_str());
-        }
-        *table = t;
-    }
+    SD3DXCode head{D3DX_CODE_MAGIC, vertex ? 1u : 0u, (uint32_t)out.bindings.size(), (uint32_t)out.glsl.size()};
+    std::vector<uint8_t> blob(sizeof head + out.bindings.size() * sizeof(SD3DXBinding) + out.glsl.size() + 1);
+    std::memcpy(blob.data(), &head, sizeof head);
+    if (!out.bindings.empty())
+        std::memcpy(blob.data() + sizeof head, out.bindings.data(), out.bindings.size() * sizeof(SD3DXBinding));
+    std::memcpy(blob.data() + sizeof head + out.bindings.size() * sizeof(SD3DXBinding), out.glsl.c_str(),
+                out.glsl.size() + 1);
+    if (log.empty() && !cachePath.empty()) CacheStore(cachePath, text, entry, vertex, blob, out);
+    Deliver(blob.data(), blob.size(), out.constants, out.names, code, table);
     return D3D_OK;
+}
+
+namespace {
+
+void Deliver(const void* blob, size_t size, const std::vector<D3DXCONSTANT_DESC>& constants,
+             const std::vector<std::string>& names, ID3DXBuffer** code, ID3DXConstantTable** table)
+{
+    if (code != nullptr) *code = ID3DXBuffer::Create(blob, (uint32_t)size);
+    if (table != nullptr) {
+        std::vector<const char*> pointers(names.size());
+        for (size_t i = 0; i < names.size(); ++i) pointers[i] = names[i].c_str();
+        *table = ID3DXConstantTable::Create(constants.data(), pointers.data(), (uint32_t)constants.size());
+    }
+}
+
+} // namespace
+
+ID3DXConstantTable* ID3DXConstantTable::Create(const D3DXCONSTANT_DESC* constants, const char* const* names,
+                                               uint32_t count)
+{
+    ID3DXConstantTable* t = new ID3DXConstantTable();
+    t->m_Count = count;
+    t->m_Constants = static_cast<D3DXCONSTANT_DESC*>(MemoryManager_Alloc(sizeof(D3DXCONSTANT_DESC) * (count + 1)));
+    for (uint32_t i = 0; i < count; ++i) {
+        t->m_Constants[i] = constants[i];
+        t->m_Constants[i].Name = MemStrDup(names[i]);
+    }
+    return t;
 }

@@ -100,9 +100,10 @@ public:
     uint32_t GetConstantCount() const { return m_Count; }
     uint32_t Release();
 
+    // A table of `count` constants; the names are copied.
+    static ID3DXConstantTable* Create(const D3DXCONSTANT_DESC* constants, const char* const* names, uint32_t count);
+
 private:
-    friend HRESULT D3DXCompileShader(const char*, uint32_t, const void*, void*, const char*, const char*, uint32_t,
-                                     ID3DXBuffer**, ID3DXBuffer**, ID3DXConstantTable**);
     ID3DXConstantTable() = default;
     ~ID3DXConstantTable();
     D3DXCONSTANT_DESC* m_Constants = nullptr; // names owned
