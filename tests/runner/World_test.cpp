@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -550,6 +551,134 @@ TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
     EXPECT_EQ(liveBytes(), bytes);
     EXPECT_EQ(liveBlocks(), blocks);
 }
+
+// The pool of instance records, by rows of: instances made, which of them
+// are destroyed and in what order, and how many are made again. A fresh
+// slab hands its slots out in address order; the slots destroyed are the
+// ones made again (before any untouched slot or new slab); a slab whose
+// last instance goes is given back unless it is the one empty slab kept,
+// which the game's end gives back too; and an instance in a slot taken
+// again holds nothing of the instance before it (variables, side record,
+// position).
+TEST_F(World, InstancePoolReusesSlotsAndGivesBackEmptySlabs)
+{
+    MakeObjects({-1});
+    CRoom world;
+    CRoom* room = &world;
+    const int32_t slotA = Code_Variable_Add("v_pool_a");
+    const int32_t slotB = Code_Variable_Add("v_pool_b");
+    // The object learns from its instances that they hold two variables:
+    // later instances keep them in their records.
+    room->RemoveInstance(room->AddInstance(0, 0, 0));
+    enum Order { kFirstToLast, kLastToFirst, kEveryOther, kScattered, kFirstSlab };
+    struct Row {
+        const char* name;
+        int32_t made;
+        Order order;
+        int32_t slabsAfterDestroy; // with the one kept empty
+        int32_t remade;
+        int32_t slabsAfterRemake;
+    };
+    const int32_t S = INSTANCE_POOL_SLAB_SLOTS;
+    const Row rows[] = {
+        {"three, all, made again", 3, kFirstToLast, 1, 3, 1},
+        {"three slabs, all backwards", 3 * S, kLastToFirst, 1, 3 * S, 3},
+        {"a partial slab, every other", 2 * S + 44, kEveryOther, 3, S + 22, 3},
+        {"many slabs, all in scattered order", 8 * S - 24, kScattered, 1, S + 1, 2},
+        {"the first slab of two", 2 * S, kFirstSlab, 2, S, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InstancePool_Trim();
+        ASSERT_EQ(InstancePool_SlotsInUse(), 0);
+        ASSERT_EQ(InstancePool_SlabCount(), 0);
+        std::vector<CInstance*> made;
+        for (int32_t k = 0; k < row.made; k++) {
+            CInstance* inst = room->AddInstance((float)k, 0, 0);
+            SValue v = SValue_Real(k);
+            ASSERT_TRUE(inst->m_pVariables->Set(slotA, ARRAY_INDEX_NONE, &v));
+            ASSERT_TRUE(inst->m_pVariables->Set(slotB, ARRAY_INDEX_NONE, &v));
+            inst->SetAlarm(2, 7);
+            // A fresh slab's slots follow each other.
+            if (k % S != 0) {
+                ASSERT_EQ((char*)inst - (char*)made.back(), (ptrdiff_t)INSTANCE_SLOT_BYTES) << k;
+            }
+            ASSERT_EQ((uintptr_t)inst % 64, 0u) << k;
+            made.push_back(inst);
+        }
+        EXPECT_EQ(InstancePool_SlabCount(), (row.made + S - 1) / S);
+        // Which are destroyed, in order.
+        std::vector<CInstance*> gone;
+        switch (row.order) {
+        case kFirstToLast: gone = made; break;
+        case kLastToFirst: gone.assign(made.rbegin(), made.rend()); break;
+        case kEveryOther:
+            for (size_t k = 0; k < made.size(); k += 2) gone.push_back(made[k]);
+            break;
+        case kScattered: {
+            gone = made;
+            uint32_t seed = 5;
+            for (size_t k = gone.size() - 1; k > 0; k--) {
+                seed = seed * 1103515245u + 12345u;
+                std::swap(gone[k], gone[(seed >> 8) % (k + 1)]);
+            }
+            break;
+        }
+        case kFirstSlab: gone.assign(made.begin(), made.begin() + S); break;
+        }
+        std::set<CInstance*> freed(gone.begin(), gone.end());
+        for (CInstance* inst : gone) room->RemoveInstance(inst);
+        EXPECT_EQ(InstancePool_SlotsInUse(), row.made - (int32_t)gone.size());
+        EXPECT_EQ(InstancePool_SlabCount(), row.slabsAfterDestroy);
+        std::vector<CInstance*> kept;
+        for (CInstance* inst : made)
+            if (!freed.count(inst)) kept.push_back(inst);
+        // Made again: into the freed slots while there are any.
+        for (int32_t k = 0; k < row.remade; k++) {
+            CInstance* inst = room->AddInstance(-1, -2, 0);
+            if (k < (int32_t)gone.size() && (int32_t)gone.size() < S * row.slabsAfterDestroy) {
+                EXPECT_TRUE(freed.count(inst)) << k;
+            }
+            EXPECT_EQ(inst->m_pVariables->Count(), 0) << k;
+            EXPECT_EQ(inst->m_pVariables->Find(slotA), nullptr) << k;
+            EXPECT_FALSE(inst->HasExtra()) << k;
+            EXPECT_EQ(inst->GetAlarm(2), -1) << k;
+            EXPECT_EQ(inst->x, -1.0f) << k;
+            EXPECT_EQ(inst->xstart, -1.0f) << k;
+            kept.push_back(inst);
+        }
+        EXPECT_EQ(InstancePool_SlabCount(), row.slabsAfterRemake);
+        // The ones never destroyed kept their variables.
+        for (CInstance* inst : kept) {
+            if (inst->x < 0) continue;
+            SVariableNode* node = inst->m_pVariables->Find(slotB);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->value.val, inst->x);
+        }
+        for (CInstance* inst : kept) room->RemoveInstance(inst);
+        EXPECT_EQ(InstancePool_SlotsInUse(), 0);
+        EXPECT_EQ(InstancePool_SlabCount(), 1); // the one kept
+    }
+    // The game's end gives the kept slab back.
+    Instance_FreeIds();
+    EXPECT_EQ(InstancePool_SlabCount(), 0);
+    Instance_InitIds();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A destroyed instance's slot is poisoned: reading it is reported.
+float ReadX(CInstance* inst) { return *(volatile float*)&inst->x; }
+TEST_F(World, ReadingADestroyedInstanceIsReported)
+{
+    MakeObjects({-1});
+    auto* inst = new CInstance(3, 4, 100001, 0, false);
+    CInstance* kept = new CInstance(5, 6, 100002, 0, false); // the slab stays in use
+    delete inst;
+    EXPECT_DEATH(ReadX(inst), "use-after-poison");
+    EXPECT_EQ(ReadX(kept), 5.0f);
+    delete kept;
+}
+#endif
 
 TEST_F(World, IdTableRemovesByInstanceAndKeepsIdsUnique)
 {

@@ -42,19 +42,16 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
             // While this instance's event runs, what the next visits read
             // comes into the cache (the list's links alone make each visit
             // wait for memory in a large room): the next record's variable
-            // list (its record was asked for one visit ago), the record of
-            // the visit after it (a pass reads only a record's first line)
-            // and the node after that.
+            // list (its node was asked for one visit ago; a record's node,
+            // pass stamp, flags and variable pointer share one line) and the
+            // node of the visit after it.
             if (next) {
                 if (CInstance* soon = next->m_pInstance; soon && soon->m_pVariables) {
                     const char* variables = (const char*)soon->m_pVariables;
                     __builtin_prefetch(variables);
                     __builtin_prefetch(variables + 64);
                 }
-                if (SObjectInstanceNode* later = next->m_pNext) {
-                    __builtin_prefetch(later->m_pInstance);
-                    __builtin_prefetch(later->m_pNext);
-                }
+                if (SObjectInstanceNode* later = next->m_pNext) __builtin_prefetch(later);
             }
             CInstance* inst = node->m_pInstance;
             if (!inst) break;

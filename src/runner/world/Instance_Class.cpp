@@ -6,6 +6,10 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "runner/data/GameLink.h"
@@ -89,6 +93,137 @@ void CInstance::SetPathPositionPrevious(float value)
 void CInstance::SetPathSpeed(float value)
 {
     if (m_pExtra || value != g_InstanceExtraDefaults.path_speed) ExtraForWrite().path_speed = value;
+}
+
+// ---- the pool of records -----------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+void Poison(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void Unpoison(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+void Poison(void*, std::size_t) {}
+void Unpoison(void*, std::size_t) {}
+#endif
+
+constexpr std::align_val_t kSlabAlign{64};
+constexpr std::size_t kSlabBytes = INSTANCE_SLOT_BYTES * INSTANCE_POOL_SLAB_SLOTS;
+
+// One slab: its slots, the free ones (linked through their first bytes),
+// the count in use and how many of its slots were ever handed out (the
+// rest, past those, have never held a record). A slab with a slot to give
+// is in the pool's list of such slabs.
+struct SInstanceSlab {
+    unsigned char* m_pSlots;
+    void* m_pFree;
+    SInstanceSlab* m_pNextOpen;
+    SInstanceSlab* m_pPrevOpen;
+    int32_t m_Used;
+    int32_t m_Carved;
+    bool m_Open;
+};
+
+SInstanceSlab* s_OpenSlabs = nullptr; // slabs with a slot to give, the one to take from first
+int32_t s_SlotsInUse = 0;
+int32_t s_Slabs = 0;
+SInstanceSlab* s_KeptEmpty = nullptr; // an empty slab kept for the next instance
+
+// The slab a slot belongs to, in the slot's last bytes.
+SInstanceSlab*& SlabOf(void* slot)
+{
+    return *reinterpret_cast<SInstanceSlab**>(static_cast<unsigned char*>(slot) + INSTANCE_RECORD_ROOM);
+}
+
+void OpenSlab(SInstanceSlab* slab)
+{
+    slab->m_Open = true;
+    slab->m_pPrevOpen = nullptr;
+    slab->m_pNextOpen = s_OpenSlabs;
+    if (s_OpenSlabs) s_OpenSlabs->m_pPrevOpen = slab;
+    s_OpenSlabs = slab;
+}
+
+void CloseSlab(SInstanceSlab* slab)
+{
+    slab->m_Open = false;
+    if (slab->m_pPrevOpen) slab->m_pPrevOpen->m_pNextOpen = slab->m_pNextOpen;
+    else s_OpenSlabs = slab->m_pNextOpen;
+    if (slab->m_pNextOpen) slab->m_pNextOpen->m_pPrevOpen = slab->m_pPrevOpen;
+    slab->m_pNextOpen = slab->m_pPrevOpen = nullptr;
+}
+
+SInstanceSlab* NewSlab()
+{
+    auto* slab = new SInstanceSlab{};
+    slab->m_pSlots = static_cast<unsigned char*>(::operator new(kSlabBytes, kSlabAlign));
+    Poison(slab->m_pSlots, kSlabBytes);
+    s_Slabs++;
+    OpenSlab(slab);
+    return slab;
+}
+
+void FreeSlab(SInstanceSlab* slab)
+{
+    if (slab->m_Open) CloseSlab(slab);
+    Unpoison(slab->m_pSlots, kSlabBytes);
+    ::operator delete(slab->m_pSlots, kSlabAlign);
+    delete slab;
+    s_Slabs--;
+}
+
+} // namespace
+
+void* CInstance::operator new(std::size_t)
+{
+    SInstanceSlab* slab = s_OpenSlabs ? s_OpenSlabs : NewSlab();
+    void* slot;
+    if (slab->m_pFree) {
+        // A freed slot first: a room that destroys and makes instances keeps
+        // its slabs full.
+        slot = slab->m_pFree;
+        Unpoison(slot, INSTANCE_RECORD_ROOM);
+        slab->m_pFree = *static_cast<void**>(slot);
+    } else {
+        // The next untouched slot: a fresh slab's slots go out in address order.
+        slot = slab->m_pSlots + INSTANCE_SLOT_BYTES * (std::size_t)slab->m_Carved++;
+        Unpoison(slot, INSTANCE_SLOT_BYTES);
+        SlabOf(slot) = slab;
+    }
+    if (slab == s_KeptEmpty) s_KeptEmpty = nullptr;
+    slab->m_Used++;
+    if (!slab->m_pFree && slab->m_Carved == INSTANCE_POOL_SLAB_SLOTS) CloseSlab(slab);
+    s_SlotsInUse++;
+    return slot;
+}
+
+void CInstance::operator delete(void* p)
+{
+    if (!p) return;
+    SInstanceSlab* slab = SlabOf(p);
+    *static_cast<void**>(p) = slab->m_pFree;
+    slab->m_pFree = p;
+    Poison(p, INSTANCE_RECORD_ROOM);
+    s_SlotsInUse--;
+    if (!slab->m_Open) OpenSlab(slab);
+    if (--slab->m_Used > 0) return;
+    // An empty slab goes back to the heap unless none is kept yet.
+    if (s_KeptEmpty) {
+        FreeSlab(slab);
+        return;
+    }
+    s_KeptEmpty = slab;
+}
+
+int32_t InstancePool_SlotsInUse() { return s_SlotsInUse; }
+int32_t InstancePool_SlabCount() { return s_Slabs; }
+
+void InstancePool_Trim()
+{
+    if (!s_KeptEmpty || s_KeptEmpty->m_Used > 0) return;
+    SInstanceSlab* slab = s_KeptEmpty;
+    s_KeptEmpty = nullptr;
+    FreeSlab(slab);
 }
 
 // ---- the id table ------------------------------------------------------------------------------

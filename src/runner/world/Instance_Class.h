@@ -87,16 +87,19 @@ struct SInstanceExtra {
 // What an instance without a side record reads.
 extern const SInstanceExtra g_InstanceExtraDefaults;
 
-// A record made by new starts a cache line, so that the fields the frame's
-// walks read (the first 64 and 128 bytes, below) fill whole lines: at any
-// other start they reach into one line more, which a walk over a large room
-// waits for. One block holds the record, its variables (for an object whose
+// Instance records live in a pool of 512-byte slots that start cache lines
+// (see InstancePool_Take): a record's lines are whole lines, so that the
+// fields the frame's walks read (the first 64 and 128 bytes, below) fill as
+// few lines as they can, and the slots of a fresh slab are handed out in
+// address order, so that a room's walks go through memory the way they made
+// it. One slot holds the record, its variables (for an object whose
 // instances use few), its first membership of the object lists and its node
-// in the id table, so that an instance is one allocation.
+// in the id table, so that an instance is one slot; its last 8 bytes belong
+// to the pool.
 class CInstance {
 public:
-    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{64}); }
-    static void operator delete(void* p) { ::operator delete(p, std::align_val_t{64}); }
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 
     // A new instance with the defaults; its object is set by SetObject with
     // joinObjectLists.
@@ -136,60 +139,72 @@ public:
     SInstanceExtra& ExtraForWrite() { return m_pExtra ? *m_pExtra : MakeExtra(); }
     bool HasExtra() const { return m_pExtra != nullptr; }
 
-    // The fields the frame's walks read come first: the step passes read
-    // only the first 64 bytes (list link, pass stamp, variables, object,
-    // position, speeds, path, sprite, depth, flags), the motion walk those
-    // and, for an instance without speed, friction and gravity; the
-    // animation and drawing walks the next 64 as well. A frame over a large
-    // room waits for each record it reaches, so the fewer lines a walk
-    // touches the better.
-    // Links in the room's active or deactivated list.
-    CInstance* m_pNext = nullptr;
+    // The fields are ordered by the walks of a frame that read them, so that
+    // each walk touches as few cache lines of a record as it can; a frame
+    // over a large room waits for every line it reaches.
+    //
+    // First line: what the walks along the room's active list read. The
+    // step's first walk (previous position, animation, the side record for
+    // the path and time line), the motion walk (speeds, friction, gravity,
+    // path) and the draw walk's sprite and position.
+    CInstance* m_pNext = nullptr; // links in the room's active or deactivated list
+    SInstanceExtra* m_pExtra = nullptr;
+    float x = 0, y = 0;
+    float xprevious = 0, yprevious = 0;
+    float image_index = 0;
+    float image_speed = 1;
+    int32_t sprite_index = -1;
+    int32_t path_index = -1;
+    float hspeed = 0, vspeed = 0;
+    float friction = 0;
+    float gravity = 0;
+    // (64 bytes) Second line: what the walks along an object's instance
+    // list read (the event passes: the step, alarms, keys, collisions and
+    // the rest): the node of the object's own list, the pass stamp, the
+    // object and the flags that skip an instance, and where its variables
+    // are; the draw walk's flags.
+    SObjectInstanceNode m_OwnNodeRoom{};
     uint64_t m_EventStamp = 0;
     CVariableList* m_pVariables = nullptr;
     int32_t object_index = 0;
-    float x = 0, y = 0;
-    float hspeed = 0, vspeed = 0;
-    int32_t path_index = -1;
-    int32_t sprite_index = -1;
-    float depth = 0;
-    uint8_t m_BBoxDirty = 1;
-    uint8_t visible = 0;
-    uint8_t solid = 0;
-    uint8_t persistent = 0;
     uint8_t m_Deleted = 0;
     uint8_t m_Deactivated = 0;
+    uint8_t visible = 0;
+    uint8_t solid = 0;
+    // (128 bytes) Third and fourth lines: the variable list (m_pVariables
+    // points here when the object's instances use at most
+    // INSTANCE_INLINE_VARIABLES variables); its count, slots and first four
+    // values fill its first 128 bytes, which start a line.
+    alignas(8) unsigned char m_VariableRoom[CVariableList::BytesFor(INSTANCE_INLINE_VARIABLES)];
+    // The rest: what the draw and depth walks read besides (list link back,
+    // object, depth, images), collisions (box, mask), then what few paths
+    // read.
+    CInstance* m_pPrev = nullptr;
+    CObjectFW* m_pObject = nullptr;
+    float depth = 0;
+    float m_SortedDepth = 0;
+    int32_t mask_index = -1;
+    int32_t id = 0;
+    uint8_t m_BBoxDirty = 1;
+    uint8_t persistent = 0;
     uint8_t m_DestroyBegun = 0;
     uint8_t m_CarriedOver = 0;
-    // (64 bytes)
-    CObjectFW* m_pObject = nullptr;
-    float friction = 0;
-    float gravity = 0;
-    CInstance* m_pPrev = nullptr;
-    float image_index = 0;
-    float image_speed = 1;
-    float xprevious = 0, yprevious = 0;
-    float m_SortedDepth = 0;
-    uint32_t m_MouseOver = 2;
     uint8_t m_WasOutside = 0;
     uint8_t m_Created = 0;
     uint8_t m_Precise = 0;
     uint8_t m_SpriteCounted = 0; // counted in g_InstancesWithSprite
-    int32_t m_VariableSlotCount = 0;
-    int32_t id = 0;
-    int32_t mask_index = -1;
-    // (128 bytes)
-    SValue* m_pVariableSlots = nullptr;
-    SInstanceExtra* m_pExtra = nullptr;
     float image_xscale = 1, image_yscale = 1;
     float image_angle = 0;
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
-    float xstart = 0, ystart = 0;
+    int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
     float direction = 0;
     float speed = 0;
     float gravity_direction = 270;
-    int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
+    float xstart = 0, ystart = 0;
+    uint32_t m_MouseOver = 2;
+    int32_t m_VariableSlotCount = 0;
+    SValue* m_pVariableSlots = nullptr;
     // The object-list nodes this instance holds, one membership per
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
     // the parent chain rather than a walk of every list.
@@ -198,14 +213,10 @@ public:
     // needs no walk of the bucket.
     HashNode<CInstance>* m_pIdNode = nullptr;
 
-    // Room inside the record, used instead of separate blocks: the node of
-    // the object's own list (in the line the record ends in: the step walks
-    // read it, then the variables), the variable list (m_pVariables points
-    // here when the object's instances use at most INSTANCE_INLINE_VARIABLES
-    // variables), the first membership of the object lists with its
-    // with-descendants node, and the node in g_InstanceIds.
-    SObjectInstanceNode m_OwnNodeRoom{};
-    alignas(8) unsigned char m_VariableRoom[CVariableList::BytesFor(INSTANCE_INLINE_VARIABLES)];
+    // Room inside the record, used instead of separate blocks: the first
+    // membership of the object lists with its with-descendants node (the
+    // node of the object's own list is on the second line), and the node in
+    // g_InstanceIds.
     SObjectMembership m_MembershipRoom{};
     SObjectInstanceNode m_RecursiveNodeRoom{};
     HashNode<CInstance> m_IdNodeRoom{};
@@ -216,9 +227,29 @@ public:
 private:
     SInstanceExtra& MakeExtra();
 };
-static_assert(offsetof(CInstance, m_CarriedOver) == 63 && offsetof(CInstance, m_pVariableSlots) == 128,
-              "the fields the frame's walks read fill the first 128 bytes");
-static_assert(sizeof(CInstance) <= 504, "an instance with a few variables fits one block of 512 bytes");
+static_assert(offsetof(CInstance, friction) == 56 && offsetof(CInstance, m_OwnNodeRoom) == 64 &&
+                  offsetof(CInstance, solid) == 127 && offsetof(CInstance, m_VariableRoom) == 128,
+              "the fields the walks read fill the first two lines, the variables start the third");
+// The bytes of a slot a record may use: the pool keeps the slot's last 8.
+constexpr std::size_t INSTANCE_SLOT_BYTES = 512;
+constexpr std::size_t INSTANCE_RECORD_ROOM = INSTANCE_SLOT_BYTES - sizeof(void*);
+static_assert(sizeof(CInstance) <= INSTANCE_RECORD_ROOM, "an instance with a few variables fits one slot");
+
+// The pool of instance records: slabs of INSTANCE_POOL_SLAB_SLOTS slots of
+// INSTANCE_SLOT_BYTES bytes, each slab one block of the heap aligned to a
+// cache line. A slot freed goes back to its slab's free list and is handed
+// out again before a slab's untouched slots; a slab whose last slot is freed
+// goes back to the heap, except one kept for the next instance (so that a
+// room that makes and destroys one instance a step does not take and give a
+// slab each time), which Instance_FreeIds gives back at the game's end.
+// Under AddressSanitizer a free slot is poisoned, so a read or write of a
+// destroyed instance is reported.
+constexpr int32_t INSTANCE_POOL_SLAB_SLOTS = 128;
+// Slots in use and the pool's slabs (for the benchmarks and the tests).
+int32_t InstancePool_SlotsInUse();
+int32_t InstancePool_SlabCount();
+// Gives back the slab kept for the next instance when no slot is in use.
+void InstancePool_Trim();
 
 // The instance-id table: the instances of the current room (active and
 // deactivated), 512 buckets keyed by id & 511.

@@ -490,4 +490,6 @@ void Instance_FreeIds()
     }
     delete g_InstanceIds;
     g_InstanceIds = nullptr;
+    // The game's end: the slab the pool kept for the next instance goes too.
+    InstancePool_Trim();
 }
