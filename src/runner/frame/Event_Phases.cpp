@@ -39,19 +39,21 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
         SObjectInstanceNode* next = nullptr;
         for (SObjectInstanceNode* node = object->m_Instances.m_pFirst; node; node = next) {
             next = node->m_pNext;
-            // While this instance's event runs, what the next visits read
-            // comes into the cache (the list's links alone make each visit
-            // wait for memory in a large room): the next record's variable
-            // list (its node was asked for one visit ago; a record's node,
-            // pass stamp, flags and variable pointer share one line) and the
-            // node of the visit after it.
+            // While this instance's event runs, what the visits after it
+            // read comes into the cache (the list's links alone make each
+            // visit wait for memory in a large room): the variable list of
+            // the visit after next and the node of the one after that. A
+            // record's node, pass stamp, flags and variable pointer share
+            // one line, asked for a visit before it is read here.
             if (next) {
-                if (CInstance* soon = next->m_pInstance; soon && soon->m_pVariables) {
-                    const char* variables = (const char*)soon->m_pVariables;
-                    __builtin_prefetch(variables);
-                    __builtin_prefetch(variables + 64);
+                if (SObjectInstanceNode* later = next->m_pNext) {
+                    if (SObjectInstanceNode* after = later->m_pNext) __builtin_prefetch(after);
+                    if (CInstance* soon = later->m_pInstance; soon && soon->m_pVariables) {
+                        const char* variables = (const char*)soon->m_pVariables;
+                        __builtin_prefetch(variables);
+                        __builtin_prefetch(variables + 64);
+                    }
                 }
-                if (SObjectInstanceNode* later = next->m_pNext) __builtin_prefetch(later);
             }
             CInstance* inst = node->m_pInstance;
             if (!inst) break;
