@@ -237,7 +237,7 @@ void BM_InstanceFourVariables(benchmark::State& state)
         // over the instances in them: what the records take, however the
         // slabs fell between the two heap readings above.
         state.counters["pool_bytes_per_instance"] =
-            (double)InstancePool_SlabCount() * INSTANCE_SLOT_BYTES * INSTANCE_POOL_SLAB_SLOTS / InstancePool_SlotsInUse();
+            (double)InstancePool_SlabCount() * INSTANCE_POOL_SLAB_BYTES / InstancePool_SlotsInUse();
         state.counters["sizeof_instance"] = (double)sizeof(CInstance);
         state.counters["sizeof_variable_list"] = (double)sizeof(CVariableList);
         Run_EnterMainLoop();

@@ -334,7 +334,7 @@ TEST_F(World, InstanceDefaultsFromObjectAndTable)
     EXPECT_EQ(i.visible, 0);
     EXPECT_EQ(i.persistent, 1);
     EXPECT_EQ(i.mask_index, 3);
-    EXPECT_EQ(i.m_MouseOver, 2u);
+    EXPECT_EQ(i.MouseOver(), 2u);
     EXPECT_EQ(i.m_EventStamp, stamp);
     EXPECT_NE(i.m_pVariables, nullptr);
     EXPECT_EQ(i.GetAlarm(12), -1);
@@ -481,7 +481,7 @@ TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
     CInstance* second = room->AddInstance(0, 0, 1);
     ASSERT_TRUE(inRecord(second));
     EXPECT_EQ(second->m_pVariables->InlineCapacity(), INSTANCE_INLINE_VARIABLES);
-    EXPECT_EQ(second->m_pIdNode, &second->m_IdNodeRoom);
+    EXPECT_TRUE(second->InIdTable());
     EXPECT_EQ(Instance_Lookup(second->id), second);
     EXPECT_EQ(second->m_pMemberships, &second->m_MembershipRoom);
     CObjectFW* child = Object_FindByIndex(1);
@@ -535,7 +535,7 @@ TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
     // The id table: another instance under the same id takes it over.
     auto* twin = new CInstance(0, 0, second->id, 1, false);
     Instance_IdInsert(twin);
-    EXPECT_EQ(second->m_pIdNode, nullptr);
+    EXPECT_FALSE(second->InIdTable());
     EXPECT_EQ(Instance_Lookup(second->id), twin);
     EXPECT_TRUE(Instance_IdRemove(twin));
     delete twin;

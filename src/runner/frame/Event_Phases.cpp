@@ -366,15 +366,15 @@ void EnterLeavePass()
                 if (inst->m_Deleted || inst->m_Deactivated || inst->m_EventStamp >= s) continue;
                 inst->m_EventStamp = s;
                 uint32_t state = Instance_CollisionPoint(inst, s_MouseX, s_MouseY, true) ? 1 : 2;
-                inst->m_MouseOver = (((state ^ (inst->m_MouseOver & 3)) << 2) | state);
+                inst->SetMouseOver((uint8_t)(((state ^ (inst->MouseOver() & 3u)) << 2) | state));
             }
         }
     }
     Walk(EVENT_MOUSE, ev_mouse_enter, TakeStamp(), [](CInstance* inst) {
-        if ((inst->m_MouseOver & 4) && (inst->m_MouseOver & 1)) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
+        if ((inst->MouseOver() & 5) == 5) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
     });
     Walk(EVENT_MOUSE, ev_mouse_leave, TakeStamp(), [](CInstance* inst) {
-        if ((inst->m_MouseOver & 8) && (inst->m_MouseOver & 2)) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
+        if ((inst->MouseOver() & 10) == 10) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
     });
 }
 

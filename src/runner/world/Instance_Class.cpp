@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -107,32 +109,34 @@ void Poison(void*, std::size_t) {}
 void Unpoison(void*, std::size_t) {}
 #endif
 
-constexpr std::align_val_t kSlabAlign{64};
-constexpr std::size_t kSlabBytes = INSTANCE_SLOT_BYTES * INSTANCE_POOL_SLAB_SLOTS;
-
-// One slab: its slots, the free ones (linked through their first bytes),
-// the count in use and how many of its slots were ever handed out (the
-// rest, past those, have never held a record). A slab with a slot to give
-// is in the pool's list of such slabs.
+// One slab's bookkeeping, in its first cache line: the free slots (linked
+// through their first bytes), the count in use and how many of its slots
+// were ever handed out (the rest, past those, have never held a record). A
+// slab with a slot to give is in the pool's list of such slabs.
 struct SInstanceSlab {
-    unsigned char* m_pSlots;
     void* m_pFree;
     SInstanceSlab* m_pNextOpen;
     SInstanceSlab* m_pPrevOpen;
     int32_t m_Used;
     int32_t m_Carved;
     bool m_Open;
+
+    unsigned char* Slot(int32_t i)
+    {
+        return reinterpret_cast<unsigned char*>(this) + INSTANCE_POOL_SLAB_HEAD + INSTANCE_SLOT_BYTES * (std::size_t)i;
+    }
 };
+static_assert(sizeof(SInstanceSlab) <= INSTANCE_POOL_SLAB_HEAD, "a slab's bookkeeping fits its first line");
 
 SInstanceSlab* s_OpenSlabs = nullptr; // slabs with a slot to give, the one to take from first
 int32_t s_SlotsInUse = 0;
 int32_t s_Slabs = 0;
 SInstanceSlab* s_KeptEmpty = nullptr; // an empty slab kept for the next instance
 
-// The slab a slot belongs to, in the slot's last bytes.
-SInstanceSlab*& SlabOf(void* slot)
+// The slab a slot belongs to: slabs start at multiples of their size.
+SInstanceSlab* SlabOf(void* slot)
 {
-    return *reinterpret_cast<SInstanceSlab**>(static_cast<unsigned char*>(slot) + INSTANCE_RECORD_ROOM);
+    return reinterpret_cast<SInstanceSlab*>(reinterpret_cast<uintptr_t>(slot) & ~(uintptr_t)(INSTANCE_POOL_SLAB_BYTES - 1));
 }
 
 void OpenSlab(SInstanceSlab* slab)
@@ -153,11 +157,19 @@ void CloseSlab(SInstanceSlab* slab)
     slab->m_pNextOpen = slab->m_pPrevOpen = nullptr;
 }
 
+// A slab mapped on its own at a multiple of its size: twice the size is
+// mapped and what lies before and after the aligned part is given back.
 SInstanceSlab* NewSlab()
 {
-    auto* slab = new SInstanceSlab{};
-    slab->m_pSlots = static_cast<unsigned char*>(::operator new(kSlabBytes, kSlabAlign));
-    Poison(slab->m_pSlots, kSlabBytes);
+    const std::size_t size = INSTANCE_POOL_SLAB_BYTES;
+    void* raw = mmap(nullptr, size * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + size - 1) & ~(uintptr_t)(size - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (aligned + size < start + size * 2) munmap(reinterpret_cast<void*>(aligned + size), start + size * 2 - aligned - size);
+    auto* slab = new (reinterpret_cast<void*>(aligned)) SInstanceSlab{};
+    Poison(slab->Slot(0), size - INSTANCE_POOL_SLAB_HEAD);
     s_Slabs++;
     OpenSlab(slab);
     return slab;
@@ -166,9 +178,8 @@ SInstanceSlab* NewSlab()
 void FreeSlab(SInstanceSlab* slab)
 {
     if (slab->m_Open) CloseSlab(slab);
-    Unpoison(slab->m_pSlots, kSlabBytes);
-    ::operator delete(slab->m_pSlots, kSlabAlign);
-    delete slab;
+    Unpoison(slab->Slot(0), INSTANCE_POOL_SLAB_BYTES - INSTANCE_POOL_SLAB_HEAD);
+    munmap(slab, INSTANCE_POOL_SLAB_BYTES);
     s_Slabs--;
 }
 
@@ -182,13 +193,12 @@ void* CInstance::operator new(std::size_t)
         // A freed slot first: a room that destroys and makes instances keeps
         // its slabs full.
         slot = slab->m_pFree;
-        Unpoison(slot, INSTANCE_RECORD_ROOM);
+        Unpoison(slot, INSTANCE_SLOT_BYTES);
         slab->m_pFree = *static_cast<void**>(slot);
     } else {
         // The next untouched slot: a fresh slab's slots go out in address order.
-        slot = slab->m_pSlots + INSTANCE_SLOT_BYTES * (std::size_t)slab->m_Carved++;
+        slot = slab->Slot(slab->m_Carved++);
         Unpoison(slot, INSTANCE_SLOT_BYTES);
-        SlabOf(slot) = slab;
     }
     if (slab == s_KeptEmpty) s_KeptEmpty = nullptr;
     slab->m_Used++;
@@ -203,11 +213,11 @@ void CInstance::operator delete(void* p)
     SInstanceSlab* slab = SlabOf(p);
     *static_cast<void**>(p) = slab->m_pFree;
     slab->m_pFree = p;
-    Poison(p, INSTANCE_RECORD_ROOM);
+    Poison(p, INSTANCE_SLOT_BYTES);
     s_SlotsInUse--;
     if (!slab->m_Open) OpenSlab(slab);
     if (--slab->m_Used > 0) return;
-    // An empty slab goes back to the heap unless none is kept yet.
+    // An empty slab goes back to the system unless none is kept yet.
     if (s_KeptEmpty) {
         FreeSlab(slab);
         return;
@@ -236,24 +246,24 @@ void Instance_InitIds()
 void Instance_IdInsert(CInstance* instance)
 {
     Instance_InitIds();
-    if (instance->m_pIdNode) return;  // in the table already
+    if (instance->InIdTable()) return;  // in the table already
     // One entry per id: an older entry under the same id that holds another
     // instance would shadow or be shadowed by this one.
     for (HashNode<CInstance>* n = g_InstanceIds->BucketOf(instance->id).m_pFirst; n; n = n->m_pNext) {
         if (n->m_ID != instance->id) continue;
         g_DebugConsole->Output("Instance id %d is in use twice; the older entry leaves the id table\n", instance->id);
-        if (n->m_pObj) n->m_pObj->m_pIdNode = nullptr;
         g_InstanceIds->UnlinkNode(n);
+        n->m_pObj = nullptr; // that instance is out of the table
         break;
     }
-    instance->m_pIdNode = g_InstanceIds->InsertNode(&instance->m_IdNodeRoom, instance->id, instance);
+    g_InstanceIds->InsertNode(&instance->m_IdNodeRoom, instance->id, instance);
 }
 
 bool Instance_IdRemove(CInstance* instance)
 {
-    if (!g_InstanceIds || !instance || !instance->m_pIdNode) return false;
-    g_InstanceIds->UnlinkNode(instance->m_pIdNode);
-    instance->m_pIdNode = nullptr;
+    if (!g_InstanceIds || !instance || !instance->InIdTable()) return false;
+    g_InstanceIds->UnlinkNode(&instance->m_IdNodeRoom);
+    instance->m_IdNodeRoom.m_pObj = nullptr;
     return true;
 }
 

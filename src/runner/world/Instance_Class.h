@@ -83,19 +83,26 @@ struct SInstanceExtra {
     void* m_pSkeleton = nullptr;
     CCode* m_pCreationCode = nullptr;
     CObjectFW* m_pPreviousObject = nullptr;
+    // The instance variable slots a compiled game gives every instance
+    // (Instance_VariableSlotCount); such an instance has a side record
+    // from its construction.
+    SValue* m_pVariableSlots = nullptr;
+    int32_t m_VariableSlotCount = 0;
+    // Whether the mouse is over the instance: bit 0 over, bit 1 not over,
+    // bits 2 and 3 the same two set in the pass where the state changed.
+    uint8_t m_MouseOver = 2;
 };
 // What an instance without a side record reads.
 extern const SInstanceExtra g_InstanceExtraDefaults;
 
-// Instance records live in a pool of 512-byte slots that start cache lines
-// (see InstancePool_Take): a record's lines are whole lines, so that the
+// Instance records live in a pool of 448-byte slots that start cache lines
+// (see INSTANCE_POOL_SLAB_SLOTS): a record's lines are whole lines, so that the
 // fields the frame's walks read (the first 64 and 128 bytes, below) fill as
 // few lines as they can, and the slots of a fresh slab are handed out in
 // address order, so that a room's walks go through memory the way they made
 // it. One slot holds the record, its variables (for an object whose
 // instances use few), its first membership of the object lists and its node
-// in the id table, so that an instance is one slot; its last 8 bytes belong
-// to the pool.
+// in the id table, so that an instance is one slot of seven lines.
 class CInstance {
 public:
     static void* operator new(std::size_t size);
@@ -202,27 +209,31 @@ public:
     float speed = 0;
     float gravity_direction = 270;
     float xstart = 0, ystart = 0;
-    uint32_t m_MouseOver = 2;
-    int32_t m_VariableSlotCount = 0;
-    SValue* m_pVariableSlots = nullptr;
     // The object-list nodes this instance holds, one membership per
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
     // the parent chain rather than a walk of every list.
     SObjectMembership* m_pMemberships = nullptr;
-    // This instance's node in g_InstanceIds, or null: removal by instance
-    // needs no walk of the bucket.
-    HashNode<CInstance>* m_pIdNode = nullptr;
 
     // Room inside the record, used instead of separate blocks: the first
     // membership of the object lists with its with-descendants node (the
     // node of the object's own list is on the second line), and the node in
-    // g_InstanceIds.
+    // g_InstanceIds (its value is null while the instance is not in the
+    // table), so that removal by instance needs no walk of the bucket.
     SObjectMembership m_MembershipRoom{};
     SObjectInstanceNode m_RecursiveNodeRoom{};
     HashNode<CInstance> m_IdNodeRoom{};
 
     // The membership and nodes inside the record are in use.
     bool MembershipRoomInUse() const { return m_MembershipRoom.m_pObject != nullptr; }
+    // The instance is in g_InstanceIds (through m_IdNodeRoom).
+    bool InIdTable() const { return m_IdNodeRoom.m_pObj != nullptr; }
+    // The mouse-over state (see SInstanceExtra::m_MouseOver); a write of
+    // the state an instance without a side record reads makes none.
+    uint8_t MouseOver() const { return Extra().m_MouseOver; }
+    void SetMouseOver(uint8_t state)
+    {
+        if (m_pExtra || state != g_InstanceExtraDefaults.m_MouseOver) ExtraForWrite().m_MouseOver = state;
+    }
 
 private:
     SInstanceExtra& MakeExtra();
@@ -230,21 +241,25 @@ private:
 static_assert(offsetof(CInstance, friction) == 56 && offsetof(CInstance, m_OwnNodeRoom) == 64 &&
                   offsetof(CInstance, solid) == 127 && offsetof(CInstance, m_VariableRoom) == 128,
               "the fields the walks read fill the first two lines, the variables start the third");
-// The bytes of a slot a record may use: the pool keeps the slot's last 8.
-constexpr std::size_t INSTANCE_SLOT_BYTES = 512;
-constexpr std::size_t INSTANCE_RECORD_ROOM = INSTANCE_SLOT_BYTES - sizeof(void*);
-static_assert(sizeof(CInstance) <= INSTANCE_RECORD_ROOM, "an instance with a few variables fits one slot");
+// The bytes of a slot: the whole record (the pool keeps nothing in it).
+constexpr std::size_t INSTANCE_SLOT_BYTES = 448;
+static_assert(sizeof(CInstance) <= INSTANCE_SLOT_BYTES, "an instance with a few variables fits one slot");
 
-// The pool of instance records: slabs of INSTANCE_POOL_SLAB_SLOTS slots of
-// INSTANCE_SLOT_BYTES bytes, each slab one block of the heap aligned to a
-// cache line. A slot freed goes back to its slab's free list and is handed
-// out again before a slab's untouched slots; a slab whose last slot is freed
-// goes back to the heap, except one kept for the next instance (so that a
-// room that makes and destroys one instance a step does not take and give a
-// slab each time), which Instance_FreeIds gives back at the game's end.
-// Under AddressSanitizer a free slot is poisoned, so a read or write of a
-// destroyed instance is reported.
-constexpr int32_t INSTANCE_POOL_SLAB_SLOTS = 128;
+// The pool of instance records: slabs of INSTANCE_POOL_SLAB_BYTES (64 KB)
+// mapped at an address that is a multiple of their size, so that a slot's
+// slab is its address with the low bits cleared. A slab's first cache line
+// holds its bookkeeping, its slots of INSTANCE_SLOT_BYTES follow (146 of
+// them, 128 bytes unused at the end). A slot freed goes back to its slab's
+// free list and is handed out again before a slab's untouched slots; a slab
+// whose last slot is freed goes back to the system, except one kept for the
+// next instance (so that a room that makes and destroys one instance a step
+// does not take and give a slab each time), which Instance_FreeIds gives
+// back at the game's end. Under AddressSanitizer a free slot is poisoned,
+// so a read or write of a destroyed instance is reported.
+constexpr std::size_t INSTANCE_POOL_SLAB_BYTES = 64 * 1024;
+constexpr std::size_t INSTANCE_POOL_SLAB_HEAD = 64;
+constexpr int32_t INSTANCE_POOL_SLAB_SLOTS =
+    (int32_t)((INSTANCE_POOL_SLAB_BYTES - INSTANCE_POOL_SLAB_HEAD) / INSTANCE_SLOT_BYTES);
 // Slots in use and the pool's slabs (for the benchmarks and the tests).
 int32_t InstancePool_SlotsInUse();
 int32_t InstancePool_SlabCount();
