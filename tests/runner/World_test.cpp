@@ -10,6 +10,8 @@
 
 #include "base/Buffer.h"
 #include "base/Console.h"
+#include "runner/data/Data_File.h"
+#include "runner/data/GameLink.h"
 #include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
@@ -430,6 +432,71 @@ TEST_F(World, SideRecordIsMadeOnFirstUseAndFreedWithTheInstance)
     EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
 }
 
+// The mouse-over state and a compiled game's variable slots live in the side
+// record: a write of the state an instance without one reads makes none; a
+// copy takes the source's slots but keeps its own mouse-over state, and so
+// does an instance a save is read into; both go with the instance.
+TEST_F(World, MouseOverStateAndVariableSlotsInTheSideRecord)
+{
+    MakeObjects({-1});
+    SGameLinkRecord link{};
+    link.ownVariableCount = 3;
+    g_DataFile.link = &link;
+    struct Restore {
+        ~Restore() { g_DataFile.link = nullptr; }
+    } restore;
+    const int32_t bytes = g_MemLiveBytes;
+    const int32_t blocks = g_MemLiveBlocks;
+    {
+        CInstance plain(0, 0, 100501, 0, false);
+        ASSERT_EQ(plain.Extra().m_VariableSlotCount, 3);
+        link.ownVariableCount = 0;
+        CInstance listed(0, 0, 100502, 0, false);
+        listed.SetMouseOver(2);
+        EXPECT_FALSE(listed.HasExtra());
+        listed.SetMouseOver(13); // entered this pass
+        ASSERT_TRUE(listed.HasExtra());
+        EXPECT_EQ(listed.MouseOver(), 13u);
+        EXPECT_EQ(plain.MouseOver(), 2u);
+        link.ownVariableCount = 3;
+
+        CInstance src(0, 0, 100503, 0, false);
+        src.SetMouseOver(1);
+        src.SetAlarm(4, 8);
+        src.gravity_direction = 45;
+        for (int32_t i = 0; i < 3; i++) SValue_SetReal(&src.Extra().m_pVariableSlots[i], 10 + i);
+        struct Row {
+            const char* name;
+            uint8_t stateBefore; // 0: none written
+        } rows[] = {{"a copy that had no state written", 0}, {"a copy whose mouse had entered", 5}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            CInstance dst(0, 0, 0, 0, false);
+            if (row.stateBefore) dst.SetMouseOver(row.stateBefore);
+            dst.CopyFrom(&src, false);
+            EXPECT_EQ(dst.MouseOver(), row.stateBefore ? row.stateBefore : 2u);
+            EXPECT_EQ(dst.GetAlarm(4), 8);
+            EXPECT_EQ(dst.gravity_direction, 45.0f);
+            ASSERT_EQ(dst.Extra().m_VariableSlotCount, 3);
+            for (int32_t i = 0; i < 3; i++) EXPECT_EQ(dst.Extra().m_pVariableSlots[i].val, 10.0 + i);
+            EXPECT_NE(dst.Extra().m_pVariableSlots, src.Extra().m_pVariableSlots);
+
+            Buffer_Standard buffer(16, eBuffer_Grow, 1);
+            ASSERT_TRUE(src.SaveToBuffer(&buffer));
+            buffer.SetPosition(0);
+            CInstance loaded(0, 0, 0, 0, false);
+            if (row.stateBefore) loaded.SetMouseOver(row.stateBefore);
+            ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, false));
+            EXPECT_EQ(loaded.MouseOver(), row.stateBefore ? row.stateBefore : 2u);
+            EXPECT_EQ(loaded.GetAlarm(4), 8);
+            EXPECT_EQ(loaded.gravity_direction, 45.0f);
+            for (int32_t i = 0; i < 3; i++) EXPECT_EQ(loaded.Extra().m_pVariableSlots[i].val, 10.0 + i);
+        }
+    }
+    EXPECT_EQ((int32_t)g_MemLiveBytes, bytes);
+    EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
+}
+
 // An instance is one block: the variables of an object whose instances held
 // at most four (learnt from the newest instance when another is made), the
 // first membership of the object lists with its own-list node and first
@@ -604,6 +671,12 @@ TEST_F(World, InstancePoolReusesSlotsAndGivesBackEmptySlabs)
                 ASSERT_EQ((char*)inst - (char*)made.back(), (ptrdiff_t)INSTANCE_SLOT_BYTES) << k;
             }
             ASSERT_EQ((uintptr_t)inst % 64, 0u) << k;
+            // A slot lies in a slab that starts at a multiple of its size,
+            // past the slab's first line, on the slot grid.
+            const uintptr_t inSlab = (uintptr_t)inst % INSTANCE_POOL_SLAB_BYTES;
+            ASSERT_GE(inSlab, INSTANCE_POOL_SLAB_HEAD) << k;
+            ASSERT_EQ((inSlab - INSTANCE_POOL_SLAB_HEAD) % INSTANCE_SLOT_BYTES, 0u) << k;
+            ASSERT_LE(inSlab + INSTANCE_SLOT_BYTES, INSTANCE_POOL_SLAB_BYTES) << k;
             made.push_back(inst);
         }
         EXPECT_EQ(InstancePool_SlabCount(), (row.made + S - 1) / S);
