@@ -181,7 +181,7 @@ public:
     // (128 bytes) Third and fourth lines: the variable list (m_pVariables
     // points here when the object's instances use at most
     // INSTANCE_INLINE_VARIABLES variables); its count, slots and first four
-    // values fill its first 128 bytes, which start a line.
+    // values fill its first 104 bytes, from the start of a line.
     alignas(8) unsigned char m_VariableRoom[CVariableList::BytesFor(INSTANCE_INLINE_VARIABLES)];
     // The rest: what the draw and depth walks read besides (list link back,
     // object, depth, images), collisions (box, mask), then what few paths
