@@ -246,12 +246,13 @@ constexpr std::size_t INSTANCE_SLOT_BYTES = 448;
 static_assert(sizeof(CInstance) <= INSTANCE_SLOT_BYTES, "an instance with a few variables fits one slot");
 
 // The pool of instance records: slabs of INSTANCE_POOL_SLAB_BYTES (64 KB)
-// mapped at an address that is a multiple of their size, so that a slot's
+// cut in address order from reserved memory, each at an address that is a
+// multiple of its size, so that a slot's
 // slab is its address with the low bits cleared. A slab's first cache line
 // holds its bookkeeping, its slots of INSTANCE_SLOT_BYTES follow (146 of
 // them, 128 bytes unused at the end). A slot freed goes back to its slab's
 // free list and is handed out again before a slab's untouched slots; a slab
-// whose last slot is freed goes back to the system, except one kept for the
+// whose last slot is freed gives its pages back, except one kept for the
 // next instance (so that a room that makes and destroys one instance a step
 // does not take and give a slab each time), which Instance_FreeIds gives
 // back at the game's end. Under AddressSanitizer a free slot is poisoned,
