@@ -8,7 +8,8 @@
 // text), 1,000 frames through Run_Frame: ns per instance-frame, and what
 // one instance takes: the memory manager's live bytes and blocks and the
 // whole heap's bytes (records made by new included), each per instance,
-// and the sizes of the instance record and its variable list.
+// the instance pool's slab bytes over the instances it holds, and the
+// sizes of the instance record and its variable list.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -232,6 +233,11 @@ void BM_InstanceFourVariables(benchmark::State& state)
         state.counters["mm_bytes_per_instance"] = (double)((int64_t)g_MemLiveBytes - bytes0) / made;
         state.counters["mm_blocks_per_instance"] = (double)((int64_t)g_MemLiveBlocks - blocks0) / made;
         state.counters["heap_bytes_per_instance"] = (double)(HeapInUse() - heap0) / made;
+        // The pool's whole slabs (the unfilled part of the last included)
+        // over the instances in them: what the records take, however the
+        // slabs fell between the two heap readings above.
+        state.counters["pool_bytes_per_instance"] =
+            (double)InstancePool_SlabCount() * INSTANCE_POOL_SLAB_BYTES / InstancePool_SlotsInUse();
         state.counters["sizeof_instance"] = (double)sizeof(CInstance);
         state.counters["sizeof_variable_list"] = (double)sizeof(CVariableList);
         Run_EnterMainLoop();

@@ -30,7 +30,10 @@ void Game_SetBuiltinVariable(CInstance* self, eGameVariable variable, int32_t in
 
 SValue* Game_Own(CInstance* self, eGameOwnVariable position)
 {
-    if (self && self->m_pVariableSlots && position < self->m_VariableSlotCount) return &self->m_pVariableSlots[position];
+    if (self) {
+        const SInstanceExtra& e = self->Extra(); // the game's own instances hold their slots there
+        if (e.m_pVariableSlots && position < e.m_VariableSlotCount) return &e.m_pVariableSlots[position];
+    }
     // Only the game's own instances run these scripts; anything else reads
     // and writes a value that nobody keeps.
     static SValue s_Scratch = GameUndefined();

@@ -58,19 +58,20 @@ void GiveTable(SVariableSpill** table)
 
 inline int Bucket(int32_t slot) { return (int)((uint32_t)slot % VARIABLE_LIST_BUCKETS); }
 
-// Calls visit(const SVariableNode*) for every variable of the list in bucket
-// order (slot modulo 64, newest first within one bucket), the order a hash of
-// 64 buckets with every variable in it gives; stops at the first false.
+// Calls visit(int32_t slot, const SVariableNode*) for every variable of the
+// list in bucket order (slot modulo 64, newest first within one bucket), the
+// order a hash of 64 buckets with every variable in it gives; stops at the
+// first false.
 template <class Visit>
 bool ForEachInBucketOrder(const CVariableList& list, Visit&& visit)
 {
-    std::vector<const SVariableNode*> nodes;
+    std::vector<std::pair<int32_t, const SVariableNode*>> nodes;
     nodes.reserve((size_t)list.Count());
-    list.ForEachNewestFirst([&](const SVariableNode* n) { nodes.push_back(n); });
+    list.ForEachNewestFirst([&](int32_t slot, const SVariableNode* n) { nodes.emplace_back(slot, n); });
     std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const SVariableNode* a, const SVariableNode* b) { return Bucket(a->slot) < Bucket(b->slot); });
-    for (const SVariableNode* n : nodes)
-        if (!visit(n)) return false;
+                     [](const auto& a, const auto& b) { return Bucket(a.first) < Bucket(b.first); });
+    for (const auto& [slot, n] : nodes)
+        if (!visit(slot, n)) return false;
     return true;
 }
 
@@ -104,7 +105,7 @@ void CVariableList::Clear()
         while (spill) {
             SVariableSpill* next = spill->pAllNext;
             SValue_Free(&spill->node.value);
-            head.buckets[Bucket(spill->node.slot)] = nullptr;
+            head.buckets[Bucket(spill->slot)] = nullptr;
             spill->pAllNext = s_Pool;
             s_Pool = spill;
             s_PoolSize++;
@@ -118,7 +119,7 @@ void CVariableList::Clear()
 SVariableNode* CVariableList::FindSpilled(int32_t slot) const
 {
     for (SVariableSpill* s = Spill().buckets[Bucket(slot)]; s; s = s->pNext)
-        if (s->node.slot == slot) return &s->node;
+        if (s->slot == slot) return &s->node;
     return nullptr;
 }
 
@@ -138,10 +139,10 @@ SVariableNode* CVariableList::Add(int32_t slot)
         head.buckets[b] = spill;
         spill->pAllNext = head.spilled;
         head.spilled = spill;
+        spill->slot = slot;
         node = &spill->node;
     }
     std::memset(node, 0, sizeof(*node)); // value real 0
-    node->slot = slot;
     m_Count++;
     return node;
 }
@@ -179,8 +180,8 @@ void CVariableList::CopyFrom(const CVariableList* other)
     if (other == this) return;
     Clear();
     if (!other) return;
-    ForEachInBucketOrder(*other, [&](const SVariableNode* n) {
-        SValue_CopyInto(&Add(n->slot)->value, &n->value);
+    ForEachInBucketOrder(*other, [&](int32_t slot, const SVariableNode* n) {
+        SValue_CopyInto(&Add(slot)->value, &n->value);
         return true;
     });
 }
@@ -188,8 +189,8 @@ void CVariableList::CopyFrom(const CVariableList* other)
 bool CVariableList::Save(IValueStream* stream) const
 {
     if (!stream->WriteS32(m_Count)) return false;
-    return ForEachInBucketOrder(*this, [&](const SVariableNode* n) {
-        return stream->WriteString(Code_Variable_Name(n->slot)) && SValue_WriteToStream(&n->value, stream);
+    return ForEachInBucketOrder(*this, [&](int32_t slot, const SVariableNode* n) {
+        return stream->WriteString(Code_Variable_Name(slot)) && SValue_WriteToStream(&n->value, stream);
     });
 }
 
@@ -293,8 +294,8 @@ void SValue_Print(tagIConsole* console, const SValue* value) { Print(console, va
 
 void CVariableList::Print(tagIConsole* console) const
 {
-    ForEachInBucketOrder(*this, [&](const SVariableNode* n) {
-        console->Output("%s(%d) = ", Code_Variable_Name(n->slot), n->slot);
+    ForEachInBucketOrder(*this, [&](int32_t slot, const SVariableNode* n) {
+        console->Output("%s(%d) = ", Code_Variable_Name(slot), slot);
         SValue_Print(console, &n->value);
         console->Output("\n");
         return true;

@@ -25,15 +25,17 @@
 struct tagIConsole;
 class IValueStream;
 
+// A variable's node: its value. The slot it belongs to is kept beside it
+// (the list's inline slots, or the spilled node's own), so that inline
+// nodes are 16 bytes each; CVariableList::SlotOf gives it.
 struct SVariableNode {
     SValue value;
-    int32_t slot;
-    int32_t spare; // unused (the padding of a 24-byte node, named)
 };
 
 // A node past the list's inline ones, from the shared pool.
 struct SVariableSpill {
     SVariableNode node;       // first: a spilled node is handed out as its SVariableNode
+    int32_t slot;             // the slot of the node
     SVariableSpill* pNext;    // bucket chain
     SVariableSpill* pAllNext; // the list's spilled nodes, newest first (and the pool's free list)
 };
@@ -89,12 +91,19 @@ public:
     // "name(slot) = value\n" per variable, in bucket order, for error reports.
     void Print(tagIConsole* console) const;
 
-    // Calls visit(const SVariableNode*) for every variable, newest first.
+    // Calls visit(int32_t slot, const SVariableNode*) for every variable,
+    // newest first.
     template <class Visit>
     void ForEachNewestFirst(Visit&& visit) const
     {
-        for (const SVariableSpill* s = Spill().spilled; s; s = s->pAllNext) visit(&s->node);
-        for (int32_t i = InlineCount() - 1; i >= 0; i--) visit(&m_Inline[i]);
+        for (const SVariableSpill* s = Spill().spilled; s; s = s->pAllNext) visit(s->slot, &s->node);
+        for (int32_t i = InlineCount() - 1; i >= 0; i--) visit(m_InlineSlots[i], &m_Inline[i]);
+    }
+    // The slot of a node of this list.
+    int32_t SlotOf(const SVariableNode* node) const
+    {
+        if (node >= m_Inline && node < m_Inline + InlineCount()) return m_InlineSlots[node - m_Inline];
+        return reinterpret_cast<const SVariableSpill*>(node)->slot;
     }
 
     int32_t Count() const { return m_Count; }
@@ -128,7 +137,8 @@ private:
 
 inline SVariableNode* CVariableList::Find(int32_t slot) const
 {
-    for (int32_t i = 0, n = InlineCount(); i < n; i++)
+    // A machine-word index: the node's address is one shift and add away.
+    for (size_t i = 0, n = (size_t)InlineCount(); i < n; i++)
         if (m_InlineSlots[i] == slot) return const_cast<SVariableNode*>(&m_Inline[i]);
     return m_Count > m_InlineCapacity ? FindSpilled(slot) : nullptr;
 }

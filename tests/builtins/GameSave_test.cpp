@@ -387,7 +387,7 @@ TEST_F(GameSave, RoomsSlotsTilesAndRunGlobalsComeBack)
     EXPECT_EQ(other->room_persistent, 1);
     // The left room's instance is in neither the id table nor its lists.
     ASSERT_NE(other->m_Active.m_pFirst, nullptr);
-    EXPECT_EQ(other->m_Active.m_pFirst->m_pIdNode, nullptr);
+    EXPECT_FALSE(other->m_Active.m_pFirst->InIdTable());
     EXPECT_EQ(other->m_Active.m_pFirst->m_pMemberships, nullptr);
 
     CRoom* room = g_CurrentRoom;
@@ -446,14 +446,14 @@ TEST_F(GameSave, VariableSlotsOfAnotherCountWarnAndStayInsideTheSlots)
         g_CurrentRoomIndex = 0;
         Run_SetCurrentRoom(room);
         CInstance* inst = room->AddInstance(0, 0, 0);
-        for (int32_t i = 0; i < c.savedSlots; i++) SValue_SetReal(&inst->m_pVariableSlots[i], i + 1);
+        for (int32_t i = 0; i < c.savedSlots; i++) SValue_SetReal(&inst->Extra().m_pVariableSlots[i], i + 1);
         std::vector<uint8_t> bytes = SaveBytes();
         link.ownVariableCount = c.loadedSlots;
         console.text.clear();
         ASSERT_TRUE(LoadBytes(bytes)) << c.savedSlots << " " << c.loadedSlots;
         CInstance* loaded = g_CurrentRoom->m_Active.m_pFirst;
-        ASSERT_EQ(loaded->m_VariableSlotCount, c.loadedSlots);
-        for (int32_t i = 0; i < c.loadedSlots; i++) EXPECT_EQ(loaded->m_pVariableSlots[i].val, c.expected[(size_t)i]);
+        ASSERT_EQ(loaded->Extra().m_VariableSlotCount, c.loadedSlots);
+        for (int32_t i = 0; i < c.loadedSlots; i++) EXPECT_EQ(loaded->Extra().m_pVariableSlots[i].val, c.expected[(size_t)i]);
         EXPECT_EQ(console.text.find("WARNING! game_load variable mismatch - unpredictable results!") != std::string::npos,
                   c.warns);
     }

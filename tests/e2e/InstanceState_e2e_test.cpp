@@ -162,7 +162,67 @@ std::string ShowInOrder(const char* object)
            ") if (a == global.k) " + kShowNine;
 }
 
+// Things made and destroyed by the hundred over several steps, so that new
+// ones take the records of destroyed ones: each thing's create event sets
+// its four variables and its gravity direction from a running number, and a
+// thing gains a fifth variable, e, = 1 just before it is destroyed (a
+// variable never set reads 0). The things are reached through `over`: their
+// object, or a parent of it. A line: "<tag> <things> <sum of a> <things whose
+// variables and gravity direction agree with their a> <things whose e is 1>".
+std::string ShowChurn(const std::string& over)
+{
+    return "global.cnt = 0; global.sum = 0; global.ok = 0; global.stale = 0;"
+           "with (" + over + ") { global.cnt += 1; global.sum += a;"
+           "  if (b == a * 2 && c == \"t\" + string(a) && d == a mod 7 && gravity_direction == a mod 360) global.ok += 1;"
+           "  if (e == 1) global.stale += 1; }"
+           "show_debug_message(tag + \" \" + string(global.cnt) + \" \" + string(global.sum) + \" \" + string(global.ok)"
+           " + \" \" + string(global.stale));";
+}
+
+void Churn(GameBuilder& b, bool underParent)
+{
+    const int32_t parent = underParent ? b.Object("o_base") : -100;
+    const std::string over = underParent ? "o_base" : "o_thing";
+    int32_t thing = b.Object("o_thing", parent);
+    int32_t ctl = b.Object("o_ctl");
+    b.On(thing, EVENT_CREATE, 0,
+         "a = global.next; global.next += 1; b = a * 2; c = \"t\" + string(a); d = a mod 7;"
+         "gravity_direction = a mod 360;");
+    b.On(ctl, EVENT_CREATE, 0, "global.next = 0; n = 0; repeat (300) instance_create(0, 0, o_thing);");
+    // Steps 1-3: a third of the things go (by their a and the step) and 150
+    // come; step 4 shows and saves; step 5 destroys half and makes 100 more,
+    // then loads; the step after the load shows again.
+    b.On(ctl, EVENT_STEP, ev_step_normal,
+         std::string("n += 1;"
+                     "if (path_exists(0)) { tag = \"after\";") +
+             ShowChurn(over) +
+             " room_goto(rm_end);"
+             "} else if (n <= 3) {"
+             "  with (" + over + ") if ((a + other.n) mod 3 == 0) { e = 1; instance_destroy(); }"
+             "  repeat (150) instance_create(0, 0, o_thing);"
+             "} else if (n == 4) { tag = \"before\";" +
+             ShowChurn(over) +
+             "  game_save(\"churn.sav\");"
+             "} else {"
+             "  with (" + over + ") if (a mod 2 == 0) { e = 1; instance_destroy(); }"
+             "  repeat (100) instance_create(0, 0, o_thing);"
+             "  game_load(\"churn.sav\"); path_add();"
+             "}");
+    int32_t play = b.Room("rm_play", std::nullopt);
+    b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+    b.Place(play, ctl);
+}
+
 const GameCase kNineCases[] = {
+    // Records of destroyed things are taken by new ones across steps: none
+    // holds a variable of the thing before it, and the save holds every
+    // thing with its own variables.
+    {"ManyDestroyedAndMadeAcrossStepsSavedAndLoaded", [](GameBuilder& b) { Churn(b, false); },
+     {"before 300 172450 300 0", "after 300 172450 300 0", "done"}},
+    // The same with the things' object under a parent, every walk over them
+    // through the parent's list.
+    {"ManyChildrenOfAParentDestroyedAndMadeSavedAndLoaded", [](GameBuilder& b) { Churn(b, true); },
+     {"before 300 172450 300 0", "after 300 172450 300 0", "done"}},
     // The save holds the nine; what changed after it is gone after the load.
     {"NineSavedAndLoaded",
      [](GameBuilder& b) {

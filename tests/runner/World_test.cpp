@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/Buffer.h"
 #include "base/Console.h"
+#include "runner/data/Data_File.h"
+#include "runner/data/GameLink.h"
 #include "runner/world/Event_Class.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Object_Class.h"
@@ -333,7 +336,7 @@ TEST_F(World, InstanceDefaultsFromObjectAndTable)
     EXPECT_EQ(i.visible, 0);
     EXPECT_EQ(i.persistent, 1);
     EXPECT_EQ(i.mask_index, 3);
-    EXPECT_EQ(i.m_MouseOver, 2u);
+    EXPECT_EQ(i.MouseOver(), 2u);
     EXPECT_EQ(i.m_EventStamp, stamp);
     EXPECT_NE(i.m_pVariables, nullptr);
     EXPECT_EQ(i.GetAlarm(12), -1);
@@ -429,6 +432,71 @@ TEST_F(World, SideRecordIsMadeOnFirstUseAndFreedWithTheInstance)
     EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
 }
 
+// The mouse-over state and a compiled game's variable slots live in the side
+// record: a write of the state an instance without one reads makes none; a
+// copy takes the source's slots but keeps its own mouse-over state, and so
+// does an instance a save is read into; both go with the instance.
+TEST_F(World, MouseOverStateAndVariableSlotsInTheSideRecord)
+{
+    MakeObjects({-1});
+    SGameLinkRecord link{};
+    link.ownVariableCount = 3;
+    g_DataFile.link = &link;
+    struct Restore {
+        ~Restore() { g_DataFile.link = nullptr; }
+    } restore;
+    const int32_t bytes = g_MemLiveBytes;
+    const int32_t blocks = g_MemLiveBlocks;
+    {
+        CInstance plain(0, 0, 100501, 0, false);
+        ASSERT_EQ(plain.Extra().m_VariableSlotCount, 3);
+        link.ownVariableCount = 0;
+        CInstance listed(0, 0, 100502, 0, false);
+        listed.SetMouseOver(2);
+        EXPECT_FALSE(listed.HasExtra());
+        listed.SetMouseOver(13); // entered this pass
+        ASSERT_TRUE(listed.HasExtra());
+        EXPECT_EQ(listed.MouseOver(), 13u);
+        EXPECT_EQ(plain.MouseOver(), 2u);
+        link.ownVariableCount = 3;
+
+        CInstance src(0, 0, 100503, 0, false);
+        src.SetMouseOver(1);
+        src.SetAlarm(4, 8);
+        src.gravity_direction = 45;
+        for (int32_t i = 0; i < 3; i++) SValue_SetReal(&src.Extra().m_pVariableSlots[i], 10 + i);
+        struct Row {
+            const char* name;
+            uint8_t stateBefore; // 0: none written
+        } rows[] = {{"a copy that had no state written", 0}, {"a copy whose mouse had entered", 5}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            CInstance dst(0, 0, 0, 0, false);
+            if (row.stateBefore) dst.SetMouseOver(row.stateBefore);
+            dst.CopyFrom(&src, false);
+            EXPECT_EQ(dst.MouseOver(), row.stateBefore ? row.stateBefore : 2u);
+            EXPECT_EQ(dst.GetAlarm(4), 8);
+            EXPECT_EQ(dst.gravity_direction, 45.0f);
+            ASSERT_EQ(dst.Extra().m_VariableSlotCount, 3);
+            for (int32_t i = 0; i < 3; i++) EXPECT_EQ(dst.Extra().m_pVariableSlots[i].val, 10.0 + i);
+            EXPECT_NE(dst.Extra().m_pVariableSlots, src.Extra().m_pVariableSlots);
+
+            Buffer_Standard buffer(16, eBuffer_Grow, 1);
+            ASSERT_TRUE(src.SaveToBuffer(&buffer));
+            buffer.SetPosition(0);
+            CInstance loaded(0, 0, 0, 0, false);
+            if (row.stateBefore) loaded.SetMouseOver(row.stateBefore);
+            ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, false));
+            EXPECT_EQ(loaded.MouseOver(), row.stateBefore ? row.stateBefore : 2u);
+            EXPECT_EQ(loaded.GetAlarm(4), 8);
+            EXPECT_EQ(loaded.gravity_direction, 45.0f);
+            for (int32_t i = 0; i < 3; i++) EXPECT_EQ(loaded.Extra().m_pVariableSlots[i].val, 10.0 + i);
+        }
+    }
+    EXPECT_EQ((int32_t)g_MemLiveBytes, bytes);
+    EXPECT_EQ((int32_t)g_MemLiveBlocks, blocks);
+}
+
 // An instance is one block: the variables of an object whose instances held
 // at most four (learnt from the newest instance when another is made), the
 // first membership of the object lists with its own-list node and first
@@ -480,7 +548,7 @@ TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
     CInstance* second = room->AddInstance(0, 0, 1);
     ASSERT_TRUE(inRecord(second));
     EXPECT_EQ(second->m_pVariables->InlineCapacity(), INSTANCE_INLINE_VARIABLES);
-    EXPECT_EQ(second->m_pIdNode, &second->m_IdNodeRoom);
+    EXPECT_TRUE(second->InIdTable());
     EXPECT_EQ(Instance_Lookup(second->id), second);
     EXPECT_EQ(second->m_pMemberships, &second->m_MembershipRoom);
     CObjectFW* child = Object_FindByIndex(1);
@@ -534,7 +602,7 @@ TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
     // The id table: another instance under the same id takes it over.
     auto* twin = new CInstance(0, 0, second->id, 1, false);
     Instance_IdInsert(twin);
-    EXPECT_EQ(second->m_pIdNode, nullptr);
+    EXPECT_FALSE(second->InIdTable());
     EXPECT_EQ(Instance_Lookup(second->id), twin);
     EXPECT_TRUE(Instance_IdRemove(twin));
     delete twin;
@@ -550,6 +618,140 @@ TEST_F(World, FirstVariablesMembershipAndIdNodeLiveInTheRecord)
     EXPECT_EQ(liveBytes(), bytes);
     EXPECT_EQ(liveBlocks(), blocks);
 }
+
+// The pool of instance records, by rows of: instances made, which of them
+// are destroyed and in what order, and how many are made again. A fresh
+// slab hands its slots out in address order; the slots destroyed are the
+// ones made again (before any untouched slot or new slab); a slab whose
+// last instance goes is given back unless it is the one empty slab kept,
+// which the game's end gives back too; and an instance in a slot taken
+// again holds nothing of the instance before it (variables, side record,
+// position).
+TEST_F(World, InstancePoolReusesSlotsAndGivesBackEmptySlabs)
+{
+    MakeObjects({-1});
+    CRoom world;
+    CRoom* room = &world;
+    const int32_t slotA = Code_Variable_Add("v_pool_a");
+    const int32_t slotB = Code_Variable_Add("v_pool_b");
+    // The object learns from its instances that they hold two variables:
+    // later instances keep them in their records.
+    room->RemoveInstance(room->AddInstance(0, 0, 0));
+    enum Order { kFirstToLast, kLastToFirst, kEveryOther, kScattered, kFirstSlab };
+    struct Row {
+        const char* name;
+        int32_t made;
+        Order order;
+        int32_t slabsAfterDestroy; // with the one kept empty
+        int32_t remade;
+        int32_t slabsAfterRemake;
+    };
+    const int32_t S = INSTANCE_POOL_SLAB_SLOTS;
+    const Row rows[] = {
+        {"three, all, made again", 3, kFirstToLast, 1, 3, 1},
+        {"three slabs, all backwards", 3 * S, kLastToFirst, 1, 3 * S, 3},
+        {"a partial slab, every other", 2 * S + 44, kEveryOther, 3, S + 22, 3},
+        {"many slabs, all in scattered order", 8 * S - 24, kScattered, 1, S + 1, 2},
+        {"the first slab of two", 2 * S, kFirstSlab, 2, S, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InstancePool_Trim();
+        ASSERT_EQ(InstancePool_SlotsInUse(), 0);
+        ASSERT_EQ(InstancePool_SlabCount(), 0);
+        std::vector<CInstance*> made;
+        for (int32_t k = 0; k < row.made; k++) {
+            CInstance* inst = room->AddInstance((float)k, 0, 0);
+            SValue v = SValue_Real(k);
+            ASSERT_TRUE(inst->m_pVariables->Set(slotA, ARRAY_INDEX_NONE, &v));
+            ASSERT_TRUE(inst->m_pVariables->Set(slotB, ARRAY_INDEX_NONE, &v));
+            inst->SetAlarm(2, 7);
+            // A fresh slab's slots follow each other.
+            if (k % S != 0) {
+                ASSERT_EQ((char*)inst - (char*)made.back(), (ptrdiff_t)INSTANCE_SLOT_BYTES) << k;
+            }
+            ASSERT_EQ((uintptr_t)inst % 64, 0u) << k;
+            // A slot lies in a slab that starts at a multiple of its size,
+            // past the slab's first line, on the slot grid.
+            const uintptr_t inSlab = (uintptr_t)inst % INSTANCE_POOL_SLAB_BYTES;
+            ASSERT_GE(inSlab, INSTANCE_POOL_SLAB_HEAD) << k;
+            ASSERT_EQ((inSlab - INSTANCE_POOL_SLAB_HEAD) % INSTANCE_SLOT_BYTES, 0u) << k;
+            ASSERT_LE(inSlab + INSTANCE_SLOT_BYTES, INSTANCE_POOL_SLAB_BYTES) << k;
+            made.push_back(inst);
+        }
+        EXPECT_EQ(InstancePool_SlabCount(), (row.made + S - 1) / S);
+        // Which are destroyed, in order.
+        std::vector<CInstance*> gone;
+        switch (row.order) {
+        case kFirstToLast: gone = made; break;
+        case kLastToFirst: gone.assign(made.rbegin(), made.rend()); break;
+        case kEveryOther:
+            for (size_t k = 0; k < made.size(); k += 2) gone.push_back(made[k]);
+            break;
+        case kScattered: {
+            gone = made;
+            uint32_t seed = 5;
+            for (size_t k = gone.size() - 1; k > 0; k--) {
+                seed = seed * 1103515245u + 12345u;
+                std::swap(gone[k], gone[(seed >> 8) % (k + 1)]);
+            }
+            break;
+        }
+        case kFirstSlab: gone.assign(made.begin(), made.begin() + S); break;
+        }
+        std::set<CInstance*> freed(gone.begin(), gone.end());
+        for (CInstance* inst : gone) room->RemoveInstance(inst);
+        EXPECT_EQ(InstancePool_SlotsInUse(), row.made - (int32_t)gone.size());
+        EXPECT_EQ(InstancePool_SlabCount(), row.slabsAfterDestroy);
+        std::vector<CInstance*> kept;
+        for (CInstance* inst : made)
+            if (!freed.count(inst)) kept.push_back(inst);
+        // Made again: into the freed slots while there are any.
+        for (int32_t k = 0; k < row.remade; k++) {
+            CInstance* inst = room->AddInstance(-1, -2, 0);
+            if (k < (int32_t)gone.size() && (int32_t)gone.size() < S * row.slabsAfterDestroy) {
+                EXPECT_TRUE(freed.count(inst)) << k;
+            }
+            EXPECT_EQ(inst->m_pVariables->Count(), 0) << k;
+            EXPECT_EQ(inst->m_pVariables->Find(slotA), nullptr) << k;
+            EXPECT_FALSE(inst->HasExtra()) << k;
+            EXPECT_EQ(inst->GetAlarm(2), -1) << k;
+            EXPECT_EQ(inst->x, -1.0f) << k;
+            EXPECT_EQ(inst->xstart, -1.0f) << k;
+            kept.push_back(inst);
+        }
+        EXPECT_EQ(InstancePool_SlabCount(), row.slabsAfterRemake);
+        // The ones never destroyed kept their variables.
+        for (CInstance* inst : kept) {
+            if (inst->x < 0) continue;
+            SVariableNode* node = inst->m_pVariables->Find(slotB);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->value.val, inst->x);
+        }
+        for (CInstance* inst : kept) room->RemoveInstance(inst);
+        EXPECT_EQ(InstancePool_SlotsInUse(), 0);
+        EXPECT_EQ(InstancePool_SlabCount(), 1); // the one kept
+    }
+    // The game's end gives the kept slab back.
+    Instance_FreeIds();
+    EXPECT_EQ(InstancePool_SlabCount(), 0);
+    Instance_InitIds();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A destroyed instance's slot is poisoned: reading it is reported.
+float ReadX(CInstance* inst) { return *(volatile float*)&inst->x; }
+TEST_F(World, ReadingADestroyedInstanceIsReported)
+{
+    MakeObjects({-1});
+    auto* inst = new CInstance(3, 4, 100001, 0, false);
+    CInstance* kept = new CInstance(5, 6, 100002, 0, false); // the slab stays in use
+    delete inst;
+    EXPECT_DEATH(ReadX(inst), "use-after-poison");
+    EXPECT_EQ(ReadX(kept), 5.0f);
+    delete kept;
+}
+#endif
 
 TEST_F(World, IdTableRemovesByInstanceAndKeepsIdsUnique)
 {

@@ -184,8 +184,8 @@ std::string s_SeenLocals;
 std::string LocalsText(const CVariableList& list)
 {
     std::vector<std::string> items;
-    list.ForEachNewestFirst([&](const SVariableNode* n) {
-        items.push_back(std::string(Code_Variable_Name(n->slot)) + "=" + ValueText(&n->value) + ";");
+    list.ForEachNewestFirst([&](int32_t slot, const SVariableNode* n) {
+        items.push_back(std::string(Code_Variable_Name(slot)) + "=" + ValueText(&n->value) + ";");
     });
     std::sort(items.begin(), items.end());
     std::string out;

@@ -262,7 +262,7 @@ void ExpectHolds(const CVariableList& list, const std::vector<std::pair<int32_t,
     for (const auto& [slot, i] : added) {
         SVariableNode* node = list.Find(slot);
         ASSERT_NE(node, nullptr) << slot;
-        EXPECT_EQ(node->slot, slot);
+        EXPECT_EQ(list.SlotOf(node), slot);
         SValue want = ValueOf(i);
         EXPECT_EQ(Printed(node->value), Printed(want)) << slot;
         SValue_Free(&want);

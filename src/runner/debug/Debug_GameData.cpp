@@ -112,8 +112,8 @@ void VM_DebugWriteVariableList(IBuffer* reply, CVariableList* list, bool include
         return;
     }
     Debug_WriteU32(reply, (uint32_t)list->Count());
-    list->ForEachNewestFirst([&](const SVariableNode* n) {
-        Debug_WriteU32(reply, (uint32_t)n->slot);
+    list->ForEachNewestFirst([&](int32_t slot, const SVariableNode* n) {
+        Debug_WriteU32(reply, (uint32_t)slot);
         VM_DebugWriteValue(reply, &n->value);
     });
 }

@@ -39,21 +39,20 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
         SObjectInstanceNode* next = nullptr;
         for (SObjectInstanceNode* node = object->m_Instances.m_pFirst; node; node = next) {
             next = node->m_pNext;
-            // While this instance's event runs, what the next visits read
-            // comes into the cache (the list's links alone make each visit
-            // wait for memory in a large room): the next record's variable
-            // list (its record was asked for one visit ago), the record of
-            // the visit after it (a pass reads only a record's first line)
-            // and the node after that.
+            // While this instance's event runs, what the visits after it
+            // read comes into the cache (the list's links alone make each
+            // visit wait for memory in a large room): the variable list of
+            // the visit after next and the node of the one after that. A
+            // record's node, pass stamp, flags and variable pointer share
+            // one line, asked for a visit before it is read here.
             if (next) {
-                if (CInstance* soon = next->m_pInstance; soon && soon->m_pVariables) {
-                    const char* variables = (const char*)soon->m_pVariables;
-                    __builtin_prefetch(variables);
-                    __builtin_prefetch(variables + 64);
-                }
                 if (SObjectInstanceNode* later = next->m_pNext) {
-                    __builtin_prefetch(later->m_pInstance);
-                    __builtin_prefetch(later->m_pNext);
+                    if (SObjectInstanceNode* after = later->m_pNext) __builtin_prefetch(after);
+                    if (CInstance* soon = later->m_pInstance; soon && soon->m_pVariables) {
+                        const char* variables = (const char*)soon->m_pVariables;
+                        __builtin_prefetch(variables);
+                        __builtin_prefetch(variables + 64);
+                    }
                 }
             }
             CInstance* inst = node->m_pInstance;
@@ -367,15 +366,15 @@ void EnterLeavePass()
                 if (inst->m_Deleted || inst->m_Deactivated || inst->m_EventStamp >= s) continue;
                 inst->m_EventStamp = s;
                 uint32_t state = Instance_CollisionPoint(inst, s_MouseX, s_MouseY, true) ? 1 : 2;
-                inst->m_MouseOver = (((state ^ (inst->m_MouseOver & 3)) << 2) | state);
+                inst->SetMouseOver((uint8_t)(((state ^ (inst->MouseOver() & 3u)) << 2) | state));
             }
         }
     }
     Walk(EVENT_MOUSE, ev_mouse_enter, TakeStamp(), [](CInstance* inst) {
-        if ((inst->m_MouseOver & 4) && (inst->m_MouseOver & 1)) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
+        if ((inst->MouseOver() & 5) == 5) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
     });
     Walk(EVENT_MOUSE, ev_mouse_leave, TakeStamp(), [](CInstance* inst) {
-        if ((inst->m_MouseOver & 8) && (inst->m_MouseOver & 2)) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
+        if ((inst->MouseOver() & 10) == 10) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
     });
 }
 

@@ -83,20 +83,30 @@ struct SInstanceExtra {
     void* m_pSkeleton = nullptr;
     CCode* m_pCreationCode = nullptr;
     CObjectFW* m_pPreviousObject = nullptr;
+    // The instance variable slots a compiled game gives every instance
+    // (Instance_VariableSlotCount); such an instance has a side record
+    // from its construction.
+    SValue* m_pVariableSlots = nullptr;
+    int32_t m_VariableSlotCount = 0;
+    // Whether the mouse is over the instance: bit 0 over, bit 1 not over,
+    // bits 2 and 3 the same two set in the pass where the state changed.
+    uint8_t m_MouseOver = 2;
 };
 // What an instance without a side record reads.
 extern const SInstanceExtra g_InstanceExtraDefaults;
 
-// A record made by new starts a cache line, so that the fields the frame's
-// walks read (the first 64 and 128 bytes, below) fill whole lines: at any
-// other start they reach into one line more, which a walk over a large room
-// waits for. One block holds the record, its variables (for an object whose
+// Instance records live in a pool of 448-byte slots that start cache lines
+// (see INSTANCE_POOL_SLAB_SLOTS): a record's lines are whole lines, so that the
+// fields the frame's walks read (the first 64 and 128 bytes, below) fill as
+// few lines as they can, and the slots of a fresh slab are handed out in
+// address order, so that a room's walks go through memory the way they made
+// it. One slot holds the record, its variables (for an object whose
 // instances use few), its first membership of the object lists and its node
-// in the id table, so that an instance is one allocation.
+// in the id table, so that an instance is one slot of seven lines.
 class CInstance {
 public:
-    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{64}); }
-    static void operator delete(void* p) { ::operator delete(p, std::align_val_t{64}); }
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 
     // A new instance with the defaults; its object is set by SetObject with
     // joinObjectLists.
@@ -136,89 +146,126 @@ public:
     SInstanceExtra& ExtraForWrite() { return m_pExtra ? *m_pExtra : MakeExtra(); }
     bool HasExtra() const { return m_pExtra != nullptr; }
 
-    // The fields the frame's walks read come first: the step passes read
-    // only the first 64 bytes (list link, pass stamp, variables, object,
-    // position, speeds, path, sprite, depth, flags), the motion walk those
-    // and, for an instance without speed, friction and gravity; the
-    // animation and drawing walks the next 64 as well. A frame over a large
-    // room waits for each record it reaches, so the fewer lines a walk
-    // touches the better.
-    // Links in the room's active or deactivated list.
-    CInstance* m_pNext = nullptr;
+    // The fields are ordered by the walks of a frame that read them, so that
+    // each walk touches as few cache lines of a record as it can; a frame
+    // over a large room waits for every line it reaches.
+    //
+    // First line: what the walks along the room's active list read. The
+    // step's first walk (previous position, animation, the side record for
+    // the path and time line), the motion walk (speeds, friction, gravity,
+    // path) and the draw walk's sprite and position.
+    CInstance* m_pNext = nullptr; // links in the room's active or deactivated list
+    SInstanceExtra* m_pExtra = nullptr;
+    float x = 0, y = 0;
+    float xprevious = 0, yprevious = 0;
+    float image_index = 0;
+    float image_speed = 1;
+    int32_t sprite_index = -1;
+    int32_t path_index = -1;
+    float hspeed = 0, vspeed = 0;
+    float friction = 0;
+    float gravity = 0;
+    // (64 bytes) Second line: what the walks along an object's instance
+    // list read (the event passes: the step, alarms, keys, collisions and
+    // the rest): the node of the object's own list, the pass stamp, the
+    // object and the flags that skip an instance, and where its variables
+    // are; the draw walk's flags.
+    SObjectInstanceNode m_OwnNodeRoom{};
     uint64_t m_EventStamp = 0;
     CVariableList* m_pVariables = nullptr;
     int32_t object_index = 0;
-    float x = 0, y = 0;
-    float hspeed = 0, vspeed = 0;
-    int32_t path_index = -1;
-    int32_t sprite_index = -1;
-    float depth = 0;
-    uint8_t m_BBoxDirty = 1;
-    uint8_t visible = 0;
-    uint8_t solid = 0;
-    uint8_t persistent = 0;
     uint8_t m_Deleted = 0;
     uint8_t m_Deactivated = 0;
+    uint8_t visible = 0;
+    uint8_t solid = 0;
+    // (128 bytes) Third and fourth lines: the variable list (m_pVariables
+    // points here when the object's instances use at most
+    // INSTANCE_INLINE_VARIABLES variables); its count, slots and first four
+    // values fill its first 104 bytes, from the start of a line.
+    alignas(8) unsigned char m_VariableRoom[CVariableList::BytesFor(INSTANCE_INLINE_VARIABLES)];
+    // The rest: what the draw and depth walks read besides (list link back,
+    // object, depth, images), collisions (box, mask), then what few paths
+    // read.
+    CInstance* m_pPrev = nullptr;
+    CObjectFW* m_pObject = nullptr;
+    float depth = 0;
+    float m_SortedDepth = 0;
+    int32_t mask_index = -1;
+    int32_t id = 0;
+    uint8_t m_BBoxDirty = 1;
+    uint8_t persistent = 0;
     uint8_t m_DestroyBegun = 0;
     uint8_t m_CarriedOver = 0;
-    // (64 bytes)
-    CObjectFW* m_pObject = nullptr;
-    float friction = 0;
-    float gravity = 0;
-    CInstance* m_pPrev = nullptr;
-    float image_index = 0;
-    float image_speed = 1;
-    float xprevious = 0, yprevious = 0;
-    float m_SortedDepth = 0;
-    uint32_t m_MouseOver = 2;
     uint8_t m_WasOutside = 0;
     uint8_t m_Created = 0;
     uint8_t m_Precise = 0;
     uint8_t m_SpriteCounted = 0; // counted in g_InstancesWithSprite
-    int32_t m_VariableSlotCount = 0;
-    int32_t id = 0;
-    int32_t mask_index = -1;
-    // (128 bytes)
-    SValue* m_pVariableSlots = nullptr;
-    SInstanceExtra* m_pExtra = nullptr;
     float image_xscale = 1, image_yscale = 1;
     float image_angle = 0;
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
-    float xstart = 0, ystart = 0;
+    int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
     float direction = 0;
     float speed = 0;
     float gravity_direction = 270;
-    int32_t m_BBoxLeft = 0, m_BBoxTop = 0, m_BBoxRight = 0, m_BBoxBottom = 0;
+    float xstart = 0, ystart = 0;
     // The object-list nodes this instance holds, one membership per
     // CObjectFW::AddInstance, so that leaving the lists costs the length of
     // the parent chain rather than a walk of every list.
     SObjectMembership* m_pMemberships = nullptr;
-    // This instance's node in g_InstanceIds, or null: removal by instance
-    // needs no walk of the bucket.
-    HashNode<CInstance>* m_pIdNode = nullptr;
 
-    // Room inside the record, used instead of separate blocks: the node of
-    // the object's own list (in the line the record ends in: the step walks
-    // read it, then the variables), the variable list (m_pVariables points
-    // here when the object's instances use at most INSTANCE_INLINE_VARIABLES
-    // variables), the first membership of the object lists with its
-    // with-descendants node, and the node in g_InstanceIds.
-    SObjectInstanceNode m_OwnNodeRoom{};
-    alignas(8) unsigned char m_VariableRoom[CVariableList::BytesFor(INSTANCE_INLINE_VARIABLES)];
+    // Room inside the record, used instead of separate blocks: the first
+    // membership of the object lists with its with-descendants node (the
+    // node of the object's own list is on the second line), and the node in
+    // g_InstanceIds (its value is null while the instance is not in the
+    // table), so that removal by instance needs no walk of the bucket.
     SObjectMembership m_MembershipRoom{};
     SObjectInstanceNode m_RecursiveNodeRoom{};
     HashNode<CInstance> m_IdNodeRoom{};
 
     // The membership and nodes inside the record are in use.
     bool MembershipRoomInUse() const { return m_MembershipRoom.m_pObject != nullptr; }
+    // The instance is in g_InstanceIds (through m_IdNodeRoom).
+    bool InIdTable() const { return m_IdNodeRoom.m_pObj != nullptr; }
+    // The mouse-over state (see SInstanceExtra::m_MouseOver); a write of
+    // the state an instance without a side record reads makes none.
+    uint8_t MouseOver() const { return Extra().m_MouseOver; }
+    void SetMouseOver(uint8_t state)
+    {
+        if (m_pExtra || state != g_InstanceExtraDefaults.m_MouseOver) ExtraForWrite().m_MouseOver = state;
+    }
 
 private:
     SInstanceExtra& MakeExtra();
 };
-static_assert(offsetof(CInstance, m_CarriedOver) == 63 && offsetof(CInstance, m_pVariableSlots) == 128,
-              "the fields the frame's walks read fill the first 128 bytes");
-static_assert(sizeof(CInstance) <= 504, "an instance with a few variables fits one block of 512 bytes");
+static_assert(offsetof(CInstance, friction) == 56 && offsetof(CInstance, m_OwnNodeRoom) == 64 &&
+                  offsetof(CInstance, solid) == 127 && offsetof(CInstance, m_VariableRoom) == 128,
+              "the fields the walks read fill the first two lines, the variables start the third");
+// The bytes of a slot: the whole record (the pool keeps nothing in it).
+constexpr std::size_t INSTANCE_SLOT_BYTES = 448;
+static_assert(sizeof(CInstance) <= INSTANCE_SLOT_BYTES, "an instance with a few variables fits one slot");
+
+// The pool of instance records: slabs of INSTANCE_POOL_SLAB_BYTES (64 KB)
+// cut in address order from reserved memory, each at an address that is a
+// multiple of its size, so that a slot's
+// slab is its address with the low bits cleared. A slab's first cache line
+// holds its bookkeeping, its slots of INSTANCE_SLOT_BYTES follow (146 of
+// them, 128 bytes unused at the end). A slot freed goes back to its slab's
+// free list and is handed out again before a slab's untouched slots; a slab
+// whose last slot is freed gives its pages back, except one kept for the
+// next instance (so that a room that makes and destroys one instance a step
+// does not take and give a slab each time), which Instance_FreeIds gives
+// back at the game's end. Under AddressSanitizer a free slot is poisoned,
+// so a read or write of a destroyed instance is reported.
+constexpr std::size_t INSTANCE_POOL_SLAB_BYTES = 64 * 1024;
+constexpr std::size_t INSTANCE_POOL_SLAB_HEAD = 64;
+constexpr int32_t INSTANCE_POOL_SLAB_SLOTS =
+    (int32_t)((INSTANCE_POOL_SLAB_BYTES - INSTANCE_POOL_SLAB_HEAD) / INSTANCE_SLOT_BYTES);
+// Slots in use and the pool's slabs (for the benchmarks and the tests).
+int32_t InstancePool_SlotsInUse();
+int32_t InstancePool_SlabCount();
+// Gives back the slab kept for the next instance when no slot is in use.
+void InstancePool_Trim();
 
 // The instance-id table: the instances of the current room (active and
 // deactivated), 512 buckets keyed by id & 511.

@@ -112,13 +112,13 @@ CInstance::CInstance(float px, float py, int32_t newId, int32_t objectIndex, boo
     id = newId;
     int32_t slots = Instance_VariableSlotCount();
     if (slots > 0) {
-        m_pVariableSlots = (SValue*)MemoryManager_Alloc(sizeof(SValue) * (size_t)slots);
-        m_VariableSlotCount = slots;
+        SInstanceExtra& e = ExtraForWrite();
+        e.m_pVariableSlots = (SValue*)MemoryManager_Alloc(sizeof(SValue) * (size_t)slots);
+        e.m_VariableSlotCount = slots;
     } else {
         m_pVariables = NewVariableList(this, Object_FindByIndex(objectIndex));
     }
     m_BBoxDirty = 1;
-    m_MouseOver = 2;
 }
 
 CInstance::~CInstance()
@@ -130,10 +130,10 @@ CInstance::~CInstance()
     m_pObject = nullptr;
     FreeVariableList(this, m_pVariables);
     m_pVariables = nullptr;
-    if (m_pVariableSlots) {
-        for (int32_t i = 0; i < m_VariableSlotCount; i++) SValue_Free(&m_pVariableSlots[i]);
-        MemoryManager_Free(m_pVariableSlots);
-        m_pVariableSlots = nullptr;
+    if (m_pExtra && m_pExtra->m_pVariableSlots) {
+        for (int32_t i = 0; i < m_pExtra->m_VariableSlotCount; i++) SValue_Free(&m_pExtra->m_pVariableSlots[i]);
+        MemoryManager_Free(m_pExtra->m_pVariableSlots);
+        m_pExtra->m_pVariableSlots = nullptr;
     }
     if (m_pExtra) {
         m_pExtra->~SInstanceExtra();
@@ -276,9 +276,11 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists)
     m_pObject = s->m_pObject;
     if (joinObjectLists && m_pObject) m_pObject->AddInstance(this);
     if (m_pVariables && s->m_pVariables) m_pVariables->CopyFrom(s->m_pVariables);
-    if (m_pVariableSlots && s->m_pVariableSlots) {
-        int32_t n = m_VariableSlotCount < s->m_VariableSlotCount ? m_VariableSlotCount : s->m_VariableSlotCount;
-        for (int32_t i = 0; i < n; i++) SValue_Assign(&m_pVariableSlots[i], &s->m_pVariableSlots[i]);
+    if (Extra().m_pVariableSlots && s->Extra().m_pVariableSlots) {
+        SInstanceExtra& to = *m_pExtra;
+        const SInstanceExtra& from = *s->m_pExtra;
+        int32_t n = to.m_VariableSlotCount < from.m_VariableSlotCount ? to.m_VariableSlotCount : from.m_VariableSlotCount;
+        for (int32_t i = 0; i < n; i++) SValue_Assign(&to.m_pVariableSlots[i], &from.m_pVariableSlots[i]);
     }
     m_Deleted = s->m_Deleted;
     if (m_Deleted) g_DeletedPending = true;
@@ -328,7 +330,7 @@ void Instance_DeleteAll()
             CInstance* instance = n->m_pObj;
             g_InstanceIds->UnlinkNode(n);
             if (instance) {
-                instance->m_pIdNode = nullptr;
+                n->m_pObj = nullptr; // out of the table (the node is inside the instance)
                 delete instance;
             }
         }
@@ -390,9 +392,9 @@ bool CInstance::SaveToBuffer(IBuffer* buffer)
     w.Flag(m_WasOutside);
     if (!w.Ok()) return false;
     if (m_pVariables) return m_pVariables->Save(w.Values());
-    w.S32(m_VariableSlotCount);
-    for (int32_t i = 0; w.Ok() && i < m_VariableSlotCount; i++)
-        if (!SValue_WriteToStream(&m_pVariableSlots[i], w.Values())) w.Fail();
+    w.S32(e.m_VariableSlotCount);
+    for (int32_t i = 0; w.Ok() && i < e.m_VariableSlotCount; i++)
+        if (!SValue_WriteToStream(&e.m_pVariableSlots[i], w.Values())) w.Fail();
     return w.Ok();
 }
 
@@ -454,18 +456,22 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists)
         e.m_pSkeleton = to.m_pSkeleton;
         e.m_pCreationCode = to.m_pCreationCode;
         e.m_pPreviousObject = to.m_pPreviousObject;
+        e.m_pVariableSlots = to.m_pVariableSlots;
+        e.m_VariableSlotCount = to.m_VariableSlotCount;
+        e.m_MouseOver = to.m_MouseOver;
         to = e;
     }
     if (m_pVariables) return m_pVariables->Load(r.Values());
     int32_t count = r.Count(4);
     if (!r.Ok()) return false;
-    if (count != m_VariableSlotCount)
+    const int32_t slots = Extra().m_VariableSlotCount;
+    if (count != slots)
         g_DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!");
     // Values past this instance's slots are read and dropped; slots past
     // the saved values keep what they hold.
     for (int32_t i = 0; i < count; i++) {
-        if (i < m_VariableSlotCount) {
-            if (!SValue_ReadFromStream(&m_pVariableSlots[i], r.Values())) return false;
+        if (i < slots) {
+            if (!SValue_ReadFromStream(&m_pExtra->m_pVariableSlots[i], r.Values())) return false;
             continue;
         }
         SValue dropped = SValue_Real(0);
@@ -485,9 +491,11 @@ void Instance_FreeIds()
     for (int32_t b = 0; g_InstanceIds->m_pHashingTable && b <= g_InstanceIds->m_HashMask; b++) {
         while (HashNode<CInstance>* n = g_InstanceIds->m_pHashingTable[b].m_pFirst) {
             g_InstanceIds->UnlinkNode(n);
-            if (n->m_pObj) n->m_pObj->m_pIdNode = nullptr;
+            n->m_pObj = nullptr; // the node is the instance's own: it is out of the table
         }
     }
     delete g_InstanceIds;
     g_InstanceIds = nullptr;
+    // The game's end: the slab the pool kept for the next instance goes too.
+    InstancePool_Trim();
 }

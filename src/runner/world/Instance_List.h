@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    static constexpr int32_t kDistance = 6;
+    static constexpr int32_t kDistance = 12;
     SInstanceList* m_pList;
     uint64_t m_Version;
     CInstance* const* m_pOrder;
