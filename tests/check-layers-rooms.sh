@@ -7,26 +7,17 @@
 set -u
 checker="$1"
 compiler="$2"
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-objects="$root/build/CMakeFiles/fw.dir/src"
+source "$(dirname "$0")/check-layers-fixture.sh"
 mkdir -p "$root"/src/runner/{control,world,frame} "$root"/src/base "$objects"/runner/{control,world,frame}
 for header in runner/control/Control.h runner/world/World.h runner/world/Other.h runner/frame/Frame.h \
               runner/Flat.h base/Base.h; do
     touch "$root/src/$header"
 done
-fail=0
 # case: the including file, the header it includes, whether the check fails
 while read -r file header fails; do
     rm -f "$root"/src/runner/*/Uses.cpp
     printf '#include "%s"\n' "$header" > "$root/src/$file"
-    out=$(python3 "$checker" "$root"); rc=$?
-    listed=0; grep -q "upward include: src/$file -> src/$header" <<<"$out" && listed=1
-    if [ "$fails" = yes ] && { [ $rc -eq 0 ] || [ $listed -eq 0 ]; }; then
-        echo "$file including $header passed:"; echo "$out"; fail=1
-    elif [ "$fails" = no ] && [ $rc -ne 0 ]; then
-        echo "$file including $header failed:"; echo "$out"; fail=1
-    fi
+    check "$file including $header" "$fails" "upward include: src/$file -> src/$header"
 done <<'CASES'
 runner/frame/Uses.cpp runner/world/World.h no
 runner/frame/Uses.cpp runner/control/Control.h no
@@ -48,7 +39,6 @@ fi
 rm -rf "$root"/src/runner/attic
 
 # --links: a room may use the symbols of its own room and the rooms before it.
-compile() { "$compiler" -c -o "$objects/$1.o" "$root/src/$1" || exit 1; }
 printf 'int World_Value() { return 1; }\n' > "$root"/src/runner/world/World.cpp
 printf 'int Frame_Value() { return 2; }\n' > "$root"/src/runner/frame/Frame.cpp
 compile runner/world/World.cpp
@@ -56,15 +46,7 @@ compile runner/frame/Frame.cpp
 # case: room of the user, the symbol it calls, whether the check fails
 while read -r room symbol fails; do
     rm -f "$root"/src/runner/*/User.cpp "$objects"/runner/*/User.cpp.o
-    printf 'int %s();\nint User() { return %s(); }\n' "$symbol" "$symbol" > "$root/src/runner/$room/User.cpp"
-    compile "runner/$room/User.cpp"
-    out=$(python3 "$checker" --links "$root/build" "$root"); rc=$?
-    listed=0; grep -q "upward symbol use: src/runner/$room/User.cpp uses $symbol()" <<<"$out" && listed=1
-    if [ "$fails" = yes ] && { [ $rc -eq 0 ] || [ $listed -eq 0 ]; }; then
-        echo "runner/$room calling $symbol passed --links:"; echo "$out"; fail=1
-    elif [ "$fails" = no ] && [ $rc -ne 0 ]; then
-        echo "runner/$room calling $symbol failed --links:"; echo "$out"; fail=1
-    fi
+    check_link "runner/$room/User.cpp" "$symbol" "$fails"
 done <<'CASES'
 frame World_Value no
 world Frame_Value yes

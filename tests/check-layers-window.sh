@@ -4,21 +4,13 @@
 # any other folder fails the check and is listed like an upward include.
 set -u
 checker="$1"
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-fail=0
+source "$(dirname "$0")/check-layers-fixture.sh"
 # case: including file, include line, whether the check fails on it
 while read -r file include fails; do
     rm -rf "$root"/src
     mkdir -p "$root/src/$(dirname "$file")"
     printf '#include %s\n' "$include" > "$root/src/$file"
-    out=$(python3 "$checker" -v "$root"); rc=$?
-    listed=0; grep -q "upward include: src/$file -> <" <<<"$out" && listed=1
-    if [ "$fails" = yes ] && { [ $rc -eq 0 ] || [ $listed -eq 0 ]; }; then
-        echo "include of $include in $file passed"; fail=1
-    elif [ "$fails" = no ] && [ $rc -ne 0 ]; then
-        echo "include of $include in $file failed:"; echo "$out"; fail=1
-    fi
+    check "include of $include in $file" "$fails" "upward include: src/$file -> <" -v
 done <<'CASES'
 platform/Window.cpp <SDL.h> no
 platform/Window.cpp <SDL_syswm.h> no
