@@ -237,6 +237,7 @@ public:
 
 private:
     SInstanceExtra& MakeExtra();
+    void TakeObjectDefaults(const CObjectFW* object);
 };
 static_assert(offsetof(CInstance, friction) == 56 && offsetof(CInstance, m_OwnNodeRoom) == 64 &&
                   offsetof(CInstance, solid) == 127 && offsetof(CInstance, m_VariableRoom) == 128,

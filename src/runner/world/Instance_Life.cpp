@@ -144,6 +144,18 @@ CInstance::~CInstance()
 
 // ---- object and sprite -------------------------------------------------------------------------
 
+// What an instance takes from its object when it becomes one: mask,
+// depth, the solid, visible and persistent flags, and the sprite.
+void CInstance::TakeObjectDefaults(const CObjectFW* object)
+{
+    mask_index = object->m_MaskIndex;
+    depth = (float)object->m_Depth;
+    solid = (object->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0;
+    visible = (object->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
+    persistent = (object->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
+    SetSprite(object->m_SpriteIndex);
+}
+
 void CInstance::SetObject(int32_t objectIndex, bool joinObjectLists)
 {
     object_index = objectIndex;
@@ -156,12 +168,7 @@ void CInstance::SetObject(int32_t objectIndex, bool joinObjectLists)
     if (!object) return;
     m_pObject = object;
     if (joinObjectLists) object->AddInstance(this);
-    mask_index = object->m_MaskIndex;
-    depth = (float)object->m_Depth;
-    solid = (object->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0;
-    visible = (object->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
-    persistent = (object->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
-    SetSprite(object->m_SpriteIndex);
+    TakeObjectDefaults(object);
     m_BBoxDirty = 1;
 }
 
@@ -189,12 +196,7 @@ void CInstance::ChangeObject(int32_t objectIndex)
     if (!Extra().m_pPreviousObject) ExtraForWrite().m_pPreviousObject = m_pObject;
     m_pObject = Object_FindByIndex(objectIndex);
     if (!m_pObject) return;
-    mask_index = m_pObject->m_MaskIndex;
-    depth = (float)m_pObject->m_Depth;
-    solid = (m_pObject->m_Flags & OBJECT_FLAG_SOLID) ? 1 : 0;
-    visible = (m_pObject->m_Flags & OBJECT_FLAG_VISIBLE) ? 1 : 0;
-    persistent = (m_pObject->m_Flags & OBJECT_FLAG_PERSISTENT) ? 1 : 0;
-    SetSprite(m_pObject->m_SpriteIndex);
+    TakeObjectDefaults(m_pObject);
     AddUnique(g_DeferredDepthChanges, g_DeferredDepthCount, s_DeferredDepthCapacity, this);
     Physics_RebuildInstanceBody(this, g_CurrentRoom);
     m_BBoxDirty = 1;
