@@ -6,7 +6,7 @@
 // paused state, the call stack, the draw state, the surfaces and a
 // surface's pixels, and finally ends the game by changing a value in one of
 // its lists. A game at work shows the profiler the debugger switches on and
-// off.
+// off, and the script errors it is told of.
 #include "GameBuilder.h"
 
 #include "net/DebugLinkPeer.h"
@@ -847,6 +847,63 @@ TEST_F(WorkingGame, TheDebuggerSwitchesTheProfilerAndReceivesTheRecordedFrames)
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
 }
+
+// A script error while a debugger is connected: instead of the dialog, the
+// game waits for the debugger, whose next view of the paused game carries
+// the report as the dialog would show it; resumed, the game goes on as after
+// the dialog (a fatal error ends it).
+struct ErrorCase {
+    const char* name;
+    const char* statement;
+    const char* message;
+    bool fatal;
+};
+
+class ErrorUnderTheDebugger : public WorkingGame, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorUnderTheDebugger, TheDebuggerReceivesTheErrorText)
+{
+    const ErrorCase& c = GetParam();
+    StartWorking(c.statement);
+    SetControl(1);
+    ASSERT_TRUE(WaitPaused(1)) << Log();
+    PausedState state = ReadState(Ask(peer, Request(10, Words({kStateFlags}))));
+    EXPECT_TRUE(state.whole);
+    EXPECT_NE(state.code, ~0ull); // the step event that raised it
+    // The report laid out as in the dialog: a rule, CR LF line ends.
+    const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";
+    EXPECT_EQ(state.status.rfind(rule, 0), 0u) << state.status;
+    const std::string heading = std::string(c.fatal ? "FATAL " : "") + "ERROR in\r\naction number 1\r\n";
+    EXPECT_NE(state.status.find(heading), std::string::npos) << state.status;
+    EXPECT_NE(state.status.find("for object fwl_worker:\r\n"), std::string::npos) << state.status;
+    EXPECT_NE(state.status.find(std::string("\r\n") + c.message + "\r\n"), std::string::npos) << state.status;
+    // Handed over once.
+    EXPECT_EQ(ReadState(Ask(peer, Request(10, Words({kStateFlags})))).status, "");
+
+    peer.Send(Request(4));
+    runner_e2e::RunOutcome outcome;
+    if (c.fatal) {
+        finished = true;
+        outcome = runner_e2e::FinishProgram(running);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_NE(outcome.exitCode, 0) << outcome.err;
+    } else {
+        ASSERT_TRUE(WaitPaused(0));
+        ASSERT_TRUE(WaitSteps(1));
+        outcome = EndGame();
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    }
+    // The code that raised it ran to its end; no dialog was shown.
+    EXPECT_NE(outcome.output.find("fwl after error\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.err.find(rule), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ErrorUnderTheDebugger,
+    ::testing::Values(ErrorCase{"ShowError", "show_error(\"fwl the reason\", false);", "fwl the reason", false},
+                      ErrorCase{"FatalError", "room_goto(7);", "Unexisting room number: 7", true}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // The link acts for the game (its watches run any code as the game's user):
 // a program of another user on this machine is refused before the greeting
