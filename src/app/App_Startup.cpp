@@ -225,7 +225,19 @@ void Run_Start()
     g_Running = 1;
     g_Paused = 0;
     Run_EnterMainLoop();
-    if (g_ProfileDumpName && *g_ProfileDumpName) Profiler_Init(g_ProfileDumpName, g_ProfileDumpInterval);
+    if (Debug_LinkPort() >= 0) {
+        // A debugger switches the profiler on and off through its status
+        // requests and takes what it recorded with every reply: it keeps a
+        // record of each frame for the debugger and writes no file. The
+        // transfers reset the totals a dump would report, so a dump asked
+        // for as well is not written.
+        if (g_ProfileDumpName && *g_ProfileDumpName)
+            g_DebugConsole->Output("The profiler serves the debugger link: no profile is dumped to %s\n",
+                                   g_ProfileDumpName);
+        Profiler_Init(nullptr, 0);
+    } else if (g_ProfileDumpName && *g_ProfileDumpName) {
+        Profiler_Init(g_ProfileDumpName, g_ProfileDumpInterval);
+    }
 }
 
 bool DoTheWork()

@@ -148,7 +148,7 @@ bool Debug_StartLink(int32_t port)
     // The interpreter's hooks stay installed after the link stops: each of
     // them does nothing without a server, and a run that was inside the
     // hooks may still call them once before it sees the flag drop.
-    g_VMDebugHook = SVMDebugHook{Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick};
+    g_VMDebugHook = SVMDebugHook{Debug_IsConnected, Debug_WaitWhilePaused, Debug_Tick, Debug_SetStatusText};
     g_VMDebugActive = true;
     return true;
 }

@@ -14,12 +14,15 @@ struct SVMDebugHook {
     void (*waitWhilePaused)();
     // Polls the debugger once (from long-running byte code).
     void (*tick)();
+    // Hands the debugger the text of an error report, which its next view of
+    // the paused game shows (the error report calls it before it waits).
+    void (*setStatusText)(const char* text);
 };
 extern SVMDebugHook g_VMDebugHook;
 
 // True while a debugger is served: the dispatch loop then runs its
 // per-instruction hooks (instruction counter, periodic poll, stepping, forced
-// breaks). All three members of g_VMDebugHook are set whenever this is.
+// breaks). Every member of g_VMDebugHook is set whenever this is.
 extern bool g_VMDebugActive;
 // When the debugger was last polled (microseconds, monotonic clock); the
 // periodic poll of long-running byte code falls due half a second later.

@@ -411,6 +411,9 @@ bool Code_Error_Dialog(const char* text, bool ignoreAllowed)
     g_ErrorForm->text = std::move(laid);
     g_ErrorForm->ignoreAllowed = ignoreAllowed;
     if (g_VMDebugHook.isConnected && g_VMDebugHook.isConnected()) {
+        // The debugger shows the report instead of the dialog: the game
+        // waits until it is resumed, and the debugger learns why.
+        if (g_VMDebugHook.setStatusText) g_VMDebugHook.setStatusText(g_ErrorForm->text.c_str());
         g_VMDebugHook.waitWhilePaused();
         return false;
     }

@@ -5,7 +5,8 @@
 // which the runner patches), sets a breakpoint in a script and reads the
 // paused state, the call stack, the draw state, the surfaces and a
 // surface's pixels, and finally ends the game by changing a value in one of
-// its lists.
+// its lists. A game at work shows the profiler the debugger switches on and
+// off, and the script errors it is told of.
 #include "GameBuilder.h"
 
 #include "net/DebugLinkPeer.h"
@@ -294,7 +295,89 @@ PausedState ReadState(Reader r)
 
 // ---- the running game --------------------------------------------------------------------------
 
-class DebugLinkGame : public ::testing::Test {
+// A game run by fwrunner with -debuglink, and a debugger connected to it.
+class LinkedGame : public ::testing::Test {
+protected:
+    // Starts the game and connects `peer` to its link.
+    void Start(const fwpack::Game& description)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(fwpack::BuildDataFile(description, &bytes, &error)) << error;
+        std::string game = folder.Put("game.win", bytes);
+        running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
+                                           runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
+        // The runner logs the port it listens on.
+        const std::string marker = "Debugger link listening on port ";
+        ASSERT_TRUE(WaitFor([&] { return Log().find(marker) != std::string::npos; })) << Log();
+        std::string log = Log();
+        port = std::atoi(log.c_str() + log.find(marker) + marker.size());
+        ASSERT_GT(port, 0);
+        ConnectDebugger(peer);
+    }
+
+    // Connects a debugger on a socket of its own and answers the link's
+    // greeting. (A socket made before the runner started is the runner's
+    // too, as a child keeps its parent's descriptors: closing it here would
+    // not end the connection.)
+    void ConnectDebugger(Peer& debugger)
+    {
+        if (debugger.fd >= 0) close(debugger.fd);
+        debugger.fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_TRUE(debugger.Connect(port));
+        ASSERT_EQ(debugger.Receive(NET_CONNECT_STRING_SIZE).size(), (size_t)NET_CONNECT_STRING_SIZE) << Log();
+        debugger.Send(Answer());
+        ASSERT_EQ(debugger.Receive(NET_REPLY_SIZE).size(), (size_t)NET_REPLY_SIZE);
+    }
+
+    void TearDown() override
+    {
+        if (running.pid > 0 && !finished) {
+            kill(running.pid, SIGKILL);
+            runner_e2e::FinishProgram(running);
+        }
+    }
+
+    std::string Log() const { return runner_e2e::Slurp(folder.dir + "/debug.log"); }
+
+    // Sets the value the game's control list holds (the game's first
+    // ds_list, entry 0), and checks the link's answer.
+    void SetControl(double value)
+    {
+        uint64_t bits;
+        memcpy(&bits, &value, 8);
+        Reader r = Ask(peer, Request(16, Words({0, controlList, 0, 0, 0, (uint32_t)bits, (uint32_t)(bits >> 32)})));
+        EXPECT_EQ(r.bytes, Words({DEBUG_PACKET_MAGIC, 16, 16, 1}));
+    }
+
+    // Ends a game whose step ends it once its control list holds 2.5, and
+    // waits for it.
+    runner_e2e::RunOutcome EndGame()
+    {
+        SetControl(2.5);
+        finished = true;
+        return runner_e2e::FinishProgram(running);
+    }
+
+    // Status replies until the paused flag is `paused`.
+    bool WaitPaused(uint32_t paused)
+    {
+        return WaitFor([&] {
+            Reader r = Ask(peer, Request(1, Words({0, 0})));
+            r.at = 12;
+            return r.U32() == paused;
+        });
+    }
+
+    runner_e2e::Folder folder;
+    runner_e2e::RunningProgram running;
+    bool finished = false;
+    int port = 0;
+    Peer peer;
+    uint32_t controlList = 0; // the game's first ds_list
+};
+
+class DebugLinkGame : public LinkedGame {
 protected:
     void SetUp() override
     {
@@ -318,54 +401,7 @@ protected:
         int32_t room = b.Room("fwl_room", std::nullopt);
         b.game.rooms[(size_t)room].speed = 60;
         b.Place(room, probe, 10, 20);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
-        std::string game = folder.Put("game.win", bytes);
-        running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
-                                           runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
-        // The runner logs the port it listens on.
-        const std::string marker = "Debugger link listening on port ";
-        ASSERT_TRUE(WaitFor([&] { return runner_e2e::Slurp(folder.dir + "/debug.log").find(marker) != std::string::npos; }))
-            << runner_e2e::Slurp(folder.dir + "/debug.log");
-        std::string log = runner_e2e::Slurp(folder.dir + "/debug.log");
-        int port = std::atoi(log.c_str() + log.find(marker) + marker.size());
-        ASSERT_GT(port, 0);
-        ASSERT_TRUE(peer.Connect(port));
-        ASSERT_EQ(peer.Receive(NET_CONNECT_STRING_SIZE).size(), (size_t)NET_CONNECT_STRING_SIZE)
-            << runner_e2e::Slurp(folder.dir + "/debug.log");
-        peer.Send(Answer());
-        ASSERT_EQ(peer.Receive(NET_REPLY_SIZE).size(), (size_t)NET_REPLY_SIZE);
-    }
-
-    void TearDown() override
-    {
-        if (running.pid > 0 && !finished) {
-            kill(running.pid, SIGKILL);
-            runner_e2e::FinishProgram(running);
-        }
-    }
-
-    // Ends the game the way its step event watches for, and waits for it.
-    runner_e2e::RunOutcome EndGame()
-    {
-        double value = 2.5;
-        uint64_t bits;
-        memcpy(&bits, &value, 8);
-        Reader r = Ask(peer, Request(16, Words({0, controlList, 0, 0, 0, (uint32_t)bits, (uint32_t)(bits >> 32)})));
-        EXPECT_EQ(r.bytes, Words({DEBUG_PACKET_MAGIC, 16, 16, 1}));
-        finished = true;
-        return runner_e2e::FinishProgram(running);
-    }
-
-    // Status replies until the paused flag is `paused`.
-    bool WaitPaused(uint32_t paused)
-    {
-        return WaitFor([&] {
-            Reader r = Ask(peer, Request(1, Words({0, 0})));
-            r.at = 12;
-            return r.U32() == paused;
-        });
+        Start(b.game);
     }
 
     // The reply body of watches evaluated now.
@@ -384,12 +420,6 @@ protected:
         EXPECT_TRUE(r.AtEnd());
         return results;
     }
-
-    runner_e2e::Folder folder;
-    runner_e2e::RunningProgram running;
-    bool finished = false;
-    Peer peer;
-    uint32_t controlList = 0; // the game's first ds_list
 };
 
 Watch Compiled(const std::string& text, bool program = false)
@@ -581,6 +611,299 @@ TEST_F(DebugLinkGame, SurfacePixelsAreReadBackByTheirSurfaceOrTexture)
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
 }
+
+// ---- a game at work: the profiler and errors under the debugger ------------------------------
+
+// The built-in function names of a game-structure reply, by index.
+std::vector<std::string> ReadFunctionNames(Reader r)
+{
+    ReadEventAddresses(r);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_SCRIPTS);
+    uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts && !r.AtEnd(); i++) {
+        r.U32();
+        r.U64();
+        r.String();
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_FUNCTIONS);
+    std::vector<std::string> names(r.U32());
+    for (std::string& name : names) name = r.String();
+    return names;
+}
+
+// The profile at the end of a status reply (1).
+struct Profile {
+    struct Sample {
+        uint32_t code, calls, time;
+        int32_t firstChild, nextSibling;
+    };
+    struct Record {
+        uint32_t frameTime = 0, stepTime = 0;
+        std::vector<uint32_t> codes; // of the samples, in table order
+    };
+    int32_t frames = 0;
+    float frameMs = 0, stepMs = 0, frameToFrameMs = 0;
+    std::vector<Sample> samples;
+    bool keepsFrames = false;
+    std::vector<Record> records;
+    bool whole = false; // the reply ended where the profile did
+};
+
+Profile ReadProfile(Reader r)
+{
+    Profile p;
+    r.at = 12;
+    r.U32();    // paused
+    r.U32();    // echo
+    r.S32();    // frame rate
+    r.U32();    // heap
+    r.U64();
+    r.String(); // log
+    p.frames = r.S32();
+    if (p.frames != 0) {
+        p.frameMs = r.F32();
+        p.stepMs = r.F32();
+        p.frameToFrameMs = r.F32();
+        int32_t n = r.S32();
+        for (int32_t i = 0; n > 1 && i < n && !r.AtEnd(); i++) {
+            Profile::Sample s{r.U32(), r.U32(), r.U32(), r.S32(), r.S32()};
+            p.samples.push_back(s);
+        }
+        p.keepsFrames = r.U32() == 1;
+        while (p.keepsFrames && r.at < r.bytes.size()) {
+            Profile::Record record;
+            record.frameTime = r.U32();
+            record.stepTime = r.U32();
+            uint32_t count = r.U32();
+            for (uint32_t i = 0; count > 1 && i < count && r.at < r.bytes.size(); i++) {
+                record.codes.push_back(r.U32());
+                r.U32(); // time in the frame
+                r.U32(); // links
+            }
+            p.records.push_back(record);
+        }
+    }
+    p.whole = r.AtEnd();
+    return p;
+}
+
+// A game whose step does measurable work (its event calls a script that
+// calls sqrt 200 times) and prints "fwl step N"; it ends once its control list
+// holds 2.5, and a control value of 1 makes one step run `errorStatement`.
+class WorkingGame : public LinkedGame {
+protected:
+    void StartWorking(const std::string& errorStatement = "")
+    {
+        e2e::GameBuilder b;
+        b.Script("fwl_work",
+                 "var fwl_sum, fwl_i; fwl_sum = 0;"
+                 "for (fwl_i = 0; fwl_i < argument0; fwl_i += 1) fwl_sum += sqrt(fwl_i); return fwl_sum;");
+        int32_t worker = b.Object("fwl_worker");
+        b.On(worker, EVENT_CREATE, 0,
+             "fwl_steps = 0; global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);");
+        b.On(worker, EVENT_STEP, ev_step_normal,
+             "fwl_steps += 1; fwl_total = fwl_work(200); show_debug_message(\"fwl step \" + string(fwl_steps));"
+             "var fwl_c; fwl_c = ds_list_find_value(global.fwl_control, 0);"
+             "if (fwl_c == 1) { ds_list_replace(global.fwl_control, 0, 0); " +
+                 errorStatement +
+                 " show_debug_message(\"fwl after error\"); }"
+                 "if (fwl_c == 2.5) game_end();");
+        int32_t room = b.Room("fwl_room", std::nullopt);
+        b.game.rooms[(size_t)room].speed = 60;
+        b.Place(room, worker, 0, 0);
+        Start(b.game);
+    }
+
+    // The number of the last step the game printed (0 before the first).
+    int32_t LastStep() const
+    {
+        std::string log = runner_e2e::Slurp(folder.dir + "/output.log");
+        size_t at = log.rfind("fwl step ");
+        return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + 9);
+    }
+
+    // Waits until the game has printed `count` more steps.
+    bool WaitSteps(int32_t count)
+    {
+        int32_t from = LastStep();
+        return WaitFor([&] { return LastStep() >= from + count; });
+    }
+
+    // A status request with the flags (bit 0: the profiler on), and the
+    // profile of its reply.
+    Profile Status(uint32_t flags) { return ReadProfile(Ask(peer, Request(1, Words({0, flags})))); }
+};
+
+// The debugger's status requests switch the profiler on and off; while on,
+// each reply hands over the frames recorded since the one before: the
+// runner's step, the game's event, the script it calls and the built-in the
+// script calls, with their call counts and times, and one record per frame.
+// Switching off, and the debugger going away, stop the recording.
+TEST_F(WorkingGame, TheDebuggerSwitchesTheProfilerAndReceivesTheRecordedFrames)
+{
+    StartWorking();
+    std::vector<std::string> functions = ReadFunctionNames(Ask(peer, Request(2)));
+    auto builtinName = [&](uint32_t code) {
+        return code / 100000 == 0 && code < functions.size() ? functions[code] : std::string();
+    };
+
+    // Nothing is recorded before the debugger asks for it.
+    ASSERT_TRUE(WaitSteps(2));
+    Profile idle = Status(0);
+    EXPECT_EQ(idle.frames, 0);
+    EXPECT_TRUE(idle.whole);
+
+    Status(1);
+    Profile on;
+    ASSERT_TRUE(WaitFor([&] {
+        on = Status(1);
+        return on.frames > 0;
+    })) << "no frame was recorded";
+    EXPECT_TRUE(on.whole);
+    EXPECT_GT(on.frameMs, 0.0f);
+    EXPECT_GT(on.stepMs, 0.0f);
+    EXPECT_LE(on.stepMs, on.frameMs);
+
+    // The call tree: each sample's parent by the links.
+    const std::vector<Profile::Sample>& samples = on.samples;
+    ASSERT_GT(samples.size(), 1u);
+    EXPECT_EQ(samples[0].code, 0u);
+    std::vector<int32_t> parent(samples.size(), -1);
+    for (size_t i = 0; i < samples.size(); i++) {
+        for (int32_t c = samples[i].firstChild; c >= 0 && c < (int32_t)samples.size(); c = samples[(size_t)c].nextSibling)
+            parent[(size_t)c] = (int32_t)i;
+    }
+    auto isUnder = [&](int32_t sample, uint32_t code) {
+        for (int32_t at = parent[(size_t)sample]; at >= 0; at = parent[(size_t)at])
+            if (samples[(size_t)at].code == code) return true;
+        return false;
+    };
+    constexpr uint32_t kDoAStep = 6 * 100000 + 21;
+    int32_t sqrtSample = -1, step = -1;
+    for (size_t i = 0; i < samples.size(); i++) {
+        if (builtinName(samples[i].code) == "sqrt") sqrtSample = (int32_t)i;
+        if (samples[i].code == kDoAStep) step = (int32_t)i;
+    }
+    ASSERT_GE(step, 0) << "no step sample";
+    ASSERT_GE(sqrtSample, 0) << "no sample of sqrt";
+    const uint32_t frames = (uint32_t)on.frames;
+    // One step a frame; 200 calls of sqrt a step, from the script, which the
+    // step event called once a step.
+    EXPECT_EQ(samples[(size_t)step].calls, frames);
+    EXPECT_GT(samples[(size_t)step].time, 0u);
+    EXPECT_EQ(samples[(size_t)sqrtSample].calls, 200 * frames);
+    int32_t script = parent[(size_t)sqrtSample];
+    ASSERT_GE(script, 0);
+    int32_t event = parent[(size_t)script];
+    ASSERT_GE(event, 0);
+    for (int32_t code : {script, event}) {
+        const Profile::Sample& s = samples[(size_t)code];
+        EXPECT_EQ(s.code / 100000, 1u) << s.code;
+        EXPECT_EQ(s.calls, frames) << s.code;
+        EXPECT_GT(s.time, 0u) << s.code;
+    }
+    EXPECT_NE(samples[(size_t)script].code, samples[(size_t)event].code);
+    EXPECT_GE(samples[(size_t)event].time, samples[(size_t)script].time);
+    EXPECT_TRUE(isUnder(event, kDoAStep));
+    // A record of every frame, naming the samples of the table in its order.
+    EXPECT_TRUE(on.keepsFrames);
+    ASSERT_EQ(on.records.size(), (size_t)frames);
+    for (const Profile::Record& record : on.records) {
+        EXPECT_GT(record.frameTime, 0u);
+        EXPECT_GT(record.stepTime, 0u);
+        ASSERT_LE(record.codes.size(), samples.size());
+        for (size_t i = 0; i < record.codes.size(); i++) EXPECT_EQ(record.codes[i], samples[i].code) << i;
+    }
+
+    // Switched off: the reply to the switch still hands over what came
+    // before it; after it nothing is recorded.
+    Status(0);
+    ASSERT_TRUE(WaitSteps(3));
+    Profile off = Status(0);
+    EXPECT_EQ(off.frames, 0);
+    EXPECT_TRUE(off.whole);
+
+    // On again, then the game paused: a paused game records nothing.
+    Status(1);
+    peer.Send(Request(3));
+    ASSERT_TRUE(WaitFor([&] {
+        Reader r = Ask(peer, Request(1, Words({0, 1})));
+        r.at = 12;
+        return r.U32() == 1;
+    }));
+    EXPECT_EQ(Status(1).frames, 0);
+    // The debugger goes away: the game runs on, and the profiler it had
+    // switched on is off.
+    close(peer.fd);
+    peer.fd = -1;
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Debugger disconnected\n") != std::string::npos; })) << Log();
+    ASSERT_TRUE(WaitSteps(3));
+    ConnectDebugger(peer);
+    Profile afterwards = Status(0);
+    EXPECT_EQ(afterwards.frames, 0);
+    EXPECT_TRUE(afterwards.whole);
+
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
+// A script error while a debugger is connected: instead of the dialog, the
+// game waits for the debugger, whose next view of the paused game carries
+// the report as the dialog would show it; resumed, the game goes on as after
+// the dialog (a fatal error ends it).
+struct ErrorCase {
+    const char* name;
+    const char* statement;
+    const char* message;
+    bool fatal;
+};
+
+class ErrorUnderTheDebugger : public WorkingGame, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorUnderTheDebugger, TheDebuggerReceivesTheErrorText)
+{
+    const ErrorCase& c = GetParam();
+    StartWorking(c.statement);
+    SetControl(1);
+    ASSERT_TRUE(WaitPaused(1)) << Log();
+    PausedState state = ReadState(Ask(peer, Request(10, Words({kStateFlags}))));
+    EXPECT_TRUE(state.whole);
+    EXPECT_NE(state.code, ~0ull); // the step event that raised it
+    // The report laid out as in the dialog: a rule, CR LF line ends.
+    const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";
+    EXPECT_EQ(state.status.rfind(rule, 0), 0u) << state.status;
+    const std::string heading = std::string(c.fatal ? "FATAL " : "") + "ERROR in\r\naction number 1\r\n";
+    EXPECT_NE(state.status.find(heading), std::string::npos) << state.status;
+    EXPECT_NE(state.status.find("for object fwl_worker:\r\n"), std::string::npos) << state.status;
+    EXPECT_NE(state.status.find(std::string("\r\n") + c.message + "\r\n"), std::string::npos) << state.status;
+    // Handed over once.
+    EXPECT_EQ(ReadState(Ask(peer, Request(10, Words({kStateFlags})))).status, "");
+
+    peer.Send(Request(4));
+    runner_e2e::RunOutcome outcome;
+    if (c.fatal) {
+        finished = true;
+        outcome = runner_e2e::FinishProgram(running);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_NE(outcome.exitCode, 0) << outcome.err;
+    } else {
+        ASSERT_TRUE(WaitPaused(0));
+        ASSERT_TRUE(WaitSteps(1));
+        outcome = EndGame();
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    }
+    // The code that raised it ran to its end; no dialog was shown.
+    EXPECT_NE(outcome.output.find("fwl after error\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.err.find(rule), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ErrorUnderTheDebugger,
+    ::testing::Values(ErrorCase{"ShowError", "show_error(\"fwl the reason\", false);", "fwl the reason", false},
+                      ErrorCase{"FatalError", "room_goto(7);", "Unexisting room number: 7", true}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // The link acts for the game (its watches run any code as the game's user):
 // a program of another user on this machine is refused before the greeting

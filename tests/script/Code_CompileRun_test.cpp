@@ -222,7 +222,7 @@ TEST_F(CompileRunTest, LocalsBelongToOneCallOfTheirScript)
     for (int i = 0; i < 30; i++) sum += " t += v" + std::to_string(i) + ";";
     Code_Function_Register("show_locals", ShowLocals, 0, 0);
     const SVMDebugHook savedHook = g_VMDebugHook;
-    g_VMDebugHook = {[] { return true; }, [] {}, [] {}};
+    g_VMDebugHook = {[] { return true; }, [] {}, [] {}, [](const char*) {}};
     struct Mode {
         const char* name;
         bool byteCode;
@@ -344,7 +344,7 @@ TEST_F(CompileRunTest, ArgumentsStayWhereTheCallerPassedThem)
     Code_Function_Register("show_args", ShowArgs, 0, 0);
     Code_Function_Register("put_arg", PutArg, 2, 0);
     const SVMDebugHook savedHook = g_VMDebugHook;
-    g_VMDebugHook = {[] { return true; }, [] {}, [] {}};
+    g_VMDebugHook = {[] { return true; }, [] {}, [] {}, [](const char*) {}};
     std::string sixteen;
     for (int i = 0; i < 16; i++) sixteen += (i ? ", " : "") + std::to_string(i + 1);
     struct Mode {

@@ -122,6 +122,7 @@ const SVMDebugHook kFakeDebugHook = {
         s_Debugger.ticks++;
         g_VMDebugLastPoll = Timing_GetMicroseconds();
     },
+    [](const char*) {},
 };
 
 class VMFast : public VMTest {
