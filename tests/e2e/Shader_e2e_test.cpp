@@ -259,6 +259,16 @@ void ReplaceInText(const std::string& path, std::string kept, const std::string&
     std::ofstream(path, std::ios::binary | std::ios::trunc) << kept;
 }
 
+// Sixteen bytes in the middle of the kept text turned over, the rest of the
+// file as it was.
+void FlipInText(const std::string& path, std::string kept)
+{
+    const auto [begin, end] = KeptText(kept);
+    ASSERT_GT(end - begin, 64u);
+    for (size_t i = (begin + end) / 2 - 8, n = 0; n < 16; ++i, ++n) kept[i] = (char)(kept[i] ^ 0xFF);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << kept;
+}
+
 struct SDamage {
     const char* name;
     void (*damage)(const SKeptPair& k);
@@ -267,25 +277,8 @@ struct SDamage {
 };
 
 const SDamage kDamages[] = {
-    // Sixteen bytes in the middle of the kept text turned over.
-    {"FlippedVertexText",
-     [](const SKeptPair& k) {
-         std::string kept = k.vertex;
-         const auto [begin, end] = KeptText(kept);
-         ASSERT_GT(end - begin, 64u);
-         for (size_t i = (begin + end) / 2 - 8, n = 0; n < 16; ++i, ++n) kept[i] = (char)(kept[i] ^ 0xFF);
-         std::ofstream(k.vertexPath, std::ios::binary | std::ios::trunc) << kept;
-     },
-     true, nullptr},
-    {"FlippedFragmentText",
-     [](const SKeptPair& k) {
-         std::string kept = k.fragment;
-         const auto [begin, end] = KeptText(kept);
-         ASSERT_GT(end - begin, 64u);
-         for (size_t i = (begin + end) / 2 - 8, n = 0; n < 16; ++i, ++n) kept[i] = (char)(kept[i] ^ 0xFF);
-         std::ofstream(k.fragmentPath, std::ios::binary | std::ios::trunc) << kept;
-     },
-     true, nullptr},
+    {"FlippedVertexText", [](const SKeptPair& k) { FlipInText(k.vertexPath, k.vertex); }, true, nullptr},
+    {"FlippedFragmentText", [](const SKeptPair& k) { FlipInText(k.fragmentPath, k.fragment); }, true, nullptr},
     // The layout before the digest: version 1, nothing after the constants.
     {"OldLayoutWithoutDigest",
      [](const SKeptPair& k) {
@@ -309,7 +302,8 @@ const SDamage kDamages[] = {
          std::ofstream(k.vertexPath, std::ios::binary | std::ios::trunc) << k.vertex.substr(0, k.vertex.size() / 2);
      },
      true, nullptr},
-    {"Emptied", [](const SKeptPair& k) { std::ofstream(k.fragmentPath, std::ios::binary | std::ios::trunc); }, true, nullptr},
+    {"Emptied", [](const SKeptPair& k) { std::ofstream(k.fragmentPath, std::ios::binary | std::ios::trunc); }, true,
+     nullptr},
     // The vertex stage's file holds the fragment stage's (a whole file that
     // checks out, of another shader).
     {"Swapped",
