@@ -1625,9 +1625,22 @@ IDirect3DShader9::~IDirect3DShader9()
     if (m_Device != nullptr) m_Device->ForgetShader(m_Serial);
     if (m_Shader != 0 && fwglDeleteShader != nullptr) fwglDeleteShader(m_Shader);
     MemoryManager_Free(m_Bindings);
+    D3DX_FreeCacheOrigin(m_CacheOrigin);
 }
 
 void IDirect3DDevice9::ForgetShader(uint32_t serial)
+{
+    DropShaderPrograms(serial);
+    auto& live = m->liveShaders;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (live[i]->m_Serial == serial) {
+            live.erase(live.begin() + (ptrdiff_t)i);
+            break;
+        }
+}
+
+// The linked programs of a shader, made again the next time they draw.
+void IDirect3DDevice9::DropShaderPrograms(uint32_t serial)
 {
     for (auto it = m->shaderPrograms.begin(); it != m->shaderPrograms.end();) {
         if ((uint32_t)(it->first >> 32) == serial || (uint32_t)it->first == serial) {
@@ -1642,25 +1655,31 @@ void IDirect3DDevice9::ForgetShader(uint32_t serial)
             ++it;
         }
     }
-    auto& live = m->liveShaders;
-    for (size_t i = 0; i < live.size(); ++i)
-        if (live[i]->m_Serial == serial) {
-            live.erase(live.begin() + (ptrdiff_t)i);
-            break;
-        }
 }
 
-HRESULT IDirect3DDevice9::CreateShader(const void* code, uint32_t size, bool vertex, IDirect3DShader9* shader)
+namespace {
+
+// A shader stage as the driver compiled it.
+struct SStageBuild {
+    GLuint gl = 0;
+    SBinding* bindings = nullptr;
+    uint32_t bindingCount = 0;
+};
+
+// Checks a code buffer and has the driver compile its text. Returns false
+// when the buffer is malformed, or when the driver refuses the text (its
+// message then in `refusal`).
+bool BuildStage(const void* code, uint32_t size, bool vertex, SStageBuild* out, std::string* refusal)
 {
     // The code buffer comes from D3DXCompileShader; it is checked all the same.
     SD3DXCode head;
-    if (code == nullptr || size < sizeof head) return D3DERR_INVALIDCALL;
+    if (code == nullptr || size < sizeof head) return false;
     std::memcpy(&head, code, sizeof head);
     const uint8_t* bytes = static_cast<const uint8_t*>(code);
     const uint64_t need = sizeof head + (uint64_t)head.bindingCount * sizeof(SD3DXBinding) + head.textLength + 1;
-    if (head.magic != D3DX_CODE_MAGIC || head.vertex != (vertex ? 1u : 0u) || need > size) return D3DERR_INVALIDCALL;
+    if (head.magic != D3DX_CODE_MAGIC || head.vertex != (vertex ? 1u : 0u) || need > size) return false;
     const char* text = reinterpret_cast<const char*>(bytes + sizeof head + head.bindingCount * sizeof(SD3DXBinding));
-    if (text[head.textLength] != '\0') return D3DERR_INVALIDCALL;
+    if (text[head.textLength] != '\0') return false;
     const SD3DXBinding* src = reinterpret_cast<const SD3DXBinding*>(bytes + sizeof head);
     for (uint32_t i = 0; i < head.bindingCount; ++i) {
         SD3DXBinding b;
@@ -1671,7 +1690,7 @@ HRESULT IDirect3DDevice9::CreateShader(const void* code, uint32_t size, bool ver
                                                             : D3DX_SAMPLER_REGISTERS;
         if (b.registerIndex > fileSize || b.registerCount > fileSize - b.registerIndex || b.glRows > 4 ||
             b.glColumns > 4 || b.name[sizeof b.name - 1] != '\0')
-            return D3DERR_INVALIDCALL;
+            return false;
     }
 
     GLuint gl = fwglCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
@@ -1681,20 +1700,85 @@ HRESULT IDirect3DDevice9::CreateShader(const void* code, uint32_t size, bool ver
     fwglGetShaderiv(gl, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char log[2048];
+        log[0] = '\0';
         fwglGetShaderInfoLog(gl, sizeof log, nullptr, log);
-        g_DebugConsole->Output("The driver refused a compiled shader: %s\n", log);
+        *refusal = log;
         fwglDeleteShader(gl);
+        return false;
+    }
+    out->gl = gl;
+    out->bindingCount = head.bindingCount;
+    out->bindings = static_cast<SBinding*>(MemoryManager_Alloc(sizeof(SBinding) * (head.bindingCount + 1)));
+    if (head.bindingCount != 0) std::memcpy(out->bindings, src, sizeof(SBinding) * head.bindingCount);
+    return true;
+}
+
+// A kept translation's shader translated afresh (its file dropped) and
+// compiled.
+bool BuildAfresh(const SD3DXCacheOrigin* origin, bool vertex, SStageBuild* out, std::string* refusal)
+{
+    ID3DXBuffer* fresh = D3DX_TranslateAfresh(origin);
+    if (fresh == nullptr) return false;
+    const bool ok = BuildStage(fresh->GetBufferPointer(), fresh->GetBufferSize(), vertex, out, refusal);
+    fresh->Release();
+    return ok;
+}
+
+} // namespace
+
+HRESULT IDirect3DDevice9::CreateShader(const void* code, uint32_t size, bool vertex, IDirect3DShader9* shader)
+{
+    SD3DXCacheOrigin* origin = D3DX_TakeCacheOrigin(code);
+    SStageBuild built;
+    std::string refusal;
+    bool ok = BuildStage(code, size, vertex, &built, &refusal);
+    if (!ok && origin != nullptr) {
+        // The kept translation is of no use: its file goes, and the shader
+        // is translated afresh.
+        g_DebugConsole->Output("A kept shader translation was refused, translating it afresh: %s\n",
+                               refusal.empty() ? "malformed" : refusal.c_str());
+        refusal.clear();
+        ok = BuildAfresh(origin, vertex, &built, &refusal);
+        D3DX_FreeCacheOrigin(origin);
+        origin = nullptr;
+    }
+    if (!ok) {
+        if (!refusal.empty()) g_DebugConsole->Output("The driver refused a compiled shader: %s\n", refusal.c_str());
+        D3DX_FreeCacheOrigin(origin);
         return D3DERR_INVALIDCALL;
     }
     shader->m_Device = this;
-    shader->m_Shader = gl;
+    shader->m_Shader = built.gl;
     shader->m_Serial = s_NextShaderSerial++;
     shader->m_Vertex = vertex;
-    shader->m_BindingCount = head.bindingCount;
-    shader->m_Bindings = static_cast<SBinding*>(MemoryManager_Alloc(sizeof(SBinding) * (head.bindingCount + 1)));
-    if (head.bindingCount != 0) std::memcpy(shader->m_Bindings, src, sizeof(SBinding) * head.bindingCount);
+    shader->m_BindingCount = built.bindingCount;
+    shader->m_Bindings = built.bindings;
+    shader->m_CacheOrigin = origin;
     m->liveShaders.push_back(shader);
     return D3D_OK;
+}
+
+// A shader whose kept text did not link translated afresh: its new text and
+// bindings replace the old ones, and its programs go. When the fresh
+// translation fails the shader stays as it was.
+void IDirect3DDevice9::RebuildShaderAfresh(IDirect3DShader9* shader)
+{
+    SD3DXCacheOrigin* origin = shader->m_CacheOrigin;
+    shader->m_CacheOrigin = nullptr;
+    SStageBuild built;
+    std::string refusal;
+    const bool ok = BuildAfresh(origin, shader->m_Vertex, &built, &refusal);
+    D3DX_FreeCacheOrigin(origin);
+    if (!ok) {
+        if (!refusal.empty()) g_DebugConsole->Output("The driver refused a compiled shader: %s\n", refusal.c_str());
+        return;
+    }
+    DropShaderPrograms(shader->m_Serial);
+    if (shader->m_Shader != 0) fwglDeleteShader(shader->m_Shader);
+    MemoryManager_Free(shader->m_Bindings);
+    shader->m_Shader = built.gl;
+    shader->m_Bindings = built.bindings;
+    shader->m_BindingCount = built.bindingCount;
 }
 
 namespace {
@@ -1884,15 +1968,31 @@ bool IDirect3DDevice9::PrepareShaderDraw()
     auto it = m->shaderPrograms.find(key);
     if (it == m->shaderPrograms.end()) {
         SShaderProgram p;
-        p.program = fwglCreateProgram();
-        fwglAttachShader(p.program, vs->m_Shader);
-        fwglAttachShader(p.program, ps->m_Shader);
-        fwglLinkProgram(p.program);
-        GLint ok = 0;
-        fwglGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+        char log[2048];
+        auto link = [&] {
+            p.program = fwglCreateProgram();
+            fwglAttachShader(p.program, vs->m_Shader);
+            fwglAttachShader(p.program, ps->m_Shader);
+            fwglLinkProgram(p.program);
+            GLint linked = 0;
+            fwglGetProgramiv(p.program, GL_LINK_STATUS, &linked);
+            if (!linked) {
+                log[0] = '\0';
+                fwglGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+            }
+            return linked != 0;
+        };
+        bool ok = link();
+        if (!ok && (vs->m_CacheOrigin != nullptr || ps->m_CacheOrigin != nullptr)) {
+            // Kept translations that do not link are of no use: their files
+            // go, and those stages are translated afresh and linked again.
+            g_DebugConsole->Output("Kept shader translations failed to link, translating them afresh: %s\n", log);
+            for (IDirect3DShader9* sh : {vs, ps})
+                if (sh->m_CacheOrigin != nullptr) RebuildShaderAfresh(sh);
+            fwglDeleteProgram(p.program);
+            ok = link();
+        }
         if (!ok) {
-            char log[2048];
-            fwglGetProgramInfoLog(p.program, sizeof log, nullptr, log);
             m->linkError = log;
             g_DebugConsole->Output("Shader pair failed to link: %s\n", log);
             fwglDeleteProgram(p.program);

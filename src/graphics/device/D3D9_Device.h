@@ -207,6 +207,9 @@ protected:
     bool m_Vertex = false;
     struct SBinding* m_Bindings = nullptr;
     uint32_t m_BindingCount = 0;
+    // Set while the text is a kept translation (see D3DX_Shader.h): the
+    // driver refusing it has the shader translated afresh.
+    struct SD3DXCacheOrigin* m_CacheOrigin = nullptr;
 };
 class IDirect3DVertexShader9 : public IDirect3DShader9 {};
 class IDirect3DPixelShader9 : public IDirect3DShader9 {};
@@ -327,6 +330,8 @@ private:
     uint32_t ProgramFor(const SFixedFunctionKey& key);
     bool PrepareShaderDraw();
     HRESULT CreateShader(const void* code, uint32_t size, bool vertex, IDirect3DShader9* shader);
+    void RebuildShaderAfresh(IDirect3DShader9* shader);
+    void DropShaderPrograms(uint32_t serial);
     void ForgetShader(uint32_t serial);
     friend class IDirect3DShader9;
 

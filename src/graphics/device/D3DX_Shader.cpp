@@ -16,7 +16,39 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include "base/Checksum.h"
 #include "base/MemoryManager.h"
+
+// Where a code buffer made out of a kept translation came from: enough to
+// translate the shader afresh should the driver refuse the kept text.
+struct SD3DXCacheOrigin {
+    std::string path; // the kept file
+    std::string source;
+    std::string entry;
+    bool vertex = false;
+    std::vector<D3DXCONSTANT_DESC> constants; // as delivered; names in `names`
+    std::vector<std::string> names;
+};
+
+namespace {
+
+// The code buffers made out of kept translations that no device has taken
+// yet, by the address of their bytes. Few at any time: the caller hands a
+// code buffer to the device right after the compile.
+std::vector<std::pair<const void*, SD3DXCacheOrigin*>> s_Origins;
+
+SD3DXCacheOrigin* DetachOrigin(const void* code)
+{
+    for (size_t i = 0; i < s_Origins.size(); ++i)
+        if (s_Origins[i].first == code) {
+            SD3DXCacheOrigin* origin = s_Origins[i].second;
+            s_Origins.erase(s_Origins.begin() + (ptrdiff_t)i);
+            return origin;
+        }
+    return nullptr;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Buffers and constant tables
@@ -30,7 +62,11 @@ ID3DXBuffer* ID3DXBuffer::Create(const void* data, uint32_t size)
     return b;
 }
 
-ID3DXBuffer::~ID3DXBuffer() { MemoryManager_Free(m_Data); }
+ID3DXBuffer::~ID3DXBuffer()
+{
+    if (!s_Origins.empty()) delete DetachOrigin(m_Data);
+    MemoryManager_Free(m_Data);
+}
 
 uint32_t ID3DXBuffer::Release()
 {
@@ -363,14 +399,20 @@ std::string Translate(std::vector<uint32_t>&& spirv, bool vertex, SCompiled& out
 // ($XDG_CACHE_HOME/fablewick/shaders, else ~/.cache/fablewick/shaders), named
 // by a hash of the program's build id, the stage, the entry point and the
 // text. The file repeats all four in full and is used only when they match
-// byte for byte, so a hash collision, a file of another build or a damaged
-// file is never used: the shader is then translated and the file written
-// again. Failures and compiles with warnings are never kept, so their
-// messages come from the front end every time. Files are written under a
-// temporary name and renamed into place, so a reader never sees half of one.
+// byte for byte, and it ends in the MD5 digest of everything before it, so a
+// hash collision, a file of another build or of an older layout, and a file
+// damaged anywhere (cut short, bytes changed inside the kept text) is never
+// used: it is deleted, the shader is translated and the file written again.
+// A kept text that the driver refuses (it does not compile, or its pair does
+// not link) is dropped the same way by the device (D3DX_TranslateAfresh), so
+// the cache can only make a start faster, never break one. Failures and
+// compiles with warnings are never kept, so their messages come from the
+// front end every time. Files are written under a temporary name and renamed
+// into place, so a reader never sees half of one.
 
 constexpr uint32_t kCacheMagic = 0x43535746u; // "FWSC"
-constexpr uint32_t kCacheVersion = 1;
+constexpr uint32_t kCacheVersion = 2;
+constexpr size_t kCacheDigestSize = 16; // MD5 of the bytes before it, at the end
 
 int ReadBuildIdNote(struct dl_phdr_info* info, size_t, void* data)
 {
@@ -447,7 +489,7 @@ std::string CachePath(const std::string& source, const char* entry, bool vertex)
 
 // The fields of the file, in order, after the magic and version: the build
 // id, the stage, the entry point, the source, the code blob, then the
-// constants (ten numbers and a name each).
+// constants (ten numbers and a name each), then the digest.
 void PutU32(std::string* out, uint32_t v) { out->append(reinterpret_cast<const char*>(&v), 4); }
 void PutBytes(std::string* out, const void* data, size_t size)
 {
@@ -457,10 +499,11 @@ void PutBytes(std::string* out, const void* data, size_t size)
 
 class CCacheReader {
 public:
-    explicit CCacheReader(const std::string& bytes) : m_Bytes(bytes) {}
+    // Reads the first `size` bytes of `bytes`.
+    CCacheReader(const std::string& bytes, size_t size) : m_Bytes(bytes), m_Size(size) {}
     bool U32(uint32_t* v)
     {
-        if (m_Bytes.size() - m_At < 4) return false;
+        if (m_Size - m_At < 4) return false;
         std::memcpy(v, m_Bytes.data() + m_At, 4);
         m_At += 4;
         return true;
@@ -468,15 +511,16 @@ public:
     bool Bytes(std::string* out)
     {
         uint32_t n;
-        if (!U32(&n) || m_Bytes.size() - m_At < n) return false;
+        if (!U32(&n) || m_Size - m_At < n) return false;
         out->assign(m_Bytes, m_At, n);
         m_At += n;
         return true;
     }
-    bool Done() const { return m_At == m_Bytes.size(); }
+    bool Done() const { return m_At == m_Size; }
 
 private:
     const std::string& m_Bytes;
+    size_t m_Size;
     size_t m_At = 0;
 };
 
@@ -510,11 +554,27 @@ struct SCacheEntry {
     std::vector<std::string> names;
 };
 
+// The MD5 digest of `size` bytes.
+void Digest(const void* data, size_t size, uint8_t out[kCacheDigestSize])
+{
+    SMD5Context md5;
+    MD5_Init(&md5);
+    MD5_Update(&md5, data, (uint32_t)size);
+    MD5_Final(&md5);
+    std::memcpy(out, md5.digest, kCacheDigestSize);
+}
+
 bool CacheLoad(const std::string& path, const std::string& source, const char* entry, bool vertex, SCacheEntry* e)
 {
     std::string bytes;
     if (!ReadWholeFile(path, &bytes)) return false;
-    CCacheReader r(bytes);
+    // What the file holds must be what was written, before any of it is read.
+    if (bytes.size() < 8 + kCacheDigestSize || bytes.size() > UINT32_MAX) return false;
+    const size_t size = bytes.size() - kCacheDigestSize;
+    uint8_t digest[kCacheDigestSize];
+    Digest(bytes.data(), size, digest);
+    if (std::memcmp(digest, bytes.data() + size, kCacheDigestSize) != 0) return false;
+    CCacheReader r(bytes, size);
     uint32_t magic, version, stage, count;
     std::string id, entryName, text;
     if (!r.U32(&magic) || magic != kCacheMagic || !r.U32(&version) || version != kCacheVersion) return false;
@@ -557,6 +617,9 @@ void CacheStore(const std::string& path, const std::string& source, const char* 
             PutU32(&bytes, v);
         PutBytes(&bytes, out.names[i].data(), out.names[i].size());
     }
+    uint8_t digest[kCacheDigestSize];
+    Digest(bytes.data(), bytes.size(), digest);
+    bytes.append(reinterpret_cast<const char*>(digest), kCacheDigestSize);
     // The folders, one level at a time (they may not exist yet).
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         ::mkdir(path.substr(0, slash).c_str(), 0700);
@@ -577,6 +640,85 @@ HRESULT Fail(ID3DXBuffer** messages, const std::string& text)
 {
     if (messages != nullptr) *messages = ID3DXBuffer::Create(text.data(), (uint32_t)text.size());
     return D3DERR_INVALIDCALL;
+}
+
+// Translates HLSL text through the front end: the code blob and the
+// constants in `out`. Returns false on a failure; `log` holds the front end's
+// messages (the warnings of a success too).
+bool TranslateSource(const std::string& text, const char* entry, bool vertex, SCompiled* out,
+                     std::vector<uint8_t>* blob, std::string* log)
+{
+    if (!s_GlslangStarted) {
+        glslang::InitializeProcess();
+        s_GlslangStarted = true;
+    }
+    const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
+    try {
+        std::vector<uint32_t> spirv;
+        {
+            glslang::TShader shader(stage);
+            const char* strings[1] = {text.c_str()};
+            const int lengths[1] = {(int)text.size()};
+            shader.setStringsWithLengths(strings, lengths, 1);
+            shader.setEntryPoint(entry);
+            shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+            shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+            shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+            shader.setEnvTargetHlslFunctionality1();
+            shader.setAutoMapLocations(true);
+            const EShMessages m =
+                (EShMessages)(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible);
+            bool ok = shader.parse(GetDefaultResources(), 100, false, m);
+            *log += shader.getInfoLog();
+            glslang::TProgram program;
+            if (ok) {
+                program.addShader(&shader);
+                ok = program.link(m);
+                *log += program.getInfoLog();
+            }
+            if (!ok) {
+                if (log->empty()) *log = "compilation failed\n";
+                return false;
+            }
+            glslang::SpvOptions options;
+            options.disableOptimizer = true;
+            glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &options);
+        }
+        std::string error = Translate(std::move(spirv), vertex, *out);
+        if (!error.empty()) {
+            *log += "ERROR: " + error + "\n";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        *log += std::string("ERROR: ") + e.what() + "\n";
+        return false;
+    } catch (...) {
+        *log += "ERROR: internal compiler failure\n";
+        return false;
+    }
+
+    SD3DXCode head{D3DX_CODE_MAGIC, vertex ? 1u : 0u, (uint32_t)out->bindings.size(), (uint32_t)out->glsl.size()};
+    blob->assign(sizeof head + out->bindings.size() * sizeof(SD3DXBinding) + out->glsl.size() + 1, 0);
+    std::memcpy(blob->data(), &head, sizeof head);
+    if (!out->bindings.empty())
+        std::memcpy(blob->data() + sizeof head, out->bindings.data(), out->bindings.size() * sizeof(SD3DXBinding));
+    std::memcpy(blob->data() + sizeof head + out->bindings.size() * sizeof(SD3DXBinding), out->glsl.c_str(),
+                out->glsl.size() + 1);
+    return true;
+}
+
+// The same constants, described alike under the same names.
+bool SameConstants(const std::vector<D3DXCONSTANT_DESC>& a, const std::vector<std::string>& aNames,
+                   const std::vector<D3DXCONSTANT_DESC>& b, const std::vector<std::string>& bNames)
+{
+    if (a.size() != b.size() || aNames != bNames) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].RegisterSet != b[i].RegisterSet || a[i].RegisterIndex != b[i].RegisterIndex ||
+            a[i].RegisterCount != b[i].RegisterCount || a[i].Class != b[i].Class || a[i].Type != b[i].Type ||
+            a[i].Rows != b[i].Rows || a[i].Columns != b[i].Columns || a[i].Elements != b[i].Elements ||
+            a[i].StructMembers != b[i].StructMembers || a[i].Bytes != b[i].Bytes)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -601,68 +743,49 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
         SCacheEntry cached;
         if (CacheLoad(cachePath, text, entry, vertex, &cached)) {
             Deliver(cached.blob.data(), cached.blob.size(), cached.constants, cached.names, code, table);
+            if (code != nullptr) {
+                // The device translates afresh should the driver refuse the kept text.
+                auto* origin = new SD3DXCacheOrigin{cachePath, text, entry, vertex, std::move(cached.constants),
+                                                    std::move(cached.names)};
+                s_Origins.emplace_back((*code)->GetBufferPointer(), origin);
+            }
             return D3D_OK;
         }
+        // A file there that does not check out is not kept (a folder in its
+        // place is left alone).
+        ::unlink(cachePath.c_str());
     }
 
-    if (!s_GlslangStarted) {
-        glslang::InitializeProcess();
-        s_GlslangStarted = true;
-    }
-    const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
     SCompiled out;
+    std::vector<uint8_t> blob;
     std::string log;
-    try {
-        std::vector<uint32_t> spirv;
-        {
-            glslang::TShader shader(stage);
-            const char* strings[1] = {text.c_str()};
-            const int lengths[1] = {(int)text.size()};
-            shader.setStringsWithLengths(strings, lengths, 1);
-            shader.setEntryPoint(entry);
-            shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
-            shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-            shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-            shader.setEnvTargetHlslFunctionality1();
-            shader.setAutoMapLocations(true);
-            const EShMessages m =
-                (EShMessages)(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible);
-            bool ok = shader.parse(GetDefaultResources(), 100, false, m);
-            log += shader.getInfoLog();
-            glslang::TProgram program;
-            if (ok) {
-                program.addShader(&shader);
-                ok = program.link(m);
-                log += program.getInfoLog();
-            }
-            if (!ok) {
-                if (log.empty()) log = "compilation failed\n";
-                return Fail(messages, log);
-            }
-            glslang::SpvOptions options;
-            options.disableOptimizer = true;
-            glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &options);
-        }
-        std::string error = Translate(std::move(spirv), vertex, out);
-        if (!error.empty()) return Fail(messages, log + "ERROR: " + error + "\n");
-    } catch (const std::exception& e) {
-        return Fail(messages, log + "ERROR: " + e.what() + "\n");
-    } catch (...) {
-        return Fail(messages, log + "ERROR: internal compiler failure\n");
-    }
+    if (!TranslateSource(text, entry, vertex, &out, &blob, &log)) return Fail(messages, log);
     // Warnings of a successful compile still reach the caller.
     if (!log.empty() && messages != nullptr) *messages = ID3DXBuffer::Create(log.data(), (uint32_t)log.size());
-
-    SD3DXCode head{D3DX_CODE_MAGIC, vertex ? 1u : 0u, (uint32_t)out.bindings.size(), (uint32_t)out.glsl.size()};
-    std::vector<uint8_t> blob(sizeof head + out.bindings.size() * sizeof(SD3DXBinding) + out.glsl.size() + 1);
-    std::memcpy(blob.data(), &head, sizeof head);
-    if (!out.bindings.empty())
-        std::memcpy(blob.data() + sizeof head, out.bindings.data(), out.bindings.size() * sizeof(SD3DXBinding));
-    std::memcpy(blob.data() + sizeof head + out.bindings.size() * sizeof(SD3DXBinding), out.glsl.c_str(),
-                out.glsl.size() + 1);
     if (log.empty() && !cachePath.empty()) CacheStore(cachePath, text, entry, vertex, blob, out);
     Deliver(blob.data(), blob.size(), out.constants, out.names, code, table);
     return D3D_OK;
+}
+
+SD3DXCacheOrigin* D3DX_TakeCacheOrigin(const void* code) { return s_Origins.empty() ? nullptr : DetachOrigin(code); }
+
+void D3DX_FreeCacheOrigin(SD3DXCacheOrigin* origin) { delete origin; }
+
+ID3DXBuffer* D3DX_TranslateAfresh(const SD3DXCacheOrigin* origin)
+{
+    if (origin == nullptr) return nullptr;
+    ::unlink(origin->path.c_str());
+    SCompiled out;
+    std::vector<uint8_t> blob;
+    std::string log;
+    const char* entry = origin->entry.c_str();
+    // A kept translation had no messages; the caller's constant table came
+    // from the kept file and must still describe the shader.
+    if (!TranslateSource(origin->source, entry, origin->vertex, &out, &blob, &log) || !log.empty() ||
+        !SameConstants(out.constants, out.names, origin->constants, origin->names))
+        return nullptr;
+    CacheStore(origin->path, origin->source, entry, origin->vertex, blob, out);
+    return ID3DXBuffer::Create(blob.data(), (uint32_t)blob.size());
 }
 
 namespace {

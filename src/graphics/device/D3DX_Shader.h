@@ -125,6 +125,25 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
                           const char* profile, uint32_t flags, ID3DXBuffer** code, ID3DXBuffer** messages,
                           ID3DXConstantTable** table);
 
+// A compile may be served from the user's cache folder, where successful
+// translations are kept between runs. The driver has the last word on a kept
+// translation: the device takes the origin of a code buffer that came from
+// there when it makes a shader of it, and when the driver refuses the text
+// (it does not compile, or the shader's pair does not link) it has the
+// shader translated afresh.
+struct SD3DXCacheOrigin;
+
+// The origin of a code buffer that D3DXCompileShader made out of a kept
+// translation, handed over to the caller (who frees it with
+// D3DX_FreeCacheOrigin); null for any other buffer, and the second time.
+SD3DXCacheOrigin* D3DX_TakeCacheOrigin(const void* code);
+void D3DX_FreeCacheOrigin(SD3DXCacheOrigin* origin);
+// Deletes the kept file of `origin`, translates its source afresh and keeps
+// the new translation. Returns the new code buffer, or null when the fresh
+// translation fails, has messages, or has constants other than the kept one
+// (whose table the caller already holds).
+ID3DXBuffer* D3DX_TranslateAfresh(const SD3DXCacheOrigin* origin);
+
 // ---------------------------------------------------------------------------
 // The compiled form inside a code buffer (read by the device).
 
