@@ -20,18 +20,6 @@ void Record(const char* command)
     if (s_Sent) s_Sent->push_back(command);
 }
 
-bool WriteMp3Tone(const std::string& path, int rate, double seconds, double frequency)
-{
-    std::string r = std::to_string(rate), s = std::to_string(seconds), f = std::to_string(frequency);
-    std::string writer = fwtest::FixtureDir() + "mp3_tone_writer";
-    char* argv[] = {writer.data(), (char*)path.c_str(), r.data(), s.data(), f.data(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class MusicAndCD : public AudioEngineTest {
 protected:
     void SetUp() override

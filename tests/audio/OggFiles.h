@@ -1,6 +1,6 @@
-// Ogg Vorbis files for the streaming tests, encoded at test time by the
-// small encoder built beside the tests (tests/audio/fixtures), and games
-// whose sounds carry them.
+// Ogg Vorbis files for the streaming tests and MP3 files for the music
+// tests, encoded at test time by the small encoders built beside the tests
+// (tests/audio/fixtures), and games whose sounds carry them.
 #pragma once
 
 #include "AudioLoopback.h"
@@ -40,6 +40,20 @@ inline bool WriteOggTone(const std::string& path, int rate, int channels, double
                 f = std::to_string(frequency);
     std::string writer = fwtest::FixtureDir() + "ogg_tone_writer";
     char* argv[] = {writer.data(), (char*)path.c_str(), r.data(), c.data(), s.data(), f.data(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Encodes a mono sine tone (amplitude 16000 of 32767) into the MP3 file
+// `path`; false when the encoder failed.
+inline bool WriteMp3Tone(const std::string& path, int rate, double seconds, double frequency)
+{
+    std::string r = std::to_string(rate), s = std::to_string(seconds), f = std::to_string(frequency);
+    std::string writer = fwtest::FixtureDir() + "mp3_tone_writer";
+    char* argv[] = {writer.data(), (char*)path.c_str(), r.data(), s.data(), f.data(), nullptr};
     pid_t pid;
     if (posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;

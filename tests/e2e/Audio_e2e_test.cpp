@@ -1,9 +1,11 @@
 // Sounds in a real run: a data file with SOND and AUDO chunks, the audio
 // engine selected by the options, scripts that play, query and stop sounds
 // through the built-ins; the runner opens the OpenAL device (null driver).
+// The legacy system's music is heard through OpenAL's wave-file device.
 #include "GameBuilder.h"
 #include "audio/OggFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -200,6 +202,138 @@ TEST(AudioGameOgg, TheTrackPositionReadsASeekAtOnce)
     EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
     EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"1", "done"})) << out.log;
 }
+
+// What OpenAL's wave-file device wrote: its rate and the left channel of
+// its 16-bit frames (no rate when the file is not such a recording). The
+// device writes the chunk sizes only when it closes; the samples are read to
+// the end of the file.
+struct Recording {
+    uint32_t rate = 0;
+    std::vector<int16_t> left;
+};
+
+Recording ReadRecording(const std::string& path)
+{
+    const std::vector<uint8_t> b = audio_test::ReadBytes(path);
+    Recording rec;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return rec;
+    uint16_t channels = 0, bits = 0;
+    uint32_t rate = 0;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        uint32_t length;
+        std::memcpy(&length, &b[at + 4], 4);
+        if (std::memcmp(&b[at], "fmt ", 4) == 0 && length >= 16 && at + 24 <= b.size()) {
+            std::memcpy(&channels, &b[at + 10], 2);
+            std::memcpy(&rate, &b[at + 12], 4);
+            std::memcpy(&bits, &b[at + 22], 2);
+        } else if (std::memcmp(&b[at], "data", 4) == 0) {
+            if (bits != 16 || channels == 0) return rec;
+            const size_t frame = 2u * channels;
+            for (size_t p = at + 8; p + frame <= b.size(); p += frame) {
+                int16_t sample;
+                std::memcpy(&sample, &b[p], 2);
+                rec.left.push_back(sample);
+            }
+            rec.rate = rate;
+            return rec;
+        }
+        at += 8 + (size_t)length + (length & 1);
+    }
+    return rec;
+}
+
+// A music sound of the legacy sound system and the MP3 file it plays.
+struct MusicCase {
+    const char* name;
+    const char* extension;
+    const char* soundFile;  // the sound's file name
+    const char* mp3;        // the file written beside the game
+    double frequency;       // of the tone in that file
+};
+
+const MusicCase kMusicCases[] = {
+    {"Mp3", ".mp3", "theme.mp3", "theme.mp3", 440.0},
+    // A MIDI sound plays the MP3 file of its name.
+    {"MidiPlaysTheMp3OfItsName", ".mid", "track.mid", "track.mp3", 660.0},
+};
+
+class LegacyMusic : public testing::TestWithParam<MusicCase> {};
+
+// With the audio engine off, a sound of the music kind plays its file from
+// the game's folder through the music player. OpenAL's wave-file device
+// records what a player would hear: the file's tone, its whole second and
+// without a gap; the game sees the sound playing from its start until the
+// file has been played out.
+TEST_P(LegacyMusic, TheMusicFileIsHeardUntilItEnds)
+{
+    const MusicCase& c = GetParam();
+    runner_e2e::Folder folder;
+    ASSERT_TRUE(audio_test::WriteMp3Tone(folder.dir + "/" + c.mp3, 44100, 1.0, c.frequency)) << "the MP3 encoder failed";
+    const std::string heard = folder.dir + "/heard.wav";
+    const std::string conf = folder.Put("alsoft.conf", [&] {
+        std::string text = "[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n"
+                           "[wave]\nfile = " + heard + "\n";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }());
+    GameBuilder b;  // the options leave the audio engine off
+    fwpack::Sound s;
+    s.name = "snd_music";
+    s.kind = 1;  // music
+    s.extension = std::string(c.extension);
+    s.fileName = std::string(c.soundFile);
+    b.game.sounds.push_back(s);
+    const int32_t obj = b.Object("obj_music");
+    b.On(obj, EVENT_CREATE, 0, R"(
+        sound_play(snd_music);
+        show_debug_message("playing " + string(sound_isplaying(snd_music)));)");
+    b.On(obj, EVENT_STEP, ev_step_normal, R"(
+        if (!sound_isplaying(snd_music)) {
+            show_debug_message("played out " + string(sound_isplaying(snd_music)));
+            game_end();
+        })");
+    b.Place(b.Room("rm_music", std::nullopt), obj);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    const std::string game = folder.Put("game.win", bytes);
+    RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 30,
+                                          {{"ALSOFT_DRIVERS", std::string("wave")}, {"ALSOFT_CONF", conf}});
+    ASSERT_TRUE(r.finished) << r.output << r.err << r.log;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"playing 1", "played out 0"})) << r.log;
+    EXPECT_EQ(r.log.find("error opening mp3 file"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("error playing file"), std::string::npos) << r.log;
+
+    const Recording rec = ReadRecording(heard);
+    ASSERT_EQ(rec.rate, 44100u) << "no 16-bit recording at " << heard;
+    int32_t peak = 0;
+    for (int16_t v : rec.left) peak = std::max(peak, std::abs((int32_t)v));
+    ASSERT_GT(peak, 4000) << "the recording is silent";
+    // Where the tone is heard: from the first to the last sample above a
+    // quarter of the peak. A sine is above that 84% of the time; a gap in
+    // the music would bring it down.
+    const int32_t loud = peak / 4;
+    size_t first = rec.left.size(), last = 0, loudCount = 0, crossings = 0;
+    for (size_t i = 0; i < rec.left.size(); ++i) {
+        if (std::abs((int32_t)rec.left[i]) <= loud) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    ASSERT_LT(first, last);
+    for (size_t i = first; i <= last; ++i) {
+        if (std::abs((int32_t)rec.left[i]) > loud) ++loudCount;
+        if (i > first && (rec.left[i - 1] < 0) != (rec.left[i] < 0)) ++crossings;
+    }
+    const double seconds = (double)(last - first + 1) / rec.rate;
+    EXPECT_NEAR(seconds, 1.0, 0.02);
+    EXPECT_GT((double)loudCount / (double)(last - first + 1), 0.75);
+    // Two sign changes per period.
+    EXPECT_NEAR(crossings / 2.0 / seconds, c.frequency, c.frequency * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LegacyMusic, testing::ValuesIn(kMusicCases),
+                         [](const testing::TestParamInfo<MusicCase>& info) { return std::string(info.param.name); });
 
 TEST(AudioGameLog, AMissingSoundAndAWrongArgumentAreReported)
 {

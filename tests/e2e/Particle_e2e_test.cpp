@@ -1,7 +1,9 @@
 // Particle systems in a running game: particles made in a step event are
 // aged by the frame's update after the end step, a stream fills its system
 // step by step, a particle of life 1 never survives its first frame, and a
-// room change empties the effect systems but leaves the game's own.
+// room change empties the effect systems but leaves the game's own; the
+// particle actions make a system, a type, an emitter and a burst that the
+// room draws.
 #include "GameBuilder.h"
 
 namespace {
@@ -104,6 +106,53 @@ TEST(ParticleE2E, AParticleOfADestroyedTypeIsNotDrawnAndGoesAtTheNextUpdate)
     const std::vector<std::string> want = {"live 255 0", "destroyed 0 count 1", "slot 1 reused 255 255",
                                            "kept 1",     "updated 0",           "done"};
     EXPECT_EQ(e2e::Lines(out.output), want) << out.output << out.log;
+}
+
+// The particle actions through a running game: they make the game's
+// particle system (the game's first, index 0), a type (a lime square drawn
+// from an image 32 pixels wide at size 0.5), an emitter whose region is the
+// one point (50, 70) and a burst from it. The room draws the system; the GUI
+// event reads the square back from the application surface, the room's
+// colour around it, and counts the particles.
+TEST(ParticleE2E, TheParticleActionsMakeASystemATypeAnEmitterAndABurst)
+{
+    e2e::GameBuilder b;
+    b.game.general->width = 160;
+    b.game.general->height = 120;
+    const int32_t maker = b.Object("obj_maker");
+    b.On(maker, EVENT_CREATE, 0, R"(
+        action_partsyst_create(10);
+        action_parttype_create(0, pt_shape_square, -1, 0.5, 0.5, 0);
+        action_parttype_color(0, 1, c_lime, c_lime, 1, 1);
+        action_parttype_life(0, 1000, 1000);
+        action_partemit_create(0, ps_shape_rectangle, 50, 50, 70, 70);
+        action_partemit_burst(0, 0, 5);
+        show_debug_message("made " + string(part_particles_count(0)));
+        steps = 0;)");
+    b.On(maker, EVENT_DRAW, ev_gui, R"(
+        steps += 1;
+        if (steps == 2) {
+            show_debug_message("count " + string(part_particles_count(0)));
+            show_debug_message("centre " + string(surface_getpixel(application_surface, 50, 70)));
+            show_debug_message("corner " + string(surface_getpixel(application_surface, 40, 80)));
+            show_debug_message("left " + string(surface_getpixel(application_surface, 30, 70)));
+            show_debug_message("above " + string(surface_getpixel(application_surface, 50, 50)));
+            game_end();
+        })");
+    const int32_t room = b.Room("rm_particles", std::nullopt);
+    b.game.rooms[(size_t)room].width = 160;
+    b.game.rooms[(size_t)room].height = 120;
+    b.game.rooms[(size_t)room].colour = 0x804000;
+    b.Place(room, maker);
+    e2e::RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    // Colours are 0xBBGGRR: lime 0x00FF00 (65280) over the square around
+    // (50, 70) (nine tenths of its 32-pixel image: about 36..64 x 56..84),
+    // the room's 0x804000 (8404992) beyond its edge.
+    EXPECT_EQ(e2e::Lines(r.output), (std::vector<std::string>{"made 5", "count 5", "centre 65280", "corner 65280",
+                                                               "left 8404992", "above 8404992"}))
+        << r.output << r.log;
 }
 
 } // namespace

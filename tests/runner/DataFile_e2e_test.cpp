@@ -164,6 +164,30 @@ TEST(DataFileEndToEnd, MalformedFilesEndWithAMessageAndExitCodeOne)
     }
 }
 
+// The carried game's data file, as the build writes it: whole, but its code
+// is the native code linked into the carried game's executable (an empty
+// CODE chunk). The plain runner says so and ends, rather than reading the
+// code ids as text offsets and calling the file damaged.
+TEST(DataFileEndToEnd, TheCarriedGamesDataFileNamesTheExecutableItsCodeIsIn)
+{
+    std::string built = fwtest::BinaryDir() + "/game/game.win";
+    std::string bytes = Slurp(built);
+    ASSERT_FALSE(bytes.empty()) << built << " was not written by the build";
+    Folder folder;
+    std::string game = folder.Put("game.win", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    RunOutcome r = RunGame(folder.dir, game);
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err << r.log;
+    EXPECT_NE(r.err.find("Cannot load the game " + game + ":\nthe game's code is native code compiled into another "
+                         "executable (the carried game's executable); this data file does not hold it: play the "
+                         "game with that executable"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("malformed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("lies outside"), std::string::npos) << r.err;
+    EXPECT_EQ(r.log.find("Do The Work"), std::string::npos) << r.log;
+}
+
 TEST(DataFileEndToEnd, UnknownChunkStopsTheGameWithExitCodeOne)
 {
     Folder folder;

@@ -19,6 +19,9 @@ struct SDataFileState {
     int32_t codeCount;
     uint32_t* codeOffsets;    // codeCount offsets when the chunk had entries
     bool byteCodePresent;
+    // The file has a CODE chunk, empty or not. An empty one marks a game
+    // whose code is native, compiled into the carried game's executable.
+    bool codeChunkSeen;
     size_t codeBody;          // the chunk body (0 when there is none)
     uint32_t codeLength;
     // STRG: the strings, each a checked NUL-terminated text of the file.

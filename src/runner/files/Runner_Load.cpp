@@ -215,6 +215,7 @@ void ForgetDataTables()
     g_DataFile.textureIds = nullptr;
     g_DataFile.codeCount = g_DataFile.link ? g_DataFile.link->scriptCount : 0;
     g_DataFile.byteCodePresent = false;
+    g_DataFile.codeChunkSeen = false;
     g_DataFile.codeBody = 0;
     g_DataFile.codeLength = 0;
     g_DataFile.stringCount = 0;
@@ -616,11 +617,24 @@ void Runner_PreScan(uint8_t* data, size_t size)
     if (!Runner_UseData(data, size)) return;
     CDataReader r(data, size);
     WalkChunks(r, "pre-scan", [&](const uint8_t* tag, size_t body, uint32_t length) {
+        if (TagIs(tag, "CODE")) g_DataFile.codeChunkSeen = true;
         if (length == 0) return true;
         ReadChunk(EChunkWalk::PreScan, tag, SChunk{data, size, body, length});
         return !g_DataFile.failed;
     });
-    if (!g_DataFile.failed) g_DataFile.variPatched = true;
+    if (g_DataFile.failed) return;
+    // An empty CODE chunk: the code ids of the file's events, scripts and
+    // rooms index the native script table of the executable that carries
+    // the game. Without that executable's link record they name nothing
+    // (read as text offsets they would point anywhere in the file).
+    const SGameLinkRecord* link = g_DataFile.link;
+    const bool carried = link && (link->data || link->scriptCount > 0);
+    if (g_DataFile.codeChunkSeen && !g_DataFile.byteCodePresent && !carried) {
+        Runner_LoadFail("the game's code is native code compiled into another executable (the carried game's "
+                        "executable); this data file does not hold it: play the game with that executable");
+        return;
+    }
+    g_DataFile.variPatched = true;
 }
 
 bool Runner_PreScanGeneral(const SChunk& chunk)
