@@ -73,12 +73,16 @@ int ErrorDialog_Show()
 
     if (!Platform_CanShowDialogs()) return ScriptedAnswer(ignoreAllowed);
 
-    // No button answers Return or Escape: the dialog ends only through
-    // Abort or Ignore.
+    // Leaving the dialog without a button (Escape, or a close through the
+    // window manager: its close box, Alt+F4) answers as the way out that
+    // keeps the game going when there is one: Ignore where it is offered,
+    // else Abort. Return presses no button.
+    const int leave = ignoreAllowed ? ERROR_DIALOG_IGNORE : ERROR_DIALOG_ABORT;
+    const Uint32 escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     SDL_MessageBoxButtonData buttons[4];
     int count = 0;
-    buttons[count++] = {0, ERROR_DIALOG_ABORT, "Abort"};
-    if (ignoreAllowed) buttons[count++] = {0, ERROR_DIALOG_IGNORE, "Ignore"};
+    buttons[count++] = {ignoreAllowed ? 0 : escape, ERROR_DIALOG_ABORT, "Abort"};
+    if (ignoreAllowed) buttons[count++] = {escape, ERROR_DIALOG_IGNORE, "Ignore"};
     buttons[count++] = {0, ERROR_DIALOG_COPY, "Copy"};
     buttons[count++] = {0, ERROR_DIALOG_CLEAR, "Clear"};
     for (;;) {
@@ -93,7 +97,6 @@ int ErrorDialog_Show()
         if (pressed == ERROR_DIALOG_ABORT || pressed == ERROR_DIALOG_IGNORE) return pressed;
         if (pressed == ERROR_DIALOG_COPY) CopyText();
         else if (pressed == ERROR_DIALOG_CLEAR) ClearText();
-        // Closed through the window manager: the dialog has no close box,
-        // so it is shown again.
+        else return leave; // closed through the window manager
     }
 }

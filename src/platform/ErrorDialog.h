@@ -1,11 +1,11 @@
 // The modal error dialog of script error reports, titled "Code Error": the
 // report text with Abort, Ignore (only when the error may be ignored), Copy
 // (the text to the clipboard) and Clear (drops the text; the dialog then
-// shows a single space). Copy and Clear keep the dialog open; only Abort and
-// Ignore close it, and it has no other way out. With -headless, or when the
-// video driver cannot show a box, it never waits: the presses come from a
-// scripted answer source that tests fill, else the default (Ignore when
-// allowed, Abort otherwise).
+// shows a single space). Copy and Clear keep the dialog open. Escape and a
+// close through the window manager answer Ignore where it is offered, else
+// Abort. With -headless, or when the video driver cannot show a box, it
+// never waits: the presses come from a scripted answer source that tests
+// fill, else the default (Ignore when allowed, Abort otherwise).
 #pragma once
 
 #include <string>

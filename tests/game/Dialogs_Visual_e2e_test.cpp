@@ -8,6 +8,8 @@
 
 #include <regex>
 
+#include "script/VM_Error.h"
+
 namespace {
 
 using namespace onscreen;
@@ -39,10 +41,11 @@ Window FindMappedWindowOfClass(Display* d, const char* className, Window under =
 
 // The mapped top-level window whose name is `title` in any encoding (the
 // window library's message boxes name theirs in UTF-8, which XFetchName
-// does not read), or 0.
-Window FindMappedWindowNamed(Display* d, const char* title)
+// does not read), or 0. A window manager puts it into a frame, so the
+// search goes down the tree.
+Window FindMappedWindowNamed(Display* d, const char* title, Window under = 0, int depth = 2)
 {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    Window root = under ? under : DefaultRootWindow(d), parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
     if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
@@ -55,6 +58,7 @@ Window FindMappedWindowNamed(Display* d, const char* title)
                 found = children[i];
             XFree(name.value);
         }
+        if (!found && depth > 0) found = FindMappedWindowNamed(d, title, children[i], depth - 1);
     }
     if (children) XFree(children);
     return found;
@@ -398,3 +402,109 @@ TEST(DialogsOnScreen, AScriptErrorShowsTheCodeErrorForm)
     ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); })) << "Abort did not end the game\n" << run.Output();
     EXPECT_NE(run.process->ExitCode(), 0);
 }
+
+namespace {
+
+// How the player leaves the error form without pressing a button.
+enum class Leave { Escape, AltF4, CloseBox };
+
+struct LeaveCase {
+    const char* name;
+    bool fatal;   // the error cannot be ignored (the form offers no Ignore)
+    Leave leave;
+};
+
+// Asks the window manager to close the window, as its close box does
+// (_NET_CLOSE_WINDOW; the manager then sends the window WM_DELETE_WINDOW).
+void CloseThroughTheWindowManager(Display* d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // asked for by the player's tools
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+class ErrorFormLeft : public ::testing::TestWithParam<LeaveCase> {};
+
+} // namespace
+
+// The script-error form can be left without a button, under a window manager:
+// Escape, Alt+F4 (the manager's close key) and its close box answer Ignore
+// when Ignore is offered (the game goes on) and Abort otherwise (the game
+// ends with the failure code of a fatal error).
+TEST_P(ErrorFormLeft, AnswersIgnoreWhereOfferedElseAbort)
+{
+    const LeaveCase& c = GetParam();
+    ASSERT_TRUE(HaveXdotool()) << "xdotool is missing (scripts/install-deps)";
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    WindowManager wm(screen);
+    ASSERT_TRUE(wm.Running()) << "no window manager (openbox, from scripts/install-deps)";
+    e2e::GameBuilder b;
+    const int a = b.Object("obj_fwl_error");
+    b.On(a, EVENT_CREATE, 0, "t = 0;");
+    b.On(a, EVENT_STEP, ev_step_normal,
+         std::string("t += 1;\n"
+                     "if (t == 2) { show_error(\"boom\", ") + (c.fatal ? "true" : "false") + ");"
+                     " show_debug_message(\"after the error\"); }\n"
+                     "if (t == 4) { show_debug_message(\"went on\"); game_end(); }");
+    b.Place(b.Room("room_fwl_error", std::nullopt), a);
+    SourceGameRun run;
+    ASSERT_TRUE(StartSourceGame(screen, b, "Errors", &run));
+
+    // The form, once it shows its buttons (Abort, Ignore when offered, Copy
+    // and Clear).
+    const size_t buttons = c.fatal ? 3 : 4;
+    Window form = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        if (run.process->Exited()) return true;
+        form = FindMappedWindowNamed(d, "Code Error");
+        XWindowAttributes wa;
+        if (!form || !XGetWindowAttributes(d, form, &wa)) return false;
+        const Shot shot = TakeShot(d, form, wa.width, wa.height);
+        return shot.width > 0 && ButtonCentres(shot, buttons).size() == buttons;
+    }) && !run.process->Exited() && form) << "no Code Error form appeared\n" << run.Log() << run.Output();
+
+    switch (c.leave) {
+    case Leave::Escape:
+        ASSERT_TRUE(Type(screen, form, {"key:Escape"}));
+        break;
+    case Leave::AltF4:
+        ASSERT_EQ(std::system(("DISPLAY=" + screen.name() + " xdotool windowactivate --sync " + std::to_string(form) +
+                               " key alt+F4")
+                                  .c_str()),
+                  0);
+        break;
+    case Leave::CloseBox:
+        CloseThroughTheWindowManager(d, form);
+        break;
+    }
+    ASSERT_TRUE(PollUntil([&] { return run.process->Exited(); }))
+        << "the game did not end after the form was left (it is still "
+        << (FindMappedWindowNamed(d, "Code Error") ? "shown" : "gone") << ")\n"
+        << run.Log() << run.Output();
+    const std::string output = run.Output();
+    if (c.fatal) {
+        EXPECT_EQ(run.process->ExitCode(), VM_ERROR_EXIT_CODE & 0xFF) << run.Log() << output;
+        EXPECT_EQ(output.find("went on"), std::string::npos) << output;
+    } else {
+        EXPECT_EQ(run.process->ExitCode(), 0) << run.Log() << output;
+        const size_t after = output.find("after the error\n");
+        EXPECT_NE(after, std::string::npos) << output;
+        EXPECT_NE(output.find("went on\n", after), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ErrorFormLeft,
+                         ::testing::Values(LeaveCase{"IgnoredByEscape", false, Leave::Escape},
+                                           LeaveCase{"IgnoredByTheCloseBox", false, Leave::CloseBox},
+                                           LeaveCase{"IgnoredByAltF4", false, Leave::AltF4},
+                                           LeaveCase{"AbortedByEscape", true, Leave::Escape},
+                                           LeaveCase{"AbortedByTheCloseBox", true, Leave::CloseBox}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });

@@ -30,8 +30,10 @@
 #include "builtins/Builtin_Binding.h"
 #include "builtins/Register.h"
 #include "builtins/game/Function_Interaction.h"
+#include "graphics/display/Graphics_Display.h"
 #include "platform/Window.h"
 #include "runner/commands/Command_Instance.h"
+#include "runner/input/IO_Input.h"
 #include "runner/world/Event_Class.h"
 #include "runner/save/Game_Save.h"
 #include "runner/world/Instance_Class.h"
@@ -420,9 +422,33 @@ FW_BUILTIN(A_TimelineSet)
     self->ExtraForWrite().timeline_running = Arg_RoundOrZero(args, 2) == 0;
     self->ExtraForWrite().timeline_loop = Arg_RoundOrZero(args, 3) == 1;
 }
-// Waits the milliseconds (the wait keeps the window responsive and lasts
-// at most three seconds). The redraw before waiting is not done here.
-FW_BUILTIN(A_Sleep) { Timing_Wait(Real_RoundToInt64(Arg_RealOrZero(args, 0) * 1000.0)); }
+// Puts the room as it stands now on the screen. Called from an event of
+// the step, the frame opened around the step is ended with the room drawn
+// and presented, as the main loop ends a frame, and a new one is opened
+// for the rest of the step (which draws and presents it again at its end).
+// Called outside a frame (a room's start after a room change, the game's
+// end), a frame is opened for the drawing alone and closed again. While the
+// room is being drawn (a draw event), nothing is drawn: the room's drawing
+// would start itself again without end, and the frame half drawn would be
+// ended under it.
+void ShowRoomNow()
+{
+    if (g_Device == nullptr || GR_IsDrawingRoom()) return;
+    const bool frameOpen = g_SceneDepth != 0;
+    if (!frameOpen) Start_Frame();
+    DrawRoom();
+    IO_DrawVirtualKeys();
+    End_Frame(true);
+    if (frameOpen) Start_Frame();
+}
+
+// Shows the room first when redraw is set, then waits the milliseconds
+// (the wait keeps the window responsive and lasts at most three seconds).
+FW_BUILTIN(A_Sleep)
+{
+    if (Arg_RealOrZero(args, 1) >= 0.5) ShowRoomNow();
+    Timing_Wait(Real_RoundToInt64(Arg_RealOrZero(args, 0) * 1000.0));
+}
 
 FW_BUILTIN(A_TimelineStart)
 {

@@ -348,9 +348,27 @@ void GR_SizeScreenToRoom()
 
 // ---- the frame ------------------------------------------------------------------------------------
 
+namespace {
+
+// How many DrawRoom calls are under way (a draw event may call something
+// that asks for the room to be drawn again).
+int s_DrawRoomDepth = 0;
+
+struct DrawingRoom {
+    DrawingRoom() { ++s_DrawRoomDepth; }
+    ~DrawingRoom() { --s_DrawRoomDepth; }
+    DrawingRoom(const DrawingRoom&) = delete;
+    DrawingRoom& operator=(const DrawingRoom&) = delete;
+};
+
+} // namespace
+
+bool GR_IsDrawingRoom() { return s_DrawRoomDepth > 0; }
+
 void DrawRoom()
 {
     GraphicsProfileBlock block(PROFILE_MARKER_DRAW_ROOM);
+    DrawingRoom drawing;
     KeepApplicationSurface();
     const bool surfaceActive = g_ApplicationSurfaceActive != 0;
 

@@ -12,6 +12,8 @@
 #include "graphics/textures/Graphics_View.h"
 
 void DrawRoom();
+// True while DrawRoom is under way (from its draw events and what they call).
+bool GR_IsDrawingRoom();
 void DrawTheRoom(const SIntRect& bounds);
 void GR_UpdateViews();
 void GR_SizeScreenToRoom();
