@@ -1535,10 +1535,15 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     VM_NEXT();
 
 grow:
+    // The stack moves to a new block: every address into it the loop holds
+    // (the top, the frame slots of the running code, the bound) is taken
+    // again from the moved context; the argument slots' base and the frames
+    // moved with it (GrowStack).
     ctx->pc = pc;
     ctx->currentInstruction = pc;
     top = GrowStack(ctx, top, 0);
     if (ctx->stopped) goto done;
+    slots = ctx->localSlots;
     limit = ctx->stackBase + VM_STACK_MARGIN;
     VM_NEXT();
 
