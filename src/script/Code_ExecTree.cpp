@@ -8,6 +8,7 @@
 #include "script/Extension_Class.h"
 #include "script/ScriptHost.h"
 #include "script/Script_Main.h"
+#include "script/VM.h"
 #include "script/VM_Error.h"
 #include "script/VariableList.h"
 #include "script/compiler/Code_Operator.h"
@@ -37,9 +38,10 @@ enum : int32_t {
 std::vector<CVariableList*> s_LocalsPool;
 size_t s_LocalsDepth = 0;
 
-// Where the outermost run started on the machine stack, and how many runs
-// are in progress.
-uintptr_t s_StackBase = 0;
+// How far down the machine stack the recursion may go (the interpreter's
+// floor of this thread's stack, taken as the outermost run starts), and
+// how many runs are in progress.
+uintptr_t s_StackFloor = 0;
 int32_t s_RunDepth = 0;
 
 inline int32_t Fail(SExecContext* ctx, int32_t position, const char* message)
@@ -48,13 +50,13 @@ inline int32_t Fail(SExecContext* ctx, int32_t position, const char* message)
     return EXEC_ERROR;
 }
 
-// True when the recursion has used up its stack budget; the message is
-// then recorded.
-inline bool TooDeep(SExecContext* ctx, const SParseNode* node)
+// True when the recursion has reached the floor of the machine stack: the
+// "Stack overflow..." message has then ended the game, and the walk stops
+// as an exit does (every caller stops too).
+inline bool TooDeep(SExecContext* ctx)
 {
-    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-    if (s_StackBase - here <= EXEC_STACK_BUDGET) return false;
-    Code_Error_Compile(ctx->code, node->position, "Code nested too deeply to run.");
+    if (__builtin_expect((uintptr_t)__builtin_frame_address(0) >= s_StackFloor, 1)) return false;
+    VM_StackOverflow(ctx->code ? ctx->code->m_pName : nullptr);
     return true;
 }
 
@@ -187,10 +189,11 @@ bool Code_Exec_Tree(CInstance* self, CInstance* other, CCode* code, SValue* resu
     SValue scratch = SValue_Real(0.0);
     SValue* out = result ? result : &scratch;
     SValue_Free(out);
-    if (s_RunDepth++ == 0) s_StackBase = (uintptr_t)__builtin_frame_address(0);
+    if (s_RunDepth++ == 0) s_StackFloor = VM_MachineStackFloor();
     SExecContext ctx = {self, other, nullptr, code};
-    int32_t status = code->m_Kind == CODE_EXPRESSION ? Code_Exec_Expression(&ctx, code->m_pRoot, out)
-                                                      : Code_Exec_Program(&ctx, code->m_pRoot, out);
+    int32_t status = TooDeep(&ctx)                    ? EXEC_EXIT
+                     : code->m_Kind == CODE_EXPRESSION ? Code_Exec_Expression(&ctx, code->m_pRoot, out)
+                                                       : Code_Exec_Program(&ctx, code->m_pRoot, out);
     if (ctx.locals) ReleaseLocals(ctx.locals);
     s_RunDepth--;
     SValue_Free(&scratch);
@@ -218,7 +221,7 @@ int32_t Code_Exec_Block(SExecContext* ctx, SParseNode* node, SValue* result)
 
 int32_t Code_Exec_Statement(SExecContext* ctx, SParseNode* node, SValue* result)
 {
-    if (TooDeep(ctx, node)) return EXEC_ERROR;
+    if (TooDeep(ctx)) return EXEC_EXIT;
     switch (node->kind) {
     case NODE_CALL: return Code_Exec_Call(ctx, node, result);
     case NODE_IF: return Code_Exec_If(ctx, node, result);
@@ -443,7 +446,7 @@ int32_t Code_Exec_Assign(SExecContext* ctx, SParseNode* node, SValue* result)
 
 int32_t Code_Exec_Expression(SExecContext* ctx, SParseNode* node, SValue* result)
 {
-    if (TooDeep(ctx, node)) return EXEC_ERROR;
+    if (TooDeep(ctx)) return EXEC_EXIT;
     switch (node->kind) {
     case NODE_CONSTANT: SValue_Assign(result, &node->value); return EXEC_OK;
     case NODE_CALL: return Code_Exec_Call(ctx, node, result);

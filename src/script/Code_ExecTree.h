@@ -36,13 +36,12 @@ struct SExecContext {
     CCode* code;
 };
 
-// How far the executor's recursion (nested statements and expressions,
-// script calls) may take the machine stack below the outermost run before
-// code is refused with "Code nested too deeply to run.".
-constexpr size_t EXEC_STACK_BUDGET = 4u * 1024 * 1024;
-
 // Runs a compiled code object's tree for self and other (Code_Exec_Run's
-// tree branch): false when the run failed, with the message recorded.
+// tree branch): false when the run failed, with the message recorded. The
+// executor's recursion (nested statements and expressions, script calls)
+// goes down the machine stack as far as the interpreter's floor
+// (VM_MachineStackFloor); there the "Stack overflow..." message ends the
+// game and the run stops as an exit would.
 bool Code_Exec_Tree(CInstance* self, CInstance* other, CCode* code, SValue* result);
 // Frees the pool of local-variable lists (shutdown).
 void Code_Exec_FreeLocals();

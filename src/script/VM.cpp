@@ -9,7 +9,6 @@
 #include "base/RealConvert.h"
 #include "base/Profiler.h"
 #include "base/Timing.h"
-#include "platform/MessageBox.h"
 #include "script/Code_Args.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -32,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 
 SVMContext* g_VMContext = nullptr;
 SValue g_Arguments[VM_ARGUMENT_SLOTS];
@@ -95,6 +95,52 @@ const SValue* VM_FrameArgument(const SVMCallFrame* frame, int32_t n)
     // The caller's slots of g_Arguments: those below its bound were saved
     // in the frame, the rest were real 0.
     return n < frame->argumentBound ? &frame->arguments[n] : &zero;
+}
+
+namespace {
+
+// The floor of this thread's machine stack (0 until found).
+thread_local uintptr_t t_MachineStackFloor __attribute__((tls_model("initial-exec"))) = 0;
+
+__attribute__((noinline, cold)) uintptr_t FindMachineStackFloor()
+{
+    // The stack's lowest address as the thread library knows it (for the
+    // main thread: its limit, or the mapping below it); failing that, the
+    // cap below this frame.
+    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    uintptr_t top = here;
+    uintptr_t low = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &address, &size) == 0 && address && size > 0) {
+            low = (uintptr_t)address;
+            top = low + size;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    if (top < here) top = here;
+    if (top - low > VM_MACHINE_STACK_CAP) low = top - VM_MACHINE_STACK_CAP;
+    uintptr_t floor = low + VM_MACHINE_STACK_RESERVE;
+    // A stack smaller than the reserve: nothing nests on it.
+    return floor < here ? floor : here;
+}
+
+// True when the machine stack is used up to the floor at the caller's frame.
+__attribute__((always_inline)) inline bool MachineStackLow()
+{
+    uintptr_t floor = t_MachineStackFloor;
+    if (__builtin_expect(floor == 0, 0)) floor = t_MachineStackFloor = FindMachineStackFloor();
+    return (uintptr_t)__builtin_frame_address(0) < floor;
+}
+
+} // namespace
+
+uintptr_t VM_MachineStackFloor()
+{
+    if (t_MachineStackFloor == 0) t_MachineStackFloor = FindMachineStackFloor();
+    return t_MachineStackFloor;
 }
 
 // Extension functions are called through this hook once extension packages
@@ -205,6 +251,9 @@ void VM_Init()
     VM_ClearBreakpoints();
     g_VMInstructionCounter = 0;
     VM_InitWithList();
+    // The main thread's machine stack is looked up (its map read) now
+    // rather than as the first event runs.
+    VM_MachineStackFloor();
 }
 
 SValue* VM_CallBuiltInNative(CInstance* self, CInstance* other, SValue* result, int32_t argc, int32_t index, SValue** args)
@@ -356,8 +405,7 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     // fixed step would copy the whole stack again every few frames.
     while (newSize - used < need + VM_STACK_MARGIN) newSize += newSize > VM_STACK_BLOCK ? newSize : VM_STACK_BLOCK;
     if (newSize > VM_STACK_LIMIT) {
-        const char* name = VM_RunningCode(ctx).codeName;
-        Platform_FatalMessageBox(name ? name : "", "Stack overflow...");
+        VM_StackOverflow(VM_RunningCode(ctx).codeName);
         ctx->stopped = true;
         return top;
     }
@@ -398,6 +446,11 @@ uint8_t* GrowStack(SVMContext* ctx, uint8_t* top, int32_t need)
     ctx->stackSize = newSize;
     return top;
 }
+
+// A script call writes its frame and the callee's frame slots below the
+// top it found at least the margin above the block's start.
+static_assert(sizeof(SVMCallFrame) + sizeof(SValue) * VM_FRAME_SLOTS <= VM_STACK_MARGIN,
+              "a call fits in the margin the growth check keeps");
 
 inline uint8_t* EnsureRoom(SVMContext* ctx, uint8_t* top, int32_t need)
 {
@@ -1535,10 +1588,15 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     VM_NEXT();
 
 grow:
+    // The stack moves to a new block: every address into it the loop holds
+    // (the top, the frame slots of the running code, the bound) is taken
+    // again from the moved context; the argument slots' base and the frames
+    // moved with it (GrowStack).
     ctx->pc = pc;
     ctx->currentInstruction = pc;
     top = GrowStack(ctx, top, 0);
     if (ctx->stopped) goto done;
+    slots = ctx->localSlots;
     limit = ctx->stackBase + VM_STACK_MARGIN;
     VM_NEXT();
 
@@ -2344,6 +2402,12 @@ __attribute__((always_inline)) inline void ExecCodeWith(const char* codeName, CI
     if (!byteCode || !byteCode->m_pBuffer || byteCode->m_Length <= 0) return;
     if (g_TraceCalls) g_DebugConsole->Output("script = %s\n", codeName ? codeName : "");
     if (g_VMHaltAll) return;
+    // Runs nest on the machine stack (a built-in that runs code): none
+    // starts below its floor.
+    if (__builtin_expect(MachineStackLow(), 0)) {
+        VM_StackOverflow(codeName);
+        return;
+    }
 
     // Every field is set one by one: a block clear of the record (a string
     // store on x86) costs more than the rest of starting a short event.

@@ -3,6 +3,7 @@
 // slots and with-blocks over instances.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/Code_Bytecode.h"
@@ -151,8 +152,30 @@ constexpr int32_t VM_STACK_BLOCK = 16 * 1024;
 // The stack grows when less than this is free below the top.
 constexpr int32_t VM_STACK_MARGIN = 1024;
 // Where growing stops: a run whose stack would pass this is stopped with
-// the "Stack overflow..." message instead of exhausting memory.
+// the "Stack overflow..." message instead of exhausting memory. The stack
+// doubles as it grows, so this is its largest block (a script level with two
+// locals in frame slots and one argument takes 392 bytes: about 171,000
+// levels).
 constexpr int32_t VM_STACK_LIMIT = 64 * 1024 * 1024;
+
+// The machine stack. Script calls of the interpreter do not use it (their
+// frames are on the value stack), but runs nest on it (a built-in that runs
+// code, such as an event performed or a script run by a built-in, starts a
+// run of its own) and the tree executor recurses on it. Neither goes below
+// the floor: a run does not start there, and the tree executor goes no
+// deeper; the "Stack overflow..." message ends the game instead. Beneath the
+// floor stays free what the innermost code needs for the built-ins it calls
+// (drawing, the window, the message itself). Of a thread's stack at most
+// VM_MACHINE_STACK_CAP from its top counts, so that a stack without a limit
+// does not let a recursion without end take all memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t VM_MACHINE_STACK_RESERVE = 2u * 1024 * 1024; // the sanitizer's frames are larger
+#else
+constexpr size_t VM_MACHINE_STACK_RESERVE = 1u * 1024 * 1024;
+#endif
+constexpr size_t VM_MACHINE_STACK_CAP = 64u * 1024 * 1024;
+// The floor of the calling thread's machine stack (found once per thread).
+uintptr_t VM_MachineStackFloor();
 
 // Runs byte code for self and other to its end. `result` (may be null)
 // receives the value left on top: it is expected to hold nothing.

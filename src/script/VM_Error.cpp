@@ -5,6 +5,7 @@
 #include "base/BaseHost.h"
 #include "base/MemoryManager.h"
 #include "platform/ErrorDialog.h"
+#include "platform/MessageBox.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -179,6 +180,12 @@ void VM_RuntimeError(const char* format, ...)
     char message[MESSAGE_SIZE];
     std::memcpy(message, g_RuntimeErrorText, sizeof(message));
     Code_Error_Runtime(message, true);
+    EndAfterFatal();
+}
+
+void VM_StackOverflow(const char* codeName)
+{
+    Platform_FatalMessageBox(codeName ? codeName : "", "Stack overflow...");
     EndAfterFatal();
 }
 

@@ -19,6 +19,13 @@ void VM_ExecError(SVMContext* context, const char* format, ...) __attribute__((f
 // compiled code: a fatal report; the caller completes its operation with its
 // fallback result.
 void VM_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The code named `codeName` needs more stack than the interpreter may use
+// (its value stack reached its bound, or the machine stack its nested runs
+// and the tree executor recurse on is nearly used up): the "Stack overflow..."
+// box with the code's name as its text, then the end of a fatal error (the
+// process ends through the normal shutdown with a non-zero exit code, and
+// every run stops). The caller stops its own run.
+void VM_StackOverflow(const char* codeName);
 // Routes the base layer's run-time errors to VM_RuntimeError and gives it the
 // name of the built-in being called.
 void VM_InstallBaseHost();

@@ -290,9 +290,22 @@ TEST_F(TreeExecTest, ScriptsRunOnTheirTrees)
         {"return broken(1);", "error Division by 0."},
     };
     for (const Both& c : cases) EXPECT_EQ(CompileRun(c.text, true), c.expected) << c.text;
-    // Code that recurses without end is refused, not a crash; each script
-    // level names itself in front of the message.
-    EXPECT_EQ(CompileRun("return forever();", true).rfind("error In script forever:\nIn script forever:\n", 0), 0u);
+    {
+        // Code that recurses without end is stopped at the floor of the
+        // machine stack, not a crash: the "Stack overflow..." message names
+        // the script (no error report), and every run stops as after a
+        // fatal error.
+        CCode code("return forever();", false);
+        ASSERT_TRUE(code.Compile("caller"));
+        SValue result = SValue_Real(0);
+        ::testing::internal::CaptureStderr();
+        Code_Exec_Run(self, self, &code, &result);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Stack overflow...: Script.forever\n");
+        EXPECT_TRUE(g_VMHaltAll);
+        EXPECT_EQ(g_VMErrorExitCode, VM_ERROR_EXIT_CODE);
+        SValue_Free(&result);
+        ResetErrors();
+    }
 
     // A failing script names itself in the message.
     CCode code("return broken(1);", false);

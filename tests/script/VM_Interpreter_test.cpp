@@ -67,7 +67,12 @@ TEST_F(VMInterp, ReturnsExitsAndCodeEnds)
 
 TEST_F(VMInterp, DeepRecursionGrowsTheStack)
 {
+    // Each level sets a local as it starts (where the stack grows) and
+    // reads it after the deeper calls returned.
     AddScript("down", R"(
+        push.d 1
+        conv.d.v
+        pop.v.v local.one
         push.d 0
         conv.d.v
         call arg 1
@@ -84,8 +89,8 @@ TEST_F(VMInterp, DeepRecursionGrowsTheStack)
         push.d 1
         sub.d.v
         call down 1
-        push.d 1
-        add.d.v
+        push.v local.one
+        add.v.v
         ret.v
     )");
     EXPECT_EQ(Run("push.d 20000\nconv.d.v\ncall down 1\nret.v"), "real 20000");
