@@ -459,6 +459,33 @@ const GameCase kRooms[] = {
          b.Place(r1, back);
      },
      {"list 100003 100001 100002 100004"}},
+    // Placed instances with creation code, without, with empty code and
+    // with code of white space alone: each time the room is made again from
+    // its entries (restarted, then left and entered again) every instance
+    // gets its create event and only the one with code runs it.
+    {"PlacedInstancesRunTheirCreationCodeEachTimeTheRoomIsMadeAgain",
+     [](GameBuilder& b) {
+         int t = b.Object("obj_t");
+         b.On(t, EVENT_CREATE, 0, R"(show_debug_message("create " + string(id));)");
+         int c = b.Object("obj_c");
+         b.On(c, EVENT_STEP, ev_step_normal, R"(
+             global.hits += 1;
+             if (global.hits == 1) room_restart(); else if (global.hits == 2) room = rm_away; else room = rm_end;)");
+         int back = b.Object("obj_back");
+         b.On(back, EVENT_STEP, ev_step_normal, "room = rm_home;");
+         int home = b.Room("rm_home", std::nullopt);
+         int away = b.Room("rm_away", std::nullopt);
+         EndRoom(b);
+         b.Place(home, t, 0, 0, CodeSays("code 100001"));
+         b.Place(home, t);
+         b.Place(home, t, 0, 0, std::string(""));
+         b.Place(home, t, 0, 0, std::string(" \n"));
+         b.Place(home, c, 0, 0, "if (!variable_global_exists(\"hits\")) global.hits = 0;");
+         b.Place(away, back);
+     },
+     {"create 100001", "code 100001", "create 100002", "create 100003", "create 100004", "create 100001",
+      "code 100001", "create 100002", "create 100003", "create 100004", "create 100001", "code 100001",
+      "create 100002", "create 100003", "create 100004", "done"}},
     // Restarting the room makes its instances again; the persistent one
     // becomes the new copy in place, so among equal depths it keeps the
     // place the room gives it, and the room events keep their order.
