@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
 namespace {
 
 using namespace e2e;
@@ -673,6 +678,41 @@ TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
     EXPECT_NE(out.output.find("back in create\n", report), std::string::npos) << out.output;
     EXPECT_NE(out.output.find("\nroom\n", report), std::string::npos) << out.output;
     EXPECT_EQ(out.output.find("level 33"), std::string::npos) << out.output;
+}
+
+// What the placed instances of the first room hold of the memory manager's
+// memory once the room has started (the start-up's "Total memory used"
+// line, logged after StartGame): an instance without creation code, or
+// with empty creation code, holds its room entry and its record in the
+// data file, kept for room restarts and re-entries (76 bytes), and no code
+// object or side record (those were some 260 bytes more). Its own record
+// comes from the instance pool, which that figure does not count.
+TEST(WorldEvents, PlacedInstancesWithoutCreationCodeHoldTheirEntriesAlone)
+{
+    // The memory in use after the start of a room of `count` placed
+    // instances with this creation code.
+    auto used = [](int count, const std::optional<std::string>& code) -> double {
+        GameBuilder b;
+        int t = b.Object("obj_t");
+        int c = b.Object("obj_c");
+        b.On(c, EVENT_STEP, ev_step_normal, R"(show_debug_message(string(instance_count)); game_end();)");
+        int r = b.Room("rm", std::nullopt);
+        b.Place(r, c);
+        for (int i = 0; i < count; i++) b.Place(r, t, i % 640, i / 640, code);
+        RunOutcome out = b.Run();
+        EXPECT_TRUE(out.finished) << out.output << out.err;
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(out.output, std::to_string(count + 1) + "\n");
+        const char* label = "Total memory used = ";
+        size_t at = out.log.find(label);
+        EXPECT_NE(at, std::string::npos) << out.log;
+        return at == std::string::npos ? 0 : std::atof(out.log.c_str() + at + std::strlen(label));
+    };
+    for (const std::optional<std::string>& code : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        const double perInstance = (used(2100, code) - used(100, code)) / 2000;
+        EXPECT_GT(perInstance, 0) << (code ? "empty creation code" : "no creation code");
+        EXPECT_LT(perInstance, 100) << (code ? "empty creation code" : "no creation code");
+    }
 }
 
 } // namespace
