@@ -8,7 +8,13 @@
 //   ScreenGame_bench sprites N FRAMES OUT.win
 //     the same room with N instances of an object whose 32x32 sprite is drawn
 //     each frame; after 30 + FRAMES frames it prints "frames F us T" (the
-//     FRAMES frames timed) and ends the game.
+//     FRAMES frames timed) and ends the game;
+//   ScreenGame_bench bounce N FRAMES OUT.win
+//     the same room with N balls placed in it by the data file (room
+//     entries, not instance_create): each an instance of an object with
+//     that 32x32 sprite, drawn each frame, whose create event gives it a
+//     speed and whose step event moves it and turns it back at the room's
+//     edges; after 30 + FRAMES frames it prints "frames F us T" and ends.
 // Each room runs at speed 1,000,000 so frame pacing never waits.
 #include "DataFileWriter.h"
 #include "script/Event_Types.h"
@@ -52,10 +58,12 @@ std::vector<uint8_t> SpritePng()
 
 int main(int argc, char** argv)
 {
-    const bool sprites = argc == 5 && std::strcmp(argv[1], "sprites") == 0;
+    const bool bounce = argc == 5 && std::strcmp(argv[1], "bounce") == 0;
+    const bool sprites = bounce || (argc == 5 && std::strcmp(argv[1], "sprites") == 0);
     const bool frame = argc == 4 && std::strcmp(argv[1], "frame") == 0;
     if (!sprites && !frame) {
-        std::fprintf(stderr, "usage: %s frame FRAMES OUT.win | %s sprites N FRAMES OUT.win\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s frame FRAMES OUT.win | %s sprites|bounce N FRAMES OUT.win\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const int n = sprites ? std::atoi(argv[2]) : 0;
@@ -70,7 +78,7 @@ int main(int argc, char** argv)
     fwpack::Object control;
     control.name = "fwl_control";
     std::string create = "frame = 0; start = 0;\n";
-    if (sprites)
+    if (sprites && !bounce)
         create += "for (i = 0; i < " + std::to_string(n) + "; i += 1)\n"
                   "  instance_create((i * 37) mod " + std::to_string(kWidth - 32) + ", (i * 91) mod " +
                   std::to_string(kHeight - 32) + ", fwl_sprite);\n";
@@ -102,6 +110,13 @@ int main(int argc, char** argv)
         fwpack::Object thing;
         thing.name = "fwl_sprite";
         thing.sprite = 0;
+        if (bounce) {
+            thing.events.push_back(Event(EVENT_CREATE, 0, "hs = (id mod 7) - 2.5; vs = (id mod 5) - 1.75;\n"));
+            thing.events.push_back(Event(EVENT_STEP, ev_step_normal,
+                                         "x += hs; y += vs;\n"
+                                         "if (x < 0 || x > " + std::to_string(kWidth - 32) + ") hs = -hs;\n"
+                                         "if (y < 0 || y > " + std::to_string(kHeight - 32) + ") vs = -vs;\n"));
+        }
         game.objects.push_back(thing);
     }
 
@@ -116,6 +131,14 @@ int main(int argc, char** argv)
     c.id = 100001;
     room.instances.push_back(c);
     game.general->lastInstanceId = 100001;
+    for (int i = 0; bounce && i < n; i++) {
+        fwpack::RoomInstance ball;
+        ball.object = 1;
+        ball.x = (i * 37) % (kWidth - 32);
+        ball.y = (i * 91) % (kHeight - 32);
+        ball.id = ++game.general->lastInstanceId;
+        room.instances.push_back(ball);
+    }
     game.rooms.push_back(room);
     game.general->roomOrder.push_back(0);
 

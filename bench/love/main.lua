@@ -2,9 +2,12 @@
 -- bench/start-vs-love.sh (LÖVE is installed for measuring only):
 --   love bench/love frame FRAMES      an empty frame: the default clear and present
 --   love bench/love sprites N FRAMES  N copies of a 32x32 image drawn each frame
+--   love bench/love bounce N FRAMES   N balls with that image, each moved by its
+--                                     own speed each frame and turned back at
+--                                     the window's edges, drawn each frame
 --   love bench/love grid              a 9 x 9 grid of 60-pixel cells, like the
 --                                     carried game's, shown until it is closed
--- frame and sprites take 30 frames of warm-up, then time FRAMES frames and
+-- frame, sprites and bounce take 30 frames of warm-up, then time FRAMES frames and
 -- print "frames F us T" before they quit.
 local mode, frames, count, image
 local sprites = {}
@@ -12,7 +15,7 @@ local done, start = 0, 0
 
 function love.load(args)
     mode = args[1] or "frame"
-    if mode == "sprites" then
+    if mode == "sprites" or mode == "bounce" then
         count = tonumber(args[2]) or 10000
         frames = tonumber(args[3]) or 100
         local data = love.image.newImageData(32, 32)
@@ -21,7 +24,13 @@ function love.load(args)
         end)
         image = love.graphics.newImage(data)
         for i = 0, count - 1 do
-            sprites[#sprites + 1] = { x = (i * 37) % (1024 - 32), y = (i * 91) % (768 - 32) }
+            local s = { x = (i * 37) % (1024 - 32), y = (i * 91) % (768 - 32) }
+            if mode == "bounce" then
+                -- The runner's balls take the same speeds from their ids.
+                local id = 100002 + i
+                s.hs, s.vs = (id % 7) - 2.5, (id % 5) - 1.75
+            end
+            sprites[#sprites + 1] = s
         end
     else
         frames = tonumber(args[2]) or 300
@@ -29,6 +38,14 @@ function love.load(args)
 end
 
 function love.update()
+    if mode == "bounce" then
+        for i = 1, #sprites do
+            local s = sprites[i]
+            s.x, s.y = s.x + s.hs, s.y + s.vs
+            if s.x < 0 or s.x > 1024 - 32 then s.hs = -s.hs end
+            if s.y < 0 or s.y > 768 - 32 then s.vs = -s.vs end
+        end
+    end
     done = done + 1
     if done == 30 then start = love.timer.getTime() end
     if frames and done == 30 + frames then
@@ -38,7 +55,7 @@ function love.update()
 end
 
 function love.draw()
-    if mode == "sprites" then
+    if mode == "sprites" or mode == "bounce" then
         for i = 1, #sprites do
             local s = sprites[i]
             love.graphics.draw(image, s.x, s.y)

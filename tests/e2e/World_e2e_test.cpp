@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
 namespace {
 
 using namespace e2e;
@@ -459,6 +464,33 @@ const GameCase kRooms[] = {
          b.Place(r1, back);
      },
      {"list 100003 100001 100002 100004"}},
+    // Placed instances with creation code, without, with empty code and
+    // with code of white space alone: each time the room is made again from
+    // its entries (restarted, then left and entered again) every instance
+    // gets its create event and only the one with code runs it.
+    {"PlacedInstancesRunTheirCreationCodeEachTimeTheRoomIsMadeAgain",
+     [](GameBuilder& b) {
+         int t = b.Object("obj_t");
+         b.On(t, EVENT_CREATE, 0, R"(show_debug_message("create " + string(id));)");
+         int c = b.Object("obj_c");
+         b.On(c, EVENT_STEP, ev_step_normal, R"(
+             global.hits += 1;
+             if (global.hits == 1) room_restart(); else if (global.hits == 2) room = rm_away; else room = rm_end;)");
+         int back = b.Object("obj_back");
+         b.On(back, EVENT_STEP, ev_step_normal, "room = rm_home;");
+         int home = b.Room("rm_home", std::nullopt);
+         int away = b.Room("rm_away", std::nullopt);
+         EndRoom(b);
+         b.Place(home, t, 0, 0, CodeSays("code 100001"));
+         b.Place(home, t);
+         b.Place(home, t, 0, 0, std::string(""));
+         b.Place(home, t, 0, 0, std::string(" \n"));
+         b.Place(home, c, 0, 0, "if (!variable_global_exists(\"hits\")) global.hits = 0;");
+         b.Place(away, back);
+     },
+     {"create 100001", "code 100001", "create 100002", "create 100003", "create 100004", "create 100001",
+      "code 100001", "create 100002", "create 100003", "create 100004", "create 100001", "code 100001",
+      "create 100002", "create 100003", "create 100004", "done"}},
     // Restarting the room makes its instances again; the persistent one
     // becomes the new copy in place, so among equal depths it keeps the
     // place the room gives it, and the room events keep their order.
@@ -646,6 +678,41 @@ TEST(WorldEvents, NestingDeeperThan32IsRefusedAsAFatalError)
     EXPECT_NE(out.output.find("back in create\n", report), std::string::npos) << out.output;
     EXPECT_NE(out.output.find("\nroom\n", report), std::string::npos) << out.output;
     EXPECT_EQ(out.output.find("level 33"), std::string::npos) << out.output;
+}
+
+// What the placed instances of the first room hold of the memory manager's
+// memory once the room has started (the start-up's "Total memory used"
+// line, logged after StartGame): an instance without creation code, or
+// with empty creation code, holds its room entry and its record in the
+// data file, kept for room restarts and re-entries (76 bytes), and no code
+// object or side record (those were some 260 bytes more). Its own record
+// comes from the instance pool, which that figure does not count.
+TEST(WorldEvents, PlacedInstancesWithoutCreationCodeHoldTheirEntriesAlone)
+{
+    // The memory in use after the start of a room of `count` placed
+    // instances with this creation code.
+    auto used = [](int count, const std::optional<std::string>& code) -> double {
+        GameBuilder b;
+        int t = b.Object("obj_t");
+        int c = b.Object("obj_c");
+        b.On(c, EVENT_STEP, ev_step_normal, R"(show_debug_message(string(instance_count)); game_end();)");
+        int r = b.Room("rm", std::nullopt);
+        b.Place(r, c);
+        for (int i = 0; i < count; i++) b.Place(r, t, i % 640, i / 640, code);
+        RunOutcome out = b.Run();
+        EXPECT_TRUE(out.finished) << out.output << out.err;
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(out.output, std::to_string(count + 1) + "\n");
+        const char* label = "Total memory used = ";
+        size_t at = out.log.find(label);
+        EXPECT_NE(at, std::string::npos) << out.log;
+        return at == std::string::npos ? 0 : std::atof(out.log.c_str() + at + std::strlen(label));
+    };
+    for (const std::optional<std::string>& code : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        const double perInstance = (used(2100, code) - used(100, code)) / 2000;
+        EXPECT_GT(perInstance, 0) << (code ? "empty creation code" : "no creation code");
+        EXPECT_LT(perInstance, 100) << (code ? "empty creation code" : "no creation code");
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // What the vertex batch merges and what it splits, counted in draw calls,
 // and the pool's buffer sizes and reuse.
+#include <cstring>
+
 #include "GraphicsFixture.h"
 #include "RasterRules.h"
 #include "common/KeepGlobal.h"
@@ -129,7 +131,7 @@ TEST_F(BatchTest, ARenderStateChangeSplitsAndTheSecondDrawSeesIt)
     EXPECT_EQ(px[4 * W + 4], 0xFFFFFF00u);
 }
 
-TEST_F(BatchTest, PoolBuffersAreSizedAndRestFourFrames)
+TEST_F(BatchTest, PoolBuffersAreSizedAndGoRoundInsteadOfGrowing)
 {
     // A request larger than the minimum gets a buffer of exactly that size.
     GraphicsFlush();
@@ -139,16 +141,68 @@ TEST_F(BatchTest, PoolBuffersAreSizedAndRestFourFrames)
     CDeviceVertexBuffer* big = g_BatchBuffer;
     GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 24, 3);
     EXPECT_EQ(g_BatchBuffer->m_Capacity, 16384);
-    // A buffer used in frame F is taken again from frame F + 5 on.
-    std::vector<CDeviceVertexBuffer*> seen;
+    // Frame after frame, three times as many vertices as the buffer holds
+    // go through that one buffer: the next frame takes it again, and within
+    // a frame a request it has no room for starts it again from its first
+    // vertex. No buffer is made for them.
+    const int32_t created = g_PoolBuffersCreated;
     for (int frame = 0; frame < 6; ++frame) {
         End_Frame(false);
         Start_Frame();
-        GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 20001);
-        seen.push_back(g_BatchBuffer);
+        for (int k = 0; k < 3; ++k) {
+            void* v = GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, 20001);
+            ASSERT_NE(v, nullptr);
+            std::memset(v, 0, 20001 * sizeof(V16)); // triangles of no area
+            EXPECT_EQ(g_BatchBuffer, big) << "frame " << frame << ", request " << k;
+            EXPECT_EQ(big->m_Used, 20001);
+            GraphicsFlush();
+        }
     }
-    for (int i = 0; i < 4; ++i) EXPECT_NE(seen[i], big) << "frame " << i + 1;
-    EXPECT_EQ(seen[4], big);
+    EXPECT_EQ(g_PoolBuffersCreated, created);
+}
+
+TEST_F(BatchTest, AFullBufferStartsAgainAndTheDrawsFromItKeepTheirPixels)
+{
+    // A red quad, then triangles of no area up to the buffer's last
+    // vertex; the green quad after them finds no room, and the buffer
+    // starts again under it. What was drawn from its old contents stays.
+    GraphicsFlush();
+    Quad(0, 0, 8, 8, 0xFFFF0000u);
+    CDeviceVertexBuffer* buffer = g_BatchBuffer;
+    ASSERT_NE(buffer, nullptr);
+    int fill = buffer->m_Capacity - buffer->m_Used;
+    fill -= fill % 3;
+    void* v = GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, nullptr, 16, fill);
+    ASSERT_NE(v, nullptr);
+    std::memset(v, 0, (size_t)fill * sizeof(V16));
+    ASSERT_LT(buffer->m_Capacity - buffer->m_Used, 6);
+    Quad(16, 0, 24, 8, 0xFF00FF00u);
+    EXPECT_EQ(g_BatchBuffer, buffer);
+    EXPECT_EQ(buffer->m_Used, 6);
+    auto px = Read();
+    EXPECT_EQ(px[4 * W + 4], 0xFFFF0000u);
+    EXPECT_EQ(px[4 * W + 20], 0xFF00FF00u);
+}
+
+TEST_F(BatchTest, AListLongerThanTheDriversShareIsDrawnWhole)
+{
+    // 768 quads of 2 x 2 pixels over the whole target, each its own colour,
+    // in one batch: 4,608 vertices, more than the device hands the driver at
+    // once (D3D9_FLUSH_VERTICES), so the draw is made in parts; every quad,
+    // on either side of a part's end, has its pixels.
+    static_assert(W / 2 * (H / 2) * 6 > (int)D3D9_FLUSH_VERTICES, "the quads need more than one part");
+    auto colour = [](int i, int j) { return 0xFF000000u | (uint32_t)(i * 4) << 8 | (uint32_t)(j * 8); };
+    EXPECT_EQ(DrawsOf([&] {
+                  for (int j = 0; j < H / 2; ++j)
+                      for (int i = 0; i < W / 2; ++i)
+                          Quad((float)(2 * i), (float)(2 * j), (float)(2 * i + 2), (float)(2 * j + 2), colour(i, j));
+              }),
+              1);
+    auto px = Read();
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) wrong += px[(size_t)y * W + x] != colour(x / 2, y / 2);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(BatchTest, OneDrawPerBufferUsesEachPooledBufferOnce)

@@ -213,6 +213,8 @@ struct IDirect3DDevice9::SImpl {
     GLuint boundBuffer = 0;
     uint32_t boundFvf = 0xFFFFFFFF, boundOffset = 0xFFFFFFFF, boundStride = 0;
     IDirect3DVertexDeclaration9* boundDeclaration = nullptr;
+    // Vertices drawn since the driver was last handed its queued work.
+    uint32_t verticesSinceFlush = 0;
 
     std::unordered_map<uint32_t, SProgram> programs;
     SProgram* current = nullptr;
@@ -2063,7 +2065,38 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE kind, uint32_t startVer
     if (m->streamStride == 0 || (uint64_t)m->streamOffset + (uint64_t)(startVertex + vertices) * m->streamStride >
                                     m->stream->m_Size)
         return D3DERR_INVALIDCALL;
-    fwglDrawArrays(mode, (GLint)startVertex, (GLsizei)vertices);
+    // The driver keeps what it has been given to draw until it is flushed,
+    // and a frame is flushed only when it is presented: the software
+    // rasteriser holds some hundreds of bytes for every triangle of a draw
+    // and of the queue, so a frame of 20,000 sprites held some 10 MB more
+    // than one of 1,000. The driver is handed its work every
+    // D3D9_FLUSH_VERTICES vertices instead, and a longer list of
+    // independent points, lines or triangles is drawn in parts of whole
+    // primitives that end there (the same pixels: each primitive is drawn
+    // alone, in the same order). Strips and fans are drawn whole.
+    const uint32_t whole = kind == D3DPT_TRIANGLELIST ? 3 : kind == D3DPT_LINELIST ? 2 : kind == D3DPT_POINTLIST ? 1 : 0;
+    uint32_t first = startVertex, left = vertices;
+    while (left > 0) {
+        uint32_t part = left;
+        if (whole != 0) {
+            uint32_t room = D3D9_FLUSH_VERTICES > m->verticesSinceFlush ? D3D9_FLUSH_VERTICES - m->verticesSinceFlush : 0;
+            room -= room % whole;
+            if (room == 0) {
+                fwglFlush();
+                m->verticesSinceFlush = 0;
+                continue;
+            }
+            if (part > room) part = room;
+        }
+        fwglDrawArrays(mode, (GLint)first, (GLsizei)part);
+        first += part;
+        left -= part;
+        m->verticesSinceFlush += part;
+        if (m->verticesSinceFlush >= D3D9_FLUSH_VERTICES) {
+            fwglFlush();
+            m->verticesSinceFlush = 0;
+        }
+    }
     ++g_D3D9_DrawCalls;
     return D3D_OK;
 }

@@ -372,5 +372,10 @@ void D3D9_SimulateDeviceLostOnce();
 
 // Number of DrawPrimitive calls that reached OpenGL (for tests and benchmarks).
 extern int64_t g_D3D9_DrawCalls;
+// The most vertices drawn before the driver is handed its queued work
+// (glFlush): a longer point, line or triangle list is drawn in parts of at
+// most this many, so that what the driver holds for a frame of many sprites
+// does not grow with them (see DrawPrimitive).
+constexpr uint32_t D3D9_FLUSH_VERTICES = 4096;
 // Number of distinct fixed-function programs built so far.
 int D3D9_ProgramCount();

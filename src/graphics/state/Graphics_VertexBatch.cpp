@@ -191,11 +191,26 @@ CDeviceVertexBuffer* GR_D3D_FindPooledBuffer(int count, int fvf)
     // The stride is compared too: a vertex-format id freed and given to a
     // new format names another layout, and a buffer cut for the old stride
     // would be overrun.
+    //
+    // A buffer whose rest is up, or any buffer big enough when it is full: it
+    // starts again from its first vertex, and that lock discards, so that
+    // the device gives it new storage and the draws already made keep the
+    // old (the drawing device has no frames in flight that could read a
+    // buffer's memory after its draw; discarding is what protects them). So
+    // a frame of many sprites goes round one buffer instead of holding as
+    // many as it fills, five frames of them over. With one draw per buffer
+    // (the -intel switch) a buffer takes no more vertices until its rest
+    // is over.
     const int stride = GR_D3D_VertexSize(fvf);
-    for (CDeviceVertexBuffer* b = g_PoolHead; b != nullptr; b = b->m_Next)
-        if (b->m_Format == fvf && b->m_Stride == stride && b->m_Capacity - b->m_Used >= count &&
-            b->m_LastUse + 4 < g_PoolFrame)
+    for (CDeviceVertexBuffer* b = g_PoolHead; b != nullptr; b = b->m_Next) {
+        if (b->m_Format != fvf || b->m_Stride != stride || b->m_Capacity < count) continue;
+        const bool rested = b->m_LastUse + 4 < g_PoolFrame;
+        if (b->m_Capacity - b->m_Used >= count && (rested || !g_OneDrawPerBuffer)) return b;
+        if (!g_OneDrawPerBuffer && !(b->m_Flags & CDeviceVertexBuffer::LOCKED)) {
+            b->m_Used = 0;
             return b;
+        }
+    }
     return GR_D3D_NewPooledBuffer(fvf, count);
 }
 

@@ -279,7 +279,7 @@ void CRoom::CopyFrom(const CRoom* source, bool createInstances)
                 const SRoomInstanceEntry& ie = e->instances[k];
                 if (ie.object < 0) continue;
                 auto* inst = new CInstance((float)ie.x, (float)ie.y, ie.id, ie.object, true);
-                if (ie.code >= 0) inst->ExtraForWrite().m_pCreationCode = Code_Get(ie.code);
+                if (CCode* code = Code_Get(ie.code)) inst->ExtraForWrite().m_pCreationCode = code;
                 inst->SetImageXScale(ie.xscale);
                 inst->SetImageYScale(ie.yscale);
                 inst->image_blend = ie.colour & 0xFFFFFF;
@@ -545,7 +545,12 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
                 return false;
             const char* text = nullptr;
             if (!byIndex && !r.StringField((uint32_t)codeField, &text)) return false;
-            d.code = CreationCode(codeField, text, byIndex);
+            // An instance without creation code (none, or empty text, which
+            // would run nothing) gets no code object: most placed instances
+            // have none, and each would hold a code object and, in the room
+            // in play, a side record for it.
+            const bool none = byIndex ? codeField == -1 : !text || !text[0];
+            d.code = none ? -1 : CreationCode(codeField, text, byIndex);
             m_pEntries->instanceCount++;
         }
     }
