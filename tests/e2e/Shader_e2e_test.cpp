@@ -16,6 +16,21 @@ namespace {
 
 using namespace e2e;
 
+// The painter's draw event: a lime square drawn through sh_time onto a
+// black surface, its inside and outside read back, then the last room.
+const char* kPainterDraw = R"(
+        if (!surface_exists(surf)) surf = surface_create(16, 16);
+        surface_set_target(surf);
+        draw_clear(c_black);
+        shader_set(sh_time);
+        shader_set_uniform_f(u, 1);
+        draw_set_colour(c_lime);
+        draw_rectangle(2, 2, 9, 9, false);
+        shader_reset();
+        surface_reset_target();
+        show_debug_message("inside " + string(surface_getpixel(surf, 5, 5)));
+        show_debug_message("outside " + string(surface_getpixel(surf, 12, 12)));
+        room = rm_end;)";
 
 const char* kVertex = R"(
 float4x4 fw_Matrices[5];
@@ -144,19 +159,7 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
             + " " + string(shader_is_compiled(sh_warned)));
         u = shader_get_uniform(sh_time, "u_time");
         show_debug_message("create handle " + string(u));)");
-    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
-        if (!surface_exists(surf)) surf = surface_create(16, 16);
-        surface_set_target(surf);
-        draw_clear(c_black);
-        shader_set(sh_time);
-        shader_set_uniform_f(u, 1);
-        draw_set_colour(c_lime);
-        draw_rectangle(2, 2, 9, 9, false);
-        shader_reset();
-        surface_reset_target();
-        show_debug_message("inside " + string(surface_getpixel(surf, 5, 5)));
-        show_debug_message("outside " + string(surface_getpixel(surf, 12, 12)));
-        room = rm_end;)");
+    b.On(a, EVENT_DRAW, ev_draw_normal, kPainterDraw);
     const int r = b.Room("rm", std::nullopt);
     b.Room("rm_end", "show_debug_message(\"done\");");
     b.Place(r, a, 0, 0);
@@ -338,19 +341,7 @@ TEST_P(ShaderCacheDamage, TheGameDrawsAsWithAnEmptyCacheAndTheFileIsWrittenAgain
         surf = -1;
         show_debug_message("create compiled " + string(shader_is_compiled(sh_time)));
         u = shader_get_uniform(sh_time, "u_time");)");
-    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
-        if (!surface_exists(surf)) surf = surface_create(16, 16);
-        surface_set_target(surf);
-        draw_clear(c_black);
-        shader_set(sh_time);
-        shader_set_uniform_f(u, 1);
-        draw_set_colour(c_lime);
-        draw_rectangle(2, 2, 9, 9, false);
-        shader_reset();
-        surface_reset_target();
-        show_debug_message("inside " + string(surface_getpixel(surf, 5, 5)));
-        show_debug_message("outside " + string(surface_getpixel(surf, 12, 12)));
-        room = rm_end;)");
+    b.On(a, EVENT_DRAW, ev_draw_normal, kPainterDraw);
     const int r = b.Room("rm", std::nullopt);
     b.Room("rm_end", "show_debug_message(\"done\");");
     b.Place(r, a, 0, 0);
