@@ -26,7 +26,7 @@ SSkeletonPageImage g_SkeletonPageImage = {nullptr, 0, 0, 0};
 
 namespace {
 
-uint64_t g_NextSerial = 1;
+uint64_t s_NextSerial = 1;
 
 // Reads a whole file: the save area first, then the game's files. The
 // caller frees the block.
@@ -141,7 +141,7 @@ int32_t Skeleton_FramesFor(float duration)
 
 // ---- CSkeletonAnimation -------------------------------------------------------------------------
 
-CSkeletonAnimation::CSkeletonAnimation() : m_Serial(g_NextSerial++) {}
+CSkeletonAnimation::CSkeletonAnimation() : m_Serial(s_NextSerial++) {}
 
 CSkeletonAnimation::CSkeletonAnimation(const uint8_t* json, int32_t jsonLength, int32_t atlasLength,
                                        int32_t imageSize, int32_t pageWidth, int32_t pageHeight)

@@ -15,15 +15,15 @@ std::recursive_mutex& ConsoleLock()
     return lock;
 }
 
-TConsole g_DebugConsoleObject __attribute__((init_priority(102))) (1);
-TConsole g_OutputConsoleObject __attribute__((init_priority(102))) (0);
+TConsole s_DebugConsoleObject __attribute__((init_priority(102))) (1);
+TConsole s_OutputConsoleObject __attribute__((init_priority(102))) (0);
 
 ConsoleSink s_Sink = nullptr;
 
 } // namespace
 
-tagIConsole* g_DebugConsole = &g_DebugConsoleObject;
-tagIConsole* g_OutputConsole = &g_OutputConsoleObject;
+tagIConsole* g_DebugConsole = &s_DebugConsoleObject;
+tagIConsole* g_OutputConsole = &s_OutputConsoleObject;
 
 void Console_SetSink(ConsoleSink sink)
 {

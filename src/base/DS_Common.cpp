@@ -53,39 +53,39 @@ struct SPendingDestroy {
 
 // The structures whose clear is running, innermost last. Only the main thread
 // touches containers, so plain globals do.
-std::vector<const void*> g_ActiveClears;
-std::vector<SPendingDestroy> g_PendingDestroys;
-bool g_Draining = false;
+std::vector<const void*> s_ActiveClears;
+std::vector<SPendingDestroy> s_PendingDestroys;
+bool s_Draining = false;
 
 bool IsClearing(const void* p)
 {
-    for (const void* q : g_ActiveClears)
+    for (const void* q : s_ActiveClears)
         if (q == p) return true;
     return false;
 }
 
 } // namespace
 
-void DS_NestedClearBegin(const void* self) { g_ActiveClears.push_back(self); }
+void DS_NestedClearBegin(const void* self) { s_ActiveClears.push_back(self); }
 
 void DS_NestedClearEnd(const void* self)
 {
-    if (g_ActiveClears.size() == 1 && !g_Draining) {
+    if (s_ActiveClears.size() == 1 && !s_Draining) {
         // The outermost clear destroys what it (and everything destroyed on
         // its behalf) queued. Each destruction runs a clear of its own, which
         // only queues; this loop picks those up too. `self` stays marked as
         // clearing meanwhile, so a cycle leading back to it leaves it alone.
-        g_Draining = true;
-        while (!g_PendingDestroys.empty()) {
-            SPendingDestroy d = g_PendingDestroys.back();
-            g_PendingDestroys.pop_back();
+        s_Draining = true;
+        while (!s_PendingDestroys.empty()) {
+            SPendingDestroy d = s_PendingDestroys.back();
+            s_PendingDestroys.pop_back();
             if (d.isMap) delete (CDS_Map*)d.structure;
             else delete (CDS_List*)d.structure;
         }
-        g_Draining = false;
+        s_Draining = false;
     }
     // Clears end in the reverse order of their beginnings.
-    if (!g_ActiveClears.empty() && g_ActiveClears.back() == self) g_ActiveClears.pop_back();
+    if (!s_ActiveClears.empty() && s_ActiveClears.back() == self) s_ActiveClears.pop_back();
 }
 
 void DS_DestroyNested(const SValue* slot)
@@ -98,12 +98,12 @@ void DS_DestroyNested(const SValue* slot)
         CDS_Map* map = g_DSMaps.slots[index];
         if (!map || IsClearing(map)) return;
         g_DSMaps.slots[index] = nullptr;
-        g_PendingDestroys.push_back({true, map});
+        s_PendingDestroys.push_back({true, map});
     } else {
         if (index < 0 || index >= g_DSLists.count) return;
         CDS_List* list = g_DSLists.slots[index];
         if (!list || IsClearing(list)) return;
         g_DSLists.slots[index] = nullptr;
-        g_PendingDestroys.push_back({false, list});
+        s_PendingDestroys.push_back({false, list});
     }
 }

@@ -23,8 +23,8 @@ extern char** environ;
 
 namespace {
 
-char* g_TempDirectory = nullptr;     // the runner's temporary folder, or null
-char* g_TempDirectoryBase = nullptr; // the folder it was made in
+char* s_TempDirectory = nullptr;     // the runner's temporary folder, or null
+char* s_TempDirectoryBase = nullptr; // the folder it was made in
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -329,8 +329,8 @@ bool FileM_InitTempDirectory()
 bool FileM_MakeTempDirectory(const char* base)
 {
     if (!base) return false;
-    MemoryManager_Free(g_TempDirectoryBase);
-    g_TempDirectoryBase = MemStrDup(base);
+    MemoryManager_Free(s_TempDirectoryBase);
+    s_TempDirectoryBase = MemStrDup(base);
 
     std::string b = Native(base);
     while (b.size() > 1 && b.back() == '/') b.pop_back();
@@ -341,23 +341,23 @@ bool FileM_MakeTempDirectory(const char* base)
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     if (!mkdtemp(name.data())) return false;
-    MemoryManager_Free(g_TempDirectory);
-    g_TempDirectory = MemStrDup(name.data());
+    MemoryManager_Free(s_TempDirectory);
+    s_TempDirectory = MemStrDup(name.data());
     return true;
 }
 
 char* FileM_GetTempDirectory()
 {
-    return g_TempDirectory ? MemStrDup(g_TempDirectory) : nullptr;
+    return s_TempDirectory ? MemStrDup(s_TempDirectory) : nullptr;
 }
 
 void FileM_Shutdown()
 {
-    if (g_TempDirectory) FileM_DeleteTree(g_TempDirectory);
-    MemoryManager_Free(g_TempDirectory);
-    MemoryManager_Free(g_TempDirectoryBase);
-    g_TempDirectory = nullptr;
-    g_TempDirectoryBase = nullptr;
+    if (s_TempDirectory) FileM_DeleteTree(s_TempDirectory);
+    MemoryManager_Free(s_TempDirectory);
+    MemoryManager_Free(s_TempDirectoryBase);
+    s_TempDirectory = nullptr;
+    s_TempDirectoryBase = nullptr;
 }
 
 int FileM_SplitArguments(const char* text, char*** argv)

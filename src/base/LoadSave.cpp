@@ -23,10 +23,10 @@ SAllowedPath* g_SaveAllowedPaths = nullptr;
 
 namespace {
 
-char* g_WorkingDirectory = nullptr;
-bool g_FoldersOverridden = false;
-std::string g_TestGameFolder;
-std::string g_TestSaveArea;
+char* s_WorkingDirectory = nullptr;
+bool s_FoldersOverridden = false;
+std::string s_TestGameFolder;
+std::string s_TestSaveArea;
 
 constexpr int MAP_BUFFER = 2048;
 
@@ -40,13 +40,13 @@ std::string Native(const char* s)
 
 std::string GameFolder()
 {
-    if (g_FoldersOverridden) return g_TestGameFolder;
+    if (s_FoldersOverridden) return s_TestGameFolder;
     return Native(GamePaths_DataFolder());
 }
 
 std::string SaveArea()
 {
-    if (g_FoldersOverridden) return g_TestSaveArea;
+    if (s_FoldersOverridden) return s_TestSaveArea;
     return Native(GamePaths_SavePrefix());
 }
 
@@ -204,7 +204,7 @@ void LoadSave_MapLoadPath(char* dest, int capacity, const char* name)
         // unless it already names a file there.
         if (FolderPrefix(full, game) >= 0) result = full;
         else result = game + full.substr((size_t)rest);
-    } else if (g_WorkingDirectory && (rest = FolderPrefix(full, Native(g_WorkingDirectory))) >= 0) {
+    } else if (s_WorkingDirectory && (rest = FolderPrefix(full, Native(s_WorkingDirectory))) >= 0) {
         result = game + full.substr((size_t)rest);
     } else if (LoadSave_IsAllowedPath(g_LoadAllowedPaths, full.c_str())) {
         result = full;
@@ -253,7 +253,7 @@ void LoadSave_MapSavePath(char* dest, int capacity, const char* name)
             if (!root.empty() && root.back() != '/' && !tail.empty()) root += '/';
             result = root + tail;
         }
-    } else if (g_WorkingDirectory && (rest = FolderPrefix(full, Native(g_WorkingDirectory))) >= 0) {
+    } else if (s_WorkingDirectory && (rest = FolderPrefix(full, Native(s_WorkingDirectory))) >= 0) {
         std::string tail = full.substr((size_t)rest);
         if (!root.empty() && root.back() != '/' && !tail.empty() && tail[0] != '/') root += '/';
         result = root + tail;
@@ -479,18 +479,18 @@ void LoadSave_Init()
 
 void LoadSave_SetWorkingDirectory(const char* dir)
 {
-    MemoryManager_Free(g_WorkingDirectory);
-    g_WorkingDirectory = dir ? MemStrDup(dir) : nullptr;
+    MemoryManager_Free(s_WorkingDirectory);
+    s_WorkingDirectory = dir ? MemStrDup(dir) : nullptr;
 }
 
 const char* LoadSave_GetWorkingDirectory()
 {
-    return g_WorkingDirectory;
+    return s_WorkingDirectory;
 }
 
 void LoadSave_SetFoldersForTest(const char* gameFolder, const char* saveArea)
 {
-    g_FoldersOverridden = gameFolder || saveArea;
-    g_TestGameFolder = Native(gameFolder);
-    g_TestSaveArea = Native(saveArea);
+    s_FoldersOverridden = gameFolder || saveArea;
+    s_TestGameFolder = Native(gameFolder);
+    s_TestSaveArea = Native(saveArea);
 }

@@ -88,11 +88,11 @@ struct alignas(64) SThreadMemCounts {
 
 // What exited threads counted, and changes made once a thread's own record
 // is gone (frees in the last thread-exit and process-exit destructors).
-std::atomic<uint32_t> g_RetiredBytes{0};
-std::atomic<uint32_t> g_RetiredBlocks{0};
+std::atomic<uint32_t> s_RetiredBytes{0};
+std::atomic<uint32_t> s_RetiredBlocks{0};
 
-std::mutex g_CountsLock; // guards the list of thread records
-SThreadMemCounts* g_CountsList = nullptr;
+std::mutex s_CountsLock; // guards the list of thread records
+SThreadMemCounts* s_CountsList = nullptr;
 
 thread_local SThreadMemCounts* t_Counts = nullptr; // fast path; no init guard
 thread_local bool t_CountsGone = false;
@@ -101,19 +101,19 @@ struct SThreadCountsOwner {
     SThreadMemCounts counts;
     SThreadCountsOwner()
     {
-        std::lock_guard<std::mutex> guard(g_CountsLock);
-        counts.next = g_CountsList;
-        if (g_CountsList) g_CountsList->prev = &counts;
-        g_CountsList = &counts;
+        std::lock_guard<std::mutex> guard(s_CountsLock);
+        counts.next = s_CountsList;
+        if (s_CountsList) s_CountsList->prev = &counts;
+        s_CountsList = &counts;
     }
     ~SThreadCountsOwner()
     {
         counts.ReleaseCached();
-        std::lock_guard<std::mutex> guard(g_CountsLock);
-        g_RetiredBytes.fetch_add(counts.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        g_RetiredBlocks.fetch_add(counts.blocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        std::lock_guard<std::mutex> guard(s_CountsLock);
+        s_RetiredBytes.fetch_add(counts.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        s_RetiredBlocks.fetch_add(counts.blocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
         if (counts.prev) counts.prev->next = counts.next;
-        else g_CountsList = counts.next;
+        else s_CountsList = counts.next;
         if (counts.next) counts.next->prev = counts.prev;
         t_Counts = nullptr;
         t_CountsGone = true;
@@ -130,8 +130,8 @@ __attribute__((noinline)) void CountChangeSlow(uint32_t bytes, uint32_t blocks)
         c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
         return;
     }
-    g_RetiredBytes.fetch_add(bytes, std::memory_order_relaxed);
-    g_RetiredBlocks.fetch_add(blocks, std::memory_order_relaxed);
+    s_RetiredBytes.fetch_add(bytes, std::memory_order_relaxed);
+    s_RetiredBlocks.fetch_add(blocks, std::memory_order_relaxed);
 }
 
 // Adds to the live counters; a free passes the negated values.
@@ -146,7 +146,7 @@ inline void CountChange(uint32_t bytes, uint32_t blocks)
     CountChangeSlow(bytes, blocks);
 }
 
-bool g_MemoryManagerStarted = false;
+bool s_MemoryManagerStarted = false;
 
 constexpr uintptr_t PAGE_SIZE_MIN = 4096;
 
@@ -251,7 +251,7 @@ struct MemoryInit {
         Memory_InstallNewHandler();
     }
 };
-MemoryInit g_MemoryInit __attribute__((init_priority(101)));
+MemoryInit s_MemoryInit __attribute__((init_priority(101)));
 
 // ---- Blocks with a mapping of their own ---------------------------------------
 // The largest blocks live in a mapping of their own instead of the heap: a
@@ -356,10 +356,10 @@ inline void* TakeClassChunk(uint32_t k)
 
 int32_t SMemCounter::load(std::memory_order) const
 {
-    std::lock_guard<std::mutex> guard(g_CountsLock);
+    std::lock_guard<std::mutex> guard(s_CountsLock);
     bool bytes = m_Kind == BYTES;
-    uint32_t sum = (bytes ? g_RetiredBytes : g_RetiredBlocks).load(std::memory_order_relaxed);
-    for (SThreadMemCounts* c = g_CountsList; c; c = c->next)
+    uint32_t sum = (bytes ? s_RetiredBytes : s_RetiredBlocks).load(std::memory_order_relaxed);
+    for (SThreadMemCounts* c = s_CountsList; c; c = c->next)
         sum += (bytes ? c->bytes : c->blocks).load(std::memory_order_relaxed);
     return (int32_t)sum;
 }
@@ -655,7 +655,7 @@ void Memory_InstallNewHandler()
     // The C heap has no switch that routes a failing malloc() to it, so the
     // manager's own allocations test for null and call the handler.
     std::set_new_handler([] { Memory_OnOutOfMemory(); });
-    g_MemoryManagerStarted = true;
+    s_MemoryManagerStarted = true;
 }
 
 void Memory_OnOutOfMemory()

@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t NANOS_PER_SECOND = 1000000000;
 constexpr int64_t MAX_WAIT_US = 3000000;
 
-void (*g_MessagePump)() = nullptr;
+void (*s_MessagePump)() = nullptr;
 
 int64_t ClockNanos()
 {
@@ -79,10 +79,10 @@ void Common_Sleep(int64_t us)
 
 void Timing_SetMessagePump(void (*pump)())
 {
-    g_MessagePump = pump;
+    s_MessagePump = pump;
 }
 
 void Timing_PumpMessages()
 {
-    if (g_MessagePump) g_MessagePump();
+    if (s_MessagePump) s_MessagePump();
 }

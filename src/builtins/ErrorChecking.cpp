@@ -2,12 +2,16 @@
 // unchecked handlers of the grid accessors and the vertex writers.
 #include "builtins/Register.h"
 
-bool g_ErrorChecking = true;
+namespace {
+
+bool s_ErrorChecking = true;
+
+} // namespace
 
 void Main_SetErrorChecking(bool checked)
 {
     // The grid accessors and the vertex writers have fast unchecked forms.
-    g_ErrorChecking = checked;
+    s_ErrorChecking = checked;
     DS_SelectGridAccessors(checked);
     VertexBuffer_BindWriters(checked);
 }

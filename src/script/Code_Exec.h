@@ -51,9 +51,10 @@ extern bool g_CodeChunkPresent;
 extern bool g_UseByteCode;
 
 // The event whose code runs: the object that has it, its type (-1 while a
-// shader compiles, 100000 for a timeline moment, whose object value is then
-// the timeline), its number and the action within it. The game world sets
-// them around each event; error reports read them.
+// shader compiles, EVENT_TIMELINE for a timeline moment, whose object value
+// is then the timeline), its number and the action within it. The game world
+// sets them around each event; error reports read them.
+constexpr int32_t EVENT_TIMELINE = 100000;
 extern int32_t event_object;
 extern int32_t event_type;
 extern int32_t event_number;

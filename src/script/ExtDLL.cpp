@@ -52,8 +52,8 @@ struct SDLLEntry {
     ffi_type* argTypes[EXTDLL_MAX_ARGS];
 };
 
-std::vector<SDLLEntry*> g_DLLEntries;
-std::string g_LibraryFolder; // empty: the game's folder
+std::vector<SDLLEntry*> s_DLLEntries;
+std::string s_LibraryFolder; // empty: the game's folder
 
 // The moment the game started. A library file (or the link that names it)
 // whose status changed later was written, replaced, moved or linked during
@@ -65,13 +65,13 @@ struct timespec NowReal()
     clock_gettime(CLOCK_REALTIME, &t);
     return t;
 }
-struct timespec g_ShippedBefore = NowReal();
+struct timespec s_ShippedBefore = NowReal();
 
 bool ChangedSinceStart(const struct stat& st)
 {
     const struct timespec& c = st.st_ctim;
-    return c.tv_sec > g_ShippedBefore.tv_sec ||
-           (c.tv_sec == g_ShippedBefore.tv_sec && c.tv_nsec > g_ShippedBefore.tv_nsec);
+    return c.tv_sec > s_ShippedBefore.tv_sec ||
+           (c.tv_sec == s_ShippedBefore.tv_sec && c.tv_nsec > s_ShippedBefore.tv_nsec);
 }
 
 // Whether the loaded library is mapped from the file `st` describes: the
@@ -149,7 +149,7 @@ void* OpenShippedLibrary(const std::string& file)
     for (int d : descriptors) close(d);
     return module;
 }
-std::thread::id g_MainThread = std::this_thread::get_id();
+std::thread::id s_MainThread = std::this_thread::get_id();
 
 // ---- paths ---------------------------------------------------------------------
 
@@ -171,7 +171,7 @@ bool MapLibraryPath(const char* path, std::string* out)
         start = end + 1;
     }
     if (p.size() >= 4 && strcasecmp(p.c_str() + p.size() - 4, ".dll") == 0) p.replace(p.size() - 4, 4, ".so");
-    std::string folder = g_LibraryFolder.empty() ? std::string(GamePaths_DataFolder()) : g_LibraryFolder;
+    std::string folder = s_LibraryFolder.empty() ? std::string(GamePaths_DataFolder()) : s_LibraryFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     *out = folder + p;
     return true;
@@ -194,11 +194,11 @@ struct SQueuedCall {
     std::vector<bool> hasText;
 };
 
-std::mutex g_CallbackLock;
-std::vector<SQueuedCall> g_CallbackQueue;
-int32_t g_NextProvisional = PROVISIONAL_MAP_BASE;
+std::mutex s_CallbackLock;
+std::vector<SQueuedCall> s_CallbackQueue;
+int32_t s_NextProvisional = PROVISIONAL_MAP_BASE;
 
-bool OnMainThread() { return std::this_thread::get_id() == g_MainThread; }
+bool OnMainThread() { return std::this_thread::get_id() == s_MainThread; }
 
 void CbPostMapEvent(int32_t map, int32_t subtype)
 {
@@ -206,9 +206,9 @@ void CbPostMapEvent(int32_t map, int32_t subtype)
         Async_PostMapEvent(map, subtype);
         return;
     }
-    std::lock_guard<std::mutex> lock(g_CallbackLock);
+    std::lock_guard<std::mutex> lock(s_CallbackLock);
     SQueuedCall c{SQueuedCall::POST, map, subtype, {}, {}, {}, {}};
-    g_CallbackQueue.push_back(std::move(c));
+    s_CallbackQueue.push_back(std::move(c));
 }
 
 int32_t CbMapCreateFromPairs(int32_t count, ...)
@@ -233,10 +233,10 @@ int32_t CbMapCreateFromPairs(int32_t count, ...)
             pairs.push_back({c.keys[i].c_str(), c.reals[i], c.hasText[i] ? c.texts[i].c_str() : nullptr});
         return DS_MapCreateFromPairs(count, pairs.data());
     }
-    std::lock_guard<std::mutex> lock(g_CallbackLock);
-    c.map = g_NextProvisional--;
+    std::lock_guard<std::mutex> lock(s_CallbackLock);
+    c.map = s_NextProvisional--;
     int32_t id = c.map;
-    g_CallbackQueue.push_back(std::move(c));
+    s_CallbackQueue.push_back(std::move(c));
     return id;
 }
 
@@ -246,9 +246,9 @@ void CbMapAddReal(int32_t map, const char* key, double value)
         DS_MapAddRealUnchecked(map, key, value);
         return;
     }
-    std::lock_guard<std::mutex> lock(g_CallbackLock);
+    std::lock_guard<std::mutex> lock(s_CallbackLock);
     SQueuedCall c{SQueuedCall::ADD_REAL, map, 0, {key ? key : ""}, {value}, {}, {}};
-    g_CallbackQueue.push_back(std::move(c));
+    s_CallbackQueue.push_back(std::move(c));
 }
 
 void CbMapAddString(int32_t map, const char* key, const char* value)
@@ -257,9 +257,9 @@ void CbMapAddString(int32_t map, const char* key, const char* value)
         DS_MapAddStringUnchecked(map, key, value);
         return;
     }
-    std::lock_guard<std::mutex> lock(g_CallbackLock);
+    std::lock_guard<std::mutex> lock(s_CallbackLock);
     SQueuedCall c{SQueuedCall::ADD_STRING, map, 0, {key ? key : ""}, {}, {value ? value : ""}, {value != nullptr}};
-    g_CallbackQueue.push_back(std::move(c));
+    s_CallbackQueue.push_back(std::move(c));
 }
 
 typedef void (*RegisterCallbacksFn)(void*, void*, void*, void*);
@@ -275,9 +275,9 @@ void FreeEntry(SDLLEntry* e)
 
 } // namespace
 
-void ExtDLL_SetLibraryFolder(const char* folder) { g_LibraryFolder = folder ? folder : ""; }
+void ExtDLL_SetLibraryFolder(const char* folder) { s_LibraryFolder = folder ? folder : ""; }
 
-void ExtDLL_NoteGameStart() { g_ShippedBefore = NowReal(); }
+void ExtDLL_NoteGameStart() { s_ShippedBefore = NowReal(); }
 
 int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int32_t argc, const int32_t* kinds,
                       bool resultIsString)
@@ -297,7 +297,7 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
 
     // The last entry of the same path whose library is still loaded lends it.
     void* module = nullptr;
-    for (auto it = g_DLLEntries.rbegin(); it != g_DLLEntries.rend(); ++it) {
+    for (auto it = s_DLLEntries.rbegin(); it != s_DLLEntries.rend(); ++it) {
         if (strcmp((*it)->path, file.c_str()) == 0) {
             module = (*it)->module;
             break;
@@ -348,8 +348,8 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
         if (opened) dlclose(module);
         return -1;
     }
-    g_DLLEntries.push_back(e);
-    int32_t id = (int32_t)g_DLLEntries.size() - 1;
+    s_DLLEntries.push_back(e);
+    int32_t id = (int32_t)s_DLLEntries.size() - 1;
 
     if (strstr(name, "RegisterCallbacks") != nullptr) {
         ((RegisterCallbacksFn)procedure)((void*)&CbPostMapEvent, (void*)&CbMapCreateFromPairs, (void*)&CbMapAddReal,
@@ -361,8 +361,8 @@ int32_t ExtDLL_Define(const char* path, const char* name, int32_t callKind, int3
 void ExtDLL_Call(int32_t id, int32_t argc, const SValue* args, SValue* result)
 {
     SValue_SetReal(result, 0.0);
-    if (id < 0 || id >= (int32_t)g_DLLEntries.size()) return;
-    SDLLEntry* e = g_DLLEntries[id];
+    if (id < 0 || id >= (int32_t)s_DLLEntries.size()) return;
+    SDLLEntry* e = s_DLLEntries[id];
     if (e->module == nullptr || argc != e->argc) return;
     if (g_ExtCallsSkipped) return;
 
@@ -403,7 +403,7 @@ void ExtDLL_Free(const char* path)
     std::string file;
     if (!MapLibraryPath(path, &file)) return;
     bool released = false;
-    for (SDLLEntry* e : g_DLLEntries) {
+    for (SDLLEntry* e : s_DLLEntries) {
         if (strcmp(e->path, file.c_str()) != 0) continue;
         if (!released && e->module) {
             dlclose(e->module);
@@ -417,23 +417,23 @@ void ExtDLL_FreeAll()
 {
     // Each library is closed once: the first entry of a loaded module closes
     // it and every other entry of that module forgets it.
-    for (size_t i = 0; i < g_DLLEntries.size(); ++i) {
-        void* m = g_DLLEntries[i]->module;
+    for (size_t i = 0; i < s_DLLEntries.size(); ++i) {
+        void* m = s_DLLEntries[i]->module;
         if (m == nullptr) continue;
-        for (size_t j = i; j < g_DLLEntries.size(); ++j)
-            if (g_DLLEntries[j]->module == m) g_DLLEntries[j]->module = nullptr;
+        for (size_t j = i; j < s_DLLEntries.size(); ++j)
+            if (s_DLLEntries[j]->module == m) s_DLLEntries[j]->module = nullptr;
         dlclose(m);
     }
-    for (SDLLEntry* e : g_DLLEntries) FreeEntry(e);
-    g_DLLEntries.clear();
+    for (SDLLEntry* e : s_DLLEntries) FreeEntry(e);
+    s_DLLEntries.clear();
 }
 
 void ExtDLL_DispatchQueuedCallbacks()
 {
     std::vector<SQueuedCall> calls;
     {
-        std::lock_guard<std::mutex> lock(g_CallbackLock);
-        calls.swap(g_CallbackQueue);
+        std::lock_guard<std::mutex> lock(s_CallbackLock);
+        calls.swap(s_CallbackQueue);
     }
     // Provisional map ids become the real ones as their maps are made.
     std::vector<std::pair<int32_t, int32_t>> ids;

@@ -299,7 +299,7 @@ void Code_Error_Runtime(const char* message, bool fatal)
                  ShaderErrorIsFragment() ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
                                          : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
                  ShaderErrorName(), message);
-    } else if (event_type == 100000) {
+    } else if (event_type == EVENT_TIMELINE) {
         snprintf(mainText, MAIN_TEXT_SIZE, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
                  action, event_number, TimelineName(event_object), message);
     } else {

@@ -46,7 +46,7 @@ struct SGroupOptions {
     bool showDialog = false;
     int32_t padIndex = 0;
     int32_t slotSize = 0;
-} g_GroupOptions;
+} s_GroupOptions;
 
 void FreeItems(SAsyncSaveLoadItem* item)
 {
@@ -186,9 +186,9 @@ void AsyncSaveLoad_FreeAll()
     g_AsyncSaveItems = nullptr;
     g_AsyncLoadItems = nullptr;
     TextSlot_Free(g_AsyncGroupName);
-    TextSlot_Free(g_GroupOptions.subtitle);
-    TextSlot_Free(g_GroupOptions.slotTitle);
-    g_GroupOptions = SGroupOptions{};
+    TextSlot_Free(s_GroupOptions.subtitle);
+    TextSlot_Free(s_GroupOptions.slotTitle);
+    s_GroupOptions = SGroupOptions{};
 }
 
 // ---- built-ins -------------------------------------------------------------------------------------
@@ -272,12 +272,12 @@ void F_BufferAsyncGroupOption(SValue* result, CInstance*, CInstance*, int32_t, S
     if (std::strcmp(option, "subtitle") == 0 || std::strcmp(option, "slottitle") == 0) {
         const char* value = Arg_String(args, 1);
         if (!value) return;
-        char*& stored = option[1] == 'u' ? g_GroupOptions.subtitle : g_GroupOptions.slotTitle;
+        char*& stored = option[1] == 'u' ? s_GroupOptions.subtitle : s_GroupOptions.slotTitle;
         TextSlot_Free(stored);
         stored = MemStrDup(value);
         SValue_SetReal(result, 1.0);
     } else if (std::strcmp(option, "showdialog") == 0) {
-        g_GroupOptions.showDialog = Arg_Real(args, 1) > 0.0;
+        s_GroupOptions.showDialog = Arg_Real(args, 1) > 0.0;
         SValue_SetReal(result, 1.0);
     } else if (std::strcmp(option, "temprloc") == 0) {
         // An extra place where saves are allowed. It is taken as a save name
@@ -290,9 +290,9 @@ void F_BufferAsyncGroupOption(SValue* result, CInstance*, CInstance*, int32_t, S
         LoadSave_MapSavePath(mapped, sizeof mapped, value);
         if (mapped[0]) LoadSave_AddAllowedPath(&g_SaveAllowedPaths, mapped, 1);
     } else if (std::strcmp(option, "savepadindex") == 0) {
-        g_GroupOptions.padIndex = Arg_Int32(args, 1);
+        s_GroupOptions.padIndex = Arg_Int32(args, 1);
     } else if (std::strcmp(option, "saveslotsize") == 0) {
-        g_GroupOptions.slotSize = Arg_Int32(args, 1);
+        s_GroupOptions.slotSize = Arg_Int32(args, 1);
     } else {
         g_DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
     }

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kHeaderLength = 80;
 const char* const kEmptyJson = "{ }";
-const char* g_SecureMapKey = nullptr; // null: the default
+const char* s_SecureMapKey = nullptr; // null: the default
 
 // HMAC-SHA1 (RFC 2104) of the two message parts under the key; the digest
 // as five big-endian words.
@@ -69,15 +69,15 @@ const char* const DS_SECURE_MAP_DEFAULT_KEY = "Fablewick machine-bound map";
 
 void DS_SetSecureMapKey(const char* key)
 {
-    if (g_SecureMapKey) MemoryManager_Free((void*)g_SecureMapKey);
-    g_SecureMapKey = key ? MemStrDup(key) : nullptr;
+    if (s_SecureMapKey) MemoryManager_Free((void*)s_SecureMapKey);
+    s_SecureMapKey = key ? MemStrDup(key) : nullptr;
 }
 
 void DS_SecureMapHeader(char out[81])
 {
     char* identity = nullptr;
     Platform_GetMachineId(&identity);
-    const char* key = g_SecureMapKey ? g_SecureMapKey : DS_SECURE_MAP_DEFAULT_KEY;
+    const char* key = s_SecureMapKey ? s_SecureMapKey : DS_SECURE_MAP_DEFAULT_KEY;
     uint32_t first[5], second[5];
     HmacSha1(key, "1:", identity, first);
     HmacSha1(key, "2:", identity, second);

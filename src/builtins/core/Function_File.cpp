@@ -46,26 +46,26 @@ struct STextFile {
 
 constexpr int TEXT_CLOSED = 0, TEXT_READING = 1, TEXT_WRITING = 2;
 
-SBinaryFile g_BinaryFiles[FILE_MAX_HANDLES];
-uint8_t g_BinaryInUse[FILE_MAX_HANDLES];
-STextFile g_TextFiles[FILE_MAX_HANDLES];
-int32_t g_TextInUse[FILE_MAX_HANDLES];
+SBinaryFile s_BinaryFiles[FILE_MAX_HANDLES];
+uint8_t s_BinaryInUse[FILE_MAX_HANDLES];
+STextFile s_TextFiles[FILE_MAX_HANDLES];
+int32_t s_TextInUse[FILE_MAX_HANDLES];
 
 void Report(const char* message) { Function_Error(false, "%s", message); }
 
-bool ValidBinary(int32_t h) { return h >= 1 && h < FILE_MAX_HANDLES && g_BinaryInUse[h] == 1; }
+bool ValidBinary(int32_t h) { return h >= 1 && h < FILE_MAX_HANDLES && s_BinaryInUse[h] == 1; }
 
 int32_t FreeBinarySlot()
 {
     for (int32_t h = 1; h < FILE_MAX_HANDLES; ++h)
-        if (!g_BinaryInUse[h]) return h;
+        if (!s_BinaryInUse[h]) return h;
     return -1;
 }
 
 int32_t FreeTextSlot()
 {
     for (int32_t h = 1; h < FILE_MAX_HANDLES; ++h)
-        if (g_TextInUse[h] == TEXT_CLOSED) return h;
+        if (s_TextInUse[h] == TEXT_CLOSED) return h;
     return -1;
 }
 
@@ -73,8 +73,8 @@ int32_t FreeTextSlot()
 SFOpenFile* TextHandle(const SValue* args, int32_t state)
 {
     int32_t h = Arg_Round(args, 0);
-    if (h < 1 || h >= FILE_MAX_HANDLES || g_TextInUse[h] != state) return nullptr;
-    return g_TextFiles[h].file;
+    if (h < 1 || h >= FILE_MAX_HANDLES || s_TextInUse[h] != state) return nullptr;
+    return s_TextFiles[h].file;
 }
 
 // ---- binary files --------------------------------------------------------------------------------
@@ -88,7 +88,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
         return;
     }
     const char* name = File_StringArg(args, argc, 0);
-    SBinaryFile& slot = g_BinaryFiles[h];
+    SBinaryFile& slot = s_BinaryFiles[h];
     if (slot.file) FOpen_Close(slot.file);
     slot.file = nullptr;
     TextSlot_Free(slot.path);
@@ -107,7 +107,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     slot.path = MemStrDup(path);
     slot.mode = mode;
     slot.file = file;
-    g_BinaryInUse[h] = 1;
+    s_BinaryInUse[h] = 1;
     SValue_SetReal(result, h);
 }
 
@@ -118,7 +118,7 @@ void F_FileBinRewrite(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
         Report("Trying to rewrite unopened file.");
         return;
     }
-    SBinaryFile& slot = g_BinaryFiles[h];
+    SBinaryFile& slot = s_BinaryFiles[h];
     FOpen_Close(slot.file);
     slot.file = FOpen_Open(slot.path, "wb+");
     FOpen_Seek(slot.file, 0, 0);
@@ -132,11 +132,11 @@ void F_FileBinClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
         Report("Trying to close unopened file.");
         return;
     }
-    SBinaryFile& slot = g_BinaryFiles[h];
+    SBinaryFile& slot = s_BinaryFiles[h];
     FOpen_Close(slot.file);
     slot.file = nullptr;
     TextSlot_Free(slot.path);
-    g_BinaryInUse[h] = 0;
+    s_BinaryInUse[h] = 0;
 }
 
 // The open binary file of handle argument 0, or null after reporting.
@@ -147,7 +147,7 @@ SBinaryFile* OpenBinary(const SValue* args)
         Report("File is not opened.");
         return nullptr;
     }
-    return &g_BinaryFiles[h];
+    return &s_BinaryFiles[h];
 }
 
 void F_FileBinPosition(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
@@ -201,7 +201,7 @@ int32_t TakeTextSlot()
         Report("Cannot open another file (maximum exceeded).");
         return -1;
     }
-    TextSlot_Free(g_TextFiles[h].path);
+    TextSlot_Free(s_TextFiles[h].path);
     return h;
 }
 
@@ -217,9 +217,9 @@ void F_FileTextOpenFromString(SValue* result, CInstance*, CInstance*, int32_t ar
     const char* text = args[0].str ? args[0].str : "";
     size_t length = std::strlen(text);
     if (length > (size_t)INT32_MAX) return;
-    g_TextFiles[h].file = FOpen_OpenFromBytes(text, (int)length);
-    g_TextFiles[h].path = MemStrDup("FileFromString");
-    g_TextInUse[h] = TEXT_READING;
+    s_TextFiles[h].file = FOpen_OpenFromBytes(text, (int)length);
+    s_TextFiles[h].path = MemStrDup("FileFromString");
+    s_TextInUse[h] = TEXT_READING;
     SValue_SetReal(result, h);
 }
 
@@ -238,14 +238,14 @@ void F_FileTextOpenRead(SValue* result, CInstance*, CInstance*, int32_t argc, SV
         g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
         return;
     }
-    g_TextFiles[h].path = MemStrDup(path);
+    s_TextFiles[h].path = MemStrDup(path);
     SFOpenFile* file = FOpen_Open(path, "rt");
     if (!file) {
         g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
         return;
     }
-    g_TextFiles[h].file = file;
-    g_TextInUse[h] = TEXT_READING;
+    s_TextFiles[h].file = file;
+    s_TextInUse[h] = TEXT_READING;
     SValue_SetReal(result, h);
 }
 
@@ -269,14 +269,14 @@ void F_FileTextOpenForWriting(SValue* result, CInstance*, CInstance*, int32_t ar
         MemoryManager_Free(bytes);
     }
     File_EnsureDirectory(path);
-    g_TextFiles[h].path = MemStrDup(path);
+    s_TextFiles[h].path = MemStrDup(path);
     SFOpenFile* file = path[0] ? FOpen_Open(path, Append ? "a+" : "w") : nullptr;
     if (!file) {
         g_DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
         return;
     }
-    g_TextFiles[h].file = file;
-    g_TextInUse[h] = TEXT_WRITING;
+    s_TextFiles[h].file = file;
+    s_TextInUse[h] = TEXT_WRITING;
     SValue_SetReal(result, h);
 }
 
@@ -287,12 +287,12 @@ void F_FileTextClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
         Report("Trying to close text file that has not been opened.");
         return;
     }
-    if (g_TextInUse[h] != TEXT_CLOSED) {
-        TextSlot_Free(g_TextFiles[h].path);
-        FOpen_Close(g_TextFiles[h].file);
-        g_TextFiles[h].file = nullptr;
+    if (s_TextInUse[h] != TEXT_CLOSED) {
+        TextSlot_Free(s_TextFiles[h].path);
+        FOpen_Close(s_TextFiles[h].file);
+        s_TextFiles[h].file = nullptr;
     }
-    g_TextInUse[h] = TEXT_CLOSED;
+    s_TextInUse[h] = TEXT_CLOSED;
 }
 
 // Collects bytes for a text result.
@@ -395,14 +395,14 @@ void F_FileTextWriteLn(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
 
 // ---- the single file (text slot 0) ---------------------------------------------------------------
 
-STextFile& Single() { return g_TextFiles[0]; }
+STextFile& Single() { return s_TextFiles[0]; }
 
 void CloseSingle()
 {
     if (Single().single) std::fclose(Single().single);
     Single().single = nullptr;
     TextSlot_Free(Single().path);
-    g_TextInUse[0] = TEXT_CLOSED;
+    s_TextInUse[0] = TEXT_CLOSED;
 }
 
 // The next character of the single file as text mode reads it: CR LF is one
@@ -437,7 +437,7 @@ void F_FileOpenRead(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     if (!f) return;
     Single().path = MemStrDup(path);
     Single().single = f;
-    g_TextInUse[0] = TEXT_READING;
+    s_TextInUse[0] = TEXT_READING;
 }
 
 template <bool Append>
@@ -457,14 +457,14 @@ void F_FileOpenForWriting(SValue*, CInstance*, CInstance*, int32_t argc, SValue*
     if (!f) return;
     Single().path = MemStrDup(path);
     Single().single = f;
-    g_TextInUse[0] = TEXT_WRITING;
+    s_TextInUse[0] = TEXT_WRITING;
 }
 
 void F_FileClose(SValue*, CInstance*, CInstance*, int32_t, SValue*) { CloseSingle(); }
 
 FILE* SingleFor(int32_t state, const char* message)
 {
-    if (g_TextInUse[0] == state && Single().single) return Single().single;
+    if (s_TextInUse[0] == state && Single().single) return Single().single;
     Report(message);
     return nullptr;
 }
@@ -548,8 +548,8 @@ bool File_ChooseReadPath(char* path, int capacity, const char* name, bool orSave
 void File_ResetBinaryFileSlots()
 {
     for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
-        g_BinaryFiles[i] = SBinaryFile{};
-        g_BinaryInUse[i] = 0;
+        s_BinaryFiles[i] = SBinaryFile{};
+        s_BinaryInUse[i] = 0;
     }
 }
 
@@ -557,20 +557,20 @@ void File_ResetTextFileSlots()
 {
     for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
         // A slot whose open failed keeps its path until it is taken again.
-        TextSlot_Free(g_TextFiles[i].path);
-        g_TextFiles[i] = STextFile{};
-        g_TextInUse[i] = TEXT_CLOSED;
+        TextSlot_Free(s_TextFiles[i].path);
+        s_TextFiles[i] = STextFile{};
+        s_TextInUse[i] = TEXT_CLOSED;
     }
 }
 
 void File_CloseAllBinary()
 {
     for (int i = 0; i < FILE_MAX_HANDLES; ++i) {
-        SBinaryFile& slot = g_BinaryFiles[i];
+        SBinaryFile& slot = s_BinaryFiles[i];
         if (slot.file) FOpen_Close(slot.file);
         slot.file = nullptr;
         TextSlot_Free(slot.path);
-        g_BinaryInUse[i] = 0;
+        s_BinaryInUse[i] = 0;
     }
     Async_FreeAll();
 }

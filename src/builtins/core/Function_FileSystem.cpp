@@ -36,8 +36,8 @@ struct SFoundNames {
     int32_t count;
     char** names;
 };
-SFoundNames g_FoundNames = {0, 0, nullptr};
-bool g_FindActive = false;
+SFoundNames s_FoundNames = {0, 0, nullptr};
+bool s_FindActive = false;
 
 void SetNoText(SValue* result) { SValue_SetString(result, nullptr); }
 
@@ -142,7 +142,7 @@ void F_DirectoryDestroy(SValue*, CInstance*, CInstance*, int32_t argc, SValue* a
 void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SetNoText(result);
-    g_FindActive = false;
+    s_FindActive = false;
     File_ClearFoundNames();
     const char* pattern = File_StringArg(args, argc, 0);
     if (!pattern) return;
@@ -151,24 +151,24 @@ void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     LoadSave_MapLoadPath(gamePattern, sizeof gamePattern, pattern);
     FileFind_Collect(nullptr, savePattern[0] ? savePattern : nullptr, gamePattern[0] ? gamePattern : nullptr,
                      Arg_Real(args, 1), AddFoundName);
-    if (g_FoundNames.count == 0) return;
-    g_FindActive = true;
-    g_FoundNames.index = 0;
-    SValue_SetString(result, g_FoundNames.names[0]);
+    if (s_FoundNames.count == 0) return;
+    s_FindActive = true;
+    s_FoundNames.index = 0;
+    SValue_SetString(result, s_FoundNames.names[0]);
 }
 
 void F_FileFindNext(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
     SetNoText(result);
-    if (!g_FindActive) return;
-    if (g_FoundNames.index < g_FoundNames.count) g_FoundNames.index++;
-    if (g_FoundNames.index < g_FoundNames.count) SValue_SetString(result, g_FoundNames.names[g_FoundNames.index]);
+    if (!s_FindActive) return;
+    if (s_FoundNames.index < s_FoundNames.count) s_FoundNames.index++;
+    if (s_FoundNames.index < s_FoundNames.count) SValue_SetString(result, s_FoundNames.names[s_FoundNames.index]);
 }
 
 void F_FileFindClose(SValue*, CInstance*, CInstance*, int32_t, SValue*)
 {
-    if (g_FindActive) File_ClearFoundNames();
-    g_FindActive = false;
+    if (s_FindActive) File_ClearFoundNames();
+    s_FindActive = false;
 }
 
 void F_FileAttributes(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -265,19 +265,19 @@ void F_FilenameChangeExt(SValue* result, CInstance*, CInstance*, int32_t argc, S
 
 void File_ClearFoundNames()
 {
-    for (int32_t i = 0; i < g_FoundNames.count; ++i) MemoryManager_Free(g_FoundNames.names[i]);
-    MemoryManager_Free(g_FoundNames.names);
-    g_FoundNames = {0, 0, nullptr};
+    for (int32_t i = 0; i < s_FoundNames.count; ++i) MemoryManager_Free(s_FoundNames.names[i]);
+    MemoryManager_Free(s_FoundNames.names);
+    s_FoundNames = {0, 0, nullptr};
 }
 
 void File_AddFoundName(const char* name)
 {
     if (!name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-    for (int32_t i = 0; i < g_FoundNames.count; ++i)
-        if (std::strcmp(g_FoundNames.names[i], name) == 0) return;
-    g_FoundNames.names =
-        (char**)MemoryManager_Realloc(g_FoundNames.names, sizeof(char*) * (size_t)(g_FoundNames.count + 1));
-    g_FoundNames.names[g_FoundNames.count++] = MemStrDup(name);
+    for (int32_t i = 0; i < s_FoundNames.count; ++i)
+        if (std::strcmp(s_FoundNames.names[i], name) == 0) return;
+    s_FoundNames.names =
+        (char**)MemoryManager_Realloc(s_FoundNames.names, sizeof(char*) * (size_t)(s_FoundNames.count + 1));
+    s_FoundNames.names[s_FoundNames.count++] = MemStrDup(name);
 }
 
 namespace {

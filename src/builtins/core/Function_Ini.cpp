@@ -15,7 +15,7 @@
 
 namespace {
 
-CIniFile* g_IniFile = nullptr;
+CIniFile* s_IniFile = nullptr;
 
 void SetNoText(SValue* result) { SValue_SetString(result, nullptr); }
 
@@ -27,23 +27,23 @@ double DecimalOf(const char* text) { return text ? std::strtod(text, nullptr) : 
 // Writes the open ini back when it changed, then drops it.
 void CloseIni()
 {
-    if (!g_IniFile) return;
-    MemoryManager_Free(g_IniFile->GetText());
-    delete g_IniFile;
-    g_IniFile = nullptr;
+    if (!s_IniFile) return;
+    MemoryManager_Free(s_IniFile->GetText());
+    delete s_IniFile;
+    s_IniFile = nullptr;
 }
 
 // The open ini, or null after reporting that none is open.
 CIniFile* IniForReading()
 {
-    if (!g_IniFile) Function_Error(false, "Trying to read from undefined INI file");
-    return g_IniFile;
+    if (!s_IniFile) Function_Error(false, "Trying to read from undefined INI file");
+    return s_IniFile;
 }
 
 CIniFile* IniForChanging()
 {
-    if (!g_IniFile) Function_Error(false, "Trying to change undefined INI file");
-    return g_IniFile;
+    if (!s_IniFile) Function_Error(false, "Trying to change undefined INI file");
+    return s_IniFile;
 }
 
 void F_IniOpenFromString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -62,13 +62,13 @@ void F_IniOpen(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 
 void F_IniClose(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
-    if (!g_IniFile) {
+    if (!s_IniFile) {
         SetNoText(result);
         return;
     }
-    SValue_TakeString(result, g_IniFile->GetText());
-    delete g_IniFile;
-    g_IniFile = nullptr;
+    SValue_TakeString(result, s_IniFile->GetText());
+    delete s_IniFile;
+    s_IniFile = nullptr;
 }
 
 void F_IniReadString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
@@ -171,32 +171,32 @@ void F_IniSectionDelete(SValue*, CInstance*, CInstance*, int32_t argc, SValue* a
 void File_IniOpenText(const char* text)
 {
     CloseIni();
-    g_IniFile = new CIniFile();
-    g_IniFile->OpenText(text);
+    s_IniFile = new CIniFile();
+    s_IniFile->OpenText(text);
 }
 
 void File_IniOpenFile(const char* name)
 {
     CloseIni();
-    g_IniFile = new CIniFile();
-    g_IniFile->Open(name, false);
+    s_IniFile = new CIniFile();
+    s_IniFile->Open(name, false);
 }
 
 double File_IniReadReal(const char* section, const char* key, double defaultValue)
 {
-    if (!g_IniFile) return defaultValue;
-    SIniKey* k = g_IniFile->FindKey(section, key);
+    if (!s_IniFile) return defaultValue;
+    SIniKey* k = s_IniFile->FindKey(section, key);
     return k ? DecimalOf(k->m_pValue) : defaultValue;
 }
 
 void File_IniWriteReal(const char* section, const char* key, double value)
 {
-    if (!g_IniFile) return;
+    if (!s_IniFile) return;
     // Room for every double in "%f" form (the largest has 309 digits), so a
     // large value is never cut into a different number.
     char text[512];
     std::snprintf(text, sizeof text, "%f", value);
-    g_IniFile->WriteString(section, key, text);
+    s_IniFile->WriteString(section, key, text);
 }
 
 namespace {

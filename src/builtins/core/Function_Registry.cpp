@@ -25,7 +25,7 @@ struct SRegistry {
     SRegistryEntry* head;
     SRegistryEntry* tail;
 };
-SRegistry g_Registry = {nullptr, nullptr};
+SRegistry s_Registry = {nullptr, nullptr};
 
 void SetNoText(SValue* result) { SValue_SetString(result, nullptr); }
 
@@ -94,7 +94,7 @@ void F_RegistryNoText(SValue* result, CInstance*, CInstance*, int32_t, SValue*) 
 SRegistryEntry* Registry_Find(const char* name)
 {
     if (!name) return nullptr;
-    for (SRegistryEntry* e = g_Registry.head; e; e = e->next)
+    for (SRegistryEntry* e = s_Registry.head; e; e = e->next)
         if (EqualNoCase(e->name, name)) return e;
     return nullptr;
 }
@@ -105,9 +105,9 @@ SRegistryEntry* Registry_Append(const char* name)
 {
     SRegistryEntry* e = (SRegistryEntry*)MemoryManager_Alloc(sizeof(SRegistryEntry));
     e->name = MemStrDup(name ? name : "");
-    if (g_Registry.tail) g_Registry.tail->next = e;
-    else g_Registry.head = e;
-    g_Registry.tail = e;
+    if (s_Registry.tail) s_Registry.tail->next = e;
+    else s_Registry.head = e;
+    s_Registry.tail = e;
     return e;
 }
 
@@ -118,14 +118,14 @@ void Registry_SetValue(SRegistryEntry* entry, const char* text)
 
 void File_FreeRegistry()
 {
-    for (SRegistryEntry* e = g_Registry.head; e;) {
+    for (SRegistryEntry* e = s_Registry.head; e;) {
         SRegistryEntry* next = e->next;
         MemoryManager_Free(e->name);
         MemoryManager_Free(e->value);
         MemoryManager_Free(e);
         e = next;
     }
-    g_Registry = {nullptr, nullptr};
+    s_Registry = {nullptr, nullptr};
 }
 
 namespace {

@@ -425,7 +425,7 @@ struct SCharPositionCache {
     int64_t chars = 0;    // whole characters before `offset`
     size_t offset = 0;
 };
-SCharPositionCache g_CharPositionCache;
+SCharPositionCache s_CharPositionCache;
 
 // Shorter texts are walked at once; copying them would cost more.
 constexpr size_t CHAR_CACHE_MIN_BYTES = 64;
@@ -434,7 +434,7 @@ constexpr size_t CHAR_CACHE_MIN_BYTES = 64;
 
 size_t String_CharOffset(const char* text, size_t bytes, int64_t n, int64_t* skipped)
 {
-    SCharPositionCache& cache = g_CharPositionCache;
+    SCharPositionCache& cache = s_CharPositionCache;
     if (bytes < CHAR_CACHE_MIN_BYTES) return String_SkipChars(text, bytes, n, skipped);
     bool same = cache.text.size() == bytes && std::memcmp(cache.text.data(), text, bytes) == 0;
     if (!same) {

@@ -776,14 +776,14 @@ FW_BUILTIN(A_ReplaceBackground)
 // ---- particles ------------------------------------------------------------------------------
 
 // The action system and its 16 type and 16 emitter slots.
-int32_t g_ActionSystem = -1;
-int32_t g_ActionTypes[16];
-int32_t g_ActionEmitters[16];
+int32_t s_ActionSystem = -1;
+int32_t s_ActionTypes[16];
+int32_t s_ActionEmitters[16];
 
 void ResetParticleActions()
 {
-    g_ActionSystem = -1;
-    for (int32_t i = 0; i < 16; i++) g_ActionTypes[i] = g_ActionEmitters[i] = 0;
+    s_ActionSystem = -1;
+    for (int32_t i = 0; i < 16; i++) s_ActionTypes[i] = s_ActionEmitters[i] = 0;
 }
 
 double Call(const char* name, std::initializer_list<SValue> values)
@@ -797,19 +797,19 @@ double Call(const char* name, std::initializer_list<SValue> values)
 
 void EnsureSystem()
 {
-    if (g_ActionSystem < 0) g_ActionSystem = (int32_t)Call("part_system_create", {});
+    if (s_ActionSystem < 0) s_ActionSystem = (int32_t)Call("part_system_create", {});
 }
 
 // The type slot of a rounded id, or null outside 0..15.
 int32_t* TypeSlot(A args, int32_t i)
 {
     int32_t id = Arg_RoundOrZero(args, i);
-    return id >= 0 && id < 16 ? &g_ActionTypes[id] : nullptr;
+    return id >= 0 && id < 16 ? &s_ActionTypes[id] : nullptr;
 }
 int32_t* EmitterSlot(A args, int32_t i)
 {
     int32_t id = Arg_RoundOrZero(args, i);
-    return id >= 0 && id < 16 ? &g_ActionEmitters[id] : nullptr;
+    return id >= 0 && id < 16 ? &s_ActionEmitters[id] : nullptr;
 }
 int32_t TypeOf(int32_t* slot)
 {
@@ -819,19 +819,19 @@ int32_t TypeOf(int32_t* slot)
 
 FW_BUILTIN(A_PartsystCreate)
 {
-    if (g_ActionSystem < 0) g_ActionSystem = (int32_t)Call("part_system_create", {});
-    Call("part_system_clear", {Real(g_ActionSystem)});
-    Call("part_system_depth", {Real(g_ActionSystem), Real(Arg_RoundOrZero(args, 0))});
-    for (int32_t i = 0; i < 16; i++) g_ActionTypes[i] = g_ActionEmitters[i] = -1;
+    if (s_ActionSystem < 0) s_ActionSystem = (int32_t)Call("part_system_create", {});
+    Call("part_system_clear", {Real(s_ActionSystem)});
+    Call("part_system_depth", {Real(s_ActionSystem), Real(Arg_RoundOrZero(args, 0))});
+    for (int32_t i = 0; i < 16; i++) s_ActionTypes[i] = s_ActionEmitters[i] = -1;
 }
 FW_BUILTIN(A_PartsystDestroy)
 {
-    if (g_ActionSystem >= 0) Call("part_system_destroy", {Real(g_ActionSystem)});
-    g_ActionSystem = -1;
+    if (s_ActionSystem >= 0) Call("part_system_destroy", {Real(s_ActionSystem)});
+    s_ActionSystem = -1;
 }
 FW_BUILTIN(A_PartsystClear)
 {
-    if (g_ActionSystem >= 0) Call("part_particles_clear", {Real(g_ActionSystem)});
+    if (s_ActionSystem >= 0) Call("part_particles_clear", {Real(s_ActionSystem)});
 }
 FW_BUILTIN(A_ParttypeCreateOld)
 {
@@ -903,9 +903,9 @@ FW_BUILTIN(A_PartemitCreate)
     EnsureSystem();
     int32_t* slot = EmitterSlot(args, 0);
     if (!slot) return;
-    if (*slot < 0) *slot = (int32_t)Call("part_emitter_create", {Real(g_ActionSystem)});
+    if (*slot < 0) *slot = (int32_t)Call("part_emitter_create", {Real(s_ActionSystem)});
     Call("part_emitter_region",
-         {Real(g_ActionSystem), Real(*slot), Real(Arg_RealOrZero(args, 2)), Real(Arg_RealOrZero(args, 3)),
+         {Real(s_ActionSystem), Real(*slot), Real(Arg_RealOrZero(args, 2)), Real(Arg_RealOrZero(args, 3)),
           Real(Arg_RealOrZero(args, 4)), Real(Arg_RealOrZero(args, 5)), Real(Arg_RoundOrZero(args, 1)), Real(0)});
 }
 FW_BUILTIN(A_PartemitDestroy)
@@ -913,7 +913,7 @@ FW_BUILTIN(A_PartemitDestroy)
     EnsureSystem();
     int32_t* slot = EmitterSlot(args, 0);
     if (!slot || *slot < 0) return;
-    Call("part_emitter_destroy", {Real(g_ActionSystem), Real(*slot)});
+    Call("part_emitter_destroy", {Real(s_ActionSystem), Real(*slot)});
     *slot = -1;
 }
 void Emit(const char* name, A args)
@@ -923,7 +923,7 @@ void Emit(const char* name, A args)
     int32_t* type = TypeSlot(args, 1);
     if (!slot || !type) return;
     if (*slot < 0) return Report("The particle emitter must first be created.");
-    Call(name, {Real(g_ActionSystem), Real(*slot), Real(*type), Real(Arg_RoundOrZero(args, 2))});
+    Call(name, {Real(s_ActionSystem), Real(*slot), Real(*type), Real(Arg_RoundOrZero(args, 2))});
 }
 FW_BUILTIN(A_PartemitBurst) { Emit("part_emitter_burst", args); }
 FW_BUILTIN(A_PartemitStream) { Emit("part_emitter_stream", args); }

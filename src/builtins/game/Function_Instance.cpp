@@ -35,7 +35,7 @@ struct SActivationRegion {
     float left, top, right, bottom;
     bool inside;
 };
-SActivationRegion g_ActivationRegion = {0, 0, 0, 0, false};
+SActivationRegion s_ActivationRegion = {0, 0, 0, 0, false};
 
 bool Live(const CInstance* inst) { return inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated; }
 
@@ -76,7 +76,7 @@ bool Matches(const CInstance* inst, int32_t object)
 // Outside the activation region (touching edges count as inside).
 bool OutsideRegion(CInstance* inst)
 {
-    const SActivationRegion& r = g_ActivationRegion;
+    const SActivationRegion& r = s_ActivationRegion;
     if (Sprite_Exists(inst->sprite_index) || Sprite_Exists(inst->mask_index)) {
         if (inst->m_BBoxDirty) Instance_ComputeBoundingBox(inst);
         return r.left > (float)inst->m_BBoxRight || (float)inst->m_BBoxLeft > r.right ||
@@ -87,19 +87,19 @@ bool OutsideRegion(CInstance* inst)
 
 void RegionDeactivate(CInstance* inst)
 {
-    if (OutsideRegion(inst) != g_ActivationRegion.inside) Instance_Deactivate(inst);
+    if (OutsideRegion(inst) != s_ActivationRegion.inside) Instance_Deactivate(inst);
 }
 
 void RegionActivate(CInstance* inst)
 {
-    if (OutsideRegion(inst) != g_ActivationRegion.inside && inst->m_Deactivated && !inst->m_Deleted)
+    if (OutsideRegion(inst) != s_ActivationRegion.inside && inst->m_Deactivated && !inst->m_Deleted)
         Instance_Activate(inst);
 }
 
 void SetRegion(const SValue* args, bool inside)
 {
     float left = Arg_FloatOrZero(args, 0), top = Arg_FloatOrZero(args, 1);
-    g_ActivationRegion = {left, top, left + Arg_FloatOrZero(args, 2), top + Arg_FloatOrZero(args, 3), inside};
+    s_ActivationRegion = {left, top, left + Arg_FloatOrZero(args, 2), top + Arg_FloatOrZero(args, 3), inside};
 }
 
 // ---- instance queries ------------------------------------------------------------------------------

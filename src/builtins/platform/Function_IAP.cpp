@@ -47,12 +47,12 @@ struct SIAPEvent {
     ~SIAPEvent() { json_object_put(json); }
 };
 
-std::vector<CIAPProduct> g_Products;
-std::vector<std::unique_ptr<CIAPPurchase>> g_Purchases; // null: an empty slot
-int32_t g_StoreState = IAP_STORE_NOT_ACTIVATED;
-std::deque<SIAPRequest> g_Deferred;
-std::deque<std::unique_ptr<SIAPEvent>> g_Events;
-CMutex g_EventMutex("comsiapevents");
+std::vector<CIAPProduct> s_Products;
+std::vector<std::unique_ptr<CIAPPurchase>> s_Purchases; // null: an empty slot
+int32_t s_StoreState = IAP_STORE_NOT_ACTIVATED;
+std::deque<SIAPRequest> s_Deferred;
+std::deque<std::unique_ptr<SIAPEvent>> s_Events;
+CMutex s_EventMutex("comsiapevents");
 
 void Log(const char* format, const char* text = nullptr)
 {
@@ -61,9 +61,9 @@ void Log(const char* format, const char* text = nullptr)
 
 void PostEvent(std::unique_ptr<SIAPEvent> event)
 {
-    g_EventMutex.Lock();
-    g_Events.push_back(std::move(event));
-    g_EventMutex.Unlock();
+    s_EventMutex.Lock();
+    s_Events.push_back(std::move(event));
+    s_EventMutex.Unlock();
 }
 
 // ---- lookups ---------------------------------------------------------------------------------
@@ -73,18 +73,18 @@ int32_t FindProduct(const SValue* args, int32_t arg)
     if (SValue_IsString(&args[arg])) {
         const char* id = Arg_StringOrNull(args, arg);
         if (!id) id = "";
-        for (size_t i = 0; i < g_Products.size(); ++i)
-            if (g_Products[i].m_Id && *g_Products[i].m_Id == id) return (int32_t)i;
+        for (size_t i = 0; i < s_Products.size(); ++i)
+            if (s_Products[i].m_Id && *s_Products[i].m_Id == id) return (int32_t)i;
         return -1;
     }
     int32_t index = Arg_Round(args, arg);
-    return index >= 0 && index < (int32_t)g_Products.size() ? index : -1;
+    return index >= 0 && index < (int32_t)s_Products.size() ? index : -1;
 }
 
 int32_t FindProductById(const std::string& id)
 {
-    for (size_t i = 0; i < g_Products.size(); ++i)
-        if (g_Products[i].m_Id && *g_Products[i].m_Id == id) return (int32_t)i;
+    for (size_t i = 0; i < s_Products.size(); ++i)
+        if (s_Products[i].m_Id && *s_Products[i].m_Id == id) return (int32_t)i;
     return -1;
 }
 
@@ -94,19 +94,19 @@ int32_t FindPurchase(const SValue* args, int32_t arg)
     if (SValue_IsString(&args[arg])) {
         const char* order = Arg_StringOrNull(args, arg);
         if (!order) order = "";
-        for (size_t i = 0; i < g_Purchases.size(); ++i)
-            if (g_Purchases[i] && g_Purchases[i]->m_OrderId && *g_Purchases[i]->m_OrderId == order) return (int32_t)i;
+        for (size_t i = 0; i < s_Purchases.size(); ++i)
+            if (s_Purchases[i] && s_Purchases[i]->m_OrderId && *s_Purchases[i]->m_OrderId == order) return (int32_t)i;
         return -1;
     }
     int32_t index = Arg_Round(args, arg);
-    return index >= 0 && index < (int32_t)g_Purchases.size() && g_Purchases[(size_t)index] ? index : -1;
+    return index >= 0 && index < (int32_t)s_Purchases.size() && s_Purchases[(size_t)index] ? index : -1;
 }
 
 // The first purchased slot of a product, else -1.
 int32_t FindPurchased(const std::string& product)
 {
-    for (size_t i = 0; i < g_Purchases.size(); ++i) {
-        const CIAPPurchase* p = g_Purchases[i].get();
+    for (size_t i = 0; i < s_Purchases.size(); ++i) {
+        const CIAPPurchase* p = s_Purchases[i].get();
         if (p && p->m_ProductId && *p->m_ProductId == product && p->m_PurchaseState == 0) return (int32_t)i;
     }
     return -1;
@@ -114,13 +114,13 @@ int32_t FindPurchased(const std::string& product)
 
 int32_t NewPurchase()
 {
-    for (size_t i = 0; i < g_Purchases.size(); ++i)
-        if (!g_Purchases[i]) {
-            g_Purchases[i] = std::make_unique<CIAPPurchase>();
+    for (size_t i = 0; i < s_Purchases.size(); ++i)
+        if (!s_Purchases[i]) {
+            s_Purchases[i] = std::make_unique<CIAPPurchase>();
             return (int32_t)i;
         }
-    g_Purchases.push_back(std::make_unique<CIAPPurchase>());
-    return (int32_t)g_Purchases.size() - 1;
+    s_Purchases.push_back(std::make_unique<CIAPPurchase>());
+    return (int32_t)s_Purchases.size() - 1;
 }
 
 // ---- requests --------------------------------------------------------------------------------
@@ -129,39 +129,39 @@ void ExecuteRequest(const SIAPRequest& r)
 {
     switch (r.type) {
     case IAP_REQ_ACTIVATE:
-        g_StoreState = IAP_STORE_ACTIVATING;
+        s_StoreState = IAP_STORE_ACTIVATING;
         IAP_StoreActivate();
         break;
     case IAP_REQ_ACQUIRE:
-        g_StoreState = IAP_STORE_BUSY;
+        s_StoreState = IAP_STORE_BUSY;
         IAP_StoreAcquire(r.product.c_str(), r.payload.c_str(), r.purchaseIndex);
         break;
     case IAP_REQ_CONSUME:
-        g_StoreState = IAP_STORE_BUSY;
+        s_StoreState = IAP_STORE_BUSY;
         IAP_StoreConsume(r.product.c_str());
         break;
     case IAP_REQ_DETAILS:
-        g_StoreState = IAP_STORE_BUSY;
+        s_StoreState = IAP_STORE_BUSY;
         IAP_StoreRequestProductDetails(r.product.c_str());
         break;
     case IAP_REQ_RESTORE:
-        g_StoreState = IAP_STORE_RESTORING;
+        s_StoreState = IAP_STORE_RESTORING;
         IAP_StoreRestore();
         break;
-    default: g_StoreState = IAP_STORE_READY; break;
+    default: s_StoreState = IAP_STORE_READY; break;
     }
 }
 
 void Defer(const SIAPRequest& r)
 {
     Log("BILLING: Request deferred, store isn't available right now\n");
-    g_Deferred.push_back(r);
+    s_Deferred.push_back(r);
 }
 
 // Acquire, consume, product details and restore.
 void SubmitRequest(const SIAPRequest& r)
 {
-    switch (g_StoreState) {
+    switch (s_StoreState) {
     case IAP_STORE_NOT_ACTIVATED:
     case IAP_STORE_UNAVAILABLE: Log("BILLING: Request ignored; Store is not available\n"); break;
     case IAP_STORE_ACTIVATING:
@@ -174,7 +174,7 @@ void SubmitRequest(const SIAPRequest& r)
 void SubmitActivate()
 {
     SIAPRequest r{IAP_REQ_ACTIVATE, "", "", -1};
-    switch (g_StoreState) {
+    switch (s_StoreState) {
     case IAP_STORE_NOT_ACTIVATED:
     case IAP_STORE_UNAVAILABLE: ExecuteRequest(r); break;
     case IAP_STORE_ACTIVATING:
@@ -188,10 +188,10 @@ void SubmitActivate()
 
 void Ready()
 {
-    g_StoreState = IAP_STORE_READY;
-    if (g_Deferred.empty()) return;
-    SIAPRequest r = std::move(g_Deferred.front());
-    g_Deferred.pop_front();
+    s_StoreState = IAP_STORE_READY;
+    if (s_Deferred.empty()) return;
+    SIAPRequest r = std::move(s_Deferred.front());
+    s_Deferred.pop_front();
     g_OutputConsole->Output("BILLING: Executing deferred request=%d\n", r.type);
     ExecuteRequest(r);
 }
@@ -211,17 +211,17 @@ void HandleProductEvent(SIAPEvent& e, int32_t map)
     if (details.m_Id) {
         index = FindProductById(*details.m_Id);
         if (index < 0) {
-            g_Products.emplace_back();
-            index = (int32_t)g_Products.size() - 1;
+            s_Products.emplace_back();
+            index = (int32_t)s_Products.size() - 1;
         }
-        g_Products[(size_t)index].CopyFrom(details);
-        g_Products[(size_t)index].m_Verified = true;
+        s_Products[(size_t)index].CopyFrom(details);
+        s_Products[(size_t)index].m_Verified = true;
         DS_MapAddString(map, "product", details.m_Id->c_str());
     } else {
         DS_MapAddReal(map, "product", 0);
     }
     DS_MapAddReal(map, "index", index);
-    if (g_StoreState != IAP_STORE_ACTIVATING) Ready();
+    if (s_StoreState != IAP_STORE_ACTIVATING) Ready();
 }
 
 void HandlePurchaseEvent(SIAPEvent& e, int32_t map)
@@ -231,23 +231,23 @@ void HandlePurchaseEvent(SIAPEvent& e, int32_t map)
     int32_t slot = purchaseIndex;
     if (purchase.m_ProductId) {
         const std::string& product = *purchase.m_ProductId;
-        bool named = purchaseIndex >= 0 && purchaseIndex < (int32_t)g_Purchases.size() &&
-                     g_Purchases[(size_t)purchaseIndex] && g_Purchases[(size_t)purchaseIndex]->m_ProductId &&
-                     strcasecmp(g_Purchases[(size_t)purchaseIndex]->m_ProductId->c_str(), product.c_str()) == 0;
+        bool named = purchaseIndex >= 0 && purchaseIndex < (int32_t)s_Purchases.size() &&
+                     s_Purchases[(size_t)purchaseIndex] && s_Purchases[(size_t)purchaseIndex]->m_ProductId &&
+                     strcasecmp(s_Purchases[(size_t)purchaseIndex]->m_ProductId->c_str(), product.c_str()) == 0;
         slot = -1;
         if (named) slot = purchaseIndex;
         if (slot < 0 && purchase.m_OrderId) {
-            for (size_t i = 0; i < g_Purchases.size() && slot < 0; ++i)
-                if (g_Purchases[i] && g_Purchases[i]->m_OrderId && *g_Purchases[i]->m_OrderId == *purchase.m_OrderId)
+            for (size_t i = 0; i < s_Purchases.size() && slot < 0; ++i)
+                if (s_Purchases[i] && s_Purchases[i]->m_OrderId && *s_Purchases[i]->m_OrderId == *purchase.m_OrderId)
                     slot = (int32_t)i;
         }
         if (slot < 0) slot = FindPurchased(product);
         if (slot < 0) slot = NewPurchase();
-        g_Purchases[(size_t)slot]->CopyFrom(purchase);
+        s_Purchases[(size_t)slot]->CopyFrom(purchase);
     }
     DS_MapAddReal(map, "index", slot);
     DS_MapAddReal(map, "response", purchase.m_Response);
-    if (g_StoreState != IAP_STORE_ACTIVATING && g_StoreState != IAP_STORE_RESTORING) Ready();
+    if (s_StoreState != IAP_STORE_ACTIVATING && s_StoreState != IAP_STORE_RESTORING) Ready();
 }
 
 void HandleConsumeEvent(SIAPEvent& e, int32_t map)
@@ -258,12 +258,12 @@ void HandleConsumeEvent(SIAPEvent& e, int32_t map)
     bool consumed = consumedText && strcasecmp(consumedText, "true") == 0;
     if (product && consumed) {
         g_OutputConsole->Output("BILLING(R): Product %s has been consumed\n", product);
-        for (size_t i = 0; i < g_Purchases.size(); ++i) {
-            CIAPPurchase* p = g_Purchases[i].get();
+        for (size_t i = 0; i < s_Purchases.size(); ++i) {
+            CIAPPurchase* p = s_Purchases[i].get();
             if (!p || !p->m_Token || !token || !p->m_ProductId) continue;
             if (*p->m_ProductId == product && *p->m_Token == token) {
                 g_OutputConsole->Output("BILLING(R): Invalidating purchase %d\n", (int)i);
-                g_Purchases[i].reset();
+                s_Purchases[i].reset();
             }
         }
     }
@@ -277,7 +277,7 @@ void HandleEvent(SIAPEvent& e, int32_t map)
 {
     switch (e.type) {
     case IAP_EV_STATUS:
-        if (e.status != 0) g_StoreState = IAP_STORE_UNAVAILABLE;
+        if (e.status != 0) s_StoreState = IAP_STORE_UNAVAILABLE;
         else Ready();
         break;
     case IAP_EV_PRODUCT: HandleProductEvent(e, map); break;
@@ -295,10 +295,10 @@ void HandleEvent(SIAPEvent& e, int32_t map)
 
 void AddProductFromMap(const SValue* value, const char* id)
 {
-    g_Products.emplace_back();
-    if (id) g_Products.back().m_Id = id;
+    s_Products.emplace_back();
+    if (id) s_Products.back().m_Id = id;
     int32_t map = Real_RoundToInt32(SValue_ToReal(value));
-    if (SValue_IsNumber(value) && map >= 0) g_Products.back().FromMap(map);
+    if (SValue_IsNumber(value) && map >= 0) s_Products.back().FromMap(map);
 }
 
 FW_BUILTIN(F_IAP_Activate)
@@ -317,10 +317,10 @@ FW_BUILTIN(F_IAP_Activate)
         if (CDS_Map* m = DS_MapFromIndex(map)) {
             for (SMapEntry* e = m->FindFirst(); e; e = m->FindNext(&e->m_Key)) {
                 if (!SValue_IsString(&e->m_Key)) continue;
-                g_Products.emplace_back();
-                g_Products.back().m_Id = e->m_Key.str ? e->m_Key.str : "";
+                s_Products.emplace_back();
+                s_Products.back().m_Id = e->m_Key.str ? e->m_Key.str : "";
                 if (SValue_IsNumber(&e->m_Value) && SValue_ToReal(&e->m_Value) >= 0)
-                    g_Products.back().FromMap(Real_RoundToInt32(SValue_ToReal(&e->m_Value)));
+                    s_Products.back().FromMap(Real_RoundToInt32(SValue_ToReal(&e->m_Value)));
             }
             DS_MapDestroy(map);
         }
@@ -329,7 +329,7 @@ FW_BUILTIN(F_IAP_Activate)
     SubmitActivate();
 }
 
-FW_BUILTIN(F_IAP_Status) { SValue_SetReal(result, g_StoreState); }
+FW_BUILTIN(F_IAP_Status) { SValue_SetReal(result, s_StoreState); }
 
 FW_BUILTIN(F_IAP_Acquire)
 {
@@ -348,7 +348,7 @@ FW_BUILTIN(F_IAP_Acquire)
         return;
     }
     int32_t slot = NewPurchase();
-    g_Purchases[(size_t)slot]->m_ProductId = id;
+    s_Purchases[(size_t)slot]->m_ProductId = id;
     const char* payload = Arg_StringOrNull(args, 1);
     if (!payload) payload = "";
     SubmitRequest({IAP_REQ_ACQUIRE, id, payload, slot});
@@ -391,7 +391,7 @@ FW_BUILTIN(F_IAP_EnumerateProducts)
     }
     CDS_List* list = DS_TableCheck(g_DSLists, Arg_Round(args, 0));
     if (!list) return;
-    for (const CIAPProduct& p : g_Products) {
+    for (const CIAPProduct& p : s_Products) {
         SValue id = SValue_Real(0);
         SValue_SetString(&id, p.m_Id ? p.m_Id->c_str() : "");
         list->Add(&id);
@@ -409,10 +409,10 @@ FW_BUILTIN(F_IAP_ProductDetails)
     }
     int32_t index = FindProduct(args, 0);
     if (index < 0) return;
-    const CIAPProduct& product = g_Products[(size_t)index];
+    const CIAPProduct& product = s_Products[(size_t)index];
     if (!product.m_Verified) SubmitRequest({IAP_REQ_DETAILS, product.m_Id ? *product.m_Id : "", "", -1});
     // The request may have added products: look the record up again.
-    g_Products[(size_t)index].ToMap(Arg_Round(args, 1));
+    s_Products[(size_t)index].ToMap(Arg_Round(args, 1));
     SValue_SetReal(result, 1);
 }
 
@@ -424,7 +424,7 @@ FW_BUILTIN(F_IAP_PurchaseDetails)
     }
     int32_t slot = FindPurchase(args, 0);
     if (slot < 0) return;
-    g_Purchases[(size_t)slot]->ToMap(Arg_Round(args, 1));
+    s_Purchases[(size_t)slot]->ToMap(Arg_Round(args, 1));
     SValue_SetReal(result, 1);
 }
 
@@ -446,7 +446,7 @@ bool IAP_MapFind(int32_t map, const char* key, SValue* value)
     return true;
 }
 
-int32_t IAP_GetStoreState() { return g_StoreState; }
+int32_t IAP_GetStoreState() { return s_StoreState; }
 
 void IAP_PostStatusEvent(int32_t status)
 {
@@ -474,10 +474,10 @@ void IAP_StoreRestore() {}
 
 void IAP_ProcessEvents()
 {
-    g_EventMutex.Lock();
+    s_EventMutex.Lock();
     std::deque<std::unique_ptr<SIAPEvent>> events;
-    events.swap(g_Events);
-    g_EventMutex.Unlock();
+    events.swap(s_Events);
+    s_EventMutex.Unlock();
     for (auto& e : events) {
         SMapPair pairs[2] = {{"type", (double)e->type, nullptr}, {"status", (double)e->status, nullptr}};
         int32_t map = DS_MapCreateFromPairs(e->type == IAP_EV_STATUS ? 2 : 1, pairs);
@@ -490,14 +490,14 @@ void IAP_ProcessEvents()
 
 void IAP_Shutdown()
 {
-    g_EventMutex.Lock();
+    s_EventMutex.Lock();
     std::deque<std::unique_ptr<SIAPEvent>> events;
-    events.swap(g_Events);
-    g_EventMutex.Unlock();
-    g_Products.clear();
-    g_Purchases.clear();
-    g_Deferred.clear();
-    g_StoreState = IAP_STORE_NOT_ACTIVATED;
+    events.swap(s_Events);
+    s_EventMutex.Unlock();
+    s_Products.clear();
+    s_Purchases.clear();
+    s_Deferred.clear();
+    s_StoreState = IAP_STORE_NOT_ACTIVATED;
 }
 
 namespace {

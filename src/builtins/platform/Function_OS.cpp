@@ -19,8 +19,8 @@ namespace {
 // The pause state of os_is_paused: a switch of the player to another
 // program, registered by the window, is reported for one frame. Not the
 // debugger's pause (g_Paused of the debugger link), which stops the frame.
-bool g_PauseRegistered = false;
-bool g_OSPaused = false;
+bool s_PauseRegistered = false;
+bool s_OSPaused = false;
 
 // Power saving has no effect on this platform.
 void F_OsPowersaveEnable(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
@@ -65,7 +65,7 @@ void F_OsIsPaused(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
         Code_Error_Runtime("Illegal argument count", false);
         return;
     }
-    SValue_SetReal(result, g_OSPaused ? 1.0 : 0.0);
+    SValue_SetReal(result, s_OSPaused ? 1.0 : 0.0);
 }
 
 FW_BUILTIN(F_OsGetInfo) { SValue_SetReal(result, ZuzoM_GetSystemInfo()); }
@@ -92,16 +92,16 @@ const SBuiltinBinding kOSRows[] = {
 
 FW_BINDINGS(g_OSBindings, kOSRows);
 
-void OS_RegisterPauseEvent() { g_PauseRegistered = true; }
+void OS_RegisterPauseEvent() { s_PauseRegistered = true; }
 
 void OS_UpdatePauseEvent()
 {
-    if (g_PauseRegistered) {
+    if (s_PauseRegistered) {
         g_DebugConsole->Output("Pause event has been registered for this frame\n");
-        g_OSPaused = true;
-        g_PauseRegistered = false;
-    } else if (g_OSPaused) {
+        s_OSPaused = true;
+        s_PauseRegistered = false;
+    } else if (s_OSPaused) {
         g_DebugConsole->Output("Pause event has been unregistered\n");
-        g_OSPaused = false;
+        s_OSPaused = false;
     }
 }

@@ -21,10 +21,10 @@ int32_t g_AchievementState = ACHIEVEMENT_IDLE;
 
 namespace {
 
-SAchievementPost* g_Tail = nullptr;
-SAchievementPost* g_Current = nullptr;
-int32_t g_WaitFrames = 0;
-CMutex g_AchievementMutex("comsachievementcache");
+SAchievementPost* s_Tail = nullptr;
+SAchievementPost* s_Current = nullptr;
+int32_t s_WaitFrames = 0;
+CMutex s_AchievementMutex("comsachievementcache");
 
 constexpr int32_t kRetryFrames = 600;
 
@@ -39,7 +39,7 @@ void Unlink(SAchievementPost* post)
     if (post->previous) post->previous->next = post->next;
     else g_AchievementHead = post->next;
     if (post->next) post->next->previous = post->previous;
-    else g_Tail = post->previous;
+    else s_Tail = post->previous;
     post->next = post->previous = nullptr;
     --g_AchievementCount;
 }
@@ -47,10 +47,10 @@ void Unlink(SAchievementPost* post)
 void Append(SAchievementPost* post)
 {
     post->next = nullptr;
-    post->previous = g_Tail;
-    if (g_Tail) g_Tail->next = post;
+    post->previous = s_Tail;
+    if (s_Tail) s_Tail->next = post;
     else g_AchievementHead = post;
-    g_Tail = post;
+    s_Tail = post;
     ++g_AchievementCount;
 }
 
@@ -75,15 +75,15 @@ void ZuzoFunctions_SetAchievementsAvailable(bool available) { g_AchievementsAvai
 
 void ZuzoFunctions_FreeAchievementQueue()
 {
-    g_AchievementMutex.Lock();
+    s_AchievementMutex.Lock();
     while (SAchievementPost* post = g_AchievementHead) {
         Unlink(post);
         MemoryManager_Free(post);
     }
-    g_Current = nullptr;
+    s_Current = nullptr;
     g_AchievementState = ACHIEVEMENT_IDLE;
-    g_WaitFrames = 0;
-    g_AchievementMutex.Unlock();
+    s_WaitFrames = 0;
+    s_AchievementMutex.Unlock();
 }
 
 void ZuzoFunctions_ResetAchievementQueue() { ZuzoFunctions_FreeAchievementQueue(); }
@@ -92,7 +92,7 @@ void ZuzoFunctions_SaveAchievementCache()
 {
     std::string file = CacheFileName();
     if (file.empty()) return;
-    g_AchievementMutex.Lock();
+    s_AchievementMutex.Lock();
     size_t size = 0;
     for (SAchievementPost* p = g_AchievementHead; p; p = p->next) size += std::strlen(p->name) + 9;
     std::string block(size, '\0');
@@ -106,16 +106,16 @@ void ZuzoFunctions_SaveAchievementCache()
         PutU32(out + 5 + n, bits);
         out += n + 9;
     }
-    g_AchievementMutex.Unlock();
+    s_AchievementMutex.Unlock();
     LoadSave_WriteFile(file.c_str(), block.data(), (int)block.size());
 }
 
 bool ZuzoFunctions_QueueAchievementPost(int32_t type, const char* name, float value)
 {
     if (!name) name = "";
-    g_AchievementMutex.Lock();
+    s_AchievementMutex.Lock();
     if (g_AchievementCount > ACHIEVEMENT_QUEUE_LIMIT) {
-        g_AchievementMutex.Unlock();
+        s_AchievementMutex.Unlock();
         return false;
     }
     size_t n = std::strlen(name);
@@ -125,7 +125,7 @@ bool ZuzoFunctions_QueueAchievementPost(int32_t type, const char* name, float va
     std::memcpy(post->name, name, n + 1);
     post->value = value;
     Append(post);
-    g_AchievementMutex.Unlock();
+    s_AchievementMutex.Unlock();
     ZuzoFunctions_SaveAchievementCache();
     return true;
 }
@@ -171,59 +171,59 @@ void ZuzoFunctions_LoadAchievementCache()
 
 void ZuzoFunctions_AchievementPostDone(bool sent)
 {
-    g_AchievementMutex.Lock();
+    s_AchievementMutex.Lock();
     if (g_AchievementState == ACHIEVEMENT_SENDING) g_AchievementState = sent ? ACHIEVEMENT_SENT : ACHIEVEMENT_FAILED;
-    g_AchievementMutex.Unlock();
+    s_AchievementMutex.Unlock();
 }
 
 void ZuzoFunctions_UpdateAchievementQueue()
 {
     if (!g_AchievementsAvailable) return;
-    g_AchievementMutex.Lock();
+    s_AchievementMutex.Lock();
     bool rewrite = false;
     switch (g_AchievementState) {
     case ACHIEVEMENT_IDLE:
         if (!g_AchievementHead) break;
-        g_Current = g_AchievementHead;
+        s_Current = g_AchievementHead;
         g_AchievementState = ACHIEVEMENT_SENDING;
-        if (g_Current->type == 1) {
-            PlatformPostAchievement(g_Current->type, g_Current->name, g_Current->value);
-        } else if (g_Current->type == 2 || g_Current->type == 3) {
-            PlatformPostScore(g_Current->type, g_Current->name, g_Current->value);
+        if (s_Current->type == 1) {
+            PlatformPostAchievement(s_Current->type, s_Current->name, s_Current->value);
+        } else if (s_Current->type == 2 || s_Current->type == 3) {
+            PlatformPostScore(s_Current->type, s_Current->name, s_Current->value);
         } else {
-            Unlink(g_Current);
-            MemoryManager_Free(g_Current);
-            g_Current = nullptr;
+            Unlink(s_Current);
+            MemoryManager_Free(s_Current);
+            s_Current = nullptr;
             rewrite = true;
-            g_WaitFrames = kRetryFrames;
+            s_WaitFrames = kRetryFrames;
             g_AchievementState = ACHIEVEMENT_WAITING;
         }
         break;
     case ACHIEVEMENT_SENDING: break;
     case ACHIEVEMENT_SENT:
-        if (g_Current) {
-            Unlink(g_Current);
-            MemoryManager_Free(g_Current);
-            g_Current = nullptr;
+        if (s_Current) {
+            Unlink(s_Current);
+            MemoryManager_Free(s_Current);
+            s_Current = nullptr;
         }
         rewrite = true;
         g_AchievementState = ACHIEVEMENT_IDLE;
         break;
     case ACHIEVEMENT_FAILED:
-        g_WaitFrames = kRetryFrames;
+        s_WaitFrames = kRetryFrames;
         g_AchievementState = ACHIEVEMENT_WAITING;
-        if (g_Current) {
-            Unlink(g_Current);
-            Append(g_Current);
-            g_Current = nullptr;
+        if (s_Current) {
+            Unlink(s_Current);
+            Append(s_Current);
+            s_Current = nullptr;
         }
         rewrite = true;
         break;
     case ACHIEVEMENT_WAITING:
-        if (g_WaitFrames > 0) --g_WaitFrames;
+        if (s_WaitFrames > 0) --s_WaitFrames;
         else g_AchievementState = ACHIEVEMENT_IDLE;
         break;
     }
-    g_AchievementMutex.Unlock();
+    s_AchievementMutex.Unlock();
     if (rewrite) ZuzoFunctions_SaveAchievementCache();
 }

@@ -129,7 +129,7 @@ namespace {
 
 // Guards the script callback queue; producers on other threads hold it while
 // adding a whole record.
-CMutex g_ScriptCallbackMutex("comsfwlcallbacks");
+CMutex s_ScriptCallbackMutex("comsfwlcallbacks");
 
 void Notify(const char* message) { Code_Error_Notify(message, false); }
 
@@ -692,8 +692,8 @@ int32_t ZuzoFunctions_CloudResult(int32_t id, int32_t status, const char* data, 
 
 int32_t g_ScriptCallbackQueue = -1;
 
-void ZuzoFunctions_LockScriptCallbacks() { g_ScriptCallbackMutex.Lock(); }
-void ZuzoFunctions_UnlockScriptCallbacks() { g_ScriptCallbackMutex.Unlock(); }
+void ZuzoFunctions_LockScriptCallbacks() { s_ScriptCallbackMutex.Lock(); }
+void ZuzoFunctions_UnlockScriptCallbacks() { s_ScriptCallbackMutex.Unlock(); }
 
 // Runs the queued script calls: each record is a script index (a real, at
 // least 0), an argument count n, then n arguments; a value that cannot
@@ -701,7 +701,7 @@ void ZuzoFunctions_UnlockScriptCallbacks() { g_ScriptCallbackMutex.Unlock(); }
 void ZuzoFunctions_DispatchScriptCallbacks()
 {
     constexpr int32_t kMaxArguments = 16;
-    g_ScriptCallbackMutex.Lock();
+    s_ScriptCallbackMutex.Lock();
     CDS_Queue* queue = g_ScriptCallbackQueue < 0 ? nullptr : DS_TableGet(g_DSQueues, g_ScriptCallbackQueue);
     while (queue && !queue->Empty()) {
         // The queue keeps owning its slots: values are read from them, and
@@ -731,7 +731,7 @@ void ZuzoFunctions_DispatchScriptCallbacks()
         SValue_Free(&local);
         for (int32_t i = 0; i < passed; ++i) SValue_Free(&arguments[i]);
     }
-    g_ScriptCallbackMutex.Unlock();
+    s_ScriptCallbackMutex.Unlock();
 }
 
 void InitZuzoFunctions()

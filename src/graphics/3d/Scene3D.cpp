@@ -16,7 +16,7 @@ bool g_DeviceLightOn[8] = {};
 namespace {
 
 // Set by the first frustum build: before it every sphere is outside.
-bool g_FrustumBuilt = false;
+bool s_FrustumBuilt = false;
 
 inline float M(const SMatrix& m, int row, int column) { return m.m[row * 4 + column]; }
 
@@ -74,12 +74,12 @@ void Frustum_Extract(const SMatrix& m)
         if (length == 0.0f) continue;
         for (float& v : p) v /= length;
     }
-    g_FrustumBuilt = true;
+    s_FrustumBuilt = true;
 }
 
 bool Frustum_TestSphere(float x, float y, float z, float radius)
 {
-    if (!g_FrustumBuilt) return false;
+    if (!s_FrustumBuilt) return false;
     for (const auto& p : g_FrustumPlanes) {
         const float distance = (float)((double)p[0] * x + (double)p[1] * y + (double)p[2] * z + (double)p[3]);
         if ((float)((double)distance + radius) < 0.0f) return false;

@@ -24,10 +24,10 @@ struct SRenderTargetLevel {
     IDirect3DSurface9* depth;
     SDeviceTexture* textures[4];
 };
-SRenderTargetLevel g_RenderTargetStack[RENDER_TARGET_LEVELS];
+SRenderTargetLevel s_RenderTargetStack[RENDER_TARGET_LEVELS];
 
-IDirect3DTexture9* g_LastBound = nullptr;
-const uint8_t* g_BuiltinTable = nullptr;
+IDirect3DTexture9* s_LastBound = nullptr;
+const uint8_t* s_BuiltinTable = nullptr;
 
 IDirect3DSurface9* Surface(const SDeviceTexture* t) { return static_cast<IDirect3DSurface9*>(t->surface); }
 IDirect3DSurface9* DepthSurface(const SDeviceTexture* t) { return static_cast<IDirect3DSurface9*>(t->depthSurface); }
@@ -350,9 +350,9 @@ void TexturesM_SetTexture(int stage, SDeviceTexture* t)
     }
     if (t->flags & TEXTURE_FLAG_DRAWN) TexturesM_ResolveRenderTarget(t);
     g_Device->SetTexture((uint32_t)stage, t->texture);
-    if (t->texture != g_LastBound) {
+    if (t->texture != s_LastBound) {
         ++g_TextureChanges;
-        g_LastBound = t->texture;
+        s_LastBound = t->texture;
     }
 }
 
@@ -384,7 +384,7 @@ bool TexturesM_SetRenderTarget(int slot, SDeviceTexture* t)
 bool TexturesM_PushRenderTarget()
 {
     if (g_RenderTargetDepth >= RENDER_TARGET_LEVELS || g_Device == nullptr) return false;
-    SRenderTargetLevel& level = g_RenderTargetStack[g_RenderTargetDepth];
+    SRenderTargetLevel& level = s_RenderTargetStack[g_RenderTargetDepth];
     std::memset(&level, 0, sizeof level);
     for (int slot = 0; slot < g_MaxRenderTargets && slot < 4; ++slot) {
         if (g_Device->GetRenderTarget((uint32_t)slot, &level.surfaces[slot]) != D3D_OK) level.surfaces[slot] = nullptr;
@@ -400,7 +400,7 @@ bool TexturesM_PopRenderTarget()
     if (g_Device == nullptr || g_RenderTargetDepth <= 0) return false;
     GraphicsFlush();
     --g_RenderTargetDepth;
-    SRenderTargetLevel& level = g_RenderTargetStack[g_RenderTargetDepth];
+    SRenderTargetLevel& level = s_RenderTargetStack[g_RenderTargetDepth];
     bool ok = true;
     for (int slot = 0; slot < g_MaxRenderTargets && slot < 4; ++slot) {
         if (g_Device->SetRenderTarget((uint32_t)slot, level.surfaces[slot]) != D3D_OK) ok = false;
@@ -419,7 +419,7 @@ void TexturesM_DiscardRenderTargets()
 {
     // The saved levels go without being restored: the targets stay as they are.
     g_RenderTargetDepth = 0;
-    for (SRenderTargetLevel& level : g_RenderTargetStack) {
+    for (SRenderTargetLevel& level : s_RenderTargetStack) {
         for (IDirect3DSurface9*& s : level.surfaces)
             if (s) s->Release(), s = nullptr;
         if (level.depth) level.depth->Release(), level.depth = nullptr;
@@ -442,26 +442,26 @@ void TexturesM_Free(SDeviceTexture* t)
         g_BatchTexture = nullptr;
     }
     for (int d = 0; d < g_RenderTargetDepth; ++d)
-        for (SDeviceTexture*& saved : g_RenderTargetStack[d].textures)
+        for (SDeviceTexture*& saved : s_RenderTargetStack[d].textures)
             if (saved == t) saved = nullptr;
     for (SDeviceTexture*& current : g_TargetTextures)
         if (current == t) current = nullptr;
-    if (t->texture == g_LastBound) g_LastBound = nullptr;
+    if (t->texture == s_LastBound) s_LastBound = nullptr;
     if (t->surface) Surface(t)->Release();
     if (t->depthSurface) DepthSurface(t)->Release();
     if (t->texture) t->texture->Release();
     DeleteRecord(t);
 }
 
-void TexturesM_SetBuiltinTable(const void* table) { g_BuiltinTable = static_cast<const uint8_t*>(table); }
+void TexturesM_SetBuiltinTable(const void* table) { s_BuiltinTable = static_cast<const uint8_t*>(table); }
 
 SDeviceTexture* TexturesM_CreateBuiltin(int index)
 {
-    if (g_BuiltinTable == nullptr || index < 0) return nullptr;
-    const int32_t count = (int32_t)ReadU32(g_BuiltinTable);
+    if (s_BuiltinTable == nullptr || index < 0) return nullptr;
+    const int32_t count = (int32_t)ReadU32(s_BuiltinTable);
     if (index >= count) return nullptr;
-    const int32_t size = (int32_t)ReadU32(g_BuiltinTable + 4 * (2 * index + 1));
-    const int32_t offset = (int32_t)ReadU32(g_BuiltinTable + 4 * (2 * index + 2));
+    const int32_t size = (int32_t)ReadU32(s_BuiltinTable + 4 * (2 * index + 1));
+    const int32_t offset = (int32_t)ReadU32(s_BuiltinTable + 4 * (2 * index + 2));
     STextureInfo scratch{};
-    return TexturesM_CreateFromMemory(g_BuiltinTable + offset, size, &scratch, 0);
+    return TexturesM_CreateFromMemory(s_BuiltinTable + offset, size, &scratch, 0);
 }

@@ -26,8 +26,8 @@ struct SQuadVertex {
 };
 
 // Page entries that scripts hold a handle of, by handle number.
-std::vector<const STexturePageEntry*> g_EntryHandles;
-std::unordered_map<const STexturePageEntry*, int32_t> g_EntryHandleOf;
+std::vector<const STexturePageEntry*> s_EntryHandles;
+std::unordered_map<const STexturePageEntry*, int32_t> s_EntryHandleOf;
 
 // The loaded data file's bytes (Texture_SetDataSpan).
 const uint8_t* s_DataSpan = nullptr;
@@ -325,8 +325,8 @@ void Texture_Shutdown()
     for (int i = 0; i < g_Textures.count; ++i)
         if (g_Textures.items[i]->inUse) TexturesM_Free(g_Textures.items[i]->texture);
     Texture_ClearTable();
-    g_EntryHandles.clear();
-    g_EntryHandleOf.clear();
+    s_EntryHandles.clear();
+    s_EntryHandleOf.clear();
     // Corner ids were the ending game's choice; the next game draws plain.
     g_CornerIDEnabled = 0;
 }
@@ -336,27 +336,27 @@ void Texture_Shutdown()
 int32_t Texture_EntryHandle(const STexturePageEntry* entry)
 {
     if (entry == nullptr) return -1;
-    auto found = g_EntryHandleOf.find(entry);
-    if (found != g_EntryHandleOf.end()) return found->second;
-    const int32_t handle = PAGE_ENTRY_HANDLE_BASE + (int32_t)g_EntryHandles.size();
-    g_EntryHandles.push_back(entry);
-    g_EntryHandleOf.emplace(entry, handle);
+    auto found = s_EntryHandleOf.find(entry);
+    if (found != s_EntryHandleOf.end()) return found->second;
+    const int32_t handle = PAGE_ENTRY_HANDLE_BASE + (int32_t)s_EntryHandles.size();
+    s_EntryHandles.push_back(entry);
+    s_EntryHandleOf.emplace(entry, handle);
     return handle;
 }
 
 STexturePageEntry* Texture_EntryFromHandle(int64_t handle)
 {
     const int64_t index = handle - PAGE_ENTRY_HANDLE_BASE;
-    if (index < 0 || index >= (int64_t)g_EntryHandles.size()) return nullptr;
-    return const_cast<STexturePageEntry*>(g_EntryHandles[(size_t)index]);
+    if (index < 0 || index >= (int64_t)s_EntryHandles.size()) return nullptr;
+    return const_cast<STexturePageEntry*>(s_EntryHandles[(size_t)index]);
 }
 
 void Texture_ForgetEntry(const STexturePageEntry* entry)
 {
-    auto found = g_EntryHandleOf.find(entry);
-    if (found == g_EntryHandleOf.end()) return;
-    g_EntryHandles[(size_t)(found->second - PAGE_ENTRY_HANDLE_BASE)] = nullptr;
-    g_EntryHandleOf.erase(found);
+    auto found = s_EntryHandleOf.find(entry);
+    if (found == s_EntryHandleOf.end()) return;
+    s_EntryHandles[(size_t)(found->second - PAGE_ENTRY_HANDLE_BASE)] = nullptr;
+    s_EntryHandleOf.erase(found);
 }
 
 int32_t Texture_IdFromHandle(int64_t handle)

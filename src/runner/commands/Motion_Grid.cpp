@@ -23,37 +23,37 @@ struct SQueue {
     int32_t* items = nullptr;
     uint32_t capacity = 0;  // a power of two, 0 before the first use
     uint32_t head = 0, tail = 0, count = 0;
-} g_Queue;
+} s_Queue;
 
 void Motion_QueueGrow()
 {
-    uint32_t capacity = g_Queue.capacity == 0 ? 4096u : g_Queue.capacity * 2u;
+    uint32_t capacity = s_Queue.capacity == 0 ? 4096u : s_Queue.capacity * 2u;
     auto* items = static_cast<int32_t*>(MemoryManager_Alloc(static_cast<size_t>(capacity) * sizeof(int32_t)));
     // The queued entries move to index 0 in their order.
     uint32_t n = 0;
-    if (g_Queue.capacity != 0)
-        for (uint32_t i = g_Queue.head; i != g_Queue.tail; i = (i + 1) & (g_Queue.capacity - 1))
-            items[n++] = g_Queue.items[i];
-    MemoryManager_Free(g_Queue.items);
-    g_Queue.items = items;
-    g_Queue.capacity = capacity;
-    g_Queue.head = 0;
-    g_Queue.tail = n;
+    if (s_Queue.capacity != 0)
+        for (uint32_t i = s_Queue.head; i != s_Queue.tail; i = (i + 1) & (s_Queue.capacity - 1))
+            items[n++] = s_Queue.items[i];
+    MemoryManager_Free(s_Queue.items);
+    s_Queue.items = items;
+    s_Queue.capacity = capacity;
+    s_Queue.head = 0;
+    s_Queue.tail = n;
 }
 
 void QueuePush(int32_t cell)
 {
-    if (g_Queue.capacity == 0 || ((g_Queue.tail + 1) & (g_Queue.capacity - 1)) == g_Queue.head) Motion_QueueGrow();
-    g_Queue.items[g_Queue.tail] = cell;
-    g_Queue.tail = (g_Queue.tail + 1) & (g_Queue.capacity - 1);
-    ++g_Queue.count;
+    if (s_Queue.capacity == 0 || ((s_Queue.tail + 1) & (s_Queue.capacity - 1)) == s_Queue.head) Motion_QueueGrow();
+    s_Queue.items[s_Queue.tail] = cell;
+    s_Queue.tail = (s_Queue.tail + 1) & (s_Queue.capacity - 1);
+    ++s_Queue.count;
 }
 
 int32_t QueuePop()
 {
-    int32_t cell = g_Queue.items[g_Queue.head];
-    g_Queue.head = (g_Queue.head + 1) & (g_Queue.capacity - 1);
-    --g_Queue.count;
+    int32_t cell = s_Queue.items[s_Queue.head];
+    s_Queue.head = (s_Queue.head + 1) & (s_Queue.capacity - 1);
+    --s_Queue.count;
     return cell;
 }
 
@@ -173,7 +173,7 @@ int32_t CGrid::CellOf(float x, float y) const
 bool CGrid::FindPath(CPath* path, float sx, float sy, float gx, float gy, bool diagonal)
 {
     if (path == nullptr) return false;
-    g_Queue.head = g_Queue.tail = g_Queue.count = 0;
+    s_Queue.head = s_Queue.tail = s_Queue.count = 0;
     if (!Inside(sx, sy) || !Inside(gx, gy)) return false;
     int32_t start = CellOf(sx, sy), goal = CellOf(gx, gy);
     if (m_pCells[start] == -1 || m_pCells[goal] == -1) return false;
@@ -184,7 +184,7 @@ bool CGrid::FindPath(CPath* path, float sx, float sy, float gx, float gy, bool d
     cells[start] = 1;
     QueuePush(start);
     bool found = false;
-    while (g_Queue.count != 0) {
+    while (s_Queue.count != 0) {
         int32_t cell = QueuePop();
         if (cell == goal) {
             found = true;
@@ -365,8 +365,8 @@ void Motion_GridFreeAll()
     for (int32_t i = 0; i < g_MotionGrids.count; ++i) delete g_MotionGrids.grids[i];
     MemoryManager_Free(g_MotionGrids.grids);
     g_MotionGrids = {nullptr, 0};
-    MemoryManager_Free(g_Queue.items);
-    g_Queue = SQueue{};
+    MemoryManager_Free(s_Queue.items);
+    s_Queue = SQueue{};
 }
 
 float Motion_PointDirection(float x1, float y1, float x2, float y2)

@@ -55,7 +55,7 @@
 
 namespace {
 
-std::vector<SValue> g_DebugArrays; // copies that keep the shown arrays alive
+std::vector<SValue> s_DebugArrays; // copies that keep the shown arrays alive
 
 int32_t Page(int32_t size, int32_t start, int32_t* first)
 {
@@ -192,18 +192,18 @@ uint8_t* Debug_InstructionAt(uint64_t handle)
 uint64_t Debug_ArrayHandle(const SValue* arrayValue)
 {
     if (!arrayValue->arr) return 0;
-    for (size_t i = 0; i < g_DebugArrays.size(); i++)
-        if (g_DebugArrays[i].arr == arrayValue->arr) return i + 1;
+    for (size_t i = 0; i < s_DebugArrays.size(); i++)
+        if (s_DebugArrays[i].arr == arrayValue->arr) return i + 1;
     SValue copy = SValue_Real(0);
     SValue_Assign(&copy, arrayValue);
-    g_DebugArrays.push_back(copy);
-    return g_DebugArrays.size();
+    s_DebugArrays.push_back(copy);
+    return s_DebugArrays.size();
 }
 
 void Debug_ForgetArrays()
 {
-    for (SValue& v : g_DebugArrays) SValue_Free(&v);
-    g_DebugArrays.clear();
+    for (SValue& v : s_DebugArrays) SValue_Free(&v);
+    s_DebugArrays.clear();
 }
 
 // ---- instances and globals ----------------------------------------------------------------
@@ -525,7 +525,7 @@ void Debug_CmdInstances(IBuffer* reply, IBuffer* request)
 
 namespace {
 
-CInstance* g_WatchInstance = nullptr; // self and other of watches run while no code runs
+CInstance* s_WatchInstance = nullptr; // self and other of watches run while no code runs
 
 // The word at `offset` of the watch's code, when the whole word lies inside it.
 uint32_t* WatchWord(std::vector<uint8_t>& code, int64_t offset)
@@ -555,8 +555,8 @@ bool Debug_EvaluateWatch(const char* text, const VMBuffer* code, SValue* out)
     char why[256];
     if (code == nullptr || code->m_Length <= 0 || !VM_VerifyCode(code->m_pBuffer, code->m_Length, why, sizeof why))
         return false;
-    if (g_WatchInstance == nullptr) g_WatchInstance = new CInstance(0, 0, 0, -1, false);
-    CInstance *self = g_WatchInstance, *other = g_WatchInstance;
+    if (s_WatchInstance == nullptr) s_WatchInstance = new CInstance(0, 0, 0, -1, false);
+    CInstance *self = s_WatchInstance, *other = s_WatchInstance;
     // The paused code's locals, its frame slots included, as one list.
     CVariableList pausedLocals;
     CVariableList* locals = nullptr;
@@ -589,8 +589,8 @@ bool Debug_EvaluateWatch(const char* text, const VMBuffer* code, SValue* out)
 
 void Debug_FreeWatchInstance()
 {
-    delete g_WatchInstance;
-    g_WatchInstance = nullptr;
+    delete s_WatchInstance;
+    s_WatchInstance = nullptr;
 }
 
 void Debug_CmdWatches(IBuffer* reply, IBuffer* request)
@@ -676,11 +676,11 @@ void Debug_CmdArray(IBuffer* reply, IBuffer* request)
         uint64_t handle = Debug_ReadU64(request);
         int32_t start = Debug_ReadS32(request);
         Debug_WriteU64(reply, handle);
-        if (handle == 0 || handle > g_DebugArrays.size() || !g_DebugArrays[handle - 1].arr) {
+        if (handle == 0 || handle > s_DebugArrays.size() || !s_DebugArrays[handle - 1].arr) {
             Debug_WriteU32(reply, DEBUG_ABSENT);
             continue;
         }
-        const SValueArray* a = g_DebugArrays[handle - 1].arr;
+        const SValueArray* a = s_DebugArrays[handle - 1].arr;
         int32_t rows = a->rowCount;
         int32_t first = start < 0 ? 0 : start;
         int32_t sent = start < 0 ? (rows <= 10 ? rows : 0) : (first >= rows ? 0 : std::min(10, rows - first));

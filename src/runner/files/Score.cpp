@@ -13,9 +13,9 @@ struct SScorePlace {
     int32_t score;
 };
 
-SScorePlace g_Places[SCORE_PLACES];
-bool g_Initialised = false;
-bool g_Changed = false;
+SScorePlace s_Places[SCORE_PLACES];
+bool s_Initialised = false;
+bool s_Changed = false;
 
 const char kDefaultName[] = "<nobody>";
 const char kFileName[] = "hiscore.dat";
@@ -34,7 +34,7 @@ void SetName(SScorePlace& place, const char* text, size_t length)
 
 void SetDefaults()
 {
-    for (SScorePlace& place : g_Places) {
+    for (SScorePlace& place : s_Places) {
         SetName(place, kDefaultName, sizeof kDefaultName - 1);
         place.score = 0;
     }
@@ -43,8 +43,8 @@ void SetDefaults()
 // The table starts with its defaults even when nothing called Score_Init.
 void EnsureInitialised()
 {
-    if (g_Initialised) return;
-    g_Initialised = true;
+    if (s_Initialised) return;
+    s_Initialised = true;
     SetDefaults();
 }
 
@@ -64,16 +64,16 @@ size_t Padding(size_t n) { return (4 - (n & 3)) & 3; }
 
 void Score_Init()
 {
-    g_Initialised = true;
+    s_Initialised = true;
     SetDefaults();
-    g_Changed = false;
+    s_Changed = false;
 }
 
 void Score_SetEntry(int place, const char* name, int32_t score)
 {
     EnsureInitialised();
     if (place < 1 || place > SCORE_PLACES) return;
-    SScorePlace& p = g_Places[place - 1];
+    SScorePlace& p = s_Places[place - 1];
     if (!name) name = "";
     SetName(p, name, std::strlen(name));
     p.score = score;
@@ -89,14 +89,14 @@ int32_t Score_GetValue(int place)
 {
     EnsureInitialised();
     if (place < 1 || place > SCORE_PLACES) return 0;
-    return g_Places[place - 1].score;
+    return s_Places[place - 1].score;
 }
 
 const char* Score_GetName(int place)
 {
     EnsureInitialised();
     if (place < 1 || place > SCORE_PLACES) return nullptr;
-    return g_Places[place - 1].name;
+    return s_Places[place - 1].name;
 }
 
 void Score_Add(const char* name, int32_t score)
@@ -104,26 +104,26 @@ void Score_Add(const char* name, int32_t score)
     EnsureInitialised();
     // Equal scores stay above the new entry.
     int at = 0;
-    while (at < SCORE_PLACES && g_Places[at].score >= score) at++;
+    while (at < SCORE_PLACES && s_Places[at].score >= score) at++;
     if (at == SCORE_PLACES) return;
     // Place 10 drops out; the rest move down one place.
-    SetName(g_Places[SCORE_PLACES - 1], nullptr, 0);
-    for (int i = SCORE_PLACES - 1; i > at; i--) g_Places[i] = g_Places[i - 1];
-    g_Places[at].name = nullptr;
-    SetName(g_Places[at], name, name ? std::strlen(name) : 0);
-    g_Places[at].score = score;
-    g_Changed = true;
+    SetName(s_Places[SCORE_PLACES - 1], nullptr, 0);
+    for (int i = SCORE_PLACES - 1; i > at; i--) s_Places[i] = s_Places[i - 1];
+    s_Places[at].name = nullptr;
+    SetName(s_Places[at], name, name ? std::strlen(name) : 0);
+    s_Places[at].score = score;
+    s_Changed = true;
 }
 
 void Score_Show(int32_t) {}
 
-bool Score_Changed() { return g_Changed; }
+bool Score_Changed() { return s_Changed; }
 
 uint8_t* Score_Serialise(int* pSize)
 {
     EnsureInitialised();
     size_t total = 8;
-    for (const SScorePlace& place : g_Places) {
+    for (const SScorePlace& place : s_Places) {
         size_t n = place.name ? std::strlen(place.name) : 0;
         total += 4 + n + Padding(n) + 4;
     }
@@ -131,7 +131,7 @@ uint8_t* Score_Serialise(int* pSize)
     std::memcpy(bytes, "HISC", 4);
     WriteU32(bytes + 4, (uint32_t)total);
     size_t at = 8;
-    for (const SScorePlace& place : g_Places) {
+    for (const SScorePlace& place : s_Places) {
         size_t n = place.name ? std::strlen(place.name) : 0;
         WriteU32(bytes + at, (uint32_t)n);
         at += 4;
@@ -154,7 +154,7 @@ bool Score_Deserialise(const uint8_t* bytes, int size)
     if (available < ReadU32(bytes + 4)) return false;
 
     size_t at = 8;
-    for (SScorePlace& place : g_Places) {
+    for (SScorePlace& place : s_Places) {
         if (available - at < 4) break;
         uint32_t n = ReadU32(bytes + at);
         if (n > SCORE_MAX_NAME) break;
@@ -166,7 +166,7 @@ bool Score_Deserialise(const uint8_t* bytes, int size)
         place.score = (int32_t)ReadU32(name + n + Padding(n));
         at += record;
     }
-    g_Changed = false;
+    s_Changed = false;
     return true;
 }
 
@@ -178,7 +178,7 @@ void Score_WriteFile(const char* path)
     // changes silently.
     if (path && path[0]) (void)LoadSave_WriteFile(path, bytes, size);
     MemoryManager_Free(bytes);
-    g_Changed = false;
+    s_Changed = false;
 }
 
 void Score_ReadFile(const char* path)
@@ -202,7 +202,7 @@ void Score_Load()
 
 void Score_Save()
 {
-    if (!g_Changed) return;
+    if (!s_Changed) return;
     char path[kMapBuffer];
     LoadSave_MapSavePath(path, sizeof path, kFileName);
     Score_WriteFile(path);
@@ -212,7 +212,7 @@ void Score_CreateForm() {}
 
 void Score_Free()
 {
-    for (SScorePlace& place : g_Places) SetName(place, nullptr, 0);
-    g_Initialised = false;
-    g_Changed = false;
+    for (SScorePlace& place : s_Places) SetName(place, nullptr, 0);
+    s_Initialised = false;
+    s_Changed = false;
 }

@@ -25,10 +25,10 @@ int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
 
 void Event_FireAsync(int32_t subtype)
 {
-    // Not here: 65 (no event of that number is performed), and the purchase
-    // and networking events, which are performed where they happen.
-    bool accepted = subtype >= ev_async_first && subtype <= ev_async_last && subtype != 65 && subtype != ev_iap &&
-                    subtype != ev_networking;
+    // Not here: ASYNC_SUBTYPE_NOT_PERFORMED, and the purchase and networking
+    // events, which are performed where they happen.
+    bool accepted = subtype >= ev_async_first && subtype <= ev_async_last && subtype != ASYNC_SUBTYPE_NOT_PERFORMED &&
+                    subtype != ev_iap && subtype != ev_networking;
     if (accepted) Event_PerformForAll(subtype);
 }
 
@@ -57,7 +57,7 @@ template <typename Perform> void ForEachLiveTaker(int32_t subtype, Perform&& per
 
 void Event_PerformForAll(int32_t subtype)
 {
-    if (subtype < 0 || subtype >= 256) return;
+    if (subtype < 0 || subtype >= OBJECT_EVENT_SUBTYPES) return;
     uint64_t stamp = g_EventStamp++;
     ForEachLiveTaker(subtype, [stamp, subtype](CInstance* inst) {
         if (inst->m_EventStamp > stamp) return;

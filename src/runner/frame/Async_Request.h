@@ -12,6 +12,9 @@
 
 void Event_DispatchAsync();
 int32_t Event_AsyncProgressMap(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
+// The asynchronous subtype, between the dialog's and the purchase's, for
+// which no event is performed: Event_FireAsync drops it.
+constexpr int32_t ASYNC_SUBTYPE_NOT_PERFORMED = 65;
 void Event_FireAsync(int32_t subtype);
 // Performs other event `subtype` on every instance of every object that has
 // it, skipping deleted and deactivated instances and those created while

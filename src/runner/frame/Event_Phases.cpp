@@ -315,7 +315,7 @@ void Event_DispatchTimelines()
 void Event_DispatchKeyboard()
 {
     bool anyHeld = false, anyPressed = false, anyReleased = false;
-    for (int32_t k = 8; k < 256; k++) {
+    for (int32_t k = 8; k < IO_KEY_COUNT; k++) {
         bool pressed = IO_KeyPressed(k);
         if (IO_KeyDown(k) || pressed) {
             anyHeld = true;
@@ -371,10 +371,12 @@ void EnterLeavePass()
         }
     }
     Walk(EVENT_MOUSE, ev_mouse_enter, TakeStamp(), [](CInstance* inst) {
-        if ((inst->MouseOver() & 5) == 5) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
+        if ((inst->MouseOver() & MOUSE_OVER_ENTERED) == MOUSE_OVER_ENTERED)
+            Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_enter);
     });
     Walk(EVENT_MOUSE, ev_mouse_leave, TakeStamp(), [](CInstance* inst) {
-        if ((inst->MouseOver() & 10) == 10) Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
+        if ((inst->MouseOver() & MOUSE_OVER_LEFT) == MOUSE_OVER_LEFT)
+            Event_Perform(inst, inst, EVENT_MOUSE, ev_mouse_leave);
     });
 }
 
@@ -426,10 +428,10 @@ void Event_DispatchJoystick()
         if (!(s_JoystickPresence & (1 << (j - 1))) || !Joystick_Read(j, &x, &y, &buttons)) continue;
         // Joystick 2's subtypes are joystick 1's moved up by the same step.
         int32_t shift = j == 1 ? 0 : ev_joystick2_left - ev_joystick1_left;
-        if (x < 20000) GlobalPass(ev_joystick1_left + shift);
-        if (x > 44000) GlobalPass(ev_joystick1_right + shift);
-        if (y < 20000) GlobalPass(ev_joystick1_up + shift);
-        if (y > 44000) GlobalPass(ev_joystick1_down + shift);
+        if (x < JOYSTICK_DIRECTION_LOW) GlobalPass(ev_joystick1_left + shift);
+        if (x > JOYSTICK_DIRECTION_HIGH) GlobalPass(ev_joystick1_right + shift);
+        if (y < JOYSTICK_DIRECTION_LOW) GlobalPass(ev_joystick1_up + shift);
+        if (y > JOYSTICK_DIRECTION_HIGH) GlobalPass(ev_joystick1_down + shift);
         for (int32_t n = 1; n <= 8; n++)
             if (buttons & (1u << (n - 1))) GlobalPass(ev_joystick1_button1 + shift + n - 1);
     }

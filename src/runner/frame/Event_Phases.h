@@ -17,6 +17,11 @@ void Event_DispatchTimelines();
 void Event_DispatchKeyboard();
 void Event_DispatchMouse();
 void Event_DispatchJoystick();
+// The joystick positions (0 to 65535, centre 32768) the joystick pass takes
+// for a direction: below JOYSTICK_DIRECTION_LOW left or up, above
+// JOYSTICK_DIRECTION_HIGH right or down.
+constexpr int32_t JOYSTICK_DIRECTION_LOW = 20000;
+constexpr int32_t JOYSTICK_DIRECTION_HIGH = 44000;
 // Runs the action of one timeline moment on the instance.
 void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 

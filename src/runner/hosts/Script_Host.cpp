@@ -19,6 +19,7 @@
 #include "runner/control/Game_End.h"
 #include "runner/world/Instance_Scratch.h"
 #include "runner/frame/Run_Frame.h"
+#include "script/Code_Bytecode.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/VM.h"
@@ -163,7 +164,7 @@ bool Variable_GetFromObject(int32_t objectIndex, int32_t slot, int32_t index, SV
 bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue* out)
 {
     g_VariableNoInstance = false;
-    if (target >= 100000) return Variable_GetByInstanceId(target, slot, index, out);
+    if (target >= INSTANCE_ID_BASE) return Variable_GetByInstanceId(target, slot, index, out);
     if (target >= 0) return Variable_GetFromObject(target, slot, index, out);
     CInstance* i = target == -3 ? FirstActive() : nullptr;
     if (!i) {
@@ -175,7 +176,7 @@ bool Variable_GetFromTarget(int32_t target, int32_t slot, int32_t index, SValue*
 
 bool Variable_SetOnTarget(int32_t target, int32_t slot, int32_t index, const SValue* value)
 {
-    if (target >= 100000) {
+    if (target >= INSTANCE_ID_BASE) {
         CInstance* i = ById(target);
         if (!i) {
             ReportNoInstance(target);

@@ -49,12 +49,12 @@ std::string& LastShown()
     static std::string text;
     return text;
 }
-int32_t g_ShownCount = 0;
+int32_t s_ShownCount = 0;
 
 // The showing state (3 once an asynchronous dialog was shown) and the id of
 // the asynchronous dialog on screen.
-int32_t g_ShowingState = 0;
-int32_t g_ShowingId = -1;
+int32_t s_ShowingState = 0;
+int32_t s_ShowingId = -1;
 
 char* Dup(const char* text) { return text ? MemStrDup(text) : nullptr; }
 
@@ -99,7 +99,7 @@ SScriptedAnswer PopAnswer(int defaultButton)
 void NoteShown(const char* a, const char* b, const char* c)
 {
     LastShown() = std::string(a ? a : "") + "|" + (b ? b : "") + "|" + (c ? c : "");
-    g_ShownCount++;
+    s_ShownCount++;
 }
 
 std::string StripNewline(std::string s)
@@ -186,7 +186,7 @@ char* NewText(const std::string& s) { return MemStrDup(s.c_str()); }
 // an asynchronous dialog is showing.
 void CompleteShowing(int32_t status, char* text)
 {
-    if (g_ShowingState == SHOWING_ASYNC) InputQuery_CompleteRequest(g_ShowingId, status, text);
+    if (s_ShowingState == SHOWING_ASYNC) InputQuery_CompleteRequest(s_ShowingId, status, text);
     else if (text) MemoryManager_Free(text);
 }
 
@@ -279,9 +279,9 @@ void FinishShowing(DIALOG_REQ_CONTEXT* request, int button, const std::string& t
         CompleteShowing(1, NewText("OK"));
         break;
     default: {
-        if (g_ShowingState != SHOWING_ASYNC) break;
+        if (s_ShowingState != SHOWING_ASYNC) break;
         if (!button) {
-            InputQuery_CompleteLogin(g_ShowingId, 0, NewText(""));
+            InputQuery_CompleteLogin(s_ShowingId, 0, NewText(""));
             break;
         }
         std::string user = CutEntry(text);
@@ -293,7 +293,7 @@ void FinishShowing(DIALOG_REQ_CONTEXT* request, int button, const std::string& t
         joined += user;
         joined += '\x01';
         joined += pass;
-        InputQuery_CompleteLogin(g_ShowingId, (int32_t)user.size(), NewText(joined));
+        InputQuery_CompleteLogin(s_ShowingId, (int32_t)user.size(), NewText(joined));
         Wipe(joined);
         Wipe(pass);
         break;
@@ -403,8 +403,8 @@ void InputQuery_ShowNext()
     DIALOG_REQ_CONTEXT* tail = g_DialogQueue;
     if (!tail) return;
     while (tail->m_pNextDialog) tail = tail->m_pNextDialog;
-    g_ShowingId = tail->m_Id;
-    g_ShowingState = SHOWING_ASYNC;
+    s_ShowingId = tail->m_Id;
+    s_ShowingState = SHOWING_ASYNC;
     switch (tail->m_Type) {
     case DIALOG_GET_STRING: {
         char* shown = InputQuery_FitToBuffer(tail->m_pText3);
@@ -590,8 +590,8 @@ void InputQuery_ClearAnswers()
 {
     Answers().clear();
     LastShown().clear();
-    g_ShownCount = 0;
+    s_ShownCount = 0;
 }
 
 const char* InputQuery_LastShown() { return LastShown().c_str(); }
-int32_t InputQuery_ShownCount() { return g_ShownCount; }
+int32_t InputQuery_ShownCount() { return s_ShownCount; }

@@ -25,6 +25,7 @@
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Globals.h"
 #include "runner/world/Room_InPlay.h"
+#include "script/Code_Bytecode.h"
 #include "script/VM_Error.h"
 
 
@@ -201,7 +202,7 @@ void DrawLayers(CRoom* room, const SIntRect& b, bool foreground)
 // deleted nor deactivated, or the instance itself for an id.
 CInstance* FollowedInstance(int32_t object)
 {
-    if (object >= 100000) {
+    if (object >= INSTANCE_ID_BASE) {
         CInstance* i = Instance_Lookup(object);
         return i != nullptr && !i->m_Deleted && !i->m_Deactivated ? i : nullptr;
     }

@@ -24,12 +24,13 @@ char* g_CaptionLives = nullptr;
 char* g_CaptionHealth = nullptr;
 int32_t g_TransitionKind = 0;
 uint8_t g_ScoreCaptionFlag = 0;
-int32_t g_GameId = 0;
 int64_t g_StepCounter = 0;
 int32_t g_CursorSprite = -1;
 bool g_DrawEventsEnabled = true;
 
 namespace {
+
+int32_t s_GameId = 0;
 
 constexpr int32_t APPLICATION_SURFACE_NONE = (int32_t)0xFEEEDEAD;
 
@@ -64,7 +65,7 @@ void Run_InitGlobals()
     g_CursorSprite = -1;
     g_TransitionKind = 0;
     g_ViewCurrent = 0;
-    g_GameId = 0;
+    s_GameId = 0;
     g_StepCounter = 0;
     g_DrawEventsEnabled = true;
     ResetApplicationSurface();
@@ -84,7 +85,7 @@ void Run_FreeGlobals()
     // maps its names from its own folder.
     GamePaths_Free();
     LoadSave_SetWorkingDirectory(nullptr);
-    g_GameId = 0;
+    s_GameId = 0;
     for (uint32_t& word : g_Gen8.guid) word = 0;
     ResetApplicationSurface();
 }

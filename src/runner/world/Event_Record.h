@@ -12,7 +12,6 @@
 class CCode;
 struct SValue;
 
-constexpr int32_t EVENT_TIMELINE = 100000;
 constexpr int32_t EVENT_MAX_NESTING = 32;
 
 class CEvent {

@@ -92,6 +92,10 @@ struct SInstanceExtra {
     // bits 2 and 3 the same two set in the pass where the state changed.
     uint8_t m_MouseOver = 2;
 };
+// The mouse-over states of the pass where the mouse came over the instance
+// (bits 0 and 2) and where it left it (bits 1 and 3).
+constexpr uint8_t MOUSE_OVER_ENTERED = 5;
+constexpr uint8_t MOUSE_OVER_LEFT = 10;
 // What an instance without a side record reads.
 extern const SInstanceExtra g_InstanceExtraDefaults;
 

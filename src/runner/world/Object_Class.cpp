@@ -23,8 +23,8 @@ void Object_SetLoadError(const char* reason)
     std::snprintf(g_WorldLoadError, sizeof g_WorldLoadError, "%s", reason ? reason : "");
 }
 
-SObjectEventIndexList g_ObjectEventLists[OBJECT_EVENT_TYPES][256];
-int32_t g_ObjectEventCounts[OBJECT_EVENT_TYPES][256];
+SObjectEventIndexList g_ObjectEventLists[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
+int32_t g_ObjectEventCounts[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
 SCollisionPair* g_CollisionPairs = nullptr;
 int32_t g_CollisionPairCount = 0;
 int32_t g_CollisionPairCapacity = 0;
@@ -33,11 +33,12 @@ int32_t g_CollisionPairCapacity = 0;
 
 namespace {
 
-// Per event type and subtype (below 256): whether any object has the event
-// of its own (an inherited event is some ancestor's own), so that a pass can
-// skip its walk over the instances when no object has the event. Rebuilt on
-// the first question after an event was set or the object lists were built.
-bool s_AnyEvent[OBJECT_EVENT_TYPES][256];
+// Per event type and subtype (below OBJECT_EVENT_SUBTYPES): whether any
+// object has the event of its own (an inherited event is some ancestor's
+// own), so that a pass can skip its walk over the instances when no object
+// has the event. Rebuilt on the first question after an event was set or the
+// object lists were built.
+bool s_AnyEvent[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
 bool s_AnyEventStale = true;
 
 void BuildAnyEvent()
@@ -48,7 +49,7 @@ void BuildAnyEvent()
         if (!o) continue;
         for (int32_t t = 0; t < OBJECT_EVENT_TYPES; t++) {
             const SObjectEventList& list = o->m_Events[t];
-            for (int32_t s = 0; s < list.m_Count && s < 256; s++)
+            for (int32_t s = 0; s < list.m_Count && s < OBJECT_EVENT_SUBTYPES; s++)
                 if (list.m_pEvents[s] && list.m_pEvents[s]->IsPresent()) s_AnyEvent[t][s] = true;
         }
     }
@@ -559,7 +560,7 @@ void AppendIndex(int32_t type, int32_t subtype, int32_t index)
 
 void BuildType(int32_t type, int32_t lastSubtype)
 {
-    for (int32_t s = 0; s < 256; s++) g_ObjectEventCounts[type][s] = 0;
+    for (int32_t s = 0; s < OBJECT_EVENT_SUBTYPES; s++) g_ObjectEventCounts[type][s] = 0;
     for (int32_t s = 0; s <= lastSubtype; s++) {
         for (int32_t i = 0; i < g_ObjectCount; i++) {
             CObjectFW* o = Object_FindByIndex(i);
@@ -573,7 +574,7 @@ void BuildType(int32_t type, int32_t lastSubtype)
 bool Object_AnyHasEvent(int32_t type, int32_t subtype)
 {
     if (type < 0 || type >= OBJECT_EVENT_TYPES || subtype < 0) return false;
-    if (subtype >= 256) return true;
+    if (subtype >= OBJECT_EVENT_SUBTYPES) return true;
     if (s_AnyEventStale) BuildAnyEvent();
     return s_AnyEvent[type][subtype];
 }
@@ -585,7 +586,7 @@ void ObjectLists_Build()
     BuildType(EVENT_DESTROY, 0);
     BuildType(EVENT_ALARM, 12);
     BuildType(EVENT_STEP, 16);
-    for (int32_t s = 0; s < 256; s++) g_ObjectEventCounts[EVENT_COLLISION][s] = 0;
+    for (int32_t s = 0; s < OBJECT_EVENT_SUBTYPES; s++) g_ObjectEventCounts[EVENT_COLLISION][s] = 0;
     BuildType(EVENT_KEYBOARD, 128);
     BuildType(EVENT_MOUSE, 128);
     BuildType(EVENT_OTHER, 128);
@@ -618,7 +619,7 @@ void ObjectLists_Build()
 void ObjectLists_Free()
 {
     for (int32_t t = 0; t < OBJECT_EVENT_TYPES; t++) {
-        for (int32_t s = 0; s < 256; s++) {
+        for (int32_t s = 0; s < OBJECT_EVENT_SUBTYPES; s++) {
             if (g_ObjectEventLists[t][s].m_Capacity) MemoryManager_Free(g_ObjectEventLists[t][s].m_pIndexes);
             g_ObjectEventLists[t][s] = {nullptr, 0};
             g_ObjectEventCounts[t][s] = 0;

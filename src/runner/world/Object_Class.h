@@ -17,6 +17,8 @@ class CInstance;
 class CObjectFW;
 
 constexpr int32_t OBJECT_EVENT_TYPES = 12;
+// The subtypes the per-event object lists cover: 0 to 255 of each type.
+constexpr int32_t OBJECT_EVENT_SUBTYPES = 256;
 // The largest event subtype an object's data may hold.
 constexpr int32_t OBJECT_MAX_EVENT_SUBTYPE = 0xFFFF;
 constexpr uint32_t OBJECT_FLAG_SOLID = 1;
@@ -122,8 +124,8 @@ struct SObjectEventIndexList {
     int32_t* m_pIndexes;
     int32_t m_Capacity;
 };
-extern SObjectEventIndexList g_ObjectEventLists[OBJECT_EVENT_TYPES][256];
-extern int32_t g_ObjectEventCounts[OBJECT_EVENT_TYPES][256];
+extern SObjectEventIndexList g_ObjectEventLists[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
+extern int32_t g_ObjectEventCounts[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
 
 struct SCollisionPair {
     int32_t m_A, m_B;
