@@ -21,6 +21,7 @@
 #include "runner/frame/Run_Frame.h"
 #include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
+#include "script/Code_Bytecode.h"
 #include "script/VM_Error.h"
 
 CInstance** g_InstanceCollection = nullptr;
@@ -110,13 +111,13 @@ void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     if (argc < 2) return;
     int32_t object = Arg_TruncOrZero(args, 0), n = Arg_TruncOrZero(args, 1);
     CInstance* found = nullptr;
-    if (object == OPERAND_ALL || (object >= 0 && object < 100000)) {
+    if (object == OPERAND_ALL || (object >= 0 && object < INSTANCE_ID_BASE)) {
         int32_t seen = 0;
         auto nth = [&](CInstance*) { return seen++ == n; };
         found = Command_ObjectSearch(object, nth);
         // Counted as instance_number counts them.
         if (!found && object >= 0 && Object_Exists(object)) found = Command_ChangedOfObject(object, nth);
-    } else if (object >= 100000 && n == 0) {
+    } else if (object >= INSTANCE_ID_BASE && n == 0) {
         CInstance* inst = Instance_Lookup(object);
         if (Live(inst)) found = inst;
     }
@@ -236,7 +237,7 @@ void F_InstanceDeactivateObject(SValue*, CInstance* self, CInstance* other, int3
         if (inst) Instance_Deactivate(inst);
     } else if (object == OPERAND_ALL) {
         Instance_CollectActive(Instance_Deactivate);
-    } else if (object >= 100000) {
+    } else if (object >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(object);
         if (Live(inst)) Instance_Deactivate(inst);
     } else if (object >= 0 && Object_Exists(object)) {
@@ -268,7 +269,7 @@ void F_InstanceActivateObject(SValue*, CInstance* self, CInstance* other, int32_
         if (inst && !inst->m_Deleted) Instance_Activate(inst);
     } else if (object == OPERAND_ALL) {
         Instance_CollectDeactivated(Instance_Activate);
-    } else if (object >= 100000) {
+    } else if (object >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(object);
         if (inst && inst->m_Deactivated && !inst->m_Deleted) Instance_Activate(inst);
     } else {
@@ -321,7 +322,7 @@ bool Instance_Exists(CInstance* self, CInstance* other, int32_t operand)
     if (operand == OPERAND_SELF) return Live(self);
     if (operand == OPERAND_OTHER) return Live(other);
     if (operand == OPERAND_ALL) return Command_ObjectSearch(OPERAND_ALL, [](CInstance*) { return true; }) != nullptr;
-    if (operand >= 100000) return Live(Instance_Lookup(operand));
+    if (operand >= INSTANCE_ID_BASE) return Live(Instance_Lookup(operand));
     if (operand >= 0)
         return Command_ObjectSearch(operand, [](CInstance*) { return true; }) != nullptr ||
                Instance_PendingOfObject(operand);

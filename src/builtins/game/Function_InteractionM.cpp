@@ -265,7 +265,7 @@ FW_BUILTIN(F_JoystickDirection)
         SValue_SetReal(result, 101);
         return;
     }
-    int32_t row = y <= 19999 ? 6 : y <= 44000 ? 3 : 0;
-    int32_t column = x < 20000 ? 97 : x < 44001 ? 98 : 99;
+    int32_t row = y < JOYSTICK_DIRECTION_LOW ? 6 : y <= JOYSTICK_DIRECTION_HIGH ? 3 : 0;
+    int32_t column = x < JOYSTICK_DIRECTION_LOW ? 97 : x <= JOYSTICK_DIRECTION_HIGH ? 98 : 99;
     SValue_SetReal(result, column + row);
 }

@@ -27,6 +27,7 @@
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
+#include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -55,7 +56,7 @@ void ForEachNamed(int32_t object, F visit)
         for (CInstance* inst = g_CurrentRoom->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) visit(inst);
         return;
     }
-    if (object >= 100000) {
+    if (object >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(object);
         if (Live(inst)) visit(inst);
         return;

@@ -21,6 +21,7 @@
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"
 #include "script/Code_Args.h"
+#include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
 
@@ -207,7 +208,7 @@ double BindFixtureToTarget(int32_t fixtureId, int32_t target, CInstance* self, f
         return -1;
     }
     if (target == -1 && self) target = self->id;
-    if (target >= 100000) {
+    if (target >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(target);
         if (!inst) {
             Error("  is not valid.");
@@ -320,7 +321,7 @@ void F_PhysicsTestOverlap(SValue* result, CInstance* self, CInstance*, int32_t, 
     if (!w) return;
     const float x = Arg_FloatOrZero(args, 0) * w->m_Scale, y = Arg_FloatOrZero(args, 1) * w->m_Scale;
     const float angle = (float)(Arg_RealOrZero(args, 2) * b2_pi / 180.0);
-    if (target >= 100000) {
+    if (target >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(target);
         if (!inst) return Error("physics_test_overlap:   is not valid.");
         Set(result, TestOverlap(self, inst, x, y, angle) ? 1 : 0);
@@ -341,7 +342,7 @@ void F_PhysicsRemoveFixture(SValue* result, CInstance* self, CInstance*, int32_t
     int32_t target = Arg_RoundOrZero(args, 0);
     const int32_t bindId = Arg_RoundOrZero(args, 1);
     if (target == -1 && self) target = self->id;
-    if (target >= 100000) {
+    if (target >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(target);
         if (!inst) return Error("  is not valid.");
         if (CPhysicsObject* o = ObjectOf(inst)) Set(result, o->RemoveFixture(bindId) ? 1 : 0);
@@ -375,12 +376,12 @@ FIXTURE_VALUE_SETTER(F_PhysicsSetRestitution, SetFixtureRestitution)
 // ---- joints ----
 
 // An instance operand of the joint creators: -1 the caller, -2 the other
-// instance, below 100000 the first instance of that object, else by id.
+// instance, below INSTANCE_ID_BASE the first instance of that object, else by id.
 CInstance* JointInstance(int32_t operand, CInstance* self, CInstance* other)
 {
     if (operand == -1) return self;
     if (operand == -2) return other;
-    if (operand < 100000) {
+    if (operand < INSTANCE_ID_BASE) {
         CObjectFW* object = Object_FindByIndex(operand);
         if (!object) return nullptr;
         for (SObjectInstanceNode* n = object->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)

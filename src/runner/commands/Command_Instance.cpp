@@ -161,7 +161,7 @@ namespace {
 // the first of equal ones wins. An instance id names no set to choose from.
 CInstance* ByDistance(float x, float y, int32_t object, bool nearest)
 {
-    if (object >= 100000) return nullptr;
+    if (object >= INSTANCE_ID_BASE) return nullptr;
     CInstance* best = nullptr;
     double bestValue = nearest ? (double)std::numeric_limits<float>::max() : -1.0;
     Search(object, [&](CInstance* inst) {
@@ -213,7 +213,7 @@ int32_t Command_InstanceNumber(int32_t object)
         ++n;
         return false;
     });
-    if (object >= 0 && object < 100000 && Object_Exists(object))
+    if (object >= 0 && object < INSTANCE_ID_BASE && Object_Exists(object))
         Command_ChangedOfObject(object, [&](CInstance*) {
             ++n;
             return false;

@@ -1,6 +1,6 @@
 // Instance and room commands: the work behind the instance, place, motion,
 // room and game built-ins, done on the current room. Objects to search are
-// given as -3 (every instance of the room), an instance id (100000 and up)
+// given as -3 (every instance of the room), an instance id (INSTANCE_ID_BASE and up)
 // or an object index (the object and its descendants).
 #pragma once
 
@@ -82,6 +82,7 @@ void Command_ScreenSave(const char* name);
 #include "runner/world/Object_Class.h"
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"
+#include "script/Code_Bytecode.h"
 
 template <typename F>
 CInstance* Command_ChangedOfObject(int32_t object, F visit)
@@ -120,7 +121,7 @@ CInstance* Command_ObjectSearch(int32_t object, F visit)
         }
         return nullptr;
     }
-    if (object >= 100000) {
+    if (object >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(object);
         return (inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated && visit(inst)) ? inst : nullptr;
     }
