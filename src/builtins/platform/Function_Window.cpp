@@ -16,24 +16,25 @@ constexpr intptr_t WINDOW_HANDLE_TAG = 1;
 
 } // namespace
 
-void F_WindowHandle(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+static void F_WindowHandle(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
     SValue_SetPointer(result, g_MainWindow ? WINDOW_HANDLE_TAG : 0);
 }
 
-void F_WindowDevice(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+static void F_WindowDevice(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
 {
     // There is no Direct3D device on this platform: always a null pointer.
     SValue_SetPointer(result, 0);
 }
 
-void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+static void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     const char* title = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
     Window_SetTitle(title);
 }
 
-uint8_t g_WindowVisible = 1;
+// What window_get_visible answers: the window is always shown.
+static uint8_t s_WindowVisible = 1;
 
 namespace {
 
@@ -46,7 +47,7 @@ void SetBool(SValue* result, bool on) { SValue_SetReal(result, on ? 1.0 : 0.0); 
 // ---- window -------------------------------------------------------------------------------------
 
 NOTHING(F_WindowSetVisible)
-FW_BUILTIN(F_WindowGetVisible) { SValue_SetReal(result, g_WindowVisible); }
+FW_BUILTIN(F_WindowGetVisible) { SValue_SetReal(result, s_WindowVisible); }
 FW_BUILTIN(F_WindowSetFullscreen) { Window_SetFullscreen(Arg_Bool(args, 0)); }
 FW_BUILTIN(F_WindowGetFullscreen) { SetBool(result, Window_GetFullscreen()); }
 // Border, icons, stay-on-top and sizing are the game's settings: accepted,
