@@ -985,13 +985,20 @@ struct SVMFusedStep {
     // a constant and branches ("i += 1" at the end of a while body, then its
     // test): the test's operation and branch (OP_BT or OP_BF), where the
     // branch goes, and where the code goes on when it is not taken.
+    // The test may compare with another local instead (push.v local.n;
+    // op.v.v): testSlot is n, testDirect its frame slot (-1 when outside
+    // it, and when the test's bound is the constant).
     uint8_t testOp;
     uint8_t testBranch;
     uint8_t testNear; // testNext is in the decoded entry (see StepAdvance)
+    int8_t testDirect;
+    uint8_t testLocal; // the test compares with local testSlot
+    int32_t testSlot;
     int32_t testTarget;
     int32_t testNext;
     double c;        // the constant
     double testC;    // the test's constant
+    double step;     // a counter's step: c added (add) or -c added (sub, the same sum)
 };
 
 // Handler numbers of the decoded table: an operation's own number (0..31)
@@ -1014,7 +1021,17 @@ enum : uint32_t {
     HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
     HANDLER_ARGUMENT_STORE,  // push.v argumentN; pop.v.v local.d (N in bits 16-23, d's frame slot above)
     HANDLER_RETURN_LOCAL,    // push.v local.d; ret.v in a script (d's frame slot in bits 16-31)
-    HANDLER_END,             // the end of the code: the run (or the script) has run to its end
+    // A counter step (HANDLER_COUNTER_TEST) whose counter is a whole local
+    // in a frame slot, stepped by adding or subtracting the constant, and
+    // tested against the constant (+ test - OP_SLT) or against another local
+    // in a frame slot (HANDLER_SLOT_COUNTER_LOCAL + test - OP_SLT).
+    HANDLER_SLOT_COUNTER,
+    HANDLER_SLOT_COUNTER_LOCAL = HANDLER_SLOT_COUNTER + 6,
+    // "push.v local.a; push.v local.b; op.v.v; pop.v.v local.d" with a, b and
+    // d in frame slots (a, b, d in 5 bits each from bit 16; + 0 add, 1 sub,
+    // 2 mul).
+    HANDLER_SLOTS_ARITH = HANDLER_SLOT_COUNTER_LOCAL + 6,
+    HANDLER_END = HANDLER_SLOTS_ARITH + 3,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
 };
@@ -1054,6 +1071,29 @@ void VM_FreeFusedTable(SVMFusedTable* table)
 }
 
 namespace {
+
+// "push.v local.i; push.v local.n; compare.v.v; bt/bf target" at `at`, i
+// being the local `counter`: n's variable slot, with the comparison, the
+// branch and its target in `test`; -1 when the words are anything else.
+int32_t LocalTestAt(const uint8_t* code, int32_t length, int32_t at, int32_t counter, SVMFusedStep* test)
+{
+    if (at + 24 > length) return -1;
+    uint32_t w1 = VM_ReadWord(code + at), ref1 = VM_ReadWord(code + at + 4);
+    uint32_t w2 = VM_ReadWord(code + at + 8), ref2 = VM_ReadWord(code + at + 12);
+    uint32_t w3 = VM_ReadWord(code + at + 16), w4 = VM_ReadWord(code + at + 20);
+    if (VM_Op(w1) != OP_PUSH || !(w1 & VM_FLAG_OPERAND) || VM_Type1(w1) != VT_VAR || !IsLocalWhole(w1, ref1) ||
+        (int32_t)(ref1 & VAR_SLOT_MASK) != counter)
+        return -1;
+    if (VM_Op(w2) != OP_PUSH || !(w2 & VM_FLAG_OPERAND) || VM_Type1(w2) != VT_VAR || !IsLocalWhole(w2, ref2)) return -1;
+    if (!IsCompare(VM_Op(w3)) || (w3 & VM_TYPES_MASK) != VM_TYPES_V_V || (w3 & VM_FLAG_OPERAND)) return -1;
+    uint32_t op4 = VM_Op(w4);
+    if ((op4 != OP_BT && op4 != OP_BF) || NextPc(code, at + 20) != at + 24 || !BranchInside(at + 20, w4, length))
+        return -1;
+    test->op = (uint8_t)VM_Op(w3);
+    test->branch = (uint8_t)op4;
+    test->target = at + 20 + 4 * VM_BranchWords(w4);
+    return (int32_t)(ref2 & VAR_SLOT_MASK);
+}
 
 // The step starting with "push.v local" at `at`, when the words that follow
 // form one of the sequences above.
@@ -1169,6 +1209,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                             // The loop's test at the target, on the local
                             // just stored: taken in the same step too.
                             SVMFusedStep test;
+                            int32_t bound;
                             if (s->target >= 0 && s->target + 4 <= length && (s->target & 3) == 0 &&
                                 DecodeStep(code, length, s->target, &test) && test.kind == FUSE_COMPARE_CONST &&
                                 !test.argument && test.slotA == s->dest && test.branch) {
@@ -1177,6 +1218,14 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                                 s->testTarget = test.target;
                                 s->testNext = s->target + test.size + 4;
                                 s->testC = test.c;
+                            } else if (s->target >= 0 && (s->target & 3) == 0 &&
+                                       (bound = LocalTestAt(code, length, s->target, s->dest, &test)) >= 0) {
+                                s->testOp = test.op;
+                                s->testBranch = test.branch;
+                                s->testTarget = test.target;
+                                s->testNext = s->target + 24;
+                                s->testLocal = 1;
+                                s->testSlot = bound;
                             }
                         }
                     }
@@ -1226,7 +1275,11 @@ uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
     case FUSE_ARITH_CONST:
-        if (s->testBranch) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
+        if (s->testBranch && s->directA >= 0 && s->directDest == s->directA && s->op != OP_MUL &&
+            (!s->testLocal || s->testDirect >= 0))
+            return (s->testLocal ? HANDLER_SLOT_COUNTER_LOCAL : HANDLER_SLOT_COUNTER) + (s->testOp - OP_SLT);
+        if (s->testBranch && !s->testLocal) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
+        if (s->testBranch) return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
         return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
@@ -1374,7 +1427,15 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         bool three = s->kind == FUSE_INDEX_STORE || s->kind == FUSE_INDEX_ARITH;
         if (three) s->directB = DirectNumber(t, s->slotB);
         s->directC = three ? DirectNumber(t, s->slotC) : -1;
+        s->testDirect = s->testLocal ? DirectNumber(t, s->testSlot) : -1;
+        s->step = s->op == OP_SUB ? -s->c : s->c;
         decoded[at / 4] = ((uint32_t)(uint8_t)(int8_t)StepAdvance(s, at) << 8) | HandlerOf(s) | ((uint32_t)count << 16);
+        if (s->kind == FUSE_ARITH_LOCAL && s->directA >= 0 && s->directB >= 0 && s->directDest >= 0)
+            // Three frame slots: their numbers in the entry, no record read.
+            decoded[at / 4] = ((uint32_t)FUSED_LOCAL_STORE_SIZE << 8) |
+                              (HANDLER_SLOTS_ARITH + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2)) |
+                              ((uint32_t)s->directA << 16) | ((uint32_t)s->directB << 21) |
+                              ((uint32_t)s->directDest << 26);
         index[at / 4] = count++;
     }
     t->code = code;
@@ -1525,7 +1586,11 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
         &&L_F_COUNTER_LT, &&L_F_COUNTER_LE, &&L_F_COUNTER_EQ, &&L_F_COUNTER_NE, &&L_F_COUNTER_GE,
         &&L_F_COUNTER_GT, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
-        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL, &&L_END, &&L_OTHER,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL,
+        &&L_F_SLOT_COUNTER_LT, &&L_F_SLOT_COUNTER_LE, &&L_F_SLOT_COUNTER_EQ, &&L_F_SLOT_COUNTER_NE,
+        &&L_F_SLOT_COUNTER_GE, &&L_F_SLOT_COUNTER_GT, &&L_F_SLOT_COUNTER_LOCAL_LT, &&L_F_SLOT_COUNTER_LOCAL_LE,
+        &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
+        &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_END, &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
                       HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
@@ -1699,6 +1764,61 @@ grow:
         VM_FUSED_COUNTER_TEST(L_F_COUNTER_GE, OP_SGE)
         VM_FUSED_COUNTER_TEST(L_F_COUNTER_GT, OP_SGT)
 #undef VM_FUSED_COUNTER_TEST
+        // The same with the counter in a frame slot: it holds a real, so the
+        // stored value is its sum with the step (the add's or the sub's
+        // result) and the kind stays; the bound is the constant, or another
+        // local in a frame slot that holds a real (read after the store, as
+        // the test reads it).
+#define VM_SLOT_COUNTER(label, TESTOP, LOCAL)                                                      \
+    label: {                                                                                       \
+        const SVMFusedStep* s = &fusedSteps[entry >> 16];                                          \
+        SValue* v = &slots[s->directA];                                                            \
+        if (v->kind != VALUE_REAL) goto L_FUSED_PUSH;                                              \
+        double bound = s->testC;                                                                   \
+        if (LOCAL) {                                                                               \
+            const SValue* n = &slots[s->testDirect];                                               \
+            if (n->kind != VALUE_REAL || n == v) goto L_FUSED_PUSH;                                \
+            bound = n->val;                                                                        \
+        }                                                                                          \
+        double r = v->val + s->step;                                                               \
+        v->val = r;                                                                                \
+        CountTwoBranches();                                                                        \
+        if (CompareByDiff(TESTOP, r - bound) == (s->testBranch == OP_BT)) {                        \
+            pc = s->testTarget;                                                                    \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        if (!s->testNear) pc = s->testNext;                                                        \
+        VM_NEXT();                                                                                 \
+    }
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LT, OP_SLT, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LE, OP_SLE, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_EQ, OP_SEQ, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_NE, OP_SNE, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_GE, OP_SGE, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_GT, OP_SGT, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_LT, OP_SLT, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_LE, OP_SLE, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_EQ, OP_SEQ, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_NE, OP_SNE, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_GE, OP_SGE, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_GT, OP_SGT, true)
+#undef VM_SLOT_COUNTER
+        // "d = a op b" on three frame slots: reals in a and b, a number in d.
+#define VM_SLOTS_ARITH(label, OPC)                                                                 \
+    label: {                                                                                       \
+        const SValue* a = &slots[(entry >> 16) & 31u];                                             \
+        const SValue* b = &slots[(entry >> 21) & 31u];                                             \
+        SValue* d = &slots[entry >> 26];                                                           \
+        if (a->kind == VALUE_REAL && b->kind == VALUE_REAL && PlainNumber(d->kind)) {              \
+            *d = SValue_Real(Arith(OPC, a->val, b->val));                                          \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        goto L_FUSED_PUSH;                                                                         \
+    }
+        VM_SLOTS_ARITH(L_F_SLOTS_ADD, OP_ADD)
+        VM_SLOTS_ARITH(L_F_SLOTS_SUB, OP_SUB)
+        VM_SLOTS_ARITH(L_F_SLOTS_MUL, OP_MUL)
+#undef VM_SLOTS_ARITH
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;
