@@ -1031,7 +1031,11 @@ enum : uint32_t {
     // d in frame slots (a, b, d in 5 bits each from bit 16; + 0 add, 1 sub,
     // 2 mul).
     HANDLER_SLOTS_ARITH = HANDLER_SLOT_COUNTER_LOCAL + 6,
-    HANDLER_END = HANDLER_SLOTS_ARITH + 3,             // the end of the code: the run (or the script) has run to its end
+    // "push.v x; push.v y; op.v.v", x and y each an argument slot or a local
+    // in a frame slot (6 bits each from bit 16: bit 5 set for an argument,
+    // its number below; + 0 add, 1 sub, 2 mul): the result pushed.
+    HANDLER_PAIR_ARITH = HANDLER_SLOTS_ARITH + 3,
+    HANDLER_END = HANDLER_PAIR_ARITH + 3,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
 };
@@ -1438,6 +1442,23 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                               ((uint32_t)s->directDest << 26);
         index[at / 4] = count++;
     }
+    // Two reads of arguments or frame-slot locals and the operation on
+    // them, where nothing took the three as a step of another kind.
+    for (int32_t at = 0; at + 20 <= length; at = NextPc(code, at)) {
+        uint32_t e1 = decoded[at / 4], e2 = decoded[at / 4 + 2];
+        uint32_t h1 = e1 & 0xFFu, h2 = e2 & 0xFFu;
+        uint32_t w3 = VM_ReadWord(code + at + 16);
+        if ((h1 != HANDLER_PUSH_ARGUMENT && h1 != HANDLER_PUSH_LOCAL) ||
+            (h2 != HANDLER_PUSH_ARGUMENT && h2 != HANDLER_PUSH_LOCAL) || ((e1 >> 8) & 0xFFu) != 8 ||
+            ((e2 >> 8) & 0xFFu) != 8 || (e1 >> 16) > 31 || (e2 >> 16) > 31 || !IsArith(VM_Op(w3)) ||
+            (w3 & VM_TYPES_MASK) != VM_TYPES_V_V || (w3 & VM_FLAG_OPERAND))
+            continue;
+        uint32_t x = (e1 >> 16) | (h1 == HANDLER_PUSH_ARGUMENT ? 32u : 0u);
+        uint32_t y = (e2 >> 16) | (h2 == HANDLER_PUSH_ARGUMENT ? 32u : 0u);
+        uint32_t op = VM_Op(w3);
+        decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_ARITH + (op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2)) | (x << 16) |
+                          (y << 22);
+    }
     t->code = code;
     t->length = length;
     t->generation = g_VMCodeGeneration;
@@ -1590,7 +1611,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_SLOT_COUNTER_LT, &&L_F_SLOT_COUNTER_LE, &&L_F_SLOT_COUNTER_EQ, &&L_F_SLOT_COUNTER_NE,
         &&L_F_SLOT_COUNTER_GE, &&L_F_SLOT_COUNTER_GT, &&L_F_SLOT_COUNTER_LOCAL_LT, &&L_F_SLOT_COUNTER_LOCAL_LE,
         &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
-        &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_END, &&L_OTHER,
+        &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
+        &&L_F_PAIR_MUL, &&L_END, &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
                       HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
@@ -1819,6 +1841,26 @@ grow:
         VM_SLOTS_ARITH(L_F_SLOTS_SUB, OP_SUB)
         VM_SLOTS_ARITH(L_F_SLOTS_MUL, OP_MUL)
 #undef VM_SLOTS_ARITH
+        // "push.v x; push.v y; op.v.v" on two reals (arguments or frame-slot
+        // locals): the result the operation leaves.
+#define VM_PAIR_VALUE(bits) ((bits) & 32u ? VM_ArgumentSlot((int32_t)((bits) & 31u)) : &slots[(bits) & 31u])
+#define VM_PAIR_ARITH(label, OPC)                                                                  \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_VALUE((entry >> 16) & 63u);                                      \
+        const SValue* y = VM_PAIR_VALUE((entry >> 22) & 63u);                                      \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL) {                                      \
+            top -= 16;                                                                             \
+            *AsV(top) = SValue_Real(Arith(OPC, x->val, y->val));                                   \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_ARITH(L_F_PAIR_ADD, OP_ADD)
+        VM_PAIR_ARITH(L_F_PAIR_SUB, OP_SUB)
+        VM_PAIR_ARITH(L_F_PAIR_MUL, OP_MUL)
+#undef VM_PAIR_ARITH
+#undef VM_PAIR_VALUE
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;
