@@ -576,23 +576,25 @@ inline int32_t FrameIndex(const SVMFrameLayout* layout, int32_t slot)
     return -1;
 }
 
-// A call's frame slots as it starts: nothing set.
+// A call's frame slots as it starts: nothing set. (Only the kind word: the
+// payload of a slot not set is never read, nor does it leave the frame.)
 inline void ClearSlots(SValue* slots, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) {
-        slots[i].bits = 0;
-        slots[i].spare = 0;
-        slots[i].kind = VM_LOCAL_UNSET;
-    }
+    for (int32_t i = 0; i < count; i++) slots[i].kind = VM_LOCAL_UNSET;
+}
+
+// A kind word whose value owns memory: a string or an array.
+inline bool OwnsMemory(uint32_t kind)
+{
+    static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "owned kinds");
+    return (kind & VALUE_KIND_MASK) - 1u <= 1u;
 }
 
 // Releases what a call's frame slots hold as it ends.
 inline void ReleaseSlots(SValue* slots, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) {
-        uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&slots[i]);
-    }
+    for (int32_t i = 0; i < count; i++)
+        if (OwnsMemory(slots[i].kind)) SValue_Free(&slots[i]);
 }
 
 // Arrays that frame slots own follow the slots when the stack moves.
@@ -629,13 +631,17 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     ctx->withBase = f->withBase;
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
-    // The arguments the call passed are released where they lie.
+    // The arguments the call passed are released where they lie (the two
+    // of a common call without the loop).
     SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
     int32_t n = f->passed;
     SValue* last = passed + n;
-    for (SValue* p = passed; p < last; p++) {
-        static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "owned kinds");
-        if ((p->kind & VALUE_KIND_MASK) - 1u <= 1u) SValue_Free(p);
+    if (__builtin_expect(n <= 2, 1)) {
+        if (n > 0 && OwnsMemory(passed[0].kind)) SValue_Free(&passed[0]);
+        if (n > 1 && OwnsMemory(passed[1].kind)) SValue_Free(&passed[1]);
+    } else {
+        for (SValue* p = passed; p < last; p++)
+            if (OwnsMemory(p->kind)) SValue_Free(p);
     }
     g_ArgumentBase = f->argumentBase;
     g_ArgumentCount = f->argumentCount;
@@ -1035,7 +1041,10 @@ enum : uint32_t {
     // in a frame slot (6 bits each from bit 16: bit 5 set for an argument,
     // its number below; + 0 add, 1 sub, 2 mul): the result pushed.
     HANDLER_PAIR_ARITH = HANDLER_SLOTS_ARITH + 3,
-    HANDLER_END = HANDLER_PAIR_ARITH + 3,             // the end of the code: the run (or the script) has run to its end
+    // "call.i" of a script (function number FUNCTION_ID_SCRIPT + its index,
+    // in bits 16-27) with at most 15 arguments (their count in bits 28-31).
+    HANDLER_CALL_SCRIPT = HANDLER_PAIR_ARITH + 3,
+    HANDLER_END,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
 };
@@ -1381,6 +1390,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 }
                 continue;
             }
+            // A script call with few arguments: the script's index and the
+            // count in the entry.
+            if (VM_Op(w) == OP_CALL && VM_Type1(w) == VT_INT && (w & VM_FLAG_OPERAND) && at + 8 <= length &&
+                (decoded[at / 4] >> 8 & 0xFFu) == 8) {
+                uint32_t index = (uint32_t)(VM_ReadInt32(code + at + 4) - FUNCTION_ID_SCRIPT);
+                uint32_t argc = VM_Count16(w);
+                if (index < 4096 && argc <= 15)
+                    decoded[at / 4] = (8u << 8) | HANDLER_CALL_SCRIPT | (index << 16) | (argc << 28);
+                continue;
+            }
             // A whole-number constant made a value ("push.e c; conv.i.v",
             // an argument or a value stored): one step, c in the entry.
             if (VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_ERROR && at + 8 <= length) {
@@ -1560,6 +1579,9 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     const SVMFrameLayout* layout = ctx->layout;
     const int32_t* fusedIndex = nullptr;
     const SVMFusedStep* fusedSteps = nullptr;
+    const SVMFusedTable* table = nullptr; // the running code's decoded table (plain loop)
+    uint32_t callIndex = 0;               // a script call: the script's index and the count of its arguments
+    int32_t callArgc = 0;
     const uint32_t* decoded = nullptr;
     // The table of code that has none: its end at once.
     static const uint32_t kNoCode[END_ENTRIES] = {HANDLER_END, HANDLER_END, HANDLER_END};
@@ -1568,6 +1590,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 #define VM_USE_TABLE(table_)                                                                       \
     do {                                                                                           \
         const SVMFusedTable* t = (table_);                                                         \
+        table = t;                                                                                 \
         fusedIndex = t ? t->index : nullptr;                                                       \
         fusedSteps = t ? t->steps : nullptr;                                                       \
         decoded = t ? t->decoded : kNoCode;                                                        \
@@ -1612,7 +1635,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_SLOT_COUNTER_GE, &&L_F_SLOT_COUNTER_GT, &&L_F_SLOT_COUNTER_LOCAL_LT, &&L_F_SLOT_COUNTER_LOCAL_LE,
         &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
         &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
-        &&L_F_PAIR_MUL, &&L_END, &&L_OTHER,
+        &&L_F_PAIR_MUL, &&L_F_CALL_SCRIPT, &&L_END, &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
                       HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
@@ -2247,25 +2270,39 @@ grow:
 
     // Calls and returns go to their handlers directly (a second dispatch
     // through the general switch would cost another indirect jump).
+L_F_CALL_SCRIPT:
+    if constexpr (!kDebug) {
+        // The decoded entry holds the script and the count of arguments.
+        callIndex = (entry >> 16) & 0xFFFu;
+        callArgc = (int32_t)(entry >> 28);
+        goto call_script;
+    }
 L_CALL:
     VM_WORD();
+    if constexpr (!kDebug) {
+        callIndex = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
+        callArgc = (int32_t)VM_Count16(word);
+        if (VM_Type1(word) == VT_INT && callArgc <= VM_ARGUMENT_SLOTS) goto call_script;
+    }
+    goto call_general;
+call_script:
+    __attribute__((unused));
     if constexpr (!kDebug) {
         // A script with byte code: straight into it (what Op_Call does
         // after its checks, without the checks of the other kinds of call).
         // Nothing reads the context's position before the callee's first
         // instruction: the frame keeps where the caller goes on.
-        uint32_t index = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
-        int32_t argc = (int32_t)VM_Count16(word);
-        if (VM_Type1(word) == VT_INT && index < (uint32_t)g_Scripts.count && argc <= VM_ARGUMENT_SLOTS &&
-            !g_TraceCalls) {
+        uint32_t index = callIndex;
+        int32_t argc = callArgc;
+        if (index < (uint32_t)g_Scripts.count && !g_TraceCalls) {
             const CScript* script = g_Scripts.scripts[index];
             CCode* callee = script ? script->GetCode() : nullptr;
             const VMBuffer* bytes = callee ? callee->m_pByteCode : nullptr;
             if (bytes && bytes->m_Length > 0) {
                 ctx->currentInstruction = current;
-                // The caller's table is its buffer's (the one the loop runs
-                // on, or one rebuilt since from the same bytes).
-                const SVMFusedTable* caller = ctx->byteCode->m_pFused;
+                // The caller's table is the one the loop runs on (its
+                // buffer's, of the current generation).
+                const SVMFusedTable* caller = table;
                 uint32_t callerGeneration = caller ? caller->generation : 0;
                 // The callee's table as its buffer keeps it: a table of the
                 // current generation was built from these bytes (they change
@@ -2288,7 +2325,9 @@ L_CALL:
                 VM_NEXT();
             }
         }
+        VM_WORD();
     }
+call_general:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
