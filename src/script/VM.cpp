@@ -580,6 +580,11 @@ inline int32_t FrameIndex(const SVMFrameLayout* layout, int32_t slot)
 // payload of a slot not set is never read, nor does it leave the frame.)
 inline void ClearSlots(SValue* slots, int32_t count)
 {
+    if (__builtin_expect(count <= 2, 1)) {
+        if (count > 0) slots[0].kind = VM_LOCAL_UNSET;
+        if (count > 1) slots[1].kind = VM_LOCAL_UNSET;
+        return;
+    }
     for (int32_t i = 0; i < count; i++) slots[i].kind = VM_LOCAL_UNSET;
 }
 
@@ -593,6 +598,11 @@ inline bool OwnsMemory(uint32_t kind)
 // Releases what a call's frame slots hold as it ends.
 inline void ReleaseSlots(SValue* slots, int32_t count)
 {
+    if (__builtin_expect(count <= 2, 1)) {
+        if (count > 0 && OwnsMemory(slots[0].kind)) SValue_Free(&slots[0]);
+        if (count > 1 && OwnsMemory(slots[1].kind)) SValue_Free(&slots[1]);
+        return;
+    }
     for (int32_t i = 0; i < count; i++)
         if (OwnsMemory(slots[i].kind)) SValue_Free(&slots[i]);
 }
@@ -1043,7 +1053,11 @@ enum : uint32_t {
     HANDLER_PAIR_ARITH = HANDLER_SLOTS_ARITH + 3,
     // "call.i" of a script (function number FUNCTION_ID_SCRIPT + its index,
     // in bits 16-27) with at most 15 arguments (their count in bits 28-31).
-    HANDLER_CALL_SCRIPT = HANDLER_PAIR_ARITH + 3,
+    // The same followed by "pop.v.v local.d", d in a frame slot: x and y in
+    // 5 bits each from bit 16 (0-23 a frame slot, 24-31 argument 0-7), d's
+    // frame slot from bit 26; + 0 add, 1 sub, 2 mul.
+    HANDLER_PAIR_STORE = HANDLER_PAIR_ARITH + 3,
+    HANDLER_CALL_SCRIPT = HANDLER_PAIR_STORE + 3,
     HANDLER_END,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
@@ -1475,8 +1489,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         uint32_t x = (e1 >> 16) | (h1 == HANDLER_PUSH_ARGUMENT ? 32u : 0u);
         uint32_t y = (e2 >> 16) | (h2 == HANDLER_PUSH_ARGUMENT ? 32u : 0u);
         uint32_t op = VM_Op(w3);
-        decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_ARITH + (op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2)) | (x << 16) |
-                          (y << 22);
+        uint32_t which = op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2;
+        decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_ARITH + which) | (x << 16) | (y << 22);
+        // The store that follows into a frame slot, when the three numbers
+        // fit the entry's narrower fields.
+        uint32_t e4 = at + 28 <= length ? decoded[at / 4 + 5] : 0;
+        auto narrow = [](uint32_t v) { return v & 32u ? ((v & 31u) < 8 ? 24 + (v & 31u) : 32u) : v; };
+        uint32_t nx = narrow(x), ny = narrow(y);
+        if ((e4 & 0xFFu) == HANDLER_POP_LOCAL && ((e4 >> 8) & 0xFFu) == 8 && (e4 >> 16) < 32 && nx < 32 && ny < 32)
+            decoded[at / 4] =
+                (28u << 8) | (HANDLER_PAIR_STORE + which) | (nx << 16) | (ny << 21) | ((e4 >> 16) << 26);
     }
     t->code = code;
     t->length = length;
@@ -1635,7 +1657,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_SLOT_COUNTER_GE, &&L_F_SLOT_COUNTER_GT, &&L_F_SLOT_COUNTER_LOCAL_LT, &&L_F_SLOT_COUNTER_LOCAL_LE,
         &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
         &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
-        &&L_F_PAIR_MUL, &&L_F_CALL_SCRIPT, &&L_END, &&L_OTHER,
+        &&L_F_PAIR_MUL, &&L_F_PAIR_STORE_ADD, &&L_F_PAIR_STORE_SUB, &&L_F_PAIR_STORE_MUL, &&L_F_CALL_SCRIPT, &&L_END,
+        &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
                       HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
@@ -1883,6 +1906,27 @@ grow:
         VM_PAIR_ARITH(L_F_PAIR_SUB, OP_SUB)
         VM_PAIR_ARITH(L_F_PAIR_MUL, OP_MUL)
 #undef VM_PAIR_ARITH
+        // The same into a local in a frame slot that holds a number or
+        // nothing yet: what the store leaves.
+#define VM_PAIR_NARROW(bits) ((bits) >= 24u ? VM_ArgumentSlot((int32_t)((bits) - 24u)) : &slots[bits])
+#define VM_PAIR_STORE(label, OPC)                                                                  \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_NARROW((entry >> 16) & 31u);                                     \
+        const SValue* y = VM_PAIR_NARROW((entry >> 21) & 31u);                                     \
+        SValue* d = &slots[entry >> 26];                                                           \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL &&                                      \
+            (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {                                 \
+            *d = SValue_Real(Arith(OPC, x->val, y->val));                                          \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_STORE(L_F_PAIR_STORE_ADD, OP_ADD)
+        VM_PAIR_STORE(L_F_PAIR_STORE_SUB, OP_SUB)
+        VM_PAIR_STORE(L_F_PAIR_STORE_MUL, OP_MUL)
+#undef VM_PAIR_STORE
+#undef VM_PAIR_NARROW
 #undef VM_PAIR_VALUE
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
