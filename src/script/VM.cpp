@@ -1057,7 +1057,11 @@ enum : uint32_t {
     // 5 bits each from bit 16 (0-23 a frame slot, 24-31 argument 0-7), d's
     // frame slot from bit 26; + 0 add, 1 sub, 2 mul.
     HANDLER_PAIR_STORE = HANDLER_PAIR_ARITH + 3,
-    HANDLER_CALL_SCRIPT = HANDLER_PAIR_STORE + 3,
+    // "push.v local.a; push c; op" with nothing stored, a in a frame slot:
+    // the result pushed (+ 0 add, 1 sub, 2 mul; the step's number in bits
+    // 16-31, the sequence's size in the entry).
+    HANDLER_SLOT_ARITH_CONST = HANDLER_PAIR_STORE + 3,
+    HANDLER_CALL_SCRIPT = HANDLER_SLOT_ARITH_CONST + 3,
     HANDLER_END,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
@@ -1307,6 +1311,8 @@ uint32_t HandlerOf(const SVMFusedStep* s)
             return (s->testLocal ? HANDLER_SLOT_COUNTER_LOCAL : HANDLER_SLOT_COUNTER) + (s->testOp - OP_SLT);
         if (s->testBranch && !s->testLocal) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
         if (s->testBranch) return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
+        if (!s->store && s->directA >= 0)
+            return HANDLER_SLOT_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
         return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
@@ -1327,6 +1333,7 @@ int32_t StepAdvance(SVMFusedStep* s, int32_t at)
     case FUSE_COMPARE_CONST: return s->size + (s->branch ? 4 : 0);
     case FUSE_INDEX_STORE: case FUSE_INDEX_ARITH: return s->size;
     case FUSE_ARITH_CONST:
+        if (!s->store && s->directA >= 0) return s->size;
         if (s->testBranch && s->testNext - at >= -128 && s->testNext - at <= 127) {
             s->testNear = 1;
             return s->testNext - at;
@@ -1657,7 +1664,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_SLOT_COUNTER_GE, &&L_F_SLOT_COUNTER_GT, &&L_F_SLOT_COUNTER_LOCAL_LT, &&L_F_SLOT_COUNTER_LOCAL_LE,
         &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
         &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
-        &&L_F_PAIR_MUL, &&L_F_PAIR_STORE_ADD, &&L_F_PAIR_STORE_SUB, &&L_F_PAIR_STORE_MUL, &&L_F_CALL_SCRIPT, &&L_END,
+        &&L_F_PAIR_MUL, &&L_F_PAIR_STORE_ADD, &&L_F_PAIR_STORE_SUB, &&L_F_PAIR_STORE_MUL, &&L_F_SLOT_ADD_CONST,
+        &&L_F_SLOT_SUB_CONST, &&L_F_SLOT_MUL_CONST, &&L_F_CALL_SCRIPT, &&L_END,
         &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
@@ -1926,6 +1934,21 @@ grow:
         VM_PAIR_STORE(L_F_PAIR_STORE_SUB, OP_SUB)
         VM_PAIR_STORE(L_F_PAIR_STORE_MUL, OP_MUL)
 #undef VM_PAIR_STORE
+        // "push.v local.a; push c; op" on a real in a frame slot: the result
+        // pushed (the entry advanced past the operation).
+#define VM_SLOT_ARITH_CONST(label, OPC)                                                            \
+    label: {                                                                                       \
+        const SVMFusedStep* s = &fusedSteps[entry >> 16];                                          \
+        const SValue* a = &slots[s->directA];                                                      \
+        if (a->kind != VALUE_REAL) goto L_FUSED_PUSH;                                              \
+        top -= 16;                                                                                 \
+        *AsV(top) = SValue_Real(Arith(OPC, a->val, s->c));                                         \
+        VM_NEXT();                                                                                 \
+    }
+        VM_SLOT_ARITH_CONST(L_F_SLOT_ADD_CONST, OP_ADD)
+        VM_SLOT_ARITH_CONST(L_F_SLOT_SUB_CONST, OP_SUB)
+        VM_SLOT_ARITH_CONST(L_F_SLOT_MUL_CONST, OP_MUL)
+#undef VM_SLOT_ARITH_CONST
 #undef VM_PAIR_NARROW
 #undef VM_PAIR_VALUE
         L_F_ARITH_LOCAL: {
