@@ -1678,12 +1678,19 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
 
+    // VM_NEXT_KEEP: the same for a handler that pushed nothing (its top is
+    // at or above the one checked after the last push, or the one a return
+    // left): the stack cannot need to grow.
 #define VM_NEXT()                                                                                  \
+    do {                                                                                           \
+        if (__builtin_expect(top < limit, 0)) goto grow;                                           \
+        VM_NEXT_KEEP();                                                                            \
+    } while (0)
+#define VM_NEXT_KEEP()                                                                             \
     do {                                                                                           \
         if constexpr (kDebug) {                                                                    \
             if (__builtin_expect(pc >= length, 0)) goto done;                                      \
         }                                                                                          \
-        if (__builtin_expect(top < limit, 0)) goto grow;                                           \
         current = pc;                                                                              \
         if constexpr (!kDebug) {                                                                   \
             /* The handler and the size from the decoded table, indexed by     \
@@ -1861,10 +1868,10 @@ grow:
         CountTwoBranches();                                                                        \
         if (CompareByDiff(TESTOP, r - bound) == (s->testBranch == OP_BT)) {                        \
             pc = s->testTarget;                                                                    \
-            VM_NEXT();                                                                             \
+            VM_NEXT_KEEP();                                                                             \
         }                                                                                          \
         if (!s->testNear) pc = s->testNext;                                                        \
-        VM_NEXT();                                                                                 \
+        VM_NEXT_KEEP();                                                                                 \
     }
         VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LT, OP_SLT, false)
         VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LE, OP_SLE, false)
@@ -1887,7 +1894,7 @@ grow:
         SValue* d = &slots[entry >> 26];                                                           \
         if (a->kind == VALUE_REAL && b->kind == VALUE_REAL && PlainNumber(d->kind)) {              \
             *d = SValue_Real(Arith(OPC, a->val, b->val));                                          \
-            VM_NEXT();                                                                             \
+            VM_NEXT_KEEP();                                                                             \
         }                                                                                          \
         goto L_FUSED_PUSH;                                                                         \
     }
@@ -1925,7 +1932,7 @@ grow:
         if (x->kind == VALUE_REAL && y->kind == VALUE_REAL &&                                      \
             (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {                                 \
             *d = SValue_Real(Arith(OPC, x->val, y->val));                                          \
-            VM_NEXT();                                                                             \
+            VM_NEXT_KEEP();                                                                             \
         }                                                                                          \
         pc = current + 8;                                                                          \
         goto L_PUSH;                                                                               \
@@ -2410,7 +2417,7 @@ L_F_ARITH_STORE:
         if (r->kind == VALUE_REAL && l->kind == VALUE_REAL && (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {
             *d = SValue_Real(Arith(entry >> 24, l->val, r->val));
             top += 32;
-            VM_NEXT();
+            VM_NEXT_KEEP();
         }
         pc = current + 4;
         goto L_ADD;
@@ -2443,7 +2450,7 @@ L_F_POP_LOCAL:
         if (PlainNumber(AsV(top)->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
             std::memcpy(v, top, sizeof(SValue));
             top += 16;
-            VM_NEXT();
+            VM_NEXT_KEEP();
         }
     }
     goto L_POP;
@@ -2477,7 +2484,7 @@ L_F_ARGUMENT_STORE:
         SValue* v = &slots[entry >> 24];
         if (PlainNumber(a->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
             MoveValue(v, a);
-            VM_NEXT();
+            VM_NEXT_KEEP();
         }
         pc = current + 8;
     }
@@ -2586,6 +2593,7 @@ resume_script:
 
 done:
 #undef VM_NEXT
+#undef VM_NEXT_KEEP
 #undef VM_WORD
 #undef VM_PC_INSIDE
 #undef VM_LOAD_TABLES
