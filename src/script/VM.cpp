@@ -1061,7 +1061,10 @@ enum : uint32_t {
     // the result pushed (+ 0 add, 1 sub, 2 mul; the step's number in bits
     // 16-31, the sequence's size in the entry).
     HANDLER_SLOT_ARITH_CONST = HANDLER_PAIR_STORE + 3,
-    HANDLER_CALL_SCRIPT = HANDLER_SLOT_ARITH_CONST + 3,
+    // HANDLER_PAIR_ARITH's three followed by "ret.v": the result returned
+    // (the same fields).
+    HANDLER_PAIR_RETURN = HANDLER_SLOT_ARITH_CONST + 3,
+    HANDLER_CALL_SCRIPT = HANDLER_PAIR_RETURN + 3,
     HANDLER_END,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
@@ -1498,6 +1501,12 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         uint32_t op = VM_Op(w3);
         uint32_t which = op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2;
         decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_ARITH + which) | (x << 16) | (y << 22);
+        uint32_t w4 = at + 24 <= length ? VM_ReadWord(code + at + 20) : 0;
+        if (VM_Op(w4) == OP_RET && VM_Type1(w4) == VT_VAR && !(w4 & VM_FLAG_OPERAND) &&
+            (decoded[at / 4 + 5] & 0xFFu) == OP_RET) {
+            decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_RETURN + which) | (x << 16) | (y << 22);
+            continue;
+        }
         // The store that follows into a frame slot, when the three numbers
         // fit the entry's narrower fields.
         uint32_t e4 = at + 28 <= length ? decoded[at / 4 + 5] : 0;
@@ -1665,7 +1674,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
         &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
         &&L_F_PAIR_MUL, &&L_F_PAIR_STORE_ADD, &&L_F_PAIR_STORE_SUB, &&L_F_PAIR_STORE_MUL, &&L_F_SLOT_ADD_CONST,
-        &&L_F_SLOT_SUB_CONST, &&L_F_SLOT_MUL_CONST, &&L_F_CALL_SCRIPT, &&L_END,
+        &&L_F_SLOT_SUB_CONST, &&L_F_SLOT_MUL_CONST, &&L_F_PAIR_RETURN_ADD,
+        &&L_F_PAIR_RETURN_SUB, &&L_F_PAIR_RETURN_MUL, &&L_F_CALL_SCRIPT, &&L_END,
         &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
@@ -1921,6 +1931,32 @@ grow:
         VM_PAIR_ARITH(L_F_PAIR_SUB, OP_SUB)
         VM_PAIR_ARITH(L_F_PAIR_MUL, OP_MUL)
 #undef VM_PAIR_ARITH
+        // The same and "ret.v" in a script: what the return does with the
+        // result when nothing else is left above the frame; else the
+        // result is pushed and the return runs on its own.
+#define VM_PAIR_RETURN(label, OPC)                                                                 \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_VALUE((entry >> 16) & 63u);                                      \
+        const SValue* y = VM_PAIR_VALUE((entry >> 22) & 63u);                                      \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL) {                                      \
+            SValue r = SValue_Real(Arith(OPC, x->val, y->val));                                    \
+            if (ctx->depth > 0 && top >= (uint8_t*)slots) {                                        \
+                MoveValue(&returned, &r);                                                          \
+                goto return_value;                                                                 \
+            }                                                                                      \
+            top -= 16;                                                                             \
+            *AsV(top) = r;                                                                         \
+            current = pc; /* the entry advanced to the return */                                   \
+            pc += 4;                                                                               \
+            goto L_RET;                                                                            \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_RETURN(L_F_PAIR_RETURN_ADD, OP_ADD)
+        VM_PAIR_RETURN(L_F_PAIR_RETURN_SUB, OP_SUB)
+        VM_PAIR_RETURN(L_F_PAIR_RETURN_MUL, OP_MUL)
+#undef VM_PAIR_RETURN
         // The same into a local in a frame slot that holds a number or
         // nothing yet: what the store leaves.
 #define VM_PAIR_NARROW(bits) ((bits) >= 24u ? VM_ArgumentSlot((int32_t)((bits) - 24u)) : &slots[bits])
