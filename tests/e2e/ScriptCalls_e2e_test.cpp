@@ -52,12 +52,12 @@ const CallShape kCallShapes[] = {
      "var a, b, c; a = argument0; b = argument1; c = argument2; if (a <= 0) return b + c; "
      "return scr_r(a - 1, b, c) + a * (c - b) + (a - argument0) + (c - argument2);",
      "show_debug_message(scr_r(%d, 2, 5));", [](int64_t d) { return Num(7 + 3 * d * (d + 1) / 2); }},
-    // The return of a sum with the repeat's count still on the stack.
+    // The return of a sum with the repeat's count still on the stack (the
+    // return then runs on its own and releases what is left).
     {"ReturnInsideRepeat",
      "if (argument0 <= 0) return 0; var a, b; a = scr_r(argument0 - 1); b = argument0; repeat (3) return a + b;",
      "show_debug_message(scr_r(%d));", [](int64_t d) { return Num(d * (d + 1) / 2); }},
-    // The same with the switch's text still on the stack: the return
-    // releases it (the sanitizer build finds it otherwise).
+    // The same inside a switch on a text.
     {"ReturnInsideSwitch",
      "if (argument0 <= 0) return 0; var a, b; a = scr_r(argument0 - 1, argument1); b = argument0; "
      "switch (argument1) { case \"k\": return a + b; } return -1;",
