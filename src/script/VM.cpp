@@ -1064,7 +1064,10 @@ enum : uint32_t {
     // HANDLER_PAIR_ARITH's three followed by "ret.v": the result returned
     // (the same fields).
     HANDLER_PAIR_RETURN = HANDLER_SLOT_ARITH_CONST + 3,
-    HANDLER_CALL_SCRIPT = HANDLER_PAIR_RETURN + 3,
+    // HANDLER_PAIR_STORE's three followed by "push.v local.d; ret.v" of the
+    // local just stored: the stored value returned (the same fields).
+    HANDLER_PAIR_STORE_RETURN = HANDLER_PAIR_RETURN + 3,
+    HANDLER_CALL_SCRIPT = HANDLER_PAIR_STORE_RETURN + 3,
     HANDLER_END,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
@@ -1512,9 +1515,14 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         uint32_t e4 = at + 28 <= length ? decoded[at / 4 + 5] : 0;
         auto narrow = [](uint32_t v) { return v & 32u ? ((v & 31u) < 8 ? 24 + (v & 31u) : 32u) : v; };
         uint32_t nx = narrow(x), ny = narrow(y);
-        if ((e4 & 0xFFu) == HANDLER_POP_LOCAL && ((e4 >> 8) & 0xFFu) == 8 && (e4 >> 16) < 32 && nx < 32 && ny < 32)
+        if ((e4 & 0xFFu) == HANDLER_POP_LOCAL && ((e4 >> 8) & 0xFFu) == 8 && (e4 >> 16) < 32 && nx < 32 && ny < 32) {
             decoded[at / 4] =
                 (28u << 8) | (HANDLER_PAIR_STORE + which) | (nx << 16) | (ny << 21) | ((e4 >> 16) << 26);
+            uint32_t e5 = at + 36 <= length ? decoded[at / 4 + 7] : 0;
+            if ((e5 & 0xFFu) == HANDLER_RETURN_LOCAL && (e5 >> 16) == (e4 >> 16))
+                decoded[at / 4] =
+                    (28u << 8) | (HANDLER_PAIR_STORE_RETURN + which) | (nx << 16) | (ny << 21) | ((e4 >> 16) << 26);
+        }
     }
     t->code = code;
     t->length = length;
@@ -1675,7 +1683,8 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
         &&L_F_PAIR_MUL, &&L_F_PAIR_STORE_ADD, &&L_F_PAIR_STORE_SUB, &&L_F_PAIR_STORE_MUL, &&L_F_SLOT_ADD_CONST,
         &&L_F_SLOT_SUB_CONST, &&L_F_SLOT_MUL_CONST, &&L_F_PAIR_RETURN_ADD,
-        &&L_F_PAIR_RETURN_SUB, &&L_F_PAIR_RETURN_MUL, &&L_F_CALL_SCRIPT, &&L_END,
+        &&L_F_PAIR_RETURN_SUB, &&L_F_PAIR_RETURN_MUL, &&L_F_PAIR_STORE_RETURN_ADD, &&L_F_PAIR_STORE_RETURN_SUB,
+        &&L_F_PAIR_STORE_RETURN_MUL, &&L_F_CALL_SCRIPT, &&L_END,
         &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
@@ -1977,6 +1986,31 @@ grow:
         VM_PAIR_STORE(L_F_PAIR_STORE_SUB, OP_SUB)
         VM_PAIR_STORE(L_F_PAIR_STORE_MUL, OP_MUL)
 #undef VM_PAIR_STORE
+        // The same, then the return of the local just stored: what
+        // "push.v local.d; ret.v" does in a script with nothing else left
+        // above the frame; else the read and the return run on their own
+        // (the entry advanced to the read).
+#define VM_PAIR_STORE_RETURN(label, OPC)                                                           \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_NARROW((entry >> 16) & 31u);                                     \
+        const SValue* y = VM_PAIR_NARROW((entry >> 21) & 31u);                                     \
+        SValue* d = &slots[entry >> 26];                                                           \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL &&                                      \
+            (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {                                 \
+            *d = SValue_Real(Arith(OPC, x->val, y->val));                                          \
+            if (ctx->depth > 0 && top >= (uint8_t*)slots) {                                        \
+                MoveValue(&returned, d);                                                           \
+                goto return_value;                                                                 \
+            }                                                                                      \
+            VM_NEXT_KEEP();                                                                        \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_STORE_RETURN(L_F_PAIR_STORE_RETURN_ADD, OP_ADD)
+        VM_PAIR_STORE_RETURN(L_F_PAIR_STORE_RETURN_SUB, OP_SUB)
+        VM_PAIR_STORE_RETURN(L_F_PAIR_STORE_RETURN_MUL, OP_MUL)
+#undef VM_PAIR_STORE_RETURN
         // "push.v local.a; push c; op" on a real in a frame slot: the result
         // pushed (the entry advanced past the operation).
 #define VM_SLOT_ARITH_CONST(label, OPC)                                                            \

@@ -62,6 +62,15 @@ const CallShape kCallShapes[] = {
      "if (argument0 <= 0) return 0; var a, b; a = scr_r(argument0 - 1, argument1); b = argument0; "
      "switch (argument1) { case \"k\": return a + b; } return -1;",
      "show_debug_message(scr_r(%d, \"k\"));", [](int64_t d) { return Num(d * (d + 1) / 2); }},
+    // "r = x + y; return r;": the sum stored and returned, of numbers, of
+    // texts, and inside a repeat.
+    {"SumStoredAndReturned",
+     "if (argument0 <= 0) return 0; var a, r; a = scr_r(argument0 - 1); r = a + argument0; return r;",
+     "show_debug_message(scr_r(%d));", [](int64_t d) { return Num(d * (d + 1) / 2); }},
+    {"TextStoredAndReturned",
+     "var t, r; t = argument1; if (argument0 <= 0) return 0; r = t + t; if (r != \"abab\") return -1; "
+     "var a; a = scr_r(argument0 - 1, argument1); repeat (2) { r = a + argument0; return r; }",
+     "show_debug_message(scr_r(%d, \"ab\"));", [](int64_t d) { return Num(d * (d + 1) / 2); }},
     {"StringLocalsPair",
      "var a, b; a = \"x\"; b = string(argument0 mod 2); if (argument0 <= 0) return string_length(a + b); "
      "return scr_r(argument0 - 1) + string_length(a + b) - 1;",
