@@ -1039,7 +1039,7 @@ enum : uint32_t {
     HANDLER_RETURN_LOCAL,    // push.v local.d; ret.v in a script (d's frame slot in bits 16-31)
     // A counter step (HANDLER_COUNTER_TEST) whose counter is a whole local
     // in a frame slot, stepped by adding or subtracting the constant, and
-    // tested against the constant (+ test - OP_SLT) or against another local
+    // tested (bf) against the constant (+ test - OP_SLT) or against another local
     // in a frame slot (HANDLER_SLOT_COUNTER_LOCAL + test - OP_SLT).
     HANDLER_SLOT_COUNTER,
     HANDLER_SLOT_COUNTER_LOCAL = HANDLER_SLOT_COUNTER + 6,
@@ -1312,7 +1312,7 @@ uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
     case FUSE_ARITH_CONST:
-        if (s->testBranch && s->directA >= 0 && s->directDest == s->directA && s->op != OP_MUL &&
+        if (s->testBranch == OP_BF && s->directA >= 0 && s->directDest == s->directA && s->op != OP_MUL &&
             (!s->testLocal || s->testDirect >= 0))
             return (s->testLocal ? HANDLER_SLOT_COUNTER_LOCAL : HANDLER_SLOT_COUNTER) + (s->testOp - OP_SLT);
         if (s->testBranch && !s->testLocal) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
@@ -1866,11 +1866,11 @@ grow:
         VM_FUSED_COUNTER_TEST(L_F_COUNTER_GE, OP_SGE)
         VM_FUSED_COUNTER_TEST(L_F_COUNTER_GT, OP_SGT)
 #undef VM_FUSED_COUNTER_TEST
-        // The same with the counter in a frame slot: it holds a real, so the
-        // stored value is its sum with the step (the add's or the sub's
-        // result) and the kind stays; the bound is the constant, or another
-        // local in a frame slot that holds a real (read after the store, as
-        // the test reads it).
+        // The same with the counter in a frame slot and the loop's test a
+        // bf: the counter holds a real, so the stored value is its sum with
+        // the step (the add's or the sub's result) and the kind stays; the
+        // bound is the constant, or another local in a frame slot that holds
+        // a real (not the counter's, so the store leaves what the test reads).
 #define VM_SLOT_COUNTER(label, TESTOP, LOCAL)                                                      \
     label: {                                                                                       \
         const SVMFusedStep* s = &fusedSteps[entry >> 16];                                          \
@@ -1885,7 +1885,7 @@ grow:
         double r = v->val + s->step;                                                               \
         v->val = r;                                                                                \
         CountTwoBranches();                                                                        \
-        if (CompareByDiff(TESTOP, r - bound) == (s->testBranch == OP_BT)) {                        \
+        if (!CompareByDiff(TESTOP, r - bound)) { /* bf: the loop ends */                           \
             pc = s->testTarget;                                                                    \
             VM_NEXT_KEEP();                                                                             \
         }                                                                                          \
