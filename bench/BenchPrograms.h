@@ -14,6 +14,9 @@ inline constexpr double kFibResult = 196418;
 inline const char* const kLoop = "var s, i; s = 0; i = 0; while (i < 10000000) { s += i; i += 1; } return s;";
 inline constexpr double kLoopResult = 49999995000000.0;
 
+// The same loop as a C-style for (the compiler makes the same code of both).
+inline const char* const kLoopFor = "var s, i; s = 0; for (i = 0; i < 10000000; i += 1) s += i; return s;";
+
 inline const char* const kConcat =
     "var s, i; s = \"\"; i = 0; while (i < 20000) { s += \"x\"; i += 1; } return string_length(s);";
 inline constexpr double kConcatResult = 20000;
@@ -47,10 +50,16 @@ inline const char* const kCallLoop[3] = {
     "var s, i; s = 0; i = 0; while (i < 1000000) { s += call2(i, 1); i += 1; } return s;",
 };
 inline constexpr double kCallResult = 500000500000.0;
+// The loop of the call rows with the call's work done in line: a call's own
+// cost is its row less this one.
+inline const char* const kCallBase =
+    "var s, i; s = 0; i = 0; while (i < 1000000) { s += i + 1; i += 1; } return s;";
 
 inline const char* const kFibVarScript =
     "var n; n = argument0; if (n < 2) return n; return fibv(n - 1) + fibv(n - 2);";
 inline const char* const kFibVar = "return fibv(27);";
+inline const char* const kFibVar30 = "return fibv(30);";
+inline constexpr double kFib30Result = 832040;
 
 // A 64 MiB text built by doubling 16 characters 22 times, then 200 appends
 // of a 100,000-character piece (itself built by repeating ten characters).

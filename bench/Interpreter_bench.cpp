@@ -2,12 +2,16 @@
 // bench/lua/*.lua (run side by side by bench/vm-vs-lua.sh):
 //   fib      recursive fib(27) through script calls
 //   loop     a 10,000,000-step numeric loop on local variables
+//   loopfor  the same loop written as a C-style for
 //   concat   a 20,000-step loop appending one character to a string
 //   array    filling and summing a 100,000-element array
 //   builtin  a 1,000,000-step loop calling a built-in function
 //   call0/1/2  a 1,000,000-step loop "s += callN(i, 1)", the script with
 //            0, 1 or 2 "var" locals
+//   callbase the loop of the call rows with the call's work in line (a
+//            call's own cost is a call row less this one)
 //   fibvar   fib(27) whose script starts "var n; n = argument0;"
+//   fibvar30 the same at fib(30)
 //   bigtext  a 64 MiB text built by doubling, then 200 appends of 100 KB
 //            (source text only; bench/text-vs-lua.sh runs it beside Lua)
 // BM_<case> compiles its program from source text through the compiler, as a
@@ -145,6 +149,8 @@ void BM_fib(benchmark::State& state) { BenchText(state, bench_programs::kFib, be
 
 void BM_loop(benchmark::State& state) { BenchText(state, bench_programs::kLoop, bench_programs::kLoopResult); }
 
+void BM_loopfor(benchmark::State& state) { BenchText(state, bench_programs::kLoopFor, bench_programs::kLoopResult); }
+
 void BM_concat(benchmark::State& state) { BenchText(state, bench_programs::kConcat, bench_programs::kConcatResult); }
 void BM_bigtext(benchmark::State& state) { BenchText(state, bench_programs::kBigText, bench_programs::kBigTextResult); }
 
@@ -170,7 +176,35 @@ void BM_call2(benchmark::State& state)
     BenchText(state, bench_programs::kCallLoop[2], bench_programs::kCallResult);
 }
 
+void BM_callbase(benchmark::State& state) { BenchText(state, bench_programs::kCallBase, bench_programs::kCallResult); }
+
 void BM_fibvar(benchmark::State& state) { BenchText(state, bench_programs::kFibVar, bench_programs::kFibResult); }
+
+void BM_fibvar30(benchmark::State& state)
+{
+    BenchText(state, bench_programs::kFibVar30, bench_programs::kFib30Result);
+}
+
+// Any program: the source text in FW_BENCH_SOURCE (its result is not
+// checked), for looking at a shape's listing and instruction count.
+void BM_source(benchmark::State& state)
+{
+    const char* text = std::getenv("FW_BENCH_SOURCE");
+    if (!text) {
+        state.SkipWithError("FW_BENCH_SOURCE not set");
+        return;
+    }
+    Setup();
+    CCode code(text, false);
+    if (!code.Compile("bench") || !code.m_pByteCode) {
+        state.SkipWithError((std::string("compile error ") + (g_CodeErrorText ? g_CodeErrorText : "")).c_str());
+        return;
+    }
+    BenchListing_Show(text, code.m_pByteCode);
+    double got = 0;
+    for (auto _ : state) got = RunCode(code.m_pByteCode);
+    state.counters["result"] = got;
+}
 
 void BM_fib_asm(benchmark::State& state)
 {
@@ -235,14 +269,18 @@ void StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 BENCHMARK(BM_fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_loopfor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_array)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_builtin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_call0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_call1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_call2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_callbase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fibvar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fibvar30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bigtext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_source)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fib_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop_asm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_concat_asm)->Unit(benchmark::kMillisecond);

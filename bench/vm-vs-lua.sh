@@ -6,6 +6,9 @@
 # the best of the same number of runs, both run pinned to the same core, and
 # the side that runs first alternates from case to case, so that a change in
 # the machine's load meets both alike. The load is printed before each case.
+# Where bench/lua has the case with Lua's numeric for (NAMEfor.lua; the Lua
+# rows use while, as the interpreter's programs do), its time and the ratio
+# to it follow.
 # Usage: bench/vm-vs-lua.sh [build dir]   (default build/release)
 # VM_BENCH_REPS=n runs each side n times and keeps the best (default 5);
 # VM_BENCH_ROUNDS=n goes through every case n times; VM_BENCH_CASES="a b"
@@ -34,19 +37,27 @@ echo "best of $reps runs a side, core $core"
 turn=0
 for round in $(seq 1 "${VM_BENCH_ROUNDS:-1}"); do
   [ "${VM_BENCH_ROUNDS:-1}" -gt 1 ] && echo "round $round"
-  printf "%-12s %12s %12s %8s   %s\n" case "bytecode ms" "lua5.4 ms" ratio "load (1, 5, 15 min) and UTC time before the case"
-  for name in ${VM_BENCH_CASES:-fib loop concat array builtin call0 call1 call2 fibvar}; do
+  printf "%-12s %12s %12s %8s %12s %8s   %s\n" case "bytecode ms" "lua5.4 ms" ratio "lua for ms" ratio \
+    "load (1, 5, 15 min) and UTC time before the case"
+  for name in ${VM_BENCH_CASES:-fib loop loopfor concat array builtin callbase call0 call1 call2 fibvar fibvar30}; do
     load="$(cut -d' ' -f1-3 /proc/loadavg) $(date -u +%H:%M:%S)"
     turn=$((turn + 1))
-    if [ $((turn % 2)) -eq 1 ]; then compiled=$(ours "$name"); luams=$(lua "$name")
-    else luams=$(lua "$name"); compiled=$(ours "$name"); fi
+    luafor=0
+    if [ $((turn % 2)) -eq 1 ]; then
+      compiled=$(ours "$name"); luams=$(lua "$name")
+      [ -f "$here/lua/${name}for.lua" ] && luafor=$(lua "${name}for")
+    else
+      [ -f "$here/lua/${name}for.lua" ] && luafor=$(lua "${name}for")
+      luams=$(lua "$name"); compiled=$(ours "$name")
+    fi
     rows="$name:$compiled"
     case "$name" in
       fib|loop|concat|array|builtin) rows="$rows ${name}_asm:$(ours "${name}_asm")" ;;
     esac
     for row in $rows; do
-      awk -v n="${row%%:*}" -v a="${row#*:}" -v b="$luams" -v l="$load" \
-        'BEGIN { printf "%-12s %12.2f %12.2f %8.2f   %s\n", n, a, b, (b > 0 ? a / b : 0), l }'
+      awk -v n="${row%%:*}" -v a="${row#*:}" -v b="$luams" -v c="$luafor" -v l="$load" \
+        'BEGIN { f = c > 0 ? sprintf("%12.2f %8.2f", c, a / c) : sprintf("%12s %8s", "", "")
+                 printf "%-12s %12.2f %12.2f %8.2f %s   %s\n", n, a, b, (b > 0 ? a / b : 0), f, l }'
     done
   done
 done

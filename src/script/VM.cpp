@@ -576,23 +576,35 @@ inline int32_t FrameIndex(const SVMFrameLayout* layout, int32_t slot)
     return -1;
 }
 
-// A call's frame slots as it starts: nothing set.
+// A call's frame slots as it starts: nothing set. (Only the kind word: the
+// payload of a slot not set is never read, nor does it leave the frame.)
 inline void ClearSlots(SValue* slots, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) {
-        slots[i].bits = 0;
-        slots[i].spare = 0;
-        slots[i].kind = VM_LOCAL_UNSET;
+    if (__builtin_expect(count <= 2, 1)) {
+        if (count > 0) slots[0].kind = VM_LOCAL_UNSET;
+        if (count > 1) slots[1].kind = VM_LOCAL_UNSET;
+        return;
     }
+    for (int32_t i = 0; i < count; i++) slots[i].kind = VM_LOCAL_UNSET;
+}
+
+// A kind word whose value owns memory: a string or an array.
+inline bool OwnsMemory(uint32_t kind)
+{
+    static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "owned kinds");
+    return (kind & VALUE_KIND_MASK) - 1u <= 1u;
 }
 
 // Releases what a call's frame slots hold as it ends.
 inline void ReleaseSlots(SValue* slots, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) {
-        uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY) SValue_Free(&slots[i]);
+    if (__builtin_expect(count <= 2, 1)) {
+        if (count > 0 && OwnsMemory(slots[0].kind)) SValue_Free(&slots[0]);
+        if (count > 1 && OwnsMemory(slots[1].kind)) SValue_Free(&slots[1]);
+        return;
     }
+    for (int32_t i = 0; i < count; i++)
+        if (OwnsMemory(slots[i].kind)) SValue_Free(&slots[i]);
 }
 
 // Arrays that frame slots own follow the slots when the stack moves.
@@ -629,13 +641,17 @@ __attribute__((always_inline)) inline uint8_t* LeaveScript(SVMContext* ctx, cons
     ctx->withBase = f->withBase;
     ctx->code = ctx->byteCode->m_pBuffer;
     ctx->codeLength = ctx->byteCode->m_Length;
-    // The arguments the call passed are released where they lie.
+    // The arguments the call passed are released where they lie (the two
+    // of a common call without the loop).
     SValue* passed = (SValue*)((uint8_t*)f + sizeof(SVMCallFrame));
     int32_t n = f->passed;
     SValue* last = passed + n;
-    for (SValue* p = passed; p < last; p++) {
-        static_assert(VALUE_STRING == 1 && VALUE_ARRAY == 2, "owned kinds");
-        if ((p->kind & VALUE_KIND_MASK) - 1u <= 1u) SValue_Free(p);
+    if (__builtin_expect(n <= 2, 1)) {
+        if (n > 0 && OwnsMemory(passed[0].kind)) SValue_Free(&passed[0]);
+        if (n > 1 && OwnsMemory(passed[1].kind)) SValue_Free(&passed[1]);
+    } else {
+        for (SValue* p = passed; p < last; p++)
+            if (OwnsMemory(p->kind)) SValue_Free(p);
     }
     g_ArgumentBase = f->argumentBase;
     g_ArgumentCount = f->argumentCount;
@@ -985,13 +1001,20 @@ struct SVMFusedStep {
     // a constant and branches ("i += 1" at the end of a while body, then its
     // test): the test's operation and branch (OP_BT or OP_BF), where the
     // branch goes, and where the code goes on when it is not taken.
+    // The test may compare with another local instead (push.v local.n;
+    // op.v.v): testSlot is n, testDirect its frame slot (-1 when outside
+    // it, and when the test's bound is the constant).
     uint8_t testOp;
     uint8_t testBranch;
     uint8_t testNear; // testNext is in the decoded entry (see StepAdvance)
+    int8_t testDirect;
+    uint8_t testLocal; // the test compares with local testSlot
+    int32_t testSlot;
     int32_t testTarget;
     int32_t testNext;
     double c;        // the constant
     double testC;    // the test's constant
+    double step;     // a counter's step: c added (add) or -c added (sub, the same sum)
 };
 
 // Handler numbers of the decoded table: an operation's own number (0..31)
@@ -1014,6 +1037,37 @@ enum : uint32_t {
     HANDLER_ARITH_STORE,     // add/sub/mul.v.v; pop.v.v local.d (d's frame slot, the operation)
     HANDLER_ARGUMENT_STORE,  // push.v argumentN; pop.v.v local.d (N in bits 16-23, d's frame slot above)
     HANDLER_RETURN_LOCAL,    // push.v local.d; ret.v in a script (d's frame slot in bits 16-31)
+    // A counter step (HANDLER_COUNTER_TEST) whose counter is a whole local
+    // in a frame slot, stepped by adding or subtracting the constant, and
+    // tested (bf) against the constant (+ test - OP_SLT) or against another local
+    // in a frame slot (HANDLER_SLOT_COUNTER_LOCAL + test - OP_SLT).
+    HANDLER_SLOT_COUNTER,
+    HANDLER_SLOT_COUNTER_LOCAL = HANDLER_SLOT_COUNTER + 6,
+    // "push.v local.a; push.v local.b; op.v.v; pop.v.v local.d" with a, b and
+    // d in frame slots (a, b, d in 5 bits each from bit 16; + 0 add, 1 sub,
+    // 2 mul).
+    HANDLER_SLOTS_ARITH = HANDLER_SLOT_COUNTER_LOCAL + 6,
+    // "push.v x; push.v y; op.v.v", x and y each an argument slot or a local
+    // in a frame slot (6 bits each from bit 16: bit 5 set for an argument,
+    // its number below; + 0 add, 1 sub, 2 mul): the result pushed.
+    HANDLER_PAIR_ARITH = HANDLER_SLOTS_ARITH + 3,
+    // "call.i" of a script (function number FUNCTION_ID_SCRIPT + its index,
+    // in bits 16-27) with at most 15 arguments (their count in bits 28-31).
+    // The same followed by "pop.v.v local.d", d in a frame slot: x and y in
+    // 5 bits each from bit 16 (0-23 a frame slot, 24-31 argument 0-7), d's
+    // frame slot from bit 26; + 0 add, 1 sub, 2 mul.
+    HANDLER_PAIR_STORE = HANDLER_PAIR_ARITH + 3,
+    // "push.v local.a; push c; op" with nothing stored, a in a frame slot:
+    // the result pushed (+ 0 add, 1 sub, 2 mul; the step's number in bits
+    // 16-31, the sequence's size in the entry).
+    HANDLER_SLOT_ARITH_CONST = HANDLER_PAIR_STORE + 3,
+    // HANDLER_PAIR_ARITH's three followed by "ret.v": the result returned
+    // (the same fields).
+    HANDLER_PAIR_RETURN = HANDLER_SLOT_ARITH_CONST + 3,
+    // HANDLER_PAIR_STORE's three followed by "push.v local.d; ret.v" of the
+    // local just stored: the stored value returned (the same fields).
+    HANDLER_PAIR_STORE_RETURN = HANDLER_PAIR_RETURN + 3,
+    HANDLER_CALL_SCRIPT = HANDLER_PAIR_STORE_RETURN + 3,
     HANDLER_END,             // the end of the code: the run (or the script) has run to its end
     HANDLER_GENERAL,         // a word the general path runs (a branch out of the code)
     HANDLER_COUNT,
@@ -1054,6 +1108,29 @@ void VM_FreeFusedTable(SVMFusedTable* table)
 }
 
 namespace {
+
+// "push.v local.i; push.v local.n; compare.v.v; bt/bf target" at `at`, i
+// being the local `counter`: n's variable slot, with the comparison, the
+// branch and its target in `test`; -1 when the words are anything else.
+int32_t LocalTestAt(const uint8_t* code, int32_t length, int32_t at, int32_t counter, SVMFusedStep* test)
+{
+    if (at + 24 > length) return -1;
+    uint32_t w1 = VM_ReadWord(code + at), ref1 = VM_ReadWord(code + at + 4);
+    uint32_t w2 = VM_ReadWord(code + at + 8), ref2 = VM_ReadWord(code + at + 12);
+    uint32_t w3 = VM_ReadWord(code + at + 16), w4 = VM_ReadWord(code + at + 20);
+    if (VM_Op(w1) != OP_PUSH || !(w1 & VM_FLAG_OPERAND) || VM_Type1(w1) != VT_VAR || !IsLocalWhole(w1, ref1) ||
+        (int32_t)(ref1 & VAR_SLOT_MASK) != counter)
+        return -1;
+    if (VM_Op(w2) != OP_PUSH || !(w2 & VM_FLAG_OPERAND) || VM_Type1(w2) != VT_VAR || !IsLocalWhole(w2, ref2)) return -1;
+    if (!IsCompare(VM_Op(w3)) || (w3 & VM_TYPES_MASK) != VM_TYPES_V_V || (w3 & VM_FLAG_OPERAND)) return -1;
+    uint32_t op4 = VM_Op(w4);
+    if ((op4 != OP_BT && op4 != OP_BF) || NextPc(code, at + 20) != at + 24 || !BranchInside(at + 20, w4, length))
+        return -1;
+    test->op = (uint8_t)VM_Op(w3);
+    test->branch = (uint8_t)op4;
+    test->target = at + 20 + 4 * VM_BranchWords(w4);
+    return (int32_t)(ref2 & VAR_SLOT_MASK);
+}
 
 // The step starting with "push.v local" at `at`, when the words that follow
 // form one of the sequences above.
@@ -1169,6 +1246,7 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                             // The loop's test at the target, on the local
                             // just stored: taken in the same step too.
                             SVMFusedStep test;
+                            int32_t bound;
                             if (s->target >= 0 && s->target + 4 <= length && (s->target & 3) == 0 &&
                                 DecodeStep(code, length, s->target, &test) && test.kind == FUSE_COMPARE_CONST &&
                                 !test.argument && test.slotA == s->dest && test.branch) {
@@ -1177,6 +1255,14 @@ bool DecodeStep(const uint8_t* code, int32_t length, int32_t at, SVMFusedStep* s
                                 s->testTarget = test.target;
                                 s->testNext = s->target + test.size + 4;
                                 s->testC = test.c;
+                            } else if (s->target >= 0 && (s->target & 3) == 0 &&
+                                       (bound = LocalTestAt(code, length, s->target, s->dest, &test)) >= 0) {
+                                s->testOp = test.op;
+                                s->testBranch = test.branch;
+                                s->testTarget = test.target;
+                                s->testNext = s->target + 24;
+                                s->testLocal = 1;
+                                s->testSlot = bound;
                             }
                         }
                     }
@@ -1226,7 +1312,13 @@ uint32_t HandlerOf(const SVMFusedStep* s)
 {
     switch (s->kind) {
     case FUSE_ARITH_CONST:
-        if (s->testBranch) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
+        if (s->testBranch == OP_BF && s->directA >= 0 && s->directDest == s->directA && s->op != OP_MUL &&
+            (!s->testLocal || s->testDirect >= 0))
+            return (s->testLocal ? HANDLER_SLOT_COUNTER_LOCAL : HANDLER_SLOT_COUNTER) + (s->testOp - OP_SLT);
+        if (s->testBranch && !s->testLocal) return HANDLER_COUNTER_TEST + (s->testOp - OP_SLT);
+        if (s->testBranch) return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
+        if (!s->store && s->directA >= 0)
+            return HANDLER_SLOT_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
         return HANDLER_ARITH_CONST + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2);
     case FUSE_COMPARE_CONST: return HANDLER_COMPARE_CONST + (s->op - OP_SLT);
     case FUSE_ARITH_LOCAL: return HANDLER_ARITH_LOCAL;
@@ -1247,6 +1339,7 @@ int32_t StepAdvance(SVMFusedStep* s, int32_t at)
     case FUSE_COMPARE_CONST: return s->size + (s->branch ? 4 : 0);
     case FUSE_INDEX_STORE: case FUSE_INDEX_ARITH: return s->size;
     case FUSE_ARITH_CONST:
+        if (!s->store && s->directA >= 0) return s->size;
         if (s->testBranch && s->testNext - at >= -128 && s->testNext - at <= 127) {
             s->testNear = 1;
             return s->testNext - at;
@@ -1324,6 +1417,16 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
                 }
                 continue;
             }
+            // A script call with few arguments: the script's index and the
+            // count in the entry.
+            if (VM_Op(w) == OP_CALL && VM_Type1(w) == VT_INT && (w & VM_FLAG_OPERAND) && at + 8 <= length &&
+                (decoded[at / 4] >> 8 & 0xFFu) == 8) {
+                uint32_t index = (uint32_t)(VM_ReadInt32(code + at + 4) - FUNCTION_ID_SCRIPT);
+                uint32_t argc = VM_Count16(w);
+                if (index < 4096 && argc <= 15)
+                    decoded[at / 4] = (8u << 8) | HANDLER_CALL_SCRIPT | (index << 16) | (argc << 28);
+                continue;
+            }
             // A whole-number constant made a value ("push.e c; conv.i.v",
             // an argument or a value stored): one step, c in the entry.
             if (VM_Op(w) == OP_PUSH && VM_Type1(w) == VT_ERROR && at + 8 <= length) {
@@ -1374,8 +1477,52 @@ SVMFusedTable* BuildFusedTable(const VMBuffer* buffer)
         bool three = s->kind == FUSE_INDEX_STORE || s->kind == FUSE_INDEX_ARITH;
         if (three) s->directB = DirectNumber(t, s->slotB);
         s->directC = three ? DirectNumber(t, s->slotC) : -1;
+        s->testDirect = s->testLocal ? DirectNumber(t, s->testSlot) : -1;
+        s->step = s->op == OP_SUB ? -s->c : s->c;
         decoded[at / 4] = ((uint32_t)(uint8_t)(int8_t)StepAdvance(s, at) << 8) | HandlerOf(s) | ((uint32_t)count << 16);
+        if (s->kind == FUSE_ARITH_LOCAL && s->directA >= 0 && s->directB >= 0 && s->directDest >= 0)
+            // Three frame slots: their numbers in the entry, no record read.
+            decoded[at / 4] = ((uint32_t)FUSED_LOCAL_STORE_SIZE << 8) |
+                              (HANDLER_SLOTS_ARITH + (s->op == OP_ADD ? 0 : s->op == OP_SUB ? 1 : 2)) |
+                              ((uint32_t)s->directA << 16) | ((uint32_t)s->directB << 21) |
+                              ((uint32_t)s->directDest << 26);
         index[at / 4] = count++;
+    }
+    // Two reads of arguments or frame-slot locals and the operation on
+    // them, where nothing took the three as a step of another kind.
+    for (int32_t at = 0; at + 20 <= length; at = NextPc(code, at)) {
+        uint32_t e1 = decoded[at / 4], e2 = decoded[at / 4 + 2];
+        uint32_t h1 = e1 & 0xFFu, h2 = e2 & 0xFFu;
+        uint32_t w3 = VM_ReadWord(code + at + 16);
+        if ((h1 != HANDLER_PUSH_ARGUMENT && h1 != HANDLER_PUSH_LOCAL) ||
+            (h2 != HANDLER_PUSH_ARGUMENT && h2 != HANDLER_PUSH_LOCAL) || ((e1 >> 8) & 0xFFu) != 8 ||
+            ((e2 >> 8) & 0xFFu) != 8 || (e1 >> 16) > 31 || (e2 >> 16) > 31 || !IsArith(VM_Op(w3)) ||
+            (w3 & VM_TYPES_MASK) != VM_TYPES_V_V || (w3 & VM_FLAG_OPERAND))
+            continue;
+        uint32_t x = (e1 >> 16) | (h1 == HANDLER_PUSH_ARGUMENT ? 32u : 0u);
+        uint32_t y = (e2 >> 16) | (h2 == HANDLER_PUSH_ARGUMENT ? 32u : 0u);
+        uint32_t op = VM_Op(w3);
+        uint32_t which = op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2;
+        decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_ARITH + which) | (x << 16) | (y << 22);
+        uint32_t w4 = at + 24 <= length ? VM_ReadWord(code + at + 20) : 0;
+        if (VM_Op(w4) == OP_RET && VM_Type1(w4) == VT_VAR && !(w4 & VM_FLAG_OPERAND) &&
+            (decoded[at / 4 + 5] & 0xFFu) == OP_RET) {
+            decoded[at / 4] = (20u << 8) | (HANDLER_PAIR_RETURN + which) | (x << 16) | (y << 22);
+            continue;
+        }
+        // The store that follows into a frame slot, when the three numbers
+        // fit the entry's narrower fields.
+        uint32_t e4 = at + 28 <= length ? decoded[at / 4 + 5] : 0;
+        auto narrow = [](uint32_t v) { return v & 32u ? ((v & 31u) < 8 ? 24 + (v & 31u) : 32u) : v; };
+        uint32_t nx = narrow(x), ny = narrow(y);
+        if ((e4 & 0xFFu) == HANDLER_POP_LOCAL && ((e4 >> 8) & 0xFFu) == 8 && (e4 >> 16) < 32 && nx < 32 && ny < 32) {
+            decoded[at / 4] =
+                (28u << 8) | (HANDLER_PAIR_STORE + which) | (nx << 16) | (ny << 21) | ((e4 >> 16) << 26);
+            uint32_t e5 = at + 36 <= length ? decoded[at / 4 + 7] : 0;
+            if ((e5 & 0xFFu) == HANDLER_RETURN_LOCAL && (e5 >> 16) == (e4 >> 16))
+                decoded[at / 4] =
+                    (28u << 8) | (HANDLER_PAIR_STORE_RETURN + which) | (nx << 16) | (ny << 21) | ((e4 >> 16) << 26);
+        }
     }
     t->code = code;
     t->length = length;
@@ -1478,6 +1625,9 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     const SVMFrameLayout* layout = ctx->layout;
     const int32_t* fusedIndex = nullptr;
     const SVMFusedStep* fusedSteps = nullptr;
+    const SVMFusedTable* table = nullptr; // the running code's decoded table (plain loop)
+    uint32_t callIndex = 0;               // a script call: the script's index and the count of its arguments
+    int32_t callArgc = 0;
     const uint32_t* decoded = nullptr;
     // The table of code that has none: its end at once.
     static const uint32_t kNoCode[END_ENTRIES] = {HANDLER_END, HANDLER_END, HANDLER_END};
@@ -1486,6 +1636,7 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
 #define VM_USE_TABLE(table_)                                                                       \
     do {                                                                                           \
         const SVMFusedTable* t = (table_);                                                         \
+        table = t;                                                                                 \
         fusedIndex = t ? t->index : nullptr;                                                       \
         fusedSteps = t ? t->steps : nullptr;                                                       \
         decoded = t ? t->decoded : kNoCode;                                                        \
@@ -1525,7 +1676,16 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
         &&L_F_ARITH_LOCAL, &&L_F_INDEX_READ, &&L_F_INDEX_WRITE, &&L_F_INDEX_STORE, &&L_F_INDEX_ARITH,
         &&L_F_COUNTER_LT, &&L_F_COUNTER_LE, &&L_F_COUNTER_EQ, &&L_F_COUNTER_NE, &&L_F_COUNTER_GE,
         &&L_F_COUNTER_GT, &&L_F_RETURN_ARGUMENT, &&L_F_PUSH_ARGUMENT, &&L_F_PUSH_LOCAL, &&L_F_POP_LOCAL,
-        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL, &&L_END, &&L_OTHER,
+        &&L_F_PUSH_WHOLE, &&L_F_ARITH_STORE, &&L_F_ARGUMENT_STORE, &&L_F_RETURN_LOCAL,
+        &&L_F_SLOT_COUNTER_LT, &&L_F_SLOT_COUNTER_LE, &&L_F_SLOT_COUNTER_EQ, &&L_F_SLOT_COUNTER_NE,
+        &&L_F_SLOT_COUNTER_GE, &&L_F_SLOT_COUNTER_GT, &&L_F_SLOT_COUNTER_LOCAL_LT, &&L_F_SLOT_COUNTER_LOCAL_LE,
+        &&L_F_SLOT_COUNTER_LOCAL_EQ, &&L_F_SLOT_COUNTER_LOCAL_NE, &&L_F_SLOT_COUNTER_LOCAL_GE,
+        &&L_F_SLOT_COUNTER_LOCAL_GT, &&L_F_SLOTS_ADD, &&L_F_SLOTS_SUB, &&L_F_SLOTS_MUL, &&L_F_PAIR_ADD, &&L_F_PAIR_SUB,
+        &&L_F_PAIR_MUL, &&L_F_PAIR_STORE_ADD, &&L_F_PAIR_STORE_SUB, &&L_F_PAIR_STORE_MUL, &&L_F_SLOT_ADD_CONST,
+        &&L_F_SLOT_SUB_CONST, &&L_F_SLOT_MUL_CONST, &&L_F_PAIR_RETURN_ADD,
+        &&L_F_PAIR_RETURN_SUB, &&L_F_PAIR_RETURN_MUL, &&L_F_PAIR_STORE_RETURN_ADD, &&L_F_PAIR_STORE_RETURN_SUB,
+        &&L_F_PAIR_STORE_RETURN_MUL, &&L_F_CALL_SCRIPT, &&L_END,
+        &&L_OTHER,
     };
     static_assert(OP_SGT - OP_SLT == 5 && HANDLER_ARITH_LOCAL == HANDLER_COMPARE_CONST + 6 &&
                       HANDLER_RETURN_ARGUMENT == HANDLER_COUNTER_TEST + 6 &&
@@ -1537,12 +1697,19 @@ void RunInstructions(SVMContext* ctx, uint8_t*& topRef)
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
 
+    // VM_NEXT_KEEP: the same for a handler that pushed nothing (its top is
+    // at or above the one checked after the last push, or the one a return
+    // left): the stack cannot need to grow.
 #define VM_NEXT()                                                                                  \
+    do {                                                                                           \
+        if (__builtin_expect(top < limit, 0)) goto grow;                                           \
+        VM_NEXT_KEEP();                                                                            \
+    } while (0)
+#define VM_NEXT_KEEP()                                                                             \
     do {                                                                                           \
         if constexpr (kDebug) {                                                                    \
             if (__builtin_expect(pc >= length, 0)) goto done;                                      \
         }                                                                                          \
-        if (__builtin_expect(top < limit, 0)) goto grow;                                           \
         current = pc;                                                                              \
         if constexpr (!kDebug) {                                                                   \
             /* The handler and the size from the decoded table, indexed by     \
@@ -1699,6 +1866,168 @@ grow:
         VM_FUSED_COUNTER_TEST(L_F_COUNTER_GE, OP_SGE)
         VM_FUSED_COUNTER_TEST(L_F_COUNTER_GT, OP_SGT)
 #undef VM_FUSED_COUNTER_TEST
+        // The same with the counter in a frame slot and the loop's test a
+        // bf: the counter holds a real, so the stored value is its sum with
+        // the step (the add's or the sub's result) and the kind stays; the
+        // bound is the constant, or another local in a frame slot that holds
+        // a real (not the counter's, so the store leaves what the test reads).
+#define VM_SLOT_COUNTER(label, TESTOP, LOCAL)                                                      \
+    label: {                                                                                       \
+        const SVMFusedStep* s = &fusedSteps[entry >> 16];                                          \
+        SValue* v = &slots[s->directA];                                                            \
+        if (v->kind != VALUE_REAL) goto L_FUSED_PUSH;                                              \
+        double bound = s->testC;                                                                   \
+        if (LOCAL) {                                                                               \
+            const SValue* n = &slots[s->testDirect];                                               \
+            if (n->kind != VALUE_REAL || n == v) goto L_FUSED_PUSH;                                \
+            bound = n->val;                                                                        \
+        }                                                                                          \
+        double r = v->val + s->step;                                                               \
+        v->val = r;                                                                                \
+        CountTwoBranches();                                                                        \
+        if (!CompareByDiff(TESTOP, r - bound)) { /* bf: the loop ends */                           \
+            pc = s->testTarget;                                                                    \
+            VM_NEXT_KEEP();                                                                             \
+        }                                                                                          \
+        if (!s->testNear) pc = s->testNext;                                                        \
+        VM_NEXT_KEEP();                                                                                 \
+    }
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LT, OP_SLT, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LE, OP_SLE, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_EQ, OP_SEQ, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_NE, OP_SNE, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_GE, OP_SGE, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_GT, OP_SGT, false)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_LT, OP_SLT, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_LE, OP_SLE, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_EQ, OP_SEQ, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_NE, OP_SNE, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_GE, OP_SGE, true)
+        VM_SLOT_COUNTER(L_F_SLOT_COUNTER_LOCAL_GT, OP_SGT, true)
+#undef VM_SLOT_COUNTER
+        // "d = a op b" on three frame slots: reals in a and b, a number in d.
+#define VM_SLOTS_ARITH(label, OPC)                                                                 \
+    label: {                                                                                       \
+        const SValue* a = &slots[(entry >> 16) & 31u];                                             \
+        const SValue* b = &slots[(entry >> 21) & 31u];                                             \
+        SValue* d = &slots[entry >> 26];                                                           \
+        if (a->kind == VALUE_REAL && b->kind == VALUE_REAL && PlainNumber(d->kind)) {              \
+            *d = SValue_Real(Arith(OPC, a->val, b->val));                                          \
+            VM_NEXT_KEEP();                                                                             \
+        }                                                                                          \
+        goto L_FUSED_PUSH;                                                                         \
+    }
+        VM_SLOTS_ARITH(L_F_SLOTS_ADD, OP_ADD)
+        VM_SLOTS_ARITH(L_F_SLOTS_SUB, OP_SUB)
+        VM_SLOTS_ARITH(L_F_SLOTS_MUL, OP_MUL)
+#undef VM_SLOTS_ARITH
+        // "push.v x; push.v y; op.v.v" on two reals (arguments or frame-slot
+        // locals): the result the operation leaves.
+#define VM_PAIR_VALUE(bits) ((bits) & 32u ? VM_ArgumentSlot((int32_t)((bits) & 31u)) : &slots[(bits) & 31u])
+#define VM_PAIR_ARITH(label, OPC)                                                                  \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_VALUE((entry >> 16) & 63u);                                      \
+        const SValue* y = VM_PAIR_VALUE((entry >> 22) & 63u);                                      \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL) {                                      \
+            top -= 16;                                                                             \
+            *AsV(top) = SValue_Real(Arith(OPC, x->val, y->val));                                   \
+            VM_NEXT();                                                                             \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_ARITH(L_F_PAIR_ADD, OP_ADD)
+        VM_PAIR_ARITH(L_F_PAIR_SUB, OP_SUB)
+        VM_PAIR_ARITH(L_F_PAIR_MUL, OP_MUL)
+#undef VM_PAIR_ARITH
+        // The same and "ret.v" in a script: what the return does with the
+        // result when nothing else is left above the frame; else the
+        // result is pushed and the return runs on its own.
+#define VM_PAIR_RETURN(label, OPC)                                                                 \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_VALUE((entry >> 16) & 63u);                                      \
+        const SValue* y = VM_PAIR_VALUE((entry >> 22) & 63u);                                      \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL) {                                      \
+            SValue r = SValue_Real(Arith(OPC, x->val, y->val));                                    \
+            if (ctx->depth > 0 && top >= (uint8_t*)slots) {                                        \
+                MoveValue(&returned, &r);                                                          \
+                goto return_value;                                                                 \
+            }                                                                                      \
+            top -= 16;                                                                             \
+            *AsV(top) = r;                                                                         \
+            current = pc; /* the entry advanced to the return */                                   \
+            pc += 4;                                                                               \
+            goto L_RET;                                                                            \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_RETURN(L_F_PAIR_RETURN_ADD, OP_ADD)
+        VM_PAIR_RETURN(L_F_PAIR_RETURN_SUB, OP_SUB)
+        VM_PAIR_RETURN(L_F_PAIR_RETURN_MUL, OP_MUL)
+#undef VM_PAIR_RETURN
+        // The same into a local in a frame slot that holds a number or
+        // nothing yet: what the store leaves.
+#define VM_PAIR_NARROW(bits) ((bits) >= 24u ? VM_ArgumentSlot((int32_t)((bits) - 24u)) : &slots[bits])
+#define VM_PAIR_STORE(label, OPC)                                                                  \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_NARROW((entry >> 16) & 31u);                                     \
+        const SValue* y = VM_PAIR_NARROW((entry >> 21) & 31u);                                     \
+        SValue* d = &slots[entry >> 26];                                                           \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL &&                                      \
+            (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {                                 \
+            *d = SValue_Real(Arith(OPC, x->val, y->val));                                          \
+            VM_NEXT_KEEP();                                                                             \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_STORE(L_F_PAIR_STORE_ADD, OP_ADD)
+        VM_PAIR_STORE(L_F_PAIR_STORE_SUB, OP_SUB)
+        VM_PAIR_STORE(L_F_PAIR_STORE_MUL, OP_MUL)
+#undef VM_PAIR_STORE
+        // The same, then the return of the local just stored: what
+        // "push.v local.d; ret.v" does in a script with nothing else left
+        // above the frame; else the read and the return run on their own
+        // (the entry advanced to the read).
+#define VM_PAIR_STORE_RETURN(label, OPC)                                                           \
+    label: {                                                                                       \
+        const SValue* x = VM_PAIR_NARROW((entry >> 16) & 31u);                                     \
+        const SValue* y = VM_PAIR_NARROW((entry >> 21) & 31u);                                     \
+        SValue* d = &slots[entry >> 26];                                                           \
+        if (x->kind == VALUE_REAL && y->kind == VALUE_REAL &&                                      \
+            (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {                                 \
+            *d = SValue_Real(Arith(OPC, x->val, y->val));                                          \
+            if (ctx->depth > 0 && top >= (uint8_t*)slots) {                                        \
+                MoveValue(&returned, d);                                                           \
+                goto return_value;                                                                 \
+            }                                                                                      \
+            VM_NEXT_KEEP();                                                                        \
+        }                                                                                          \
+        pc = current + 8;                                                                          \
+        goto L_PUSH;                                                                               \
+    }
+        VM_PAIR_STORE_RETURN(L_F_PAIR_STORE_RETURN_ADD, OP_ADD)
+        VM_PAIR_STORE_RETURN(L_F_PAIR_STORE_RETURN_SUB, OP_SUB)
+        VM_PAIR_STORE_RETURN(L_F_PAIR_STORE_RETURN_MUL, OP_MUL)
+#undef VM_PAIR_STORE_RETURN
+        // "push.v local.a; push c; op" on a real in a frame slot: the result
+        // pushed (the entry advanced past the operation).
+#define VM_SLOT_ARITH_CONST(label, OPC)                                                            \
+    label: {                                                                                       \
+        const SVMFusedStep* s = &fusedSteps[entry >> 16];                                          \
+        const SValue* a = &slots[s->directA];                                                      \
+        if (a->kind != VALUE_REAL) goto L_FUSED_PUSH;                                              \
+        top -= 16;                                                                                 \
+        *AsV(top) = SValue_Real(Arith(OPC, a->val, s->c));                                         \
+        VM_NEXT();                                                                                 \
+    }
+        VM_SLOT_ARITH_CONST(L_F_SLOT_ADD_CONST, OP_ADD)
+        VM_SLOT_ARITH_CONST(L_F_SLOT_SUB_CONST, OP_SUB)
+        VM_SLOT_ARITH_CONST(L_F_SLOT_MUL_CONST, OP_MUL)
+#undef VM_SLOT_ARITH_CONST
+#undef VM_PAIR_NARROW
+#undef VM_PAIR_VALUE
         L_F_ARITH_LOCAL: {
             const SVMFusedStep* s;
             const SValue* first;
@@ -2085,25 +2414,39 @@ grow:
 
     // Calls and returns go to their handlers directly (a second dispatch
     // through the general switch would cost another indirect jump).
+L_F_CALL_SCRIPT:
+    if constexpr (!kDebug) {
+        // The decoded entry holds the script and the count of arguments.
+        callIndex = (entry >> 16) & 0xFFFu;
+        callArgc = (int32_t)(entry >> 28);
+        goto call_script;
+    }
 L_CALL:
     VM_WORD();
+    if constexpr (!kDebug) {
+        callIndex = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
+        callArgc = (int32_t)VM_Count16(word);
+        if (VM_Type1(word) == VT_INT && callArgc <= VM_ARGUMENT_SLOTS) goto call_script;
+    }
+    goto call_general;
+call_script:
+    __attribute__((unused));
     if constexpr (!kDebug) {
         // A script with byte code: straight into it (what Op_Call does
         // after its checks, without the checks of the other kinds of call).
         // Nothing reads the context's position before the callee's first
         // instruction: the frame keeps where the caller goes on.
-        uint32_t index = (uint32_t)(VM_ReadInt32(operand) - FUNCTION_ID_SCRIPT);
-        int32_t argc = (int32_t)VM_Count16(word);
-        if (VM_Type1(word) == VT_INT && index < (uint32_t)g_Scripts.count && argc <= VM_ARGUMENT_SLOTS &&
-            !g_TraceCalls) {
+        uint32_t index = callIndex;
+        int32_t argc = callArgc;
+        if (index < (uint32_t)g_Scripts.count && !g_TraceCalls) {
             const CScript* script = g_Scripts.scripts[index];
             CCode* callee = script ? script->GetCode() : nullptr;
             const VMBuffer* bytes = callee ? callee->m_pByteCode : nullptr;
             if (bytes && bytes->m_Length > 0) {
                 ctx->currentInstruction = current;
-                // The caller's table is its buffer's (the one the loop runs
-                // on, or one rebuilt since from the same bytes).
-                const SVMFusedTable* caller = ctx->byteCode->m_pFused;
+                // The caller's table is the one the loop runs on (its
+                // buffer's, of the current generation).
+                const SVMFusedTable* caller = table;
                 uint32_t callerGeneration = caller ? caller->generation : 0;
                 // The callee's table as its buffer keeps it: a table of the
                 // current generation was built from these bytes (they change
@@ -2126,7 +2469,9 @@ L_CALL:
                 VM_NEXT();
             }
         }
+        VM_WORD();
     }
+call_general:
     SyncContext(ctx, pc, current, word);
     top = Op_Call(word, top, operand, ctx);
     goto resume;
@@ -2142,7 +2487,7 @@ L_F_ARITH_STORE:
         if (r->kind == VALUE_REAL && l->kind == VALUE_REAL && (PlainNumber(d->kind) || d->kind == VM_LOCAL_UNSET)) {
             *d = SValue_Real(Arith(entry >> 24, l->val, r->val));
             top += 32;
-            VM_NEXT();
+            VM_NEXT_KEEP();
         }
         pc = current + 4;
         goto L_ADD;
@@ -2175,7 +2520,7 @@ L_F_POP_LOCAL:
         if (PlainNumber(AsV(top)->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
             std::memcpy(v, top, sizeof(SValue));
             top += 16;
-            VM_NEXT();
+            VM_NEXT_KEEP();
         }
     }
     goto L_POP;
@@ -2209,7 +2554,7 @@ L_F_ARGUMENT_STORE:
         SValue* v = &slots[entry >> 24];
         if (PlainNumber(a->kind) && (PlainNumber(v->kind) || v->kind == VM_LOCAL_UNSET)) {
             MoveValue(v, a);
-            VM_NEXT();
+            VM_NEXT_KEEP();
         }
         pc = current + 8;
     }
@@ -2318,6 +2663,7 @@ resume_script:
 
 done:
 #undef VM_NEXT
+#undef VM_NEXT_KEEP
 #undef VM_WORD
 #undef VM_PC_INSIDE
 #undef VM_LOAD_TABLES

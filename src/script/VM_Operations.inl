@@ -1342,7 +1342,8 @@ inline const SValue* ArgumentVariable(int32_t slot)
 
 inline bool PlainNumber(uint32_t kind)
 {
-    return kind == VALUE_REAL || kind == VALUE_INT64 || kind == VALUE_INT32;
+    static_assert(VALUE_INT32 == VALUE_INT64 + 1, "the two whole kinds side by side");
+    return kind == VALUE_REAL || kind - (uint32_t)VALUE_INT64 <= 1u;
 }
 
 inline uint8_t* VM_Dispatch(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext* ctx)
