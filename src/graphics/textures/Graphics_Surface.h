@@ -58,6 +58,13 @@ void Surface_FreeAll();
 // alone (the device has gone by then), and hands out ids from 0 again: the
 // end of a run and the exit teardown.
 void Surface_FreeTable();
+// The application surface put on the back buffer.
+void GR_DrawApplicationSurface(int surface, float x, float y, float width, float height, bool keepAspect,
+                               bool resetStates);
+// Whether the application surface drawn there (with states reset) would cover
+// every pixel of the back buffer, colour and alpha, whatever was there before.
+bool GR_ApplicationSurfaceCoversBackBuffer(int surface, float x, float y, float width, float height,
+                                           bool keepAspect);
 // Fills the buffers' surface table (g_BufferSurfaceHost): buffer_get_surface
 // and buffer_set_surface read and write the surfaces' device textures.
 void Surface_InstallBufferHost();

@@ -1,7 +1,6 @@
 // The drawing state of the view being drawn and of the GUI layer: the port
 // scale of the views, the view's target surface, the GUI's size, scale and
-// offset, the transform between GUI and back-buffer space, and putting the
-// application surface on the back buffer.
+// offset, and the transform between GUI and back-buffer space.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +20,6 @@ extern float g_GUIOffsetX, g_GUIOffsetY; // 2147483648.0 = unset
 extern uint8_t g_InGUIPass;
 extern float g_GUIInverseMatrix[16];
 
-void GR_DrawApplicationSurface(int surface, float x, float y, float width, float height, bool keepAspect,
-                               bool resetStates);
-// Whether the application surface drawn there (with states reset) would cover
-// every pixel of the back buffer, colour and alpha, whatever was there before.
-bool GR_ApplicationSurfaceCoversBackBuffer(int surface, float x, float y, float width, float height,
-                                           bool keepAspect);
 void GR_ComputeGUITransform(SMatrix* view, SMatrix* inverse, float* sx, float* sy, float* ox, float* oy);
 void GR_SetGUIView();
 void GR_SetGUIProjection();
