@@ -25,15 +25,6 @@ int32_t g_RenderTargets[4] = {-1, -1, -1, -1};
 int32_t g_SurfaceStack[SURFACE_STACK_ENTRIES * SURFACE_STACK_ENTRY_SIZE] = {};
 int32_t g_SurfaceStackTop = 0;
 
-int32_t g_ApplicationSurface = APPLICATION_SURFACE_NO_ID;
-uint8_t g_ApplicationSurfaceEnabled = 1;
-uint8_t g_ApplicationSurfaceActive = 1;
-int32_t g_ApplicationSurfaceSavedWidth = 0, g_ApplicationSurfaceSavedHeight = 0;
-int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
-bool g_ApplicationSurfaceDrawEnable = true;
-bool g_ApplicationSurfaceResizePending = false;
-int32_t g_ApplicationSurfaceResizeWidth = -1, g_ApplicationSurfaceResizeHeight = -1;
-
 namespace {
 
 constexpr float kDegToRad = 0.01745329238474369f;

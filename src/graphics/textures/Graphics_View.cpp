@@ -10,7 +10,6 @@
 
 int32_t g_ViewCurrent = 0;
 SDeviceTexture* g_ViewSurfaceTexture = nullptr;
-float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 int32_t g_GUIWidth = -1, g_GUIHeight = -1;
 uint8_t g_GUIMaximise = 0;
 float g_GUIScaleX = 1.0f, g_GUIScaleY = 1.0f;

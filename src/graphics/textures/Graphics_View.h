@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "graphics/state/Graphics_Matrix.h"
+#include "graphics/textures/ViewPort.h"
 
 struct SDeviceTexture;
 
 // The view being drawn (0 outside the views' pass).
 extern int32_t g_ViewCurrent;
 extern SDeviceTexture* g_ViewSurfaceTexture;
-extern float g_PortScaleX, g_PortScaleY;
 extern int32_t g_GUIWidth, g_GUIHeight;
 extern uint8_t g_GUIMaximise;
 extern float g_GUIScaleX, g_GUIScaleY;
