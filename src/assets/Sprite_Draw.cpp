@@ -9,6 +9,7 @@
 #include "base/Console.h"
 #include "base/RealConvert.h"
 #include "graphics/state/Graphics_Matrix.h"
+#include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/common/Graphics_Profile.h"
 #include "graphics/textures/Graphics_Texture.h"
 

@@ -12,6 +12,7 @@
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 
 CGraphicsRecording* g_CurrentRecording = nullptr;

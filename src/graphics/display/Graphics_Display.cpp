@@ -20,6 +20,7 @@
 #include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Shader.h"
 #include "graphics/3d/Model_3D.h"
 #include "graphics/state/TexturesM.h"
 #include "platform/MessageBox.h"

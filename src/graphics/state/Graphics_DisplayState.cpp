@@ -1,7 +1,7 @@
 // The device and the display's state: see Graphics_DisplayState.h.
 #include "graphics/state/Graphics_DisplayState.h"
 
-#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_Flush.h"
 
 IDirect3D9* g_D3D = nullptr;
 IDirect3D9* g_D3DEx = nullptr;

@@ -5,17 +5,13 @@
 
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_RenderStates.h"
-#include "graphics/state/Graphics_VertexBatch.h"
-#include "graphics/state/Shader.h"
+#include "graphics/state/Graphics_Flush.h"
 #include "graphics/state/ShaderM.h"
 #include "graphics/device/D3D9_Device.h"
 
 SMatrix g_MatrixBlock[5] = {};
 
-uint8_t g_D3DEnabled = 0;
 float g_DrawDepth = 0.0f;
-float g_ProjectionNear = 1.0f, g_ProjectionFar = 32000.0f;
-uint8_t g_ProjectionIsOrtho = 1;
 uint8_t g_ProjectionOverride = 0;
 uint8_t g_HalfPixelOffset = 1;
 float g_DrawOffsetX = 1.0f, g_DrawOffsetY = 1.0f;

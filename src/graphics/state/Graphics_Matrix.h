@@ -22,10 +22,7 @@ enum { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VI
 
 extern SMatrix g_MatrixBlock[5];
 
-extern uint8_t g_D3DEnabled;
 extern float g_DrawDepth;
-extern float g_ProjectionNear, g_ProjectionFar;
-extern uint8_t g_ProjectionIsOrtho;
 extern uint8_t g_ProjectionOverride;
 extern uint8_t g_HalfPixelOffset;
 // What the 2D primitives add to their coordinates (one pixel; set again by

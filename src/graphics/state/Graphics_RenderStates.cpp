@@ -4,8 +4,7 @@
 
 #include "base/Buffer.h"
 #include "graphics/state/Graphics_DisplayState.h"
-#include "graphics/state/Graphics_Matrix.h"
-#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_Flush.h"
 #include "graphics/device/D3D9_Device.h"
 
 CRenderStateCache g_RenderStates;
@@ -16,6 +15,9 @@ SFogState g_Fog;
 uint8_t g_TextureInterpolation[RS_SAMPLER_STAGES] = {1, 1, 1, 1, 1, 1, 1, 1};
 uint8_t g_TextureRepeat[RS_SAMPLER_STAGES] = {};
 uint8_t g_Perspective = 1;
+uint8_t g_D3DEnabled = 0;
+float g_ProjectionNear = 1.0f, g_ProjectionFar = 32000.0f;
+uint8_t g_ProjectionIsOrtho = 1;
 uint8_t g_HiddenSurfaces = 1;
 
 namespace {

@@ -98,6 +98,11 @@ extern SFogState g_Fog;
 extern uint8_t g_TextureInterpolation[RS_SAMPLER_STAGES];
 extern uint8_t g_TextureRepeat[RS_SAMPLER_STAGES];
 extern uint8_t g_Perspective;
+// 3D drawing on (depth test with hidden surfaces), and the projection's
+// near and far planes and kind, which the fog range is read against.
+extern uint8_t g_D3DEnabled;
+extern float g_ProjectionNear, g_ProjectionFar;
+extern uint8_t g_ProjectionIsOrtho;
 extern uint8_t g_HiddenSurfaces;
 
 // Translation to the device, one state at a time.

@@ -8,17 +8,16 @@
 #include "graphics/common/Graphics_Profile.h"
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/state/TexturesM.h"
+#include "graphics/state/Shader.h"
 #include "graphics/state/VertexFormat.h"
 #include "graphics/device/D3D9_Device.h"
 #include "script/VM_Error.h"
 
 int32_t g_BatchPrimKind = -1;
-SDeviceTexture* g_BatchTexture = nullptr;
 int32_t g_BatchVertexSize = 0;
 uint8_t* g_BatchPointer = nullptr;
 uint8_t g_BatchNoAppend = 1;
 CDeviceVertexBuffer* g_BatchBuffer = nullptr;
-int32_t g_BatchTextureStage = 0;
 int32_t g_DrawCallCount = 0;
 
 CDeviceVertexBuffer* g_PoolHead = nullptr;
@@ -27,6 +26,9 @@ int64_t g_PoolFrame = 10;
 int32_t g_PoolMinVerts = 16384;
 int32_t g_PoolBuffersCreated = 0;
 int64_t g_PoolBytesCreated = 0;
+
+// The batch fills the flush entry of the units below it as the program starts.
+[[maybe_unused]] static const bool s_FlushEntrySet = (g_GraphicsFlushEntry = GR_D3D_FlushBatch, true);
 
 namespace {
 
@@ -153,7 +155,7 @@ void GR_D3D_ReturnVerts(int n)
     g_BatchBuffer->m_Used -= n < keep ? n : keep;
 }
 
-int GraphicsFlush()
+int GR_D3D_FlushBatch()
 {
     GraphicsProfileBlock block(PROFILE_MARKER_GRAPHICS_FLUSH);
     if (g_BatchPrimKind >= 0) {

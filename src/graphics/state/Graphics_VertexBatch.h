@@ -9,6 +9,7 @@
 
 // The primitive kinds (primKind): D3DPT_POINTLIST ... D3DPT_TRIANGLEFAN.
 #include "graphics/device/D3D9_Types.h"
+#include "graphics/state/Graphics_Flush.h"
 
 class IDirect3DVertexBuffer9;
 struct SDeviceTexture;
@@ -45,12 +46,10 @@ public:
 
 // Batch state.
 extern int32_t g_BatchPrimKind;
-extern SDeviceTexture* g_BatchTexture;
 extern int32_t g_BatchVertexSize;
 extern uint8_t* g_BatchPointer;
 extern uint8_t g_BatchNoAppend;
 extern CDeviceVertexBuffer* g_BatchBuffer;
-extern int32_t g_BatchTextureStage;
 extern int32_t g_DrawCallCount;
 
 // Pool state.
@@ -67,7 +66,8 @@ extern int64_t g_PoolBytesCreated;
 void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat, int count);
 void GR_D3D_ReturnVerts(int n);
 int GR_D3D_MaxBatchVerts();
-int GraphicsFlush();
+// The flush itself, behind GraphicsFlush (g_GraphicsFlushEntry).
+int GR_D3D_FlushBatch();
 void GR_D3D_DrawBatch(int primKind, int vertexCount);
 void GR_D3D_DrawDeviceBuffer(int primKind, int vertexCount, SDeviceTexture* texture, CDeviceVertexBuffer* buffer);
 CDeviceVertexBuffer* GR_D3D_FindPooledBuffer(int count, int fvf);

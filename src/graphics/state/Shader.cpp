@@ -5,14 +5,14 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/state/Graphics_Matrix.h"
-#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_Flush.h"
 #include "graphics/state/ShaderM.h"
 
 SShader** g_Shaders = nullptr;
 int32_t g_ShaderCount = 0;
 SShader* g_ShaderRequested = nullptr;
-SShader* g_ShaderApplied = nullptr;
 uint8_t g_ShaderChanged = 0;
+int32_t g_BatchTextureStage = 0;
 // The lights and ambient colour the shaders read: every light off, a white
 // ambient colour (the 3D scene sets them).
 SShaderLights g_ShaderLights = {};

@@ -6,35 +6,15 @@
 
 #include <cstdint>
 
-struct SShaderDevice;
-
-struct SShader {
-    int32_t id;                     // index in g_Shaders, -1 until placed
-    const char* name;               // in the data file image
-    int32_t kind;                   // kind 1: square matrices are transposed on upload
-    const char* texts[8];           // source texts; 5 and 6 (index 4, 5) are the ones compiled here
-    const uint8_t* blobs[6];        // pre-compiled blobs, kept unused
-    uint32_t blobSizes[4];
-    char* errorText;                // null when the shader compiled
-    uint8_t failedStage;            // 0 vertex, 1 fragment
-    int32_t attributeCount;
-    const char** attributeNames;    // owned array of names in the image
-    SShaderDevice* device;          // null until compiled
-    // Built-in uniforms found after a successful compile (-1 when absent).
-    int32_t baseTextureSampler;
-    int32_t matricesHandle;
-    int32_t lightsDirectionHandle;
-    int32_t lightsPosRangeHandle;
-    int32_t lightsColourHandle;
-    int32_t ambientColourHandle;
-    int32_t lightingEnabledHandle;
-};
+#include "graphics/state/ShaderM.h"
 
 extern SShader** g_Shaders;
 extern int32_t g_ShaderCount;
 extern SShader* g_ShaderRequested;
-extern SShader* g_ShaderApplied;
 extern uint8_t g_ShaderChanged;
+// The sampler stage the batch binds its texture to: the applied shader's
+// base texture sampler, 0 without a shader.
+extern int32_t g_BatchTextureStage;
 
 // The lights and ambient colour as shaders receive them (kept by the 3D
 // light built-ins).

@@ -6,10 +6,11 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/state/Graphics_DisplayState.h"
-#include "graphics/state/Shader.h"
 #include "graphics/device/D3D9_Device.h"
 #include "script/Code_Exec.h"
 #include "script/VM_Error.h"
+
+SShader* g_ShaderApplied = nullptr;
 
 namespace {
 

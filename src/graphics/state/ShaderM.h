@@ -8,9 +8,34 @@
 
 #include "graphics/device/D3DX_Shader.h"
 
-struct SShader;
 class IDirect3DVertexShader9;
 class IDirect3DPixelShader9;
+struct SShaderDevice;
+
+struct SShader {
+    int32_t id;                     // index in g_Shaders, -1 until placed
+    const char* name;               // in the data file image
+    int32_t kind;                   // kind 1: square matrices are transposed on upload
+    const char* texts[8];           // source texts; 5 and 6 (index 4, 5) are the ones compiled here
+    const uint8_t* blobs[6];        // pre-compiled blobs, kept unused
+    uint32_t blobSizes[4];
+    char* errorText;                // null when the shader compiled
+    uint8_t failedStage;            // 0 vertex, 1 fragment
+    int32_t attributeCount;
+    const char** attributeNames;    // owned array of names in the image
+    SShaderDevice* device;          // null until compiled
+    // Built-in uniforms found after a successful compile (-1 when absent).
+    int32_t baseTextureSampler;
+    int32_t matricesHandle;
+    int32_t lightsDirectionHandle;
+    int32_t lightsPosRangeHandle;
+    int32_t lightsColourHandle;
+    int32_t ambientColourHandle;
+    int32_t lightingEnabledHandle;
+};
+
+// The shader bound to the device (null: fixed function).
+extern SShader* g_ShaderApplied;
 
 struct SShaderUniform {
     char* name;

@@ -7,13 +7,14 @@
 #include "base/Image_Decode.h"
 #include "base/MemoryManager.h"
 #include "graphics/state/Graphics_DisplayState.h"
-#include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/state/Graphics_Flush.h"
 #include "graphics/device/D3D9_Device.h"
 
 SDeviceTexture* g_DeviceTextures = nullptr;
 SDeviceTexture* g_TargetTextures[4] = {};
 int32_t g_RenderTargetDepth = 0;
 int32_t g_TextureChanges = 0;
+SDeviceTexture* g_BatchTexture = nullptr;
 
 namespace {
 

@@ -50,6 +50,8 @@ extern SDeviceTexture* g_DeviceTextures;
 extern SDeviceTexture* g_TargetTextures[4];
 extern int32_t g_RenderTargetDepth;
 extern int32_t g_TextureChanges;
+// The texture of the vertex batch's pending draw (freeing it flushes first).
+extern SDeviceTexture* g_BatchTexture;
 
 int TexturesM_GetMaxTextureSize();
 // The smallest power of two not below size, or the device limit.

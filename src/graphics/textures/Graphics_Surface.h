@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "graphics/textures/ApplicationSurface.h"
+
 class TBitmap;
 
 struct SSurface {
@@ -15,7 +17,6 @@ struct SSurface {
     int32_t width, height;
 };
 
-constexpr int32_t APPLICATION_SURFACE_NO_ID = (int32_t)0xFEEEDEADu;
 constexpr int32_t SURFACE_STACK_ENTRIES = 36;
 constexpr int32_t SURFACE_STACK_ENTRY_SIZE = 14;
 
@@ -25,18 +26,6 @@ extern int32_t g_NextSurfaceId;
 extern int32_t g_RenderTargets[4];
 extern int32_t g_SurfaceStack[SURFACE_STACK_ENTRIES * SURFACE_STACK_ENTRY_SIZE];
 extern int32_t g_SurfaceStackTop;
-
-// Id of the application surface; APPLICATION_SURFACE_NO_ID when none.
-extern int32_t g_ApplicationSurface;
-extern uint8_t g_ApplicationSurfaceEnabled;
-extern uint8_t g_ApplicationSurfaceActive;
-extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
-extern int32_t g_ApplicationSurfaceSavedWidth, g_ApplicationSurfaceSavedHeight;
-// Whether the room drawing puts the application surface on the back buffer
-// itself, and a resize a script asked for, carried out by the next frame.
-extern bool g_ApplicationSurfaceDrawEnable;
-extern bool g_ApplicationSurfaceResizePending;
-extern int32_t g_ApplicationSurfaceResizeWidth, g_ApplicationSurfaceResizeHeight;
 
 int Surface_Create(int width, int height, int id);
 void Surface_Free(int id, bool force);
@@ -58,6 +47,13 @@ void Surface_FreeAll();
 // alone (the device has gone by then), and hands out ids from 0 again: the
 // end of a run and the exit teardown.
 void Surface_FreeTable();
+// The application surface put on the back buffer.
+void GR_DrawApplicationSurface(int surface, float x, float y, float width, float height, bool keepAspect,
+                               bool resetStates);
+// Whether the application surface drawn there (with states reset) would cover
+// every pixel of the back buffer, colour and alpha, whatever was there before.
+bool GR_ApplicationSurfaceCoversBackBuffer(int surface, float x, float y, float width, float height,
+                                           bool keepAspect);
 // Fills the buffers' surface table (g_BufferSurfaceHost): buffer_get_surface
 // and buffer_set_surface read and write the surfaces' device textures.
 void Surface_InstallBufferHost();

@@ -1,8 +1,7 @@
 #include "graphics/textures/ViewPort.h"
 
 #include "graphics/state/Graphics_DisplayState.h"
-#include "graphics/textures/Graphics_Surface.h"
-#include "graphics/textures/Graphics_View.h"
+#include "graphics/textures/ApplicationSurface.h"
 #include "platform/Window.h"
 
 #include <cmath>
@@ -10,6 +9,7 @@
 
 SViewPort g_ViewPorts[VIEWPORT_COUNT];
 int32_t g_ViewPortCount = 0;
+float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 
 // Empty until the room module installs its queries: no room, no views.
 SRoomViewQuery g_RoomViewQuery = {nullptr, nullptr};

@@ -17,6 +17,8 @@ struct SViewPort {
 
 extern SViewPort g_ViewPorts[VIEWPORT_COUNT];
 extern int32_t g_ViewPortCount;
+// The port scale of the views: port size over the view size of the view drawn.
+extern float g_PortScaleX, g_PortScaleY;
 
 struct SRoomViewInfo {
     bool visible;
