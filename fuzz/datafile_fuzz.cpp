@@ -13,6 +13,7 @@
 #include "audio/Sound_Legacy.h"
 #include "builtins/Register.h"
 #include "base/MemoryManager.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Shader.h"
 #include "runner/world/Object_Class.h"
@@ -65,7 +66,7 @@ void FreeLoadedGame()
     Shader_FreeAll();
     Extension_FreeAll();
     Code_FreeAll();
-    Texture_Shutdown();
+    Surface_Shutdown();
     Option_Free();
     GEN8_Free();
     Runner_FreeGameData();

@@ -467,7 +467,7 @@ void Main_FreeAll()
     VertexFormat_FreeAll();
     Display_ReportFPS();
     Background_Shutdown();
-    Texture_Shutdown();
+    Surface_Shutdown();
     Script_Free();
     Variable_FreeAll();
     // No code runs after this point: the tree executor's locals lists go.

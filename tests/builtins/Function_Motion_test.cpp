@@ -29,6 +29,7 @@
 #include "runner/TestWorld.h"
 #include "graphics/GL_TestWindow.h"
 #include "graphics/display/Graphics_Display.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Graphics_VertexBatch.h"
 
@@ -497,7 +498,7 @@ TEST_F(Motion, GridDrawAndCopyIntoADsGrid)
         EXPECT_EQ(at(30, 29), black);
         EXPECT_EQ(at(12, 19), black);
         End_Frame(false);
-        Texture_Shutdown();
+        Surface_Shutdown();
         GR_D3D_Shutdown();
     }
 

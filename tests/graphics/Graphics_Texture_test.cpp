@@ -208,7 +208,7 @@ TEST_F(TextureDrawTest, CornerIdsMarkTheLowBitsOfRedAndBlue)
     // The game's end turns them off: a game started after it in the process
     // draws its colours unmarked.
     GraphicsFlush();
-    Texture_Shutdown();
+    Surface_Shutdown();
     EXPECT_EQ(g_CornerIDEnabled, 0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(TextureDrawTest, AGameStartedAfterTheEndNumbersItsSurfacesAsTheFirst)
     const int first = Surface_Create(8, 8, -1);
     Surface_Free(first, false);
     EXPECT_EQ(Surface_Create(8, 8, -1), first + 1);
-    Texture_Shutdown();
+    Surface_Shutdown();
     EXPECT_EQ(Surface_Create(8, 8, -1), first);
 }
 

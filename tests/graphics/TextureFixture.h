@@ -9,6 +9,7 @@
 
 #include "GraphicsFixture.h"
 #include "graphics/primitives/Graphics_Primitive.h"
+#include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
 
 class TextureDrawTest : public GraphicsTest {
@@ -22,7 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        Texture_Shutdown();
+        Surface_Shutdown();
         GraphicsTest::TearDown();
     }
 

@@ -154,6 +154,13 @@ void Surface_FreeTable()
     g_NextSurfaceId = 0;
 }
 
+void Surface_Shutdown()
+{
+    Surface_FreeAll();
+    Surface_FreeTable();
+    Texture_Shutdown();
+}
+
 bool Surface_SetTarget(int slot, int id)
 {
     if (slot < 0 || slot > 3 || g_Device == nullptr) return false;

@@ -47,6 +47,11 @@ void Surface_FreeAll();
 // alone (the device has gone by then), and hands out ids from 0 again: the
 // end of a run and the exit teardown.
 void Surface_FreeTable();
+// The game's end for the texture table and its surfaces: every surface and
+// the surface table go first (a game started after it in the process
+// numbers its surfaces from the first id again), then the texture table
+// (Texture_Shutdown).
+void Surface_Shutdown();
 // The application surface put on the back buffer.
 void GR_DrawApplicationSurface(int surface, float x, float y, float width, float height, bool keepAspect,
                                bool resetStates);

@@ -11,7 +11,6 @@
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/state/Graphics_DrawColour.h"
-#include "graphics/textures/Graphics_Surface.h"
 #include "graphics/state/Graphics_VertexBatch.h"
 
 STextureTable g_Textures = {nullptr, 0, 0};
@@ -318,10 +317,6 @@ void Texture_ClearTable()
 
 void Texture_Shutdown()
 {
-    Surface_FreeAll();
-    // The game's end: the table goes with its surfaces, and a game started
-    // after it in the process numbers its surfaces from the first id again.
-    Surface_FreeTable();
     for (int i = 0; i < g_Textures.count; ++i)
         if (g_Textures.items[i]->inUse) TexturesM_Free(g_Textures.items[i]->texture);
     Texture_ClearTable();

@@ -75,6 +75,9 @@ void Texture_Preload(int id);
 void Texture_SetPriority(int id, int priority);
 SDeviceTexture* Texture_GetDeviceTexture(int id);
 void Texture_ClearTable();
+// The texture table's part of the game's end (Surface_Shutdown frees the
+// surfaces first and then calls it): every texture freed, the table and the
+// page-entry handles cleared.
 void Texture_Shutdown();
 
 // ---- texture handles of scripts -------------------------------------------------------------------
