@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
+#include "script/Script_State.h"
 #include "base/Value.h"
 
 class VMBuffer;
@@ -49,16 +50,6 @@ extern bool g_CodeChunkPresent;
 // default); -oldexec clears it, and such code keeps only its syntax tree,
 // which the tree executor runs.
 extern bool g_UseByteCode;
-
-// The event whose code runs: the object that has it, its type (-1 while a
-// shader compiles, EVENT_TIMELINE for a timeline moment, whose object value
-// is then the timeline), its number and the action within it. The game world
-// sets them around each event; error reports read them.
-constexpr int32_t EVENT_TIMELINE = 100000;
-extern int32_t event_object;
-extern int32_t event_type;
-extern int32_t event_number;
-extern int32_t event_action;
 
 class CCode {
 public:

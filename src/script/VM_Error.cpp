@@ -10,6 +10,7 @@
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
+#include "script/Script_State.h"
 #include "script/VM.h"
 #include "script/VM_DebugHook.h"
 #include "script/VMBuffer.h"
