@@ -13,7 +13,7 @@
 #include "script/Code_Record.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
-#include "script/VM_Error.h"
+#include "script/Code_ErrorState.h"
 
 namespace {
 
