@@ -50,4 +50,42 @@ Room_Class Life_Value no
 Object_Class Instance_Value no
 Object_Class Life_Value yes
 CASES
+
+# A folder without rooms (script/) lists its units by their path inside it,
+# a sub-folder's units among them; the same order holds for its includes and,
+# with --links, for its symbols.
+rm -rf "$root"/src/runner "$objects"/runner
+mkdir -p "$root"/src/script/compiler "$objects"/script/compiler
+script_headers() {
+    for unit in Script_State NameIndex Code_Function compiler/Code_Phase1 VM; do
+        : > "$root/src/script/$unit.h"
+    done
+}
+while read -r file header fails; do
+    rm -f "$root"/src/script/*.cpp "$root"/src/script/compiler/*.cpp
+    script_headers
+    printf '#include "%s"\n' "$header" > "$root/src/$file"
+    check "$file including $header" "$fails" "upward include: src/$file -> src/$header"
+done <<'CASES'
+script/Code_Function.cpp script/NameIndex.h no
+script/Code_Function.cpp script/Script_State.h no
+script/VM.cpp script/Code_Function.h no
+script/compiler/Code_Phase1.cpp script/Code_Function.h no
+script/NameIndex.cpp script/Code_Function.h yes
+script/Script_State.h script/compiler/Code_Phase1.h yes
+script/Code_Function.cpp script/VM.h yes
+CASES
+rm -f "$root"/src/script/*.cpp "$root"/src/script/compiler/*.cpp
+script_headers
+printf 'int State_Value() { return 1; }\n' > "$root"/src/script/Script_State.cpp
+printf 'int Loop_Value() { return 2; }\n' > "$root"/src/script/VM.cpp
+compile script/Script_State.cpp
+compile script/VM.cpp
+while read -r unit symbol fails; do
+    rm -f "$root"/src/script/{Code_Function,NameIndex}.cpp "$objects"/script/{Code_Function,NameIndex}.cpp.o
+    check_link "script/$unit.cpp" "$symbol" "$fails"
+done <<'CASES'
+Code_Function State_Value no
+Code_Function Loop_Value yes
+CASES
 exit $fail

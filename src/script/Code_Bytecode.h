@@ -109,9 +109,6 @@ constexpr int32_t INSTANCE_LOCAL = -7;
 constexpr int32_t INSTANCE_LOCAL_THEN_SELF = -8;
 constexpr int32_t INSTANCE_ID_BASE = 100000;
 
-// Size of the argument slots of a script call.
-constexpr int32_t VM_ARGUMENT_SLOTS = 16;
-
 // ---- decoding ----------------------------------------------------------------------
 
 inline uint32_t VM_Op(uint32_t word) { return (word >> 24) & 0x1F; }

@@ -14,21 +14,11 @@
 #include "script/compiler/Code_CompileEngine.h"
 #include "script/compiler/Code_Phase3.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-const SNativeCodeEntry* g_NativeCodeTable = nullptr;
-int32_t g_NativeCodeCount = 0;
-SCodeChunk g_CodeChunk = {};
-bool g_CodeChunkPresent = false;
-bool g_UseByteCode = true;
-int32_t event_object = 0;
-int32_t event_type = 0;
-int32_t event_number = 0;
-int32_t event_action = 0;
 SCodeTable g_CodeTable = {nullptr, 0, 0};
 CCode* g_ChunkCodes = nullptr;
 int32_t g_ChunkCodeCount = 0;
@@ -123,38 +113,6 @@ CCode::~CCode()
     }
     if (m_OwnsSource && m_pSource) MemoryManager_Free(m_pSource);
     if (m_pName) MemoryManager_Free(m_pName);
-}
-
-void CCode::SetName(const char* name)
-{
-    if (!name) {
-        if (m_pName) MemoryManager_Free(m_pName);
-        m_pName = nullptr;
-        return;
-    }
-    size_t len = std::strlen(name);
-    if (m_pName && (size_t)MemoryManager_BlockSize(m_pName) >= len + 1) std::memcpy(m_pName, name, len + 1);
-    else {
-        if (m_pName) MemoryManager_Free(m_pName);
-        m_pName = MemStrDup(name);
-    }
-    for (char* p = m_pName; *p; p++)
-        if (std::isspace((unsigned char)*p)) *p = '_';
-}
-
-void CCode::SetByteCode(VMBuffer* byteCode, VMBuffer* debugTable)
-{
-    if (m_OwnsByteCode) {
-        delete m_pByteCode;
-        delete m_pDebugTable;
-    }
-    m_pByteCode = byteCode;
-    m_pDebugTable = debugTable;
-    m_OwnsByteCode = true;
-    if (m_pByteCode && m_pByteCode->m_Length <= 0) {
-        delete m_pByteCode;
-        m_pByteCode = nullptr;
-    }
 }
 
 bool CCode::Compile(const char* name)

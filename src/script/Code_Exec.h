@@ -1,103 +1,15 @@
-// Code objects: one unit of script code (an event action, a script, room or
-// instance creation code, a timeline moment, a watch expression) with its
-// source text, byte code, debug table, constant value and name, and the
-// functions that run one for an instance pair.
+// The table of code objects, their loading from the data file (checked by
+// the verifier), compiling and freeing, and the functions that run one for an
+// instance pair. The code object record itself is in Code_Record.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
+#include "script/Code_Record.h"
+#include "script/Script_State.h"
 #include "base/Value.h"
-
-class VMBuffer;
-struct SParseNode;
-
-enum eCodeKind { CODE_PROGRAM = 1, CODE_EXPRESSION = 2, CODE_CONSTANT = 3 };
-
-// A script or event of a game compiled to native code: its name and its
-// function. Events are called as (self, other, null, 0, null); scripts with
-// the result, the argument count and the argument addresses. An entry that
-// only runs as an event may give `event` instead, called with (self, other).
-typedef void (*NativeCodeFunction)(CInstance* self, CInstance* other, SValue* result, int32_t argc, SValue** args);
-typedef void (*NativeEventFunction)(CInstance* self, CInstance* other);
-struct SNativeCodeEntry {
-    const char* name;
-    NativeCodeFunction function;
-    NativeEventFunction event = nullptr;
-};
-extern const SNativeCodeEntry* g_NativeCodeTable;
-extern int32_t g_NativeCodeCount;
-
-// The data file's code chunk as the loader hands it over: the whole file,
-// and per code index the file offset of its entry (name offset u32, byte
-// length u32, the byte code). The optional debug information gives per
-// index a source text and a debug table (pairs of offset, position).
-struct SCodeChunk {
-    const uint8_t* file;
-    size_t fileSize;
-    int32_t count;
-    const uint32_t* entryOffsets;
-    const char* const* sources;          // may be null, entries may be null
-    const uint8_t* const* debugTables;   // may be null: pairs of int32
-    const int32_t* debugWordCounts;      // words of each table (2 per pair)
-};
-extern SCodeChunk g_CodeChunk;
-// True when the data file carries byte code (it has a code chunk).
-extern bool g_CodeChunkPresent;
-// Code compiled from text becomes byte code for the interpreter (the
-// default); -oldexec clears it, and such code keeps only its syntax tree,
-// which the tree executor runs.
-extern bool g_UseByteCode;
-
-// The event whose code runs: the object that has it, its type (-1 while a
-// shader compiles, EVENT_TIMELINE for a timeline moment, whose object value
-// is then the timeline), its number and the action within it. The game world
-// sets them around each event; error reports read them.
-constexpr int32_t EVENT_TIMELINE = 100000;
-extern int32_t event_object;
-extern int32_t event_type;
-extern int32_t event_number;
-extern int32_t event_action;
-
-class CCode {
-public:
-    CCode(const char* text, bool expression);
-    CCode(int32_t codeIndex, bool expression);
-    virtual ~CCode();
-    CCode(const CCode&) = delete;
-    CCode& operator=(const CCode&) = delete;
-
-    const char* GetText() const { return m_pSource; }
-    bool Compile(const char* name);
-    // Names the code (white space becomes "_"); the old block is reused.
-    void SetName(const char* name);
-    // Takes over byte code (and an optional debug table) made at run time;
-    // the code owns both from then on.
-    void SetByteCode(VMBuffer* byteCode, VMBuffer* debugTable);
-
-    CCode* m_pNext = nullptr;
-    int32_t m_Kind = CODE_PROGRAM;
-    int32_t m_Compiled = 0;
-    char* m_pSource = nullptr;
-    SParseNode* m_pRoot = nullptr;
-    SValue m_Constant;
-    VMBuffer* m_pByteCode = nullptr;
-    VMBuffer* m_pDebugTable = nullptr;
-    const char* m_pLineSource = nullptr;
-    char* m_pName = nullptr;
-    int32_t m_CodeIndex = -1;
-    // The id of the code's profiler blocks (see Code_ProfileIndex); -1 until
-    // first asked.
-    mutable int32_t m_ProfileIndex = -1;
-    const SNativeCodeEntry* m_pNative = nullptr;
-    uint8_t m_MadeFromText = 0;
-    bool m_OwnsByteCode = false;
-    bool m_OwnsSource = false;
-    // Set when the byte code failed the load-time check; the message is in
-    // g_CodeErrorText.
-    bool m_LoadFailed = false;
-};
 
 struct SCodeTable {
     CCode** items;

@@ -4,7 +4,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "script/NameIndex.h"
-#include "script/VM_Error.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "script/ScriptHost.h"
 #include "platform/MessageBox.h"
 #include "base/ValueStream.h"
-#include "script/VM.h"
+#include "script/Script_State.h"
 #include "script/VM_Break.h"
 #include "script/VariableList.h"
 

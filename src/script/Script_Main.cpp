@@ -6,7 +6,7 @@
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "script/Script_Class.h"
-#include "script/VM.h"
+#include "script/Script_State.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Error.h"
 

@@ -34,10 +34,6 @@
 #include <pthread.h>
 
 SVMContext* g_VMContext = nullptr;
-SValue g_Arguments[VM_ARGUMENT_SLOTS];
-SValue* g_ArgumentBase = g_Arguments;
-int32_t g_ArgumentCount = 0;
-int32_t g_ArgumentBound = VM_ARGUMENT_SLOTS;
 uint32_t g_BranchCounter = 0;
 bool g_TraceCalls = false;
 

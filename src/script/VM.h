@@ -8,6 +8,7 @@
 
 #include "script/Code_Bytecode.h"
 #include "script/Instance_Fwd.h"
+#include "script/Script_State.h"
 #include "base/Value.h"
 
 class VMBuffer;
@@ -117,26 +118,6 @@ struct SVMCallFrame {
 
 extern SVMContext* g_VMContext;
 
-// The argument slots of the running script and their count. Slot n below
-// g_ArgumentCount is g_ArgumentBase[n]: for a script the interpreter called,
-// the value its caller pushed (on the value stack); for code started from
-// outside (an event, Script_Run, an extension function) g_ArgumentBase is
-// g_Arguments itself. Slots from g_ArgumentCount on (never passed, but a
-// script may write them and read them back) are those of g_Arguments.
-extern SValue g_Arguments[VM_ARGUMENT_SLOTS];
-extern SValue* g_ArgumentBase;
-extern int32_t g_ArgumentCount;
-// Argument slot n (0..VM_ARGUMENT_SLOTS-1) of the running script: every
-// reader and writer of argument[n], argumentN and the debugger goes through it.
-inline SValue* VM_ArgumentSlot(int32_t n) { return n < g_ArgumentCount ? &g_ArgumentBase[n] : &g_Arguments[n]; }
-// Every slot of g_Arguments from this one on holds real 0 (SValue_Real(0.0)),
-// so a script call saves and restores only the slots below it (usually
-// none). The interpreter clears it when it enters a script and puts it back
-// on the return; before anything that may write the slots behind its back (a
-// built-in function, a variable setter, the message pump, any instruction of
-// the general path) and outside runs it is the full 16. Built-in variable
-// getters only read the slots.
-extern int32_t g_ArgumentBound;
 // Shutdown: releases what the argument slots hold.
 void Code_FreeArguments();
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "script/VM_Strings.h"
+
 struct tagIConsole;
 
 // A block of byte code (or of debug-table pairs) and its length in bytes.
@@ -60,11 +62,8 @@ struct SVMDebugEntry {
     int32_t position;
 };
 
-// The string table byte code indexes with ".s" operands (filled from the
-// data file's strings, or by a test's assembler), and the watch strings a
-// debugger provides while it evaluates an expression.
-extern const char** g_VMStrings;
-extern int32_t g_VMStringCount;
+// The watch strings a debugger provides while it evaluates an expression
+// (the string table itself is in VM_Strings.h).
 extern const char** g_VMWatchStrings;
 extern int32_t g_VMWatchStringCount;
 

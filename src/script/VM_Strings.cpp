@@ -1,7 +1,5 @@
 #include "script/VM_Strings.h"
 
-#include "script/VMBuffer.h"
-
 #include <deque>
 #include <string>
 #include <string_view>

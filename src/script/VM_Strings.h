@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+// The string table byte code indexes with ".s" operands (filled from the
+// data file's strings, or by a test's assembler), and the watch strings a
+// debugger provides while it evaluates an expression.
+extern const char** g_VMStrings;
+extern int32_t g_VMStringCount;
+
 // Installs the game's table: `count` borrowed texts that must outlive the
 // table. Every text added since the last install is released.
 void VM_Strings_SetTable(const char* const* texts, int32_t count);

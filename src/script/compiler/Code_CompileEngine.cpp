@@ -10,10 +10,10 @@
 #include "script/compiler/Code_Phase3.h"
 #include "script/compiler/Code_Phase4.h"
 #include "script/Code_Constant.h"
-#include "script/Code_Exec.h"
+#include "script/Code_Record.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
-#include "script/VM_Error.h"
+#include "script/Code_ErrorState.h"
 
 namespace {
 
