@@ -3,66 +3,11 @@
 #include "builtins/Register.h"
 
 #include "base/Console.h"
-#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/core/Function_Json.h"
 #include "builtins/core/Function_Zip.h"
 #include "builtins/net/Function_Http.h"
 #include "runner/files/Score.h"
-
-#include <string_view>
-#include <unordered_map>
-
-namespace {
-
-const SBuiltinOrderRow kOrder[] = {
-#define FW_BUILTIN_ORDER(group, name, argc) {#name, argc, EBuiltinGroup::group},
-#include "builtins/Builtin_Order.inc"
-#undef FW_BUILTIN_ORDER
-};
-
-#define FW_BINDING_TABLE_ADDRESS(table) &table,
-const SBuiltinBindings* const kBindingTables[] = {FW_BINDING_TABLES(FW_BINDING_TABLE_ADDRESS)};
-#undef FW_BINDING_TABLE_ADDRESS
-
-} // namespace
-
-const SBuiltinOrderRow* Builtins_Order(size_t* count)
-{
-    *count = sizeof kOrder / sizeof kOrder[0];
-    return kOrder;
-}
-
-const SBuiltinBindings* const* Builtins_BindingTables(size_t* count)
-{
-    *count = sizeof kBindingTables / sizeof kBindingTables[0];
-    return kBindingTables;
-}
-
-const SBuiltinBinding* Builtins_FindBinding(const char* name)
-{
-    // The tables are constant: the index is made once, on first use. The
-    // first binding of a name wins (the registration test refuses a second).
-    static const std::unordered_map<std::string_view, const SBuiltinBinding*> index = [] {
-        std::unordered_map<std::string_view, const SBuiltinBinding*> made;
-        for (const SBuiltinBindings* table : kBindingTables)
-            for (size_t i = 0; i < table->count; ++i) made.emplace(table->rows[i].name, &table->rows[i]);
-        return made;
-    }();
-    auto it = index.find(name);
-    return it != index.end() ? it->second : nullptr;
-}
-
-void Builtins_RegisterGroup(EBuiltinGroup group)
-{
-    for (const SBuiltinOrderRow& row : kOrder) {
-        if (row.group != group) continue;
-        // A row without a binding stays unregistered (the registration test
-        // refuses such a list).
-        const SBuiltinBinding* binding = Builtins_FindBinding(row.name);
-        if (binding) Code_Function_Register(row.name, binding->handler, row.argc, binding->flags);
-    }
-}
 
 // The file group: the handle, file-system, ini, HTTP, JSON and zip built-ins,
 // in this order (it fixes their function ids).

@@ -79,5 +79,5 @@ FW_BINDINGS(g_DisplayBindings, kBindingRows);
 
 void InitDisplayFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Display);
+    Builtins_RegisterGroup(EBuiltinGroup::Display, {&g_DisplayBindings, &g_GraphicsBindings, &g_ScreenBindings, &g_WindowBindings});
 }

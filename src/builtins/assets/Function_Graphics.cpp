@@ -616,22 +616,22 @@ FW_BINDINGS(g_GraphicsBindings, kBindingRows);
 
 void InitDrawStateFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::DrawState);
+    Builtins_RegisterGroup(EBuiltinGroup::DrawState, {&g_GraphicsBindings});
 }
 
 void InitSpriteDrawFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::SpriteDraw);
+    Builtins_RegisterGroup(EBuiltinGroup::SpriteDraw, {&g_GraphicsBindings});
 }
 
 void InitBackgroundDrawFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw);
+    Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw, {&g_GraphicsBindings});
 }
 
 void InitSwfAAFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::SwfAA);
+    Builtins_RegisterGroup(EBuiltinGroup::SwfAA, {&g_GraphicsBindings});
 }
 
 void InitGraphicsFunctions()

@@ -315,5 +315,5 @@ FW_BINDINGS(g_SkeletonBindings, kBindingRows);
 
 void InitSkeletonFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Skeleton);
+    Builtins_RegisterGroup(EBuiltinGroup::Skeleton, {&g_SkeletonBindings});
 }

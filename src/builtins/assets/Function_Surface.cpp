@@ -327,5 +327,5 @@ FW_BINDINGS(g_SurfaceBindings, kBindingRows);
 void InitSurfaceFunctions()
 {
     // The corner-id switch comes right after the background names.
-    Builtins_RegisterGroup(EBuiltinGroup::Surface);
+    Builtins_RegisterGroup(EBuiltinGroup::Surface, {&g_ShaderBindings, &g_SurfaceBindings});
 }

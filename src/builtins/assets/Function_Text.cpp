@@ -154,5 +154,5 @@ FW_BINDINGS(g_TextBindings, kBindingRows);
 
 void InitTextureTextFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::TextureText);
+    Builtins_RegisterGroup(EBuiltinGroup::TextureText, {&g_TextBindings, &g_TextureBindings});
 }

@@ -261,5 +261,5 @@ FW_BINDINGS(g_TileBindings, kBindingRows);
 
 void InitTileFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Tile);
+    Builtins_RegisterGroup(EBuiltinGroup::Tile, {&g_TileBindings});
 }

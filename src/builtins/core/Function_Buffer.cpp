@@ -528,5 +528,5 @@ FW_BINDINGS(g_BufferBindings, kBufferFunctions);
 
 void InitBufferFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Buffer);
+    Builtins_RegisterGroup(EBuiltinGroup::Buffer, {&g_BufferBindings});
 }

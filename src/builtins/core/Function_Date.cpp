@@ -427,5 +427,5 @@ FW_BINDINGS(g_DateBindings, kFunctions);
 
 void Date_RegisterFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Date);
+    Builtins_RegisterGroup(EBuiltinGroup::Date, {&g_DateBindings});
 }

@@ -618,5 +618,5 @@ FW_BINDINGS(g_FileBindings, kFunctions);
 
 void File_RegisterHandleFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::File);
+    Builtins_RegisterGroup(EBuiltinGroup::File, {&g_FileBindings});
 }

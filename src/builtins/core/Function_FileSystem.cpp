@@ -310,5 +310,5 @@ FW_BINDINGS(g_FileSystemBindings, kFunctions);
 
 void File_RegisterSystemFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::FileSystem);
+    Builtins_RegisterGroup(EBuiltinGroup::FileSystem, {&g_FileSystemBindings, &g_ProcessBindings});
 }

@@ -221,5 +221,5 @@ FW_BINDINGS(g_IniBindings, kFunctions);
 
 void File_RegisterIniFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Ini);
+    Builtins_RegisterGroup(EBuiltinGroup::Ini, {&g_IniBindings, &g_RegistryBindings});
 }

@@ -260,5 +260,5 @@ FW_BINDINGS(g_JsonBindings, kJsonRows);
 
 void File_RegisterJsonFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Json);
+    Builtins_RegisterGroup(EBuiltinGroup::Json, {&g_JsonBindings});
 }

@@ -538,7 +538,7 @@ FW_BINDINGS(g_MathBindings, kMathRows);
 
 void InitMathFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Math);
+    Builtins_RegisterGroup(EBuiltinGroup::Math, {&g_ArrayBindings, &g_MathBindings, &g_TypeBindings});
     String_RegisterFunctions();
-    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry);
+    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry, {&g_MathBindings});
 }

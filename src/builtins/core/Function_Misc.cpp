@@ -51,11 +51,11 @@ FW_BINDINGS(g_MiscBindings, kMiscRows);
 
 void InitMiscFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Event);
+    Builtins_RegisterGroup(EBuiltinGroup::Event, {&g_EventBindings});
     // The external-call built-ins are left out while external calls are
     // disabled.
-    if (!g_ExternalCallsDisabled) Builtins_RegisterGroup(EBuiltinGroup::External);
-    Builtins_RegisterGroup(EBuiltinGroup::Misc);
+    if (!g_ExternalCallsDisabled) Builtins_RegisterGroup(EBuiltinGroup::External, {&g_ExternalBindings});
+    Builtins_RegisterGroup(EBuiltinGroup::Misc, {&g_ClipboardBindings, &g_MiscBindings, &g_ProcessBindings, &g_VariableBindings, &g_WindowBindings});
     // The date built-ins close the group.
     Date_RegisterFunctions();
 }

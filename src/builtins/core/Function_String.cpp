@@ -632,5 +632,5 @@ FW_BINDINGS(g_StringBindings, kFunctions);
 
 void String_RegisterFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::String);
+    Builtins_RegisterGroup(EBuiltinGroup::String, {&g_StringBindings, &g_TypeBindings});
 }

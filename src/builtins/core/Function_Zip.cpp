@@ -46,4 +46,4 @@ const SBuiltinBinding kZipRows[] = {
 
 FW_BINDINGS(g_ZipBindings, kZipRows);
 
-void File_RegisterZipFunctions() { Builtins_RegisterGroup(EBuiltinGroup::Zip); }
+void File_RegisterZipFunctions() { Builtins_RegisterGroup(EBuiltinGroup::Zip, {&g_ZipBindings}); }

@@ -300,5 +300,5 @@ FW_BINDINGS(g_ShaderBindings, kShaderRows);
 
 void InitShaderFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Shader);
+    Builtins_RegisterGroup(EBuiltinGroup::Shader, {&g_ShaderBindings, &g_TextureBindings});
 }

@@ -546,4 +546,4 @@ const SBuiltinBinding kVertexBufferRows[] = {
 
 FW_BINDINGS(g_VertexBufferBindings, kVertexBufferRows);
 
-void InitVertexBufferFunctions() { Builtins_RegisterGroup(EBuiltinGroup::VertexBuffer); }
+void InitVertexBufferFunctions() { Builtins_RegisterGroup(EBuiltinGroup::VertexBuffer, {&g_VertexBufferBindings}); }

@@ -162,5 +162,5 @@ FW_BINDINGS(g_VertexFormatBindings, kVertexFormatRows);
 
 void InitVertexFormatFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::VertexFormat);
+    Builtins_RegisterGroup(EBuiltinGroup::VertexFormat, {&g_VertexFormatBindings});
 }

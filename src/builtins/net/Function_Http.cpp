@@ -285,5 +285,5 @@ FW_BINDINGS(g_HttpBindings, kHttpRows);
 
 void File_RegisterHttpFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Http);
+    Builtins_RegisterGroup(EBuiltinGroup::Http, {&g_HttpBindings});
 }

@@ -321,5 +321,5 @@ FW_BINDINGS(g_NetworkBindings, kNetworkRows);
 void Net_InitFunctions()
 {
     for (SNetSlot& slot : g_NetSlots) slot = SNetSlot{};
-    Builtins_RegisterGroup(EBuiltinGroup::Network);
+    Builtins_RegisterGroup(EBuiltinGroup::Network, {&g_NetworkBindings});
 }

@@ -583,7 +583,7 @@ FW_BINDINGS(g_PhysicsBindings, kBuiltins);
 
 void InitPhysicsFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Physics);
+    Builtins_RegisterGroup(EBuiltinGroup::Physics, {&g_PhysicsBindings});
     // The particle built-ins come last.
     InitPhysicsParticleFunctions();
 }

@@ -170,6 +170,6 @@ FW_BINDINGS(g_GamepadBindings, kGamepadFunctions);
 
 void InitGamepadFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Gamepad);
+    Builtins_RegisterGroup(EBuiltinGroup::Gamepad, {&g_GamepadBindings});
     Gamepad_Init();
 }

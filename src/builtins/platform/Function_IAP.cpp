@@ -526,5 +526,5 @@ FW_BINDINGS(g_IAPBindings, kFunctions);
 
 void IAP_InitFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::IAP);
+    Builtins_RegisterGroup(EBuiltinGroup::IAP, {&g_IAPBindings});
 }

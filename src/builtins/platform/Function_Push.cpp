@@ -30,5 +30,5 @@ FW_BINDINGS(g_PushBindings, kPushRows);
 void InitPushFunctions()
 {
     g_DebugConsole->Output("InitPushFunctions...");
-    Builtins_RegisterGroup(EBuiltinGroup::Push);
+    Builtins_RegisterGroup(EBuiltinGroup::Push, {&g_PushBindings});
 }

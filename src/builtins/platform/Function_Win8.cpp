@@ -58,5 +58,5 @@ FW_BINDINGS(g_Win8Bindings, kWin8Functions);
 
 void InitWin8Functions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Win8);
+    Builtins_RegisterGroup(EBuiltinGroup::Win8, {&g_Win8Bindings});
 }
