@@ -79,5 +79,6 @@ FW_BINDINGS(g_DisplayBindings, kBindingRows);
 
 void InitDisplayFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Display, {&g_DisplayBindings, &g_GraphicsBindings, &g_ScreenBindings, &g_WindowBindings});
+    Builtins_RegisterGroup(EBuiltinGroup::Display,
+                           {&g_DisplayBindings, &g_GraphicsBindings, &g_ScreenBindings, &g_WindowBindings});
 }

@@ -55,7 +55,8 @@ void InitMiscFunctions()
     // The external-call built-ins are left out while external calls are
     // disabled.
     if (!g_ExternalCallsDisabled) Builtins_RegisterGroup(EBuiltinGroup::External, {&g_ExternalBindings});
-    Builtins_RegisterGroup(EBuiltinGroup::Misc, {&g_ClipboardBindings, &g_MiscBindings, &g_ProcessBindings, &g_VariableBindings, &g_WindowBindings});
+    Builtins_RegisterGroup(EBuiltinGroup::Misc, {&g_ClipboardBindings, &g_MiscBindings, &g_ProcessBindings,
+                                                 &g_VariableBindings, &g_WindowBindings});
     // The date built-ins close the group.
     Date_RegisterFunctions();
 }

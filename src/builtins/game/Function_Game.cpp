@@ -77,5 +77,6 @@ FW_BINDINGS(g_GameBindings, kGameRows);
 void InitGameFunctions()
 {
     InitMotionFunctions();
-    Builtins_RegisterGroup(EBuiltinGroup::Game, {&g_CollisionBindings, &g_GameBindings, &g_GeometryBindings, &g_InstanceBindings, &g_RoomBindings, &g_TransitionBindings});
+    Builtins_RegisterGroup(EBuiltinGroup::Game, {&g_CollisionBindings, &g_GameBindings, &g_GeometryBindings,
+                                                 &g_InstanceBindings, &g_RoomBindings, &g_TransitionBindings});
 }

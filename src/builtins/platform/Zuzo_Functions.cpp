@@ -740,5 +740,7 @@ void InitZuzoFunctions()
     ZuzoFunctions_LoadAchievementCache();
     IAP_InitFunctions();
     ZuzoM_Init();
-    Builtins_RegisterGroup(EBuiltinGroup::Zuzo, {&g_DisplayMetricsBindings, &g_HashBindings, &g_InputBindings, &g_OSBindings, &g_SurfaceBindings, &g_UrlBindings, &g_VirtualKeyBindings, &g_WindowBindings, &g_ZuzoBindings});
+    Builtins_RegisterGroup(EBuiltinGroup::Zuzo, {&g_DisplayMetricsBindings, &g_HashBindings, &g_InputBindings,
+                                                 &g_OSBindings, &g_SurfaceBindings, &g_UrlBindings,
+                                                 &g_VirtualKeyBindings, &g_WindowBindings, &g_ZuzoBindings});
 }
