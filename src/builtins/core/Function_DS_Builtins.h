@@ -15,11 +15,6 @@
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
 
-
-// ds_map_secure_save(map, file name), ds_map_secure_load(file name).
-void F_DsMapSecureSave(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_DsMapSecureLoad(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-
 // The two forms of ds_grid_set and ds_grid_get. The checked forms check the
 // id and the cell; the unchecked ones (release mode) report neither, but
 // still never touch a cell outside a grid that exists.

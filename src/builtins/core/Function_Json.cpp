@@ -239,7 +239,7 @@ void F_JsonDecode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     SValue_SetReal(result, map);
 }
 
-void F_JsonEncode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static void F_JsonEncode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
 {
     SValue_SetString(result, nullptr);
     if (argc < 1) return;
