@@ -199,7 +199,7 @@ int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* m
     return ev_http;
 }
 
-static void F_HttpGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpGet)
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
@@ -208,7 +208,7 @@ static void F_HttpGet(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     if (Http_Get(url, Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
 }
 
-static void F_HttpPostString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpPostString)
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
@@ -218,7 +218,7 @@ static void F_HttpPostString(SValue* result, CInstance*, CInstance*, int32_t arg
     if (Http_Post(url, body ? body : "", Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
 }
 
-static void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpGetFile)
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
@@ -234,7 +234,7 @@ static void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, 
     else MemoryManager_Free(copy);
 }
 
-static void F_HttpRequest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpRequest)
 {
     SetResult(result, -1);
     if (argc < 4) return;
