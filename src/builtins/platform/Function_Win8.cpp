@@ -8,7 +8,7 @@
 
 namespace {
 
-void F_Win8Stub(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_Win8Stub)
 {
     SValue_SetReal(result, 0.0);
     g_DebugConsole->Output("Windows8 functionality not supported\n");
