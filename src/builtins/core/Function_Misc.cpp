@@ -26,12 +26,12 @@ void Misc_ShowDebugMessage(const SValue* value)
 
 namespace {
 
-void F_ShowDebugMessage(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShowDebugMessage)
 {
     if (argc >= 1) Misc_ShowDebugMessage(&args[0]);
 }
 
-void F_ShowDebugOverlay(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShowDebugOverlay)
 {
     if (argc != 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_REAL) return;
     if (args[0].val > 0.5)

@@ -13,7 +13,7 @@ namespace {
 constexpr int kPathSize = 1024;
 }
 
-static void F_ZipUnzip(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_ZipUnzip)
 {
     SValue_SetReal(result, 0);
     if (argc != 2) {
