@@ -18,8 +18,8 @@
 
 namespace {
 
-void F_GameEnd(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_GameEnd(); }
-void F_GameRestart(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_GameRestart(); }
+FW_BUILTIN(F_GameEnd) { Command_GameEnd(); }
+FW_BUILTIN(F_GameRestart) { Command_GameRestart(); }
 
 // Saving and loading games: the result is -1 whatever happens; a failure
 // shows as a console warning and in the state that was (not) loaded.

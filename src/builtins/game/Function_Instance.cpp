@@ -208,7 +208,7 @@ FW_BUILTIN(F_InstanceChange)
     Command_InstanceChange(self, Arg_TruncOrZero(args, 0), FloatFlag(args, 1));
 }
 
-void F_InstanceDestroy(SValue* result, CInstance* self, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_InstanceDestroy)
 {
     Command_InstanceDestroy(self);
 }
@@ -255,7 +255,7 @@ FW_BUILTIN(F_InstanceDeactivateRegion)
     if (FloatFlag(args, 5) && self != nullptr && !self->m_Deleted && self->m_Deactivated) Instance_Activate(self);
 }
 
-void F_InstanceActivateAll(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_InstanceActivateAll)
 {
     Instance_CollectDeactivated(Instance_Activate);
 }

@@ -17,9 +17,9 @@ FW_BUILTIN(F_RoomGoto)
     Command_RoomGoto(Arg_RoundOrZero(args, 0));
 }
 
-void F_RoomGotoPrevious(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomGotoPrevious(); }
-void F_RoomGotoNext(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomGotoNext(); }
-void F_RoomRestart(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomRestart(); }
+FW_BUILTIN(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
+FW_BUILTIN(F_RoomGotoNext) { Command_RoomGotoNext(); }
+FW_BUILTIN(F_RoomRestart) { Command_RoomRestart(); }
 
 FW_BUILTIN(F_RoomPrevious)
 {

@@ -142,7 +142,7 @@ FW_BUILTIN(F_PhysicsFixtureCreate)
 }
 
 #define FIXTURE_SETTER(name, statement)                                           \
-    void name(SValue*, CInstance*, CInstance*, int32_t, SValue* args)             \
+    FW_BUILTIN(name)                                                              \
     {                                                                             \
         CPhysicsFixture* f = NeedFixture(args);                                   \
         if (!f) return;                                                           \
@@ -355,13 +355,13 @@ FW_BUILTIN(F_PhysicsRemoveFixture)
 }
 
 #define FIXTURE_GETTER(name, method)                                        \
-    void name(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args) \
+    FW_BUILTIN(name)                                                              \
     {                                                                        \
         Set(result, -1);                                                     \
         if (CPhysicsObject* o = NeedBody(self)) Set(result, o->method(Arg_RoundOrZero(args, 0))); \
     }
 #define FIXTURE_VALUE_SETTER(name, method)                                  \
-    void name(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)  \
+    FW_BUILTIN(name)                                                        \
     {                                                                        \
         if (CPhysicsObject* o = NeedBody(self)) o->method(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); \
     }
@@ -420,7 +420,7 @@ bool JointPair(SValue* args, CInstance* self, CInstance* other, const char* noBo
 }
 
 #define JOINT_CREATOR(name, message, call)                                                          \
-    void name(SValue* result, CInstance* self, CInstance* other, int32_t, SValue* args)             \
+    FW_BUILTIN(name)                                                                                \
     {                                                                                               \
         Set(result, -1);                                                                            \
         CPhysicsObject *a, *b;                                                                      \
