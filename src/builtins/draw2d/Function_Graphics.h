@@ -8,7 +8,7 @@
 
 #include "base/RealConvert.h"
 #include "base/Value.h"
-#include "builtins/assets/BlendMode.h"
+#include "builtins/draw2d/BlendMode.h"
 #include "script/Code_Args.h"
 
 class CSprite;

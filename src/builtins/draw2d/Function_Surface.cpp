@@ -9,7 +9,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "graphics/textures/Graphics_FunctionsM.h"
 #include "graphics/common/Graphics_PNG.h"

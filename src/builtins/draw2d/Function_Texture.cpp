@@ -8,7 +8,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/state/Graphics_VertexBatch.h"
 #include "graphics/state/TexturesM.h"

@@ -5,7 +5,7 @@
 // reads its arguments, checks the resource they name and calls the engine
 // part that does the work; it draws nothing of its own. A colour argument
 // is converted like a number, then its bits are the colour.
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 
 #include <cmath>
 #include <cstdio>

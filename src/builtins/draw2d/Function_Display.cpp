@@ -1,7 +1,7 @@
 // The display built-ins: display modes and the mouse on the desktop. The
 // handlers hand the work to the device and display modules.
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/display/Graphics_Display.h"
 #include "runner/input/IO_Input.h"
 #include "runner/frame/Run_Frame.h"
