@@ -3,11 +3,37 @@
 #include "builtins/Register.h"
 
 #include "base/Console.h"
+#include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/core/Function_Json.h"
+#include "builtins/core/Function_String.h"
 #include "builtins/core/Function_Zip.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "builtins/net/Function_Http.h"
 #include "runner/files/Score.h"
+
+// The math group: the math, kind and array built-ins, then the string
+// built-ins, then the geometry ones of the math file.
+void InitMathFunctions()
+{
+    Builtins_RegisterGroup(EBuiltinGroup::Math, {&g_ArrayBindings, &g_MathBindings, &g_TypeBindings});
+    String_RegisterFunctions();
+    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry, {&g_MathBindings});
+}
+
+// Every family of the drawing built-ins, in its fixed order.
+void InitGraphicsFunctions()
+{
+    InitDisplayFunctions();
+    InitDrawStateFunctions();
+    InitTextureTextFunctions();
+    InitSpriteDrawFunctions();
+    InitBackgroundDrawFunctions();
+    InitSurfaceFunctions();
+    InitTileFunctions();
+    InitSkeletonFunctions();
+    InitSwfAAFunctions();
+}
 
 // The file group: the handle, file-system, ini, HTTP, JSON and zip built-ins,
 // in this order (it fixes their function ids).

@@ -4,8 +4,6 @@
 #include "base/RealConvert.h"
 #include "base/Timing.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/core/Function_String.h"
-#include "builtins/Register.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -535,10 +533,3 @@ const SBuiltinBinding kMathRows[] = {
 } // namespace
 
 FW_BINDINGS(g_MathBindings, kMathRows);
-
-void InitMathFunctions()
-{
-    Builtins_RegisterGroup(EBuiltinGroup::Math, {&g_ArrayBindings, &g_MathBindings, &g_TypeBindings});
-    String_RegisterFunctions();
-    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry, {&g_MathBindings});
-}

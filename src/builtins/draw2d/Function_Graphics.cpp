@@ -17,7 +17,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/Register.h"
 #include "graphics/common/Graphics_Colour.h"
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/primitives/Graphics_Primitive.h"
@@ -632,17 +631,4 @@ void InitBackgroundDrawFunctions()
 void InitSwfAAFunctions()
 {
     Builtins_RegisterGroup(EBuiltinGroup::SwfAA, {&g_GraphicsBindings});
-}
-
-void InitGraphicsFunctions()
-{
-    InitDisplayFunctions();
-    InitDrawStateFunctions();
-    InitTextureTextFunctions();
-    InitSpriteDrawFunctions();
-    InitBackgroundDrawFunctions();
-    InitSurfaceFunctions();
-    InitTileFunctions();
-    InitSkeletonFunctions();
-    InitSwfAAFunctions();
 }
