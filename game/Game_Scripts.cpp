@@ -10,7 +10,7 @@
 #include "Game_Native.h"
 #include "builtins/core/Function_Math.h"
 #include "runner/control/Game_End.h"
-#include "builtins/assets/BlendMode.h"
+#include "builtins/draw2d/BlendMode.h"
 
 namespace {
 

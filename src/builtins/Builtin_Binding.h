@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "script/Code_Function.h"
 
@@ -159,12 +160,14 @@ struct SBuiltinOrderRow {
 };
 
 // The ordered list: row i is the built-in of id i once start-up has
-// registered every group.
+// registered every group (Builtin_Binding.cpp).
 const SBuiltinOrderRow* Builtins_Order(size_t* count);
-// Every binding table.
-const SBuiltinBindings* const* Builtins_BindingTables(size_t* count);
-// The binding of that name, or null.
-const SBuiltinBinding* Builtins_FindBinding(const char* name);
 // Registers the ordered list's rows of that group, in the list's order,
-// each with its binding's handler and flags.
-void Builtins_RegisterGroup(EBuiltinGroup group);
+// each with its binding's handler and flags, taken from the given tables
+// (those that bind the group's rows).
+void Builtins_RegisterGroup(EBuiltinGroup group, std::initializer_list<const SBuiltinBindings*> tables);
+
+// Every binding table (Builtin_Tables.cpp).
+const SBuiltinBindings* const* Builtins_BindingTables(size_t* count);
+// The binding of that name over every table, or null.
+const SBuiltinBinding* Builtins_FindBinding(const char* name);

@@ -6,62 +6,33 @@
 #include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/core/Function_Json.h"
+#include "builtins/core/Function_String.h"
 #include "builtins/core/Function_Zip.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "builtins/net/Function_Http.h"
 #include "runner/files/Score.h"
 
-#include <string_view>
-#include <unordered_map>
-
-namespace {
-
-const SBuiltinOrderRow kOrder[] = {
-#define FW_BUILTIN_ORDER(group, name, argc) {#name, argc, EBuiltinGroup::group},
-#include "builtins/Builtin_Order.inc"
-#undef FW_BUILTIN_ORDER
-};
-
-#define FW_BINDING_TABLE_ADDRESS(table) &table,
-const SBuiltinBindings* const kBindingTables[] = {FW_BINDING_TABLES(FW_BINDING_TABLE_ADDRESS)};
-#undef FW_BINDING_TABLE_ADDRESS
-
-} // namespace
-
-const SBuiltinOrderRow* Builtins_Order(size_t* count)
+// The math group: the math, kind and array built-ins, then the string
+// built-ins, then the geometry ones of the math file.
+void InitMathFunctions()
 {
-    *count = sizeof kOrder / sizeof kOrder[0];
-    return kOrder;
+    Builtins_RegisterGroup(EBuiltinGroup::Math, {&g_ArrayBindings, &g_MathBindings, &g_TypeBindings});
+    String_RegisterFunctions();
+    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry, {&g_MathBindings});
 }
 
-const SBuiltinBindings* const* Builtins_BindingTables(size_t* count)
+// Every family of the drawing built-ins, in its fixed order.
+void InitGraphicsFunctions()
 {
-    *count = sizeof kBindingTables / sizeof kBindingTables[0];
-    return kBindingTables;
-}
-
-const SBuiltinBinding* Builtins_FindBinding(const char* name)
-{
-    // The tables are constant: the index is made once, on first use. The
-    // first binding of a name wins (the registration test refuses a second).
-    static const std::unordered_map<std::string_view, const SBuiltinBinding*> index = [] {
-        std::unordered_map<std::string_view, const SBuiltinBinding*> made;
-        for (const SBuiltinBindings* table : kBindingTables)
-            for (size_t i = 0; i < table->count; ++i) made.emplace(table->rows[i].name, &table->rows[i]);
-        return made;
-    }();
-    auto it = index.find(name);
-    return it != index.end() ? it->second : nullptr;
-}
-
-void Builtins_RegisterGroup(EBuiltinGroup group)
-{
-    for (const SBuiltinOrderRow& row : kOrder) {
-        if (row.group != group) continue;
-        // A row without a binding stays unregistered (the registration test
-        // refuses such a list).
-        const SBuiltinBinding* binding = Builtins_FindBinding(row.name);
-        if (binding) Code_Function_Register(row.name, binding->handler, row.argc, binding->flags);
-    }
+    InitDisplayFunctions();
+    InitDrawStateFunctions();
+    InitTextureTextFunctions();
+    InitSpriteDrawFunctions();
+    InitBackgroundDrawFunctions();
+    InitSurfaceFunctions();
+    InitTileFunctions();
+    InitSkeletonFunctions();
+    InitSwfAAFunctions();
 }
 
 // The file group: the handle, file-system, ini, HTTP, JSON and zip built-ins,

@@ -16,7 +16,7 @@
 #include "base/LoadSave.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/GraphicsFixture.h"
 #include "platform/Window.h"
 #include "runner/frame/Run_Frame.h"

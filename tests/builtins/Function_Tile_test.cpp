@@ -4,7 +4,7 @@
 // One render test shows built-in changes reaching the room drawing.
 #include "assets/DrawTestSupport.h"
 #include "assets/Background_Main.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "builtins/BuiltinCall.h"
 #include "builtins/Register.h"
 #include "graphics/TextureFixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/TextureFixture.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "base/MemoryManager.h"
 #include "builtins/Register.h"
 #include "script/VM_Error.h"

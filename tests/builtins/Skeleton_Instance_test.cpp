@@ -10,7 +10,7 @@
 #include "assets/DrawTestSupport.h"
 #include "assets/SkeletonTestSupport.h"
 #include "assets/AssetHost.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "base/BaseHost.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"

@@ -7,7 +7,7 @@
 #include "builtins/Register.h"
 #include "common/CaptureConsole.h"
 #include "graphics/TextureFixture.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/common/Graphics_Colour.h"
 #include "runner/world/Instance_Class.h"
 #include "script/Code_Function.h"

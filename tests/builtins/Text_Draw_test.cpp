@@ -8,7 +8,7 @@
 
 #include "assets/DrawTestSupport.h"
 #include "assets/FontTestSupport.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "builtins/BuiltinCall.h"
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/FontTestSupport.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "assets/Graphics_Text.h"
 #include "assets/Sprite_Main.h"
 #include "builtins/BuiltinCall.h"

@@ -14,6 +14,7 @@
 #include "base/DS_Queue.h"
 #include "builtins/core/Function_Data_Structures.h"
 #include "builtins/platform/Function_IAP.h"
+#include "builtins/platform/IAPProduct_Class.h"
 #include "builtins/Register.h"
 #include "builtins/platform/Zuzo_Functions.h"
 #include "builtins/platform/Zuzo_FunctionsM.h"

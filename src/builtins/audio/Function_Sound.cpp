@@ -476,5 +476,5 @@ FW_BINDINGS(g_SoundBindings, kSoundBuiltins);
 
 void InitSoundFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Sound);
+    Builtins_RegisterGroup(EBuiltinGroup::Sound, {&g_CDAudioBindings, &g_SoundBindings});
 }

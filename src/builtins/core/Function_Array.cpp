@@ -30,13 +30,13 @@ void ReadElement(SValue* result, SValue* array, int32_t index)
     SValue_GetIndexed(result, array, index);
 }
 
-void F_ArrayLength1D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArrayLength1D)
 {
     if (argc < 1 || !IsArrayArg(&args[0]) || args[0].arr->rowCount < 1) return;
     SValue_SetReal(result, args[0].arr->rows[0].length);
 }
 
-void F_ArrayLength2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArrayLength2D)
 {
     if (argc != 2 || !IsArrayArg(&args[0]) || args[1].kind != VALUE_REAL) return;
     int32_t n = Real_ToInt32(args[1].val);
@@ -44,19 +44,19 @@ void F_ArrayLength2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     SValue_SetReal(result, args[0].arr->rows[n].length);
 }
 
-void F_ArrayHeight2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArrayHeight2D)
 {
     if (argc != 1 || !IsArrayArg(&args[0])) return;
     SValue_SetReal(result, args[0].arr->rowCount);
 }
 
-void F_ArrayGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArrayGet)
 {
     if (argc != 2 || !IsArrayArg(&args[0])) return;
     ReadElement(result, &args[0], Arg_Int32(args, 1));
 }
 
-void F_ArrayGet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArrayGet2D)
 {
     if (argc != 3 || !IsArrayArg(&args[0])) return;
     int32_t index;
@@ -75,14 +75,14 @@ void WriteElement(SValue* result, SValue* array, int32_t index, const SValue* va
 }
 
 template <SetResult Mode>
-void F_ArraySet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArraySet)
 {
     if (argc != 3 || !IsArrayArg(&args[0])) return;
     WriteElement(result, &args[0], Arg_Int32(args, 1), &args[2], Mode);
 }
 
 template <SetResult Mode>
-void F_ArraySet2D(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ArraySet2D)
 {
     if (argc != 4 || !IsArrayArg(&args[0])) return;
     int32_t index;

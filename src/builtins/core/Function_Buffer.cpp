@@ -70,7 +70,7 @@ IBuffer* BufferArg(const SValue* args, int32_t i, const char* message = "Illegal
 
 // ---- creation and deletion ---------------------------------------------------------------------
 
-void F_BufferCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferCreate)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr", "buffer_create: ")) return;
@@ -88,7 +88,7 @@ void F_BufferCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     SValue_SetReal(result, BufferTable_Create(size, kind, alignment));
 }
 
-void F_BufferDelete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferDelete)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "r")) return;
@@ -116,7 +116,7 @@ void CreateFromOutside(SValue* result, Fill fill)
     SValue_SetReal(result, BufferTable_Add(buffer));
 }
 
-void F_BufferLoad(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferLoad)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "s")) return;
@@ -124,7 +124,7 @@ void F_BufferLoad(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     CreateFromOutside(result, [name](IBuffer* b) { return b->Load(name, 0, -1, 0) != 0; });
 }
 
-void F_BufferBase64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferBase64Decode)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "s")) return;
@@ -134,7 +134,7 @@ void F_BufferBase64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, 
 
 // ---- typed access --------------------------------------------------------------------------------
 
-void F_BufferWrite(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferWrite)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rr*")) return;
@@ -152,7 +152,7 @@ void F_BufferWrite(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SValue_SetReal(result, buffer->Write(type, &args[2]));
 }
 
-void F_BufferRead(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferRead)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rr")) return;
@@ -161,7 +161,7 @@ void F_BufferRead(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     buffer->Read(Arg_Trunc(args, 1), result);
 }
 
-void F_BufferPoke(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferPoke)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrr")) return;
@@ -170,7 +170,7 @@ void F_BufferPoke(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     buffer->Poke(Arg_Trunc(args, 1), Arg_Trunc(args, 2), &args[3]);
 }
 
-void F_BufferPeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferPeek)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrr")) return;
@@ -179,7 +179,7 @@ void F_BufferPeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     buffer->Peek(Arg_Trunc(args, 1), Arg_Trunc(args, 2), result);
 }
 
-void F_BufferSeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferSeek)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "rrr")) return;
@@ -190,7 +190,7 @@ void F_BufferSeek(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
 
 // ---- files -----------------------------------------------------------------------------------------
 
-void F_BufferSave(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferSave)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rs")) return;
@@ -199,7 +199,7 @@ void F_BufferSave(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     buffer->Save(args[1].str, 0, -1);
 }
 
-void F_BufferSaveExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferSaveExt)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsrr")) return;
@@ -208,7 +208,7 @@ void F_BufferSaveExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     buffer->Save(args[1].str, Arg_Trunc(args, 2), Arg_Trunc(args, 3));
 }
 
-void F_BufferLoadExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferLoadExt)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsr")) return;
@@ -217,7 +217,7 @@ void F_BufferLoadExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     buffer->Load(args[1].str, 0, -1, Arg_Trunc(args, 2));
 }
 
-void F_BufferLoadPartial(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferLoadPartial)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsrrr")) return;
@@ -228,7 +228,7 @@ void F_BufferLoadPartial(SValue* result, CInstance*, CInstance*, int32_t argc, S
 
 // ---- bulk operations ---------------------------------------------------------------------------
 
-void F_BufferCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferCopy)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr")) return;
@@ -245,7 +245,7 @@ void F_BufferCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     source->Copy(Arg_Trunc(args, 1), Arg_Trunc(args, 2), target, Arg_Trunc(args, 4));
 }
 
-void F_BufferFill(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferFill)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rrrrr")) return;
@@ -254,7 +254,7 @@ void F_BufferFill(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     buffer->Fill(Arg_Trunc(args, 1), Arg_Trunc(args, 4), Arg_Trunc(args, 2), &args[3], -1, true);
 }
 
-void F_BufferGetSize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferGetSize)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
@@ -263,7 +263,7 @@ void F_BufferGetSize(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     SValue_SetReal(result, buffer->GetSize());
 }
 
-void F_BufferTell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferTell)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
@@ -272,7 +272,7 @@ void F_BufferTell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     SValue_SetReal(result, buffer->GetPosition());
 }
 
-void F_BufferResize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferResize)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rr")) return;
@@ -292,25 +292,25 @@ void Digest(SValue* result, int32_t argc, SValue* args, void (IBuffer::*method)(
     (buffer->*method)(result, Arg_Trunc(args, 1), Arg_Trunc(args, 2));
 }
 
-void F_BufferMD5(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferMD5)
 {
     SValue_SetString(result, nullptr);
     Digest(result, argc, args, &IBuffer::MD5);
 }
 
-void F_BufferSHA1(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferSHA1)
 {
     SValue_SetString(result, nullptr);
     Digest(result, argc, args, &IBuffer::SHA1);
 }
 
-void F_BufferBase64Encode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferBase64Encode)
 {
     SValue_SetReal(result, -1.0);
     Digest(result, argc, args, &IBuffer::Base64Encode);
 }
 
-void F_BufferBase64DecodeExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferBase64DecodeExt)
 {
     SValue_SetReal(result, 0.0);
     if (!CheckArgs(argc, args, "rsr")) return;
@@ -319,7 +319,7 @@ void F_BufferBase64DecodeExt(SValue* result, CInstance*, CInstance*, int32_t arg
     buffer->Base64Decode(args[1].str, Arg_Trunc(args, 2), -1);
 }
 
-void F_BufferSizeof(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferSizeof)
 {
     SValue_SetReal(result, -1.0);
     if (!CheckArgs(argc, args, "r")) return;
@@ -328,7 +328,7 @@ void F_BufferSizeof(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 
 // The buffer's aligned data address as a pointer value, for extension
 // functions that fill or read the bytes directly.
-void F_BufferGetAddress(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferGetAddress)
 {
     SValue_SetPointer(result, 0);
     if (!CheckArgs(argc, args, "r", "buffer_get_address: ")) return;
@@ -355,14 +355,14 @@ IBuffer* SurfaceArgs(int32_t argc, SValue* args, const char* prefix)
     return buffer;
 }
 
-void F_BufferGetSurface(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferGetSurface)
 {
     SValue_SetReal(result, -1.0);
     IBuffer* buffer = SurfaceArgs(argc, args, "Error in buffer_get_surface(): ");
     if (buffer) buffer->GetSurface(Arg_Trunc(args, 1), Arg_Trunc(args, 2), Arg_Trunc(args, 3), Arg_Trunc(args, 4));
 }
 
-void F_BufferSetSurface(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferSetSurface)
 {
     SValue_SetReal(result, -1.0);
     IBuffer* buffer = SurfaceArgs(argc, args, "Error in buffer_set_surface(): ");
@@ -433,7 +433,7 @@ void CreateFromVertices(SValue* result, const SVertexBufferBytes& vb, int32_t ki
                            false);
 }
 
-void F_BufferCreateFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferCreateFromVertexBuffer)
 {
     const char* prefix = "buffer_create_from_vertex_buffer: ";
     SValue_SetReal(result, -1.0);
@@ -449,7 +449,7 @@ void F_BufferCreateFromVertexBuffer(SValue* result, CInstance*, CInstance*, int3
     CreateFromVertices(result, vb, Arg_Trunc(args, 1), alignment, 0, vb.vertexCount);
 }
 
-void F_BufferCreateFromVertexBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferCreateFromVertexBufferExt)
 {
     const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
     SValue_SetReal(result, -1.0);
@@ -467,7 +467,7 @@ void F_BufferCreateFromVertexBufferExt(SValue* result, CInstance*, CInstance*, i
     CreateFromVertices(result, vb, Arg_Trunc(args, 1), alignment, first, count);
 }
 
-void F_BufferCopyFromVertexBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_BufferCopyFromVertexBuffer)
 {
     const char* prefix = "buffer_copy_from_vertex_buffer: ";
     SValue_SetReal(result, 0.0);
@@ -528,5 +528,5 @@ FW_BINDINGS(g_BufferBindings, kBufferFunctions);
 
 void InitBufferFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Buffer);
+    Builtins_RegisterGroup(EBuiltinGroup::Buffer, {&g_BufferBindings});
 }

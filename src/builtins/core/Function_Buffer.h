@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runner/frame/Async_Request.h"
+#include "script/Code_Function.h"
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
 
@@ -13,11 +14,11 @@ class IBuffer;
 
 // Handlers of the asynchronous saves and loads (Function_BufferAsync.cpp),
 // registered among the other buffer built-ins.
-void F_BufferSaveAsync(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferLoadAsync(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferAsyncGroupBegin(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferAsyncGroupEnd(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferAsyncGroupOption(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+FW_BUILTIN(F_BufferSaveAsync);
+FW_BUILTIN(F_BufferLoadAsync);
+FW_BUILTIN(F_BufferAsyncGroupBegin);
+FW_BUILTIN(F_BufferAsyncGroupEnd);
+FW_BUILTIN(F_BufferAsyncGroupOption);
 
 // One file of a pending save or load.
 struct SAsyncSaveLoadItem {

@@ -193,7 +193,7 @@ void AsyncSaveLoad_FreeAll()
 
 // ---- built-ins -------------------------------------------------------------------------------------
 
-void F_BufferSaveAsync(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_BufferSaveAsync)
 {
     SValue_SetReal(result, -1.0);
     int32_t id, offset, size;
@@ -215,7 +215,7 @@ void F_BufferSaveAsync(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     if (!g_AsyncGroupName) SValue_SetReal(result, AsyncSaveLoad_Submit(true, g_AsyncSaveItems, "default"));
 }
 
-void F_BufferLoadAsync(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_BufferLoadAsync)
 {
     SValue_SetReal(result, -1.0);
     int32_t id, offset, size;
@@ -232,7 +232,7 @@ void F_BufferLoadAsync(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     if (!g_AsyncGroupName) SValue_SetReal(result, AsyncSaveLoad_Submit(false, g_AsyncLoadItems, "default"));
 }
 
-void F_BufferAsyncGroupBegin(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_BufferAsyncGroupBegin)
 {
     SValue_SetReal(result, 0.0);
     const char* name = Arg_String(args, 0);
@@ -248,7 +248,7 @@ void F_BufferAsyncGroupBegin(SValue* result, CInstance*, CInstance*, int32_t, SV
     g_AsyncGroupName = MemStrDup(name);
 }
 
-void F_BufferAsyncGroupEnd(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_BufferAsyncGroupEnd)
 {
     SValue_SetReal(result, -1.0);
     if (!g_AsyncGroupName) {
@@ -264,7 +264,7 @@ void F_BufferAsyncGroupEnd(SValue* result, CInstance*, CInstance*, int32_t, SVal
     MemoryManager_Free(group);
 }
 
-void F_BufferAsyncGroupOption(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_BufferAsyncGroupOption)
 {
     SValue_SetReal(result, 0.0);
     const char* option = Arg_String(args, 0);

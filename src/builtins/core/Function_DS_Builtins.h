@@ -15,18 +15,13 @@
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
 
-
-// ds_map_secure_save(map, file name), ds_map_secure_load(file name).
-void F_DsMapSecureSave(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_DsMapSecureLoad(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-
 // The two forms of ds_grid_set and ds_grid_get. The checked forms check the
 // id and the cell; the unchecked ones (release mode) report neither, but
 // still never touch a cell outside a grid that exists.
-void F_DsGridSet(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_DsGridGet(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_DsGridSetUnchecked(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_DsGridGetUnchecked(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+FW_BUILTIN(F_DsGridSet);
+FW_BUILTIN(F_DsGridGet);
+FW_BUILTIN(F_DsGridSetUnchecked);
+FW_BUILTIN(F_DsGridGetUnchecked);
 
 // Copies a stored value into a result with the nested-structure marks (the
 // top 8 bits of the kind word) cleared: what finds and mark built-ins give.

@@ -250,9 +250,9 @@ FW_BUILTIN(F_DsGridSort)
 
 // ---- the two bound accessors -----------------------------------------------------------------
 
-void F_DsGridSet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args) { CheckedSet(result, args, false, false); }
+FW_BUILTIN(F_DsGridSet) { CheckedSet(result, args, false, false); }
 
-void F_DsGridGet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DsGridGet)
 {
     CDS_Grid* g = GridArg(args);
     if (!g) return;
@@ -265,14 +265,14 @@ void F_DsGridGet(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 // Release mode: no report and no message. A grid or cell that does not exist
 // is skipped (the write does nothing, the read gives the preset real 0); an
 // id or index that is not a number still gets the argument report.
-void F_DsGridSetUnchecked(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DsGridSetUnchecked)
 {
     CDS_Grid* g = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
     if (!g) return;
     if (SValue* cell = g->GetCell(Arg_Round(args, 1), Arg_Round(args, 2))) SValue_Assign(cell, &args[3]);
 }
 
-void F_DsGridGetUnchecked(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DsGridGetUnchecked)
 {
     CDS_Grid* g = DS_TableGet(g_DSGrids, Arg_Round(args, 0));
     if (!g) return;

@@ -7,7 +7,8 @@
 
 void InitDSFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::DS);
+    Builtins_RegisterGroup(EBuiltinGroup::DS,
+                           {&g_DSGridBindings, &g_DSListBindings, &g_DataStructureBindings, &g_SecureMapBindings});
 }
 
 void DS_SelectGridAccessors(bool checked)

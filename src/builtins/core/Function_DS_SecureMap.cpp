@@ -85,7 +85,7 @@ void DS_SecureMapHeader(char out[81])
     for (int i = 0; i < 5; ++i) std::snprintf(out + i * 16, 17, "%08x%08x", first[i], second[i]);
 }
 
-void F_DsMapSecureSave(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+static FW_BUILTIN(F_DsMapSecureSave)
 {
     SValue_SetReal(result, 0.0);
     if (!SValue_IsString(&args[1]) || !args[1].str) return;
@@ -107,7 +107,7 @@ void F_DsMapSecureSave(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     SValue_Free(&json);
 }
 
-void F_DsMapSecureLoad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+static FW_BUILTIN(F_DsMapSecureLoad)
 {
     SValue_SetReal(result, -1.0);
     if (!SValue_IsString(&args[0]) || !args[0].str) return;

@@ -4,23 +4,23 @@
 #include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 
-void F_DsQueueCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_DsQueueCreate)
 {
     SValue_SetReal(result, (double)DS_NewQueue());
 }
 
-void F_DsPriorityCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_DsPriorityCreate)
 {
     SValue_SetReal(result, (double)DS_NewPriority());
 }
 
-void F_DsSetPrecision(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DsSetPrecision)
 {
     if (argc >= 1) DS_StoreEpsilon(Arg_Real(args, 0));
     SValue_SetReal(result, 0.0);
 }
 
-void F_DsExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DsExists)
 {
     bool exists = false;
     if (argc >= 2) {

@@ -60,12 +60,12 @@ double BuildValue(std::tm* tm)
 
 // ---- creating ----------------------------------------------------------------
 
-void F_DateCurrentDatetime(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_DateCurrentDatetime)
 {
     SetReal(result, Date_SecondsToValue((int64_t)time(nullptr)));
 }
 
-void F_DateCreateDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateCreateDatetime)
 {
     if (argc < 6) return;
     std::tm tm{};
@@ -79,7 +79,7 @@ void F_DateCreateDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, 
     SetReal(result, BuildValue(&tm));
 }
 
-void F_DateCreateDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateCreateDate)
 {
     if (argc < 3) return;
     std::tm tm{};
@@ -91,7 +91,7 @@ void F_DateCreateDate(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 
 // A time of day on day 0 of the date-time scale (30 December 1899), so that
 // the fraction holds the time and the hour, minute and second getters read it.
-void F_DateCreateTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateCreateTime)
 {
     if (argc < 3) return;
     std::tm tm{};
@@ -122,20 +122,20 @@ bool WholeArgs(int32_t argc, const SValue* args, int32_t n, int32_t* out)
 
 bool ValidTime(int32_t h, int32_t m, int32_t s) { return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59; }
 
-void F_DateValidDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateValidDatetime)
 {
     int32_t a[6];
     bool ok = WholeArgs(argc, args, 6, a) && Date_IsValidDate(a[2], a[1], a[0]) && ValidTime(a[3], a[4], a[5]);
     SetReal(result, ok ? 1.0 : 0.0);
 }
 
-void F_DateValidDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateValidDate)
 {
     int32_t a[3];
     SetReal(result, WholeArgs(argc, args, 3, a) && Date_IsValidDate(a[2], a[1], a[0]) ? 1.0 : 0.0);
 }
 
-void F_DateValidTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateValidTime)
 {
     int32_t a[3];
     SetReal(result, WholeArgs(argc, args, 3, a) && ValidTime(a[0], a[1], a[2]) ? 1.0 : 0.0);
@@ -146,7 +146,7 @@ void F_DateValidTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
 enum EDateField { FIELD_YEAR, FIELD_MONTH, FIELD_WEEK, FIELD_DAY, FIELD_HOUR, FIELD_MINUTE, FIELD_SECOND };
 
 template <EDateField Field>
-void F_DateInc(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateInc)
 {
     SetReal(result, -1.0);
     if (argc < 2) return;
@@ -173,7 +173,7 @@ void F_DateInc(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* arg
 enum EDateGet { GET_YEAR, GET_MONTH, GET_WEEK, GET_DAY, GET_HOUR, GET_MINUTE, GET_SECOND, GET_WEEKDAY };
 
 template <EDateGet What>
-void F_DateGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateGet)
 {
     SetReal(result, -1.0);
     std::tm tm;
@@ -193,7 +193,7 @@ void F_DateGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* arg
 }
 
 template <int64_t Divisor>
-void F_DateOfYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateOfYear)
 {
     SetReal(result, 0.0);
     std::tm tm;
@@ -213,13 +213,13 @@ void Span(SValue* result, int32_t argc, SValue* args, double factor)
     if (argc < 2) return;
     SetReal(result, std::fabs(Arg_RealOrZero(args, 0) - Arg_RealOrZero(args, 1)) * factor);
 }
-void F_DateYearSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, SPAN_YEAR); }
-void F_DateMonthSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, SPAN_MONTH); }
-void F_DateWeekSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 1.0 / 7.0); }
-void F_DateHourSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 24.0); }
-void F_DateMinuteSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 1440.0); }
-void F_DateSecondSpan(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { Span(r, c, a, 86400.0); }
-void F_DateDaySpan(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateYearSpan) { Span(result, argc, args, SPAN_YEAR); }
+FW_BUILTIN(F_DateMonthSpan) { Span(result, argc, args, SPAN_MONTH); }
+FW_BUILTIN(F_DateWeekSpan) { Span(result, argc, args, 1.0 / 7.0); }
+FW_BUILTIN(F_DateHourSpan) { Span(result, argc, args, 24.0); }
+FW_BUILTIN(F_DateMinuteSpan) { Span(result, argc, args, 1440.0); }
+FW_BUILTIN(F_DateSecondSpan) { Span(result, argc, args, 86400.0); }
+FW_BUILTIN(F_DateDaySpan)
 {
     if (argc < 2) return;
     double a = Arg_Real(args, 0);
@@ -234,23 +234,23 @@ double TimePart(double v)
     return std::modf(v, &whole);
 }
 
-void F_DateCompareDatetime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateCompareDatetime)
 {
     if (argc >= 2) SetReal(result, Compare(Arg_RealOrZero(args, 0), Arg_RealOrZero(args, 1)));
 }
-void F_DateCompareDate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateCompareDate)
 {
     if (argc >= 2) SetReal(result, Compare(Arg_TruncOrZero(args, 0), Arg_TruncOrZero(args, 1)));
 }
-void F_DateCompareTime(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateCompareTime)
 {
     if (argc >= 2) SetReal(result, Compare(TimePart(Arg_RealOrZero(args, 0)), TimePart(Arg_RealOrZero(args, 1))));
 }
-void F_DateDateOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateDateOf)
 {
     if (argc >= 1) SetReal(result, Arg_TruncOrZero(args, 0));
 }
-void F_DateTimeOf(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateTimeOf)
 {
     if (argc >= 1) SetReal(result, TimePart(Arg_RealOrZero(args, 0)));
 }
@@ -274,33 +274,33 @@ void DateString(SValue* result, int32_t argc, SValue* args, const char* format)
     text[n < sizeof(text) ? n : 0] = '\0';
     SValue_SetString(result, text);
 }
-void F_DateDatetimeString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DateString(r, c, a, "%c"); }
-void F_DateDateString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DateString(r, c, a, "%x"); }
-void F_DateTimeString(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DateString(r, c, a, "%X"); }
+FW_BUILTIN(F_DateDatetimeString) { DateString(result, argc, args, "%c"); }
+FW_BUILTIN(F_DateDateString) { DateString(result, argc, args, "%x"); }
+FW_BUILTIN(F_DateTimeString) { DateString(result, argc, args, "%X"); }
 
 // ---- calendar ---------------------------------------------------------------------------
 
-void F_DateDaysInMonth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateDaysInMonth)
 {
     std::tm tm;
     if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) return;
     SetReal(result, DaysInMonth(tm.tm_mon, tm.tm_year + 1900));
 }
-void F_DateDaysInYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateDaysInYear)
 {
     std::tm tm;
     bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) &&
                 Date_IsLeapYear(tm.tm_year + 1900);
     SetReal(result, leap ? 366.0 : 365.0);
 }
-void F_DateLeapYear(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateLeapYear)
 {
     std::tm tm;
     bool leap = argc >= 1 && Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm) &&
                 Date_IsLeapYear(tm.tm_year + 1900);
     SetReal(result, leap ? 1.0 : 0.0);
 }
-void F_DateIsToday(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateIsToday)
 {
     std::tm tm;
     if (argc < 1 || !Date_BreakDown(Arg_RealOrZero(args, 0), g_DateUseLocalTime != 0, &tm)) return;
@@ -308,11 +308,11 @@ void F_DateIsToday(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     bool same = tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon && tm.tm_yday == now.tm_yday;
     SetReal(result, same ? 1.0 : 0.0);
 }
-void F_DateSetTimezone(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DateSetTimezone)
 {
     if (argc >= 1) g_DateUseLocalTime = Arg_RoundOrZero(args, 0) == 0 ? 1 : 0;
 }
-void F_DateGetTimezone(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_DateGetTimezone)
 {
     SetReal(result, g_DateUseLocalTime ? 0.0 : 1.0);
 }
@@ -427,5 +427,5 @@ FW_BINDINGS(g_DateBindings, kFunctions);
 
 void Date_RegisterFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Date);
+    Builtins_RegisterGroup(EBuiltinGroup::Date, {&g_DateBindings});
 }

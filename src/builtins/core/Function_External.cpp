@@ -45,7 +45,7 @@ void DefineReals(SValue* result, int32_t argc, const SValue* args)
 
 } // namespace
 
-static void F_ExternalDefine(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_ExternalDefine)
 {
     int32_t n = argc >= 5 ? Arg_RoundOrZero(args, 4) : -1;
     if (argc < 5 || n < 0 || argc != 5 + n) {
@@ -68,31 +68,31 @@ static void F_ExternalDefine(SValue* result, CInstance*, CInstance*, int32_t arg
     Define(result, args, Arg_RoundOrZero(args, 2), n, kinds, Arg_RoundOrZero(args, 3));
 }
 
-static void F_ExternalDefine0(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<0>(r, c, a); }
-static void F_ExternalDefine1(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<1>(r, c, a); }
-static void F_ExternalDefine2(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<2>(r, c, a); }
-static void F_ExternalDefine3(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<3>(r, c, a); }
-static void F_ExternalDefine4(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineTyped<4>(r, c, a); }
-static void F_ExternalDefine5(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<5>(r, c, a); }
-static void F_ExternalDefine6(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<6>(r, c, a); }
-static void F_ExternalDefine7(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<7>(r, c, a); }
-static void F_ExternalDefine8(SValue* r, CInstance*, CInstance*, int32_t c, SValue* a) { DefineReals<8>(r, c, a); }
+static FW_BUILTIN(F_ExternalDefine0) { DefineTyped<0>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine1) { DefineTyped<1>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine2) { DefineTyped<2>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine3) { DefineTyped<3>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine4) { DefineTyped<4>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine5) { DefineReals<5>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine6) { DefineReals<6>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine7) { DefineReals<7>(result, argc, args); }
+static FW_BUILTIN(F_ExternalDefine8) { DefineReals<8>(result, argc, args); }
 
 // external_call and external_call0 .. external_call8: the id, then the
 // values. A defined function takes at most 16 values; more are refused
 // before anything is gathered.
-static void F_ExternalCall(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_ExternalCall)
 {
     if (argc < 1 || argc - 1 > EXTDLL_MAX_ARGS) return;
     ExtDLL_Call(Arg_RoundOrZero(args, 0), argc - 1, args + 1, result);
 }
 
-static void F_ExternalCallN(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+static FW_BUILTIN(F_ExternalCallN)
 {
     F_ExternalCall(result, self, other, argc, args);
 }
 
-static void F_ExternalFree(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_ExternalFree)
 {
     const char* name = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
     if (name) ExtDLL_Free(name);

@@ -79,7 +79,7 @@ SFOpenFile* TextHandle(const SValue* args, int32_t state)
 
 // ---- binary files --------------------------------------------------------------------------------
 
-void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileBinOpen)
 {
     SValue_SetReal(result, -1.0);
     int32_t h = FreeBinarySlot();
@@ -111,7 +111,7 @@ void F_FileBinOpen(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SValue_SetReal(result, h);
 }
 
-void F_FileBinRewrite(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinRewrite)
 {
     int32_t h = Arg_Round(args, 0);
     if (!ValidBinary(h)) {
@@ -125,7 +125,7 @@ void F_FileBinRewrite(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
     slot.mode = 1;
 }
 
-void F_FileBinClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinClose)
 {
     int32_t h = Arg_Round(args, 0);
     if (!ValidBinary(h)) {
@@ -150,12 +150,12 @@ SBinaryFile* OpenBinary(const SValue* args)
     return &s_BinaryFiles[h];
 }
 
-void F_FileBinPosition(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinPosition)
 {
     if (SBinaryFile* f = OpenBinary(args)) SValue_SetReal(result, FOpen_Tell(f->file));
 }
 
-void F_FileBinSize(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinSize)
 {
     SBinaryFile* f = OpenBinary(args);
     if (!f) return;
@@ -165,12 +165,12 @@ void F_FileBinSize(SValue* result, CInstance*, CInstance*, int32_t, SValue* args
     SValue_SetReal(result, size);
 }
 
-void F_FileBinSeek(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinSeek)
 {
     if (SBinaryFile* f = OpenBinary(args)) FOpen_Seek(f->file, Arg_Round(args, 1), 0);
 }
 
-void F_FileBinReadByte(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinReadByte)
 {
     SBinaryFile* f = OpenBinary(args);
     if (!f) return;
@@ -182,7 +182,7 @@ void F_FileBinReadByte(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     SValue_SetReal(result, byte);
 }
 
-void F_FileBinWriteByte(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileBinWriteByte)
 {
     SBinaryFile* f = OpenBinary(args);
     if (!f || f->mode == 0) return;
@@ -205,7 +205,7 @@ int32_t TakeTextSlot()
     return h;
 }
 
-void F_FileTextOpenFromString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileTextOpenFromString)
 {
     SValue_SetReal(result, -1.0);
     int32_t h = TakeTextSlot();
@@ -223,7 +223,7 @@ void F_FileTextOpenFromString(SValue* result, CInstance*, CInstance*, int32_t ar
     SValue_SetReal(result, h);
 }
 
-void F_FileTextOpenRead(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileTextOpenRead)
 {
     SValue_SetReal(result, -1.0);
     int32_t h = TakeTextSlot();
@@ -251,7 +251,7 @@ void F_FileTextOpenRead(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 
 // file_text_open_write and file_text_open_append.
 template <bool Append>
-void F_FileTextOpenForWriting(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileTextOpenForWriting)
 {
     SValue_SetReal(result, -1.0);
     int32_t h = TakeTextSlot();
@@ -280,7 +280,7 @@ void F_FileTextOpenForWriting(SValue* result, CInstance*, CInstance*, int32_t ar
     SValue_SetReal(result, h);
 }
 
-void F_FileTextClose(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextClose)
 {
     int32_t h = Arg_Round(args, 0);
     if (h < 1 || h >= FILE_MAX_HANDLES) {
@@ -316,7 +316,7 @@ SFOpenFile* WritingHandle(const SValue* args)
     return f;
 }
 
-void F_FileTextReadString(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextReadString)
 {
     SFOpenFile* f = ReadingHandle(args);
     if (!f) return;
@@ -333,7 +333,7 @@ void F_FileTextReadString(SValue* result, CInstance*, CInstance*, int32_t, SValu
     out.SetResult(result);
 }
 
-void F_FileTextReadLn(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextReadLn)
 {
     SFOpenFile* f = ReadingHandle(args);
     if (!f) return;
@@ -346,7 +346,7 @@ void F_FileTextReadLn(SValue* result, CInstance*, CInstance*, int32_t, SValue* a
     out.SetResult(result);
 }
 
-void F_FileTextReadReal(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextReadReal)
 {
     SFOpenFile* f = ReadingHandle(args);
     if (!f) return;
@@ -355,17 +355,17 @@ void F_FileTextReadReal(SValue* result, CInstance*, CInstance*, int32_t, SValue*
     SValue_SetReal(result, value);
 }
 
-void F_FileTextEof(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextEof)
 {
     if (SFOpenFile* f = ReadingHandle(args)) SValue_SetReal(result, FOpen_AtEnd(f) ? 1.0 : 0.0);
 }
 
-void F_FileTextEoln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextEoln)
 {
     if (SFOpenFile* f = ReadingHandle(args)) SValue_SetReal(result, FOpen_AtLineEnd(f) ? 1.0 : 0.0);
 }
 
-void F_FileTextWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileTextWriteString)
 {
     SFOpenFile* f = WritingHandle(args);
     if (!f) return;
@@ -379,7 +379,7 @@ void F_FileTextWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue
     MemoryManager_Free(text);
 }
 
-void F_FileTextWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextWriteReal)
 {
     SFOpenFile* f = WritingHandle(args);
     if (!f) return;
@@ -388,7 +388,7 @@ void F_FileTextWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
     FOpen_WriteText(f, text);
 }
 
-void F_FileTextWriteLn(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileTextWriteLn)
 {
     if (SFOpenFile* f = WritingHandle(args)) FOpen_WriteText(f, "\n");
 }
@@ -427,7 +427,7 @@ void SinglePutText(FILE* f, const char* text)
     }
 }
 
-void F_FileOpenRead(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileOpenRead)
 {
     CloseSingle();
     const char* name = File_StringArg(args, argc, 0);
@@ -441,7 +441,7 @@ void F_FileOpenRead(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
 }
 
 template <bool Append>
-void F_FileOpenForWriting(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileOpenForWriting)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name) {
@@ -460,7 +460,7 @@ void F_FileOpenForWriting(SValue*, CInstance*, CInstance*, int32_t argc, SValue*
     s_TextInUse[0] = TEXT_WRITING;
 }
 
-void F_FileClose(SValue*, CInstance*, CInstance*, int32_t, SValue*) { CloseSingle(); }
+FW_BUILTIN(F_FileClose) { CloseSingle(); }
 
 FILE* SingleFor(int32_t state, const char* message)
 {
@@ -469,7 +469,7 @@ FILE* SingleFor(int32_t state, const char* message)
     return nullptr;
 }
 
-void F_FileReadString(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileReadString)
 {
     FILE* f = SingleFor(TEXT_READING, "File not opened for reading.");
     if (!f) return;
@@ -482,7 +482,7 @@ void F_FileReadString(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
     out.SetResult(result);
 }
 
-void F_FileReadLn(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileReadLn)
 {
     FILE* f = SingleFor(TEXT_READING, "File not opened for reading.");
     if (!f) return;
@@ -496,7 +496,7 @@ void F_FileReadLn(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
     out.SetResult(result);
 }
 
-void F_FileReadReal(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileReadReal)
 {
     FILE* f = SingleFor(TEXT_READING, "File not opened for reading.");
     if (!f) return;
@@ -505,14 +505,14 @@ void F_FileReadReal(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
     SValue_SetReal(result, value);
 }
 
-void F_FileEof(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileEof)
 {
     FILE* f = SingleFor(TEXT_READING, "File is not opened for reading.");
     if (!f) return;
     SValue_SetReal(result, std::feof(f) ? 1.0 : 0.0);
 }
 
-void F_FileWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileWriteString)
 {
     FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.");
     if (!f) return;
@@ -521,14 +521,14 @@ void F_FileWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* ar
     MemoryManager_Free(text);
 }
 
-void F_FileWriteReal(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_FileWriteReal)
 {
     FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.");
     if (!f) return;
     std::fprintf(f, "%10.4f", Arg_Real(args, 0));
 }
 
-void F_FileWriteLn(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileWriteLn)
 {
     if (FILE* f = SingleFor(TEXT_WRITING, "File not opened for writing.")) SinglePutText(f, "\n");
 }
@@ -618,5 +618,5 @@ FW_BINDINGS(g_FileBindings, kFunctions);
 
 void File_RegisterHandleFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::File);
+    Builtins_RegisterGroup(EBuiltinGroup::File, {&g_FileBindings});
 }

@@ -45,14 +45,14 @@ void AddFoundName(void*, const char* name) { File_AddFoundName(name); }
 
 // ---- files ---------------------------------------------------------------------------------------
 
-void F_FileExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileExists)
 {
     const char* name = File_StringArg(args, argc, 0);
     bool found = name && (LoadSave_SaveFileExists(name) || LoadSave_GameFileExists(name));
     SValue_SetReal(result, found ? 1.0 : 0.0);
 }
 
-void F_FileDelete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileDelete)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name || !LoadSave_SaveFileExists(name)) return;
@@ -61,7 +61,7 @@ void F_FileDelete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     SValue_SetReal(result, path[0] && std::remove(path) == 0 ? 1.0 : 0.0);
 }
 
-void F_FileRename(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileRename)
 {
     const char* from = File_StringArg(args, argc, 0);
     const char* to = File_StringArg(args, argc, 1);
@@ -73,7 +73,7 @@ void F_FileRename(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     SValue_SetReal(result, std::rename(oldPath, newPath) == 0 ? 1.0 : 0.0);
 }
 
-void F_FileCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileCopy)
 {
     SValue_SetReal(result, -1.0);
     const char* src = File_StringArg(args, argc, 0);
@@ -105,7 +105,7 @@ void F_FileCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* ar
 
 // ---- folders -------------------------------------------------------------------------------------
 
-void F_DirectoryExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DirectoryExists)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name) return;
@@ -119,7 +119,7 @@ void F_DirectoryExists(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
     SValue_SetReal(result, found ? 1.0 : 0.0);
 }
 
-void F_DirectoryCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DirectoryCreate)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name) return;
@@ -128,7 +128,7 @@ void F_DirectoryCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
     SValue_SetReal(result, path[0] && FileM_CreateDirectoryTree(path) ? 1.0 : 0.0);
 }
 
-void F_DirectoryDestroy(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_DirectoryDestroy)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name) return;
@@ -139,7 +139,7 @@ void F_DirectoryDestroy(SValue*, CInstance*, CInstance*, int32_t argc, SValue* a
 
 // ---- the file search -----------------------------------------------------------------------------
 
-void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileFindFirst)
 {
     SetNoText(result);
     s_FindActive = false;
@@ -157,7 +157,7 @@ void F_FileFindFirst(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     SValue_SetString(result, s_FoundNames.names[0]);
 }
 
-void F_FileFindNext(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileFindNext)
 {
     SetNoText(result);
     if (!s_FindActive) return;
@@ -165,13 +165,13 @@ void F_FileFindNext(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
     if (s_FoundNames.index < s_FoundNames.count) SValue_SetString(result, s_FoundNames.names[s_FoundNames.index]);
 }
 
-void F_FileFindClose(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_FileFindClose)
 {
     if (s_FindActive) File_ClearFoundNames();
     s_FindActive = false;
 }
 
-void F_FileAttributes(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FileAttributes)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name) return;
@@ -184,7 +184,7 @@ void F_FileAttributes(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 
 // filename_name, filename_drive and filename_ext: a part of the path.
 template <char* (*Extract)(const char*)>
-void F_FilenamePart(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FilenamePart)
 {
     const char* path = File_StringArg(args, argc, 0);
     SValue_TakeString(result, path ? Extract(path) : nullptr);
@@ -206,7 +206,7 @@ std::string FolderOf(const char* path)
     return folder;
 }
 
-void F_FilenamePath(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FilenamePath)
 {
     const char* path = File_StringArg(args, argc, 0);
     if (!path) {
@@ -223,7 +223,7 @@ void F_FilenamePath(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     SValue_SetString(result, folder.c_str());
 }
 
-void F_FilenameDir(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FilenameDir)
 {
     const char* path = File_StringArg(args, argc, 0);
     if (!path) {
@@ -235,7 +235,7 @@ void F_FilenameDir(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SValue_SetString(result, folder.c_str());
 }
 
-void F_FilenameChangeExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_FilenameChangeExt)
 {
     const char* path = File_StringArg(args, argc, 0);
     const char* ext = File_StringArg(args, argc, 1);
@@ -310,5 +310,5 @@ FW_BINDINGS(g_FileSystemBindings, kFunctions);
 
 void File_RegisterSystemFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::FileSystem);
+    Builtins_RegisterGroup(EBuiltinGroup::FileSystem, {&g_FileSystemBindings, &g_ProcessBindings});
 }

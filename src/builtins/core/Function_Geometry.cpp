@@ -14,7 +14,7 @@ namespace {
 
 void SetBool(SValue* result, bool value) { SValue_SetReal(result, value ? 1.0 : 0.0); }
 
-void F_PointInRectangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PointInRectangle)
 {
     if (argc < 6) return;
     float px = Arg_FloatOrZero(args, 0), py = Arg_FloatOrZero(args, 1);
@@ -22,7 +22,7 @@ void F_PointInRectangle(SValue* result, CInstance*, CInstance*, int32_t argc, SV
                         Arg_FloatOrZero(args, 3) <= py && py <= Arg_FloatOrZero(args, 5));
 }
 
-void F_PointInTriangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PointInTriangle)
 {
     if (argc < 8) return;
     SValue_SetReal(result, Geometry_PointInTriangle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
@@ -31,7 +31,7 @@ void F_PointInTriangle(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
                                                     Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7)));
 }
 
-void F_PointInCircle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PointInCircle)
 {
     if (argc < 5) return;
     float dx = Arg_FloatOrZero(args, 0) - Arg_FloatOrZero(args, 2),
@@ -39,7 +39,7 @@ void F_PointInCircle(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     SetBool(result, Arg_FloatOrZero(args, 4) >= std::sqrt(dx * dx + dy * dy));
 }
 
-void F_RectangleInRectangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RectangleInRectangle)
 {
     if (argc < 8) return;
     SValue_SetReal(result, Geometry_RectangleInRectangle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
@@ -48,7 +48,7 @@ void F_RectangleInRectangle(SValue* result, CInstance*, CInstance*, int32_t argc
                                                          Arg_FloatOrZero(args, 6), Arg_FloatOrZero(args, 7)));
 }
 
-void F_RectangleInTriangle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RectangleInTriangle)
 {
     if (argc < 10) return;
     SValue_SetReal(result, Geometry_RectangleInTriangle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
@@ -58,7 +58,7 @@ void F_RectangleInTriangle(SValue* result, CInstance*, CInstance*, int32_t argc,
                                                         Arg_FloatOrZero(args, 8), Arg_FloatOrZero(args, 9)));
 }
 
-void F_RectangleInCircle(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RectangleInCircle)
 {
     if (argc < 7) return;
     SValue_SetReal(result, Geometry_RectangleInCircle(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),

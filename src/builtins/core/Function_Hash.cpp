@@ -114,7 +114,7 @@ void DigestFile(SValue* result, int32_t argc, const SValue* args, bool sha1)
     SValue_SetString(result, d.Text().c_str());
 }
 
-void F_Base64Encode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Base64Encode)
 {
     SetEmptyString(result);
     const char* text = OneText(argc, args);
@@ -126,7 +126,7 @@ void F_Base64Encode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     SValue_TakeString(result, out);
 }
 
-void F_Base64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Base64Decode)
 {
     SetEmptyString(result);
     const char* text = OneText(argc, args);
@@ -140,12 +140,12 @@ void F_Base64Decode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     MemoryManager_Free(out);
 }
 
-void F_MD5StringUTF8(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, false, false); }
-void F_MD5StringUnicode(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, false, true); }
-void F_SHA1StringUTF8(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, true, false); }
-void F_SHA1StringUnicode(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestString(r, argc, args, true, true); }
-void F_MD5File(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestFile(r, argc, args, false); }
-void F_SHA1File(SValue* r, CInstance*, CInstance*, int32_t argc, SValue* args) { DigestFile(r, argc, args, true); }
+FW_BUILTIN(F_MD5StringUTF8) { DigestString(result, argc, args, false, false); }
+FW_BUILTIN(F_MD5StringUnicode) { DigestString(result, argc, args, false, true); }
+FW_BUILTIN(F_SHA1StringUTF8) { DigestString(result, argc, args, true, false); }
+FW_BUILTIN(F_SHA1StringUnicode) { DigestString(result, argc, args, true, true); }
+FW_BUILTIN(F_MD5File) { DigestFile(result, argc, args, false); }
+FW_BUILTIN(F_SHA1File) { DigestFile(result, argc, args, true); }
 
 const SBuiltinBinding kHashRows[] = {
     {"base64_encode", F_Base64Encode, 1},

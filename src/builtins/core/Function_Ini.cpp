@@ -46,12 +46,12 @@ CIniFile* IniForChanging()
     return s_IniFile;
 }
 
-void F_IniOpenFromString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniOpenFromString)
 {
     File_IniOpenText(File_StringArg(args, argc, 0));
 }
 
-void F_IniOpen(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniOpen)
 {
     if (argc != 1 || !SValue_IsString(&args[0]) || !args[0].str) {
         Function_Error(true, "invalid parameter");
@@ -60,7 +60,7 @@ void F_IniOpen(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     File_IniOpenFile(args[0].str);
 }
 
-void F_IniClose(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_IniClose)
 {
     if (!s_IniFile) {
         SetNoText(result);
@@ -71,7 +71,7 @@ void F_IniClose(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
     s_IniFile = nullptr;
 }
 
-void F_IniReadString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniReadString)
 {
     SetNoText(result);
     CIniFile* ini = IniForReading();
@@ -93,7 +93,7 @@ void F_IniReadString(SValue* result, CInstance*, CInstance*, int32_t argc, SValu
     }
 }
 
-void F_IniReadReal(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniReadReal)
 {
     if (!IniForReading()) return;
     const char* section = File_StringArg(args, argc, 0);
@@ -105,7 +105,7 @@ void F_IniReadReal(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SValue_SetReal(result, File_IniReadReal(section, key, Arg_Real(args, 2)));
 }
 
-void F_IniWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniWriteString)
 {
     CIniFile* ini = IniForReading();
     if (!ini) return;
@@ -119,7 +119,7 @@ void F_IniWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* arg
     ini->WriteString(section, key, value ? value : "");
 }
 
-void F_IniWriteReal(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniWriteReal)
 {
     if (!IniForReading()) return;
     const char* section = File_StringArg(args, argc, 0);
@@ -131,7 +131,7 @@ void F_IniWriteReal(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     File_IniWriteReal(section, key, Arg_Real(args, 2));
 }
 
-void F_IniKeyExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniKeyExists)
 {
     CIniFile* ini = IniForReading();
     if (!ini) return;
@@ -140,7 +140,7 @@ void F_IniKeyExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     SValue_SetReal(result, section && key && ini->FindKey(section, key) ? 1.0 : 0.0);
 }
 
-void F_IniSectionExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniSectionExists)
 {
     CIniFile* ini = IniForReading();
     if (!ini) return;
@@ -148,7 +148,7 @@ void F_IniSectionExists(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     SValue_SetReal(result, section && ini->FindSection(section) ? 1.0 : 0.0);
 }
 
-void F_IniKeyDelete(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniKeyDelete)
 {
     CIniFile* ini = IniForChanging();
     if (!ini) return;
@@ -157,7 +157,7 @@ void F_IniKeyDelete(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
     if (section && key) ini->DeleteKey(section, key);
 }
 
-void F_IniSectionDelete(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IniSectionDelete)
 {
     CIniFile* ini = IniForChanging();
     if (!ini) return;
@@ -221,5 +221,5 @@ FW_BINDINGS(g_IniBindings, kFunctions);
 
 void File_RegisterIniFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Ini);
+    Builtins_RegisterGroup(EBuiltinGroup::Ini, {&g_IniBindings, &g_RegistryBindings});
 }

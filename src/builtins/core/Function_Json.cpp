@@ -215,7 +215,7 @@ const char* Json_SkipSpaces(const char* text)
     return text;
 }
 
-void F_JsonDecode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_JsonDecode)
 {
     SValue_SetReal(result, -1);
     if (argc < 1) return;
@@ -239,7 +239,7 @@ void F_JsonDecode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     SValue_SetReal(result, map);
 }
 
-void F_JsonEncode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_JsonEncode)
 {
     SValue_SetString(result, nullptr);
     if (argc < 1) return;
@@ -260,5 +260,5 @@ FW_BINDINGS(g_JsonBindings, kJsonRows);
 
 void File_RegisterJsonFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Json);
+    Builtins_RegisterGroup(EBuiltinGroup::Json, {&g_JsonBindings});
 }

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "base/Value.h"
+#include "script/Code_Function.h"
 
 class CInstance;
 
 const char* Json_SkipSpaces(const char* text);
 // json_decode: also called directly by the in-app purchase code.
-void F_JsonDecode(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_JsonEncode(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+FW_BUILTIN(F_JsonDecode);
 // Registers json_encode and json_decode.
 void File_RegisterJsonFunctions();

@@ -4,8 +4,6 @@
 #include "base/RealConvert.h"
 #include "base/Timing.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/core/Function_String.h"
-#include "builtins/Register.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -31,12 +29,12 @@ inline double Single(double v) { return (double)(float)v; }
 
 // ---- random numbers ----------------------------------------------------------------------------
 
-void F_Random(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Random)
 {
     SValue_SetReal(result, Common_RandomReal(1.0) * Arg_Real(args, 0));
 }
 
-void F_RandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_RandomRange)
 {
     double a = Arg_Real(args, 0), b = Arg_Real(args, 1);
     double lo = a < b ? a : b;
@@ -44,14 +42,14 @@ void F_RandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args
     SValue_SetReal(result, Common_RandomReal(1.0) * width + lo);
 }
 
-void F_IRandom(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_IRandom)
 {
     double x = Arg_Real(args, 0);
     double s = x < 0 ? -1.0 : 1.0;
     SValue_SetReal(result, (double)Math_RandomInt64(Real_ToInt64(x + s)));
 }
 
-void F_IRandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_IRandomRange)
 {
     double a = Arg_Real(args, 0), b = Arg_Real(args, 1);
     double lo, width;
@@ -67,17 +65,17 @@ void F_IRandomRange(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
     SValue_SetReal(result, (double)(int64_t)sum);
 }
 
-void F_RandomSetSeed(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_RandomSetSeed)
 {
     Common_SeedRandom((int32_t)Real_ToUInt32Wrap(Arg_Real(args, 0)));
 }
 
-void F_RandomGetSeed(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_RandomGetSeed)
 {
     SValue_SetReal(result, (double)(uint32_t)g_RandomState.seed);
 }
 
-void F_Randomize(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_Randomize)
 {
     uint64_t t = (uint64_t)Timing_GetMicroseconds() + (uint64_t)g_TimerStart;
     uint32_t lo = (uint32_t)t, hi = (uint32_t)(t >> 32);
@@ -86,7 +84,7 @@ void F_Randomize(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
     SValue_SetReal(result, (double)(int32_t)seed);
 }
 
-void F_Choose(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Choose)
 {
     if (argc <= 0) return;
     SValue_Assign(result, &args[Common_RandomInt(argc)]);
@@ -94,40 +92,40 @@ void F_Choose(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
 
 // ---- arithmetic and rounding -------------------------------------------------------------------
 
-void F_Abs(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Abs)
 {
     SValue_SetReal(result, std::fabs(Single(Arg_Real(args, 0))));
 }
 
-void F_Round(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Round)
 {
     // Halves go to the even neighbour; outside 32 bits the x86 result, -2^31.
     SValue_SetReal(result, Arg_Round(args, 0));
 }
 
-void F_Floor(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Floor)
 {
     SValue_SetReal(result, std::floor(Arg_Real(args, 0)));
 }
-void F_Ceil(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Ceil)
 {
     SValue_SetReal(result, std::ceil(Arg_Real(args, 0)));
 }
 
-void F_Sign(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Sign)
 {
     double x = Arg_Real(args, 0);
     // A NaN compares as "below" here, as the x87 comparison this mirrors did.
     SValue_SetReal(result, (std::isnan(x) || x < 0) ? -1.0 : (x == 0 ? 0.0 : 1.0));
 }
 
-void F_Frac(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Frac)
 {
     double whole;
     SValue_SetReal(result, std::modf(Arg_Real(args, 0), &whole));
 }
 
-void F_Sqrt(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Sqrt)
 {
     double x = Arg_Real(args, 0);
     if (x < 0) {
@@ -137,48 +135,48 @@ void F_Sqrt(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
     SValue_SetReal(result, std::sqrt(x));
 }
 
-void F_Sqr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Sqr)
 {
     double x = Arg_Real(args, 0);
     SValue_SetReal(result, x * x);
 }
 
-void F_Exp(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Exp)
 {
     SValue_SetReal(result, std::exp(Arg_Real(args, 0)));
 }
-void F_Ln(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Ln)
 {
     SValue_SetReal(result, std::log(Arg_Real(args, 0)));
 }
-void F_Log2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Log2)
 {
     SValue_SetReal(result, std::log(Arg_Real(args, 0)) / std::log(2.0));
 }
-void F_Log10(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Log10)
 {
     SValue_SetReal(result, std::log10(Arg_Real(args, 0)));
 }
-void F_Power(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Power)
 {
     SValue_SetReal(result, std::pow(Arg_Real(args, 0), Arg_Real(args, 1)));
 }
-void F_Logn(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Logn)
 {
     // The first argument is the base.
     SValue_SetReal(result, std::log(Arg_Real(args, 1)) / std::log(Arg_Real(args, 0)));
 }
-void F_DegToRad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DegToRad)
 {
     SValue_SetReal(result, Arg_Real(args, 0) * PI_F / 180.0);
 }
-void F_RadToDeg(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_RadToDeg)
 {
     SValue_SetReal(result, Arg_Real(args, 0) * 180.0 / PI_F);
 }
 
 template <bool Max>
-void F_MinMax(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_MinMax)
 {
     if (argc <= 0) return;
     for (int32_t i = 0; i < argc; i++) {
@@ -196,7 +194,7 @@ void F_MinMax(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
     SValue_SetReal(result, best);
 }
 
-void F_Mean(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Mean)
 {
     if (argc <= 0) return;
     double sum = 0;
@@ -204,7 +202,7 @@ void F_Mean(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
     SValue_SetReal(result, sum / argc);
 }
 
-void F_Median(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Median)
 {
     if (argc <= 0) return;
     // An insertion sort: stable, and well defined whatever a NaN does to the
@@ -224,7 +222,7 @@ void F_Median(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args
     if (v != stackValues) delete[] v;
 }
 
-void F_Clamp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Clamp)
 {
     if (argc != 3) return;
     double r = Arg_Real(args, 0), a = Arg_Real(args, 1), b = Arg_Real(args, 2);
@@ -233,7 +231,7 @@ void F_Clamp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
     SValue_SetReal(result, r);
 }
 
-void F_Lerp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Lerp)
 {
     if (argc != 3) return;
     double a = Arg_Real(args, 0), b = Arg_Real(args, 1), t = Arg_Real(args, 2);
@@ -252,20 +250,20 @@ double Cos(double x) { return std::cos(x); }
 double Tan(double x) { return std::tan(x); }
 
 template <MathFn Fn>
-void F_TrigRad(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_TrigRad)
 {
     SValue_SetReal(result, NearZero(Single(Fn(Single(Arg_Real(args, 0))))));
 }
 
 template <MathFn Fn>
-void F_TrigDeg(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_TrigDeg)
 {
     SValue_SetReal(result, NearZero(Single(Fn(DegreesToRadiansSingle(Arg_Real(args, 0))))));
 }
 
 // arcsin and arccos: the argument must lie in [-1, 1] once in single precision.
 template <bool Cosine, bool Degrees>
-void F_ArcSinCos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_ArcSinCos)
 {
     double x = Single(Arg_Real(args, 0));
     if (x < -1.0 || x > 1.0) {
@@ -277,14 +275,14 @@ void F_ArcSinCos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 }
 
 template <bool Degrees>
-void F_ArcTan(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_ArcTan)
 {
     double r = Single(std::atan(Single(Arg_Real(args, 0))));
     SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
 }
 
 template <bool Degrees>
-void F_ArcTan2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_ArcTan2)
 {
     double r = Single(std::atan2(Single(Arg_Real(args, 0)), Single(Arg_Real(args, 1))));
     SValue_SetReal(result, NearZero(Degrees ? RadiansToDegreesSingle(r) : r));
@@ -292,14 +290,14 @@ void F_ArcTan2(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 
 // ---- geometry ----------------------------------------------------------------------------------
 
-void F_PointDistance(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PointDistance)
 {
     double dx = Single(Arg_Real(args, 2)) - Single(Arg_Real(args, 0));
     double dy = Single(Arg_Real(args, 3)) - Single(Arg_Real(args, 1));
     SValue_SetReal(result, Single(std::sqrt(Single(dx * dx + dy * dy))));
 }
 
-void F_PointDistance3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PointDistance3D)
 {
     double dx = Single(Arg_Real(args, 3)) - Single(Arg_Real(args, 0));
     double dy = Single(Arg_Real(args, 4)) - Single(Arg_Real(args, 1));
@@ -307,29 +305,29 @@ void F_PointDistance3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
     SValue_SetReal(result, Single(std::sqrt(Single(dx * dx + dy * dy + dz * dz))));
 }
 
-void F_PointDirection(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PointDirection)
 {
     SValue_SetReal(result, Math_PointDirection(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2),
                                                Arg_Float(args, 3)));
 }
 
-void F_LengthDirX(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_LengthDirX)
 {
     SValue_SetReal(result, Math_LengthDirX(Arg_Float(args, 0), Arg_Float(args, 1)));
 }
 
-void F_LengthDirY(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_LengthDirY)
 {
     SValue_SetReal(result, Math_LengthDirY(Arg_Float(args, 0), Arg_Float(args, 1)));
 }
 
-void F_DotProduct(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DotProduct)
 {
     double x1 = Arg_Real(args, 0), y1 = Arg_Real(args, 1), x2 = Arg_Real(args, 2), y2 = Arg_Real(args, 3);
     SValue_SetReal(result, y1 * y2 + x1 * x2);
 }
 
-void F_DotProduct3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DotProduct3D)
 {
     double x1 = Arg_Real(args, 0), y1 = Arg_Real(args, 1), z1 = Arg_Real(args, 2);
     double x2 = Arg_Real(args, 3), y2 = Arg_Real(args, 4), z2 = Arg_Real(args, 5);
@@ -339,7 +337,7 @@ void F_DotProduct3D(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
 double LengthSingle(double x, double y, double z) { return Single(std::sqrt(Single(x * x + y * y + z * z))); }
 
 // Zero-length vectors are not checked: the division gives NaN or an infinity.
-void F_DotProductNormalised(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DotProductNormalised)
 {
     double x1 = Single(Arg_Real(args, 0)), y1 = Single(Arg_Real(args, 1));
     double x2 = Single(Arg_Real(args, 2)), y2 = Single(Arg_Real(args, 3));
@@ -347,7 +345,7 @@ void F_DotProductNormalised(SValue* result, CInstance*, CInstance*, int32_t, SVa
     SValue_SetReal(result, dot / (LengthSingle(x1, y1, 0) * LengthSingle(x2, y2, 0)));
 }
 
-void F_DotProduct3DNormalised(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_DotProduct3DNormalised)
 {
     double x1 = Single(Arg_Real(args, 0)), y1 = Single(Arg_Real(args, 1)), z1 = Single(Arg_Real(args, 2));
     double x2 = Single(Arg_Real(args, 3)), y2 = Single(Arg_Real(args, 4)), z2 = Single(Arg_Real(args, 5));
@@ -355,7 +353,7 @@ void F_DotProduct3DNormalised(SValue* result, CInstance*, CInstance*, int32_t, S
     SValue_SetReal(result, dot / (LengthSingle(x1, y1, z1) * LengthSingle(x2, y2, z2)));
 }
 
-void F_MathSetEpsilon(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_MathSetEpsilon)
 {
     if (argc != 1 || args[0].kind != VALUE_REAL) return;
     double e = args[0].val;
@@ -363,9 +361,9 @@ void F_MathSetEpsilon(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     else Function_Error(true, "math_set_epsilon :: value should be greater than or equal to 0 and less than 1");
 }
 
-void F_MathGetEpsilon(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, g_MathEpsilon); }
+FW_BUILTIN(F_MathGetEpsilon) { SValue_SetReal(result, g_MathEpsilon); }
 
-void F_AngleDifference(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_AngleDifference)
 {
     if (argc != 2 || args[0].kind != VALUE_REAL || args[1].kind != VALUE_REAL) {
         Function_Error(true, "angle_difference: illegal argument or argument count");
@@ -535,10 +533,3 @@ const SBuiltinBinding kMathRows[] = {
 } // namespace
 
 FW_BINDINGS(g_MathBindings, kMathRows);
-
-void InitMathFunctions()
-{
-    Builtins_RegisterGroup(EBuiltinGroup::Math);
-    String_RegisterFunctions();
-    Builtins_RegisterGroup(EBuiltinGroup::MathGeometry);
-}

@@ -1,8 +1,8 @@
 // The math built-ins: random numbers, arithmetic and rounding,
 // trigonometry, distances and directions, and the comparison tolerance.
-// InitMathFunctions registers them together with the string built-ins
-// (Function_String.h), the values' kinds (Function_Type.cpp) and the arrays
-// (Function_Array.cpp).
+// InitMathFunctions (Register.cpp) registers them together with the string
+// built-ins (Function_String.h), the values' kinds (Function_Type.cpp) and
+// the arrays (Function_Array.cpp).
 //
 // Many results are computed in single precision, and exactly where a value
 // is rounded to single precision matters: scripts compare the results (a

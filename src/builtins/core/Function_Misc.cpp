@@ -26,12 +26,12 @@ void Misc_ShowDebugMessage(const SValue* value)
 
 namespace {
 
-void F_ShowDebugMessage(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShowDebugMessage)
 {
     if (argc >= 1) Misc_ShowDebugMessage(&args[0]);
 }
 
-void F_ShowDebugOverlay(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShowDebugOverlay)
 {
     if (argc != 1 || (args[0].kind & VALUE_KIND_MASK) != VALUE_REAL) return;
     if (args[0].val > 0.5)
@@ -51,11 +51,12 @@ FW_BINDINGS(g_MiscBindings, kMiscRows);
 
 void InitMiscFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Event);
+    Builtins_RegisterGroup(EBuiltinGroup::Event, {&g_EventBindings});
     // The external-call built-ins are left out while external calls are
     // disabled.
-    if (!g_ExternalCallsDisabled) Builtins_RegisterGroup(EBuiltinGroup::External);
-    Builtins_RegisterGroup(EBuiltinGroup::Misc);
+    if (!g_ExternalCallsDisabled) Builtins_RegisterGroup(EBuiltinGroup::External, {&g_ExternalBindings});
+    Builtins_RegisterGroup(EBuiltinGroup::Misc, {&g_ClipboardBindings, &g_MiscBindings, &g_ProcessBindings,
+                                                 &g_VariableBindings, &g_WindowBindings});
     // The date built-ins close the group.
     Date_RegisterFunctions();
 }

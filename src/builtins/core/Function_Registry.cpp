@@ -52,14 +52,14 @@ SRegistryEntry* FindOrAppend(const char* name)
     return e ? e : Registry_Append(name);
 }
 
-void F_RegistryWriteString(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RegistryWriteString)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name || argc < 2 || !SValue_IsString(&args[1])) return;
     Registry_SetValue(FindOrAppend(name), args[1].str ? args[1].str : "");
 }
 
-void F_RegistryWriteReal(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RegistryWriteReal)
 {
     const char* name = File_StringArg(args, argc, 0);
     if (!name || argc < 2) return;
@@ -68,26 +68,26 @@ void F_RegistryWriteReal(SValue*, CInstance*, CInstance*, int32_t argc, SValue* 
     Registry_SetValue(FindOrAppend(name), text);
 }
 
-void F_RegistryReadString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RegistryReadString)
 {
     SRegistryEntry* e = Registry_Find(File_StringArg(args, argc, 0));
     SValue_SetString(result, e ? e->value : nullptr);
 }
 
-void F_RegistryReadReal(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RegistryReadReal)
 {
     SRegistryEntry* e = Registry_Find(File_StringArg(args, argc, 0));
     SValue_SetReal(result, e ? DecimalOf(e->value) : 0.0);
 }
 
-void F_RegistryExists(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RegistryExists)
 {
     SValue_SetReal(result, Registry_Exists(File_StringArg(args, argc, 0)) ? 1.0 : 0.0);
 }
 
 // The forms that name a registry key, and the root, reach nothing here.
-void F_RegistryIgnore(SValue*, CInstance*, CInstance*, int32_t, SValue*) {}
-void F_RegistryNoText(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetNoText(result); }
+FW_BUILTIN(F_RegistryIgnore) {}
+FW_BUILTIN(F_RegistryNoText) { SetNoText(result); }
 
 } // namespace
 

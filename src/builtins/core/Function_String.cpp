@@ -104,7 +104,7 @@ void SetTextBytes(SValue* result, const char* bytes, size_t length)
 
 // ---- handlers ------------------------------------------------------------------------------------
 
-void F_String(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_String)
 {
     SValue_TakeString(result, String_FromValue(&args[0]));
 }
@@ -112,7 +112,7 @@ void F_String(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
 // string_format(value, total, decimals): fixed-point text, right-aligned in
 // total + decimals characters, at most 255 bytes. Printed with std::to_chars
 // so that the decimal point never depends on a locale.
-void F_StringFormat(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringFormat)
 {
     if (SValue_Kind(&args[0]) == VALUE_STRING) {
         SValue_SetString(result, args[0].str);
@@ -151,7 +151,7 @@ void F_StringFormat(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
 // chr: the argument truncated to 32 bits; up to 127 (negative values too)
 // one byte of its low 7 bits, up to 2047 two bytes, above that three bytes
 // of its low 16 bits.
-void F_Chr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Chr)
 {
     int32_t v = Arg_Trunc(args, 0);
     uint8_t bytes[3];
@@ -171,13 +171,13 @@ void F_Chr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
     SetTextBytes(result, (const char*)bytes, n);
 }
 
-void F_AnsiChar(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_AnsiChar)
 {
     char byte = (char)(uint8_t)(Arg_Round(args, 0) & 0xFF);
     SetTextBytes(result, &byte, byte ? 1 : 0);
 }
 
-void F_Ord(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Ord)
 {
     const char* text = Arg_StringOrNull(args, 0);
     if (!text || !*text) return;
@@ -186,19 +186,19 @@ void F_Ord(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
     SValue_SetReal(result, n ? DecodeChar(p, n) : 0);
 }
 
-void F_StringLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringLength)
 {
     const char* text = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, text ? String_CountChars(text, std::strlen(text)) : 0);
 }
 
-void F_StringByteLength(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringByteLength)
 {
     const char* text = Arg_StringOrNull(args, 0);
     SValue_SetReal(result, text ? (double)std::strlen(text) : 0.0);
 }
 
-void F_StringPos(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringPos)
 {
     SValue_SetReal(result, String_Find(Arg_StringOrNull(args, 0), Arg_StringOrNull(args, 1)) + 1);
 }
@@ -213,7 +213,7 @@ bool TextAndNumbers(int32_t argc, const SValue* args, int32_t want)
     return true;
 }
 
-void F_StringCopy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringCopy)
 {
     SetNoText(result);
     if (!TextAndNumbers(argc, args, 3)) return;
@@ -252,7 +252,7 @@ bool CharAt(const SValue* args, const uint8_t** at, size_t* n)
     return *n != 0;
 }
 
-void F_StringCharAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringCharAt)
 {
     SetNoText(result);
     const uint8_t* p;
@@ -262,7 +262,7 @@ void F_StringCharAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     SetTextBytes(result, (const char*)bytes, EncodeChar(bytes, DecodeChar(p, n)));
 }
 
-void F_StringOrdAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringOrdAt)
 {
     const uint8_t* p;
     size_t n;
@@ -273,7 +273,7 @@ void F_StringOrdAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     SValue_SetReal(result, DecodeChar(p, n));
 }
 
-void F_StringByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringByteAt)
 {
     if (!TextAndNumbers(argc, args, 2)) return;
     const char* text = args[0].str;
@@ -285,7 +285,7 @@ void F_StringByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     SValue_SetReal(result, (int8_t)(uint8_t)text[i]);
 }
 
-void F_StringSetByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringSetByteAt)
 {
     const char* text = Arg_StringOrNull(args, 0);
     SValue_SetString(result, text);
@@ -298,13 +298,13 @@ void F_StringSetByteAt(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
     result->str[i] = (char)(uint8_t)(Real_ToInt64(args[2].val) & 0xFF);
 }
 
-void F_StringDelete(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringDelete)
 {
     SValue_SetString(result, Arg_StringOrNull(args, 0));
     if (result->str) String_DeleteChars(&result->str, Arg_Round(args, 1), Arg_Round(args, 2));
 }
 
-void F_StringInsert(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringInsert)
 {
     const char* piece = Arg_StringOrNull(args, 0);
     const char* text = Arg_StringOrNull(args, 1);
@@ -328,7 +328,7 @@ void F_StringInsert(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
 // string_lower / string_upper: every character mapped through the table,
 // re-encoded into a block of exactly the encoded length.
 template <bool Upper>
-void F_StringCase(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringCase)
 {
     SetNoText(result);
     if (argc < 1 || args[0].kind != VALUE_STRING || !args[0].str) return;
@@ -345,7 +345,7 @@ void F_StringCase(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* 
     SValue_TakeString(result, out);
 }
 
-void F_StringRepeat(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringRepeat)
 {
     SetNoText(result);
     const char* text = Arg_StringOrNull(args, 0);
@@ -361,7 +361,7 @@ void F_StringRepeat(SValue* result, CInstance*, CInstance*, int32_t, SValue* arg
 enum { KEEP_LETTERS = 1, KEEP_DIGITS = 2 };
 
 template <int Keep>
-void F_StringFilter(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_StringFilter)
 {
     SetNoText(result);
     if (argc < 1 || args[0].kind != VALUE_STRING || !args[0].str) return;
@@ -383,14 +383,14 @@ void F_StringFilter(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
 }
 
 template <bool All>
-void F_StringReplace(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringReplace)
 {
     String_Replace(result, Arg_StringOrNull(args, 0), Arg_StringOrNull(args, 1), Arg_StringOrNull(args, 2), All);
 }
 
 // Byte-wise occurrences, overlapping ones counted: the search goes on from
 // the byte after the start of each match.
-void F_StringCount(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_StringCount)
 {
     const char* needle = Arg_StringOrNull(args, 0);
     const char* text = Arg_StringOrNull(args, 1);
@@ -632,5 +632,5 @@ FW_BINDINGS(g_StringBindings, kFunctions);
 
 void String_RegisterFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::String);
+    Builtins_RegisterGroup(EBuiltinGroup::String, {&g_StringBindings, &g_TypeBindings});
 }

@@ -12,24 +12,24 @@ void SetBool(SValue* result, bool b) { SValue_SetReal(result, b ? 1.0 : 0.0); }
 // ds_map is not "a real" here.
 
 template <uint32_t Kind>
-void F_IsKind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_IsKind)
 {
     SetBool(result, argc >= 1 && args[0].kind == Kind);
 }
 
 // ---- conversions -------------------------------------------------------------------------------
 
-void F_Real(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Real)
 {
     SValue_SetReal(result, SValue_ToReal(&args[0]));
 }
 
-void F_Int64(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Int64)
 {
     SValue_SetInt64(result, SValue_ToInt64(&args[0]));
 }
 
-void F_Ptr(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_Ptr)
 {
     SValue_SetPointer(result, SValue_ToPointer(&args[0]));
 }

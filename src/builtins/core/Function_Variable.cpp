@@ -86,7 +86,7 @@ void Set(CInstance* self, int32_t argc, SValue* args, int dims)
 } // namespace
 
 template <bool Global>
-static void F_VariableExists(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableExists)
 {
     int32_t slot = NameSlot(args, argc);
     if (slot < 0) return;
@@ -98,32 +98,32 @@ static void F_VariableExists(SValue* result, CInstance* self, CInstance*, int32_
 }
 
 template <bool Global>
-static void F_VariableGet(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableGet)
 {
     Get<Global>(result, self, argc, args, 0);
 }
 template <bool Global>
-static void F_VariableArrayGet(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableArrayGet)
 {
     Get<Global>(result, self, argc, args, 1);
 }
 template <bool Global>
-static void F_VariableArray2Get(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableArray2Get)
 {
     Get<Global>(result, self, argc, args, 2);
 }
 template <bool Global>
-static void F_VariableSet(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableSet)
 {
     Set<Global>(self, argc, args, 0);
 }
 template <bool Global>
-static void F_VariableArraySet(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableArraySet)
 {
     Set<Global>(self, argc, args, 1);
 }
 template <bool Global>
-static void F_VariableArray2Set(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_VariableArray2Set)
 {
     Set<Global>(self, argc, args, 2);
 }

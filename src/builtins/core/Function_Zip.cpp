@@ -13,7 +13,7 @@ namespace {
 constexpr int kPathSize = 1024;
 }
 
-void F_ZipUnzip(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_ZipUnzip)
 {
     SValue_SetReal(result, 0);
     if (argc != 2) {
@@ -46,4 +46,4 @@ const SBuiltinBinding kZipRows[] = {
 
 FW_BINDINGS(g_ZipBindings, kZipRows);
 
-void File_RegisterZipFunctions() { Builtins_RegisterGroup(EBuiltinGroup::Zip); }
+void File_RegisterZipFunctions() { Builtins_RegisterGroup(EBuiltinGroup::Zip, {&g_ZipBindings}); }

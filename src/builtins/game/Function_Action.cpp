@@ -1129,5 +1129,5 @@ FW_BINDINGS(g_ActionBindings, kActions);
 void InitActionFunctions()
 {
     ResetParticleActions();
-    Builtins_RegisterGroup(EBuiltinGroup::Action);
+    Builtins_RegisterGroup(EBuiltinGroup::Action, {&g_ActionBindings});
 }

@@ -25,14 +25,14 @@ namespace {
 
 // ---- collision and instance queries ------------------------------------------------------------
 
-void F_CollisionPoint(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_CollisionPoint)
 {
     if (argc < 5) return;
     SetId(result, Command_CollisionPoint(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
                                          Arg_RoundOrZero(args, 2), FloatFlag(args, 3), FloatFlag(args, 4)));
 }
 
-void F_CollisionRectangle(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_CollisionRectangle)
 {
     if (argc < 7) return;
     SetId(result, Command_CollisionRectangle(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
@@ -40,7 +40,7 @@ void F_CollisionRectangle(SValue* result, CInstance* self, CInstance*, int32_t a
                                              Arg_RoundOrZero(args, 4), FloatFlag(args, 5), FloatFlag(args, 6)));
 }
 
-void F_CollisionEllipse(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_CollisionEllipse)
 {
     if (argc < 7) return;
     SetId(result, Command_CollisionEllipse(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
@@ -48,7 +48,7 @@ void F_CollisionEllipse(SValue* result, CInstance* self, CInstance*, int32_t arg
                                            FloatFlag(args, 5), FloatFlag(args, 6)));
 }
 
-void F_CollisionCircle(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_CollisionCircle)
 {
     if (argc < 6) return;
     float x = Arg_FloatOrZero(args, 0), y = Arg_FloatOrZero(args, 1), r = Arg_FloatOrZero(args, 2);
@@ -56,7 +56,7 @@ void F_CollisionCircle(SValue* result, CInstance* self, CInstance*, int32_t argc
                                            FloatFlag(args, 4), FloatFlag(args, 5)));
 }
 
-void F_CollisionLine(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_CollisionLine)
 {
     if (argc < 7) return;
     SetId(result, Command_CollisionLine(self, Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1),
@@ -64,13 +64,13 @@ void F_CollisionLine(SValue* result, CInstance* self, CInstance*, int32_t argc, 
                                         FloatFlag(args, 5), FloatFlag(args, 6)));
 }
 
-void F_PositionEmpty(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PositionEmpty)
 {
     if (argc < 2) return;
     SetBool(result, !Command_PositionMeeting(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), OPERAND_ALL));
 }
 
-void F_PositionMeeting(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+FW_BUILTIN(F_PositionMeeting)
 {
     if (argc < 3) return;
     int32_t object = Arg_TruncOrZero(args, 2);
@@ -79,13 +79,13 @@ void F_PositionMeeting(SValue* result, CInstance* self, CInstance* other, int32_
     SetBool(result, Command_PositionMeeting(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), object));
 }
 
-void F_PositionDestroy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PositionDestroy)
 {
     if (argc < 2) return;
     Command_PositionDestroy(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
-void F_PositionChange(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PositionChange)
 {
     if (argc < 4) return;
     Command_PositionChange(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2),

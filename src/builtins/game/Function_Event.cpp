@@ -6,25 +6,25 @@
 #include "builtins/Builtin_Binding.h"
 #include "script/Code_Args.h"
 
-static void F_EventPerform(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+static FW_BUILTIN(F_EventPerform)
 {
     if (argc < 2) return;
     Event_Perform(self, other, Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1));
 }
 
-static void F_EventUser(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+static FW_BUILTIN(F_EventUser)
 {
     if (argc < 1) return;
     Event_Perform(self, other, EVENT_OTHER, ev_user0 + Arg_RoundOrZero(args, 0));
 }
 
-static void F_EventPerformObject(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+static FW_BUILTIN(F_EventPerformObject)
 {
     if (argc < 3) return;
     Event_PerformAs(self, other, Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), Arg_RoundOrZero(args, 2));
 }
 
-static void F_EventInherited(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+static FW_BUILTIN(F_EventInherited)
 {
     CObjectFW* object = Object_FindByIndex(event_object);
     if (object == nullptr) return;

@@ -18,40 +18,40 @@
 
 namespace {
 
-void F_GameEnd(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_GameEnd(); }
-void F_GameRestart(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_GameRestart(); }
+FW_BUILTIN(F_GameEnd) { Command_GameEnd(); }
+FW_BUILTIN(F_GameRestart) { Command_GameRestart(); }
 
 // Saving and loading games: the result is -1 whatever happens; a failure
 // shows as a console warning and in the state that was (not) loaded.
-void F_GameSave(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GameSave)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsString(&args[0])) return;
     Room_SaveGame(args[0].str);
 }
 
-void F_GameLoad(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GameLoad)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsString(&args[0])) return;
     Room_LoadGame(args[0].str);
 }
 
-void F_GameSaveBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GameSaveBuffer)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
     Room_SaveGameToBuffer(Arg_RoundOrZero(args, 0));
 }
 
-void F_GameLoadBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GameLoadBuffer)
 {
     SValue_SetReal(result, -1);
     if (argc != 1 || !SValue_IsReal(&args[0])) return;
     Room_LoadGameFromBuffer(Arg_RoundOrZero(args, 0));
 }
 
-void F_Sleep(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Sleep)
 {
     if (argc < 1) return;
     // Microseconds as a 32-bit integer; the wait itself stops at 3 seconds
@@ -77,5 +77,6 @@ FW_BINDINGS(g_GameBindings, kGameRows);
 void InitGameFunctions()
 {
     InitMotionFunctions();
-    Builtins_RegisterGroup(EBuiltinGroup::Game);
+    Builtins_RegisterGroup(EBuiltinGroup::Game, {&g_CollisionBindings, &g_GameBindings, &g_GeometryBindings,
+                                                 &g_InstanceBindings, &g_RoomBindings, &g_TransitionBindings});
 }

@@ -105,7 +105,7 @@ void SetRegion(const SValue* args, bool inside)
 
 // ---- instance queries ------------------------------------------------------------------------------
 
-void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceFind)
 {
     SValue_SetReal(result, OPERAND_NOONE);
     if (argc < 2) return;
@@ -124,13 +124,13 @@ void F_InstanceFind(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     if (found) SetId(result, found);
 }
 
-void F_InstanceExists(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceExists)
 {
     if (argc < 1) return;
     SetBool(result, Instance_Exists(self, other, Arg_TruncOrZero(args, 0)));
 }
 
-void F_InstanceNumber(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceNumber)
 {
     if (argc < 1) return;
     int32_t object = Arg_RoundOrZero(args, 0);
@@ -139,28 +139,28 @@ void F_InstanceNumber(SValue* result, CInstance* self, CInstance* other, int32_t
     else SValue_SetReal(result, Command_InstanceNumber(object));
 }
 
-void F_InstancePosition(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstancePosition)
 {
     if (argc < 3) return;
     SetId(result,
           Command_InstancePosition(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
-void F_InstanceNearest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceNearest)
 {
     if (argc < 3) return;
     SetId(result,
           Command_InstanceNearest(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
-void F_InstanceFurthest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceFurthest)
 {
     if (argc < 3) return;
     SetId(result,
           Command_InstanceFurthest(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1), Arg_TruncOrZero(args, 2)));
 }
 
-void F_InstancePlace(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstancePlace)
 {
     if (argc < 3) return;
     SetId(result,
@@ -169,7 +169,7 @@ void F_InstancePlace(SValue* result, CInstance* self, CInstance*, int32_t argc, 
 
 // ---- instance changes ----------------------------------------------------------------------------
 
-void F_InstanceCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceCreate)
 {
     SValue_SetReal(result, -1);
     if (argc < 3) return;
@@ -183,7 +183,7 @@ void F_InstanceCreate(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     if (inst) SValue_SetReal(result, inst->id);
 }
 
-void F_InstanceCopy(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceCopy)
 {
     if (argc < 1 || self == nullptr || g_CurrentRoom == nullptr) return;
     CInstance* copy = g_CurrentRoom->AddInstance(self->x, self->y, self->object_index);
@@ -202,18 +202,18 @@ void F_InstanceCopy(SValue* result, CInstance* self, CInstance*, int32_t argc, S
     SValue_SetReal(result, id);
 }
 
-void F_InstanceChange(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceChange)
 {
     if (argc < 2 || self == nullptr) return;
     Command_InstanceChange(self, Arg_TruncOrZero(args, 0), FloatFlag(args, 1));
 }
 
-void F_InstanceDestroy(SValue* result, CInstance* self, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_InstanceDestroy)
 {
     Command_InstanceDestroy(self);
 }
 
-void F_InstanceSprite(SValue* result, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceSprite)
 {
     if (argc < 1 || self == nullptr) return;
     Command_InstanceSetSprite(self, Arg_TruncOrZero(args, 0));
@@ -221,14 +221,14 @@ void F_InstanceSprite(SValue* result, CInstance* self, CInstance*, int32_t argc,
 
 // ---- activation ------------------------------------------------------------------------------------
 
-void F_InstanceDeactivateAll(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceDeactivateAll)
 {
     if (argc < 1) return;
     Instance_CollectActive(Instance_Deactivate);
     if (FloatFlag(args, 0) && self != nullptr && !self->m_Deleted) Instance_Activate(self);
 }
 
-void F_InstanceDeactivateObject(SValue*, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceDeactivateObject)
 {
     if (argc < 1) return;
     int32_t object = Arg_RoundOrZero(args, 0);
@@ -247,7 +247,7 @@ void F_InstanceDeactivateObject(SValue*, CInstance* self, CInstance* other, int3
     }
 }
 
-void F_InstanceDeactivateRegion(SValue*, CInstance* self, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceDeactivateRegion)
 {
     if (argc < 6) return;
     SetRegion(args, FloatFlag(args, 4));
@@ -255,12 +255,12 @@ void F_InstanceDeactivateRegion(SValue*, CInstance* self, CInstance*, int32_t ar
     if (FloatFlag(args, 5) && self != nullptr && !self->m_Deleted && self->m_Deactivated) Instance_Activate(self);
 }
 
-void F_InstanceActivateAll(SValue*, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_InstanceActivateAll)
 {
     Instance_CollectDeactivated(Instance_Activate);
 }
 
-void F_InstanceActivateObject(SValue*, CInstance* self, CInstance* other, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceActivateObject)
 {
     if (argc < 1) return;
     int32_t object = Arg_RoundOrZero(args, 0);
@@ -279,7 +279,7 @@ void F_InstanceActivateObject(SValue*, CInstance* self, CInstance* other, int32_
     }
 }
 
-void F_InstanceActivateRegion(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_InstanceActivateRegion)
 {
     if (argc < 5) return;
     SetRegion(args, FloatFlag(args, 4));

@@ -433,5 +433,6 @@ void InitInteractionFunctions()
 {
     Window_SetCaption("Made with Fablewick: Morlan");
     Highscore_SetDefaults();
-    Builtins_RegisterGroup(EBuiltinGroup::Interaction);
+    Builtins_RegisterGroup(EBuiltinGroup::Interaction,
+                           {&g_HighscoreBindings, &g_InputBindings, &g_InteractionBindings});
 }

@@ -460,5 +460,5 @@ FW_BINDINGS(g_MotionBindings, kBindingRows);
 
 void InitMotionFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Motion);
+    Builtins_RegisterGroup(EBuiltinGroup::Motion, {&g_MotionBindings});
 }

@@ -137,7 +137,8 @@ FW_BINDINGS(g_ResourceBindings, kNameHandlers);
 // script_execute and timeline_name).
 void InitResourceFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Resource);
+    Builtins_RegisterGroup(EBuiltinGroup::Resource,
+                           {&g_ResourceBindings, &g_ResourceMediaBindings, &g_ResourceSpriteBindings});
     InitPathResourceFunctions();
-    Builtins_RegisterGroup(EBuiltinGroup::ResourceLate);
+    Builtins_RegisterGroup(EBuiltinGroup::ResourceLate, {&g_ResourceBindings, &g_ResourceDefinitionBindings});
 }

@@ -185,5 +185,5 @@ FW_BINDINGS(g_PathResourceBindings, kFunctions);
 
 void InitPathResourceFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::PathResource);
+    Builtins_RegisterGroup(EBuiltinGroup::PathResource, {&g_PathResourceBindings});
 }

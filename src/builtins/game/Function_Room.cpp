@@ -11,17 +11,17 @@
 
 namespace {
 
-void F_RoomGoto(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RoomGoto)
 {
     if (argc < 1) return;
     Command_RoomGoto(Arg_RoundOrZero(args, 0));
 }
 
-void F_RoomGotoPrevious(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomGotoPrevious(); }
-void F_RoomGotoNext(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomGotoNext(); }
-void F_RoomRestart(SValue*, CInstance*, CInstance*, int32_t, SValue*) { Command_RoomRestart(); }
+FW_BUILTIN(F_RoomGotoPrevious) { Command_RoomGotoPrevious(); }
+FW_BUILTIN(F_RoomGotoNext) { Command_RoomGotoNext(); }
+FW_BUILTIN(F_RoomRestart) { Command_RoomRestart(); }
 
-void F_RoomPrevious(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RoomPrevious)
 {
     SValue_SetReal(result, -1);
     if (argc < 1) return;
@@ -29,7 +29,7 @@ void F_RoomPrevious(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     if (Room_Exists(room) && room != Room_First()) SValue_SetReal(result, Room_Previous(room));
 }
 
-void F_RoomNext(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_RoomNext)
 {
     SValue_SetReal(result, -1);
     if (argc < 1) return;

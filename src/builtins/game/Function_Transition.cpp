@@ -5,8 +5,8 @@
 
 namespace {
 
-void F_TransitionDefine(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1); }
-void F_TransitionExists(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1); }
+FW_BUILTIN(F_TransitionDefine) { SValue_SetReal(result, -1); }
+FW_BUILTIN(F_TransitionExists) { SValue_SetReal(result, -1); }
 
 const SBuiltinBinding kTransitionRows[] = {
     {"transition_define", F_TransitionDefine, 2},

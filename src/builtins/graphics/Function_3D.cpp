@@ -560,5 +560,5 @@ FW_BINDINGS(g_Graphics3DBindings, k3DFunctions);
 
 void Init3DFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Graphics3D);
+    Builtins_RegisterGroup(EBuiltinGroup::Graphics3D, {&g_Graphics3DBindings, &g_GraphicsBindings, &g_MatrixBindings});
 }

@@ -79,7 +79,7 @@ const SValueArrayRow* FirstRow(const SValue& v)
     return &a->rows[0];
 }
 
-void F_ShaderSet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSet)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) {
@@ -92,7 +92,7 @@ void F_ShaderSet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a
     if (g_ShaderChanged) Shader_Apply();
 }
 
-void F_ShaderReset(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_ShaderReset)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 0) {
@@ -104,7 +104,7 @@ void F_ShaderReset(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     if (g_ShaderChanged) Shader_Apply();
 }
 
-void F_ShaderIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderIsCompiled)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 1) {
@@ -133,12 +133,12 @@ void FindByName(SValue* result, int32_t argc, SValue* args, const char* countMes
     SValue_SetReal(result, sampler ? ShaderM_FindSampler(s, name) : ShaderM_FindUniform(s, name));
 }
 
-void F_ShaderGetUniform(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderGetUniform)
 {
     FindByName(result, argc, args, "shader_get_uniform: Illegal argument count", false);
 }
 
-void F_ShaderGetSamplerIndex(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderGetSamplerIndex)
 {
     FindByName(result, argc, args, "shader_get_sampler_index: Illegal argument count", true);
 }
@@ -163,12 +163,12 @@ void SetUniformScalars(SValue* result, int32_t argc, SValue* args, const char* c
     else ShaderM_SetUniformF(handle, argc - 1, v[0], v[1], v[2], v[3]);
 }
 
-void F_ShaderSetUniformI(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSetUniformI)
 {
     SetUniformScalars(result, argc, args, "shader_set_uniform_i: Illegal argument count", true);
 }
 
-void F_ShaderSetUniformF(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSetUniformF)
 {
     SetUniformScalars(result, argc, args, "shader_set_uniform_f: Illegal argument count", false);
 }
@@ -204,17 +204,17 @@ void SetUniformArray(SValue* result, int32_t argc, SValue* args, bool integer)
     }
 }
 
-void F_ShaderSetUniformIArray(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSetUniformIArray)
 {
     SetUniformArray(result, argc, args, true);
 }
 
-void F_ShaderSetUniformFArray(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSetUniformFArray)
 {
     SetUniformArray(result, argc, args, false);
 }
 
-void F_ShaderSetUniformMatrix(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSetUniformMatrix)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) return;
@@ -228,7 +228,7 @@ void F_ShaderSetUniformMatrix(SValue* result, CInstance*, CInstance*, int32_t ar
     ShaderM_SetUniformMatrixArray(HandleOf(args[0]), 1, world.m);
 }
 
-void F_ShaderSetUniformMatrixArray(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ShaderSetUniformMatrixArray)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 2) {
@@ -253,7 +253,7 @@ void F_ShaderSetUniformMatrixArray(SValue* result, CInstance*, CInstance*, int32
     MemoryManager_Free(values);
 }
 
-void F_ShadersAreSupported(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_ShadersAreSupported)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 0) {
@@ -300,5 +300,5 @@ FW_BINDINGS(g_ShaderBindings, kShaderRows);
 
 void InitShaderFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Shader);
+    Builtins_RegisterGroup(EBuiltinGroup::Shader, {&g_ShaderBindings, &g_TextureBindings});
 }

@@ -38,7 +38,7 @@ SVertexBuffer* Writable(int32_t index)
     return b != nullptr && !b->frozen ? b : nullptr;
 }
 
-void F_VertexCreateBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_VertexCreateBuffer)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 0) {
@@ -48,7 +48,7 @@ void F_VertexCreateBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, 
     SValue_SetReal(result, VertexBuffer_Create(32768));
 }
 
-void F_VertexCreateBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexCreateBufferExt)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 1) {
@@ -64,7 +64,7 @@ void F_VertexCreateBufferExt(SValue* result, CInstance*, CInstance*, int32_t arg
     SValue_SetReal(result, VertexBuffer_Create(size));
 }
 
-void F_VertexDeleteBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexDeleteBuffer)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) {
@@ -78,7 +78,7 @@ void F_VertexDeleteBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, 
     if (!VertexBuffer_Delete(Arg_Trunc(args, 0))) Fatal("vertex_delete_buffer: Invalid vertex buffer specified");
 }
 
-void F_VertexBegin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexBegin)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 2) {
@@ -108,7 +108,7 @@ void F_VertexBegin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     b->elementCount = f->m_NumElements;
 }
 
-void F_VertexEnd(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexEnd)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 1) {
@@ -200,20 +200,20 @@ FW_FLOAT_WRITER(F_VertexFloat3, 4, VT_FLOAT3, kVertexAnyUsage, 3)
 FW_FLOAT_WRITER(F_VertexFloat4, 5, VT_FLOAT4, kVertexAnyUsage, 4)
 #undef FW_FLOAT_WRITER
 
-void F_VertexColour(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexColour)
 {
     SValue_SetReal(result, 0.0);
     if (uint8_t* at = CheckedElement(argc, args, 3, VT_COLOUR, VU_COLOUR)) StoreWord(at, ColourWord(args));
 }
 
-void F_VertexArgb(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexArgb)
 {
     SValue_SetReal(result, 0.0);
     if (uint8_t* at = CheckedElement(argc, args, 2, VT_COLOUR, VU_COLOUR))
         StoreWord(at, Real_ToUInt32Wrap(Arg_Real(args, 1)));
 }
 
-void F_VertexUByte4(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexUByte4)
 {
     SValue_SetReal(result, 0.0);
     if (uint8_t* at = CheckedElement(argc, args, 5, VT_UBYTE4, kVertexAnyUsage)) StoreWord(at, UByte4Word(args));
@@ -251,19 +251,19 @@ FW_FAST_FLOAT_WRITER(F_VertexFloat3Fast, 4, 3)
 FW_FAST_FLOAT_WRITER(F_VertexFloat4Fast, 5, 4)
 #undef FW_FAST_FLOAT_WRITER
 
-void F_VertexColourFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexColourFast)
 {
     SValue_SetReal(result, 0.0);
     if (uint8_t* at = UncheckedSlot(argc, args, 3, 4)) StoreWord(at, ColourWord(args));
 }
 
-void F_VertexArgbFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexArgbFast)
 {
     SValue_SetReal(result, 0.0);
     if (uint8_t* at = UncheckedSlot(argc, args, 2, 4)) StoreWord(at, Real_ToUInt32Wrap(Arg_Real(args, 1)));
 }
 
-void F_VertexUByte4Fast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexUByte4Fast)
 {
     SValue_SetReal(result, 0.0);
     if (uint8_t* at = UncheckedSlot(argc, args, 5, 4)) StoreWord(at, UByte4Word(args));
@@ -303,7 +303,7 @@ bool IsTextureKind(const SValue& v)
     return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_PTR;
 }
 
-void F_VertexSubmit(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexSubmit)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 3) {
@@ -331,7 +331,7 @@ void F_VertexSubmit(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     Submit(b, kind, TextureOf(args, 2));
 }
 
-void F_VertexSubmitFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexSubmitFast)
 {
     SValue_SetReal(result, -1.0);
     if (argc < 3) return;
@@ -343,7 +343,7 @@ void F_VertexSubmitFast(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     Submit(b, kind, TextureOf(args, 2));
 }
 
-void F_VertexFreeze(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexFreeze)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) {
@@ -366,7 +366,7 @@ void F_VertexFreeze(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     VertexBuffer_Freeze(b);
 }
 
-void F_VertexFreezeFast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexFreezeFast)
 {
     SValue_SetReal(result, -1.0);
     if (argc < 1) return;
@@ -376,7 +376,7 @@ void F_VertexFreezeFast(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 
 // ---- queries ----
 
-void F_VertexGetNumber(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexGetNumber)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 1) {
@@ -395,7 +395,7 @@ void F_VertexGetNumber(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
     SValue_SetReal(result, b->vertexCount);
 }
 
-void F_VertexGetBufferSize(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexGetBufferSize)
 {
     SValue_SetReal(result, -1.0);
     if (argc < 1) return;
@@ -473,12 +473,12 @@ void FromBuffer(SValue* result, int32_t argc, SValue* args, bool ext)
     SValue_SetReal(result, index);
 }
 
-void F_VertexCreateBufferFromBuffer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexCreateBufferFromBuffer)
 {
     FromBuffer(result, argc, args, false);
 }
 
-void F_VertexCreateBufferFromBufferExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_VertexCreateBufferFromBufferExt)
 {
     FromBuffer(result, argc, args, true);
 }
@@ -546,4 +546,4 @@ const SBuiltinBinding kVertexBufferRows[] = {
 
 FW_BINDINGS(g_VertexBufferBindings, kVertexBufferRows);
 
-void InitVertexBufferFunctions() { Builtins_RegisterGroup(EBuiltinGroup::VertexBuffer); }
+void InitVertexBufferFunctions() { Builtins_RegisterGroup(EBuiltinGroup::VertexBuffer, {&g_VertexBufferBindings}); }

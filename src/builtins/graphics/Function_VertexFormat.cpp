@@ -56,7 +56,7 @@ FW_ADD(F_AddColour, "vertex_format_add_colour", VT_COLOUR, VU_COLOUR)
 FW_ADD(F_AddTexcoord, "vertex_format_add_textcoord", VT_FLOAT2, VU_TEXCOORD)
 #undef FW_ADD
 
-void F_AddCustom(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_AddCustom)
 {
     const char* name = "vertex_format_add_custom";
     SValue_SetReal(result, -1.0);
@@ -90,7 +90,7 @@ void F_AddCustom(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* a
     g_VertexFormatNextBit <<= 1;
 }
 
-void F_Begin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_Begin)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 0) {
@@ -105,7 +105,7 @@ void F_Begin(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
     g_VertexFormatNextBit = 1;
 }
 
-void F_End(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_End)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 0) {
@@ -123,7 +123,7 @@ void F_End(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
     SValue_SetReal(result, f->m_ID);
 }
 
-void F_Delete(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_Delete)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 1) {
@@ -162,5 +162,5 @@ FW_BINDINGS(g_VertexFormatBindings, kVertexFormatRows);
 
 void InitVertexFormatFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::VertexFormat);
+    Builtins_RegisterGroup(EBuiltinGroup::VertexFormat, {&g_VertexFormatBindings});
 }

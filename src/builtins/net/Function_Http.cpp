@@ -199,7 +199,7 @@ int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* m
     return ev_http;
 }
 
-void F_HttpGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpGet)
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
@@ -208,7 +208,7 @@ void F_HttpGet(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* arg
     if (Http_Get(url, Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
 }
 
-void F_HttpPostString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpPostString)
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
@@ -218,7 +218,7 @@ void F_HttpPostString(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     if (Http_Post(url, body ? body : "", Http_ProcessTextResult, nullptr, nullptr)) SetResult(result, id);
 }
 
-void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpGetFile)
 {
     SetResult(result, -1);
     const char* url = CheckedUrl(args, argc, 0);
@@ -234,7 +234,7 @@ void F_HttpGetFile(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     else MemoryManager_Free(copy);
 }
 
-void F_HttpRequest(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_HttpRequest)
 {
     SetResult(result, -1);
     if (argc < 4) return;
@@ -285,5 +285,5 @@ FW_BINDINGS(g_HttpBindings, kHttpRows);
 
 void File_RegisterHttpFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Http);
+    Builtins_RegisterGroup(EBuiltinGroup::Http, {&g_HttpBindings});
 }

@@ -20,10 +20,5 @@ int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* m
 int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
 int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
 
-void F_HttpGet(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_HttpPostString(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_HttpGetFile(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_HttpRequest(SValue* result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-
 // Registers http_post_string, http_get, http_get_file and http_request.
 void File_RegisterHttpFunctions();

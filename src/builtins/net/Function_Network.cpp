@@ -79,14 +79,14 @@ void CreateSocket(SValue* result, int32_t kind, bool bound, int32_t port)
     SValue_SetReal(result, slot);
 }
 
-void F_NetworkCreateSocket(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkCreateSocket)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "r")) return;
     CreateSocket(result, Arg_Round(args, 0), false, 0);
 }
 
-void F_NetworkCreateSocketExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkCreateSocketExt)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rr")) return;
@@ -126,12 +126,12 @@ void CreateServer(SValue* result, int32_t argc, SValue* args, bool raw)
     SValue_SetReal(result, slot);
 }
 
-void F_NetworkCreateServer(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkCreateServer)
 {
     CreateServer(result, argc, args, false);
 }
 
-void F_NetworkCreateServerRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkCreateServerRaw)
 {
     CreateServer(result, argc, args, true);
 }
@@ -157,12 +157,12 @@ void ConnectSocket(SValue* result, int32_t argc, SValue* args, bool handshake)
     SValue_SetReal(result, rc);
 }
 
-void F_NetworkConnect(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkConnect)
 {
     ConnectSocket(result, argc, args, true);
 }
 
-void F_NetworkConnectRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkConnectRaw)
 {
     ConnectSocket(result, argc, args, false);
 }
@@ -180,17 +180,17 @@ void SendStream(SValue* result, int32_t argc, SValue* args, bool framed)
     SValue_SetReal(result, rc);
 }
 
-void F_NetworkSendPacket(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSendPacket)
 {
     SendStream(result, argc, args, true);
 }
 
-void F_NetworkSendRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSendRaw)
 {
     SendStream(result, argc, args, false);
 }
 
-void F_NetworkSendBroadcast(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSendBroadcast)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "rrrr")) return;
@@ -216,17 +216,17 @@ void SendDatagram(SValue* result, int32_t argc, SValue* args, bool framed)
                                        Arg_Round(args, 4), framed));
 }
 
-void F_NetworkSendUdp(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSendUdp)
 {
     SendDatagram(result, argc, args, true);
 }
 
-void F_NetworkSendUdpRaw(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSendUdpRaw)
 {
     SendDatagram(result, argc, args, false);
 }
 
-void F_NetworkResolve(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkResolve)
 {
     SValue_SetString(result, nullptr);
     if (!CheckArgs(argc, args, "s")) return;
@@ -236,21 +236,21 @@ void F_NetworkResolve(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     if (text) MemoryManager_Free(text);
 }
 
-void F_NetworkReceivePacket(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkReceivePacket)
 {
     SValue_SetReal(result, 0);
     if (!CheckArgs(argc, args, "rrr")) return;
     if (!BufferTable_Get(Arg_Round(args, 1))) Report("Illegal Buffer ID");
 }
 
-void F_NetworkDestroy(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkDestroy)
 {
     SValue_SetReal(result, -1);
     if (!CheckArgs(argc, args, "r")) return;
     Net_DestroySlot(Arg_Round(args, 0));
 }
 
-void F_NetworkSetTimeout(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSetTimeout)
 {
     SValue_SetReal(result, 0);
     if (!CheckArgs(argc, args, "rrr")) return;
@@ -259,7 +259,7 @@ void F_NetworkSetTimeout(SValue* result, CInstance*, CInstance*, int32_t argc, S
     SValue_SetReal(result, socket->SetTimeouts(Arg_Round(args, 1), Arg_Round(args, 2)));
 }
 
-void F_NetworkSetConfig(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_NetworkSetConfig)
 {
     SValue_SetReal(result, 0);
     if (argc != 2) {
@@ -321,5 +321,5 @@ FW_BINDINGS(g_NetworkBindings, kNetworkRows);
 void Net_InitFunctions()
 {
     for (SNetSlot& slot : g_NetSlots) slot = SNetSlot{};
-    Builtins_RegisterGroup(EBuiltinGroup::Network);
+    Builtins_RegisterGroup(EBuiltinGroup::Network, {&g_NetworkBindings});
 }

@@ -416,5 +416,5 @@ void Steam_InitFunctions()
 {
     FillHost();
     Steam_Init();
-    Builtins_RegisterGroup(EBuiltinGroup::Steam);
+    Builtins_RegisterGroup(EBuiltinGroup::Steam, {&g_SteamBindings});
 }

@@ -250,5 +250,5 @@ FW_BINDINGS(g_ParticleBindings, kBuiltins);
 
 void InitParticleFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Particle);
+    Builtins_RegisterGroup(EBuiltinGroup::Particle, {&g_ParticleBindings});
 }

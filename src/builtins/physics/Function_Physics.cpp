@@ -92,7 +92,7 @@ void ForEachTarget(int32_t target, Visit visit)
 
 // ---- world ----
 
-void F_PhysicsWorldCreate(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsWorldCreate)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
     const float scale = Arg_FloatOrZero(args, 0);
@@ -105,30 +105,30 @@ void F_PhysicsWorldCreate(SValue*, CInstance*, CInstance*, int32_t, SValue* args
     g_CurrentRoom->m_pPhysicsWorld = new CPhysicsWorld(scale, g_CurrentRoom->room_speed);
 }
 
-void F_PhysicsWorldGravity(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsWorldGravity)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
     if (auto* w = NeedWorld()) w->SetGravity(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1));
 }
 
-void F_PhysicsWorldUpdateSpeed(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsWorldUpdateSpeed)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
     if (auto* w = NeedWorld()) w->m_UpdateSpeed = Arg_RoundOrZero(args, 0);
 }
 
-void F_PhysicsWorldUpdateIterations(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsWorldUpdateIterations)
 {
     if (!g_CurrentRoom) return Error(kNoRoom);
     if (auto* w = NeedWorld()) w->m_Iterations = Arg_RoundOrZero(args, 0);
 }
 
-void F_PhysicsWorldDrawDebug(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsWorldDrawDebug)
 {
     if (auto* w = NeedWorld()) w->DrawDebug(Arg_TruncOrZero(args, 0));
 }
 
-void F_PhysicsPauseEnable(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsPauseEnable)
 {
     if (auto* w = NeedWorld("physics_pause_enable() The current room does not have a physics world representation"))
         w->m_Paused = Arg_BoolAboveOrFalse(args, 0);
@@ -136,13 +136,13 @@ void F_PhysicsPauseEnable(SValue*, CInstance*, CInstance*, int32_t, SValue* args
 
 // ---- fixtures ----
 
-void F_PhysicsFixtureCreate(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_PhysicsFixtureCreate)
 {
     Set(result, PhysicsFixture_Create()->m_ID);
 }
 
 #define FIXTURE_SETTER(name, statement)                                           \
-    void name(SValue*, CInstance*, CInstance*, int32_t, SValue* args)             \
+    FW_BUILTIN(name)                                                              \
     {                                                                             \
         CPhysicsFixture* f = NeedFixture(args);                                   \
         if (!f) return;                                                           \
@@ -162,21 +162,21 @@ FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, f->m_AngularDamping = Arg_Floa
 FIXTURE_SETTER(F_PhysicsFixtureSetPolygonShape, f->SetPolygonShape())
 FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, f->SetChainShape(Arg_BoolAboveOrFalse(args, 1)))
 
-void F_PhysicsFixtureSetCircleShape(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureSetCircleShape)
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
     if (w) f->SetCircleShape(Arg_FloatOrZero(args, 1) * w->m_Scale);
 }
 
-void F_PhysicsFixtureSetBoxShape(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureSetBoxShape)
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
     if (w) f->SetBoxShape(Arg_FloatOrZero(args, 1) * w->m_Scale, Arg_FloatOrZero(args, 2) * w->m_Scale);
 }
 
-void F_PhysicsFixtureSetEdgeShape(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureSetEdgeShape)
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
@@ -187,7 +187,7 @@ void F_PhysicsFixtureSetEdgeShape(SValue*, CInstance*, CInstance*, int32_t, SVal
     }
 }
 
-void F_PhysicsFixtureAddPoint(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureAddPoint)
 {
     CPhysicsFixture* f = NeedFixture(args);
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
@@ -224,18 +224,18 @@ double BindFixtureToTarget(int32_t fixtureId, int32_t target, CInstance* self, f
     return last;
 }
 
-void F_PhysicsFixtureBind(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureBind)
 {
     Set(result, BindFixtureToTarget(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), self, 0.0f, 0.0f));
 }
 
-void F_PhysicsFixtureBindExt(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureBindExt)
 {
     Set(result, BindFixtureToTarget(Arg_RoundOrZero(args, 0), Arg_RoundOrZero(args, 1), self,
                                     Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3)));
 }
 
-void F_PhysicsFixtureDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsFixtureDelete)
 {
     PhysicsFixture_Delete(Arg_RoundOrZero(args, 0));
 }
@@ -250,41 +250,41 @@ void F_PhysicsFixtureDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* ar
     if (!w) return;                         \
     const float s = w->m_Scale
 
-void F_PhysicsApplyForce(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsApplyForce)
 {
     BODY_WITH_WORLD;
     o->ApplyForce(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
                   Arg_FloatOrZero(args, 3));
 }
-void F_PhysicsApplyImpulse(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsApplyImpulse)
 {
     BODY_WITH_WORLD;
     o->ApplyImpulse(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
                     Arg_FloatOrZero(args, 3));
 }
-void F_PhysicsApplyAngularImpulse(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsApplyAngularImpulse)
 {
     BODY_WITH_WORLD;
     (void)s;
     o->ApplyAngularImpulse(Arg_FloatOrZero(args, 0));
 }
-void F_PhysicsApplyLocalForce(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsApplyLocalForce)
 {
     BODY_WITH_WORLD;
     o->ApplyLocalForce(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
                        Arg_FloatOrZero(args, 3));
 }
-void F_PhysicsApplyLocalImpulse(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsApplyLocalImpulse)
 {
     BODY_WITH_WORLD;
     o->ApplyLocalImpulse(Arg_FloatOrZero(args, 0) * s, Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2),
                          Arg_FloatOrZero(args, 3));
 }
-void F_PhysicsApplyTorque(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsApplyTorque)
 {
     if (CPhysicsObject* o = NeedBody(self)) o->ApplyTorque(Arg_FloatOrZero(args, 0));
 }
-void F_PhysicsMassProperties(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsMassProperties)
 {
     BODY_WITH_WORLD;
     if (!o->SetMassProperties(Arg_FloatOrZero(args, 0), Arg_FloatOrZero(args, 1) * s, Arg_FloatOrZero(args, 2) * s,
@@ -292,7 +292,7 @@ void F_PhysicsMassProperties(SValue*, CInstance* self, CInstance*, int32_t, SVal
         Error("The mass properties cannot be used: the inertia must exceed the mass times the squared centre distance");
 }
 
-void F_PhysicsDrawDebug(SValue*, CInstance* self, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_PhysicsDrawDebug)
 {
     CPhysicsWorld* w = NeedWorld();
     if (!w) return;
@@ -312,7 +312,7 @@ bool TestOverlap(CInstance* self, CInstance* other, float x, float y, float angl
     return false;
 }
 
-void F_PhysicsTestOverlap(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsTestOverlap)
 {
     if (!NeedBody(self)) return;
     int32_t target = Arg_RoundOrZero(args, 3);
@@ -335,7 +335,7 @@ void F_PhysicsTestOverlap(SValue* result, CInstance* self, CInstance*, int32_t, 
     if (hit) Set(result, 1);
 }
 
-void F_PhysicsRemoveFixture(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsRemoveFixture)
 {
     Set(result, -1);
     if (!World()) return Error(kNoBindWorld);
@@ -355,13 +355,13 @@ void F_PhysicsRemoveFixture(SValue* result, CInstance* self, CInstance*, int32_t
 }
 
 #define FIXTURE_GETTER(name, method)                                        \
-    void name(SValue* result, CInstance* self, CInstance*, int32_t, SValue* args) \
+    FW_BUILTIN(name)                                                              \
     {                                                                        \
         Set(result, -1);                                                     \
         if (CPhysicsObject* o = NeedBody(self)) Set(result, o->method(Arg_RoundOrZero(args, 0))); \
     }
 #define FIXTURE_VALUE_SETTER(name, method)                                  \
-    void name(SValue*, CInstance* self, CInstance*, int32_t, SValue* args)  \
+    FW_BUILTIN(name)                                                        \
     {                                                                        \
         if (CPhysicsObject* o = NeedBody(self)) o->method(Arg_RoundOrZero(args, 0), Arg_FloatOrZero(args, 1)); \
     }
@@ -420,7 +420,7 @@ bool JointPair(SValue* args, CInstance* self, CInstance* other, const char* noBo
 }
 
 #define JOINT_CREATOR(name, message, call)                                                          \
-    void name(SValue* result, CInstance* self, CInstance* other, int32_t, SValue* args)             \
+    FW_BUILTIN(name)                                                                                \
     {                                                                                               \
         Set(result, -1);                                                                            \
         CPhysicsObject *a, *b;                                                                      \
@@ -471,7 +471,7 @@ JOINT_CREATOR(F_PhysicsJointFrictionCreate,
               w->CreateFrictionJoint(a, b, Arg_FloatOrZero(args, 2), Arg_FloatOrZero(args, 3), Arg_FloatOrZero(args, 4),
                                      Arg_FloatOrZero(args, 5), JointFlag(args, 6)))
 
-void F_PhysicsJointGearCreate(SValue* result, CInstance* self, CInstance* other, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsJointGearCreate)
 {
     Set(result, -1);
     // -1 names the calling instance for both operands here.
@@ -503,19 +503,19 @@ CPhysicsJoint* NeedJoint(const SValue* args)
     return j;
 }
 
-void F_PhysicsJointEnableMotor(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsJointEnableMotor)
 {
     if (CPhysicsJoint* j = NeedJoint(args)) j->EnableMotor(JointFlag(args, 1));
 }
-void F_PhysicsJointGetValue(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsJointGetValue)
 {
     if (CPhysicsJoint* j = NeedJoint(args)) Set(result, j->GetValue(Arg_RoundOrZero(args, 1)));
 }
-void F_PhysicsJointSetValue(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsJointSetValue)
 {
     if (CPhysicsJoint* j = NeedJoint(args)) j->SetValue(Arg_RoundOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
-void F_PhysicsJointDelete(SValue*, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_PhysicsJointDelete)
 {
     if (CPhysicsWorld* w = NeedWorld()) w->DestroyJoint(Arg_RoundOrZero(args, 0));
 }
@@ -583,7 +583,7 @@ FW_BINDINGS(g_PhysicsBindings, kBuiltins);
 
 void InitPhysicsFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Physics);
+    Builtins_RegisterGroup(EBuiltinGroup::Physics, {&g_PhysicsBindings});
     // The particle built-ins come last.
     InitPhysicsParticleFunctions();
 }

@@ -350,5 +350,5 @@ FW_BINDINGS(g_PhysicsParticleBindings, kParticleBuiltins);
 
 void InitPhysicsParticleFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::PhysicsParticle);
+    Builtins_RegisterGroup(EBuiltinGroup::PhysicsParticle, {&g_PhysicsParticleBindings});
 }

@@ -27,35 +27,35 @@ CGamepad* PadArg(int32_t argc, const SValue* args, int32_t needed)
     return g_Gamepads.pads[device];
 }
 
-void F_GamepadIsSupported(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_GamepadIsSupported)
 {
     SValue_SetReal(result, Gamepad_IsSupported() ? 1.0 : 0.0);
 }
 
-void F_GamepadGetDeviceCount(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_GamepadGetDeviceCount)
 {
     SValue_SetReal(result, g_Gamepads.count);
 }
 
-void F_GamepadIsConnected(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadIsConnected)
 {
     SValue_SetReal(result, 0.0);
     if (CGamepad* pad = PadArg(argc, args, 1)) SValue_SetReal(result, pad->m_Connected ? 1.0 : 0.0);
 }
 
-void F_GamepadGetDescription(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadGetDescription)
 {
     CGamepad* pad = PadArg(argc, args, 1);
     SValue_SetString(result, pad ? pad->m_Description : nullptr);
 }
 
-void F_GamepadGetButtonThreshold(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadGetButtonThreshold)
 {
     SValue_SetReal(result, 0.0);
     if (CGamepad* pad = PadArg(argc, args, 1)) SValue_SetReal(result, pad->m_ButtonThreshold);
 }
 
-void F_GamepadSetButtonThreshold(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadSetButtonThreshold)
 {
     SValue_SetReal(result, 0.0);
     CGamepad* pad = PadArg(argc, args, 2);
@@ -68,13 +68,13 @@ void F_GamepadSetButtonThreshold(SValue* result, CInstance*, CInstance*, int32_t
     pad->m_ButtonThreshold = (float)value;
 }
 
-void F_GamepadGetAxisDeadzone(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadGetAxisDeadzone)
 {
     SValue_SetReal(result, 0.0);
     if (CGamepad* pad = PadArg(argc, args, 1)) SValue_SetReal(result, pad->m_AxisDeadZone);
 }
 
-void F_GamepadSetAxisDeadzone(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadSetAxisDeadzone)
 {
     SValue_SetReal(result, 0.0);
     CGamepad* pad = PadArg(argc, args, 2);
@@ -87,13 +87,13 @@ void F_GamepadSetAxisDeadzone(SValue* result, CInstance*, CInstance*, int32_t ar
     pad->m_AxisDeadZone = (float)value;
 }
 
-void F_GamepadButtonCount(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadButtonCount)
 {
     SValue_SetReal(result, 0.0);
     if (CGamepad* pad = PadArg(argc, args, 1)) SValue_SetReal(result, pad->GetButtonCount());
 }
 
-void F_GamepadAxisCount(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadAxisCount)
 {
     SValue_SetReal(result, 0.0);
     if (CGamepad* pad = PadArg(argc, args, 1)) SValue_SetReal(result, pad->GetAxisCount());
@@ -102,7 +102,7 @@ void F_GamepadAxisCount(SValue* result, CInstance*, CInstance*, int32_t argc, SV
 // The button queries share one shape: warn when pads cannot be read, find
 // the pad, map the code and ask.
 template <double (*Ask)(const CGamepad&, int32_t)>
-void F_ButtonQuery(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ButtonQuery)
 {
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
@@ -115,7 +115,7 @@ double AskPressed(const CGamepad& pad, int32_t code) { return pad.ButtonPressed(
 double AskReleased(const CGamepad& pad, int32_t code) { return pad.ButtonReleased(code) ? 1.0 : 0.0; }
 double AskValue(const CGamepad& pad, int32_t code) { return pad.ButtonValue(code); }
 
-void F_GamepadAxisValue(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadAxisValue)
 {
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
@@ -123,7 +123,7 @@ void F_GamepadAxisValue(SValue* result, CInstance*, CInstance*, int32_t argc, SV
     if (pad) SValue_SetReal(result, pad->AxisValue(Gamepad_MapAxis(Arg_RoundOrZero(args, 1))));
 }
 
-void F_GamepadSetVibration(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadSetVibration)
 {
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
@@ -131,7 +131,7 @@ void F_GamepadSetVibration(SValue* result, CInstance*, CInstance*, int32_t argc,
     if (pad) pad->SetVibration(Arg_FloatOrZero(args, 1), Arg_FloatOrZero(args, 2));
 }
 
-void F_GamepadSetColour(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_GamepadSetColour)
 {
     SValue_SetReal(result, 0.0);
     Gamepad_WarnUnsupported();
@@ -170,6 +170,6 @@ FW_BINDINGS(g_GamepadBindings, kGamepadFunctions);
 
 void InitGamepadFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Gamepad);
+    Builtins_RegisterGroup(EBuiltinGroup::Gamepad, {&g_GamepadBindings});
     Gamepad_Init();
 }

@@ -433,19 +433,6 @@ FW_BUILTIN(F_IAP_Deprecated) { Code_Error_Notify("IAP routine has been deprecate
 
 } // namespace
 
-bool IAP_MapFind(int32_t map, const char* key, SValue* value)
-{
-    CDS_Map* m = DS_MapFromIndex(map);
-    if (!m) return false;
-    SValue k = SValue_Real(0);
-    SValue_SetString(&k, key);
-    SMapEntry* e = m->Find(&k);
-    SValue_Free(&k);
-    if (!e) return false;
-    *value = e->m_Value;
-    return true;
-}
-
 int32_t IAP_GetStoreState() { return s_StoreState; }
 
 void IAP_PostStatusEvent(int32_t status)
@@ -526,5 +513,5 @@ FW_BINDINGS(g_IAPBindings, kFunctions);
 
 void IAP_InitFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::IAP);
+    Builtins_RegisterGroup(EBuiltinGroup::IAP, {&g_IAPBindings});
 }

@@ -48,6 +48,3 @@ void IAP_StoreConsume(const char* product);
 void IAP_StoreRequestProductDetails(const char* product);
 void IAP_StoreRestore();
 
-// ds_map_find_value of a string key: true with a copy-free view of the
-// value when the map holds the key.
-bool IAP_MapFind(int32_t map, const char* key, SValue* value);

@@ -23,30 +23,30 @@ bool s_PauseRegistered = false;
 bool s_OSPaused = false;
 
 // Power saving has no effect on this platform.
-void F_OsPowersaveEnable(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
+FW_BUILTIN(F_OsPowersaveEnable) { SValue_SetReal(result, 0.0); }
 
-void F_OsGetLanguage(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_OsGetLanguage)
 {
     char* code = ZuzoM_GetLanguage();
     SValue_SetString(result, code);
     MemoryManager_Free(code);
 }
 
-void F_OsGetRegion(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_OsGetRegion)
 {
     char* region = ZuzoM_GetRegion();
     SValue_SetString(result, region && *region ? region : nullptr);
     MemoryManager_Free(region);
 }
 
-void F_OsIsNetworkConnected(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_OsIsNetworkConnected)
 {
     SValue_SetReal(result, ZuzoM_IsNetworkConnected() ? 1.0 : 0.0);
 }
 
 // At or below 0 the game's allowed orientations apply again; above, the
 // current orientation only.
-void F_OsLockOrientation(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_OsLockOrientation)
 {
     SValue_SetReal(result, 0.0);
     if (Arg_Int32(args, 0) <= 0) {
@@ -58,7 +58,7 @@ void F_OsLockOrientation(SValue* result, CInstance*, CInstance*, int32_t, SValue
     ZuzoM_SetAllowedOrientations(current == 0, current == 1, current == 2, current == 3);
 }
 
-void F_OsIsPaused(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_OsIsPaused)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 0) {

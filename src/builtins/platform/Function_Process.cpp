@@ -24,7 +24,7 @@ constexpr int kNiceForPriority[7] = {19, 10, 5, 0, -5, -10, -15};
 
 // ---- programs, environment and parameters --------------------------------------------------------
 
-void F_ExecuteProgram(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ExecuteProgram)
 {
     const char* program = File_StringArg(args, argc, 0);
     const char* arguments = File_StringArg(args, argc, 1);
@@ -38,7 +38,7 @@ void F_ExecuteProgram(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
     }
 }
 
-void F_ExecuteShell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ExecuteShell)
 {
     const char* file = File_StringArg(args, argc, 0);
     if (!file) return;
@@ -52,18 +52,18 @@ void F_ExecuteShell(SValue* result, CInstance*, CInstance*, int32_t argc, SValue
     }
 }
 
-void F_EnvironmentGetVariable(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_EnvironmentGetVariable)
 {
     const char* name = Arg_String(args, 0);
     SValue_TakeString(result, name ? Platform_GetEnvironmentVariable(name) : nullptr);
 }
 
-void F_ParameterCount(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_ParameterCount)
 {
     SValue_SetReal(result, g_CommandArgs.count);
 }
 
-void F_ParameterString(SValue* result, CInstance*, CInstance*, int32_t, SValue* args)
+FW_BUILTIN(F_ParameterString)
 {
     int32_t n = Arg_Round(args, 0);
     if (n >= 0 && n < g_CommandArgs.count) SValue_SetString(result, g_CommandArgs.args[n]);
@@ -72,7 +72,7 @@ void F_ParameterString(SValue* result, CInstance*, CInstance*, int32_t, SValue* 
 
 // ---- priority ----------------------------------------------------------------------------------
 
-void F_SetProgramPriority(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_SetProgramPriority)
 {
     if (argc < 1) return;
     int32_t p = Arg_RoundOrZero(args, 0);

@@ -8,13 +8,13 @@
 
 namespace {
 
-void F_PushLocalNotification(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_PushLocalNotification)
 {
     SValue_SetReal(result, 0.0);
     g_DebugConsole->Output("Push notification functionality not supported on this platform\n");
 }
 
-void F_PushMinusOne(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
+FW_BUILTIN(F_PushMinusOne) { SValue_SetReal(result, -1.0); }
 
 const SBuiltinBinding kPushRows[] = {
     {"push_local_notification", F_PushLocalNotification, 4},
@@ -30,5 +30,5 @@ FW_BINDINGS(g_PushBindings, kPushRows);
 void InitPushFunctions()
 {
     g_DebugConsole->Output("InitPushFunctions...");
-    Builtins_RegisterGroup(EBuiltinGroup::Push);
+    Builtins_RegisterGroup(EBuiltinGroup::Push, {&g_PushBindings});
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void F_Win8Stub(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_Win8Stub)
 {
     SValue_SetReal(result, 0.0);
     g_DebugConsole->Output("Windows8 functionality not supported\n");
@@ -58,5 +58,5 @@ FW_BINDINGS(g_Win8Bindings, kWin8Functions);
 
 void InitWin8Functions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Win8);
+    Builtins_RegisterGroup(EBuiltinGroup::Win8, {&g_Win8Bindings});
 }

@@ -16,18 +16,18 @@ constexpr intptr_t WINDOW_HANDLE_TAG = 1;
 
 } // namespace
 
-static void F_WindowHandle(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+static FW_BUILTIN(F_WindowHandle)
 {
     SValue_SetPointer(result, g_MainWindow ? WINDOW_HANDLE_TAG : 0);
 }
 
-static void F_WindowDevice(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+static FW_BUILTIN(F_WindowDevice)
 {
     // There is no Direct3D device on this platform: always a null pointer.
     SValue_SetPointer(result, 0);
 }
 
-static void F_SetApplicationTitle(SValue*, CInstance*, CInstance*, int32_t argc, SValue* args)
+static FW_BUILTIN(F_SetApplicationTitle)
 {
     const char* title = argc >= 1 ? Arg_StringOrNull(args, 0) : nullptr;
     Window_SetTitle(title);
@@ -113,7 +113,7 @@ NOTHING(F_WindowViewsMouseSet)
 
 namespace {
 
-void F_WindowHasFocus(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_WindowHasFocus)
 {
     SValue_SetReal(result, g_WindowHasFocus ? 1.0 : 0.0);
 }

@@ -8,7 +8,19 @@
 
 #include "base/DS_Map.h"
 #include "builtins/core/Function_Data_Structures.h"
-#include "builtins/platform/Function_IAP.h"
+
+bool IAP_MapFind(int32_t map, const char* key, SValue* value)
+{
+    CDS_Map* m = DS_MapFromIndex(map);
+    if (!m) return false;
+    SValue k = SValue_Real(0);
+    SValue_SetString(&k, key);
+    SMapEntry* e = m->Find(&k);
+    SValue_Free(&k);
+    if (!e) return false;
+    *value = e->m_Value;
+    return true;
+}
 
 void CIAPProduct::FromMap(int32_t map)
 {

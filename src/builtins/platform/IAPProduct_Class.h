@@ -6,7 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "base/Value.h"
+
 struct json_object;
+
+// ds_map_find_value of a string key: true with a copy-free view of the
+// value when the map holds the key.
+bool IAP_MapFind(int32_t map, const char* key, SValue* value);
 
 class CIAPProduct {
 public:

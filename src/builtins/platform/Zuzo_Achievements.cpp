@@ -12,7 +12,6 @@
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
 #include "base/Thread.h"
-#include "builtins/platform/Zuzo_FunctionsM.h"
 
 bool g_AchievementsAvailable = false;
 SAchievementPost* g_AchievementHead = nullptr;
@@ -72,6 +71,8 @@ bool PlatformPostScore(int32_t, const char*, float) { return false; }
 } // namespace
 
 void ZuzoFunctions_SetAchievementsAvailable(bool available) { g_AchievementsAvailable = available; }
+
+const char* ZuzoM_GetPlayerId() { return "player"; }
 
 void ZuzoFunctions_FreeAchievementQueue()
 {

@@ -135,7 +135,7 @@ void Notify(const char* message) { Code_Error_Notify(message, false); }
 
 void SetEmptyString(SValue* result) { SValue_SetString(result, nullptr); }
 
-void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_CodeIsCompiled)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 0) {
@@ -146,9 +146,9 @@ void F_CodeIsCompiled(SValue* result, CInstance*, CInstance*, int32_t argc, SVal
 }
 
 // Analytics go nowhere on this platform; only the argument rules remain.
-void F_AnalyticsEvent(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
+FW_BUILTIN(F_AnalyticsEvent) { SetEmptyString(result); }
 
-void F_AnalyticsEventExt(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_AnalyticsEventExt)
 {
     SetEmptyString(result);
     if (argc < 1 || !SValue_IsString(&args[0])) return;
@@ -160,13 +160,13 @@ void F_AnalyticsEventExt(SValue* result, CInstance*, CInstance*, int32_t argc, S
     }
 }
 
-void F_ImmersionPlayEffect(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_ImmersionPlayEffect)
 {
     SValue_SetReal(result, 0.0);
     if (argc < 1) Notify("Too few arguments to immersion_play()");
 }
 
-void F_ReleaseMode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_ReleaseMode)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 1 || !SValue_IsReal(&args[0])) {
@@ -176,16 +176,16 @@ void F_ReleaseMode(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*
     Main_SetErrorChecking(!Arg_BoolAbove(args, 0));
 }
 
-void F_Zero(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, 0.0); }
+FW_BUILTIN(F_Zero) { SValue_SetReal(result, 0.0); }
 
 // ---- player control --------------------------------------------------------------------------
 
-void F_PlayerLaunchArgs(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_PlayerLaunchArgs)
 {
     SValue_SetString(result, g_LaunchArgs && *g_LaunchArgs ? g_LaunchArgs : nullptr);
 }
 
-void F_PlayerRestarted(SValue* result, CInstance*, CInstance*, int32_t, SValue*)
+FW_BUILTIN(F_PlayerRestarted)
 {
     SValue_SetReal(result, g_FirstRun ? 0.0 : 1.0);
 }
@@ -204,7 +204,7 @@ std::string PlayerGamePath(const char* name)
 
 // The game ends at the end of this frame and the runner starts the named
 // game, coming back to this one when it ends.
-void F_PlayerRun(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_PlayerRun)
 {
     SValue_SetReal(result, 0.0);
     if (argc != 4) Notify("Incorrect arguments to player_run()");
@@ -237,7 +237,7 @@ bool TileArgsValid(int32_t argc, const SValue* args, const char* kinds)
 }
 
 template <const char* Kinds, const char* Usage>
-void F_TileStub(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_TileStub)
 {
     SValue_SetReal(result, 0.0);
     g_DebugConsole->Output(TileArgsValid(argc, args, Kinds) ? kTileUnsupported : Usage);
@@ -262,7 +262,7 @@ FW_TILE_USAGE(kUSmallIcon, "winphone_tile_small_icon_image( filename )")
 FW_TILE_USAGE(kUSmallBackground, "winphone_tile_small_background_image( filename )")
 #undef FW_TILE_USAGE
 
-void F_TileWideContent(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_TileWideContent)
 {
     SValue_SetReal(result, 0.0);
     if (TileArgsValid(argc, args, "sr")) {
@@ -273,7 +273,7 @@ void F_TileWideContent(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
     Code_Error_Runtime(argc == 2 ? "Illegal argument type" : "Illegal argument count", false);
 }
 
-void F_TileCycleImages(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_TileCycleImages)
 {
     SValue_SetReal(result, 0.0);
     if (argc >= 1 && argc <= 9 && args[0].kind == (uint32_t)VALUE_STRING) {
@@ -284,8 +284,8 @@ void F_TileCycleImages(SValue* result, CInstance*, CInstance*, int32_t argc, SVa
         "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");
     Code_Error_Runtime("Illegal argument count", false);
 }
-void F_EmptyString(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SetEmptyString(result); }
-void F_ConsoleStub(SValue* result, CInstance*, CInstance*, int32_t, SValue*) { SValue_SetReal(result, -1.0); }
+FW_BUILTIN(F_EmptyString) { SetEmptyString(result); }
+FW_BUILTIN(F_ConsoleStub) { SValue_SetReal(result, -1.0); }
 
 // ---- argument checks of the service built-ins -------------------------------------------------
 
@@ -306,21 +306,21 @@ bool Strings(const SValue* args, int32_t n)
 
 // Handlers that only check their count and answer with a fixed value.
 template <int32_t Count>
-void F_CountedZero(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_CountedZero)
 {
     SValue_SetReal(result, 0.0);
     Arg_CountIs(argc, Count);
 }
 
 template <int32_t Count>
-void F_CountedEmptyString(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_CountedEmptyString)
 {
     SValue_SetReal(result, 0.0);
     if (Arg_CountIs(argc, Count)) SetEmptyString(result);
 }
 
 template <int32_t Count>
-void F_CountedMinusOne(SValue* result, CInstance*, CInstance*, int32_t argc, SValue*)
+FW_BUILTIN(F_CountedMinusOne)
 {
     SValue_SetReal(result, 0.0);
     if (Arg_CountIs(argc, Count)) SValue_SetReal(result, -1.0);
@@ -740,5 +740,7 @@ void InitZuzoFunctions()
     ZuzoFunctions_LoadAchievementCache();
     IAP_InitFunctions();
     ZuzoM_Init();
-    Builtins_RegisterGroup(EBuiltinGroup::Zuzo);
+    Builtins_RegisterGroup(EBuiltinGroup::Zuzo, {&g_DisplayMetricsBindings, &g_HashBindings, &g_InputBindings,
+                                                 &g_OSBindings, &g_SurfaceBindings, &g_UrlBindings,
+                                                 &g_VirtualKeyBindings, &g_WindowBindings, &g_ZuzoBindings});
 }

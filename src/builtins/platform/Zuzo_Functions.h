@@ -47,6 +47,8 @@ void ZuzoFunctions_UpdateAchievementQueue();
 // Writes the queue to the cache file (also at shutdown).
 void ZuzoFunctions_SaveAchievementCache();
 void ZuzoFunctions_SetAchievementsAvailable(bool available);
+// The player whose achievement cache this is: "player" on this platform.
+const char* ZuzoM_GetPlayerId();
 // What a platform's achievement service reports when a post completes.
 void ZuzoFunctions_AchievementPostDone(bool sent);
 // Empties the queue without writing the file (shutdown, tests).

@@ -196,6 +196,5 @@ int32_t ZuzoM_GetSystemInfo()
     return map;
 }
 
-const char* ZuzoM_GetPlayerId() { return "player"; }
 int32_t ZuzoM_GetDevice() { return -1; }
 void ZuzoM_Init() { ZuzoFunctions_SetAchievementsAvailable(false); }

@@ -29,8 +29,6 @@ double ZuzoM_GetDisplayHeight();
 // A new ds_map of the machine's video adapters: "video_adapter_%d_name" and
 // "video_adapter_%d_device_name" for each; the script destroys it.
 int32_t ZuzoM_GetSystemInfo();
-// The player whose achievement cache this is: "player" on this platform.
-const char* ZuzoM_GetPlayerId();
 // The device code of os_device and Zuzo_GetDevice: -1, not a phone.
 int32_t ZuzoM_GetDevice();
 // Registration: this platform has no achievement service.

@@ -4,7 +4,7 @@
 #include "assets/Graphics_Text.h"
 #include "base/MemoryManager.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
 #include "script/VM_Error.h"
@@ -154,5 +154,5 @@ FW_BINDINGS(g_TextBindings, kBindingRows);
 
 void InitTextureTextFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::TextureText);
+    Builtins_RegisterGroup(EBuiltinGroup::TextureText, {&g_TextBindings, &g_TextureBindings});
 }

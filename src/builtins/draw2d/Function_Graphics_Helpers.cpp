@@ -2,7 +2,7 @@
 // screen and surface savers apply before writing.
 #include <cstring>
 
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 
 uint8_t* Pixels_SetOpaque(void* pixels, int32_t width, int32_t height)
 {

@@ -9,7 +9,7 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "graphics/textures/Graphics_FunctionsM.h"
 #include "graphics/common/Graphics_PNG.h"
@@ -327,5 +327,5 @@ FW_BINDINGS(g_SurfaceBindings, kBindingRows);
 void InitSurfaceFunctions()
 {
     // The corner-id switch comes right after the background names.
-    Builtins_RegisterGroup(EBuiltinGroup::Surface);
+    Builtins_RegisterGroup(EBuiltinGroup::Surface, {&g_ShaderBindings, &g_SurfaceBindings});
 }

@@ -8,7 +8,7 @@
 
 #include "assets/Background_Main.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Run_Room.h"
@@ -261,5 +261,5 @@ FW_BINDINGS(g_TileBindings, kBindingRows);
 
 void InitTileFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Tile);
+    Builtins_RegisterGroup(EBuiltinGroup::Tile, {&g_TileBindings});
 }

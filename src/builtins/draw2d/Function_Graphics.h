@@ -1,6 +1,6 @@
-// The drawing built-ins and their registration. InitGraphicsFunctions
-// registers every family of the drawing built-ins in its fixed order; each
-// family has a registration function of its own.
+// The drawing built-ins and their registration. Each family has a
+// registration function of its own; InitGraphicsFunctions (Register.cpp)
+// registers every family in its fixed order.
 #pragma once
 
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "base/RealConvert.h"
 #include "base/Value.h"
-#include "builtins/assets/BlendMode.h"
+#include "builtins/draw2d/BlendMode.h"
 #include "script/Code_Args.h"
 
 class CSprite;

@@ -13,7 +13,7 @@
 #include "base/DS_List.h"
 #include "base/DS_Tables.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Instance_Skeleton.h"
 #include "script/Code_Args.h"
@@ -315,5 +315,5 @@ FW_BINDINGS(g_SkeletonBindings, kBindingRows);
 
 void InitSkeletonFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Skeleton);
+    Builtins_RegisterGroup(EBuiltinGroup::Skeleton, {&g_SkeletonBindings});
 }

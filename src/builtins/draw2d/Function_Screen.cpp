@@ -2,8 +2,8 @@
 // the colour of a pixel back.
 #include "base/MemoryManager.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
 #include "builtins/core/Function_Results.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/common/Graphics_PNG.h"
 #include "graphics/display/Graphics_Display.h"
 #include "graphics/textures/Graphics_FunctionsM.h"

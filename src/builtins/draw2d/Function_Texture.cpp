@@ -8,7 +8,7 @@
 #include "assets/Sprite_Main.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/state/Graphics_VertexBatch.h"
 #include "graphics/state/TexturesM.h"
@@ -185,7 +185,7 @@ bool TextureArg(const SValue* args, int32_t index, SDeviceTexture** out)
     return true;
 }
 
-void F_TextureSetStage(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_TextureSetStage)
 {
     SValue_SetReal(result, -1.0);
     if (argc != 2) {
@@ -213,12 +213,12 @@ void TexelSize(SValue* result, int32_t argc, SValue* args, bool width)
     SValue_SetReal(result, 1.0 / (width ? TexturesM_Width(texture) : TexturesM_Height(texture)));
 }
 
-void F_TextureGetTexelWidth(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_TextureGetTexelWidth)
 {
     TexelSize(result, argc, args, true);
 }
 
-void F_TextureGetTexelHeight(SValue* result, CInstance*, CInstance*, int32_t argc, SValue* args)
+FW_BUILTIN(F_TextureGetTexelHeight)
 {
     TexelSize(result, argc, args, false);
 }

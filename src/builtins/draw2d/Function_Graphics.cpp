@@ -5,7 +5,7 @@
 // reads its arguments, checks the resource they name and calls the engine
 // part that does the work; it draws nothing of its own. A colour argument
 // is converted like a number, then its bits are the colour.
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +17,6 @@
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "builtins/Builtin_Binding.h"
-#include "builtins/Register.h"
 #include "graphics/common/Graphics_Colour.h"
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/primitives/Graphics_Primitive.h"
@@ -616,33 +615,20 @@ FW_BINDINGS(g_GraphicsBindings, kBindingRows);
 
 void InitDrawStateFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::DrawState);
+    Builtins_RegisterGroup(EBuiltinGroup::DrawState, {&g_GraphicsBindings});
 }
 
 void InitSpriteDrawFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::SpriteDraw);
+    Builtins_RegisterGroup(EBuiltinGroup::SpriteDraw, {&g_GraphicsBindings});
 }
 
 void InitBackgroundDrawFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw);
+    Builtins_RegisterGroup(EBuiltinGroup::BackgroundDraw, {&g_GraphicsBindings});
 }
 
 void InitSwfAAFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::SwfAA);
-}
-
-void InitGraphicsFunctions()
-{
-    InitDisplayFunctions();
-    InitDrawStateFunctions();
-    InitTextureTextFunctions();
-    InitSpriteDrawFunctions();
-    InitBackgroundDrawFunctions();
-    InitSurfaceFunctions();
-    InitTileFunctions();
-    InitSkeletonFunctions();
-    InitSwfAAFunctions();
+    Builtins_RegisterGroup(EBuiltinGroup::SwfAA, {&g_GraphicsBindings});
 }

@@ -1,7 +1,7 @@
 // The display built-ins: display modes and the mouse on the desktop. The
 // handlers hand the work to the device and display modules.
 #include "builtins/Builtin_Binding.h"
-#include "builtins/assets/Function_Graphics.h"
+#include "builtins/draw2d/Function_Graphics.h"
 #include "graphics/display/Graphics_Display.h"
 #include "runner/input/IO_Input.h"
 #include "runner/frame/Run_Frame.h"
@@ -79,5 +79,6 @@ FW_BINDINGS(g_DisplayBindings, kBindingRows);
 
 void InitDisplayFunctions()
 {
-    Builtins_RegisterGroup(EBuiltinGroup::Display);
+    Builtins_RegisterGroup(EBuiltinGroup::Display,
+                           {&g_DisplayBindings, &g_GraphicsBindings, &g_ScreenBindings, &g_WindowBindings});
 }
