@@ -18,7 +18,7 @@ struct SLocalNames {
     std::vector<int32_t> order;
     std::unordered_set<int32_t> slots;
 };
-SLocalNames g_LocalNames;
+SLocalNames s_LocalNames;
 
 bool IsConstant(const SParseNode& n)
 {
@@ -47,15 +47,15 @@ void DropChildren(SParseNode* node)
 
 bool Code_Phase4_IsLocal(int32_t slot)
 {
-    return g_LocalNames.slots.count(slot) != 0;
+    return s_LocalNames.slots.count(slot) != 0;
 }
 
 void Code_Phase4_AddLocals(CCode* code, SParseNode* node)
 {
     for (int32_t i = 0; i < node->childCount; i++) {
         int32_t slot = node->children[i].id;
-        g_LocalNames.order.push_back(slot);
-        g_LocalNames.slots.insert(slot);
+        s_LocalNames.order.push_back(slot);
+        s_LocalNames.slots.insert(slot);
     }
 }
 
@@ -145,8 +145,8 @@ bool Code_Phase4_Fold(CCode* code, SParseNode* root)
 
 void Code_Phase4_Start()
 {
-    g_LocalNames.order.clear();
-    g_LocalNames.slots.clear();
+    s_LocalNames.order.clear();
+    s_LocalNames.slots.clear();
 }
 
 bool Code_Phase4_FoldMore(CCode* code, SParseNode* root)
@@ -161,5 +161,5 @@ void Code_Phase4_Free()
 
 int32_t Code_Phase4_LocalCount()
 {
-    return (int32_t)g_LocalNames.order.size();
+    return (int32_t)s_LocalNames.order.size();
 }
