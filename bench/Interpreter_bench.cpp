@@ -130,19 +130,27 @@ void Bench(benchmark::State& state, const std::string& text, double expect)
     delete code;
 }
 
-// Compiles the program text and runs its byte code.
-void BenchText(benchmark::State& state, const char* text, double expect)
+// Compiles the program text and runs its byte code in the benchmark's
+// loop; false (the run skipped with the compiler's message) when it does
+// not compile.
+bool RunText(benchmark::State& state, const char* text, double* got)
 {
     Setup();
     CCode code(text, false);
     if (!code.Compile("bench") || !code.m_pByteCode) {
         state.SkipWithError((std::string("compile error ") + (g_CodeErrorText ? g_CodeErrorText : "")).c_str());
-        return;
+        return false;
     }
     BenchListing_Show(text, code.m_pByteCode);
+    for (auto _ : state) *got = RunCode(code.m_pByteCode);
+    return true;
+}
+
+// Compiles the program text, runs its byte code and checks its result.
+void BenchText(benchmark::State& state, const char* text, double expect)
+{
     double got = 0;
-    for (auto _ : state) got = RunCode(code.m_pByteCode);
-    Check(state, got, expect);
+    if (RunText(state, text, &got)) Check(state, got, expect);
 }
 
 void BM_fib(benchmark::State& state) { BenchText(state, bench_programs::kFib, bench_programs::kFibResult); }
@@ -194,16 +202,8 @@ void BM_source(benchmark::State& state)
         state.SkipWithError("FW_BENCH_SOURCE not set");
         return;
     }
-    Setup();
-    CCode code(text, false);
-    if (!code.Compile("bench") || !code.m_pByteCode) {
-        state.SkipWithError((std::string("compile error ") + (g_CodeErrorText ? g_CodeErrorText : "")).c_str());
-        return;
-    }
-    BenchListing_Show(text, code.m_pByteCode);
     double got = 0;
-    for (auto _ : state) got = RunCode(code.m_pByteCode);
-    state.counters["result"] = got;
+    if (RunText(state, text, &got)) state.counters["result"] = got;
 }
 
 void BM_fib_asm(benchmark::State& state)

@@ -32,6 +32,18 @@ const char* kPainterDraw = R"(
         show_debug_message("outside " + string(surface_getpixel(surf, 12, 12)));
         room = rm_end;)";
 
+// Finishes the painter's game: its draw event, a room with the painter and
+// the last room, written to `bytes`.
+void BuildPainterGame(GameBuilder& b, int painter, std::vector<uint8_t>* bytes)
+{
+    b.On(painter, EVENT_DRAW, ev_draw_normal, kPainterDraw);
+    const int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", "show_debug_message(\"done\");");
+    b.Place(r, painter, 0, 0);
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, bytes, &error)) << error;
+}
+
 const char* kVertex = R"(
 float4x4 fw_Matrices[5];
 struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
@@ -159,13 +171,8 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
             + " " + string(shader_is_compiled(sh_warned)));
         u = shader_get_uniform(sh_time, "u_time");
         show_debug_message("create handle " + string(u));)");
-    b.On(a, EVENT_DRAW, ev_draw_normal, kPainterDraw);
-    const int r = b.Room("rm", std::nullopt);
-    b.Room("rm_end", "show_debug_message(\"done\");");
-    b.Place(r, a, 0, 0);
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(BuildPainterGame(b, a, &bytes));
     runner_e2e::Folder folder, cache;
     const std::string game = folder.Put("game.win", bytes);
     const std::string kept = cache.dir + "/fablewick/shaders";
@@ -341,13 +348,8 @@ TEST_P(ShaderCacheDamage, TheGameDrawsAsWithAnEmptyCacheAndTheFileIsWrittenAgain
         surf = -1;
         show_debug_message("create compiled " + string(shader_is_compiled(sh_time)));
         u = shader_get_uniform(sh_time, "u_time");)");
-    b.On(a, EVENT_DRAW, ev_draw_normal, kPainterDraw);
-    const int r = b.Room("rm", std::nullopt);
-    b.Room("rm_end", "show_debug_message(\"done\");");
-    b.Place(r, a, 0, 0);
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(BuildPainterGame(b, a, &bytes));
     runner_e2e::Folder folder, cache;
     const std::string game = folder.Put("game.win", bytes);
     const std::string kept = cache.dir + "/fablewick/shaders";
