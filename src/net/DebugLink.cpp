@@ -22,6 +22,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_Step.h"
 #include "script/VM_DebugHook.h"
 
 SDebugLink g_DebugLink;

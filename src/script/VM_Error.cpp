@@ -11,9 +11,9 @@
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/Script_State.h"
-#include "script/VM.h"
-#include "script/VM_DebugHook.h"
 #include "script/VMBuffer.h"
+#include "script/VM_Context.h"
+#include "script/VM_DebugHook.h"
 #include "script/VariableList.h"
 
 #include <cstdarg>

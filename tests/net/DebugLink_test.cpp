@@ -11,6 +11,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_Step.h"
 #include "script/VM_DebugHook.h"
 #include "script/Code_Function.h"
 #include "script/Code_Bytecode.h"

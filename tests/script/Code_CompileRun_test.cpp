@@ -15,6 +15,7 @@
 #include "script/VM.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
+#include "script/VM_Step.h"
 #include "script/VM_DebugHook.h"
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
