@@ -23,7 +23,7 @@
 #include "script/VM_Error.h"
 #include "script/VM_Verify.h"
 #include "script/VariableList.h"
-#include "script/compiler/Code_Operator.h"
+#include "script/Code_StringLimit.h"
 
 #include <algorithm>
 #include <cmath>
