@@ -25,7 +25,7 @@
 #include "script/VM_Step.h"
 #include "script/VM_Verify.h"
 #include "script/VariableList.h"
-#include "script/compiler/Code_Operator.h"
+#include "script/Code_StringLimit.h"
 
 #include <algorithm>
 #include <cmath>

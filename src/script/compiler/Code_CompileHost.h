@@ -3,7 +3,7 @@
 // tables (built-in functions, scripts, extension functions, resources, named
 // constants and variable slots). The phases reach all of them through the
 // host below, so that tests and tools can compile against tables of their
-// own and the engine plugs its real tables in once at start-up.
+// own; the host wired to the engine's real tables is used otherwise.
 //
 // Constants carried by tokens and syntax-tree nodes are script values
 // (SValue): a real, an owned string, or whatever a named constant holds.
@@ -52,6 +52,9 @@ struct SCompileHost {
     int32_t (*StringIndex)(const char* text);
 };
 
+// The host wired to the engine's own tables (a static record; install it with
+// Code_Compile_SetHost).
+const SCompileHost* Code_Compile_EngineHost();
 // The host in use: the engine's own tables unless another host was installed.
 const SCompileHost* Code_Compile_GetHost();
 // Installs a host (null restores the engine's). The host must outlive its use.

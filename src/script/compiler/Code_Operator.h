@@ -3,6 +3,7 @@
 // time. Operator codes are the lexer's token kinds.
 #pragma once
 
+#include "script/Code_StringLimit.h"
 #include "script/compiler/Code_CompileHost.h"
 
 #include <cstdint>
@@ -13,9 +14,6 @@ bool Code_Operator_Unary(CCode* code, int32_t position, int32_t op, SValue* valu
 // left := left op right. False after reporting an error; left is then unchanged.
 bool Code_Operator_Binary(CCode* code, int32_t position, int32_t op, SValue* left, const SValue* right);
 
-// Longest text a string operator may build (repetition, concatenation); a
-// repetition past it gives the empty text.
-constexpr int64_t CODE_MAX_STRING_RESULT = 0x40000000;
 // Longest repetition the folding phase builds; a longer one is left to the
 // running code, so that compiling never builds a huge text.
 constexpr int64_t CODE_MAX_FOLDED_REPEAT = 0x10000;
