@@ -18,6 +18,12 @@
 // Finds the locals of a code buffer and keeps them as its frame layout.
 const SVMFrameLayout* FindFrameLayout(const VMBuffer* buffer);
 
+// The inline helpers below have internal linkage in each unit that includes
+// this header, as they had inside the interpreter's own file: the compiler
+// inlines them into the dispatch loop as it did there (with external linkage
+// the loop's code comes out differently, and slower for some calls).
+namespace {
+
 inline const SVMFrameLayout* FrameLayoutOf(const VMBuffer* buffer)
 {
     const SVMFrameLayout* layout = buffer->m_pFrame;
@@ -150,6 +156,8 @@ __attribute__((always_inline)) inline bool SelfArithStoreFollows(const uint8_t* 
     *storeSlot = (int32_t)(ref4 & VAR_SLOT_MASK);
     return true;
 }
+
+} // namespace
 
 // ---- decoded sequences ------------------------------------------------------------------
 //
@@ -288,6 +296,8 @@ constexpr int32_t MAX_DECODED_STEPS = 0x10000; // the step's number lives in 16 
 // for code without bytes).
 SVMFusedTable* BuildFusedTable(const VMBuffer* buffer);
 
+namespace {
+
 inline const SVMFusedTable* FusedTableOf(const VMBuffer* buffer)
 {
     if (!buffer) return nullptr;
@@ -296,3 +306,5 @@ inline const SVMFusedTable* FusedTableOf(const VMBuffer* buffer)
         return t;
     return BuildFusedTable(buffer);
 }
+
+} // namespace
