@@ -15,19 +15,8 @@
 class VMBuffer;
 class CVariableList;
 struct SVMFusedTable;
+struct SVMFrameLayout;
 class CCode;
-
-// The local variables of one code that its runs keep in slots of their
-// frame: the user-variable slots named as locals by the code's
-// instructions, in the order first met (at most VM_FRAME_SLOTS). A local the
-// layout does not hold lives in the run's locals list instead.
-constexpr int32_t VM_FRAME_SLOTS = 24;
-struct SVMFrameLayout {
-    const uint8_t* code;       // the bytes it was found in
-    int32_t length;
-    int32_t count;
-    int32_t slots[VM_FRAME_SLOTS];
-};
 
 // The kind word of a frame slot whose local was not set yet in this call:
 // reads of it act as reads of a variable the locals list does not have. It

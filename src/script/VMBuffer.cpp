@@ -6,6 +6,7 @@
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/VM_DecodedForm.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -22,17 +22,13 @@ public:
     uint8_t* m_pBuffer = nullptr;
     bool m_Owned = true;
     // The interpreter's decoded form of the common instruction sequences of
-    // these bytes, built on first use (VM.cpp); rebuilt when the bytes change.
+    // these bytes, built on first use (VM_Decode.cpp); rebuilt when the bytes
+    // change.
     mutable struct SVMFusedTable* m_pFused = nullptr;
     // The local variables a call of this code keeps in numbered slots of its
-    // frame, found in the bytes on first use (VM.cpp).
+    // frame, found in the bytes on first use (VM_Decode.cpp).
     mutable struct SVMFrameLayout* m_pFrame = nullptr;
 };
-
-// Releases a decoded form (VM.cpp).
-void VM_FreeFusedTable(SVMFusedTable* table);
-// Releases a frame layout (VM.cpp).
-void VM_FreeFrameLayout(SVMFrameLayout* layout);
 
 // A growing byte-code buffer the generator writes into.
 class VMWriteBuffer : public VMBuffer {

@@ -1304,33 +1304,6 @@ uint8_t* Op_PopEnv(uint32_t word, uint8_t* top, SVMContext* ctx)
 
 // ---- dispatch ----------------------------------------------------------------------------
 
-// Local variables of the running script, read and written whole (no
-// index): the common case of every loop. Numbers are copied as they are;
-// strings, arrays and missing variables take the general path.
-constexpr uint32_t LOCAL_WHOLE_MASK = 0xFFFF0000u;
-inline bool IsLocalWhole(uint32_t word, uint32_t ref)
-{
-    return (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
-           (word & 0xFFFFu) == ((uint32_t)INSTANCE_LOCAL & 0xFFFFu);
-}
-
-// A word whose instance is self: self itself, or self-or-global (what the
-// generator writes for an instance's variables), which is self for every
-// built-in variable (only user variables can be declared global). Callers
-// check that the slot is a built-in one.
-inline bool IsSelfWord(uint32_t word)
-{
-    uint32_t instance = word & 0xFFFFu;
-    return instance == ((uint32_t)INSTANCE_SELF & 0xFFFFu) || instance == ((uint32_t)INSTANCE_SELF_OR_GLOBAL & 0xFFFFu);
-}
-
-// A built-in variable of self, read or written whole.
-inline bool IsSelfBuiltinWhole(uint32_t word, uint32_t ref)
-{
-    return (ref & (VAR_INSTANCE_IMM | VAR_INSTANCE_ADD | VAR_NO_INDEX)) == (VAR_INSTANCE_IMM | VAR_NO_INDEX) &&
-           IsSelfWord(word);
-}
-
 // The argument slot that built-in variable `slot` reads (argumentN), or null.
 inline const SValue* ArgumentVariable(int32_t slot)
 {
