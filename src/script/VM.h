@@ -18,11 +18,6 @@ struct SVMFusedTable;
 struct SVMFrameLayout;
 class CCode;
 
-// The kind word of a frame slot whose local was not set yet in this call:
-// reads of it act as reads of a variable the locals list does not have. It
-// never leaves the frame.
-constexpr uint32_t VM_LOCAL_UNSET = 0x00FFFFFEu;
-
 // Counts executed branches; every 4096th pumps the window messages.
 extern uint32_t g_BranchCounter;
 

@@ -5,7 +5,7 @@
 #include "script/Code_Record.h"
 #include "script/Script_State.h"
 // The frame-slot layout (SVMFrameLayout, VM_LOCAL_UNSET) that VM_CollectLocals reads.
-#include "script/VM.h"
+#include "script/VM_DecodedForm.h"
 #include "script/VariableList.h"
 
 SVMContext* g_VMContext = nullptr;

@@ -19,6 +19,11 @@ struct SVMFrameLayout {
     int32_t slots[VM_FRAME_SLOTS];
 };
 
+// The kind word of a frame slot whose local was not set yet in this call:
+// reads of it act as reads of a variable the locals list does not have. It
+// never leaves the frame.
+constexpr uint32_t VM_LOCAL_UNSET = 0x00FFFFFEu;
+
 struct SVMFusedTable {
     const uint8_t* code;
     int32_t length;
