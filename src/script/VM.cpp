@@ -12,6 +12,7 @@
 #include "script/Code_Args.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Extension_Class.h"
 #include "script/ScriptHost.h"

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/Script_State.h"

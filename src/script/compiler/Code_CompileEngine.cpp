@@ -12,6 +12,7 @@
 #include "script/Code_Constant.h"
 #include "script/Code_Record.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Code_ErrorState.h"
 
