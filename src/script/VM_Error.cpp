@@ -6,7 +6,7 @@
 #include "base/MemoryManager.h"
 #include "platform/ErrorDialog.h"
 #include "platform/MessageBox.h"
-#include "script/Code_Exec.h"
+#include "script/Code_Record.h"
 #include "script/Code_Function.h"
 #include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
