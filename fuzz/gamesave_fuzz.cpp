@@ -15,6 +15,7 @@
 #include "runner/world/Room_Class.h"
 #include "runner/rooms/Room_Main.h"
 #include "runner/rooms/Run_Room.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VariableList.h"
 

@@ -5,6 +5,7 @@
 
 #include "base/MemoryManager.h"
 #include "runner/world/Instance_Class.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"

@@ -91,6 +91,7 @@
 #include "script/Code_Constant.h"
 #include "script/Code_ExecTree.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
 #include "script/Extension_Class.h"

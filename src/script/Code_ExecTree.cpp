@@ -4,6 +4,7 @@
 #include "base/RealConvert.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Extension_Class.h"
 #include "script/ScriptHost.h"

@@ -2,7 +2,8 @@
 // instance creation code, a timeline moment, a watch expression) with its
 // source text, byte code, debug table, constant value and name, and the
 // switches that say which form of code a game runs. The compiler fills
-// these records; loading, freeing and running them are in Code_Exec.h.
+// these records; making, compiling and freeing them are in Code_Table.h,
+// running them in Code_Exec.h.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,7 @@ class CCode {
 public:
     // Making a record (from source text, or from a code index of the data
     // file, checked by the verifier), freeing it and compiling it belong to
-    // the code table (Code_Exec.cpp).
+    // the code table (Code_Table.cpp).
     CCode(const char* text, bool expression);
     CCode(int32_t codeIndex, bool expression);
     virtual ~CCode();

@@ -1,15 +1,12 @@
-// Variable names, the built-in variable table and the global variables.
+// Variable names and the built-in variable table.
 #include "script/Code_Variable.h"
 
 #include "base/MemoryManager.h"
 #include "base/RealConvert.h"
 #include "script/NameIndex.h"
-#include "script/ScriptHost.h"
 #include "platform/MessageBox.h"
-#include "base/ValueStream.h"
 #include "script/Script_State.h"
 #include "script/VM_Break.h"
-#include "script/VariableList.h"
 
 #include <cstring>
 
@@ -18,10 +15,6 @@ int32_t g_BuiltinVariableCount = 0;
 
 char** g_UserVariableNames = nullptr;
 int32_t g_UserVariableCount = 0;
-
-CVariableList* g_GlobalVariables = nullptr;
-uint8_t* g_DeclaredGlobals = nullptr;
-int32_t g_DeclaredGlobalCount = 0;
 
 bool g_VariableNoInstance = false;
 
@@ -35,23 +28,6 @@ const char* UserName(int32_t index) { return g_UserVariableNames[index]; }
 // First record of a name wins in both tables, as a scan from 0 finds it.
 CNameIndex s_BuiltInIndex(BuiltInName, false);
 CNameIndex s_UserIndex(UserName, false);
-
-// Makes the declared-global table hold `length` bytes, new bytes 0.
-void ResizeDeclared(int32_t length)
-{
-    if (length <= 0) {
-        MemoryManager_Free(g_DeclaredGlobals);
-        g_DeclaredGlobals = nullptr;
-        g_DeclaredGlobalCount = 0;
-        return;
-    }
-    uint8_t* table = (uint8_t*)MemoryManager_Alloc((size_t)length);
-    int32_t keep = g_DeclaredGlobalCount < length ? g_DeclaredGlobalCount : length;
-    if (keep > 0) std::memcpy(table, g_DeclaredGlobals, (size_t)keep);
-    MemoryManager_Free(g_DeclaredGlobals);
-    g_DeclaredGlobals = table;
-    g_DeclaredGlobalCount = length;
-}
 
 template <int N>
 bool GetArgumentSlot(CInstance*, int32_t index, SValue* out)
@@ -159,93 +135,7 @@ const char* Code_Variable_Name(int32_t slot)
 // User names live as long as the process: slots handed out stay valid.
 void Code_Variable_Free() {}
 
-// ---- access on one instance -------------------------------------------------------
-
-bool Variable_GetOnInstance(CInstance* instance, int32_t slot, int32_t index, SValue* out)
-{
-    if (slot < BUILTIN_SLOT_LIMIT) {
-        if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].getter) return false;
-        return g_BuiltinVariables[slot].getter(instance, index, out);
-    }
-    CVariableList* list = g_ScriptHost.variableList(instance);
-    if (!list) return false;
-    return list->Get(slot, index, out);
-}
-
-bool Variable_SetOnInstance(CInstance* instance, int32_t slot, int32_t index, const SValue* value)
-{
-    if (slot < BUILTIN_SLOT_LIMIT) {
-        if (slot < 0 || slot >= g_BuiltinVariableCount || !g_BuiltinVariables[slot].setter) return false;
-        return g_BuiltinVariables[slot].setter(instance, index, value);
-    }
-    CVariableList* list = g_ScriptHost.variableList(instance);
-    if (list) list->Set(slot, index, value);
-    return true;
-}
-
-// ---- globals ------------------------------------------------------------------------
-
-bool Variable_GetGlobal(int32_t slot, int32_t index, SValue* out)
-{
-    if (!g_GlobalVariables) Variable_InitGlobals();
-    return g_GlobalVariables->Get(slot, index, out);
-}
-
-bool Variable_SetGlobal(int32_t slot, int32_t index, const SValue* value)
-{
-    if (!g_GlobalVariables) Variable_InitGlobals();
-    return g_GlobalVariables->Set(slot, index, value);
-}
-
-void Variable_DeclareGlobal(int32_t slot)
-{
-    if (slot < USER_SLOT_BASE) return;
-    if (!g_GlobalVariables) Variable_InitGlobals();
-    int32_t i = slot - USER_SLOT_BASE;
-    if (i >= g_DeclaredGlobalCount) {
-        int32_t length = g_DeclaredGlobalCount;
-        while (i >= length) length += DECLARED_GLOBAL_STEP;
-        ResizeDeclared(length);
-    }
-    g_DeclaredGlobals[i] = 1;
-    g_GlobalVariables->FindOrAdd(slot);
-}
-
-void Variable_InitGlobals()
-{
-    delete g_GlobalVariables;
-    g_GlobalVariables = new CVariableList();
-    ResizeDeclared(0);
-    ResizeDeclared(DECLARED_GLOBAL_INITIAL);
-}
-
-bool Variable_SaveGlobals(IValueStream* stream)
-{
-    if (!g_GlobalVariables) Variable_InitGlobals();
-    if (!g_GlobalVariables->Save(stream)) return false;
-    if (!stream->WriteS32(g_DeclaredGlobalCount)) return false;
-    for (int32_t i = 0; i < g_DeclaredGlobalCount; i++)
-        if (!stream->WriteS32(g_DeclaredGlobals[i] ? 1 : 0)) return false;
-    return true;
-}
-
-bool Variable_LoadGlobals(IValueStream* stream)
-{
-    if (!g_GlobalVariables) Variable_InitGlobals();
-    if (!g_GlobalVariables->Load(stream)) return false;
-    int32_t length;
-    if (!stream->ReadS32(&length)) return false;
-    if (length > stream->Remaining() / 4) return false; // the table's bytes are not all there
-    ResizeDeclared(length);
-    for (int32_t i = 0; i < length; i++) {
-        int32_t flag = 0;
-        stream->ReadS32(&flag);
-        g_DeclaredGlobals[i] = flag != 0 ? 1 : 0;
-    }
-    return true;
-}
-
-void Variable_FreeAll()
+void Variable_FreeBuiltIns()
 {
     for (int32_t i = 0; i < BUILTIN_VARIABLE_MAX; i++) {
         MemoryManager_Free(g_BuiltinVariables[i].name);
@@ -254,7 +144,4 @@ void Variable_FreeAll()
     g_BuiltinVariableCount = 0;
     g_VMCodeGeneration++;
     s_BuiltInIndex.Clear();
-    delete g_GlobalVariables;
-    g_GlobalVariables = nullptr;
-    ResizeDeclared(0);
 }

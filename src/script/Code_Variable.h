@@ -4,17 +4,15 @@
 // compiled or the data file's variable references are patched: slots below
 // 10000 are built-in variables (getter/setter pairs in a table filled at
 // start-up), slots from 100000 up are user variables, keys into variable
-// lists. This module owns both name tables, the global user variables and
-// the table of names declared with globalvar.
+// lists. This module owns both name tables; reading and writing variables
+// by slot, the global user variables and the table of names declared with
+// globalvar are in Code_Globals.h.
 #pragma once
 
 #include <cstdint>
 
 #include "script/Instance_Fwd.h"
 #include "base/Value.h"
-
-class CVariableList;
-class IValueStream;
 
 typedef bool (*BuiltinVarGetter)(CInstance* instance, int32_t index, SValue* out);
 typedef bool (*BuiltinVarSetter)(CInstance* instance, int32_t index, const SValue* value);
@@ -37,18 +35,12 @@ struct SBuiltinVariable {
 constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
 constexpr int32_t BUILTIN_SLOT_LIMIT = 10000;   // slots below are built-in
 constexpr int32_t USER_SLOT_BASE = 100000;      // user slot = 100000 + name index
-constexpr int32_t DECLARED_GLOBAL_INITIAL = 10000;
-constexpr int32_t DECLARED_GLOBAL_STEP = 1000;
 
 extern SBuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_MAX];
 extern int32_t g_BuiltinVariableCount;
 
 extern char** g_UserVariableNames;
 extern int32_t g_UserVariableCount;
-
-extern CVariableList* g_GlobalVariables;
-extern uint8_t* g_DeclaredGlobals;      // one byte per user slot: 1 = globalvar
-extern int32_t g_DeclaredGlobalCount;
 
 // Set when a target read found no instance to read from.
 extern bool g_VariableNoInstance;
@@ -70,28 +62,5 @@ int32_t Code_Variable_Add(const char* name);           // slot, new or existing
 int32_t Code_Variable_Id(const char* name);            // built-in slot, else user slot
 const char* Code_Variable_Name(int32_t slot);          // "<unknown variable>"
 void Code_Variable_Free();
-
-// ---- access on one instance --------------------------------------------------
-
-bool Variable_GetOnInstance(CInstance* instance, int32_t slot, int32_t index, SValue* out);
-bool Variable_SetOnInstance(CInstance* instance, int32_t slot, int32_t index, const SValue* value);
-
-// ---- globals -------------------------------------------------------------------
-
-bool Variable_GetGlobal(int32_t slot, int32_t index, SValue* out);
-bool Variable_SetGlobal(int32_t slot, int32_t index, const SValue* value);
-void Variable_DeclareGlobal(int32_t slot);
-// Inline: the interpreter asks it on every read and write of an instance's
-// variable.
-inline bool Variable_IsDeclaredGlobal(int32_t slot)
-{
-    int32_t i = slot - USER_SLOT_BASE;
-    if (slot < USER_SLOT_BASE || i >= g_DeclaredGlobalCount) return false;
-    return g_DeclaredGlobals[i] != 0;
-}
-void Variable_InitGlobals();
-// The globals' part of a game save: the global list, the declared-global
-// table's length (s32) and each of its bytes as an s32.
-bool Variable_SaveGlobals(IValueStream* stream);
-bool Variable_LoadGlobals(IValueStream* stream);
-void Variable_FreeAll();
+// Empties the built-in variable table (Variable_FreeAll calls it).
+void Variable_FreeBuiltIns();

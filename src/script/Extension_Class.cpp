@@ -1,5 +1,5 @@
-// The package, file, function and constant records and the reading of the
-// EXTN chunk.
+// The package, file, function and constant records, the reading of the
+// EXTN chunk into them, and the interpreter's hook for extension calls.
 #include "script/Extension_Class.h"
 
 #include "base/Common.h"
@@ -116,6 +116,9 @@ struct ChunkReader {
 } // namespace
 
 SExtensionTable g_ExtensionPackages = {nullptr, 0, -1, nullptr, nullptr, nullptr, nullptr};
+// Extension functions are called through this hook once extension packages
+// exist; without one a call gives real 0.
+bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result) = nullptr;
 
 CExtensionFunction::CExtensionFunction()
 {
@@ -184,9 +187,8 @@ void CExtensionPackage::SetFileCount(int32_t count)
     Resize(m_pFiles, m_FileCount, m_FileCapacity, count);
 }
 
-bool Extension_Load(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize)
+bool Extension_ReadChunk(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize)
 {
-    Extension_FreeAll();
     if (!chunk || !file || chunk < file || (size_t)(chunk - file) > fileSize) return false;
     ChunkReader reader{CDataReader(file, fileSize)};
     size_t at = (size_t)(chunk - file);
@@ -204,9 +206,6 @@ bool Extension_Load(const uint8_t* chunk, size_t length, const uint8_t* file, si
             ok = reader.Package(offset, g_ExtensionPackages.packages[i]);
         }
     }
-    if (!ok) {
-        g_DebugConsole->Output("the EXTN chunk is malformed: a record lies outside the file\n");
-        Extension_FreeAll();
-    }
+    if (!ok) g_DebugConsole->Output("the EXTN chunk is malformed: a record lies outside the file\n");
     return ok;
 }

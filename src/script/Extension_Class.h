@@ -114,6 +114,10 @@ constexpr const char* EXTENSION_MAKER_PACKAGE = "ZuzoGames";
 // Reads the EXTN chunk (offsets from the start of the file). A chunk whose
 // offsets, counts or texts lie outside the file loads nothing and gives false.
 bool Extension_Load(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize);
+// The reading of Extension_Load: the packages of the chunk into the empty
+// table; false, with a message logged, at the first record outside the file
+// (the packages read so far stay for Extension_Load to free).
+bool Extension_ReadChunk(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize);
 bool Extension_Prepare();
 int32_t Extension_FindFunction(const char* name);
 char* Extension_FunctionName(int32_t id);
@@ -125,7 +129,6 @@ bool Extension_RunFinal();
 // Deletes every package and the id tables (process exit and tests).
 void Extension_FreeAll();
 
-// The interpreter calls extension functions through this hook (defined
-// with the interpreter, set while packages are prepared); without one a
-// call gives real 0.
+// The interpreter calls extension functions through this hook (set while
+// packages are prepared); without one a call gives real 0.
 extern bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result);

@@ -9,7 +9,6 @@
 #include "script/ExtDLL.h"
 #include "script/ScriptHost.h"
 #include "script/Script_Main.h"
-#include "script/VM.h"
 #include "script/VM_Error.h"
 
 #include <cstdio>
@@ -131,6 +130,14 @@ bool RunEach(bool init)
 }
 
 } // namespace
+
+bool Extension_Load(const uint8_t* chunk, size_t length, const uint8_t* file, size_t fileSize)
+{
+    Extension_FreeAll();
+    bool ok = Extension_ReadChunk(chunk, length, file, fileSize);
+    if (!ok) Extension_FreeAll();
+    return ok;
+}
 
 bool Extension_Prepare()
 {

@@ -1,15 +1,13 @@
-// One script of the game.
+// One script of the game: its record, read from the SCPT chunk, and its text.
 #include "script/Script_Class.h"
 
 #include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "base/Stream.h"
-#include "script/Code_Exec.h"
 #include "script/Code_Function.h"
-#include "script/VM_Error.h"
+#include "script/Code_Record.h"
 
 #include <cstring>
-#include <string>
 
 CScript::CScript(const char* name) : m_pName(name) {}
 
@@ -60,27 +58,4 @@ const char* CScript::GetText()
     copy.SetPosition(0);
     copy.ReadString(&m_pText);
     return m_pText ? m_pText : "";
-}
-
-bool CScript::Compile()
-{
-    if (g_CodeIsNative) {
-        if (m_CodeIndex >= 0 && m_CodeIndex < g_NativeCodeCount) m_pNative = &g_NativeCodeTable[m_CodeIndex];
-        return true;
-    }
-    if (g_CodeChunkPresent && g_CodeChunk.count > 0) {
-        m_pCode = new CCode(m_CodeIndex, false);
-        if (m_pCode->m_LoadFailed) {
-            delete m_pCode;
-            m_pCode = nullptr;
-            return false;
-        }
-        return true;
-    }
-    const char* text = GetText();
-    if (!text || !*text) return true;
-    m_pCode = new CCode(text, false);
-    std::string name = std::string("Script.") + (m_pName ? m_pName : "");
-    if (name.size() > 255) name.resize(255);
-    return m_pCode->Compile(name.c_str());
 }

@@ -20,6 +20,8 @@ public:
     // entry: the SCPT entry (name offset, code index or text offset) and the
     // data file it belongs to.
     bool LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fileSize);
+    // Makes the script's code (defined with the scripts' runs, Script_Main.cpp,
+    // above the code table and the compiler).
     bool Compile();
     CCode* GetCode() const { return m_pCode; }
     // The source text: the kept copy, else the old-format stream's text

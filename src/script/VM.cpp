@@ -10,13 +10,14 @@
 #include "base/Profiler.h"
 #include "base/Timing.h"
 #include "script/Code_Args.h"
-#include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
+#include "script/Code_Table.h"
 #include "script/Code_Variable.h"
 #include "script/Extension_Class.h"
 #include "script/ScriptHost.h"
 #include "script/Script_Class.h"
-#include "script/Script_Main.h"
+#include "script/Script_Table.h"
 #include "script/VMBuffer.h"
 #include "script/VM_Break.h"
 #include "script/VM_Context.h"
@@ -84,10 +85,6 @@ uintptr_t VM_MachineStackFloor()
     if (t_MachineStackFloor == 0) t_MachineStackFloor = FindMachineStackFloor();
     return t_MachineStackFloor;
 }
-
-// Extension functions are called through this hook once extension packages
-// exist; without one a call gives real 0.
-bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result) = nullptr;
 
 namespace {
 

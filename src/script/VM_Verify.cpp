@@ -12,7 +12,7 @@
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
-#include "script/Script_Main.h"
+#include "script/Script_Table.h"
 #include "script/Script_State.h"
 #include "script/VMBuffer.h"
 

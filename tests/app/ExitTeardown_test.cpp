@@ -6,6 +6,7 @@
 
 #include "graphics/textures/Graphics_Surface.h"
 #include "app/App_Startup.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 
 #include <gtest/gtest.h>

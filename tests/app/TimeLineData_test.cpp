@@ -22,6 +22,7 @@
 #include "runner/frame/Run_Frame.h"
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VM_Error.h"
 

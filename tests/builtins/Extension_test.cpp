@@ -9,6 +9,7 @@
 #include "script/Code_Constant.h"
 #include "script/Code_Function.h"
 #include "runner/world/Instance_Scratch.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
 #include "script/Library_Init.h"

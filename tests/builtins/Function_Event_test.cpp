@@ -19,6 +19,7 @@
 #include "runner/rooms/Run_Room.h"
 #include "runner/frame/Run_Frame.h"
 #include "runner/rooms/Run_Globals.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Code_Exec.h"
 

@@ -5,6 +5,7 @@
 
 #include "builtins/Register.h"
 #include "graphics/overlay/Graphics_Overlay.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ExtDLL.h"
 

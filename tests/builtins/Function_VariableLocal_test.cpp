@@ -14,6 +14,7 @@
 #include "runner/rooms/Room_Main.h"
 #include "runner/rooms/Run_Room.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 
 namespace {

@@ -38,6 +38,7 @@
 #include "runner/TestWorld.h"
 #include "runner/rooms/Run_Globals.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VariableList.h"
 

@@ -21,6 +21,7 @@
 #include "runner/control/Run_Control.h"
 #include "runner/hosts/Script_Host.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/VM_Error.h"

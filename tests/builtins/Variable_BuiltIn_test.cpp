@@ -18,6 +18,7 @@
 #include "runner/control/Run_Control.h"
 #include "runner/rooms/Run_Room.h"
 #include "runner/frame/Run_Frame.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"

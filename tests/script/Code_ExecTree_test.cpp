@@ -11,6 +11,7 @@
 #include "script/Code_Constant.h"
 #include "script/Code_Exec.h"
 #include "script/Code_ExecTree.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/Script_Class.h"

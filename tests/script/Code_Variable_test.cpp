@@ -1,3 +1,4 @@
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 
 #include "base/ValueStream.h"

@@ -7,6 +7,7 @@
 #include "platform/ErrorDialog.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"

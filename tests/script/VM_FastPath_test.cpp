@@ -13,6 +13,7 @@
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Script_Class.h"
 #include "script/Script_Main.h"

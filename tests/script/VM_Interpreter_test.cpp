@@ -7,6 +7,7 @@
 #include "base/MemoryManager.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"

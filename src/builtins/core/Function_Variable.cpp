@@ -4,6 +4,7 @@
 #include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_Misc.h"
 #include "script/Code_Args.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VM_Error.h"
 

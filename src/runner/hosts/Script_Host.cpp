@@ -20,6 +20,7 @@
 #include "runner/world/Instance_Scratch.h"
 #include "runner/frame/Run_Frame.h"
 #include "script/Code_Bytecode.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/ScriptHost.h"
 #include "script/VM.h"

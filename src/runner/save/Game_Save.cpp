@@ -22,6 +22,7 @@
 #include "runner/data/Runner_Gen8.h"
 #include "runner/data/Save_Stream.h"
 #include "runner/rooms/Run_Globals.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/VariableList.h"
 

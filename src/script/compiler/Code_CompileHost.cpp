@@ -4,6 +4,7 @@
 #include "script/Code_Constant.h"
 #include "script/Code_ErrorState.h"
 #include "script/Code_Function.h"
+#include "script/Code_Globals.h"
 #include "script/Code_Record.h"
 #include "script/Code_Variable.h"
 #include "script/VM_Strings.h"
