@@ -2,13 +2,12 @@
 #include "script/Code_ExecTree.h"
 
 #include "base/RealConvert.h"
-#include "script/Code_Exec.h"
+#include "script/Code_Table.h"
 #include "script/Code_Function.h"
 #include "script/Code_Globals.h"
 #include "script/Code_Variable.h"
 #include "script/Extension_Class.h"
 #include "script/ScriptHost.h"
-#include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"
 #include "script/VariableList.h"
@@ -185,13 +184,13 @@ void Code_Exec_FreeLocals()
     s_LocalsDepth = 0;
 }
 
-bool Code_Exec_Tree(CInstance* self, CInstance* other, CCode* code, SValue* result)
+bool Code_Exec_Tree(CInstance* self, CInstance* other, CCode* code, SValue* result, TreeScriptRun runScript)
 {
     SValue scratch = SValue_Real(0.0);
     SValue* out = result ? result : &scratch;
     SValue_Free(out);
     if (s_RunDepth++ == 0) s_StackFloor = VM_MachineStackFloor();
-    SExecContext ctx = {self, other, nullptr, code};
+    SExecContext ctx = {self, other, nullptr, code, runScript};
     int32_t status = TooDeep(&ctx)                    ? EXEC_EXIT
                      : code->m_Kind == CODE_EXPRESSION ? Code_Exec_Expression(&ctx, code->m_pRoot, out)
                                                        : Code_Exec_Program(&ctx, code->m_pRoot, out);
@@ -484,11 +483,12 @@ int32_t Code_Exec_Call(SExecContext* ctx, SParseNode* node, SValue* result)
         }
         if (id >= FUNCTION_ID_EXTENSION) {
             SValue_Free(result);
-            if (!Extension_Invoke(id - FUNCTION_ID_EXTENSION, ctx->self, ctx->other, argc, first, result))
+            if (!g_ExtensionInvokeHook ||
+                !g_ExtensionInvokeHook(id - FUNCTION_ID_EXTENSION, ctx->self, ctx->other, argc, first, result))
                 status = EXEC_ERROR;
         } else if (id >= FUNCTION_ID_SCRIPT) {
             SValue_Free(result);
-            if (!Script_Run(id - FUNCTION_ID_SCRIPT, ctx->self, ctx->other, argc, result, first)) status = EXEC_ERROR;
+            if (!ctx->runScript(id - FUNCTION_ID_SCRIPT, ctx->self, ctx->other, argc, result, first)) status = EXEC_ERROR;
         } else if (id >= 0 && id < g_BuiltinFunctions.count) {
             SBuiltinFunction* rec = &g_BuiltinFunctions.records[id];
             SValue_SetReal(result, 0.0);

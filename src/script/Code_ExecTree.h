@@ -29,11 +29,17 @@ enum : int32_t {
 // One run of a code object: the instance pair, the run's local variables
 // (null until the first local is written, then owned by the run and shared
 // with the with-bodies inside it) and the code, for error messages.
+// How the tree executor runs a script it calls (Script_Run: the runs above
+// it hand it down, as a script's own code runs on the tree again).
+typedef bool (*TreeScriptRun)(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result,
+                              const SValue* args);
+
 struct SExecContext {
     CInstance* self;
     CInstance* other;
     CVariableList* locals;
     CCode* code;
+    TreeScriptRun runScript;
 };
 
 // Runs a compiled code object's tree for self and other (Code_Exec_Run's
@@ -41,8 +47,9 @@ struct SExecContext {
 // executor's recursion (nested statements and expressions, script calls)
 // goes down the machine stack as far as the interpreter's floor
 // (VM_MachineStackFloor); there the "Stack overflow..." message ends the
-// game and the run stops as an exit would.
-bool Code_Exec_Tree(CInstance* self, CInstance* other, CCode* code, SValue* result);
+// game and the run stops as an exit would. The code's script calls go to
+// `runScript`, its extension calls to g_ExtensionInvokeHook.
+bool Code_Exec_Tree(CInstance* self, CInstance* other, CCode* code, SValue* result, TreeScriptRun runScript);
 // Frees the pool of local-variable lists (shutdown).
 void Code_Exec_FreeLocals();
 

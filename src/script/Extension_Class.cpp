@@ -119,6 +119,8 @@ SExtensionTable g_ExtensionPackages = {nullptr, 0, -1, nullptr, nullptr, nullptr
 // Extension functions are called through this hook once extension packages
 // exist; without one a call gives real 0.
 bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result) = nullptr;
+bool (*g_ExtensionInvokeHook)(int32_t id, CInstance* self, CInstance* other, int32_t argc, SValue* args,
+                              SValue* result) = nullptr;
 
 CExtensionFunction::CExtensionFunction()
 {

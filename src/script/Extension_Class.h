@@ -132,3 +132,7 @@ void Extension_FreeAll();
 // The interpreter calls extension functions through this hook (set while
 // packages are prepared); without one a call gives real 0.
 extern bool (*g_ExtensionCallHook)(int32_t index, int32_t argc, SValue* args, SValue* result);
+// The tree executor calls them, code functions included, through this one
+// (Extension_Invoke, set with the hook above); without one a call fails.
+extern bool (*g_ExtensionInvokeHook)(int32_t id, CInstance* self, CInstance* other, int32_t argc, SValue* args,
+                                     SValue* result);

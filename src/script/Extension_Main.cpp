@@ -174,6 +174,7 @@ bool Extension_Prepare()
     g_FunctionFindExtension = Extension_FindFunction;
     g_FunctionExtensionArgCount = ArgCountOf;
     g_ExtensionCallHook = CallHook;
+    g_ExtensionInvokeHook = Extension_Invoke;
 
     return ForEachFunction([&](CExtensionPackage* package, CExtensionFile* file, CExtensionFunction* f) {
         int32_t id = f->m_Id;
@@ -331,4 +332,5 @@ void Extension_FreeAll()
     if (g_FunctionFindExtension == Extension_FindFunction) g_FunctionFindExtension = nullptr;
     if (g_FunctionExtensionArgCount == ArgCountOf) g_FunctionExtensionArgCount = nullptr;
     if (g_ExtensionCallHook == CallHook) g_ExtensionCallHook = nullptr;
+    if (g_ExtensionInvokeHook == Extension_Invoke) g_ExtensionInvokeHook = nullptr;
 }

@@ -1,6 +1,6 @@
-// Compiling the scripts of the table when the game is prepared, and running
-// one with arguments (the interpreter's calls, script_execute). The table
-// itself is in Script_Table.h.
+// Compiling the scripts of the table when the game is prepared. The table
+// itself is in Script_Table.h; running a script with arguments (the
+// interpreter's calls, script_execute) is in Code_Exec.h.
 #pragma once
 
 #include <cstdint>
@@ -10,4 +10,3 @@
 #include "base/Value.h"
 
 bool Script_Prepare();
-bool Script_Run(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result, const SValue* args);

@@ -46,7 +46,7 @@
 #include "runner/rooms/Run_Globals.h"
 #include "script/Code_Args.h"
 #include "script/Code_Function.h"
-#include "script/Script_Main.h"
+#include "script/Code_Exec.h"
 #include "script/VM_Error.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "script/Code_Args.h"
 #include "script/Code_Constant.h"
 #include "script/Script_Class.h"
+#include "script/Code_Exec.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
 #include "script/VM_Error.h"

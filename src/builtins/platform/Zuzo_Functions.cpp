@@ -24,7 +24,7 @@
 #include "runner/frame/Async_Request.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Args.h"
-#include "script/Script_Main.h"
+#include "script/Code_Exec.h"
 #include "platform/Window.h"
 #include "base/GamePaths.h"
 #include "runner/control/Run_Control.h"
