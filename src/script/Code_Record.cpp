@@ -2,6 +2,7 @@
 #include "script/Code_Record.h"
 
 #include "base/MemoryManager.h"
+#include "script/Code_Tree.h"
 #include "script/VMBuffer.h"
 
 #include <cctype>
@@ -12,6 +13,29 @@ int32_t g_NativeCodeCount = 0;
 SCodeChunk g_CodeChunk = {};
 bool g_CodeChunkPresent = false;
 bool g_UseByteCode = true;
+CCode* g_ChunkCodes = nullptr;
+int32_t g_ChunkCodeCount = 0;
+
+CCode::~CCode()
+{
+    if (m_MadeFromText == 0 && m_CodeIndex >= 0) {
+        for (CCode** p = &g_ChunkCodes; *p; p = &(*p)->m_pNext) {
+            if (*p == this) {
+                *p = m_pNext;
+                g_ChunkCodeCount--;
+                break;
+            }
+        }
+    }
+    if (m_pRoot) Code_FreeTree(m_pRoot, true);
+    SValue_Free(&m_Constant);
+    if (m_OwnsByteCode) {
+        delete m_pByteCode;
+        delete m_pDebugTable;
+    }
+    if (m_OwnsSource && m_pSource) MemoryManager_Free(m_pSource);
+    if (m_pName) MemoryManager_Free(m_pName);
+}
 
 void CCode::SetName(const char* name)
 {

@@ -52,6 +52,12 @@ extern bool g_CodeChunkPresent;
 // which the tree executor runs.
 extern bool g_UseByteCode;
 
+class CCode;
+// The code objects made from the code chunk's entries, linked by m_pNext
+// (newest first): a code object leaves the list as it is deleted.
+extern CCode* g_ChunkCodes;
+extern int32_t g_ChunkCodeCount;
+
 class CCode {
 public:
     // Making a record (from source text, or from a code index of the data

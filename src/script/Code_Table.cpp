@@ -19,8 +19,6 @@
 #include <vector>
 
 SCodeTable g_CodeTable = {nullptr, 0, 0};
-CCode* g_ChunkCodes = nullptr;
-int32_t g_ChunkCodeCount = 0;
 
 namespace {
 
@@ -91,27 +89,6 @@ CCode::CCode(int32_t codeIndex, bool expression)
         g_ChunkCodes = this;
         g_ChunkCodeCount++;
     }
-}
-
-CCode::~CCode()
-{
-    if (m_MadeFromText == 0 && m_CodeIndex >= 0) {
-        for (CCode** p = &g_ChunkCodes; *p; p = &(*p)->m_pNext) {
-            if (*p == this) {
-                *p = m_pNext;
-                g_ChunkCodeCount--;
-                break;
-            }
-        }
-    }
-    if (m_pRoot) Code_FreeTree(m_pRoot, true);
-    SValue_Free(&m_Constant);
-    if (m_OwnsByteCode) {
-        delete m_pByteCode;
-        delete m_pDebugTable;
-    }
-    if (m_OwnsSource && m_pSource) MemoryManager_Free(m_pSource);
-    if (m_pName) MemoryManager_Free(m_pName);
 }
 
 bool CCode::Compile(const char* name)

@@ -15,8 +15,6 @@ struct SCodeTable {
     int32_t capacity;
 };
 extern SCodeTable g_CodeTable;
-extern CCode* g_ChunkCodes;
-extern int32_t g_ChunkCodeCount;
 
 // Makes a code object from a code index (byte-code games) or from the
 // source text at that data-file offset, and appends it; returns its id, or

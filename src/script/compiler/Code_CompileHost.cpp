@@ -11,12 +11,6 @@
 
 #include <cstring>
 
-void CodeValue_Free(SValue* v)
-{
-    SValue_Free(v);
-    SValue_SetReal(v, 0.0);
-}
-
 void CodeValue_SetString(SValue* v, const char* text, int32_t length)
 {
     char* copy = (char*)MemoryManager_AllocNoClear(length + 1);

@@ -13,12 +13,10 @@
 #include <cstdint>
 
 #include "base/Value.h"
+#include "script/Code_Tree.h"
 
 class CCode;
 
-// Releases what the value owns and leaves it the real 0 (not undefined: a
-// freed constant of a token or node reads as 0 like a zeroed one).
-void CodeValue_Free(SValue* v);
 // Releases the value and makes it a string owning a copy of the given bytes
 // (the lexer's texts are not terminated where the constant ends).
 void CodeValue_SetString(SValue* v, const char* text, int32_t length);

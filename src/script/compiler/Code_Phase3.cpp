@@ -55,36 +55,6 @@ void InitNode(SParseNode* node, int32_t position)
     node->position = position;
 }
 
-// Frees the child arrays below `node` and releases their values, walking
-// with an explicit stack so that any height of tree is freed safely. The
-// stack keeps its room from one call to the next (a long script frees a
-// tree per statement), unless a call made it large; the values of nodes
-// whose array is freed are only released, not reset.
-void FreeChildren(SParseNode* node)
-{
-    if (!node->children) {
-        node->childCount = 0;
-        node->childCapacity = 0;
-        return;
-    }
-    static std::vector<std::pair<SParseNode*, int32_t>> arrays;
-    constexpr size_t KEPT_ROOM = 1024;
-    arrays.clear();
-    arrays.emplace_back(node->children, node->childCount);
-    node->children = nullptr;
-    node->childCount = 0;
-    node->childCapacity = 0;
-    while (!arrays.empty()) {
-        auto [array, count] = arrays.back();
-        arrays.pop_back();
-        for (int32_t i = 0; i < count; i++) {
-            SValue_Free(&array[i].value);
-            if (array[i].children) arrays.emplace_back(array[i].children, array[i].childCount);
-        }
-        MemoryManager_Free(array);
-    }
-    if (arrays.capacity() > KEPT_ROOM) std::vector<std::pair<SParseNode*, int32_t>>().swap(arrays);
-}
 
 bool IsOneOf(int32_t kind, const int32_t* kinds, int32_t n)
 {
@@ -196,17 +166,8 @@ void StartKeyword(const SResolvedList* items, int32_t i, SParseNode* node, int32
 
 void Code_ResetNode(SParseNode* node, int32_t position)
 {
-    FreeChildren(node);
-    CodeValue_Free(&node->value);
+    Code_FreeTree(node, false);
     InitNode(node, position);
-}
-
-void Code_FreeTree(SParseNode* root, bool freeRoot)
-{
-    if (!root) return;
-    FreeChildren(root);
-    CodeValue_Free(&root->value);
-    if (freeRoot) MemoryManager_Free(root);
 }
 
 SParseNode* Code_Phase3_AddChild(SParseNode* node, int32_t position)
