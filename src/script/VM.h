@@ -7,16 +7,9 @@
 #include <cstdint>
 
 #include "script/Code_Bytecode.h"
-#include "script/Instance_Fwd.h"
-#include "script/Script_State.h"
+// The context, its frames and the records the interpreter's entry points
+// name (VMBuffer, CVariableList, CCode) are declared there.
 #include "script/VM_Context.h"
-#include "base/Value.h"
-
-class VMBuffer;
-class CVariableList;
-struct SVMFusedTable;
-struct SVMFrameLayout;
-class CCode;
 
 // Counts executed branches; every 4096th pumps the window messages.
 extern uint32_t g_BranchCounter;
