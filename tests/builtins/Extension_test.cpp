@@ -7,6 +7,7 @@
 #include "runner/TestWorld.h"
 #include "common/CaptureConsole.h"
 #include "script/Code_Constant.h"
+#include "script/Code_Exec.h"
 #include "script/Code_Function.h"
 #include "runner/world/Instance_Scratch.h"
 #include "script/Code_Globals.h"
@@ -203,6 +204,50 @@ TEST_F(ExtensionTest, PreparedPackagesResolveAndCallTheirFunctions)
     EXPECT_EQ(g_Arguments[5].val, 55);
     Instance_DeleteScratch(self);
     SValue_Free(&result);
+}
+
+// Code calls a package's library function on both executors, and its code
+// function on the tree executor (the interpreter calls extension functions
+// through Extension_CallFunction, which leaves code functions out); once the
+// packages are freed, the tree executor's call fails instead of reaching
+// their records.
+TEST_F(ExtensionTest, CodeCallsPackageFunctionsOnBothExecutors)
+{
+    ASSERT_TRUE(ChunkImage(kTools).Load());
+    FileOf(0, 1)->m_pFunctions[0]->m_pCodeText = MemStrDup("return argument0 * 10 + argument1;");
+    ASSERT_TRUE(Extension_Prepare()) << m_Log.text;
+    CInstance* self = Instance_CreateScratch();
+    struct Case {
+        bool byteCode;
+        const char* text;
+        double expected;
+    } cases[] = {
+        {true, "return ext_add(1, 2) * 2;", 6},
+        {false, "return ext_add(1, 2) * 2;", 6},
+        {false, "return ext_code(4, 2) + ext_add(1, 2);", 45},
+    };
+    std::vector<CCode*> treeCodes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.byteCode ? "byte code: " : "tree executor: ") + c.text);
+        g_UseByteCode = c.byteCode;
+        CCode* code = new CCode(c.text, false);
+        ASSERT_TRUE(code->Compile("ExtensionCaller")) << (g_CodeErrorText ? g_CodeErrorText : "");
+        SValue result = SValue_Real(0);
+        EXPECT_TRUE(Code_Exec_Run(self, self, code, &result)) << (g_CodeErrorText ? g_CodeErrorText : "");
+        EXPECT_EQ(result.val, c.expected);
+        SValue_Free(&result);
+        if (c.byteCode) delete code;
+        else treeCodes.push_back(code);
+    }
+    Extension_FreeAll();
+    for (CCode* code : treeCodes) {
+        SValue result = SValue_Real(0);
+        EXPECT_FALSE(Code_Exec_Run(self, self, code, &result)) << code->GetText();
+        SValue_Free(&result);
+        delete code;
+    }
+    g_UseByteCode = true;
+    Instance_DeleteScratch(self);
 }
 
 TEST_F(ExtensionTest, InitAndFinalFunctionsMustExist)
