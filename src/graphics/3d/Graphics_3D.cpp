@@ -7,7 +7,7 @@
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Graphics_VertexBatch.h"
-#include "graphics/3d/Model_3D.h"
+#include "graphics/3d/Graphics_Recording.h"
 
 S3DVertex g_Prim3DVertices[PRIM3D_CAPACITY];
 int32_t g_Prim3DCount = 0;

@@ -12,15 +12,10 @@
 
 #include <cstdint>
 
+#include "graphics/3d/Vertex3D.h"
+
 struct STexturePageEntry;
 
-struct S3DVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour; // 0xAARRGGBB
-    float u, v;
-};
-static_assert(sizeof(S3DVertex) == 36, "a 3D vertex is 36 bytes");
 
 constexpr int PRIM3D_CAPACITY = 1001;
 

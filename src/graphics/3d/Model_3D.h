@@ -10,9 +10,7 @@
 #include <cstdint>
 
 #include "graphics/3d/Graphics_3D.h"
-
-class IDirect3DVertexBuffer9;
-struct SDeviceTexture;
+#include "graphics/3d/Graphics_Recording.h"
 
 struct S3DModelCommand {
     int32_t type;
@@ -43,39 +41,6 @@ enum {
     MODEL_CMD_FLOOR = 15,
 };
 
-// One recorded list: its vertices, the vertex buffer made from them at the
-// first play, its count and capacity.
-struct SRecordedList {
-    S3DVertex* vertices = nullptr;
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-};
-
-enum { RECORDED_TRIANGLES = 0, RECORDED_LINES = 1, RECORDED_POINTS = 2 };
-
-class CGraphicsRecording {
-public:
-    ~CGraphicsRecording();
-    // A finished primitive of the 3D builder, expanded into list vertices.
-    void Record(int kind, int count, const S3DVertex* vertices);
-    // Grows the list by n vertices and returns where they go; n = -1 trims
-    // the block to the count.
-    S3DVertex* Reserve(SRecordedList& list, int n);
-    void Recolour(uint32_t colour);
-    void ReleaseBuffers();
-    void Play(float x, float y, float z);
-
-    CGraphicsRecording* m_Next = nullptr;
-    CGraphicsRecording* m_Prev = nullptr;
-    int32_t m_ColourStamp = 1;
-    int64_t m_Texture = -1;
-    SDeviceTexture* m_DeviceTexture = nullptr;
-    SRecordedList m_Lists[3];
-};
-
-// The recording being made (only during a model's replay), else null.
-extern CGraphicsRecording* g_CurrentRecording;
 
 class C3DModel {
 public:
