@@ -10,7 +10,6 @@
 #include "builtins/Builtin_Binding.h"
 #include "builtins/core/Function_File.h"
 #include "builtins/core/Function_Json.h"
-#include "builtins/core/Function_Zip.h"
 
 #include "base/Console.h"
 #include "base/FOpen.h"
@@ -20,7 +19,6 @@
 #include "base/RealConvert.h"
 #include "base/TextSlot.h"
 #include "builtins/core/Function_Math.h"
-#include "builtins/Register.h"
 #include "runner/frame/Async_Request.h"
 #include "script/Code_Function.h"
 

@@ -4,7 +4,7 @@
 // A platform with an achievement service sends the posts one at a time from
 // the per-frame tick; this platform has none, so the queue only keeps what
 // the cache file held and writes it back at shutdown.
-#include "builtins/platform/Zuzo_Functions.h"
+#include "builtins/platform/Zuzo_Achievements.h"
 
 #include <cstring>
 #include <string>

@@ -18,7 +18,7 @@
 #include "base/DS_Map.h"
 #include "base/FileM.h"
 #include "base/MemoryManager.h"
-#include "builtins/platform/Zuzo_Functions.h"
+#include "builtins/platform/Zuzo_Achievements.h"
 #include "graphics/display/Graphics_Display.h"
 #include "platform/Window.h"
 #include "script/VM_Error.h"
