@@ -1,9 +1,10 @@
 // Code objects: one unit of script code (an event action, a script, room or
 // instance creation code, a timeline moment, a watch expression) with its
 // source text, byte code, debug table, constant value and name, and the
-// switches that say which form of code a game runs. The compiler fills
-// these records; making, compiling and freeing them are in Code_Table.h,
-// running them in Code_Exec.h.
+// switches that say which form of code a game runs, and the list of the
+// code objects made from the code chunk. The compiler fills these records;
+// a record frees what it owns as it is deleted (here); making and compiling
+// them are in Code_Table.h, running them in Code_Exec.h.
 #pragma once
 
 #include <cstddef>

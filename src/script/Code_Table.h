@@ -1,7 +1,8 @@
 // The table of code objects: making a record (from source text, or from a
-// code index of the data file, checked by the verifier), compiling and
-// freeing it, the table and the codes' profiler ids. The code object record
-// itself is in Code_Record.h; running code is in Code_Exec.h.
+// code index of the data file, checked by the verifier) and compiling it,
+// the table and its freeing, and the codes' profiler ids. The code object
+// record itself, with its destructor, is in Code_Record.h; running code is
+// in Code_Exec.h.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The script table: loaded from the data file's SCPT chunk, looked up by
-// index and name; compiling and running the scripts is in Script_Main.h.
+// index and name; compiling the scripts is in Script_Main.h, running one in
+// Code_Exec.h.
 #pragma once
 
 #include <cstddef>
