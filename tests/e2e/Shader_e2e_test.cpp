@@ -44,6 +44,23 @@ void BuildPainterGame(GameBuilder& b, int painter, std::vector<uint8_t>* bytes)
     ASSERT_TRUE(fwpack::BuildDataFile(b.game, bytes, &error)) << error;
 }
 
+// Runs the painter's game with its shader cache under `cacheDir`: the game
+// ends with exit code 0 and prints `want` (its create, inside, outside and
+// done lines, in order). Returns the run for the caller's own checks.
+RunOutcome RunPainterGame(const runner_e2e::Folder& folder, const std::string& game, const std::string& cacheDir,
+                          const char* what, const std::vector<std::string>& want)
+{
+    RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 30,
+                                            {{"XDG_CACHE_HOME", cacheDir}});
+    EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.output << out.log;
+    std::vector<std::string> got;
+    for (const std::string& line : Lines(out.output))
+        for (const char* prefix : {"create", "inside", "outside", "done"})
+            if (line.rfind(prefix, 0) == 0) got.push_back(line);
+    EXPECT_EQ(got, want) << what << "\n" << out.output << out.log;
+    return out;
+}
+
 const char* kVertex = R"(
 float4x4 fw_Matrices[5];
 struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
@@ -179,14 +196,7 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
     const std::vector<std::string> want = {"create compiled 1 0 0", "create handle 1", "inside 65535", "outside 0",
                                            "done"};
     auto run = [&](const char* what, const std::vector<std::string>& want) {
-        RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
-                                                30, {{"XDG_CACHE_HOME", cache.dir}});
-        EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.output << out.log;
-        std::vector<std::string> got;
-        for (const std::string& line : Lines(out.output))
-            for (const char* prefix : {"create", "inside", "outside", "done"})
-                if (line.rfind(prefix, 0) == 0) got.push_back(line);
-        EXPECT_EQ(got, want) << what << "\n" << out.output << out.log;
+        RunOutcome out = RunPainterGame(folder, game, cache.dir, what, want);
         // The broken shader's error reaches the log in every run.
         for (const char* name : {"sh_broken", "sh_warned"})
             EXPECT_NE(out.log.find(std::string("Error in vertex shader \"") + name + "\""), std::string::npos)
@@ -355,17 +365,7 @@ TEST_P(ShaderCacheDamage, TheGameDrawsAsWithAnEmptyCacheAndTheFileIsWrittenAgain
     const std::string kept = cache.dir + "/fablewick/shaders";
     // Yellow where the shader drew: red from the uniform, green from the colour.
     const std::vector<std::string> want = {"create compiled 1", "inside 65535", "outside 0", "done"};
-    auto run = [&](const char* what) {
-        RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
-                                                30, {{"XDG_CACHE_HOME", cache.dir}});
-        EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.output << out.log;
-        std::vector<std::string> got;
-        for (const std::string& line : Lines(out.output))
-            for (const char* prefix : {"create", "inside", "outside", "done"})
-                if (line.rfind(prefix, 0) == 0) got.push_back(line);
-        EXPECT_EQ(got, want) << what << "\n" << out.output << out.log;
-        return out.log;
-    };
+    auto run = [&](const char* what) { return RunPainterGame(folder, game, cache.dir, what, want).log; };
 
     run("cold");
     std::vector<std::string> files = FilesIn(kept);
