@@ -191,8 +191,8 @@ fwpack::Game Game_Description()
     g.general->lastInstanceId = 100001;
 
     // The events run compiled scripts: the code, variable and function
-    // chunks are there but empty.
-    g.writeCode = true;
+    // chunks are there but empty, and the code fields index the scripts.
+    g.nativeCode = true;
     g.writeVariables = true;
     g.writeFunctions = true;
 

@@ -24,6 +24,7 @@ namespace {
 
 void Malformed(const char* tag, const char* reason)
 {
+    if (Runner_RefuseNativeCode()) return;
     Runner_LoadFail("the %s chunk is malformed: %s", tag, reason);
 }
 

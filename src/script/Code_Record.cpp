@@ -1,6 +1,7 @@
 // The code object record: its name and the byte code it takes over.
 #include "script/Code_Record.h"
 
+#include "base/DataReader.h"
 #include "base/MemoryManager.h"
 #include "script/Code_Tree.h"
 #include "script/VMBuffer.h"
@@ -15,6 +16,14 @@ bool g_CodeChunkPresent = false;
 bool g_UseByteCode = true;
 CCode* g_ChunkCodes = nullptr;
 int32_t g_ChunkCodeCount = 0;
+bool g_CodeFieldNotText = false;
+
+bool Code_SourceField(const CDataReader& reader, uint32_t offset, const char** text)
+{
+    if (reader.StringField(offset, text)) return true;
+    g_CodeFieldNotText = true;
+    return false;
+}
 
 CCode::~CCode()
 {

@@ -44,6 +44,12 @@ struct SCodeChunk {
     const char* const* sources;          // may be null, entries may be null
     const uint8_t* const* debugTables;   // may be null: pairs of int32
     const int32_t* debugWordCounts;      // words of each table (2 per pair)
+    // Set while the chunks that make code objects are read: the calls of
+    // such byte code still hold the distances of the function references'
+    // chains, which are replaced by function ids only once the function
+    // references are read. A code object made meanwhile keeps its byte code
+    // unchecked until Code_CheckChunkCodes.
+    bool checkLater = false;
 };
 extern SCodeChunk g_CodeChunk;
 // True when the data file carries byte code (it has a code chunk).
@@ -52,6 +58,15 @@ extern bool g_CodeChunkPresent;
 // default); -oldexec clears it, and such code keeps only its syntax tree,
 // which the tree executor runs.
 extern bool g_UseByteCode;
+
+struct CDataReader;
+// A code field of the data file read as the offset of source text: the text
+// (null for offset 0). False when the offset names no string of the file;
+// g_CodeFieldNotText then records it, so that the loader can tell a file
+// whose code fields hold something else (indices into native code that
+// another executable carries) from one that is damaged.
+bool Code_SourceField(const CDataReader& reader, uint32_t offset, const char** text);
+extern bool g_CodeFieldNotText;
 
 class CCode;
 // The code objects made from the code chunk's entries, linked by m_pNext
@@ -72,6 +87,11 @@ public:
 
     const char* GetText() const { return m_pSource; }
     bool Compile(const char* name);
+    // Runs the load-time check of byte code made from the code chunk, once:
+    // malformed code is dropped (it never runs), the object is marked
+    // failed, the message logged and recorded, and copied into `message`
+    // when one is given. True when the code passed, or had passed before.
+    bool Check(char* message, size_t messageSize);
     // Names the code (white space becomes "_"); the old block is reused.
     void SetName(const char* name);
     // Takes over byte code (and an optional debug table) made at run time;
@@ -99,4 +119,6 @@ public:
     // Set when the byte code failed the load-time check; the message is in
     // g_CodeErrorText.
     bool m_LoadFailed = false;
+    // The byte code waits for its load-time check (see SCodeChunk::checkLater).
+    bool m_Unchecked = false;
 };

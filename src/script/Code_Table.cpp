@@ -63,22 +63,13 @@ CCode::CCode(int32_t codeIndex, bool expression)
         } else {
             if (name) SetName(name);
             if (g_CodeChunk.sources) m_pSource = (char*)g_CodeChunk.sources[codeIndex];
-            char message[256];
-            const uint8_t* bytes = g_CodeChunk.file + entry + 8;
-            if (!VM_VerifyCode(bytes, (int32_t)length, message, sizeof(message))) {
-                m_LoadFailed = true;
-                char text[400];
-                snprintf(text, sizeof(text), "Malformed byte code in %s: %s", m_pName ? m_pName : "<unnamed>", message);
-                g_DebugConsole->Output("%s\n", text);
-                g_CodeErrorFlag = false;
-                Code_Error_Compile(this, 0, text);
-            } else {
-                m_pByteCode = new VMBuffer(const_cast<uint8_t*>(bytes), (int32_t)length, false);
-                m_OwnsByteCode = true; // the record, not the bytes
-                if (g_CodeChunk.debugTables && g_CodeChunk.debugTables[codeIndex] && g_CodeChunk.debugWordCounts)
-                    m_pDebugTable = new VMBuffer(const_cast<uint8_t*>(g_CodeChunk.debugTables[codeIndex]),
-                                                 4 * g_CodeChunk.debugWordCounts[codeIndex], false);
-            }
+            m_pByteCode = new VMBuffer(const_cast<uint8_t*>(g_CodeChunk.file + entry + 8), (int32_t)length, false);
+            m_OwnsByteCode = true; // the record, not the bytes
+            if (g_CodeChunk.debugTables && g_CodeChunk.debugTables[codeIndex] && g_CodeChunk.debugWordCounts)
+                m_pDebugTable = new VMBuffer(const_cast<uint8_t*>(g_CodeChunk.debugTables[codeIndex]),
+                                             4 * g_CodeChunk.debugWordCounts[codeIndex], false);
+            m_Unchecked = true;
+            if (!g_CodeChunk.checkLater) Check(nullptr, 0);
         }
     }
     if (!m_pSource) m_pSource = nullptr;
@@ -89,6 +80,27 @@ CCode::CCode(int32_t codeIndex, bool expression)
         g_ChunkCodes = this;
         g_ChunkCodeCount++;
     }
+}
+
+bool CCode::Check(char* message, size_t messageSize)
+{
+    if (!m_Unchecked) return !m_LoadFailed;
+    m_Unchecked = false;
+    char reason[256];
+    if (m_pByteCode && VM_VerifyCode(m_pByteCode->m_pBuffer, m_pByteCode->m_Length, reason, sizeof(reason))) return true;
+    // Malformed code never runs: the object keeps no byte code.
+    delete m_pByteCode;
+    delete m_pDebugTable;
+    m_pByteCode = nullptr;
+    m_pDebugTable = nullptr;
+    m_LoadFailed = true;
+    char text[400];
+    snprintf(text, sizeof(text), "Malformed byte code in %s: %s", m_pName ? m_pName : "<unnamed>", reason);
+    g_DebugConsole->Output("%s\n", text);
+    g_CodeErrorFlag = false;
+    Code_Error_Compile(this, 0, text);
+    if (message && messageSize) snprintf(message, messageSize, "%s", text);
+    return false;
 }
 
 bool CCode::Compile(const char* name)
@@ -134,6 +146,18 @@ CCode* Code_Get(int32_t id)
 {
     if (id < 0 || id >= g_CodeTable.count) return nullptr;
     return g_CodeTable.items[id];
+}
+
+bool Code_CheckChunkCodes(char* message, size_t messageSize)
+{
+    g_CodeChunk.checkLater = false;
+    // The list is newest first: the first code made is checked first.
+    std::vector<CCode*> codes;
+    for (CCode* code = g_ChunkCodes; code; code = code->m_pNext)
+        if (code->m_Unchecked) codes.push_back(code);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        if (!(*it)->Check(message, messageSize)) return false;
+    return true;
 }
 
 namespace {

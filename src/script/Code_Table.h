@@ -23,6 +23,13 @@ extern SCodeTable g_CodeTable;
 // g_CodeErrorText and has been logged).
 int32_t Code_Create(int32_t indexOrOffset, bool expression);
 CCode* Code_Get(int32_t id);
+// Checks the byte code of every code object made while the code chunk's
+// checks waited (SCodeChunk::checkLater), oldest first, and ends the wait.
+// At the first one that fails: its byte code is dropped, the object is
+// marked failed, "Malformed byte code in <name>: <reason>" is logged,
+// recorded (g_CodeErrorText) and written into `message`, and the result is
+// false.
+bool Code_CheckChunkCodes(char* message, size_t messageSize);
 // Deletes every code of the table and forgets the profiler ids of the codes
 // made from text (Code_FreeAll calls it).
 void Code_FreeTable();

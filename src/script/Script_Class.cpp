@@ -38,7 +38,7 @@ bool CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* file, size_t fi
         m_CodeIndex = (int32_t)second;
     } else {
         const char* text = nullptr;
-        if (!r.StringField(second, &text)) return false;
+        if (!Code_SourceField(r, second, &text)) return false;
         if (text) m_pText = MemStrDup(text);
     }
     return true;

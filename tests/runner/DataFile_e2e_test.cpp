@@ -166,8 +166,8 @@ TEST(DataFileEndToEnd, MalformedFilesEndWithAMessageAndExitCodeOne)
 
 // The carried game's data file, as the build writes it: whole, but its code
 // is the native code linked into the carried game's executable (an empty
-// CODE chunk). The plain runner says so and ends, rather than reading the
-// code ids as text offsets and calling the file damaged.
+// CODE chunk, code fields that are indices, not strings of the file). The
+// plain runner says so and ends, rather than calling the file damaged.
 TEST(DataFileEndToEnd, TheCarriedGamesDataFileNamesTheExecutableItsCodeIsIn)
 {
     std::string built = fwtest::BinaryDir() + "/game/game.win";
@@ -185,7 +185,7 @@ TEST(DataFileEndToEnd, TheCarriedGamesDataFileNamesTheExecutableItsCodeIsIn)
         << r.err;
     EXPECT_EQ(r.err.find("malformed"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("lies outside"), std::string::npos) << r.err;
-    EXPECT_EQ(r.log.find("Do The Work"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Run_Start"), std::string::npos) << r.log;
 }
 
 TEST(DataFileEndToEnd, UnknownChunkStopsTheGameWithExitCodeOne)

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "common/TestPaths.h"
 
 namespace {
@@ -113,6 +115,49 @@ TEST(FwPack, ToolWritesTheDemoAndFailsOnAMissingDescription)
     int status = std::system((tool + " " + dir + "/missing.json " + out + " 2>/dev/null").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+// The chunks' tags in the order the file holds them.
+std::vector<std::string> Tags(const std::vector<uint8_t>& file)
+{
+    std::vector<std::string> tags;
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t length;
+        std::memcpy(&length, &file[at + 4], 4);
+        tags.emplace_back((const char*)&file[at], 4);
+        at += 8 + (size_t)length;
+    }
+    return tags;
+}
+
+TEST(FwPack, ChunksAreWrittenInTheOrderOfTheRunnersOwnFiles)
+{
+    fwpack::Game g;
+    g.code.push_back({"c", {0x9E000000}});
+    g.writeVariables = g.writeFunctions = true;
+    g.texturePages.push_back(fwpack::TexturePage{});
+    g.textures.push_back(fwpack::Texture{});
+    g.writeSprites = g.writeObjects = g.writeRooms = g.writePaths = true;
+    g.writeScripts = g.writeTimeLines = g.writeSounds = g.writeAudio = true;
+    g.audioGroups.push_back("audiogroup_default");
+    g.writeShaders = g.writeFonts = true;
+    // Chunks given as bytes stand at the place of their tag, or last.
+    g.raw = {{"ZZZZ", {}}, {"DAFL", {}}, {"BGND", {}}, {"EXTN", {}}, {"OBJT", {}}};
+    std::string error;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(fwpack::BuildDataFile(g, &file, &error)) << error;
+    const std::vector<std::string> usual = {"GEN8", "OPTN", "EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH",
+                                            "SCPT", "SHDR", "FONT", "TMLN", "OBJT", "OBJT", "ROOM", "DAFL",
+                                            "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR", "AUDO", "ZZZZ"};
+    EXPECT_EQ(Tags(file), usual);
+
+    // Tags named in `order` come first, the rest as usual.
+    g.order = {"ZZZZ", "FUNC", "GEN8"};
+    ASSERT_TRUE(fwpack::BuildDataFile(g, &file, &error)) << error;
+    std::vector<std::string> ordered = {"ZZZZ", "FUNC", "GEN8"};
+    for (const std::string& tag : usual)
+        if (tag != "ZZZZ" && tag != "FUNC" && tag != "GEN8") ordered.push_back(tag);
+    EXPECT_EQ(Tags(file), ordered);
 }
 
 } // namespace

@@ -24,7 +24,23 @@ uint32_t RoomOrderOffset(int32_t version)
     }
 }
 
+const char* const kChunkOrder[22] = {"GEN8", "OPTN", "EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH",
+                                     "SCPT", "SHDR", "FONT", "TMLN", "OBJT", "ROOM", "DAFL", "TPAG",
+                                     "CODE", "VARI", "FUNC", "STRG", "TXTR", "AUDO"};
+
+bool CodeFieldsAreIndices(const Game& game) { return !game.code.empty() || game.nativeCode; }
+
 namespace {
+
+// The place of a tag in kChunkOrder; the older general chunks stand where
+// GEN8 does, any other tag behind them all.
+size_t ChunkRank(const std::string& tag)
+{
+    if (tag == "GEN7" || tag == "GENL") return 0;
+    for (size_t i = 0; i < sizeof kChunkOrder / sizeof kChunkOrder[0]; ++i)
+        if (tag == kChunkOrder[i]) return i;
+    return sizeof kChunkOrder / sizeof kChunkOrder[0];
+}
 
 std::string CodeLabel(uint32_t index) { return "code:" + std::to_string(index); }
 
@@ -215,7 +231,7 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     if (game.general) add("GEN8", BuildGeneral(*game.general));
     if (game.options) add("OPTN", BuildOptions(*game.options));
     if (!game.texturePages.empty()) add("TPAG", BuildTexturePages(game.texturePages));
-    if (!game.code.empty() || game.writeCode) add("CODE", BuildCode(game.code));
+    if (!game.code.empty() || game.writeCode || game.nativeCode) add("CODE", BuildCode(game.code));
     if (!game.variables.empty() || game.writeVariables) add("VARI", BuildReferences(game.variables));
     if (!game.functions.empty() || game.writeFunctions) add("FUNC", BuildReferences(game.functions));
     size_t strgIndex = chunks.size();
@@ -263,7 +279,8 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
     }
     if (!needStrings) chunks.erase(chunks.begin() + (long)strgIndex);
 
-    // The order: named tags first, in the order named, then the rest.
+    // The order: named tags first, in the order named, then the rest in
+    // the usual order.
     std::vector<size_t> order;
     std::vector<bool> placed(chunks.size(), false);
     for (const std::string& tag : game.order) {
@@ -280,8 +297,12 @@ bool BuildDataFile(const Game& game, std::vector<uint8_t>* out, std::string* err
             return false;
         }
     }
+    std::vector<size_t> rest;
     for (size_t i = 0; i < chunks.size(); ++i)
-        if (!placed[i]) order.push_back(i);
+        if (!placed[i]) rest.push_back(i);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](size_t a, size_t b) { return ChunkRank(chunks[a].first) < ChunkRank(chunks[b].first); });
+    order.insert(order.end(), rest.begin(), rest.end());
 
     // Lay out the file and collect the labels' file offsets.
     std::vector<uint8_t> file = {'F', 'O', 'R', 'M', 0, 0, 0, 0};

@@ -114,6 +114,12 @@ struct Game {
     std::vector<std::string> strings;
     std::vector<CodeEntry> code;
     bool writeCode = false;  // write a CODE chunk even when code is empty
+    // The game's code is native code compiled into the executable that
+    // carries the file: the CODE chunk is written empty and every code field
+    // holds an index into the executable's table (code.index), as it does
+    // in a game of byte code. Without it, a game with no code entries keeps
+    // its code as source text, whether or not an empty CODE chunk is written.
+    bool nativeCode = false;
     std::vector<NamedReferences> variables;
     bool writeVariables = false;
     std::vector<NamedReferences> functions;
@@ -157,11 +163,19 @@ struct Game {
     std::vector<Font> fonts;
     bool writeFonts = false;
     std::vector<uint16_t> fontCharTable;
-    // Chunk order by tag; chunks that are not named follow in the usual
-    // order (GEN8, OPTN, TPAG, CODE, VARI, FUNC, STRG, TXTR, then the raw
-    // chunks in their order). A raw chunk's tag names it here.
+    // Chunk order by tag; chunks that are not named follow in the order
+    // the runner's own files have (kChunkOrder), a raw chunk at the place
+    // of its tag and after a built chunk of the same tag; raw chunks of
+    // other tags come last, in their order. A raw chunk's tag names it here.
     std::vector<std::string> order;
 };
+
+// The order in which data files hold their chunks.
+extern const char* const kChunkOrder[22];
+
+// Whether code fields hold code indices (byte code or native code) rather
+// than source-text offsets.
+bool CodeFieldsAreIndices(const Game& game);
 
 // The byte offset of the room order's count in a general chunk body.
 uint32_t RoomOrderOffset(int32_t version);

@@ -647,6 +647,8 @@ bool ParseGameDescription(const std::string& text, const std::string& baseDir, G
     } else if (!error->empty()) {
         return false;
     }
+    // Native code: the code fields are indices into the executable's table.
+    if (!Get(c, root, "native_code", &game->nativeCode)) return false;
     if (!ParseReferences(c, root, "variables", &game->variables, &game->writeVariables) ||
         !ParseReferences(c, root, "functions", &game->functions, &game->writeFunctions))
         return false;

@@ -10,7 +10,7 @@ Body BuildScripts(const Game& game)
 {
     Body b;
     EntryList(b, game.scripts, "SCPT");
-    const bool byteCode = !game.code.empty() || game.writeCode;
+    const bool byteCode = CodeFieldsAreIndices(game);
     for (size_t i = 0; i < game.scripts.size(); i++) {
         const Script& s = game.scripts[i];
         if (!s.present) continue;

@@ -9,16 +9,11 @@ namespace fwpack {
 
 namespace {
 
-bool HasByteCode(const Game& game)
-{
-    return !game.code.empty() || game.writeCode;
-}
-
 // A code field: the CODE index with byte code, else the source text's
 // string offset (0 for none).
 void Code(Body& b, const Game& game, const CodeRef& code)
 {
-    if (HasByteCode(game)) b.U32((uint32_t)code.index);
+    if (CodeFieldsAreIndices(game)) b.U32((uint32_t)code.index);
     else b.String(code.source);
 }
 
@@ -53,7 +48,7 @@ void ActionList(Body& b, const Game& game, const std::string& prefix, const Code
         size_t at = b.Here();
         for (int w = 0; w < 16; w++) b.U32(0);
         b.PutU32(at + 32, (uint32_t)code.index);
-        if (!HasByteCode(game)) b.StringAt(at + 60, code.source);
+        if (!CodeFieldsAreIndices(game)) b.StringAt(at + 60, code.source);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "runner/world/TimeLine.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Table.h"
 #include "script/Code_Variable.h"
 #include "script/Script_Main.h"
 #include "script/VM.h"
@@ -623,17 +624,6 @@ void Runner_PreScan(uint8_t* data, size_t size)
         return !g_DataFile.failed;
     });
     if (g_DataFile.failed) return;
-    // An empty CODE chunk: the code ids of the file's events, scripts and
-    // rooms index the native script table of the executable that carries
-    // the game. Without that executable's link record they name nothing
-    // (read as text offsets they would point anywhere in the file).
-    const SGameLinkRecord* link = g_DataFile.link;
-    const bool carried = link && (link->data || link->scriptCount > 0);
-    if (g_DataFile.codeChunkSeen && !g_DataFile.byteCodePresent && !carried) {
-        Runner_LoadFail("the game's code is native code compiled into another executable (the carried game's "
-                        "executable); this data file does not hold it: play the game with that executable");
-        return;
-    }
     g_DataFile.variPatched = true;
 }
 
@@ -646,6 +636,20 @@ bool Runner_PreScanGeneral(const SChunk& chunk)
     }
     g_DataFormatLevel = 800;
     g_DebugConsole->Output("InitFWLFunctions\n");
+    return true;
+}
+
+bool Runner_RefuseNativeCode()
+{
+    // An empty CODE chunk in a file that no link record claims: its code is
+    // source text, unless a code field names no string of the file. Then the
+    // fields are indices into the native code of the executable that
+    // carries the game, which this one lacks.
+    const SGameLinkRecord* link = g_DataFile.link;
+    const bool carried = link && (link->data || link->scriptCount > 0);
+    if (!g_DataFile.codeChunkSeen || g_DataFile.byteCodePresent || carried || !g_CodeFieldNotText) return false;
+    Runner_LoadFail("the game's code is native code compiled into another executable (the carried game's "
+                    "executable); this data file does not hold it: play the game with that executable");
     return true;
 }
 
@@ -764,6 +768,9 @@ void InstallCodeTables()
             chunk.debugWordCounts = g_DataFile.debugLineWords;
         }
     }
+    // Byte code is checked once the function references are patched, which
+    // the walk reaches after the chunks that make code objects.
+    chunk.checkLater = g_DataFile.byteCodePresent;
     g_CodeChunk = chunk;
     g_CodeChunkPresent = g_DataFile.byteCodePresent;
     VM_Strings_SetTable(g_DataFile.strings, g_DataFile.stringCount);
@@ -792,6 +799,7 @@ bool LoadGameData()
     if (!g_DataFile.formValid && !Runner_UseData(g_DataFile.data, g_DataFile.size)) return false;
     InstallCodeTables();
     InstallLinkedCode(link);
+    g_CodeFieldNotText = false;
     uint8_t* data = g_DataFile.data;
     size_t size = g_DataFile.size;
     CDataReader r(data, size);
@@ -808,8 +816,16 @@ bool LoadGameData()
         }
         return !g_DataFile.failed;
     });
-    if (g_DataFile.failed) return false;
+    if (g_DataFile.failed) {
+        g_CodeChunk.checkLater = false;
+        return false;
+    }
     g_DataFile.funcPatched = true;
+    char malformed[512];
+    if (!Code_CheckChunkCodes(malformed, sizeof malformed)) {
+        Runner_LoadFail("%s", malformed);
+        return false;
+    }
     // The room order is read with the general chunk, before the rooms: every
     // entry must name a room the file holds.
     for (int32_t i = 0; i < g_RoomOrderCount; i++) {

@@ -88,6 +88,12 @@ bool Runner_LoadDebugFile(uint8_t* bytes, size_t size);
 // Ends start-up with "Cannot load the game <name>:" and the reason (see
 // g_RunnerLoadFailReport_TestSeam). Only the first failure of a load is reported.
 void Runner_LoadFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// For a chunk reader that failed: when the file's CODE chunk is empty, no
+// link record claims it, and a code field named no string of the file
+// (g_CodeFieldNotText), its code is native code of another executable:
+// the load ends saying so, and the result is true. Otherwise false, and
+// the reader's own message stands.
+bool Runner_RefuseNativeCode();
 
 // The readers of the loader's own chunks.
 // Pre-scan: the general chunk (GEN7, GEN8, GENL) as far as the start-up

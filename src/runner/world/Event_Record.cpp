@@ -3,6 +3,7 @@
 
 #include "base/DataReader.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Record.h"
 #include "script/Code_Function.h"
 
 uint64_t g_EventStamp = 0;
@@ -38,7 +39,7 @@ bool CEvent::Load(size_t actions, const uint8_t* file, size_t fileSize)
     } else {
         uint32_t textOffset = 0;
         const char* text = nullptr;
-        if (!reader.U32((size_t)action + 60, &textOffset) || !reader.StringField(textOffset, &text)) return false;
+        if (!reader.U32((size_t)action + 60, &textOffset) || !Code_SourceField(reader, textOffset, &text)) return false;
         m_pText = text;
         m_pCode = new CCode(text, false);
     }

@@ -16,6 +16,7 @@
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Record.h"
 #include "script/VM_Error.h"
 
 // ---- entry lists ------------------------------------------------------------------------------
@@ -455,7 +456,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
         m_pCreationCode = code == -1 ? nullptr : Code_Get(Code_Create(code, false));
     } else {
         const char* text = nullptr;
-        if (!r.StringField((uint32_t)code, &text)) return false;
+        if (!Code_SourceField(r, (uint32_t)code, &text)) return false;
         m_pCreationCodeText = CopyText(text);
         m_pCreationCode = Code_Get(CreationCode(code, text, false));
     }
@@ -544,7 +545,7 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
                 !r.U32(ie + 28, &d.colour) || !RF(r, ie + 32, &d.angle))
                 return false;
             const char* text = nullptr;
-            if (!byIndex && !r.StringField((uint32_t)codeField, &text)) return false;
+            if (!byIndex && !Code_SourceField(r, (uint32_t)codeField, &text)) return false;
             // An instance without creation code (none, or empty text, which
             // would run nothing) gets no code object: most placed instances
             // have none, and each would hold a code object and, in the room
