@@ -31,7 +31,7 @@ struct SKeyword {
     int32_t kind;
 };
 
-const SKeyword KEYWORDS[] = {
+constexpr SKeyword KEYWORDS[] = {
     {"begin", TOKEN_BEGIN},     {"end", TOKEN_BLOCKEND},   {"if", TOKEN_IF},
     {"then", TOKEN_THEN},       {"else", TOKEN_ELSE},      {"while", TOKEN_WHILE},
     {"do", TOKEN_DO},           {"for", TOKEN_FOR},        {"until", TOKEN_UNTIL},
