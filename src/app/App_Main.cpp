@@ -11,6 +11,7 @@
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/TexturesM.h"
 #include "net/Profiler_Report.h"
+#include "platform/DialogWait.h"
 #include "platform/MessageBox.h"
 #include "app/CommandLine.h"
 #include "runner/data/GameSettings.h"
@@ -331,8 +332,10 @@ int Main_Entry(int argc, char** argv)
     bool endedByError = false;
     do {
         g_Restart = 0;
-        // A quit posted while the last run shut down is not meant for this one.
+        // A quit posted while the last run shut down is not meant for this
+        // one, nor a termination request the last run's dialogs took.
         Main_ClearQuit();
+        DialogWait_Reset();
         TextSlot_Free(g_GameFileName);
         GamePaths_Free();
 

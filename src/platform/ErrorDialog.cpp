@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "platform/DialogWait.h"
 #include "platform/MessageBox.h"
 
 #include <SDL.h>
@@ -92,8 +93,11 @@ int ErrorDialog_Show()
         data.message = ShownText();
         data.numbuttons = count;
         data.buttons = buttons;
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return ScriptedAnswer(ignoreAllowed);
+        int pressed = -1, shown = -1;
+        // A termination request closes the form as the window manager's
+        // close does; the game then ends through its quit.
+        if (!DialogWait_RunForking([&] { shown = SDL_ShowMessageBox(&data, &pressed); })) return leave;
+        if (shown != 0) return ScriptedAnswer(ignoreAllowed);
         if (pressed == ERROR_DIALOG_ABORT || pressed == ERROR_DIALOG_IGNORE) return pressed;
         if (pressed == ERROR_DIALOG_COPY) CopyText();
         else if (pressed == ERROR_DIALOG_CLEAR) ClearText();

@@ -3,7 +3,8 @@
 // (the text to the clipboard) and Clear (drops the text; the dialog then
 // shows a single space). Copy and Clear keep the dialog open. Escape and a
 // close through the window manager answer Ignore where it is offered, else
-// Abort. With -headless, or when the video driver cannot show a box, it
+// Abort; so does a termination request (platform/DialogWait.h), which ends
+// the form. With -headless, or when the video driver cannot show a box, it
 // never waits: the presses come from a scripted answer source that tests
 // fill, else the default (Ignore when allowed, Abort otherwise).
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "platform/DialogWait.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,22 +177,25 @@ namespace {
 
 // Runs the program with the arguments and collects what it writes to its
 // standard output (at most limit bytes), waiting for it to end. False when
-// it could not be started or did not exit with status 0.
+// it could not be started or did not exit with status 0. A termination
+// request ends the program and the wait (see DialogWait.h): false, and
+// nothing is taken of what it wrote.
 bool RunAndRead(const std::vector<std::string>& args, std::string& output, size_t limit)
 {
+    DialogWait_Begin();
     SDialogProgram program;
-    if (!Platform_StartDialogProgram(args, limit, &program)) return false;
-    int state;
-    while ((state = Platform_PollDialogProgram(&program)) == DIALOG_PROGRAM_RUNNING) {
-        if (program.fd >= 0) {
-            pollfd p{program.fd, POLLIN, 0};
-            poll(&p, 1, 100);
-        } else {
-            usleep(10000);
+    int state = DIALOG_PROGRAM_CANCELLED;
+    if (!DialogWait_Requested() && Platform_StartDialogProgram(args, limit, &program)) {
+        const int request = DialogWait_RequestFd();
+        while ((state = Platform_PollDialogProgram(&program)) == DIALOG_PROGRAM_RUNNING && !DialogWait_Requested()) {
+            // A closed output (or descriptor -1) is left out by poll.
+            pollfd p[2] = {{program.fd, POLLIN, 0}, {request, POLLIN, 0}};
+            poll(p, 2, program.fd >= 0 ? 100 : 10);
         }
+        if (state != DIALOG_PROGRAM_RUNNING) output.append(program.output);
+        Platform_EndDialogProgram(&program);
     }
-    output.append(program.output);
-    Platform_EndDialogProgram(&program);
+    DialogWait_End();
     return state == DIALOG_PROGRAM_CONFIRMED;
 }
 

@@ -20,7 +20,8 @@ char* Platform_ChooseGameFile();
 bool Platform_HasDisplay();
 // Runs a dialog program (args[0], found on PATH) with the argument vector,
 // never through a shell, and collects at most limit bytes of its standard
-// output. True only when it ran and exited with status 0.
+// output. True only when it ran and exited with status 0. A termination
+// request ends the program and the wait (platform/DialogWait.h): false.
 bool Platform_RunDialogProgram(const std::vector<std::string>& args, std::string& output, size_t limit);
 
 // A dialog program that runs beside the game: started, then polled once a

@@ -2,6 +2,7 @@
 
 #include "base/BaseHost.h"
 #include "base/Console.h"
+#include "platform/DialogWait.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
@@ -78,7 +79,7 @@ void Platform_FatalMessageBox(const char* text, const char* caption)
     Base_WriteToStderr(caption, text);
     // Memory may be gone: video is not started for this box.
     if (g_Headless || !VideoDriverCanShowDialogs(false)) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    DialogWait_RunForking([&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr); });
 }
 
 void MessageBox_InstallOutOfMemoryNotice()
@@ -109,8 +110,10 @@ int Platform_ShowMessageBox(const char* message)
     data.message = message;
     data.numbuttons = 1;
     data.buttons = &button;
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    int pressed = 0, shown = -1;
+    // Ended by a termination request: closed, which is OK.
+    if (!DialogWait_RunForking([&] { shown = SDL_ShowMessageBox(&data, &pressed); })) return MB_ANSWER_OK;
+    if (shown != 0) {
         // The display could not show it after all: answer as if headless.
         Base_WriteToStderr(caption, message);
         return Platform_PopDialogAnswer(MB_ANSWER_OK);
@@ -135,7 +138,10 @@ int Platform_AskYesNo(const char* caption, const char* question)
     data.message = question ? question : "";
     data.numbuttons = 2;
     data.buttons = buttons;
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
+    int pressed = 0, shown = -1;
+    // Ended by a termination request: closed, which is No (no other asking
+    // follows it).
+    if (!DialogWait_RunForking([&] { shown = SDL_ShowMessageBox(&data, &pressed); })) return 0;
+    if (shown != 0) return -1;
     return pressed == 1 ? 1 : 0;
 }

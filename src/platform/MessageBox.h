@@ -18,12 +18,13 @@ extern void (*g_MessageBoxPrepareDisplay)();
 
 // Shows a modal box with the text (UTF-8), titled with the window caption,
 // with one OK button; returns its answer (MB_ANSWER_OK). Never blocks when
-// no display can show it.
+// no display can show it. A termination request closes it (DialogWait.h).
 int Platform_ShowMessageBox(const char* message);
 
 // Shows a modal yes-or-no box (Yes the default of Enter, No of Escape) and
 // waits for the answer: 1 for Yes, 0 for No, -1 when no box can be shown
-// (Platform_CanShowDialogs is false, or the box fails).
+// (Platform_CanShowDialogs is false, or the box fails). A termination
+// request closes it: 0.
 int Platform_AskYesNo(const char* caption, const char* question);
 
 // True when a real dialog can be shown: not headless, SDL video started (it

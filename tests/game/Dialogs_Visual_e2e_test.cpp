@@ -2,11 +2,14 @@
 // asynchronous text entry and login open beside the game (its frames go on)
 // and the typed answer arrives through the dialog event; a game that cannot
 // be loaded says why in a message box; a run that names no game asks for a
-// file; a script error shows the "Code Error" form. Keys are typed with
-// xdotool (XTEST) into the focused dialog.
+// file; a script error shows the "Code Error" form; SIGTERM and SIGINT end
+// an open dialog with the game. Keys are typed with xdotool (XTEST) into the
+// focused dialog.
 #include "OnScreen.h"
 
+#include <dirent.h>
 #include <regex>
+#include <sstream>
 
 #include "script/VM_Error.h"
 
@@ -508,3 +511,144 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ErrorFormLeft,
                                            LeaveCase{"AbortedByEscape", true, Leave::Escape},
                                            LeaveCase{"AbortedByTheCloseBox", true, Leave::CloseBox}),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The dialog a termination request comes to, and how it is found on the
+// screen.
+enum class Open { Nothing, CodeErrorForm, Box, EntryForm };
+
+struct TerminationCase {
+    const char* name;
+    Open open;
+    // What the game runs in its second step; null for a game that cannot be
+    // loaded (its message box shows before any game runs).
+    const char* opening;
+    int signal;
+    int exitCode;
+};
+
+// The processes the runner started and has not collected yet, those of
+// every thread of it.
+std::vector<int> ChildProcesses(pid_t pid)
+{
+    std::vector<int> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            std::istringstream in(runner_e2e::Slurp(tasks + "/" + entry->d_name + "/children"));
+            for (int child; in >> child;) children.push_back(child);
+        }
+        closedir(dir);
+    }
+    return children;
+}
+
+// Whether the process has ended: gone, or dead and not collected yet.
+bool ProcessEnded(int pid)
+{
+    const std::string stat = runner_e2e::Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size()) return true;
+    return stat[name + 2] == 'Z' || stat[name + 2] == 'X';
+}
+
+class TerminationWhileOpen : public ::testing::TestWithParam<TerminationCase> {};
+
+} // namespace
+
+// SIGTERM or SIGINT ends the game as it does in play (exit code 0, through
+// the normal end: the game-end event runs and the file it writes is kept),
+// also while a modal dialog waits for the player: the dialog's process (the
+// window library's box, a form program) is ended with it. A game that cannot
+// be loaded ends with the code of its message box, 1.
+TEST_P(TerminationWhileOpen, EndsTheDialogAndTheGameAsInPlay)
+{
+    const TerminationCase& c = GetParam();
+    VirtualScreen screen;
+    ASSERT_NE(screen.display(), nullptr) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    Display* d = screen.display();
+    runner_e2e::Folder saves;
+    // The runners started below inherit it: the game's files go there.
+    setenv("XDG_DATA_HOME", saves.dir.c_str(), 1);
+
+    SourceGameRun run;
+    std::unique_ptr<GameProcess> missing;
+    GameProcess* game = nullptr;
+    auto log = [&] {
+        return runner_e2e::Slurp(run.folder.dir + "/debug.log") + runner_e2e::Slurp(run.folder.dir + "/stdout.txt");
+    };
+    if (c.opening) {
+        e2e::GameBuilder b;
+        const int a = b.Object("obj_fwl_asker");
+        b.On(a, EVENT_CREATE, 0, "t = 0;");
+        if (*c.opening)
+            b.On(a, EVENT_STEP, ev_step_normal,
+                 std::string("t += 1; if (t == 2) { ") + c.opening + "; show_debug_message(\"dialog closed\"); }");
+        b.On(a, EVENT_OTHER, ev_game_end,
+             "show_debug_message(\"game end\"); f = file_text_open_write(\"kept.txt\");"
+             " file_text_write_string(f, \"kept\"); file_text_close(f);");
+        b.Place(b.Room("room_fwl_ends", std::nullopt), a);
+        ASSERT_TRUE(StartSourceGame(screen, b, "Ends", &run));
+        game = run.process.get();
+    } else {
+        missing = std::make_unique<GameProcess>(screen.name(), run.folder.dir, fwtest::RunnerExe(),
+                                                std::vector<std::string>{"-game", run.folder.dir + "/missing.win"});
+        game = missing.get();
+    }
+
+    // The dialog waits for the player: its window is mapped, and the runner
+    // has started its process.
+    std::vector<int> dialogProcesses;
+    if (c.open != Open::Nothing) {
+        const bool shown = PollUntil([&] {
+            if (game->Exited()) return true;
+            Window w = 0;
+            switch (c.open) {
+            case Open::CodeErrorForm: w = FindMappedWindowNamed(d, "Code Error"); break;
+            case Open::Box: w = FindAnyMappedWindow(d, run.window); break;
+            case Open::EntryForm: w = FindMappedWindowOfClass(d, "Zenity"); break;
+            case Open::Nothing: break;
+            }
+            return w != 0;
+        });
+        ASSERT_TRUE(shown && !game->Exited()) << "no dialog appeared\n" << log() << run.Output();
+        dialogProcesses = ChildProcesses(game->Pid());
+        ASSERT_FALSE(dialogProcesses.empty()) << "the dialog's process is not the runner's";
+    }
+
+    ASSERT_EQ(kill(game->Pid(), c.signal), 0);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PollUntil([&] { return game->Exited(); }))
+        << "the runner did not end (a dialog is " << (FindAnyMappedWindow(d, run.window) ? "still shown" : "gone")
+        << ")\n" << log() << run.Output();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    std::printf("ended %lld ms after the signal\n", (long long)took.count());
+    EXPECT_EQ(game->ExitCode(), c.exitCode) << log() << run.Output();
+    for (int pid : dialogProcesses) EXPECT_TRUE(ProcessEnded(pid)) << "the dialog's process " << pid << " is left";
+    EXPECT_TRUE(PollUntil([&] { return FindAnyMappedWindow(d) == 0; })) << "a window is left on the screen";
+
+    if (c.opening) {
+        const std::string output = run.Output();
+        const size_t closed = *c.opening ? output.find("dialog closed\n") : 0;
+        EXPECT_NE(closed, std::string::npos) << output;
+        EXPECT_NE(output.find("game end\n", closed == std::string::npos ? 0 : closed), std::string::npos) << output;
+        EXPECT_EQ(runner_e2e::Slurp(saves.dir + "/game/kept.txt"), "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, TerminationWhileOpen,
+    ::testing::Values(
+        // The request in play, for reference.
+        TerminationCase{"InPlaySigterm", Open::Nothing, "", SIGTERM, 0},
+        TerminationCase{"InPlaySigint", Open::Nothing, "", SIGINT, 0},
+        TerminationCase{"ScriptErrorForm", Open::CodeErrorForm, "show_error(\"boom\", false)", SIGTERM, 0},
+        TerminationCase{"LoadErrorBox", Open::Box, nullptr, SIGTERM, 1},
+        TerminationCase{"QuestionBox", Open::Box, "show_question(\"Again?\")", SIGTERM, 0},
+        TerminationCase{"QuestionBoxSigint", Open::Box, "show_question(\"Again?\")", SIGINT, 0},
+        TerminationCase{"EntryForm", Open::EntryForm, "get_string(\"Your name?\", \"\")", SIGTERM, 0},
+        TerminationCase{"EntryFormBesideTheGame", Open::EntryForm, "get_string_async(\"Your name?\", \"\")", SIGTERM,
+                        0}),
+    [](const ::testing::TestParamInfo<TerminationCase>& info) { return std::string(info.param.name); });

@@ -131,6 +131,11 @@ public:
             dup2(devNull, 0);
             dup2(out, 1);
             dup2(out, 2);
+            // The termination signals are handled as when a player starts
+            // the game: a test started in the background of a script would
+            // pass on an ignored SIGINT.
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
             setenv("DISPLAY", display.c_str(), 1);
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");
@@ -164,6 +169,7 @@ public:
         return m_Exited;
     }
     int ExitCode() const { return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : -1; }
+    pid_t Pid() const { return m_Pid; }
 
 private:
     pid_t m_Pid = -1;
