@@ -1790,8 +1790,11 @@ general:
         int32_t bound = g_ArgumentBound;
         g_ArgumentBound = VM_ARGUMENT_SLOTS;
         uint32_t op = VM_Op(word);
+        // A pop without a variable operand (the slot-move form has none,
+        // whatever its operand bit says) is counted as one that may write:
+        // its operand is not read.
         bool mayWrite = op == OP_CALL || VM_TopOf(word) == 0xFF ||
-                        (op == OP_POP && (!(word & VM_FLAG_OPERAND) ||
+                        (op == OP_POP && (!(word & VM_FLAG_OPERAND) || VM_InterpOperandSize(VM_Type1(word)) == 0 ||
                                           (int32_t)(VM_ReadWord(operand) & VAR_SLOT_MASK) < BUILTIN_SLOT_LIMIT));
         top = VM_Dispatch(word, top, operand, ctx);
         if (!mayWrite) g_ArgumentBound = bound;

@@ -2,12 +2,15 @@
 #include "VMTestSupport.h"
 
 #include "Assembler.h"
+#include "script/Code_ErrorState.h"
 #include "script/Code_Exec.h"
 #include "script/VM_Error.h"
 #include "script/VMBuffer.h"
+#include "script/VM.h"
 #include "script/VM_Verify.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,23 @@ TEST_F(VMVerify, AcceptsWellFormedCode)
     // half, and with the operand its first type gives it.
     EXPECT_EQ(Verify(Words({0xFF0F1234, 0xFF001234, 0, 0, 0xC0020000, 7, 0xFF2FFFFF, 0xFF00FFFF, 0, 0, 0x9E000000})),
               "ok");
+}
+
+// The interpreter reads no operand an instruction does not have: a pop of
+// the slot-move form (first type .e) with the operand bit set has none, and
+// as the code's last word nothing lies behind it. The code stands in a block
+// of its own length, so the sanitizer build sees a read past it.
+TEST_F(VMVerify, ASlotMoveAtTheEndOfTheCodeReadsNothingBehindIt)
+{
+    const std::vector<uint8_t> words = Words({0x40FF0005, 0x40FF0006, 0x411F0200});
+    ASSERT_EQ(Verify(words), "ok");
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[words.size()]);
+    std::memcpy(bytes.get(), words.data(), words.size());
+    VMBuffer code(bytes.get(), (int32_t)words.size(), false);
+    SValue result = SValue_Real(0.0);
+    VM_ExecCode("test", nullptr, nullptr, &code, &result, nullptr, nullptr);
+    SValue_Free(&result);
+    EXPECT_FALSE(g_RuntimeErrorRaised) << g_RuntimeErrorText;
 }
 
 // A push of a text of the debugger's watch table is checked against that

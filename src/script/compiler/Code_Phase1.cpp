@@ -48,7 +48,7 @@ struct SOperator {
     int32_t kind;
 };
 
-const SOperator OPERATORS2[] = {
+constexpr SOperator OPERATORS2[] = {
     {':', '=', TOKEN_ASSIGN},     {'+', '=', TOKEN_ASSIGNPLUS},   {'-', '=', TOKEN_ASSIGNMINUS},
     {'*', '=', TOKEN_ASSIGNTIMES}, {'/', '=', TOKEN_ASSIGNDIVIDE}, {'&', '&', TOKEN_AND},
     {'&', '=', TOKEN_ASSIGNAND},  {'|', '|', TOKEN_OR},           {'|', '=', TOKEN_ASSIGNOR},
@@ -57,7 +57,7 @@ const SOperator OPERATORS2[] = {
     {'>', '>', TOKEN_SHIFTRIGHT}, {'^', '=', TOKEN_ASSIGNXOR},    {'^', '^', TOKEN_XOR},
 };
 
-const SOperator OPERATORS1[] = {
+constexpr SOperator OPERATORS1[] = {
     {'!', 0, TOKEN_NOT},     {'%', 0, TOKEN_MOD},        {'&', 0, TOKEN_BITAND},
     {'(', 0, TOKEN_OPEN},    {')', 0, TOKEN_CLOSE},      {'*', 0, TOKEN_TIMES},
     {'+', 0, TOKEN_PLUS},    {',', 0, TOKEN_COMMA},      {'-', 0, TOKEN_MINUS},
