@@ -173,7 +173,8 @@ TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
     int r = b.Room("rm", std::nullopt);
     b.Room("rm_end", R"(show_debug_message("done"); game_end();)");
     b.Place(r, a);
-    const std::vector<std::string> extra = c.noErrors ? std::vector<std::string>{"-noerrors"} : std::vector<std::string>{};
+    std::vector<std::string> extra;
+    if (c.noErrors) extra.push_back("-noerrors");
     RunOutcome out = c.headless ? b.Run(30, extra) : b.RunInWindow(30, extra);
     ASSERT_TRUE(out.finished) << out.output << out.err;
     const std::string message = "Creating instance for non-existing object: 99";

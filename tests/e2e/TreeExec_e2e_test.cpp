@@ -1,8 +1,8 @@
 // Games whose scripts behave differently on the tree executor (-oldexec)
 // than on the interpreter, each run both ways: loop conditions tested in
-// single precision, globalvar taking effect when it runs; and two points
-// where they agree although one might expect otherwise (if in double
-// precision, no short-circuit).
+// single precision, globalvar taking effect when it runs, a variable holding
+// an array used without an index; and two points where they agree although
+// one might expect otherwise (if in double precision, no short-circuit).
 #include "GameBuilder.h"
 
 #include "script/VM_Error.h"
@@ -111,20 +111,26 @@ const ArrayCase kArrayCases[] = {
     {"Add", "a[0] = 1; a[1] = 5; r = a + 1; show_debug_message(r);", {"2"}, {}, "illegal array use"},
     {"Subtract", "a[0] = 1; a[1] = 5; r = a - 3; show_debug_message(r);", {"-2"}, {}, "illegal array use"},
     {"Multiply", "a[0] = 1; a[1] = 5; r = a * 2; show_debug_message(r);", {"2"}, {}, "Variable is malformed"},
-    {"Compare", "a[0] = 1; a[1] = 5; show_debug_message(a == 1); show_debug_message(a < 1);", {"1", "0"}, {}, "illegal array use"},
+    {"Compare", "a[0] = 1; a[1] = 5; show_debug_message(a == 1); show_debug_message(a < 1);", {"1", "0"}, {},
+     "illegal array use"},
     {"Negate", "a[0] = 1; a[1] = 5; show_debug_message(-a);", {"-1"}, {}, "illegal array use"},
-    {"GlobalArray", "global.g[0] = 4; global.g[1] = 9; show_debug_message(global.g * 3);", {"12"}, {}, "Variable is malformed"},
+    {"GlobalArray", "global.g[0] = 4; global.g[1] = 9; show_debug_message(global.g * 3);", {"12"}, {},
+     "Variable is malformed"},
     {"LocalArray", "var l; l[0] = 6; l[1] = 7; show_debug_message(l + 1);", {"7"}, {}, "illegal array use"},
     {"Argument", "a[0] = 1; a[1] = 5; show_debug_message(a); show_debug_message(string(a) + \"!\");",
      {"1", "1!"}, {"{ { 1,5 },  }", "{ { 1,5 },  }!"}, nullptr},
     {"CompoundAssignmentChangesElementZero",
-     "a[0] = 1; a[1] = 5; a += 4; show_debug_message(a[0]); show_debug_message(a[1]);", {"5", "5"}, {}, "illegal array use"},
+     "a[0] = 1; a[1] = 5; a += 4; show_debug_message(a[0]); show_debug_message(a[1]);", {"5", "5"}, {},
+     "illegal array use"},
     {"AssignmentChangesElementZero",
-     "a[0] = 1; a[1] = 5; a = 7; show_debug_message(a[0]); show_debug_message(a[1]);", {"7", "5"}, {}, "trying to index a variable which is not an array"},
+     "a[0] = 1; a[1] = 5; a = 7; show_debug_message(a[0]); show_debug_message(a[1]);", {"7", "5"}, {},
+     "trying to index a variable which is not an array"},
     // A local array a script returns: the caller gets its element 0.
-    {"ReturnedFromAScript", "r = scr_array(5, \"six\"); show_debug_message(r); show_debug_message(string(r[0]) + \"!\");",
-     {"5", "5!"}, {"{ { 5,six },  }", "5!"}, nullptr, "var a; a[0] = argument0; a[1] = argument1; return a;"},
-    {"ElementZeroOfAPlainValue", "p = 3; show_debug_message(p[0] + 1);", {"4"}, {}, "trying to index a variable which is not an array"},
+    {"ReturnedFromAScript",
+     "r = scr_array(5, \"six\"); show_debug_message(r); show_debug_message(string(r[0]) + \"!\");", {"5", "5!"},
+     {"{ { 5,six },  }", "5!"}, nullptr, "var a; a[0] = argument0; a[1] = argument1; return a;"},
+    {"ElementZeroOfAPlainValue", "p = 3; show_debug_message(p[0] + 1);", {"4"}, {},
+     "trying to index a variable which is not an array"},
 };
 
 INSTANTIATE_TEST_SUITE_P(TreeExec, ArrayWithoutIndex, ::testing::ValuesIn(kArrayCases),
