@@ -142,15 +142,65 @@ bool StoreTo(SExecContext* ctx, int32_t instance, int32_t slot, int32_t index, c
     }
 }
 
+// Without an index the index is 0: a user variable and its element 0 are
+// one variable. A variable that holds an array is read and written at
+// element 0; any other value is that element itself, read and written
+// whole (so p[0] of a plain p is p). Built-in variables take the index as
+// given: their getters and setters read a missing one as 0.
+inline bool IsElementZero(int32_t slot, int32_t index)
+{
+    return slot >= USER_SLOT_BASE && (index == ARRAY_INDEX_NONE || index == 0);
+}
+
+// True when the user variable an assignment without an index names holds an
+// array now, so that the assignment goes to its element 0.
+bool HoldsArray(SExecContext* ctx, int32_t instance, int32_t slot)
+{
+    CVariableList* list = nullptr;
+    switch (instance) {
+    case TARGET_LOCAL: list = ctx->locals; break;
+    case TARGET_SELF_OR_GLOBAL:
+        list = Variable_IsDeclaredGlobal(slot) ? g_GlobalVariables : g_ScriptHost.variableList(ctx->self);
+        break;
+    case TARGET_GLOBAL: list = g_GlobalVariables; break;
+    case TARGET_NOONE: return false;
+    case TARGET_OTHER: list = g_ScriptHost.variableList(ctx->other); break;
+    case TARGET_SELF: list = g_ScriptHost.variableList(ctx->self); break;
+    default: {
+        // All instances, an object or an instance id: what a read of the
+        // target finds.
+        SValue held = SValue_Real(0.0);
+        bool array = ReadFrom(ctx, instance, slot, ARRAY_INDEX_NONE, &held) && SValue_Kind(&held) == VALUE_ARRAY;
+        SValue_Free(&held);
+        return array;
+    }
+    }
+    const SVariableNode* node = list ? list->Find(slot) : nullptr;
+    return node && SValue_Kind(&node->value) == VALUE_ARRAY;
+}
+
 // A read of a variable node into out. With the unset-variable option off a
 // failed read is real 0; with it on it is the "Unknown variable" error.
-// `read` tells whether the variable was found (out is real 0 otherwise).
+// `read` tells whether the variable was found (out is real 0 otherwise);
+// `element`, when given, whether an array's element 0 was read.
 int32_t ReadNamed(SExecContext* ctx, const SParseNode* node, int32_t instance, int32_t slot, int32_t index, SValue* out,
-                  bool* read)
+                  bool* read, bool* element = nullptr)
 {
     SValue_Free(out);
     *out = SValue_Real(0.0);
-    *read = ReadFrom(ctx, instance, slot, index, out);
+    if (element) *element = false;
+    if (IsElementZero(slot, index)) {
+        *read = ReadFrom(ctx, instance, slot, ARRAY_INDEX_NONE, out);
+        if (*read && SValue_Kind(out) == VALUE_ARRAY) {
+            SValue first = SValue_Real(0.0);
+            *read = SValue_GetIndexed(&first, out, 0);
+            SValue_Assign(out, &first);
+            SValue_Free(&first);
+            if (element) *element = true;
+        }
+    } else {
+        *read = ReadFrom(ctx, instance, slot, index, out);
+    }
     if (*read) return EXEC_OK;
     SValue_Free(out);
     *out = SValue_Real(0.0);
@@ -413,11 +463,15 @@ int32_t Code_Exec_Assign(SExecContext* ctx, SParseNode* node, SValue* result)
         SValue_Free(&value);
         return status;
     }
+    // An assignment without an index to a variable that holds an array
+    // changes its element 0.
+    bool element = false;
     if (node->id == TOKEN_ASSIGN) {
         SValue_Assign(result, &value);
+        element = index == ARRAY_INDEX_NONE && slot >= USER_SLOT_BASE && HoldsArray(ctx, instance, slot);
     } else {
         bool read;
-        status = ReadNamed(ctx, &node->children[0], instance, slot, index, result, &read);
+        status = ReadNamed(ctx, &node->children[0], instance, slot, index, result, &read, &element);
         if (status != EXEC_OK || !read) {
             // A target that cannot be read is left as it is.
             SValue_Free(&value);
@@ -436,7 +490,7 @@ int32_t Code_Exec_Assign(SExecContext* ctx, SParseNode* node, SValue* result)
         }
     }
     SValue_Free(&value);
-    bool stored = StoreTo(ctx, instance, slot, index, result);
+    bool stored = StoreTo(ctx, instance, slot, element ? 0 : index, result);
     if (Halted()) return EXEC_EXIT;
     if (!stored) return Fail(ctx, node->position, "Cannot assign to the variable");
     return EXEC_OK;

@@ -287,13 +287,15 @@ void Code_Error_Notify(const char* message, bool fatal)
 {
     if (g_ErrorAbort) return;
     if (g_ErrorAbortOnAll) fatal = true;
-    // A headless run has no display to prepare; its dialog is still asked,
-    // and the dialog layer answers it from its scripted answers without
-    // waiting.
-    if (!g_Headless) PrepareForDialog();
-    if (g_ErrorDialogSwitch) {
-        if (fatal) Code_Error_Dialog(message, false);
-        else fatal = Code_Error_Dialog(message, true);
+    // A headless run asks no dialog and has no display to prepare: the
+    // report only goes to the log below, and nothing waits for an answer
+    // (nor, as the dialog would, for a connected debugger to resume).
+    if (!g_Headless) {
+        PrepareForDialog();
+        if (g_ErrorDialogSwitch) {
+            if (fatal) Code_Error_Dialog(message, false);
+            else fatal = Code_Error_Dialog(message, true);
+        }
     }
     if (g_ScriptHost.clearInput) g_ScriptHost.clearInput();
     Code_Error_SetLast(message);

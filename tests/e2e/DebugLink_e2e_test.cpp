@@ -6,13 +6,15 @@
 // paused state, the call stack, the draw state, the surfaces and a
 // surface's pixels, and finally ends the game by changing a value in one of
 // its lists. A game at work shows the profiler the debugger switches on and
-// off, and the script errors it is told of.
+// off, and the script errors it is told of in a game with a window (a
+// headless game asks no dialog, tells it none and goes on).
 #include "GameBuilder.h"
 
 #include "net/DebugLinkPeer.h"
 #include "runner/debug/Debug_GameData.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Exec.h"
+#include "script/VM_Error.h"
 #include "base/Value.h"
 #include "script/VMBuffer.h"
 #include "script/compiler/Code_CompileEngine.h"
@@ -25,6 +27,7 @@
 #include <optional>
 #include <vector>
 #include "common/TestPaths.h"
+#include "common/XServer.h"
 
 namespace {
 
@@ -298,15 +301,22 @@ PausedState ReadState(Reader r)
 // A game run by fwrunner with -debuglink, and a debugger connected to it.
 class LinkedGame : public ::testing::Test {
 protected:
-    // Starts the game and connects `peer` to its link.
-    void Start(const fwpack::Game& description)
+    // Starts the game and connects `peer` to its link: headless, or with its
+    // window on the X display named.
+    void Start(const fwpack::Game& description, const std::string& display = "")
     {
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(fwpack::BuildDataFile(description, &bytes, &error)) << error;
         std::string game = folder.Put("game.win", bytes);
-        running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
-                                           runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
+        if (display.empty()) {
+            running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
+                                               runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
+        } else {
+            running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
+                                               runner_e2e::WindowGameArgs(folder.dir, game, {"-debuglink", "0"}), 90,
+                                               {{"DISPLAY", display}, {"SDL_VIDEODRIVER", std::nullopt}});
+        }
         // The runner logs the port it listens on.
         const std::string marker = "Debugger link listening on port ";
         ASSERT_TRUE(WaitFor([&] { return Log().find(marker) != std::string::npos; })) << Log();
@@ -339,6 +349,7 @@ protected:
     }
 
     std::string Log() const { return runner_e2e::Slurp(folder.dir + "/debug.log"); }
+    std::string Output() const { return runner_e2e::Slurp(folder.dir + "/output.log"); }
 
     // Sets the value the game's control list holds (the game's first
     // ds_list, entry 0), and checks the link's answer.
@@ -690,9 +701,10 @@ Profile ReadProfile(Reader r)
 // A game whose step does measurable work (its event calls a script that
 // calls sqrt 200 times) and prints "fwl step N"; it ends once its control list
 // holds 2.5, and a control value of 1 makes one step run `errorStatement`.
+// Headless, or with its window on the X display named.
 class WorkingGame : public LinkedGame {
 protected:
-    void StartWorking(const std::string& errorStatement = "")
+    void StartWorking(const std::string& errorStatement = "", const std::string& display = "")
     {
         e2e::GameBuilder b;
         b.Script("fwl_work",
@@ -711,13 +723,13 @@ protected:
         int32_t room = b.Room("fwl_room", std::nullopt);
         b.game.rooms[(size_t)room].speed = 60;
         b.Place(room, worker, 0, 0);
-        Start(b.game);
+        Start(b.game, display);
     }
 
     // The number of the last step the game printed (0 before the first).
     int32_t LastStep() const
     {
-        std::string log = runner_e2e::Slurp(folder.dir + "/output.log");
+        std::string log = Output();
         size_t at = log.rfind("fwl step ");
         return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + 9);
     }
@@ -848,10 +860,11 @@ TEST_F(WorkingGame, TheDebuggerSwitchesTheProfilerAndReceivesTheRecordedFrames)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
 }
 
-// A script error while a debugger is connected: instead of the dialog, the
-// game waits for the debugger, whose next view of the paused game carries
-// the report as the dialog would show it; resumed, the game goes on as after
-// the dialog (a fatal error ends it).
+// A script error while a debugger is connected, in a game with its window
+// (on a virtual X server): instead of the dialog, the game waits for the
+// debugger, whose next view of the paused game carries the report as the
+// dialog would show it; resumed, the game goes on as after the dialog (a
+// fatal error ends it).
 struct ErrorCase {
     const char* name;
     const char* statement;
@@ -859,20 +872,34 @@ struct ErrorCase {
     bool fatal;
 };
 
-class ErrorUnderTheDebugger : public WorkingGame, public ::testing::WithParamInterface<ErrorCase> {};
+const ErrorCase kErrorCases[] = {
+    {"ShowError", "show_error(\"fwl the reason\", false);", "fwl the reason", false},
+    {"FatalError", "room_goto(7);", "Unexisting room number: 7", true},
+};
+
+std::string ErrorCaseName(const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; }
+
+// The dialog's text begins with a rule.
+const std::string kDialogRule = "\r\n" + std::string(43, '_') + "\r\n";
+
+class ErrorUnderTheDebugger : public WorkingGame, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    // Outlives the game, which TearDown ends when a check stopped the test.
+    xserver::XServerProcess screen;
+};
 
 TEST_P(ErrorUnderTheDebugger, TheDebuggerReceivesTheErrorText)
 {
     const ErrorCase& c = GetParam();
-    StartWorking(c.statement);
+    ASSERT_FALSE(screen.name().empty()) << "no virtual X server (Xvfb, from scripts/install-deps)";
+    StartWorking(c.statement, screen.name());
     SetControl(1);
     ASSERT_TRUE(WaitPaused(1)) << Log();
     PausedState state = ReadState(Ask(peer, Request(10, Words({kStateFlags}))));
     EXPECT_TRUE(state.whole);
     EXPECT_NE(state.code, ~0ull); // the step event that raised it
     // The report laid out as in the dialog: a rule, CR LF line ends.
-    const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";
-    EXPECT_EQ(state.status.rfind(rule, 0), 0u) << state.status;
+    EXPECT_EQ(state.status.rfind(kDialogRule, 0), 0u) << state.status;
     const std::string heading = std::string(c.fatal ? "FATAL " : "") + "ERROR in\r\naction number 1\r\n";
     EXPECT_NE(state.status.find(heading), std::string::npos) << state.status;
     EXPECT_NE(state.status.find("for object fwl_worker:\r\n"), std::string::npos) << state.status;
@@ -896,14 +923,51 @@ TEST_P(ErrorUnderTheDebugger, TheDebuggerReceivesTheErrorText)
     }
     // The code that raised it ran to its end; no dialog was shown.
     EXPECT_NE(outcome.output.find("fwl after error\n"), std::string::npos) << outcome.output;
-    EXPECT_EQ(outcome.err.find(rule), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(kDialogRule), std::string::npos) << outcome.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, ErrorUnderTheDebugger,
-    ::testing::Values(ErrorCase{"ShowError", "show_error(\"fwl the reason\", false);", "fwl the reason", false},
-                      ErrorCase{"FatalError", "room_goto(7);", "Unexisting room number: 7", true}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, ErrorUnderTheDebugger, ::testing::ValuesIn(kErrorCases), ErrorCaseName);
+
+// The same errors in a headless game: no dialog is asked, so nothing waits
+// for the connected debugger. The code that raised the error runs on at
+// once, the report goes to the log, and the game goes on with its frames (a
+// fatal error ends it at the end of its frame).
+class HeadlessErrorUnderTheDebugger : public WorkingGame, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(HeadlessErrorUnderTheDebugger, NothingWaitsAndTheReportIsLogged)
+{
+    const ErrorCase& c = GetParam();
+    StartWorking(c.statement);
+    SetControl(1);
+    ASSERT_TRUE(WaitFor([&] { return Output().find("fwl after error\n") != std::string::npos; }))
+        << "the game stopped at the error\n" << Output() << Log();
+    runner_e2e::RunOutcome outcome;
+    if (c.fatal) {
+        finished = true;
+        outcome = runner_e2e::FinishProgram(running);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.exitCode, VM_ERROR_EXIT_CODE & 0xFF) << outcome.err;
+    } else {
+        // Later frames run, and the link reports a running game.
+        ASSERT_TRUE(WaitSteps(2));
+        Reader r = Ask(peer, Request(1, Words({0, 0})));
+        r.at = 12;
+        EXPECT_EQ(r.U32(), 0u);
+        outcome = EndGame();
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    }
+    const std::string report = "ERROR!!! :: " + std::string(92, '#') + "\n" + (c.fatal ? "FATAL " : "") +
+                               "ERROR in\naction number 1\n";
+    const size_t at = outcome.output.find(report);
+    EXPECT_NE(at, std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(std::string("for object fwl_worker:\n\n\n") + c.message + "\n", at),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(outcome.err.find(kDialogRule), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, HeadlessErrorUnderTheDebugger, ::testing::ValuesIn(kErrorCases), ErrorCaseName);
 
 // The link acts for the game (its watches run any code as the game's user):
 // a program of another user on this machine is refused before the greeting

@@ -2,9 +2,10 @@
 // report ends the game at the end of the frame (the code that raised it runs
 // to the end of its event, the game-end events run, the process ends with a
 // failure code); a compile error names the object whose event failed; the
-// error dialog (answered from the scripted answers in a headless run, its
-// text on standard error), -noerrors and the option that makes every error
-// end the game.
+// error dialog (shown in a run with a window: under the offscreen video
+// driver it is answered from the scripted answers, its text on standard
+// error; a headless run asks none), -noerrors and the option that makes
+// every error end the game.
 #include "GameBuilder.h"
 
 #include "script/VM_Error.h"
@@ -146,6 +147,7 @@ struct DialogCase {
     const char* name;
     bool abortOnEveryError;  // the options chunk's flag
     bool noErrors;           // -noerrors
+    bool headless;           // -headless instead of a window
 };
 
 class ErrorDialogs : public ::testing::TestWithParam<DialogCase> {};
@@ -169,9 +171,11 @@ TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
             room = rm_end;
         })");
     int r = b.Room("rm", std::nullopt);
-    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Room("rm_end", R"(show_debug_message("done"); game_end();)");
     b.Place(r, a);
-    RunOutcome out = b.Run(30, c.noErrors ? std::vector<std::string>{"-noerrors"} : std::vector<std::string>{});
+    std::vector<std::string> extra;
+    if (c.noErrors) extra.push_back("-noerrors");
+    RunOutcome out = c.headless ? b.Run(30, extra) : b.RunInWindow(30, extra);
     ASSERT_TRUE(out.finished) << out.output << out.err;
     const std::string message = "Creating instance for non-existing object: 99";
     const std::string& o = out.output;
@@ -180,10 +184,12 @@ TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
     EXPECT_NE(logged, std::string::npos) << o;
     EXPECT_NE(At(o, message + "\n", logged), std::string::npos) << o;
     EXPECT_NE(At(o, "after\n", logged), std::string::npos) << o;
-    // The dialog, laid out, and the variable dump only without -noerrors.
+    // The dialog, laid out, only in a window without -noerrors; the variable
+    // dump without -noerrors.
     const std::string dialog = "\r\n" + std::string(43, '_') + "\r\n";
-    EXPECT_EQ(At(out.err, dialog) != std::string::npos, !c.noErrors) << out.err;
-    EXPECT_EQ(At(out.err, message) != std::string::npos, !c.noErrors) << out.err;
+    const bool shown = !c.noErrors && !c.headless;
+    EXPECT_EQ(At(out.err, "Code Error: " + dialog) != std::string::npos, shown) << out.err;
+    EXPECT_EQ(At(out.err, message) != std::string::npos, shown) << out.err;
     EXPECT_EQ(At(o, "Global Variables : \n") != std::string::npos, !c.noErrors) << o;
     // The option makes the error end the game at the end of its frame.
     if (c.abortOnEveryError) {
@@ -197,10 +203,12 @@ TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ErrorDialogs,
-                         ::testing::Values(DialogCase{"DialogShownAndIgnored", false, false},
-                                           DialogCase{"NoErrorsOnlyLogs", false, true},
-                                           DialogCase{"AbortOptionEndsTheGame", true, false},
-                                           DialogCase{"AbortOptionWithoutDialogs", true, true}),
+                         ::testing::Values(DialogCase{"DialogShownAndIgnored", false, false, false},
+                                           DialogCase{"NoErrorsOnlyLogs", false, true, false},
+                                           DialogCase{"AbortOptionEndsTheGame", true, false, false},
+                                           DialogCase{"AbortOptionWithoutDialogs", true, true, false},
+                                           DialogCase{"HeadlessOnlyLogs", false, false, true},
+                                           DialogCase{"HeadlessAbortOptionEndsTheGame", true, false, true}),
                          [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 } // namespace

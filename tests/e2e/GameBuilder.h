@@ -124,6 +124,21 @@ public:
     // Runs the game headless; extra arguments follow the runner's own.
     RunOutcome Run(int limitSeconds = 30, const std::vector<std::string>& extra = {})
     {
+        return RunWith(true, limitSeconds, extra);
+    }
+
+    // Runs the game with its window (no -headless); the game must end itself.
+    RunOutcome RunInWindow(int limitSeconds = 30, const std::vector<std::string>& extra = {})
+    {
+        return RunWith(false, limitSeconds, extra);
+    }
+
+    fwpack::Game game;
+    int32_t lastId = 100000;
+
+private:
+    RunOutcome RunWith(bool headless, int limitSeconds, const std::vector<std::string>& extra)
+    {
         runner_e2e::Folder folder;
         std::vector<uint8_t> bytes;
         std::string error;
@@ -132,11 +147,11 @@ public:
             ADD_FAILURE() << "data file not written: " << error;
             return none;
         }
-        return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), limitSeconds, extra);
+        const std::string file = folder.Put("game.win", bytes);
+        std::vector<std::string> args = headless ? runner_e2e::GameArgs(folder.dir, file, extra)
+                                                 : runner_e2e::WindowGameArgs(folder.dir, file, extra);
+        return runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, limitSeconds);
     }
-
-    fwpack::Game game;
-    int32_t lastId = 100000;
 };
 
 // One row of a table: a name, the game it builds and the lines the scripts

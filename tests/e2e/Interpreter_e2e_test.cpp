@@ -58,7 +58,6 @@ const GameCase kRuns[] = {
          b.Script("scr_with", "var c; c = 0; with (obj_mark) c += x; return c;");
          b.Script("scr_text", "var t; t = string(argument0); t += t; return t;");
          b.Script("scr_fib", "var n; n = argument0; if (n < 2) return n; return scr_fib(n - 1) + scr_fib(n - 2);");
-         b.Script("scr_array", "var a; a[0] = argument0; a[1] = argument1; return a;");
          // more locals than a call's frame has slots for
          b.Script("scr_many", "var t, v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19, v20, v21, v22, v23, v24, v25, v26, v27, v28, v29; t = 0; v0 = argument0 + 0; v1 = argument0 + 1; v2 = argument0 + 2; v3 = argument0 + 3; v4 = argument0 + 4; v5 = argument0 + 5; v6 = argument0 + 6; v7 = argument0 + 7; v8 = argument0 + 8; v9 = argument0 + 9; v10 = argument0 + 10; v11 = argument0 + 11; v12 = argument0 + 12; v13 = argument0 + 13; v14 = argument0 + 14; v15 = argument0 + 15; v16 = argument0 + 16; v17 = argument0 + 17; v18 = argument0 + 18; v19 = argument0 + 19; v20 = argument0 + 20; v21 = argument0 + 21; v22 = argument0 + 22; v23 = argument0 + 23; v24 = argument0 + 24; v25 = argument0 + 25; v26 = argument0 + 26; v27 = argument0 + 27; v28 = argument0 + 28; v29 = argument0 + 29; if (argument0 > 0) t = scr_many(argument0 - 1); t += v0; t += v1; t += v2; t += v3; t += v4; t += v5; t += v6; t += v7; t += v8; t += v9; t += v10; t += v11; t += v12; t += v13; t += v14; t += v15; t += v16; t += v17; t += v18; t += v19; t += v20; t += v21; t += v22; t += v23; t += v24; t += v25; t += v26; t += v27; t += v28; t += v29; return t;");
          b.Room("rm", R"(
@@ -70,14 +69,12 @@ const GameCase kRuns[] = {
              show_debug_message(string(scr_with()));
              show_debug_message(scr_text(12));
              show_debug_message(string(scr_fib(15)));
-             r = scr_array(5, "six");
-             show_debug_message(string(r[0]) + r[1]);
              show_debug_message(string(scr_many(2)));
              s = 0;
              for (i = 0; i < 1000; i += 1) s += scr_keep(i mod 3);
              show_debug_message(string(s));)");
      },
-     {"4", "1b3/3", "7", "1212", "610", "5six", "1395", "999"}},
+     {"4", "1b3/3", "7", "1212", "610", "1395", "999"}},
     // Arguments as games use them: all sixteen, fewer passed than read, a
     // slot written past those passed, a passed one written, texts passed
     // down a recursion deep enough to grow the stack, reads inside a

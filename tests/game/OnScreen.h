@@ -14,7 +14,6 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -29,6 +28,7 @@
 #include <thread>
 #include <vector>
 #include "common/TestPaths.h"
+#include "common/XServer.h"
 
 namespace onscreen {
 
@@ -60,57 +60,25 @@ inline void DieWithTheTest()
 inline int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 // A virtual X server on a display number it picks itself, up while the
-// object lives.
+// object lives, and the test's own connection to it.
 class VirtualScreen {
 public:
     VirtualScreen()
     {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_Pid = fork();
-        if (m_Pid == 0) {
-            DieWithTheTest();
-            close(fds[0]);
-            int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 0);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1) break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) return;
-        m_Name = ":" + number.substr(0, number.find('\n'));
-        m_Display = XOpenDisplay(m_Name.c_str());
+        if (m_Server.name().empty()) return;
+        m_Display = XOpenDisplay(m_Server.name().c_str());
         XSetErrorHandler(IgnoreXErrors);
     }
     ~VirtualScreen()
     {
+        // The connection closes before the server ends (with m_Server).
         if (m_Display) XCloseDisplay(m_Display);
-        if (m_Pid > 0) {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
     }
     Display* display() const { return m_Display; }
-    const std::string& name() const { return m_Name; }
+    const std::string& name() const { return m_Server.name(); }
 
 private:
-    pid_t m_Pid = -1;
-    std::string m_Name;
+    xserver::XServerProcess m_Server;
     Display* m_Display = nullptr;
 };
 

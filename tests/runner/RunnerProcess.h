@@ -194,14 +194,26 @@ inline RunOutcome RunProgram(const std::string& binary, const std::string& folde
     return FinishProgram(StartProgram(binary, folder, std::move(args), limitSeconds, env));
 }
 
-// The arguments of a headless run of fwrunner on a game with its debug log
-// and script output in folder, then the extra ones.
+// The arguments of a run of fwrunner with its window (no -headless) on a
+// game with its debug log and script output in folder, then the extra ones.
+// The game ends itself (game_end()); under the offscreen video driver its
+// dialogs are answered from the scripted answers, their text on standard
+// error.
+inline std::vector<std::string> WindowGameArgs(const std::string& folder, const std::string& game,
+                                               const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> args = {"-game", game, "-debugoutput", folder + "/debug.log",
+                                     "-output", folder + "/output.log"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// The same for a headless run (-headless first).
 inline std::vector<std::string> GameArgs(const std::string& folder, const std::string& game,
                                          const std::vector<std::string>& extra = {})
 {
-    std::vector<std::string> args = {"-headless", "-game", game, "-debugoutput", folder + "/debug.log",
-                                     "-output", folder + "/output.log"};
-    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> args = WindowGameArgs(folder, game, extra);
+    args.insert(args.begin(), "-headless");
     return args;
 }
 

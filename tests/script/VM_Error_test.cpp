@@ -2,6 +2,7 @@
 #include "VMTestSupport.h"
 
 #include "Assembler.h"
+#include "common/KeepGlobal.h"
 #include "base/BaseHost.h"
 #include "base/Console.h"
 #include "platform/ErrorDialog.h"
@@ -11,6 +12,7 @@
 #include "script/Code_Variable.h"
 #include "script/VM.h"
 #include "script/VMBuffer.h"
+#include "script/VM_DebugHook.h"
 #include "script/VM_Error.h"
 
 #include <cstring>
@@ -167,6 +169,39 @@ TEST_F(VMError, DialogAnswersAndNoErrors)
     g_ErrorDialogSwitch = true;
     Code_Error_Runtime("loud", false);
     EXPECT_NE(Output().find("Global Variables : \n"), std::string::npos);
+    g_Headless = true;
+}
+
+// Headless, a report asks no dialog: not even a connected debugger is handed
+// it, so nothing waits; the report is still logged. With a window the
+// debugger is handed the report instead of the dialog, and the game waits.
+TEST_F(VMError, HeadlessAsksNoDialogNorTheDebugger)
+{
+    KeepGlobal<SVMDebugHook> keepHook(g_VMDebugHook);
+    static int waits, handed;
+    waits = handed = 0;
+    g_VMDebugHook.isConnected = [] { return true; };
+    g_VMDebugHook.waitWhilePaused = [] { waits++; };
+    g_VMDebugHook.setStatusText = [](const char*) { handed++; };
+    const int shown = g_ErrorDialogShownCount;
+
+    g_Headless = true;
+    Code_Error_Runtime("quiet", false);
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(g_ErrorDialogShownCount, shown);
+    EXPECT_FALSE(g_ErrorAbort);
+    EXPECT_NE(Output().find("ERROR!!! :: " + kHashes + "\nERROR in\n"), std::string::npos) << Output();
+    Code_Error_Runtime("fatal one", true);
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(g_ErrorAbort);
+    ResetErrors();
+
+    g_Headless = false;
+    Code_Error_Runtime("shown", false);
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(g_ErrorDialogShownCount, shown); // the debugger stands in for the dialog
     g_Headless = true;
 }
 
