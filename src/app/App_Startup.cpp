@@ -479,6 +479,8 @@ void Main_FreeAll()
     ExtDLL_FreeAll();
     File_CloseAllBinary();
     TimeLine_FreeAll();
+    // The events the game dropped while it ran, and those of the time lines.
+    Event_FreeDropped();
     // The shaders name texts inside the data file and hold device objects:
     // they go before both.
     Shader_FreeAll();

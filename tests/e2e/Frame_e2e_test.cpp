@@ -425,6 +425,102 @@ class Timelines : public ::testing::TestWithParam<GameCase> {};
 TEST_P(Timelines, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Frame, Timelines, ::testing::ValuesIn(kTimelines), CaseName);
 
+// A moment may change or delete its own time line while its code runs: the
+// code finishes (the lines after the call print), later moments of a cleared
+// or deleted line never run (a line without moments, like a deleted one,
+// holds the position where it is), and a moment added in its place runs when
+// the position reaches it. The neighbours keep working as before.
+std::pair<int32_t, std::string> Freeing(int32_t time, const std::string& call)
+{
+    return {time, "show_debug_message(\"m" + std::to_string(time) + "\"); " + call +
+                      " show_debug_message(\"after \" + string(timeline_exists(tl_main)) + \" \" + "
+                      "string(timeline_size(tl_main)));"};
+}
+
+const GameCase kTimelinesChangedByTheirMoments[] = {
+    {"AMomentClearingItsTimeline",
+     [](GameBuilder& b) { TimelineGame(b, {Freeing(0, "timeline_clear(tl_main);"), Moment(1)}, "", 3); },
+     {"m0", "after 1 0", "s1 1", "s2 1", "s3 1", "done"}},
+    {"AMomentClearingItsOwnTime",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Freeing(0, "timeline_moment_clear(tl_main, 0);"), Moment(1)}, "", 2);
+     },
+     {"m0", "after 1 1", "s1 1", "m1", "s2 2", "done"}},
+    {"AMomentClearingItsOwnTimeWhileLaterMomentsRunInTheSameStep",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Freeing(0, "timeline_moment_clear(tl_main, 0);"), Moment(1), Moment(2)},
+                      "timeline_speed = 3;", 2);
+     },
+     {"m0", "after 1 2", "m1", "m2", "s1 3", "s2 6", "done"}},
+    {"AMomentClearingItsOwnTimeGoingBackwards",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Moment(0), Moment(1), Freeing(2, "timeline_moment_clear(tl_main, 2);")},
+                      "timeline_position = 2; timeline_speed = -2;", 2);
+     },
+     {"m2", "after 1 2", "m1", "s1 0", "m0", "s2 -2", "done"}},
+    {"AMomentDeletingItsTimeline",
+     [](GameBuilder& b) { TimelineGame(b, {Freeing(0, "timeline_delete(tl_main);"), Moment(1)}, "", 3); },
+     {"m0", "after 0 0", "s1 1", "s2 1", "s3 1", "done"}},
+    {"AMomentDeletingItsTimelineWhileMoreMomentsWereDueInTheStep",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Freeing(0, "timeline_delete(tl_main);"), Moment(1)}, "timeline_speed = 2;", 2);
+     },
+     {"m0", "after 0 0", "s1 2", "s2 2", "done"}},
+    {"AMomentReplacingItsOwnActionWithAScript",
+     [](GameBuilder& b) {
+         b.Script("scr_then", R"(show_debug_message("script " + string(event_number));)");
+         TimelineGame(b, {Freeing(0, "timeline_moment_add_script(tl_main, 0, scr_then);"), Moment(1)},
+                      "timeline_loop = 1;", 3);
+     },
+     {"m0", "after 1 2", "s1 1", "m1", "s2 0", "script 0", "s3 1", "done"}},
+    {"AMomentClearingItsTimelineAndAddingAScriptMoment",
+     [](GameBuilder& b) {
+         b.Script("scr_then", R"(show_debug_message("script " + string(event_number));)");
+         TimelineGame(b,
+                      {Freeing(0, "timeline_clear(tl_main); timeline_moment_add(tl_main, 1, \"\"); "
+                                  "timeline_moment_add_script(tl_main, 1, scr_then);"),
+                       Moment(1)},
+                      "", 2);
+     },
+     {"m0", "after 1 1", "s1 1", "script 1", "s2 2", "done"}},
+    {"AScriptCalledByTheMomentClearsTheTimeline",
+     [](GameBuilder& b) {
+         b.Script("scr_clear", R"(var keep; keep = "kept"; timeline_clear(tl_main); show_debug_message("script " + keep);)");
+         TimelineGame(b, {Freeing(0, "scr_clear();"), Moment(1)}, "", 2);
+     },
+     {"m0", "script kept", "after 1 0", "s1 1", "s2 1", "done"}},
+    {"AScriptCalledInsideWithInTheMomentDeletesTheTimeline",
+     [](GameBuilder& b) {
+         b.Script("scr_delete", R"(timeline_delete(tl_main); show_debug_message("script " + string(id));)");
+         TimelineGame(b, {Freeing(0, "with (obj_t) { scr_delete(); show_debug_message(\"in with\"); }"), Moment(1)},
+                      "", 2);
+     },
+     {"m0", "script 100001", "in with", "after 0 0", "s1 1", "s2 1", "done"}},
+    {"TwoInstancesOnTheTimelineTheFirstDeletesIt",
+     [](GameBuilder& b) {
+         TimelineGame(b, {Freeing(0, "timeline_delete(tl_main);"), Moment(1)}, "", 2);
+         b.Place(0, 0, 10, 0);
+     },
+     {"m0", "after 0 0", "s1 1", "s1 0", "s2 1", "done"}},
+    {"AMomentDeletingAnotherTimeline",
+     [](GameBuilder& b) {
+         b.TimeLine("tl_other", {Moment(5)});
+         TimelineGame(b, {Freeing(0, "timeline_delete(tl_other);"), Moment(1)}, "", 2);
+     },
+     {"m0", "after 1 2", "s1 1", "m1", "s2 2", "done"}},
+    {"AMomentAddingALaterScriptMoment",
+     [](GameBuilder& b) {
+         b.Script("scr_then", R"(show_debug_message("script " + string(event_number));)");
+         TimelineGame(b, {Freeing(0, "timeline_moment_add_script(tl_main, 2, scr_then);"), Moment(1)}, "", 3);
+     },
+     {"m0", "after 1 3", "s1 1", "m1", "s2 2", "script 2", "s3 3", "done"}},
+};
+
+class TimelinesChangedByTheirMoments : public ::testing::TestWithParam<GameCase> {};
+TEST_P(TimelinesChangedByTheirMoments, FinishTheRunningMoment) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Frame, TimelinesChangedByTheirMoments, ::testing::ValuesIn(kTimelinesChangedByTheirMoments),
+                         CaseName);
+
 // Motion: an instance that stands still for steps and then starts moving
 // (by its own step, by motion_set, by gravity another instance gives it, by
 // a path, by being activated again) moves in the very step it starts, and

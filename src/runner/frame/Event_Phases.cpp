@@ -66,18 +66,21 @@ void Walk(int32_t listType, int32_t listSubtype, uint64_t stamp, Test test)
 void Pass(int32_t type, int32_t subtype)
 {
     // The instances of one object follow each other in the walk and all run
-    // the same event (events and parents are fixed once the game is loaded),
-    // so it is looked up once per object rather than once per instance.
+    // the same event, so it is looked up once per object rather than once
+    // per instance, and again when an event's code changed the objects'
+    // events (deleted the object, gave it another parent).
     int32_t objectIndex = -1;
     int32_t holder = -1;
     CEvent* event = nullptr;
+    uint32_t edits = g_ObjectEventEdits;
     Walk(type, subtype, TakeStamp(), [&](CInstance* inst) {
         // The gate is open whenever no room change is pending (asked here
         // without the call, once per instance).
         if (g_PendingRoom != PENDING_ROOM_NONE && !Event_GateOpen(inst, type)) return;
-        if (inst->object_index != objectIndex || event == nullptr) {
+        if (inst->object_index != objectIndex || event == nullptr || edits != g_ObjectEventEdits) {
             objectIndex = inst->object_index;
             holder = objectIndex;
+            edits = g_ObjectEventEdits;
             event = Event_Find(objectIndex, type, subtype, &holder);
         }
         Event_PerformFound(event, holder, inst, inst, type, subtype);
@@ -254,6 +257,36 @@ void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int32_t time
     event_number = savedNumber;
 }
 
+namespace {
+
+// Runs the moments of time line `t` whose times lie in [lo, hi) oldest
+// first (forward) or in (lo, hi] newest first (backward). A moment's code
+// may change or delete the very time line: after each moment the line is
+// looked up again by index, and when its moments changed the next one is
+// found by time, so a deleted line runs nothing more and a cleared or
+// removed moment is skipped, never read through a stale index.
+void RunMoments(CInstance* inst, int32_t t, double lo, double hi, bool forward, SInstanceExtra& e, bool* changed)
+{
+    const CTimeLine* line = TimeLine_Get(t);
+    if (!line) return;
+    const float before = e.timeline_position;
+    int32_t m = forward ? line->FirstMomentFrom(lo) : line->LastMomentUpTo(hi);
+    for (;;) {
+        if (m < 0 || m >= line->GetMomentCount()) return;
+        const int32_t time = line->GetMomentTime(m);
+        if (forward ? time >= hi : time <= lo) return;
+        const uint32_t edits = line->m_Edits;
+        Event_PerformTimelineMoment(inst, inst, t, m);
+        if (e.timeline_position != before) *changed = true;
+        line = TimeLine_Get(t);
+        if (!line) return;
+        if (line->m_Edits == edits) m += forward ? 1 : -1;
+        else m = forward ? line->FirstMomentFrom((double)time + 1.0) : line->LastMomentUpTo((double)time - 1.0);
+    }
+}
+
+} // namespace
+
 void Event_DispatchTimelines()
 {
     CRoom* room = g_CurrentRoom;
@@ -267,25 +300,17 @@ void Event_DispatchTimelines()
             continue;
         SInstanceExtra& e = inst->ExtraForWrite();
         int32_t t = e.timeline_index;
-        CTimeLine* line = t >= 0 ? TimeLine_Get(t) : nullptr;
+        const CTimeLine* line = t >= 0 ? TimeLine_Get(t) : nullptr;
         if (!line || line->GetMomentCount() == 0) continue;
         double p = e.timeline_position;
         double v = e.timeline_speed;
+        bool changed = false;
         if (v == 0) {
-            int32_t from = line->FirstMomentFrom(e.m_TimelinePrevious);
-            int32_t to = line->FirstMomentFrom(p);
-            for (int32_t m = from; m < to; m++) Event_PerformTimelineMoment(inst, inst, t, m);
+            RunMoments(inst, t, e.m_TimelinePrevious, p, true, e, &changed);
             e.m_TimelinePrevious = (float)p;
         } else if (v > 0) {
             double n = p + v;
-            int32_t from = line->FirstMomentFrom(p);
-            int32_t to = line->FirstMomentFrom(n);
-            float before = e.timeline_position;
-            bool changed = false;
-            for (int32_t m = from; m < to; m++) {
-                Event_PerformTimelineMoment(inst, inst, t, m);
-                if (e.timeline_position != before) changed = true;
-            }
+            RunMoments(inst, t, p, n, true, e, &changed);
             if (!changed) e.timeline_position = (float)n;
             e.m_TimelinePrevious = (float)p;
         } else {
@@ -293,19 +318,16 @@ void Event_DispatchTimelines()
             // Moments whose time lies in (n, p], newest first: the mirror of
             // the forward rule's [p, n). (Stopping at the first moment from
             // n, exclusive, would never run a moment at speed -1.)
-            int32_t from = line->LastMomentUpTo(p);
-            int32_t to = line->LastMomentUpTo(n);
-            float before = e.timeline_position;
-            bool changed = false;
-            for (int32_t m = from; m > to && m >= 0; m--) {
-                Event_PerformTimelineMoment(inst, inst, t, m);
-                if (e.timeline_position != before) changed = true;
-            }
+            RunMoments(inst, t, n, p, false, e, &changed);
             if (!changed) e.timeline_position = (float)n;
             e.m_TimelinePrevious = (float)p;
-            if (e.timeline_loop && e.timeline_position < 0)
-                e.timeline_position = (float)line->GetMomentTime(line->GetMomentCount() - 1);
         }
+        // The moments may have deleted the line: a deleted one no longer
+        // loops.
+        line = TimeLine_Get(t);
+        if (!line) continue;
+        if (v < 0 && e.timeline_loop && e.timeline_position < 0)
+            e.timeline_position = (float)line->GetMomentTime(line->GetMomentCount() - 1);
         if (v >= 0 && e.timeline_loop &&
             e.timeline_position > line->GetMomentTime(line->GetMomentCount() - 1))
             e.timeline_position = 0;

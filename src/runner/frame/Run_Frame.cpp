@@ -115,6 +115,9 @@ int32_t Run_Frame()
             GR_ResetDevice();
             g_ResetCountdown = 0;
         }
+        // No game code runs here: what code dropped while it ran (a time
+        // line's moments, a deleted object's events) is freed now.
+        Event_FreeDropped();
         Start_Frame();
         g_Profiler.BeginStep();
         Run_Step();

@@ -2,6 +2,7 @@
 #include "runner/world/Event_Record.h"
 
 #include "base/DataReader.h"
+#include "base/MemoryManager.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Record.h"
 #include "script/Code_Function.h"
@@ -9,6 +10,34 @@
 uint64_t g_EventStamp = 0;
 int32_t g_EventNesting = 0;
 bool g_ArgumentRelative = false;
+
+namespace {
+CEvent** s_Dropped = nullptr;
+int32_t s_DroppedCount = 0;
+int32_t s_DroppedCapacity = 0;
+} // namespace
+
+// ---- events dropped while code may run -----------------------------------------------------
+
+void Event_Drop(CEvent* event)
+{
+    if (!event) return;
+    if (s_DroppedCount == s_DroppedCapacity) {
+        s_DroppedCapacity = s_DroppedCapacity ? s_DroppedCapacity * 2 : 16;
+        s_Dropped = (CEvent**)MemoryManager_Realloc(s_Dropped, sizeof(CEvent*) * (size_t)s_DroppedCapacity);
+    }
+    s_Dropped[s_DroppedCount++] = event;
+}
+
+void Event_FreeDropped()
+{
+    // Deleting an event runs no game code, so nothing joins the list here.
+    for (int32_t i = 0; i < s_DroppedCount; i++) delete s_Dropped[i];
+    if (s_Dropped) MemoryManager_Free(s_Dropped);
+    s_Dropped = nullptr;
+    s_DroppedCount = 0;
+    s_DroppedCapacity = 0;
+}
 
 // ---- the record ----------------------------------------------------------------------------
 

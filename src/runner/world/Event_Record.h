@@ -37,6 +37,15 @@ public:
     const char* m_pText = nullptr;
 };
 
+// An event a built-in drops while the game runs (a time line's moment
+// cleared, an object deleted) may be the very event whose code is running,
+// or the caller of a script that is: its code and byte code must outlive
+// that run. Such events wait in a list until Event_FreeDropped, which the
+// frame calls where no game code runs (before each frame's step, and when
+// the game's world is freed).
+void Event_Drop(CEvent* event);
+void Event_FreeDropped();
+
 extern uint64_t g_EventStamp;
 extern int32_t g_EventNesting;
 // Cleared while an event runs (argument_relative of the action library).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Console.h"
 #include "base/DataReader.h"
@@ -28,6 +29,7 @@ int32_t g_ObjectEventCounts[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
 SCollisionPair* g_CollisionPairs = nullptr;
 int32_t g_CollisionPairCount = 0;
 int32_t g_CollisionPairCapacity = 0;
+uint32_t g_ObjectEventEdits = 0;
 
 // ---- instance lists ------------------------------------------------------------------------
 
@@ -40,6 +42,12 @@ namespace {
 // object lists were built.
 bool s_AnyEvent[OBJECT_EVENT_TYPES][OBJECT_EVENT_SUBTYPES];
 bool s_AnyEventStale = true;
+
+// Objects deleted while the game runs. They leave the table at once, but
+// their records stay until the table goes: the instances of such an object
+// (and those whose change from it is still pending) point at the record and
+// sit in its instance lists, and its event may be the one running.
+std::vector<CObjectFW*> s_Deleted;
 
 void BuildAnyEvent()
 {
@@ -227,6 +235,7 @@ void CObjectFW::SetEvent(int32_t type, int32_t subtype, CEvent* event)
     if (list.m_pEvents[subtype] != event) delete list.m_pEvents[subtype];
     list.m_pEvents[subtype] = event;
     s_AnyEventStale = true;
+    ++g_ObjectEventEdits;
 }
 
 bool CObjectFW::Load(size_t entry, const uint8_t* file, size_t fileSize)
@@ -411,9 +420,12 @@ void Object_Free()
         g_Objects->DeleteAll(HASH_DELETE_VALUE);
         delete g_Objects;
     }
+    for (CObjectFW* object : s_Deleted) delete object;
+    s_Deleted.clear();
     g_Objects = nullptr;
     g_ObjectCount = 0;
     s_AnyEventStale = true;
+    ++g_ObjectEventEdits;
 }
 
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize)
@@ -466,7 +478,21 @@ int32_t Object_Add()
 
 bool Object_Delete(int32_t index)
 {
-    if (g_Objects) g_Objects->Delete(index, HASH_DELETE_VALUE);
+    CObjectFW* object = Object_FindByIndex(index);
+    if (!object) return true;
+    g_Objects->Delete(index, HASH_KEEP_VALUE);
+    // The events go once no code runs: one of them may be running now (an
+    // object deleted in its own event, or in a parent's reached through
+    // event_inherited).
+    for (SObjectEventList& list : object->m_Events) {
+        for (int32_t i = 0; i < list.m_Count; i++) Event_Drop(list.m_pEvents[i]);
+        if (list.m_pEvents) MemoryManager_Free(list.m_pEvents);
+        list.m_pEvents = nullptr;
+        list.m_Count = 0;
+    }
+    s_Deleted.push_back(object);
+    s_AnyEventStale = true;
+    ++g_ObjectEventEdits;
     return true;
 }
 
@@ -582,6 +608,7 @@ bool Object_AnyHasEvent(int32_t type, int32_t subtype)
 void ObjectLists_Build()
 {
     s_AnyEventStale = true;
+    ++g_ObjectEventEdits;
     BuildType(EVENT_CREATE, 0);
     BuildType(EVENT_DESTROY, 0);
     BuildType(EVENT_ALARM, 12);

@@ -135,6 +135,11 @@ struct SCollisionPair {
 extern SCollisionPair* g_CollisionPairs;
 extern int32_t g_CollisionPairCount;
 extern int32_t g_CollisionPairCapacity;
+// Counts the changes to which events the objects have (an event set, an
+// object deleted, the per-event lists built again after a parent or an
+// event changed): whoever keeps an event it found across running code
+// looks it up again when this moved.
+extern uint32_t g_ObjectEventEdits;
 
 void ObjectLists_Build();
 void ObjectLists_Free();

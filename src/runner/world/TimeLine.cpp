@@ -43,8 +43,10 @@ CTimeLine::~CTimeLine()
 
 void CTimeLine::DropAction(uintptr_t action)
 {
-    // Odd words are script indexes, not owned.
-    if (action != 0 && (action & 1) == 0) delete reinterpret_cast<CEvent*>(action);
+    // Odd words are script indexes, not owned. A moment's event may be the
+    // one running (a moment that clears its own time line): it is freed once
+    // no code runs.
+    if (action != 0 && (action & 1) == 0) Event_Drop(reinterpret_cast<CEvent*>(action));
 }
 
 void CTimeLine::Clear()
@@ -55,6 +57,7 @@ void CTimeLine::Clear()
     m_pActions = nullptr;
     m_pTimes = nullptr;
     m_Count = 0;
+    m_Edits++;
 }
 
 void CTimeLine::Grow(int32_t count)
@@ -90,6 +93,7 @@ void CTimeLine::AddEventMoment(int32_t time, CEvent* event)
     m_pActions[m_Count] = reinterpret_cast<uintptr_t>(event);
     m_pTimes[m_Count] = time;
     m_Count++;
+    m_Edits++;
 }
 
 bool CTimeLine::Compile()
@@ -167,6 +171,7 @@ void CTimeLine::InsertScriptMoment(int32_t time, int32_t script)
     m_pActions[at] = (uintptr_t)script * 2 + 1;
     m_pTimes[at] = time;
     m_Count++;
+    m_Edits++;
 }
 
 void CTimeLine::ClearMoment(int32_t time)
@@ -177,6 +182,7 @@ void CTimeLine::ClearMoment(int32_t time)
     std::memmove(m_pActions + n, m_pActions + n + 1, sizeof(uintptr_t) * (size_t)(m_Count - n - 1));
     std::memmove(m_pTimes + n, m_pTimes + n + 1, sizeof(int32_t) * (size_t)(m_Count - n - 1));
     m_Count--;
+    m_Edits++;
 }
 
 // ---- the table -----------------------------------------------------------------------------------

@@ -37,6 +37,10 @@ public:
     int32_t m_Count = 0;
     uintptr_t* m_pActions = nullptr;
     int32_t* m_pTimes = nullptr;
+    // Counts the changes to the list of moments (added, removed, cleared):
+    // whoever walks the moments while their code runs sees whether the
+    // indexes it holds still mean the same moments.
+    uint32_t m_Edits = 0;
 
 private:
     void Grow(int32_t count);
