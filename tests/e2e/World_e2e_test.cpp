@@ -735,6 +735,20 @@ const GameCase kRoomEndChanges[] = {
       "t3 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0",
       "t4 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
       "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0", "done"}},
+    // A deactivated instance of the persistent room stays in the id table
+    // while the room is away; activating that id there changes nothing.
+    {"KeptRoomInstanceNotActivatedByIdFromAnotherRoom",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "", true, false, R"(
+             if (global.t == 1) instance_deactivate_object(obj_n);
+             if (global.t == 2) instance_activate_object(100003);
+             if (room == rm_away) show_debug_message("n seen " + string(instance_exists(100003)));)");
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0", "done"}},
     // Deactivated in one room-end event, activated in a later one: out of
     // the counts from the first until the second.
     {"KeptRoomInstanceDeactivatedInRoomEndThenActivated",
