@@ -588,6 +588,189 @@ TEST_P(Rooms, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(World, Rooms, ::testing::ValuesIn(kRooms), CaseName);
 
 // ---------------------------------------------------------------------------
+// Changes of object, depth and activation made in the room-end event, seen
+// over several room changes: the home room and a room away, entered in turn.
+// obj_ctl (first in the step, last in the draw) prints the counts each step
+// and leaves in its draw event, so each visit is one step and one draw. The
+// step takes the instances object by object; the draw goes by depth, the
+// deepest first, so the draw lines show each instance's place in the room.
+// obj_k's room-end event makes the change.
+
+// Prints its object's name and depth in the step and draw events.
+void Shows(GameBuilder& b, int32_t object)
+{
+    b.On(object, EVENT_STEP, ev_step_normal,
+         R"(show_debug_message("step " + object_get_name(object_index) + " " + string(depth));)");
+    b.On(object, EVENT_DRAW, ev_draw_normal,
+         R"(show_debug_message("draw " + object_get_name(object_index) + " " + string(depth));)");
+}
+
+// `kTravels`: obj_k and obj_k2 are persistent objects, carried from room to
+// room; otherwise obj_k stays with the home room. `ctlStep` runs in obj_ctl's
+// step after its count.
+void RoomEndChangeGame(GameBuilder& b, const char* roomEnd, bool homePersistent, bool kTravels,
+                       const char* ctlStep = "")
+{
+    int ctl = b.Object("obj_ctl", -100, -100);
+    int k = b.Object("obj_k", -100, 0, kTravels);
+    int k2 = b.Object("obj_k2", -100, 7, kTravels);
+    int n = b.Object("obj_n", -100, 5);
+    int a = b.Object("obj_a", -100, 2);
+    b.On(ctl, EVENT_CREATE, 0, R"(if (!variable_global_exists("t")) global.t = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        global.t += 1;
+        show_debug_message("t" + string(global.t) + " " + room_get_name(room) + " k " + string(instance_number(obj_k))
+            + " k2 " + string(instance_number(obj_k2)) + " n " + string(instance_number(obj_n))
+            + " all " + string(instance_count));)" + std::string(ctlStep));
+    b.On(ctl, EVENT_DRAW, ev_draw_normal, R"(
+        if (global.t == 1 || global.t == 3) room = rm_away;
+        else if (global.t == 2 || global.t == 4) room = rm_home;
+        else room = rm_end;)");
+    b.On(k, EVENT_OTHER, ev_room_end, roomEnd);
+    b.On(k, EVENT_DESTROY, 0, R"(show_debug_message("k destroy");)");
+    b.On(k2, EVENT_CREATE, 0, R"(show_debug_message("k2 create " + string(depth));)");
+    for (int o : {k, k2, n, a}) Shows(b, o);
+    int home = b.Room("rm_home", std::nullopt, homePersistent);
+    int away = b.Room("rm_away", std::nullopt);
+    EndRoom(b);
+    b.Place(home, ctl);
+    b.Place(home, k);
+    b.Place(home, n);
+    b.Place(away, ctl);
+    b.Place(away, a);
+}
+
+const GameCase kRoomEndChanges[] = {
+    // The kept instance of a persistent room changed in its room-end event
+    // is back, changed, when the room is entered again: counted and stepped
+    // under its new object, drawn at its new depth, and never counted,
+    // stepped or drawn in the room away.
+    {"KeptRoomInstanceChangedWithoutEvents",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "if (global.t == 1) instance_change(obj_k2, false);", true, false);
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 7", "step obj_n 5", "draw obj_k2 7", "draw obj_n 5",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 7", "step obj_n 5", "draw obj_k2 7", "draw obj_n 5", "done"}},
+    {"KeptRoomInstanceChangedWithEvents",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "if (global.t == 1) instance_change(obj_k2, true);", true, false);
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "k destroy", "k2 create 7",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 7", "step obj_n 5", "draw obj_k2 7", "draw obj_n 5",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 7", "step obj_n 5", "draw obj_k2 7", "draw obj_n 5", "done"}},
+    {"KeptRoomInstanceDepthChanged",
+     [](GameBuilder& b) { RoomEndChangeGame(b, "if (global.t == 1) depth = 9;", true, false); },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 1 all 3", "step obj_k 9", "step obj_n 5", "draw obj_k 9", "draw obj_n 5",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 9", "step obj_n 5", "draw obj_k 9", "draw obj_n 5", "done"}},
+    // Changed and then moved in front again in the same event: the last
+    // depth counts.
+    {"KeptRoomInstanceChangedThenDepthSet",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "if (global.t == 1) { instance_change(obj_k2, false); depth = -1; }", true, false);
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 -1", "step obj_n 5", "draw obj_n 5", "draw obj_k2 -1",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 -1", "step obj_n 5", "draw obj_n 5", "draw obj_k2 -1", "done"}},
+    // A room that is not persistent is made again from its entries: the
+    // change goes with the old room.
+    {"RoomInstanceChangedInARoomThatIsNotKept",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "if (global.t == 1) { instance_change(obj_k2, false); depth = 9; }", false, false);
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0", "done"}},
+    // A persistent instance changed in its room-end event goes into the
+    // next room changed. Back in its own room, made again from its entries,
+    // it takes over the room's own copy of it and the place of its depth;
+    // in a persistent room it joins the list by its depth.
+    {"TravellingInstanceChangedIntoTheNextRoom",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "if (global.t == 1) instance_change(obj_k2, false);", false, true);
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 0 k2 1 n 0 all 3", "step obj_k2 7", "step obj_a 2", "draw obj_k2 7", "draw obj_a 2",
+      "t3 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 7", "step obj_n 5", "draw obj_k2 7", "draw obj_n 5",
+      "t4 rm_away k 0 k2 1 n 0 all 3", "step obj_k2 7", "step obj_a 2", "draw obj_k2 7", "draw obj_a 2",
+      "t5 rm_home k 0 k2 1 n 1 all 3", "step obj_k2 7", "step obj_n 5", "draw obj_k2 7", "draw obj_n 5", "done"}},
+    {"TravellingInstanceDepthChangedIntoAKeptRoom",
+     [](GameBuilder& b) { RoomEndChangeGame(b, "if (global.t == 1) depth = 9;", true, true); },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 1 k2 0 n 0 all 3", "step obj_k 9", "step obj_a 2", "draw obj_k 9", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 1 all 3", "step obj_k 9", "step obj_n 5", "draw obj_k 9", "draw obj_n 5",
+      "t4 rm_away k 1 k2 0 n 0 all 3", "step obj_k 9", "step obj_a 2", "draw obj_k 9", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 9", "step obj_n 5", "draw obj_k 9", "draw obj_n 5", "done"}},
+    {"TravellingInstanceDepthChangedBackIntoItsOwnRoom",
+     [](GameBuilder& b) { RoomEndChangeGame(b, "if (global.t == 1) depth = 9;", false, true); },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 1 k2 0 n 0 all 3", "step obj_k 9", "step obj_a 2", "draw obj_k 9", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 1 all 3", "step obj_k 9", "step obj_n 5", "draw obj_k 9", "draw obj_n 5",
+      "t4 rm_away k 1 k2 0 n 0 all 3", "step obj_k 9", "step obj_a 2", "draw obj_k 9", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 9", "step obj_n 5", "draw obj_k 9", "draw obj_n 5", "done"}},
+    // Activation asked for in the room-end event of a persistent room takes
+    // effect in that room: the instance is back on its active list when the
+    // room is entered again, and the room away does not see it meanwhile
+    // (100003 is obj_n in the home room).
+    {"KeptRoomInstanceActivatedInRoomEnd",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "if (global.t == 3) instance_activate_object(obj_n);", true, false, R"(
+             if (global.t == 1) instance_deactivate_object(obj_n);
+             if (room == rm_away) show_debug_message("n seen " + string(instance_exists(100003)));)");
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0", "done"}},
+    // A deactivated instance of the persistent room stays in the id table
+    // while the room is away; activating that id there changes nothing.
+    {"KeptRoomInstanceNotActivatedByIdFromAnotherRoom",
+     [](GameBuilder& b) {
+         RoomEndChangeGame(b, "", true, false, R"(
+             if (global.t == 1) instance_deactivate_object(obj_n);
+             if (global.t == 2) instance_activate_object(100003);
+             if (room == rm_away) show_debug_message("n seen " + string(instance_exists(100003)));)");
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0", "done"}},
+    // Deactivated in one room-end event, activated in a later one: out of
+    // the counts from the first until the second.
+    {"KeptRoomInstanceDeactivatedInRoomEndThenActivated",
+     [](GameBuilder& b) {
+         const char* roomEnd = R"(
+             if (global.t == 1) instance_deactivate_object(obj_n);
+             if (global.t == 3) instance_activate_object(obj_n);)";
+         RoomEndChangeGame(b, roomEnd, true, false,
+                           R"(if (room == rm_away) show_debug_message("n seen " + string(instance_exists(100003)));)");
+     },
+     {"t1 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0",
+      "t2 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t3 rm_home k 1 k2 0 n 0 all 2", "step obj_k 0", "draw obj_k 0",
+      "t4 rm_away k 0 k2 0 n 0 all 2", "n seen 0", "step obj_a 2", "draw obj_a 2",
+      "t5 rm_home k 1 k2 0 n 1 all 3", "step obj_k 0", "step obj_n 5", "draw obj_n 5", "draw obj_k 0", "done"}},
+};
+
+class RoomEndChanges : public ::testing::TestWithParam<GameCase> {};
+TEST_P(RoomEndChanges, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, RoomEndChanges, ::testing::ValuesIn(kRoomEndChanges), CaseName);
+
+// ---------------------------------------------------------------------------
 // The arguments of the game built-ins: a 64-bit integer or a pointer counts
 // as its number, a text as 0 without a message.
 

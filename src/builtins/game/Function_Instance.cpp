@@ -40,6 +40,18 @@ SActivationRegion s_ActivationRegion = {0, 0, 0, 0, false};
 
 bool Live(const CInstance* inst) { return inst != nullptr && !inst->m_Deleted && !inst->m_Deactivated; }
 
+// A persistent room that is not current keeps its deactivated instances in
+// the id table, so an id may name an instance of another room; only the
+// current room's own lists hold the instances its activation may move.
+bool InCurrentRoom(const CInstance* inst)
+{
+    if (g_CurrentRoom == nullptr) return false;
+    for (const SInstanceList* list : {&g_CurrentRoom->m_Deactivated, &g_CurrentRoom->m_Active})
+        for (const CInstance* i = list->m_pFirst; i != nullptr; i = i->m_pNext)
+            if (i == inst) return true;
+    return false;
+}
+
 
 void Collect(CInstance* inst)
 {
@@ -271,7 +283,7 @@ FW_BUILTIN(F_InstanceActivateObject)
         Instance_CollectDeactivated(Instance_Activate);
     } else if (object >= INSTANCE_ID_BASE) {
         CInstance* inst = Instance_Lookup(object);
-        if (inst && inst->m_Deactivated && !inst->m_Deleted) Instance_Activate(inst);
+        if (inst && inst->m_Deactivated && !inst->m_Deleted && InCurrentRoom(inst)) Instance_Activate(inst);
     } else {
         Instance_CollectDeactivated(nullptr);
         for (int32_t i = 0; i < g_InstanceCollectionCount; i++)

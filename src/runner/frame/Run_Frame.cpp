@@ -161,23 +161,7 @@ void Run_LoadGame()
 void Run_FlushDeferred()
 {
     CProfileScope profile(PROFILE_KIND_PHASE, PROFILE_PHASE_ACTIVE_LISTS);
-    if (g_DeferredObjectCount > 0) {
-        // Relinking can add no new entries; read the count each time anyway.
-        for (int32_t i = 0; i < g_DeferredObjectCount; i++) g_DeferredObjectChanges[i]->RelinkObject();
-        g_DeferredObjectCount = 0;
-    }
-    if (g_DeferredDepthCount > 0 && g_CurrentRoom) {
-        SInstanceList& active = g_CurrentRoom->m_Active;
-        for (int32_t i = 0; i < g_DeferredDepthCount; i++)
-            if (!g_DeferredDepthChanges[i]->m_Deactivated) active.Unlink(g_DeferredDepthChanges[i]);
-        for (int32_t i = 0; i < g_DeferredDepthCount; i++)
-            if (!g_DeferredDepthChanges[i]->m_Deactivated) active.InsertByDepth(g_DeferredDepthChanges[i]);
-    }
-    g_DeferredDepthCount = 0;
-    if (g_ActivationRequests > 0) {
-        if (g_CurrentRoom) g_CurrentRoom->ApplyActivation();
-        g_ActivationRequests = 0;
-    }
+    Room_FlushDeferredLists();
 }
 
 bool Run_Motion(bool anyOnPath)

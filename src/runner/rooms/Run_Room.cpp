@@ -90,8 +90,15 @@ void Run_EndRoom(bool gameEnd)
     Sweep();
 
     if (room->room_persistent) {
+        // Changes of object, depth and activation made in the room-end event
+        // are settled here, in the room they belong to: the lists are
+        // applied to the current room, which the next step is no longer.
+        Room_FlushDeferredLists();
+        // The persistent instances have gone with the kept copies; one that
+        // is still here (activated in the room-end event, so not on the
+        // active list when the copies were taken) stays with the room.
         for (CInstance* inst = room->m_Active.m_pFirst; inst; inst = inst->m_pNext) {
-            if (inst->m_Deleted || inst->m_Deactivated || inst->persistent) continue;
+            if (inst->m_Deleted || inst->m_Deactivated) continue;
             while (inst->m_pMemberships) inst->m_pMemberships->m_pObject->RemoveInstance(inst);
             Instance_IdRemove(inst);
         }
@@ -147,8 +154,13 @@ void Run_StartRoom(int32_t n, bool first)
             } else {
                 // It becomes the kept copy in place: its list links and
                 // sorted depth stay those of the room's own instance, so
-                // it keeps its place among instances of equal depth.
+                // it keeps its place among instances of equal depth; at
+                // another depth it moves to the place of that depth.
                 target->CopyFrom(k, true);
+                if (target->depth != target->m_SortedDepth) {
+                    room->m_Active.Unlink(target);
+                    room->m_Active.InsertByDepth(target);
+                }
             }
         } else {
             target = new CInstance(k->x, k->y, k->id, k->object_index, false);

@@ -13,6 +13,7 @@
 #include "runner/world/Instance_Class.h"
 #include "runner/world/Instance_Physics.h"
 #include "runner/world/Object_Class.h"
+#include "runner/world/Room_InPlay.h"
 #include "runner/data/Runner_Gen8.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
@@ -207,6 +208,27 @@ void CRoom::ApplyActivation()
         m_Active.Unlink(i);
         m_Deactivated.Append(i);
         while (i->m_pMemberships) i->m_pMemberships->m_pObject->RemoveInstance(i);
+    }
+}
+
+void Room_FlushDeferredLists()
+{
+    if (g_DeferredObjectCount > 0) {
+        // Relinking can add no new entries; read the count each time anyway.
+        for (int32_t i = 0; i < g_DeferredObjectCount; i++) g_DeferredObjectChanges[i]->RelinkObject();
+        g_DeferredObjectCount = 0;
+    }
+    if (g_DeferredDepthCount > 0 && g_CurrentRoom) {
+        SInstanceList& active = g_CurrentRoom->m_Active;
+        for (int32_t i = 0; i < g_DeferredDepthCount; i++)
+            if (!g_DeferredDepthChanges[i]->m_Deactivated) active.Unlink(g_DeferredDepthChanges[i]);
+        for (int32_t i = 0; i < g_DeferredDepthCount; i++)
+            if (!g_DeferredDepthChanges[i]->m_Deactivated) active.InsertByDepth(g_DeferredDepthChanges[i]);
+    }
+    g_DeferredDepthCount = 0;
+    if (g_ActivationRequests > 0) {
+        if (g_CurrentRoom) g_CurrentRoom->ApplyActivation();
+        g_ActivationRequests = 0;
     }
 }
 

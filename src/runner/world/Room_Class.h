@@ -12,6 +12,14 @@
 
 void RoomEntryLists_Release(SRoomEntryLists* lists);
 
+// Applies the deferred lists to the current room and empties them: the
+// instances that changed object are relinked, those that changed depth take
+// their new place in the active list, and the activation requests move
+// instances between the active and deactivated lists. The step does this
+// after each stage; leaving a persistent room does it before the room is
+// put aside, so that nothing of that room waits on the lists for the next.
+void Room_FlushDeferredLists();
+
 // Puts the instances of a room read from a save where a room in play keeps
 // them: the current room's active and deactivated instances into the id
 // table and its active ones into their objects' lists; for a room that is
