@@ -72,7 +72,8 @@ void ShowFatal(const char* format, const char* a, const char* b)
     // Sized to the text: a compile error carries its whole source line.
     a = a ? a : "";
     b = b ? b : "";
-    std::string text((size_t)std::snprintf(nullptr, 0, format, a, b), '\0');
+    const int length = std::snprintf(nullptr, 0, format, a, b);
+    std::string text(length > 0 ? (size_t)length : 0, '\0');
     std::snprintf(text.data(), text.size() + 1, format, a, b);
     Code_Error_Notify(text.c_str(), true);
 }
