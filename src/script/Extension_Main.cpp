@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -68,9 +69,13 @@ bool CallHook(int32_t id, int32_t argc, SValue* args, SValue* result)
 
 void ShowFatal(const char* format, const char* a, const char* b)
 {
-    char text[1024];
-    std::snprintf(text, sizeof text, format, a ? a : "", b ? b : "");
-    Code_Error_Notify(text, true);
+    // Sized to the text: a compile error carries its whole source line.
+    a = a ? a : "";
+    b = b ? b : "";
+    const int length = std::snprintf(nullptr, 0, format, a, b);
+    std::string text(length > 0 ? (size_t)length : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, a, b);
+    Code_Error_Notify(text.c_str(), true);
 }
 
 // Runs one init or final function of a file; false after a fatal report.

@@ -10,7 +10,6 @@
 #include "script/VMBuffer.h"
 #include "script/VM_Error.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,10 +42,11 @@ bool Script_Prepare()
         CScript* script = g_Scripts.scripts[i];
         if (!script) continue;
         if (!script->Compile()) {
-            char text[2048];
-            snprintf(text, sizeof(text), "COMPILATION ERROR in Script: %s\n%s", script->m_pName ? script->m_pName : "",
-                     g_CodeErrorText ? g_CodeErrorText : "");
-            Code_Error_Notify(text, true);
+            // The error text holds the whole failing source line, however
+            // long: the report is built to its full length.
+            std::string text = std::string("COMPILATION ERROR in Script: ") + (script->m_pName ? script->m_pName : "") +
+                               "\n" + (g_CodeErrorText ? g_CodeErrorText : "");
+            Code_Error_Notify(text.c_str(), true);
             return false;
         }
     }

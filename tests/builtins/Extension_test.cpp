@@ -250,6 +250,20 @@ TEST_F(ExtensionTest, CodeCallsPackageFunctionsOnBothExecutors)
     Instance_DeleteScratch(self);
 }
 
+// A code function that does not compile stops the preparation with a
+// report holding the error text whole: a source line of 2,400 characters,
+// then the position and the message.
+TEST_F(ExtensionTest, ACompileErrorIsReportedWithItsWholeLine)
+{
+    ASSERT_TRUE(ChunkImage(kTools).Load());
+    const std::string line = "return \"" + std::string(2390, 'a') + "\" + ;";
+    FileOf(0, 1)->m_pFunctions[0]->m_pCodeText = MemStrDup(line.c_str());
+    EXPECT_FALSE(Extension_Prepare());
+    const std::string report = "COMPILATION ERROR in extension package Tools\nError in code at line 1:\n   " + line +
+                               "\n\nat position " + std::to_string(line.size()) + ": ";
+    EXPECT_NE(m_Log.text.find(report), std::string::npos) << m_Log.text;
+}
+
 TEST_F(ExtensionTest, InitAndFinalFunctionsMustExist)
 {
     ASSERT_TRUE(ChunkImage(kTools).Load());

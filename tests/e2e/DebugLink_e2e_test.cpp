@@ -302,19 +302,22 @@ PausedState ReadState(Reader r)
 class LinkedGame : public ::testing::Test {
 protected:
     // Starts the game and connects `peer` to its link: headless, or with its
-    // window on the X display named.
-    void Start(const fwpack::Game& description, const std::string& display = "")
+    // window on the X display named; `extra` follows the runner's arguments.
+    void Start(const fwpack::Game& description, const std::string& display = "",
+               const std::vector<std::string>& extra = {})
     {
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(fwpack::BuildDataFile(description, &bytes, &error)) << error;
         std::string game = folder.Put("game.win", bytes);
+        std::vector<std::string> arguments = {"-debuglink", "0"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         if (display.empty()) {
             running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
-                                               runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 90);
+                                               runner_e2e::GameArgs(folder.dir, game, arguments), 90);
         } else {
             running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
-                                               runner_e2e::WindowGameArgs(folder.dir, game, {"-debuglink", "0"}), 90,
+                                               runner_e2e::WindowGameArgs(folder.dir, game, arguments), 90,
                                                {{"DISPLAY", display}, {"SDL_VIDEODRIVER", std::nullopt}});
         }
         // The runner logs the port it listens on.
@@ -622,6 +625,189 @@ TEST_F(DebugLinkGame, SurfacePixelsAreReadBackByTheirSurfaceOrTexture)
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
 }
+
+// ---- the structure of a game held as source text ---------------------------------------------
+
+// The creation codes of one room as the structure reply lists them.
+struct InstanceCode {
+    uint32_t index = 0;
+    bool addressed = false; // a non-zero byte-code address
+    std::string name;
+    uint32_t id = 0;
+    bool operator==(const InstanceCode&) const = default;
+};
+struct RoomCodes {
+    std::string name;
+    bool creationCode = false;
+    std::vector<InstanceCode> instances;
+    bool operator==(const RoomCodes&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const RoomCodes& r)
+{
+    out << r.name << (r.creationCode ? " (code)" : "") << " [";
+    for (const InstanceCode& i : r.instances)
+        out << " " << i.name << " #" << i.id << " index " << i.index << (i.addressed ? " at" : " nowhere");
+    return out << " ]";
+}
+
+struct GameStructure {
+    std::vector<std::string> objects, timelines;
+    std::vector<RoomCodes> rooms;
+    bool whole = false; // every field read and nothing left over
+};
+
+// Whether bytes are left to read (a read past the end leaves none).
+bool Left(const Reader& r) { return r.at < r.bytes.size(); }
+
+// Reads a whole game-structure reply by its layout, section by section.
+GameStructure ReadStructure(Reader r)
+{
+    GameStructure g;
+    EXPECT_EQ(r.U32(), DEBUG_PACKET_MAGIC);
+    EXPECT_EQ(r.U32(), r.bytes.size());
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), DEBUG_TAG_VERSION);
+    EXPECT_EQ(r.U32(), 4u);
+    r.U32(); // the system
+    EXPECT_EQ(r.U32(), DEBUG_TAG_CODE);
+    uint32_t units = r.U32();
+    for (uint32_t u = 0; u < units && Left(r); u++) {
+        r.U32();
+        r.String();
+        uint32_t length = r.U32();
+        r.Bytes(length + (4 - length % 4) % 4);
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_OBJECTS);
+    uint32_t objects = r.U32();
+    for (uint32_t o = 0; o < objects && Left(r); o++) {
+        for (int i = 0; i < 6; i++) r.U32();
+        g.objects.push_back(r.String());
+        for (int type = 0; type < 11; type++) {
+            uint32_t n = r.U32();
+            for (uint32_t e = 0; e < n && Left(r); e++) {
+                r.U32();
+                r.U32();
+                r.U64();
+                r.String();
+            }
+        }
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_SCRIPTS);
+    uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts && Left(r); i++) {
+        r.U32();
+        r.U64();
+        r.String();
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_FUNCTIONS);
+    uint32_t functions = r.U32();
+    for (uint32_t i = 0; i < functions && Left(r); i++) r.String();
+    uint32_t variables = r.U32();
+    for (uint32_t i = 0; i < variables && Left(r); i++) r.String();
+    uint32_t userVariables = r.U32();
+    for (uint32_t i = 0; i < userVariables && Left(r); i++) {
+        r.U32();
+        r.String();
+    }
+    r.U64();
+    uint32_t strings = r.U32();
+    for (uint32_t i = 0; i < strings && Left(r); i++) r.String();
+    EXPECT_EQ(r.U32(), DEBUG_TAG_ROOM_CODE);
+    uint32_t rooms = r.U32();
+    for (uint32_t k = 0; k < rooms && Left(r); k++) {
+        RoomCodes room;
+        room.name = r.String();
+        if (r.U32() != DEBUG_ABSENT) {
+            room.creationCode = true;
+            r.U64();
+        }
+        uint32_t codes = r.U32();
+        for (uint32_t i = 0; i < codes && Left(r); i++) {
+            InstanceCode c;
+            c.index = r.U32();
+            c.addressed = r.U64() != 0;
+            c.name = r.String();
+            c.id = r.U32();
+            room.instances.push_back(c);
+        }
+        g.rooms.push_back(room);
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_TIMELINES);
+    uint32_t timelines = r.U32();
+    for (uint32_t t = 0; t < timelines && Left(r); t++) {
+        g.timelines.push_back(r.String());
+        uint32_t moments = r.U32();
+        for (uint32_t m = 0; m < moments && Left(r); m++) {
+            r.U32();
+            r.U32();
+            r.U64();
+        }
+    }
+    g.whole = r.AtEnd();
+    return g;
+}
+
+struct StructureCase {
+    const char* name;
+    std::vector<std::string> extra; // the runner's arguments: the executor
+    bool byteCode;                  // the creation codes are compiled to byte code
+};
+
+class SourceTextStructure : public LinkedGame, public ::testing::WithParamInterface<StructureCase> {};
+
+// A game held as source text, whose room and instance creation codes have
+// no index in a byte-code chunk: a room without creation code whose
+// instances have it or not, a room with creation code, and an empty room.
+// The reply reads to its end by its layout, and each room lists the
+// instance codes it has, by their names and instance ids.
+TEST_P(SourceTextStructure, ReadsToItsEndByItsLayout)
+{
+    const StructureCase& c = GetParam();
+    e2e::GameBuilder b;
+    b.Script("fwl_helper", "return argument0 + 1;");
+    int32_t keeper = b.Object("fwl_keeper");
+    int32_t plain = b.Object("fwl_plain");
+    b.On(keeper, EVENT_CREATE, 0, "global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);");
+    b.On(keeper, EVENT_STEP, ev_step_normal, "if (ds_list_find_value(global.fwl_control, 0) == 2.5) game_end();");
+    b.TimeLine("fwl_line", {{3, "fwl_moment = 3;"}, {7, "fwl_moment = 7;"}});
+    // (A headless run ends after the first room's creation code: the room
+    // the game stays in has none.)
+    int32_t start = b.Room("fwl_start", std::nullopt);
+    b.game.rooms[(size_t)start].speed = 60;
+    b.Place(start, keeper, 0, 0, std::string("fwl_tag = 1;"));
+    b.Place(start, plain, 8, 0);
+    b.Place(start, plain, 16, 0, std::string("fwl_tag = 3;"));
+    int32_t coded = b.Room("fwl_coded", std::string("fwl_entered = fwl_helper(1);"));
+    b.Place(coded, plain, 0, 0, std::string("fwl_tag = 4;"));
+    b.Place(coded, plain, 8, 0);
+    b.Room("fwl_empty", std::nullopt);
+    Start(b.game, "", c.extra);
+
+    GameStructure g = ReadStructure(Ask(peer, Request(2)));
+    EXPECT_TRUE(g.whole);
+    EXPECT_EQ(g.objects, (std::vector<std::string>{"fwl_keeper", "fwl_plain"}));
+    EXPECT_EQ(g.timelines, (std::vector<std::string>{"fwl_line"}));
+    // Instance codes are listed with their byte code: index -1 (none in a
+    // byte-code chunk), an address, the code's name and the instance's id.
+    auto code = [](const char* name, uint32_t id) { return InstanceCode{0xFFFFFFFFu, true, name, id}; };
+    // A room's creation code without such an index is listed as none: the
+    // mark of none is what index -1 would read as.
+    std::vector<RoomCodes> expected = {{"fwl_start", false, {}}, {"fwl_coded", false, {}}, {"fwl_empty", false, {}}};
+    if (c.byteCode) {
+        expected[0].instances = {code("Instance.fwl_start.0", 100001), code("Instance.fwl_start.2", 100003)};
+        expected[1].instances = {code("Instance.fwl_coded.0", 100004)};
+    }
+    EXPECT_EQ(g.rooms, expected);
+
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Executors, SourceTextStructure,
+                         ::testing::Values(StructureCase{"Interpreter", {}, true},
+                                           StructureCase{"TreeExecutor", {"-oldexec"}, false}),
+                         [](const ::testing::TestParamInfo<StructureCase>& info) { return std::string(info.param.name); });
 
 // ---- a game at work: the profiler and errors under the debugger ------------------------------
 

@@ -120,6 +120,61 @@ TEST(CompileErrors, NameTheTimeLineWhoseMomentFailed)
     EXPECT_EQ(At(o, "tl_first:"), std::string::npos) << o;
 }
 
+// A compile error at the end of a source line of 2,400 characters: the
+// report holds the whole line, then the position and the message, wherever
+// the code is held. (The output log keeps 4,095 bytes of a message; the
+// report fits.)
+enum class LongLineIn { Script, RoomCode, InstanceCode, ObjectEvent };
+
+struct LongLineCase {
+    const char* name;
+    LongLineIn where;
+    const char* heading;  // the report's first line about the code
+};
+
+class LongLineCompileErrors : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(LongLineCompileErrors, ReportTheWholeLineAndTheMessage)
+{
+    const LongLineCase& c = GetParam();
+    const std::string head = "fwl_long = \"";
+    const std::string tail = "\" + ;";
+    const std::string line = head + std::string(2400 - head.size() - tail.size(), 'a') + tail;
+    ASSERT_EQ(line.size(), 2400u);
+    const std::string source = "fwl_first = 1;\n" + line + "\nfwl_last = 2;";
+    GameBuilder b;
+    int a = b.Object("obj_a");
+    std::optional<std::string> roomCode = R"(show_debug_message("room");)";
+    std::optional<std::string> instanceCode;
+    switch (c.where) {
+    case LongLineIn::Script: b.Script("scr_long", source); break;
+    case LongLineIn::RoomCode: roomCode = source; break;
+    case LongLineIn::InstanceCode: instanceCode = source; break;
+    case LongLineIn::ObjectEvent: b.On(a, EVENT_CREATE, 0, source); break;
+    }
+    int r = b.Room("rm", roomCode);
+    b.Place(r, a, 0, 0, instanceCode);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
+        RunOutcome out = b.Run(30, extra);
+        ASSERT_TRUE(out.finished) << out.output << out.err;
+        EXPECT_NE(out.exitCode, 0) << out.output << out.err;
+        const std::string& o = out.output;
+        const std::string report = std::string(c.heading) + "\nError in code at line 2:\n   " + line +
+                                   "\n\nat position " + std::to_string(line.size()) +
+                                   ": Unexpected symbol in expression.\n";
+        EXPECT_NE(At(o, report), std::string::npos) << (extra.empty() ? "" : "-oldexec\n") << o;
+        EXPECT_EQ(At(o, "room\n"), std::string::npos) << o;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, LongLineCompileErrors,
+    ::testing::Values(LongLineCase{"Script", LongLineIn::Script, "COMPILATION ERROR in Script: scr_long"},
+                      LongLineCase{"RoomCreationCode", LongLineIn::RoomCode, "COMPILATION ERROR in room script"},
+                      LongLineCase{"InstanceCreationCode", LongLineIn::InstanceCode, "COMPILATION ERROR in room script"},
+                      LongLineCase{"ObjectEvent", LongLineIn::ObjectEvent, "COMPILATION ERROR in code action"}),
+    [](const ::testing::TestParamInfo<LongLineCase>& info) { return std::string(info.param.name); });
+
 // Assigning a path to itself is reported, then the assignment's own failure
 // is; neither ends the game.
 TEST(ReportedErrors, PathAssignedToItselfReportsBothAndGoesOn)

@@ -56,4 +56,61 @@ TEST(PhysicsE2E, BallFallsOntoTheFloorAndCollides)
         << r.output << r.err;
 }
 
+// The room entry's gravity is truncated toward zero before the world pulls
+// with it. A free ball without damping, 60 steps of a room at speed 60 with
+// 10 pixels to the metre: its velocity in pixels per second is then ten times
+// the whole-number gravity.
+struct GravityCase {
+    const char* name;
+    float gravityX, gravityY;          // as the room entry stores them
+    std::vector<std::string> expected; // the ball's velocity after the steps
+};
+
+class RoomGravity : public ::testing::TestWithParam<GravityCase> {};
+
+TEST_P(RoomGravity, PullsWithTheStoredValuesTruncatedTowardZero)
+{
+    const GravityCase& c = GetParam();
+    e2e::GameBuilder b;
+    const int32_t ball = b.Object("obj_ball");
+    b.On(ball, EVENT_CREATE, 0,
+         "steps = 0;\n"
+         "f = physics_fixture_create();\n"
+         "physics_fixture_set_circle_shape(f, 8);\n"
+         "physics_fixture_set_density(f, 1);\n"
+         "physics_fixture_set_linear_damping(f, 0);\n"
+         "physics_fixture_bind(f, id);\n"
+         "physics_fixture_delete(f);\n");
+    b.On(ball, EVENT_STEP, ev_step_end,
+         "steps += 1;\n"
+         "if (steps == 60) {\n"
+         "  show_debug_message(\"velocity \" + string(round(phy_linear_velocity_x)) + \" \" +\n"
+         "                     string(round(phy_linear_velocity_y)));\n"
+         "  game_end();\n"
+         "}\n");
+    const int32_t room = b.Room("rm_physics", std::nullopt);
+    fwpack::Room& r = b.game.rooms[(size_t)room];
+    r.speed = 60;
+    r.physics = true;
+    r.pixelsToMetres = 0.1f;
+    r.gravityX = c.gravityX;
+    r.gravityY = c.gravityY;
+    b.Place(room, ball, 200, 100);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
+        e2e::RunOutcome out = b.Run(30, extra);
+        ASSERT_TRUE(out.finished) << out.output << out.err;
+        EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
+        EXPECT_EQ(e2e::Lines(out.output), c.expected) << (extra.empty() ? "" : "-oldexec\n") << out.output << out.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, RoomGravity,
+    ::testing::Values(GravityCase{"FractionsCutTowardZero", -2.5f, 9.8f, {"velocity -20 90"}},
+                      GravityCase{"WholeNumbersAsStored", -2.0f, 9.0f, {"velocity -20 90"}},
+                      GravityCase{"NegativeYCutTowardZero", 1.7f, -9.9f, {"velocity 10 -90"}},
+                      GravityCase{"BelowOneIsNone", -0.9f, 0.5f, {"velocity 0 0"}},
+                      GravityCase{"DownwardFraction", 0.0f, 10.9f, {"velocity 0 100"}}),
+    [](const ::testing::TestParamInfo<GravityCase>& info) { return std::string(info.param.name); });
+
 } // namespace

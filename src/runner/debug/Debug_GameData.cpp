@@ -950,8 +950,12 @@ void Debug_SendGameStructure(CNetSocket* client, IBuffer* reply)
     for (int32_t index = 0; index < g_RoomCount; index++) {
         CRoom* room = Room_Get(index);
         Debug_WriteString(reply, room ? room->m_pName : nullptr);
+        // The absent mark is what an index of -1 would read as, so creation
+        // code compiled from source text (it has no index in the byte-code
+        // chunk) is given as absent too: its address would be read as the
+        // count that follows.
         CCode* creation = room ? room->m_pCreationCode : nullptr;
-        if (creation && creation->m_pByteCode) {
+        if (creation && creation->m_pByteCode && creation->m_CodeIndex >= 0) {
             Debug_WriteU32(reply, (uint32_t)creation->m_CodeIndex);
             Debug_WriteU64(reply, Debug_CodeHandle(creation->m_pByteCode->m_pBuffer));
         } else {

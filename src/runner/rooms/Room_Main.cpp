@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/Console.h"
 #include "base/DataReader.h"
@@ -154,10 +155,9 @@ void Room_SetLastTileId(int32_t id) { g_LastTileId = id; }
 // message.
 static void ReportCompileError()
 {
-    char text[2048];
-    std::snprintf(text, sizeof text, "COMPILATION ERROR in room script\n%s", g_CodeErrorText ? g_CodeErrorText : "");
+    const std::string text = std::string("COMPILATION ERROR in room script\n") + (g_CodeErrorText ? g_CodeErrorText : "");
     g_CodeErrorFlag = false;
-    Code_Error_Runtime(text, false);
+    Code_Error_Runtime(text.c_str(), false);
 }
 
 bool Room_Prepare()

@@ -495,7 +495,9 @@ bool CRoom::Load(size_t entry, const uint8_t* file, size_t fileSize)
         m_GravityY = std::isfinite(gy) && std::fabs(gy) < 2e9f ? (int32_t)gy : 0;
         m_PixelsToMetres = scale;
         Physics_FreeWorld(m_pPhysicsWorld);
-        m_pPhysicsWorld = m_Physics ? Physics_CreateRoomWorld(scale, room_speed, gx, gy) : nullptr;
+        // The world pulls with the whole-number gravity the room keeps.
+        m_pPhysicsWorld =
+            m_Physics ? Physics_CreateRoomWorld(scale, room_speed, (float)m_GravityX, (float)m_GravityY) : nullptr;
     }
     uint32_t count;
     size_t at;
