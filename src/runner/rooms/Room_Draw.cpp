@@ -122,23 +122,49 @@ CInstance* FirstToDraw(CRoom* room, bool anyDrawEvent, CInstanceReadAhead& ahead
     return NextDrawable(room->m_Active.m_pLast, ahead);
 }
 
-// Instances, tiles and particle systems merged, deepest first.
+// The room's tiles as the depth-ordered merge walks them. A draw event in
+// the middle of the walk may add tiles (the array grows elsewhere), delete
+// them (the last one frees it) or change them; so the walk keeps no pointer
+// into the array across an event: its place is an index that the room keeps
+// on the same next tile when tiles before it go (CRoom::m_TileWalk), and the
+// array and the count are read again at every look.
+class TileWalk {
+public:
+    explicit TileWalk(CRoom* room) : m_pRoom(room), m_Outer(room->m_TileWalk) { room->m_TileWalk = 0; }
+    ~TileWalk() { m_pRoom->m_TileWalk = m_Outer; }
+    TileWalk(const TileWalk&) = delete;
+    TileWalk& operator=(const TileWalk&) = delete;
+
+    // The next visible tile, null when none is left; valid until game code
+    // runs.
+    const STile* Next() const
+    {
+        CRoom* room = m_pRoom;
+        while (room->m_TileWalk < room->m_TileCount && !room->m_pTiles[room->m_TileWalk].visible) ++room->m_TileWalk;
+        return room->m_TileWalk < room->m_TileCount ? &room->m_pTiles[room->m_TileWalk] : nullptr;
+    }
+    void Pass() const { ++m_pRoom->m_TileWalk; }
+
+private:
+    CRoom* m_pRoom;
+    int32_t m_Outer;
+};
+
+// Instances, tiles and particle systems merged, deepest first. The next
+// instance and the next tile are found again after each instance is drawn,
+// as its draw event left the room.
 void DrawDepthOrdered(CRoom* room)
 {
     const bool anyDrawEvent = Object_AnyHasEvent(EVENT_DRAW, ev_draw_normal);
     CInstanceReadAhead ahead(room->m_Active, true);
     CInstance* inst = FirstToDraw(room, anyDrawEvent, ahead);
-    int tile = 0;
-    const int tiles = room->m_TileCount;
-    auto nextTile = [&]() {
-        while (tile < tiles && !room->m_pTiles[tile].visible) ++tile;
-    };
-    nextTile();
+    TileWalk tiles(room);
     float system = Particle_GetTopDepth();
     for (;;) {
-        const bool haveInst = inst != nullptr, haveTile = tile < tiles, haveSystem = system > PARTICLES_NONE;
+        const STile* tile = tiles.Next();
+        const bool haveInst = inst != nullptr, haveTile = tile != nullptr, haveSystem = system > PARTICLES_NONE;
         if (!haveInst && !haveTile && !haveSystem) break;
-        const float tileDepth = haveTile ? room->m_pTiles[tile].depth : 0;
+        const float tileDepth = haveTile ? tile->depth : 0;
         // A system goes first when strictly deeper than the next instance
         // and at least as deep as the next tile.
         if (haveSystem && (!haveInst || system > inst->depth) && (!haveTile || system >= tileDepth)) {
@@ -149,15 +175,13 @@ void DrawDepthOrdered(CRoom* room)
         }
         if (haveInst && (!haveTile || inst->depth >= tileDepth)) {
             SetItemDepth(inst->depth);
-            CInstance* next = inst->m_pPrev;
             DrawInstance(inst, anyDrawEvent);
-            inst = NextDrawable(next, ahead);
+            inst = NextDrawable(inst->m_pPrev, ahead);
             continue;
         }
         SetItemDepth(tileDepth);
-        DrawTile(room->m_pTiles[tile], g_ViewBounds);
-        ++tile;
-        nextTile();
+        DrawTile(*tile, g_ViewBounds);
+        tiles.Pass();
     }
     GraphicsFlush();
 }
@@ -174,9 +198,8 @@ void DrawInstances(CRoom* room, bool particles)
             system = Particle_GetNextDepthBelow(system);
         }
         if (g_D3DEnabled) SetItemDepth(inst->depth);
-        CInstance* next = inst->m_pPrev;
         DrawInstance(inst, anyDrawEvent);
-        inst = NextDrawable(next, ahead);
+        inst = NextDrawable(inst->m_pPrev, ahead);
     }
     while (system > PARTICLES_NONE) {
         if (g_D3DEnabled) SetItemDepth(system);
@@ -240,15 +263,17 @@ bool GR_DispatchDrawEventClear(const SIntRect& bounds, int type, int subtype, bo
     CRoom* room = g_CurrentRoom;
     // No walk for an event no object has.
     if (room == nullptr || !Object_AnyHasEvent(type, subtype)) return false;
+    // The next instance is read after each event, from the list as the
+    // event left it: an instance stays in the list during the drawing
+    // (deletions, depth changes and deactivations wait for the frame's
+    // next sweep), and one an event makes lands where its depth puts it.
     bool performed = false;
-    for (CInstance* i = room->m_Active.m_pLast; i != nullptr;) {
-        CInstance* prev = i->m_pPrev;
+    for (CInstance* i = room->m_Active.m_pLast; i != nullptr; i = i->m_pPrev) {
         if (Drawable(i) && i->m_pObject != nullptr && i->m_pObject->HasEvent(type, subtype)) {
             if (clear && !performed) GR_Clear(Window_GetColour());
             performed = true;
             Event_Perform(i, i, type, subtype);
         }
-        i = prev;
     }
     return performed;
 }

@@ -140,6 +140,10 @@ public:
     void SortTiles();
 
     int32_t m_CachedTile = -1;
+    // While the room's drawing walks the tiles: the index of the next tile
+    // it looks at, -1 when no walk is under way. Deleting tiles before it
+    // moves it down with them, so that the walk goes on at the same tile.
+    int32_t m_TileWalk = -1;
     char* m_pCaption = nullptr;
     int32_t room_speed = 30;
     int32_t room_width = 640, room_height = 480;

@@ -46,6 +46,7 @@ void CRoom::DeleteTile(int32_t index)
     if (index < 0 || index >= m_TileCount) return;
     std::memmove(&m_pTiles[index], &m_pTiles[index + 1], sizeof(STile) * (size_t)(m_TileCount - index - 1));
     m_TileCount--;
+    if (index < m_TileWalk) m_TileWalk--;
     FreeWhenEmpty(this);
 }
 
@@ -54,22 +55,28 @@ static bool Covers(const STile& t, float x, float y)
     return t.x <= x && x < t.x + (float)t.width * t.xscale && t.y <= y && y < t.y + (float)t.height * t.yscale;
 }
 
+// Keeps, in their order, the tiles that are not to be removed.
+template <class Remove>
+static void RemoveTiles(CRoom* room, Remove remove)
+{
+    int32_t w = 0, walk = room->m_TileWalk;
+    for (int32_t r = 0; r < room->m_TileCount; r++) {
+        if (!remove(room->m_pTiles[r])) room->m_pTiles[w++] = room->m_pTiles[r];
+        else if (r < room->m_TileWalk) walk--;
+    }
+    room->m_TileCount = w;
+    room->m_TileWalk = walk;
+    FreeWhenEmpty(room);
+}
+
 void CRoom::DeleteTileLayer(float depth)
 {
-    int32_t w = 0;
-    for (int32_t r = 0; r < m_TileCount; r++)
-        if (m_pTiles[r].depth != depth) m_pTiles[w++] = m_pTiles[r];
-    m_TileCount = w;
-    FreeWhenEmpty(this);
+    RemoveTiles(this, [depth](const STile& t) { return t.depth == depth; });
 }
 
 void CRoom::DeleteTileLayerAt(float depth, float x, float y)
 {
-    int32_t w = 0;
-    for (int32_t r = 0; r < m_TileCount; r++)
-        if (!(m_pTiles[r].depth == depth && Covers(m_pTiles[r], x, y))) m_pTiles[w++] = m_pTiles[r];
-    m_TileCount = w;
-    FreeWhenEmpty(this);
+    RemoveTiles(this, [depth, x, y](const STile& t) { return t.depth == depth && Covers(t, x, y); });
 }
 
 int32_t CRoom::FindTileAt(float depth, float x, float y)
@@ -118,6 +125,9 @@ void CRoom::SetTileLayerDepth(float depth, float newDepth)
 
 void CRoom::SortTiles()
 {
+    // Under a walk the order stays: the walk's index would name another
+    // tile. The drawing sorts before it walks.
+    if (m_TileWalk >= 0) return;
     bool ordered = true;
     for (int32_t i = 0; i + 1 < m_TileCount && ordered; i++) ordered = m_pTiles[i].depth >= m_pTiles[i + 1].depth;
     if (ordered) return;
