@@ -186,19 +186,52 @@ std::vector<std::string> VariableValues(Reader& r)
 
 // ---- the game structure and the paused state ------------------------------------------------
 
-// The code names of the objects' events and the addresses of their byte code.
-std::map<std::string, uint64_t> ReadEventAddresses(Reader& r)
+// The creation codes of one room as the structure reply lists them.
+struct InstanceCode {
+    uint32_t index = 0;
+    bool addressed = false; // a non-zero byte-code address
+    std::string name;
+    uint32_t id = 0;
+    bool operator==(const InstanceCode&) const = default;
+};
+struct RoomCodes {
+    std::string name;
+    bool creationCode = false;
+    std::vector<InstanceCode> instances;
+    bool operator==(const RoomCodes&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const RoomCodes& r)
 {
+    out << r.name << (r.creationCode ? " (code)" : "") << " [";
+    for (const InstanceCode& i : r.instances)
+        out << " " << i.name << " #" << i.id << " index " << i.index << (i.addressed ? " at" : " nowhere");
+    return out << " ]";
+}
+
+struct GameStructure {
+    std::vector<std::string> objects, timelines, functions;
+    // The code names of the objects' events and the addresses of their byte code.
     std::map<std::string, uint64_t> events;
+    std::vector<RoomCodes> rooms;
+    bool whole = false; // every field read and nothing left over
+};
+
+// Whether bytes are left to read (a read past the end leaves none).
+bool Left(const Reader& r) { return r.at < r.bytes.size(); }
+
+// Reads a whole game-structure reply by its layout, section by section.
+GameStructure ReadStructure(Reader r)
+{
+    GameStructure g;
     EXPECT_EQ(r.U32(), DEBUG_PACKET_MAGIC);
     EXPECT_EQ(r.U32(), r.bytes.size());
     EXPECT_EQ(r.U32(), 2u);
     EXPECT_EQ(r.U32(), DEBUG_TAG_VERSION);
-    r.U32();
-    r.U32();
+    EXPECT_EQ(r.U32(), 4u);
+    r.U32(); // the system
     EXPECT_EQ(r.U32(), DEBUG_TAG_CODE);
     uint32_t units = r.U32();
-    for (uint32_t u = 0; u < units && !r.AtEnd(); u++) {
+    for (uint32_t u = 0; u < units && Left(r); u++) {
         r.U32();
         r.String();
         uint32_t length = r.U32();
@@ -206,20 +239,72 @@ std::map<std::string, uint64_t> ReadEventAddresses(Reader& r)
     }
     EXPECT_EQ(r.U32(), DEBUG_TAG_OBJECTS);
     uint32_t objects = r.U32();
-    for (uint32_t o = 0; o < objects && !r.AtEnd(); o++) {
+    for (uint32_t o = 0; o < objects && Left(r); o++) {
         for (int i = 0; i < 6; i++) r.U32();
-        r.String();
+        g.objects.push_back(r.String());
         for (int type = 0; type < 11; type++) {
             uint32_t n = r.U32();
-            for (uint32_t e = 0; e < n && !r.AtEnd(); e++) {
+            for (uint32_t e = 0; e < n && Left(r); e++) {
                 r.U32();
                 r.U32();
                 uint64_t address = r.U64();
-                events[r.String()] = address;
+                g.events[r.String()] = address;
             }
         }
     }
-    return events;
+    EXPECT_EQ(r.U32(), DEBUG_TAG_SCRIPTS);
+    uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts && Left(r); i++) {
+        r.U32();
+        r.U64();
+        r.String();
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_FUNCTIONS);
+    uint32_t functions = r.U32();
+    for (uint32_t i = 0; i < functions && Left(r); i++) g.functions.push_back(r.String());
+    uint32_t variables = r.U32();
+    for (uint32_t i = 0; i < variables && Left(r); i++) r.String();
+    uint32_t userVariables = r.U32();
+    for (uint32_t i = 0; i < userVariables && Left(r); i++) {
+        r.U32();
+        r.String();
+    }
+    r.U64();
+    uint32_t strings = r.U32();
+    for (uint32_t i = 0; i < strings && Left(r); i++) r.String();
+    EXPECT_EQ(r.U32(), DEBUG_TAG_ROOM_CODE);
+    uint32_t rooms = r.U32();
+    for (uint32_t k = 0; k < rooms && Left(r); k++) {
+        RoomCodes room;
+        room.name = r.String();
+        if (r.U32() != DEBUG_ABSENT) {
+            room.creationCode = true;
+            r.U64();
+        }
+        uint32_t codes = r.U32();
+        for (uint32_t i = 0; i < codes && Left(r); i++) {
+            InstanceCode c;
+            c.index = r.U32();
+            c.addressed = r.U64() != 0;
+            c.name = r.String();
+            c.id = r.U32();
+            room.instances.push_back(c);
+        }
+        g.rooms.push_back(room);
+    }
+    EXPECT_EQ(r.U32(), DEBUG_TAG_TIMELINES);
+    uint32_t timelines = r.U32();
+    for (uint32_t t = 0; t < timelines && Left(r); t++) {
+        g.timelines.push_back(r.String());
+        uint32_t moments = r.U32();
+        for (uint32_t m = 0; m < moments && Left(r); m++) {
+            r.U32();
+            r.U32();
+            r.U64();
+        }
+    }
+    g.whole = r.AtEnd();
+    return g;
 }
 
 // A state reply (10) asked with every flag but the self instance's dump.
@@ -499,8 +584,7 @@ TEST_F(DebugLinkGame, RequestsSentWhileALongWatchRunsAreAnsweredAfterIt)
 
 TEST_F(DebugLinkGame, BreakpointsAndStepsShowTheStateTheCallStackAndLocalWatches)
 {
-    Reader structure = Ask(peer, Request(2));
-    std::map<std::string, uint64_t> events = ReadEventAddresses(structure);
+    const std::map<std::string, uint64_t> events = ReadStructure(Ask(peer, Request(2))).events;
     uint64_t step = 0;
     for (const auto& [name, address] : events)
         if (name.find("fwl_probe") != std::string::npos && name.find("Step") != std::string::npos) step = address;
@@ -628,125 +712,6 @@ TEST_F(DebugLinkGame, SurfacePixelsAreReadBackByTheirSurfaceOrTexture)
 
 // ---- the structure of a game held as source text ---------------------------------------------
 
-// The creation codes of one room as the structure reply lists them.
-struct InstanceCode {
-    uint32_t index = 0;
-    bool addressed = false; // a non-zero byte-code address
-    std::string name;
-    uint32_t id = 0;
-    bool operator==(const InstanceCode&) const = default;
-};
-struct RoomCodes {
-    std::string name;
-    bool creationCode = false;
-    std::vector<InstanceCode> instances;
-    bool operator==(const RoomCodes&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const RoomCodes& r)
-{
-    out << r.name << (r.creationCode ? " (code)" : "") << " [";
-    for (const InstanceCode& i : r.instances)
-        out << " " << i.name << " #" << i.id << " index " << i.index << (i.addressed ? " at" : " nowhere");
-    return out << " ]";
-}
-
-struct GameStructure {
-    std::vector<std::string> objects, timelines;
-    std::vector<RoomCodes> rooms;
-    bool whole = false; // every field read and nothing left over
-};
-
-// Whether bytes are left to read (a read past the end leaves none).
-bool Left(const Reader& r) { return r.at < r.bytes.size(); }
-
-// Reads a whole game-structure reply by its layout, section by section.
-GameStructure ReadStructure(Reader r)
-{
-    GameStructure g;
-    EXPECT_EQ(r.U32(), DEBUG_PACKET_MAGIC);
-    EXPECT_EQ(r.U32(), r.bytes.size());
-    EXPECT_EQ(r.U32(), 2u);
-    EXPECT_EQ(r.U32(), DEBUG_TAG_VERSION);
-    EXPECT_EQ(r.U32(), 4u);
-    r.U32(); // the system
-    EXPECT_EQ(r.U32(), DEBUG_TAG_CODE);
-    uint32_t units = r.U32();
-    for (uint32_t u = 0; u < units && Left(r); u++) {
-        r.U32();
-        r.String();
-        uint32_t length = r.U32();
-        r.Bytes(length + (4 - length % 4) % 4);
-    }
-    EXPECT_EQ(r.U32(), DEBUG_TAG_OBJECTS);
-    uint32_t objects = r.U32();
-    for (uint32_t o = 0; o < objects && Left(r); o++) {
-        for (int i = 0; i < 6; i++) r.U32();
-        g.objects.push_back(r.String());
-        for (int type = 0; type < 11; type++) {
-            uint32_t n = r.U32();
-            for (uint32_t e = 0; e < n && Left(r); e++) {
-                r.U32();
-                r.U32();
-                r.U64();
-                r.String();
-            }
-        }
-    }
-    EXPECT_EQ(r.U32(), DEBUG_TAG_SCRIPTS);
-    uint32_t scripts = r.U32();
-    for (uint32_t i = 0; i < scripts && Left(r); i++) {
-        r.U32();
-        r.U64();
-        r.String();
-    }
-    EXPECT_EQ(r.U32(), DEBUG_TAG_FUNCTIONS);
-    uint32_t functions = r.U32();
-    for (uint32_t i = 0; i < functions && Left(r); i++) r.String();
-    uint32_t variables = r.U32();
-    for (uint32_t i = 0; i < variables && Left(r); i++) r.String();
-    uint32_t userVariables = r.U32();
-    for (uint32_t i = 0; i < userVariables && Left(r); i++) {
-        r.U32();
-        r.String();
-    }
-    r.U64();
-    uint32_t strings = r.U32();
-    for (uint32_t i = 0; i < strings && Left(r); i++) r.String();
-    EXPECT_EQ(r.U32(), DEBUG_TAG_ROOM_CODE);
-    uint32_t rooms = r.U32();
-    for (uint32_t k = 0; k < rooms && Left(r); k++) {
-        RoomCodes room;
-        room.name = r.String();
-        if (r.U32() != DEBUG_ABSENT) {
-            room.creationCode = true;
-            r.U64();
-        }
-        uint32_t codes = r.U32();
-        for (uint32_t i = 0; i < codes && Left(r); i++) {
-            InstanceCode c;
-            c.index = r.U32();
-            c.addressed = r.U64() != 0;
-            c.name = r.String();
-            c.id = r.U32();
-            room.instances.push_back(c);
-        }
-        g.rooms.push_back(room);
-    }
-    EXPECT_EQ(r.U32(), DEBUG_TAG_TIMELINES);
-    uint32_t timelines = r.U32();
-    for (uint32_t t = 0; t < timelines && Left(r); t++) {
-        g.timelines.push_back(r.String());
-        uint32_t moments = r.U32();
-        for (uint32_t m = 0; m < moments && Left(r); m++) {
-            r.U32();
-            r.U32();
-            r.U64();
-        }
-    }
-    g.whole = r.AtEnd();
-    return g;
-}
-
 struct StructureCase {
     const char* name;
     std::vector<std::string> extra; // the runner's arguments: the executor
@@ -812,21 +777,7 @@ INSTANTIATE_TEST_SUITE_P(Executors, SourceTextStructure,
 // ---- a game at work: the profiler and errors under the debugger ------------------------------
 
 // The built-in function names of a game-structure reply, by index.
-std::vector<std::string> ReadFunctionNames(Reader r)
-{
-    ReadEventAddresses(r);
-    EXPECT_EQ(r.U32(), DEBUG_TAG_SCRIPTS);
-    uint32_t scripts = r.U32();
-    for (uint32_t i = 0; i < scripts && !r.AtEnd(); i++) {
-        r.U32();
-        r.U64();
-        r.String();
-    }
-    EXPECT_EQ(r.U32(), DEBUG_TAG_FUNCTIONS);
-    std::vector<std::string> names(r.U32());
-    for (std::string& name : names) name = r.String();
-    return names;
-}
+std::vector<std::string> ReadFunctionNames(Reader r) { return ReadStructure(r).functions; }
 
 // The profile at the end of a status reply (1).
 struct Profile {
