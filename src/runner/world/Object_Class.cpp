@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "base/Console.h"
 #include "base/DataReader.h"
@@ -47,7 +46,8 @@ bool s_AnyEventStale = true;
 // their records stay until the table goes: the instances of such an object
 // (and those whose change from it is still pending) point at the record and
 // sit in its instance lists, and its event may be the one running.
-std::vector<CObjectFW*> s_Deleted;
+CObjectFW** s_Deleted = nullptr;
+int32_t s_DeletedCount = 0;
 
 void BuildAnyEvent()
 {
@@ -420,8 +420,10 @@ void Object_Free()
         g_Objects->DeleteAll(HASH_DELETE_VALUE);
         delete g_Objects;
     }
-    for (CObjectFW* object : s_Deleted) delete object;
-    s_Deleted.clear();
+    for (int32_t i = 0; i < s_DeletedCount; i++) delete s_Deleted[i];
+    if (s_Deleted) MemoryManager_Free(s_Deleted);
+    s_Deleted = nullptr;
+    s_DeletedCount = 0;
     g_Objects = nullptr;
     g_ObjectCount = 0;
     s_AnyEventStale = true;
@@ -490,7 +492,8 @@ bool Object_Delete(int32_t index)
         list.m_pEvents = nullptr;
         list.m_Count = 0;
     }
-    s_Deleted.push_back(object);
+    s_Deleted = (CObjectFW**)MemoryManager_Realloc(s_Deleted, sizeof(CObjectFW*) * (size_t)(s_DeletedCount + 1));
+    s_Deleted[s_DeletedCount++] = object;
     s_AnyEventStale = true;
     ++g_ObjectEventEdits;
     return true;
