@@ -770,6 +770,51 @@ class RoomEndChanges : public ::testing::TestWithParam<GameCase> {};
 TEST_P(RoomEndChanges, PrintsInOrder) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(World, RoomEndChanges, ::testing::ValuesIn(kRoomEndChanges), CaseName);
 
+// The id form of instance_activate_object beside the room-end rows above: an
+// instance of the current room deactivated by id is activated by id, after a
+// step away (it sits on the room's deactivated list) and in the very step it
+// was deactivated (its deactivation still pending), and an id that names no
+// instance activates nothing.
+void ActivationByIdGame(GameBuilder& b, const std::string& control)
+{
+    int n = b.Object("obj_n");
+    b.On(n, EVENT_STEP, ev_step_normal, R"(show_debug_message("n step");)");
+    int c = b.Object("obj_ctl");
+    b.On(c, EVENT_CREATE, 0, "steps = 0;");
+    b.On(c, EVENT_STEP, ev_step_normal,
+         "steps += 1; show_debug_message(\"s\" + string(steps) + \" \" + string(instance_exists(100001)) + \" \""
+         " + string(instance_number(obj_n)));" + control + " if (steps == 4) room = rm_end;");
+    int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", "show_debug_message(\"done\");");
+    b.Place(r, n);
+    b.Place(r, c);
+}
+
+const GameCase kActivationById[] = {
+    {"AfterAStepAway",
+     [](GameBuilder& b) {
+         ActivationByIdGame(b, "if (steps == 1) instance_deactivate_object(100001);"
+                               "if (steps == 2) instance_activate_object(100001);");
+     },
+     {"n step", "s1 1 1", "s2 0 0", "n step", "s3 1 1", "n step", "s4 1 1", "done"}},
+    {"InTheStepItWasDeactivated",
+     [](GameBuilder& b) {
+         ActivationByIdGame(b, "if (steps == 1) { instance_deactivate_object(100001);"
+                               " instance_activate_object(100001); }");
+     },
+     {"n step", "s1 1 1", "n step", "s2 1 1", "n step", "s3 1 1", "n step", "s4 1 1", "done"}},
+    {"AnIdOfNoInstance",
+     [](GameBuilder& b) {
+         ActivationByIdGame(b, "if (steps == 1) { instance_deactivate_object(100001);"
+                               " instance_activate_object(100099); }");
+     },
+     {"n step", "s1 1 1", "s2 0 0", "s3 0 0", "s4 0 0", "done"}},
+};
+
+class ActivationById : public ::testing::TestWithParam<GameCase> {};
+TEST_P(ActivationById, PrintsInOrder) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(World, ActivationById, ::testing::ValuesIn(kActivationById), CaseName);
+
 // ---------------------------------------------------------------------------
 // The arguments of the game built-ins: a 64-bit integer or a pointer counts
 // as its number, a text as 0 without a message.

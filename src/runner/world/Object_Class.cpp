@@ -49,6 +49,14 @@ bool s_AnyEventStale = true;
 CObjectFW** s_Deleted = nullptr;
 int32_t s_DeletedCount = 0;
 
+// The objects' events changed: the per-event answers are built again on
+// the next question, and whoever keeps an event it found looks again.
+void EventsChanged()
+{
+    s_AnyEventStale = true;
+    ++g_ObjectEventEdits;
+}
+
 void BuildAnyEvent()
 {
     std::memset(s_AnyEvent, 0, sizeof(s_AnyEvent));
@@ -234,8 +242,7 @@ void CObjectFW::SetEvent(int32_t type, int32_t subtype, CEvent* event)
     }
     if (list.m_pEvents[subtype] != event) delete list.m_pEvents[subtype];
     list.m_pEvents[subtype] = event;
-    s_AnyEventStale = true;
-    ++g_ObjectEventEdits;
+    EventsChanged();
 }
 
 bool CObjectFW::Load(size_t entry, const uint8_t* file, size_t fileSize)
@@ -426,8 +433,7 @@ void Object_Free()
     s_DeletedCount = 0;
     g_Objects = nullptr;
     g_ObjectCount = 0;
-    s_AnyEventStale = true;
-    ++g_ObjectEventEdits;
+    EventsChanged();
 }
 
 bool Object_Load(const uint8_t* body, uint32_t length, const uint8_t* file, size_t fileSize)
@@ -494,8 +500,7 @@ bool Object_Delete(int32_t index)
     }
     s_Deleted = (CObjectFW**)MemoryManager_Realloc(s_Deleted, sizeof(CObjectFW*) * (size_t)(s_DeletedCount + 1));
     s_Deleted[s_DeletedCount++] = object;
-    s_AnyEventStale = true;
-    ++g_ObjectEventEdits;
+    EventsChanged();
     return true;
 }
 
@@ -610,8 +615,7 @@ bool Object_AnyHasEvent(int32_t type, int32_t subtype)
 
 void ObjectLists_Build()
 {
-    s_AnyEventStale = true;
-    ++g_ObjectEventEdits;
+    EventsChanged();
     BuildType(EVENT_CREATE, 0);
     BuildType(EVENT_DESTROY, 0);
     BuildType(EVENT_ALARM, 12);
