@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "base/Image_TestEncode.h"
@@ -695,6 +696,111 @@ TEST(SpriteE2E, BackgroundsLargerThanTheLargestTextureBecomeBlue)
     EXPECT_EQ(LogLineCount(r.log, "Error creating background: image width or height exceeds maximum texture size of 8192"),
               1)
         << r.log;
+}
+
+
+// Every "p X Y VALUE" line of the output, by place.
+std::map<std::pair<int, int>, int64_t> ProbedValues(const std::string& output)
+{
+    std::map<std::pair<int, int>, int64_t> values;
+    for (const std::string& line : Lines(output)) {
+        int x, y;
+        long long got;
+        if (std::sscanf(line.c_str(), "p %d %d %lld", &x, &y, &got) == 3) values[{x, y}] = got;
+    }
+    return values;
+}
+
+// An image with its own alpha (0, 50, 128, 255) and the key colour, magenta,
+// at the bottom left, also with alpha 50 and 0 elsewhere.
+constexpr int kKeyedW = 6, kKeyedH = 2;
+uint32_t KeyedPixel(int x, int y)
+{
+    static const uint32_t px[kKeyedH][kKeyedW] = {
+        {Rgba(255, 0, 0), Rgba(0, 255, 0, 0), Rgba(0, 0, 255, 50), Rgba(255, 0, 255, 50), Rgba(255, 255, 255),
+         Rgba(255, 255, 0, 128)},
+        {Rgba(255, 0, 255), Rgba(0, 255, 255, 0), Rgba(255, 0, 0, 50), Rgba(0, 255, 0), Rgba(255, 0, 255, 0),
+         Rgba(0, 0, 255)},
+    };
+    return px[y][x];
+}
+
+// An image loaded with its background removed is opaque but for the
+// pixels of the bottom-left colour: the file's own alpha does not count
+// (a pixel of alpha 0 and another colour shows, alpha 50 becomes opaque),
+// for backgrounds as for sprites, added or replaced. Without removal the
+// file's alpha stays, and smoothing (which softens the edges of removed
+// pixels) changes nothing.
+TEST(SpriteE2E, BackgroundsWithTheBackgroundRemovedAreOpaqueButForTheKeyColour)
+{
+    struct Row {
+        const char* what;
+        int y;           // drawn at (0, y), the sprite beside it at (10, y)
+        bool removeback, smooth;
+    };
+    const Row rows[] = {
+        {"added keyed", 0, true, false},
+        {"added keyed smooth", 4, true, true},
+        {"added plain", 8, false, false},
+        {"added plain smooth", 12, false, true},
+        {"replaced keyed", 16, true, false},
+        {"replaced keyed smooth", 20, true, true},
+        {"replaced plain smooth", 24, false, true},
+    };
+    std::vector<uint32_t> px;
+    for (int y = 0; y < kKeyedH; ++y)
+        for (int x = 0; x < kKeyedW; ++x) px.push_back(KeyedPixel(x, y));
+    const uint32_t key = Rgba(255, 0, 255) & 0xFFFFFF;
+
+    std::string create, draw;
+    std::vector<Probe> probes;
+    for (const Row& row : rows) {
+        const std::string flags = std::string(row.removeback ? "true" : "false") + ", " + (row.smooth ? "true" : "false");
+        const std::string y = std::to_string(row.y);
+        if (std::string(row.what).rfind("added", 0) == 0) {
+            create += "b" + y + " = background_add(\"keyed.png\", " + flags + ");\n";
+        } else {
+            create += "b" + y + " = background_create_colour(3, 3, c_white);\n"
+                      "show_debug_message(\"replace " + y + " \" + string(background_replace(b" + y +
+                      ", \"keyed.png\", " + flags + ")));\n";
+        }
+        create += "s" + y + " = sprite_add(\"keyed.png\", 1, " + flags + ", 0, 0);\n";
+        draw += "draw_background(b" + y + ", 0, " + y + ");\ndraw_sprite(s" + y + ", 0, 10, " + y + ");\n";
+        for (int py = 0; py < kKeyedH; ++py)
+            for (int x = 0; x < kKeyedW; ++x) {
+                const uint32_t c = KeyedPixel(x, py);
+                int64_t want = OverBlack(c);
+                if (row.removeback) want = (c & 0xFFFFFF) == key ? 0 : OverBlack(c | 0xFF000000u);
+                // Smoothed pixels are compared with the sprite's below.
+                probes.push_back({x, row.y + py, want, row.smooth && row.removeback ? 255 : 1});
+                probes.push_back({10 + x, row.y + py, want, row.smooth && row.removeback ? 255 : 1});
+            }
+    }
+    GameBuilder b;
+    PaintOnce(b, create, draw, probes);
+    RunOutcome r = RunWithFiles(b, {{"keyed.png", Png(kKeyedW, kKeyedH, px)}});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_NE(r.output.find("replace 16 1\nreplace 20 1\nreplace 24 1\n"), std::string::npos) << r.output;
+    CheckProbes(probes, r.output);
+    // A background is drawn as the sprite loaded with the same flags; with
+    // smoothing the edges next to removed pixels are softened, so some pixel
+    // is neither black nor its full colour.
+    const auto values = ProbedValues(r.output);
+    for (const Row& row : rows) {
+        bool softened = false;
+        for (int py = 0; py < kKeyedH; ++py)
+            for (int x = 0; x < kKeyedW; ++x) {
+                const auto bg = values.find({x, row.y + py}), sprite = values.find({10 + x, row.y + py});
+                if (bg == values.end() || sprite == values.end()) continue;
+                EXPECT_EQ(bg->second, sprite->second) << row.what << " pixel " << x << "," << py;
+                const uint32_t c = KeyedPixel(x, py);
+                softened |= bg->second != 0 && bg->second != OverBlack(c | 0xFF000000u);
+            }
+        if (row.smooth && row.removeback) {
+            EXPECT_TRUE(softened) << row.what;
+        }
+    }
 }
 
 } // namespace
