@@ -84,8 +84,14 @@ CBitmap32* Background_DecodeBitmap(const uint8_t* data, int32_t size, bool remov
     if (pixels && w > 0 && h > 0) {
         bitmap = CBitmap32::ConstructFilled(w, h, 0);
         if (bitmap->GetPixels()) std::memcpy(bitmap->GetPixels(), pixels, (size_t)w * h * 4);
-        if (removeBackground) bitmap->RemoveBackground();
-        if (smooth) bitmap->SmoothEdges();
+        // A keyed image takes its transparency from the key colour alone:
+        // the file's own alpha would leave pixels of other colours hidden.
+        uint32_t* out = bitmap->GetPixels();
+        if (removeBackground && out) {
+            for (size_t i = 0, n = (size_t)w * h; i < n; ++i) out[i] |= 0xFF000000u;
+            bitmap->RemoveBackground();
+            if (smooth) bitmap->SmoothEdges();
+        }
     }
     if (owned) MemoryManager_Free(pixels);
     else PNG_Free();

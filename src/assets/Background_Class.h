@@ -67,8 +67,11 @@ public:
     STexturePageEntry* m_pPageEntry = nullptr; // not owned
 };
 
-// The 32-bit image of JPEG (FF D8), GIF ("GIF8") or PNG bytes, alpha kept,
-// then keyed and smoothed as asked; null when they do not decode.
+// The 32-bit image of JPEG (FF D8), GIF ("GIF8") or PNG bytes; null when
+// they do not decode. Without removeBackground the file's alpha is kept as
+// it is. With it every pixel is made opaque first, then the bottom-left
+// pixel's colour is keyed out and, when smooth is asked, the edges next to
+// the keyed pixels are softened.
 CBitmap32* Background_DecodeBitmap(const uint8_t* data, int32_t size, bool removeBackground, bool smooth);
 // The decoded image of a file of the save area (first) or the game's files;
 // null when it is in neither place, or (with the decode failure logged for

@@ -4,8 +4,8 @@
 // 32-bit value 0xAARRGGBB (in memory: blue, green, red, alpha). The decoding
 // itself is done by libpng, libjpeg and giflib; these modules drive them,
 // turn their errors into a failure result (never an abort or exit of the
-// process) and refuse images whose header asks for more than the sizes
-// below before anything is allocated.
+// process) and refuse images whose header asks for more than
+// Image_DecodeSizeAllowed permits before anything is allocated.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +24,24 @@ struct GifFileType;
 constexpr int32_t IMAGE_MAX_SIDE = 16384;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 26;
 
-// True when an image of this size may be decoded: both sides at least 1 and
+// True when an image of this size may be made: both sides at least 1 and
 // within the limits above.
 inline bool Image_SizeAllowed(int64_t width, int64_t height)
 {
     return width > 0 && height > 0 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
+           width * height <= IMAGE_MAX_PIXELS;
+}
+
+// An image file may be wider or taller than any texture (whoever uses it
+// decides what to do with such a size), so the decoders bound the pixel
+// count as above and each side only so far that the libraries' row buffers
+// stay small.
+constexpr int32_t IMAGE_DECODE_MAX_SIDE = 1 << 20;
+
+// True when an image file of this size may be decoded.
+inline bool Image_DecodeSizeAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= IMAGE_DECODE_MAX_SIDE && height <= IMAGE_DECODE_MAX_SIDE &&
            width * height <= IMAGE_MAX_PIXELS;
 }
 

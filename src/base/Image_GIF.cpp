@@ -102,7 +102,7 @@ uint32_t* GIF_Decode(const void* data, int32_t size, int32_t* width, int32_t* he
 
     const int32_t w = gif->SWidth, h = gif->SHeight;
     uint32_t* pixels = nullptr;
-    bool ok = Image_SizeAllowed(w, h);
+    bool ok = Image_DecodeSizeAllowed(w, h);
 
     // Extension blocks before the first image belong to it; its graphic
     // control extension may name the transparent colour index.

@@ -95,7 +95,7 @@ uint32_t* JPEG_Decode(const void* data, int32_t size, int32_t* width, int32_t* h
         header = jpeg_read_header(&cinfo, FALSE);
     } while (header == JPEG_HEADER_TABLES_ONLY);
     // Sizes are checked before the library makes its buffers for the image.
-    if (header != JPEG_HEADER_OK || !Image_SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    if (header != JPEG_HEADER_OK || !Image_DecodeSizeAllowed(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }

@@ -106,7 +106,7 @@ bool PNG_Decode(SPNGImage* image)
 
     // Headers that ask for more than the runner accepts fail while they are
     // read, before any row is allocated.
-    png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+    png_set_user_limits(png, IMAGE_DECODE_MAX_SIDE, IMAGE_DECODE_MAX_SIDE);
     // No chunk can be longer than the file, and a compressed text or colour
     // profile expands a bounded amount: a chunk that declares more is
     // refused before anything of that size is allocated or read. Ancillary
@@ -141,7 +141,7 @@ bool PNG_Decode(SPNGImage* image)
 
     image->width = (int32_t)png_get_image_width(png, info);
     image->height = (int32_t)png_get_image_height(png, info);
-    if (!Image_SizeAllowed(image->width, image->height)) png_error(png, "Image too large");
+    if (!Image_DecodeSizeAllowed(image->width, image->height)) png_error(png, "Image too large");
 
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_PALETTE ||

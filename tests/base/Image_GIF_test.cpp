@@ -227,7 +227,7 @@ TEST(GIFDecode, ZeroAndHugeSizesGiveNull)
     const Case cases[] = {
         {"screen 0 wide", 6, 0, 2},
         {"screen 0 high", 6, 4, 0},
-        {"screen too wide", 6, 16385, 2},
+        {"screen of too many pixels", 6, 65535, 1025},
         {"screen too large", 6, 16384, 16384},
         {"screen of the largest words", 6, 65535, 65535},
         {"image 0 wide", descriptor + 5, 0, 2},

@@ -158,9 +158,9 @@ TEST(JPEGDecode, ZeroAndHugeSizesGiveNull)
     struct Size {
         uint16_t w, h;
     };
-    // Zero is refused by the library, the others by the size limits before
-    // anything is made for them.
-    const Size sizes[] = {{0, 16}, {16, 0}, {16385, 16}, {16, 16385}, {16384, 16384}, {65500, 65500}};
+    // Zero is refused by the library, the others by the pixel-count limit
+    // before anything is made for them (65500 x 1025 is just above it).
+    const Size sizes[] = {{0, 16}, {16, 0}, {65500, 1025}, {1025, 65500}, {16384, 16384}, {65500, 65500}};
     for (const Size& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         ExpectNull(WithFrameSize(file, s.w, s.h));

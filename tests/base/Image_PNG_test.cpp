@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace imagetest;
@@ -285,9 +286,11 @@ TEST_F(PNGTest, ZeroAndHugeSizesFailBeforeAllocating)
     const SizeCase cases[] = {
         {0, 5},          // zero width
         {7, 0},          // zero height
-        {16385, 1},      // one side above the limit
-        {1, 100000},     //
+        {IMAGE_DECODE_MAX_SIDE + 1, 1}, // one side above the limit
+        {1, IMAGE_DECODE_MAX_SIDE + 1}, //
+        {1, 100000},     // allowed, but the rows are not there
         {16384, 16384},  // each side allowed, the whole too large
+        {8193, 8192},    // just above the pixel count
         {0x7FFFFFFF, 0x7FFFFFFF},
         {0x80000000u, 1}, // not a valid PNG size at all
     };
@@ -307,6 +310,18 @@ TEST_F(PNGTest, ZeroAndHugeSizesFailBeforeAllocating)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(w, IMAGE_MAX_SIDE);
     EXPECT_EQ(p[IMAGE_MAX_SIDE - 1], 0xFF050607u);
+    PNG_Free();
+    // So does an image wider or taller than any texture.
+    for (auto [ww, hh] : {std::pair{20000, 2}, std::pair{2, 20000}}) {
+        SCOPED_TRACE(std::to_string(ww) + " x " + std::to_string(hh));
+        std::string big = EncodePNG(Flat(ww, hh, 5, 6, 7));
+        p = PNG_Load(big.data(), (int32_t)big.size(), &w, &h, 0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(w, ww);
+        EXPECT_EQ(h, hh);
+        EXPECT_EQ(p[ww * hh - 1], 0xFF050607u);
+        PNG_Free();
+    }
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+
 namespace {
 
 using namespace e2e;
@@ -187,6 +192,97 @@ TEST(ActionsE2E, SoundCursorAndMessageActionsDoWhatThePlayerSees)
     // three-digit exponent form.
     EXPECT_NE(r.err.find("one#two\nthree\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("3.000000e+000\n"), std::string::npos) << r.err;
+}
+// The health bar's colour field picks the bar's low, middle and high
+// colours: 0 from red through yellow to lime at full health, 1 from black
+// through gray to white, 2 to 17 one colour each, any other value black.
+// Each row gives the colour seen at health 100, 50 and 10 (a fifth of the
+// way from the low to the middle colour); the back colour field's white is
+// seen beyond the bar.
+struct HealthBarRow {
+    int field;
+    int64_t at100, at50, at10; // 0xBBGGRR
+};
+const HealthBarRow kHealthBars[] = {
+    {0, 0x00FF00, 0x00FFFF, 0x0033FF},  {1, 0xFFFFFF, 0x808080, 0x1A1A1A},  {2, 0x000000, 0x000000, 0x000000},
+    {3, 0x808080, 0x808080, 0x808080},  {4, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0},  {5, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+    {6, 0x000080, 0x000080, 0x000080},  {7, 0x008000, 0x008000, 0x008000},  {8, 0x008080, 0x008080, 0x008080},
+    {9, 0x800000, 0x800000, 0x800000},  {10, 0x800080, 0x800080, 0x800080}, {11, 0x808000, 0x808000, 0x808000},
+    {12, 0x0000FF, 0x0000FF, 0x0000FF}, {13, 0x00FF00, 0x00FF00, 0x00FF00}, {14, 0x00FFFF, 0x00FFFF, 0x00FFFF},
+    {15, 0xFF0000, 0xFF0000, 0xFF0000}, {16, 0xFF00FF, 0xFF00FF, 0xFF00FF}, {17, 0xFFFF00, 0xFFFF00, 0xFFFF00},
+    {18, 0x000000, 0x000000, 0x000000}, {-1, 0x000000, 0x000000, 0x000000},
+};
+
+bool ChannelsNear(int64_t got, int64_t want, int tolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs((int)((got >> (8 * k)) & 0xFF) - (int)((want >> (8 * k)) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// Each row is drawn at three healths by action_draw_health and, beside it,
+// by draw_healthbar with the row's colour as both of its colours: the two
+// must show the same pixels, in the bar and beyond it.
+TEST(ActionsE2E, HealthBarColoursFollowTheBarColourField)
+{
+    const int healths[] = {100, 50, 10};
+    const int boxWidth = 60, rowHeight = 10;
+    std::string draw;
+    struct Probe {
+        int x, y;
+        int64_t want;
+    };
+    std::vector<Probe> probes;
+    for (size_t i = 0; i < std::size(kHealthBars); ++i) {
+        const HealthBarRow& row = kHealthBars[i];
+        const int y1 = (int)i * rowHeight + 1, y2 = y1 + rowHeight - 3;
+        for (int h = 0; h < 3; ++h) {
+            const int64_t colour = h == 0 ? row.at100 : h == 1 ? row.at50 : row.at10;
+            const int ax = h * 2 * (boxWidth + 4) + 1, rx = ax + boxWidth + 4;
+            const std::string ys = std::to_string(y1) + ", ", ye = std::to_string(y2) + ", ";
+            draw += "health = " + std::to_string(healths[h]) + ";\n"
+                    "action_draw_health(" + std::to_string(ax) + ", " + ys + std::to_string(ax + boxWidth) + ", " + ye +
+                    "4, " + std::to_string(row.field) + ");\n"
+                    "draw_healthbar(" + std::to_string(rx) + ", " + ys + std::to_string(rx + boxWidth) + ", " + ye +
+                    std::to_string(healths[h]) + ", c_white, " + std::to_string(colour) + ", " +
+                    std::to_string(colour) + ", 0, true, true);\n";
+            const int barMiddle = boxWidth * healths[h] / 200, beyond = boxWidth * (healths[h] + 100) / 200;
+            const int py = (y1 + y2) / 2;
+            for (int x0 : {ax, rx}) {
+                probes.push_back({x0 + barMiddle, py, colour});
+                if (healths[h] < 100) probes.push_back({x0 + beyond, py, 0xFFFFFF});
+            }
+        }
+    }
+    std::string print;
+    for (const Probe& p : probes)
+        print += "show_debug_message(\"p " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                 " \" + string(surface_getpixel(surf, " + std::to_string(p.x) + ", " + std::to_string(p.y) + ")));\n";
+
+    GameBuilder b;
+    const int o = b.Object("obj_bars");
+    b.On(o, EVENT_DRAW, ev_draw_normal,
+         "surf = surface_create(384, " + std::to_string((int)std::size(kHealthBars) * rowHeight) + ");\n"
+         "surface_set_target(surf);\n"
+         "draw_clear_alpha(c_black, 1);\n" + draw + "surface_reset_target();\n" + print +
+         "show_debug_message(\"done\");\ngame_end();\n");
+    b.Place(b.Room("rm", std::nullopt), o);
+    RunOutcome r = b.Run();
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    std::map<std::pair<int, int>, int64_t> got;
+    for (const std::string& line : Lines(r.output)) {
+        int x, y;
+        long long value;
+        if (std::sscanf(line.c_str(), "p %d %d %lld", &x, &y, &value) == 3) got[{x, y}] = value;
+    }
+    ASSERT_EQ(got.size(), probes.size()) << r.output;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Probe& p = probes[i];
+        EXPECT_TRUE(ChannelsNear(got[{p.x, p.y}], p.want, 2))
+            << "bar field " << kHealthBars[p.y / rowHeight].field << " at " << p.x << "," << p.y << " got " << std::hex
+            << got[{p.x, p.y}] << " want " << p.want;
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Games, Actions, ::testing::ValuesIn(kActions), CaseName);
 

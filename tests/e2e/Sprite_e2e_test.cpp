@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "base/Image_TestEncode.h"
@@ -695,6 +696,235 @@ TEST(SpriteE2E, BackgroundsLargerThanTheLargestTextureBecomeBlue)
     EXPECT_EQ(LogLineCount(r.log, "Error creating background: image width or height exceeds maximum texture size of 8192"),
               1)
         << r.log;
+}
+
+
+// Every "p X Y VALUE" line of the output, by place.
+std::map<std::pair<int, int>, int64_t> ProbedValues(const std::string& output)
+{
+    std::map<std::pair<int, int>, int64_t> values;
+    for (const std::string& line : Lines(output)) {
+        int x, y;
+        long long got;
+        if (std::sscanf(line.c_str(), "p %d %d %lld", &x, &y, &got) == 3) values[{x, y}] = got;
+    }
+    return values;
+}
+
+// An image with its own alpha (0, 50, 128, 255) and the key colour, magenta,
+// at the bottom left, also with alpha 50 and 0 elsewhere.
+constexpr int kKeyedW = 6, kKeyedH = 2;
+uint32_t KeyedPixel(int x, int y)
+{
+    static const uint32_t px[kKeyedH][kKeyedW] = {
+        {Rgba(255, 0, 0), Rgba(0, 255, 0, 0), Rgba(0, 0, 255, 50), Rgba(255, 0, 255, 50), Rgba(255, 255, 255),
+         Rgba(255, 255, 0, 128)},
+        {Rgba(255, 0, 255), Rgba(0, 255, 255, 0), Rgba(255, 0, 0, 50), Rgba(0, 255, 0), Rgba(255, 0, 255, 0),
+         Rgba(0, 0, 255)},
+    };
+    return px[y][x];
+}
+
+// An image loaded with its background removed is opaque but for the
+// pixels of the bottom-left colour: the file's own alpha does not count
+// (a pixel of alpha 0 and another colour shows, alpha 50 becomes opaque),
+// for backgrounds as for sprites, added or replaced. Without removal the
+// file's alpha stays, and smoothing (which softens the edges of removed
+// pixels) changes nothing.
+TEST(SpriteE2E, BackgroundsWithTheBackgroundRemovedAreOpaqueButForTheKeyColour)
+{
+    struct Row {
+        const char* what;
+        int y;           // drawn at (0, y), the sprite beside it at (10, y)
+        bool removeback, smooth;
+    };
+    const Row rows[] = {
+        {"added keyed", 0, true, false},
+        {"added keyed smooth", 4, true, true},
+        {"added plain", 8, false, false},
+        {"added plain smooth", 12, false, true},
+        {"replaced keyed", 16, true, false},
+        {"replaced keyed smooth", 20, true, true},
+        {"replaced plain smooth", 24, false, true},
+    };
+    std::vector<uint32_t> px;
+    for (int y = 0; y < kKeyedH; ++y)
+        for (int x = 0; x < kKeyedW; ++x) px.push_back(KeyedPixel(x, y));
+    const uint32_t key = Rgba(255, 0, 255) & 0xFFFFFF;
+
+    std::string create, draw;
+    std::vector<Probe> probes;
+    for (const Row& row : rows) {
+        const std::string flags = std::string(row.removeback ? "true" : "false") + ", " + (row.smooth ? "true" : "false");
+        const std::string y = std::to_string(row.y);
+        if (std::string(row.what).rfind("added", 0) == 0) {
+            create += "b" + y + " = background_add(\"keyed.png\", " + flags + ");\n";
+        } else {
+            create += "b" + y + " = background_create_colour(3, 3, c_white);\n"
+                      "show_debug_message(\"replace " + y + " \" + string(background_replace(b" + y +
+                      ", \"keyed.png\", " + flags + ")));\n";
+        }
+        create += "s" + y + " = sprite_add(\"keyed.png\", 1, " + flags + ", 0, 0);\n";
+        draw += "draw_background(b" + y + ", 0, " + y + ");\ndraw_sprite(s" + y + ", 0, 10, " + y + ");\n";
+        for (int py = 0; py < kKeyedH; ++py)
+            for (int x = 0; x < kKeyedW; ++x) {
+                const uint32_t c = KeyedPixel(x, py);
+                int64_t want = OverBlack(c);
+                if (row.removeback) want = (c & 0xFFFFFF) == key ? 0 : OverBlack(c | 0xFF000000u);
+                // Smoothed pixels are compared with the sprite's below.
+                probes.push_back({x, row.y + py, want, row.smooth && row.removeback ? 255 : 1});
+                probes.push_back({10 + x, row.y + py, want, row.smooth && row.removeback ? 255 : 1});
+            }
+    }
+    GameBuilder b;
+    PaintOnce(b, create, draw, probes);
+    RunOutcome r = RunWithFiles(b, {{"keyed.png", Png(kKeyedW, kKeyedH, px)}});
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    EXPECT_NE(r.output.find("replace 16 1\nreplace 20 1\nreplace 24 1\n"), std::string::npos) << r.output;
+    CheckProbes(probes, r.output);
+    // A background is drawn as the sprite loaded with the same flags; with
+    // smoothing the edges next to removed pixels are softened, so some pixel
+    // is neither black nor its full colour.
+    const auto values = ProbedValues(r.output);
+    for (const Row& row : rows) {
+        bool softened = false;
+        for (int py = 0; py < kKeyedH; ++py)
+            for (int x = 0; x < kKeyedW; ++x) {
+                const auto bg = values.find({x, row.y + py}), sprite = values.find({10 + x, row.y + py});
+                if (bg == values.end() || sprite == values.end()) continue;
+                EXPECT_EQ(bg->second, sprite->second) << row.what << " pixel " << x << "," << py;
+                const uint32_t c = KeyedPixel(x, py);
+                softened |= bg->second != 0 && bg->second != OverBlack(c | 0xFF000000u);
+            }
+        if (row.smooth && row.removeback) {
+            EXPECT_TRUE(softened) << row.what;
+        }
+    }
+}
+
+
+// Colour by place, different in every column of a wide image (or row of a
+// tall one) up to 65535, never the plain blue of a refused size.
+uint32_t BigPixel(int along, int across) { return Rgba(along & 0xFF, (along >> 8) & 0xFF, 100 + 50 * across); }
+
+std::vector<uint8_t> BigPng(int w, int h)
+{
+    std::vector<uint32_t> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px.push_back(w >= h ? BigPixel(x, y) : BigPixel(y, x));
+    return Png(w, h, px);
+}
+
+// A small PNG whose header declares the size: the pixels are not there.
+std::vector<uint8_t> DeclaredPng(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> small = Png(7, 5, std::vector<uint32_t>(35, Rgba(10, 20, 30)));
+    std::string file(small.begin(), small.end());
+    imagetest::PatchIHDR(file, 0, w);
+    imagetest::PatchIHDR(file, 4, h);
+    return Bytes(file);
+}
+
+// Image files with a side above the largest texture (8192) load: a
+// background added or replaced from one is an opaque blue image of the sizes
+// cut to that limit, and the console says why, however far the side goes
+// beyond the limit (16384, 20000, across or down). A sprite keeps the
+// image's size and pixels, and a strip of such an image splits into frames
+// that each fit. Files whose header declares more pixels than the runner
+// decodes are refused before their pixels are made, and nothing changes.
+TEST(SpriteE2E, ImagesWithASideAboveTheLargestTextureLoad)
+{
+    const std::vector<Probe> probes = {
+        // Backgrounds from 16384 x 2 and 20000 x 2, added at y 0 and 6,
+        // replaced at 3 and 9: blue, two rows.
+        {0, 0, 0xFF0000, 0}, {127, 1, 0xFF0000, 0}, {0, 2, 0, 0},
+        {0, 3, 0xFF0000, 0}, {127, 4, 0xFF0000, 0}, {0, 5, 0, 0},
+        {0, 6, 0xFF0000, 0}, {127, 7, 0xFF0000, 0}, {0, 8, 0, 0},
+        {0, 9, 0xFF0000, 0}, {127, 10, 0xFF0000, 0}, {0, 11, 0, 0},
+        // Sprites from 16384 x 2, 20000 x 2 (added, replaced): the image's own left end.
+        {0, 12, OverBlack(BigPixel(0, 0))}, {3, 13, OverBlack(BigPixel(3, 1))},
+        {0, 15, OverBlack(BigPixel(0, 0))}, {3, 16, OverBlack(BigPixel(3, 1))},
+        {0, 18, OverBlack(BigPixel(0, 0))}, {3, 19, OverBlack(BigPixel(3, 1))},
+        // The 20000 x 2 strip in four frames of 5000, each drawn at x 0.
+        {0, 21, OverBlack(BigPixel(0, 0))}, {2, 22, OverBlack(BigPixel(2, 1))},
+        {0, 24, OverBlack(BigPixel(5000, 0))}, {2, 25, OverBlack(BigPixel(5002, 1))},
+        {0, 27, OverBlack(BigPixel(10000, 0))}, {2, 28, OverBlack(BigPixel(10002, 1))},
+        {0, 30, OverBlack(BigPixel(15000, 0))}, {2, 31, OverBlack(BigPixel(15002, 1))},
+        // From 2 x 20000 at x 100 (added), 104 (replaced): blue, two columns;
+        // the sprite at 110 its own top end.
+        {100, 34, 0xFF0000, 0}, {101, 63, 0xFF0000, 0}, {102, 40, 0, 0},
+        {104, 34, 0xFF0000, 0}, {105, 63, 0xFF0000, 0}, {106, 40, 0, 0},
+        {110, 34, OverBlack(BigPixel(0, 0))}, {111, 63, OverBlack(BigPixel(29, 1))},
+        // The background the refused files did not replace: red, 3 x 3.
+        {0, 40, 0x0000FF, 0}, {2, 42, 0x0000FF, 0}, {3, 42, 0, 0},
+    };
+    auto size = [](const std::string& kind, const std::string& v) {
+        return "string(" + kind + "_get_width(" + v + ")) + \"x\" + string(" + kind + "_get_height(" + v + "))";
+    };
+    std::string create;
+    for (const char* name : {"w16384", "w20000", "h20000"}) {
+        const std::string f = std::string("\"") + name + ".png\"", n = name;
+        create += "ba_" + n + " = background_add(" + f + ", false, false);\n"
+                  "br_" + n + " = background_create_colour(3, 3, c_red);\n"
+                  "r = background_replace(br_" + n + ", " + f + ", false, false);\n"
+                  "s_" + n + " = sprite_add(" + f + ", 1, false, false, 0, 0);\n"
+                  "show_debug_message(\"" + n + " add \" + " + size("background", "ba_" + n) + " + \" replace \""
+                  " + string(r) + \" \" + " + size("background", "br_" + n) + " + \" sprite \" + " +
+                  size("sprite", "s_" + n) + ");\n";
+    }
+    create += "sr = sprite_add(\"w16384.png\", 1, false, false, 0, 0);\n"
+              "r = sprite_replace(sr, \"w20000.png\", 1, false, false, 0, 0);\n"
+              "strip = sprite_add(\"w20000.png\", 4, false, false, 0, 0);\n"
+              "show_debug_message(\"sprite replace \" + string(r) + \" \" + " + size("sprite", "sr") +
+              " + \" strip \" + string(sprite_get_number(strip)) + \" \" + " + size("sprite", "strip") + ");\n"
+              "kept = background_create_colour(3, 3, c_red);\n"
+              "ks = sprite_add(\"w16384.png\", 1, false, false, 0, 0);\n";
+    for (const char* name : {"huge", "many", "long"}) {
+        const std::string f = std::string("\"") + name + ".png\"";
+        create += "show_debug_message(\"" + std::string(name) + " \" + string(background_add(" + f +
+                  ", false, false)) + \" \" + string(background_replace(kept, " + f + ", true, false)) + \" \""
+                  " + string(sprite_add(" + f + ", 1, false, false, 0, 0)) + \" \" + string(sprite_replace(ks, " +
+                  f + ", 1, false, false, 0, 0)) + \" \" + " + size("background", "kept") + " + \" \" + " +
+                  size("sprite", "ks") + ");\n";
+    }
+    GameBuilder b;
+    PaintOnce(b, create,
+              "draw_background(ba_w16384, 0, 0); draw_background(br_w16384, 0, 3);\n"
+              "draw_background(ba_w20000, 0, 6); draw_background(br_w20000, 0, 9);\n"
+              "draw_sprite(s_w16384, 0, 0, 12); draw_sprite(s_w20000, 0, 0, 15); draw_sprite(sr, 0, 0, 18);\n"
+              "for (i = 0; i < 4; i += 1) draw_sprite(strip, i, 0, 21 + 3 * i);\n"
+              "draw_background(kept, 0, 40);\n"
+              "draw_background(ba_h20000, 100, 34); draw_background(br_h20000, 104, 34);\n"
+              "draw_sprite(s_h20000, 0, 110, 34);",
+              probes);
+    RunOutcome r = RunWithFiles(b, {{"w16384.png", BigPng(16384, 2)},
+                                    {"w20000.png", BigPng(20000, 2)},
+                                    {"h20000.png", BigPng(2, 20000)},
+                                    {"huge.png", DeclaredPng(100000, 100000)},  // 10^10 pixels
+                                    {"many.png", DeclaredPng(8193, 8192)},      // just above 2^26 pixels
+                                    {"long.png", DeclaredPng(1u << 21, 2)}});   // one side beyond any image file's
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+    const std::vector<std::string> lines = Lines(r.output);
+    const std::vector<std::string> head = {
+        "w16384 add 8192x2 replace 1 8192x2 sprite 16384x2",
+        "w20000 add 8192x2 replace 1 8192x2 sprite 20000x2",
+        "h20000 add 2x8192 replace 1 2x8192 sprite 2x20000",
+        "sprite replace 1 20000x2 strip 4 5000x2",
+        "huge -1 0 -1 0 3x3 16384x2",
+        "many -1 0 -1 0 3x3 16384x2",
+        "long -1 0 -1 0 3x3 16384x2",
+    };
+    ASSERT_GE(lines.size(), head.size()) << r.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + (long)head.size()), head) << r.output;
+    EXPECT_EQ(lines.back(), "done");
+    CheckProbes(probes, r.output);
+    EXPECT_EQ(LogLineCount(r.log, "Error creating background: image width or height exceeds maximum texture size of 8192"),
+              6)
+        << r.log;
+    for (const char* name : {"huge", "many", "long"})
+        EXPECT_EQ(LogLineCount(r.log, std::string("Failed to decode background data in ") + name + ".png"), 2) << r.log;
 }
 
 } // namespace

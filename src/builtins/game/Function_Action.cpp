@@ -31,6 +31,7 @@
 #include "builtins/Register.h"
 #include "builtins/game/Function_Interaction.h"
 #include "graphics/display/Graphics_Display.h"
+#include "graphics/primitives/Graphics_Primitive.h"
 #include "platform/Window.h"
 #include "runner/commands/Command_Instance.h"
 #include "runner/input/IO_Input.h"
@@ -696,7 +697,8 @@ FW_BUILTIN(A_DrawLifeImages)
         Forward("draw_sprite", nullptr, self, other, {Real(sprite), Real(0), Real(x + (float)(i * w)), Real(y)});
 }
 
-uint32_t HealthColour(int32_t field)
+// The back colour field's colour (0 draws no back).
+uint32_t HealthBackColour(int32_t field)
 {
     static const uint32_t kColours[] = {0x000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
                                         0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF,
@@ -704,14 +706,30 @@ uint32_t HealthColour(int32_t field)
     return field >= 0 && field <= 16 ? kColours[field] : 0x000000;
 }
 
+// The bar colour field's low, middle and high colours: 0 goes from green at
+// full health through yellow to red, 1 from white through gray to black, the
+// others are one colour.
+struct SHealthBarColours {
+    uint32_t low, middle, high;
+};
+SHealthBarColours HealthBarColours(int32_t field)
+{
+    static const uint32_t kSingle[] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x008000, 0x008080, 0x800000,
+                                       0x800080, 0x808000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
+    if (field == 0) return {0x0000FF, 0x00FFFF, 0x00FF00};
+    if (field == 1) return {0x000000, 0x808080, 0xFFFFFF};
+    const uint32_t c = field >= 2 && field <= 17 ? kSingle[field - 2] : 0x000000;
+    return {c, c, c};
+}
+
 FW_BUILTIN(A_DrawHealth)
 {
-    int32_t back = Arg_RoundOrZero(args, 4), bar = Arg_RoundOrZero(args, 5);
-    Forward("draw_healthbar", nullptr, self, other,
-            {Real(RelX(self, Arg_FloatOrZero(args, 0))), Real(RelY(self, Arg_FloatOrZero(args, 1))),
-             Real(RelX(self, Arg_FloatOrZero(args, 2))), Real(RelY(self, Arg_FloatOrZero(args, 3))), Real(g_Health),
-             Real(HealthColour(back)), Real(HealthColour(bar)), Real(HealthColour(bar)), Real(0),
-             Real(Arg_BoolOrFalse(args, 4) && back != 0 ? 1 : 0), Real(1)});
+    int32_t back = Arg_RoundOrZero(args, 4);
+    const SHealthBarColours bar = HealthBarColours(Arg_RoundOrZero(args, 5));
+    GR_DrawHealthbar(RelX(self, Arg_FloatOrZero(args, 0)), RelY(self, Arg_FloatOrZero(args, 1)),
+                     RelX(self, Arg_FloatOrZero(args, 2)), RelY(self, Arg_FloatOrZero(args, 3)), (float)g_Health,
+                     HealthBackColour(back), bar.low, bar.middle, bar.high, 0, Arg_BoolOrFalse(args, 4) && back != 0,
+                     true);
 }
 
 FW_BUILTIN(A_SetCaption)
