@@ -210,6 +210,9 @@ bool CSkeletonAnimation::LoadFromFile(const char* path)
         return false;
     }
     g_DebugConsole->Output("Default skin name: %s\n", m_pData->defaultSkin ? m_pData->defaultSkin->name.c_str() : "");
+    // Instances showing it now pose their skeletons for the collision tests,
+    // as for a skeleton from the data file.
+    g_SkeletonSpritesLoaded = true;
     return true;
 }
 
