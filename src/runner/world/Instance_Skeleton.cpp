@@ -11,7 +11,12 @@ CSkeletonInstance* Skeleton_GetForInstance(CInstance* inst)
     CSprite* sprite = Sprite_Exists(inst->sprite_index) ? Sprite_Get(inst->sprite_index) : nullptr;
     CSkeletonAnimation* anim = sprite && sprite->m_Kind == SPRITE_KIND_SKELETON ? sprite->m_pSkeleton : nullptr;
     auto* current = static_cast<CSkeletonInstance*>(inst->Extra().m_pSkeleton);
-    if (anim == nullptr || !anim->IsValid()) return nullptr;
+    if (anim == nullptr || !anim->IsValid()) {
+        // The sprite is gone or shows no skeleton any more (deleted or
+        // replaced): the skeleton made for it goes, and lets go of its data.
+        if (current) Skeleton_FreeInstance(inst);
+        return nullptr;
+    }
     if (current && current->m_Serial == anim->m_Serial) return current;
     // First use, or the sprite's skeleton is not the one this was made for.
     delete current;

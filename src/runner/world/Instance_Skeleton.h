@@ -13,7 +13,8 @@ class CInstance;
 
 // The instance's live skeleton, made on first use when its sprite is a
 // skeleton sprite (and made again when the sprite's skeleton changed);
-// null otherwise.
+// null otherwise, freeing a skeleton made for a sprite that has since been
+// deleted or replaced by one without a skeleton.
 CSkeletonInstance* Skeleton_GetForInstance(CInstance* instance);
 // Frees an instance's skeleton (instance destruction).
 void Skeleton_FreeInstance(CInstance* instance);
