@@ -304,6 +304,41 @@ const HeldRow kHeldRows[] = {
          b.Room("rm_end", std::string("show_debug_message(\"done\");"));
      },
      {"after 40 0 -1", "after 60 1 16", "done"}},
+    // A game saved while the instance shows a skeleton sprite is loaded
+    // after that sprite was deleted and the instance was given another: the
+    // instance is back on the deleted sprite, without a skeleton; a game
+    // saved then is loaded onto the other sprite's skeleton again.
+    {"GameLoadedAfterTheSavedSpriteIsDeleted",
+     [](GameBuilder& b) {
+         const int32_t o = b.Object("obj_man");
+         b.On(o, EVENT_CREATE, 0, "s = sprite_add(\"fwl_box.json\", 1, false, false, 0, 0); sprite_index = s; "
+                                  "steps = 0; phase = 0;");
+         // Each save holds the step count and the phase it was made in.
+         b.On(o, EVENT_STEP, ev_step_normal, R"(
+             steps += 1;
+             if (steps == 1) {
+                 game_save("fwl_a.sav");
+                 t = sprite_add("fwl_bare.json", 1, false, false, 0, 0);
+                 sprite_index = t;
+                 sprite_delete(s);
+                 phase = 1;
+                 game_save("fwl_b.sav");
+                 game_load("fwl_a.sav");
+             } else if (phase == 0) {
+                 show_debug_message("loaded " + string(sprite_exists(sprite_index)) + " " +
+                                    string(collision_point(x, y, obj_man, true, false) != noone));
+                 game_load("fwl_b.sav");
+             } else {
+                 draw_self();
+                 show_debug_message("again " + string(sprite_index == t) + " " + skeleton_animation_get());
+                 room_goto_next();
+             }
+         )");
+         const int32_t r = b.Room("rm_main", std::nullopt);
+         b.Place(r, o, 40, 40);
+         b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+     },
+     {"loaded 0 0", "again 1 idle", "done"}},
     // Neighbours: a skeleton sprite no instance uses is deleted at once; a
     // skeleton sprite is added again from the same files.
     {"SpriteNoInstanceUsesDeleted",
