@@ -101,6 +101,8 @@ const char* kCollisionCode = R"(
                                   string(m.bbox_right) + " " + string(m.bbox_bottom));
     show_debug_message("rectangle " + string(collision_rectangle(80, 98, 95, 102, obj_man, true, false) == m) +
                        string(collision_rectangle(0, 0, 10, 10, obj_man, true, false) == m));
+    show_debug_message("line " + string(collision_line(80, 100, 120, 100, obj_man, true, false) == m) +
+                       string(collision_line(0, 0, 10, 0, obj_man, true, false) == m));
     show_debug_message("ellipse " + string(collision_ellipse(85, 95, 115, 105, obj_man, true, false) == m) +
                        string(collision_ellipse(0, 0, 20, 20, obj_man, true, false) == m));
     with (m) show_debug_message("instance " + string(instance_place(x, y, obj_block) == global.near) +
@@ -137,9 +139,10 @@ TEST_P(SkeletonFileCollision, TheSkeletonsBoundingBoxesAreTheInstancesShape)
     EXPECT_EQ(RunWithFiles(b), row.expected);
 }
 
-const std::vector<std::string> kBoxHits = {"point 110", "box 90 95 110 105", "rectangle 10", "ellipse 10",
-                                           "instance 10", "other 1", "done"};
-const std::vector<std::string> kNoHits = {"point 000", "rectangle 00", "ellipse 00", "instance 00", "other 0", "done"};
+const std::vector<std::string> kBoxHits = {"point 110", "box 90 95 110 105", "rectangle 10", "line 10",
+                                           "ellipse 10", "instance 10", "other 1", "done"};
+const std::vector<std::string> kNoHits = {"point 000", "rectangle 00", "line 00", "ellipse 00", "instance 00",
+                                          "other 0", "done"};
 
 const CollisionRow kCollisionRows[] = {
     {"BoxFromFiles", true, kBox, "fwl_box.json", kBoxHits},
