@@ -210,6 +210,9 @@ bool CSkeletonAnimation::LoadFromFile(const char* path)
         return false;
     }
     g_DebugConsole->Output("Default skin name: %s\n", m_pData->defaultSkin ? m_pData->defaultSkin->name.c_str() : "");
+    // Instances showing it now pose their skeletons for the collision tests,
+    // as for a skeleton from the data file.
+    g_SkeletonSpritesLoaded = true;
     return true;
 }
 
@@ -362,6 +365,7 @@ void CSkeletonAnimation::ListSlots(int32_t list) const
 CSkeletonInstance::CSkeletonInstance(const CSkeletonAnimation* animation)
 {
     m_Serial = animation ? animation->m_Serial : 0;
+    Hold(animation);
     if (animation && animation->m_pData) Init(animation->m_pData);
 }
 
@@ -373,6 +377,15 @@ CSkeletonInstance::~CSkeletonInstance()
     delete m_pSkeleton;
     for (skel::Attachment* a : m_Attachments) delete a;
     for (skel::Atlas* a : m_AttachmentAtlases) delete a;
+    // Last: the skeleton and its state above point into the held data.
+    if (m_pHeld && --m_pHeld->m_Holders == 0 && m_pHeld->m_Released) delete m_pHeld;
+}
+
+void CSkeletonInstance::Hold(const CSkeletonAnimation* animation)
+{
+    if (animation == nullptr || m_pHeld != nullptr) return;
+    m_pHeld = animation;
+    ++animation->m_Holders;
 }
 
 void CSkeletonInstance::Init(const skel::SkeletonData* data)
@@ -761,6 +774,7 @@ bool CSkeletonInstance::SetBoneState(const char* bone, int32_t mapIndex)
 void CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
 {
     if (other == nullptr || other == this) return;
+    Hold(other->m_pHeld);
     Init(other->m_pData);
     m_Serial = other->m_Serial;
     if (m_pSkeleton == nullptr || other->m_pSkeleton == nullptr) return;
@@ -808,7 +822,13 @@ CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t* data, size_t availabl
     return new CSkeletonAnimation(data, (int32_t)json, (int32_t)atlas, (int32_t)image, values[3], values[4]);
 }
 
-void Skeleton_Destroy(CSkeletonAnimation* skeleton) { delete skeleton; }
+void Skeleton_Destroy(CSkeletonAnimation* skeleton)
+{
+    if (skeleton == nullptr) return;
+    // Instances' skeletons still made over it: the last of them frees it.
+    if (skeleton->m_Holders > 0) skeleton->m_Released = true;
+    else delete skeleton;
+}
 
 void Skeleton_DrawForInstance(CSkeletonAnimation* skeleton, int32_t frame, float x, float y, float xscale,
                               float yscale, float angle, uint32_t colour, float alpha)

@@ -46,6 +46,13 @@ public:
     skel::SkeletonData* m_pData = nullptr;
     skel::Atlas* m_pAtlas = nullptr;
     uint64_t m_Serial = 0; // tells instances made for an earlier skeleton apart
+    // The instances' skeletons made over this data hold it: they pose and
+    // draw its bones, slots and atlas regions. A sprite that lets go of it
+    // (deleted, cleared, given other data) does so through Skeleton_Destroy,
+    // which frees it at once when nothing holds it and otherwise leaves it
+    // released, to be freed when its last holder goes.
+    mutable int32_t m_Holders = 0;
+    bool m_Released = false;
 
     CSkeletonAnimation();
     // From a sprite record: JSON text, then the atlas text, then the page
@@ -89,6 +96,9 @@ public:
     std::vector<skel::Attachment*> m_Attachments;
     std::vector<skel::Atlas*> m_AttachmentAtlases;
     uint64_t m_Serial = 0; // of the CSkeletonAnimation it was made for
+    // The sprite skeleton whose data this uses, held until this goes (none
+    // for a skeleton made over bare data).
+    const CSkeletonAnimation* m_pHeld = nullptr;
 
     explicit CSkeletonInstance(const CSkeletonAnimation* animation);
     CSkeletonInstance(const skel::SkeletonData* data) { Init(data); }
@@ -141,6 +151,7 @@ public:
     bool SetBoneState(const char* bone, int32_t map);
 
 private:
+    void Hold(const CSkeletonAnimation* animation);
     void MakeAttachment(const std::string& name, const std::string& pageName, int texture, int textureWidth,
                         int textureHeight, float u, float v, float u2, float v2, int width, int height, float x,
                         float y, float xscale, float yscale, float angle);

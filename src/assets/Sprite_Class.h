@@ -244,7 +244,8 @@ bool Bitmap32_GetPixels(const CBitmap32* bitmap, SFramePixels* out);
 CBitmap32* Bitmap32_Copy(const CBitmap32* bitmap);
 void Bitmap32_Delete(CBitmap32* bitmap);
 // The skeleton of a kind-2 record: built from the data behind the record's
-// five values, and destroyed with the sprite.
+// five values, and let go of with the sprite (freed once no instance's
+// skeleton holds it any more).
 CSkeletonAnimation* Skeleton_CreateFromData(const uint8_t* data, size_t available, const int32_t values[5]);
 void Skeleton_Destroy(CSkeletonAnimation* skeleton);
 // Draws the skeleton of a sprite (angle in degrees), posed for the instance

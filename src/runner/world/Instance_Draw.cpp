@@ -33,9 +33,12 @@ bool Skeleton_DrawInstance(CInstance* inst, int32_t frame, float x, float y, flo
     if (s->m_pSkeleton == nullptr) return true;
     s->PoseState(frame, x, y, xscale, yscale, angle);
     Event_Perform(inst, inst, EVENT_OTHER, ev_animation_update);
-    // The event may have given the instance another skeleton sprite, which
-    // replaced (freed) this skeleton: touch nothing more then.
-    if (inst->Extra().m_pSkeleton != s) return true;
+    // The event may have changed the sprite: given the instance another one
+    // (which freed this skeleton), or deleted or replaced it (this skeleton
+    // still holds the old data, which the drawing under way is made of, and
+    // goes when it is next asked for). The drawing ends, with nothing more
+    // touched; the next one shows what the sprite is now.
+    if (!Skeleton_IsCurrent(inst, s)) return true;
     s->UpdateBounds();
     CSkeletonAnimation::DrawSlots(s->m_pSkeleton, colour, alpha);
     if (s->m_DrawCollision) CSkeletonAnimation::DrawBoundsOutline(s->m_pBounds);

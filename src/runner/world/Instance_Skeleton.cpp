@@ -5,19 +5,43 @@
 #include "base/RealConvert.h"
 #include "runner/world/Instance_Class.h"
 
+namespace {
+
+// The skeleton data the instance's sprite carries; null when the sprite is
+// missing, not a skeleton sprite or its skeleton incomplete.
+CSkeletonAnimation* SpriteSkeleton(const CInstance* inst)
+{
+    CSprite* sprite = Sprite_Exists(inst->sprite_index) ? Sprite_Get(inst->sprite_index) : nullptr;
+    CSkeletonAnimation* anim = sprite && sprite->m_Kind == SPRITE_KIND_SKELETON ? sprite->m_pSkeleton : nullptr;
+    return anim && anim->IsValid() ? anim : nullptr;
+}
+
+} // namespace
+
 CSkeletonInstance* Skeleton_GetForInstance(CInstance* inst)
 {
     if (inst == nullptr) return nullptr;
-    CSprite* sprite = Sprite_Exists(inst->sprite_index) ? Sprite_Get(inst->sprite_index) : nullptr;
-    CSkeletonAnimation* anim = sprite && sprite->m_Kind == SPRITE_KIND_SKELETON ? sprite->m_pSkeleton : nullptr;
+    CSkeletonAnimation* anim = SpriteSkeleton(inst);
     auto* current = static_cast<CSkeletonInstance*>(inst->Extra().m_pSkeleton);
-    if (anim == nullptr || !anim->IsValid()) return nullptr;
+    if (anim == nullptr) {
+        // The sprite is gone or shows no skeleton any more (deleted or
+        // replaced): the skeleton made for it goes, and lets go of its data.
+        if (current) Skeleton_FreeInstance(inst);
+        return nullptr;
+    }
     if (current && current->m_Serial == anim->m_Serial) return current;
     // First use, or the sprite's skeleton is not the one this was made for.
     delete current;
     current = new CSkeletonInstance(anim);
     inst->ExtraForWrite().m_pSkeleton = current;
     return current;
+}
+
+bool Skeleton_IsCurrent(const CInstance* inst, const CSkeletonInstance* skeleton)
+{
+    if (inst == nullptr || skeleton == nullptr || inst->Extra().m_pSkeleton != skeleton) return false;
+    const CSkeletonAnimation* anim = SpriteSkeleton(inst);
+    return anim != nullptr && anim->m_Serial == skeleton->m_Serial;
 }
 
 void Skeleton_FreeInstance(CInstance* inst)

@@ -13,8 +13,13 @@ class CInstance;
 
 // The instance's live skeleton, made on first use when its sprite is a
 // skeleton sprite (and made again when the sprite's skeleton changed);
-// null otherwise.
+// null otherwise, freeing a skeleton made for a sprite that has since been
+// deleted or replaced by one without a skeleton.
 CSkeletonInstance* Skeleton_GetForInstance(CInstance* instance);
+// The skeleton is the instance's and made for the skeleton data its sprite
+// carries now (false once the sprite was deleted or replaced, or the
+// instance was given another sprite); nothing is made or freed.
+bool Skeleton_IsCurrent(const CInstance* instance, const CSkeletonInstance* skeleton);
 // Frees an instance's skeleton (instance destruction).
 void Skeleton_FreeInstance(CInstance* instance);
 // Makes the instance's skeleton a copy of the source instance's (none when
