@@ -754,6 +754,7 @@ int32_t Audio_DestroyStream(int32_t id)
     if (!s) return -1;
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
         if (g_AudioVoices[i]->soundId == (uint32_t)id) Audio_StopVoice(g_AudioVoices[i], true);
+    Audio_SyncGroupsForget(s);
     s->Free();
     delete s;
     g_AudioStreams.items[slot] = nullptr;

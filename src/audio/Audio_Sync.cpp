@@ -367,6 +367,34 @@ void Audio_DestroySyncGroup(int32_t group)
     if (g_OggAudio.m_DebugSyncGroup == group) g_OggAudio.m_DebugSyncGroup = -1;
 }
 
+void Audio_SyncGroupsForget(const SAudioSound* sound)
+{
+    if (!sound) return;
+    for (int32_t i = 0; i < g_OggAudio.m_SyncGroupCount; ++i) {
+        COggSyncGroup* g = g_OggAudio.m_SyncGroups[i];
+        if (!g || !g->lock || g->capacity <= 0) continue;
+        bool inUse = false;
+        g->lock->Lock();
+        for (int32_t m = 0; m < g->capacity; ++m) {
+            SOggChannel& c = g->channels[m];
+            if (c.pending == sound) {
+                c.pending = nullptr;
+                c.active = 0;
+            }
+            if (c.current == sound) inUse = true;
+        }
+        g->lock->Unlock();
+        while (inUse && g->started) {
+            Thread_Sleep(1);
+            inUse = false;
+            g->lock->Lock();
+            for (int32_t m = 0; m < g->capacity; ++m)
+                if (g->channels[m].current == sound) inUse = true;
+            g->lock->Unlock();
+        }
+    }
+}
+
 void Audio_DestroySyncGroups()
 {
     for (int32_t i = 0; i < g_OggAudio.m_SyncGroupCount; ++i) Audio_DestroySyncGroup(i);

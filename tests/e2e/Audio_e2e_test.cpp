@@ -343,6 +343,106 @@ TEST(AudioGameOgg, TheTrackPositionReadsASeekAtOnce)
     EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"1", "done"})) << out.log;
 }
 
+// A stream is destroyed while a sync group plays it, then the group is read
+// and destroyed in later frames: the group lets go of the stream (its track
+// position still reads, from the rate of no member), and the game goes on.
+// Beside it, a stream no group holds.
+TEST(AudioGameSync, AStreamDestroyedWhileASyncGroupPlaysItLeavesTheGroup)
+{
+    runner_e2e::Folder folder;
+    ASSERT_TRUE(audio_test::WriteOggTone(folder.dir + "/tone.ogg", 22050, 1, 4.0));
+    GameBuilder b;
+    AddTones(b, 0);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, R"(
+        s = audio_create_stream("tone.ogg");
+        s2 = audio_create_stream("tone.ogg");
+        g = audio_create_sync_group(true);
+        show_debug_message("member " + string(audio_play_in_sync_group(g, s)));
+        audio_start_sync_group(g);
+        t = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        t += 1;
+        if (t == 30) {
+            show_debug_message("destroyed " + string(audio_destroy_stream(s)) + string(audio_destroy_stream(s2))
+                + string(audio_destroy_stream(s)));
+            show_debug_message("playing " + string(audio_sync_group_is_playing(g)));
+        }
+        if (t > 30 && t < 90) audio_sync_group_get_track_pos(g);
+        if (t == 90) {
+            show_debug_message("position " + string(audio_sync_group_get_track_pos(g) >= 0));
+            audio_destroy_sync_group(g);
+            show_debug_message("again " + string(audio_create_stream("tone.ogg")));
+            game_end();
+        })");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output),
+              (std::vector<std::string>{"member 0", "destroyed 11-1", "playing 1", "position 1", "again 300000"}))
+        << out.err << out.log;
+}
+
+// An audio group whose compressed sound a sync group plays is unloaded: the
+// group's data is freed only once the sync group has let go of the sound
+// (the member falls silent), the group unloads and loads again, and the
+// sync group plays on until it is destroyed.
+TEST(AudioGameSync, AGroupUnloadedWhileASyncGroupPlaysItsSound)
+{
+    runner_e2e::Folder folder;
+    audio_test::TempFolder scratch;
+    ASSERT_TRUE(audio_test::WriteOggTone(scratch.File("tone.ogg"), 22050, 1, 4.0));
+    fwpack::AudioEntry ogg;
+    ogg.bytes = audio_test::ReadBytes(scratch.File("tone.ogg"));
+    folder.Put("audiogroup1.dat", fwpack::MakeAudioGroupFile({ogg}));
+    GameBuilder b;
+    AddTones(b, 0);
+    b.game.audioGroups = {"audiogroup_default", "grp_music"};
+    fwpack::Sound music;
+    music.name = "snd_layer";
+    music.kind = 102;  // compressed, decoded from memory
+    music.extension = std::string(".ogg");
+    music.group = 1;
+    music.audio = 0;
+    b.game.sounds.push_back(music);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, R"(
+        audio_group_load(1);
+        loads = 0; g = -1; t = -1;)");
+    b.On(ctl, EVENT_OTHER, ev_save_load, R"(
+        loads += 1;
+        show_debug_message("loaded " + string(loads));
+        if (loads == 1) {
+            g = audio_create_sync_group(true);
+            show_debug_message("member " + string(audio_play_in_sync_group(g, snd_layer)));
+            audio_start_sync_group(g);
+            t = 0;
+        } else {
+            show_debug_message("playing " + string(audio_sync_group_is_playing(g)));
+            audio_destroy_sync_group(g);
+            game_end();
+        })");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        if (t >= 0) t += 1;
+        if (t == 30) show_debug_message("unload " + string(audio_group_unload(1)));
+        if (t > 30 && loads == 1 && audio_group_load(1)) show_debug_message("unloaded");
+        if (t == 20000) game_end();)");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"loaded 1", "member 0", "unload 1", "unloaded", "loaded 2",
+                                                           "playing 1"}))
+        << out.err << out.log;
+}
+
 // What OpenAL's wave-file device wrote: its rate and the left channel of
 // its 16-bit frames (no rate when the file is not such a recording). The
 // device writes the chunk sizes only when it closes; the samples are read to
