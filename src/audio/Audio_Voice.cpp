@@ -569,7 +569,7 @@ double Audio_GetGain(int32_t id)
 {
     if (!Audio_Active()) return 0.0;
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         return v ? v->gain : 0.0;
     }
     SAudioSound* s = Audio_GetSound(id);
@@ -580,7 +580,7 @@ double Audio_GetPitch(int32_t id)
 {
     if (!Audio_Active()) return 1.0;
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         return v ? v->pitch : 1.0;
     }
     SAudioSound* s = Audio_GetSound(id);
@@ -609,7 +609,7 @@ bool Audio_IsPaused(int32_t id) { return AnyVoiceOf(id, Audio_IsVoicePaused); }
 bool Audio_Exists(int32_t id)
 {
     if (!Audio_Active()) return false;
-    if (id >= AUDIO_VOICE_BASE) return Audio_IsVoicePlaying(Audio_FindVoice(id));
+    if (id >= AUDIO_VOICE_BASE) return Audio_IsVoicePlaying(Audio_FindActiveVoice(id));
     return id >= 0 && id < g_AudioSounds.count && g_AudioSounds.items[id] != nullptr;
 }
 
@@ -626,7 +626,7 @@ float Audio_GetSoundLength(int32_t id)
     if (!Audio_Active()) return -1.0f;
     SAudioSound* s = nullptr;
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         if (v) s = Audio_GetSound((int32_t)v->soundId);
     } else {
         s = Audio_GetSound(id);

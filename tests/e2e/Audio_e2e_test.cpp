@@ -84,9 +84,10 @@ const GameCase kAudioGames[] = {
                                         "show_debug_message(audio_sound_length(int64(1)));\n"));
      },
      {"snd1", "0", "2"}},
-    // A voice stopped softly stays active until the next frame's tick: its
-    // name is its sound's until then (its listener mask too); after the tick
-    // the id names no voice.
+    // A voice stopped softly stays active until the next frame's tick: until
+    // then its name is its sound's, and it has its sound's length, its own
+    // pitch and listener mask, and exists (it no longer counts as playing);
+    // after the tick the id names no voice.
     {"AVoiceStoppedThisFrameKeepsItsName",
      [](GameBuilder& b) {
          AddTones(b, 2);
@@ -94,11 +95,13 @@ const GameCase kAudioGames[] = {
          b.On(ctl, EVENT_CREATE, 0, R"(
              va = audio_play_sound(snd0, 0, false);
              vb = audio_play_sound(snd1, 0, true);
+             audio_sound_pitch(va, 2);
              audio_stop_sound(va);
              show_debug_message(audio_get_name(va));
              show_debug_message(audio_get_name(vb));
              audio_sound_set_listener_mask(va, 6);
-             show_debug_message(audio_sound_get_listener_mask(va));
+             show_debug_message(string(audio_sound_get_listener_mask(va)) + " " + string(audio_sound_length(va)) + " "
+                 + string(audio_sound_get_pitch(va)) + " " + string(audio_exists(va)) + string(audio_is_playing(va)));
              audio_stop_all();
              show_debug_message(audio_get_name(vb));
              show_debug_message(audio_get_name(vb + 1));
@@ -108,12 +111,13 @@ const GameCase kAudioGames[] = {
              if (t == 2) {
                  show_debug_message(audio_get_name(va));
                  show_debug_message(audio_get_name(vb));
-                 show_debug_message(audio_sound_get_listener_mask(va));
+                 show_debug_message(string(audio_sound_get_listener_mask(va)) + " " + string(audio_sound_length(va))
+                     + " " + string(audio_sound_get_pitch(va)) + " " + string(audio_exists(va)) + string(audio_is_playing(va)));
                  game_end();
              })");
          b.Place(b.Room("rm", std::nullopt), ctl);
      },
-     {"snd0", "snd1", "6", "snd1", "<undefined>", "<undefined>", "<undefined>", "1"}},
+     {"snd0", "snd1", "6 2 2 10", "snd1", "<undefined>", "<undefined>", "<undefined>", "1 -1 1 00"}},
     // Ids at the first and last slot of each table, and just outside them.
     {"IdsAtTheEdgesOfEachTable",
      [](GameBuilder& b) {
