@@ -11,6 +11,7 @@
 #include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "base/Timing.h"
 
 #include <AL/al.h>
@@ -389,7 +390,7 @@ int32_t COggThread::Run(CThread* thread)
             self->commandCopies[8 * i] = c.command;
             if (c.command != 0) c.current = c.pending;
             if (c.command & (OGG_CMD_START | OGG_CMD_POSITION)) c.applying = true;
-            c.startMs = (int64_t)(c.startSeconds * 1000.0f);
+            c.startMs = Real_ToInt64(c.startSeconds * 1000.0f);
             c.command = 0;
         }
         self->lock->Unlock();

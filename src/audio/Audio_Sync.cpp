@@ -12,6 +12,7 @@
 
 #include <AL/al.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -50,11 +51,16 @@ void CloseMember(COggSyncGroup* g, SOggChannel* c)
 
 void Audio_MixRamp(int16_t* into, const int16_t* samples, int32_t n, float from, float to)
 {
+    // A sound's gain is not clamped: a sample at a huge gain (or one that is
+    // not a number) is added as a real and saturates, never overflowing an
+    // integer.
     for (int32_t i = 0; i < n; ++i) {
         float g = from + (to - from) * (float)i / (float)n;
-        int32_t v = (int32_t)(g * (float)samples[i]) + into[i];
-        if (v > 32767) v = 32767;
-        if (v < -32767) v = -32767;
+        double v = std::trunc((double)(g * (float)samples[i]));
+        if (std::isnan(v)) v = 0.0;
+        v += into[i];
+        if (v > 32767.0) v = 32767.0;
+        if (v < -32767.0) v = -32767.0;
         into[i] = (int16_t)v;
     }
 }

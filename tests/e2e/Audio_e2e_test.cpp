@@ -447,6 +447,58 @@ TEST(AudioGameSync, AGroupUnloadedWhileASyncGroupPlaysItsSound)
         << out.err << out.log;
 }
 
+// A sound's gain is stored unclamped and a sync group mixes its members at
+// that gain: two members of one sound at a huge gain, or one that is not a
+// number, saturate the mix instead of overflowing it, and the group plays
+// on. Beside them, the ordinary gain of 1.
+class SyncGroupGain : public testing::TestWithParam<const char*> {};
+
+TEST_P(SyncGroupGain, TheMixSaturatesAndTheGroupPlaysOn)
+{
+    GameBuilder b;
+    AddTones(b, 0);
+    audio_test::TempFolder scratch;
+    ASSERT_TRUE(audio_test::WriteOggTone(scratch.File("tone.ogg"), 22050, 1, 4.0));
+    fwpack::Sound s;
+    s.name = "snd_layer";
+    s.kind = 102;  // compressed, decoded from memory
+    s.extension = std::string(".ogg");
+    s.audio = 0;
+    b.game.sounds.push_back(s);
+    fwpack::AudioEntry a;
+    a.bytes = audio_test::ReadBytes(scratch.File("tone.ogg"));
+    b.game.audio.push_back(a);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, std::string(R"(
+        g = audio_create_sync_group(true);
+        audio_play_in_sync_group(g, snd_layer);
+        audio_play_in_sync_group(g, snd_layer);
+        audio_sound_gain(snd_layer, )") + GetParam() + R"(, 0);
+        audio_start_sync_group(g);
+        t = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        t += 1;
+        if (t == 100) {
+            show_debug_message("playing " + string(audio_sync_group_is_playing(g)));
+            audio_destroy_sync_group(g);
+            game_end();
+        })");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"playing 1"})) << out.err << out.log;
+}
+
+std::string GainName(const testing::TestParamInfo<const char*>& info)
+{
+    const char* names[] = {"Huge", "HugeNegative", "NotANumber", "One"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Gains, SyncGroupGain, testing::Values("real(\"1e30\")", "-real(\"1e30\")", "real(\"nan\")", "1"),
+                         GainName);
+
 // What OpenAL's wave-file device wrote: its rate and the left channel of
 // its 16-bit frames (no rate when the file is not such a recording). The
 // device writes the chunk sizes only when it closes; the samples are read to
