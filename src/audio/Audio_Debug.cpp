@@ -3,6 +3,7 @@
 #include "audio/Audio_Main.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Sync.h"
+#include "base/RealConvert.h"
 #include "graphics/overlay/Graphics_Overlay.h"
 
 #include <AL/al.h>
@@ -57,7 +58,7 @@ void Audio_DrawChannelDebug(const SAudioDebugDraw& d)
         Print(d, w8 + 10.0f, y, outline, white, "%d", buffer);
         Print(d, 2 * w8 + 10.0f, y, outline, white, "%d", processed);
         Print(d, 2 * w8 + w3 + 10.0f, y, outline, white, "%d", queued);
-        Print(d, 2 * w8 + 2 * w3 + 10.0f, y, outline, white, "%d", (int)(gain * 65536.0f));
+        Print(d, 2 * w8 + 2 * w3 + 10.0f, y, outline, white, "%d", (int)Real_ToInt32(gain * 65536.0f));
         Print(d, 2 * w8 + 2 * w3 + w5 + 10.0f, y, outline, white, "%08x", (unsigned)offset);
         float x = 3 * w8 + 2 * w3 + w5 + 10.0f;
         for (ALint j = 0; j < queued; ++j) {

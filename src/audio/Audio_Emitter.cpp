@@ -271,13 +271,7 @@ void Audio_SetEmitterListenerMask(int32_t id, uint32_t mask)
 
 namespace {
 
-SAudioVoice* ActiveVoiceWithId(int32_t voiceId)
-{
-    if (!Audio_Active()) return nullptr;
-    for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
-        if (g_AudioVoices[i]->active && g_AudioVoices[i]->voiceId == (uint32_t)voiceId) return g_AudioVoices[i];
-    return nullptr;
-}
+SAudioVoice* ActiveVoiceWithId(int32_t voiceId) { return Audio_Active() ? Audio_FindActiveVoice(voiceId) : nullptr; }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Queue.h"
+#include "audio/Audio_Sync.h"
 #include "audio/MCI_Music.h"
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
@@ -247,6 +248,9 @@ void CAudioGroupManager::Tick()
         if (g->state == AUDIOGROUP_UNLOADING && !GroupHasVoices(i)) {
             for (int32_t k = 0; k < g->listedCount; ++k) {
                 SAudioSound* s = g->sounds[k];
+                // A sync group's worker reads a member's data while it mixes:
+                // the member leaves its group before the data goes.
+                Audio_SyncGroupsForget(s);
                 if (s->alBuffer != 0 && s->alBuffer != AUDIO_NO_BUFFER && alIsBuffer(s->alBuffer)) {
                     alDeleteBuffers(1, &s->alBuffer);
                 }

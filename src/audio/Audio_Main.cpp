@@ -314,6 +314,20 @@ void Audio_Init(void* soundDevice)
 
 namespace {
 
+// The most sources the current device makes, 0 when it does not say.
+int32_t DeviceSourceLimit()
+{
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device) return 0;
+    ALCint mono = 0, stereo = 0;
+    alcGetIntegerv(device, ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(device, ALC_STEREO_SOURCES, 1, &stereo);
+    alcGetError(device);
+    int64_t most = (int64_t)(mono > 0 ? mono : 0) + (stereo > 0 ? stereo : 0);
+    return most > INT32_MAX ? INT32_MAX : (int32_t)most;
+}
+
 void DeleteSources()
 {
     for (int32_t i = 0; i < g_AudioSourceCount; ++i) alSourcei(g_AudioSources[i], AL_BUFFER, 0);
@@ -329,6 +343,11 @@ void Audio_SetChannelCount(int32_t n)
 {
     if (!g_UseNewAudio) return;
     if (n < 2) n = 2;
+    // A pool larger than the device can fill would have no sources at all
+    // (and a name array beyond what memory holds): the count is lowered to
+    // the most sources the device makes.
+    int32_t most = DeviceSourceLimit();
+    if (most >= 2 && n > most) n = most;
     if (n == g_AudioSourceCount) return;
     g_DebugConsole->Output("Audio setting channel count to %d\n", n);
     Audio_StopAll(true);
@@ -389,7 +408,8 @@ const char* Audio_GetName(int32_t id)
 {
     if (!g_UseNewAudio) return "<undefined>";
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        // A voice stopped this frame is still active until the next tick.
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         id = v ? (int32_t)v->soundId : -1;
     }
     if (id >= 0 && id < g_AudioSounds.count) return g_AudioSoundNames[id];

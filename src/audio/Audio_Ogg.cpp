@@ -11,6 +11,7 @@
 #include "base/FileM.h"
 #include "base/LoadSave.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "base/Timing.h"
 
 #include <AL/al.h>
@@ -389,7 +390,7 @@ int32_t COggThread::Run(CThread* thread)
             self->commandCopies[8 * i] = c.command;
             if (c.command != 0) c.current = c.pending;
             if (c.command & (OGG_CMD_START | OGG_CMD_POSITION)) c.applying = true;
-            c.startMs = (int64_t)(c.startSeconds * 1000.0f);
+            c.startMs = Real_ToInt64(c.startSeconds * 1000.0f);
             c.command = 0;
         }
         self->lock->Unlock();
@@ -754,6 +755,7 @@ int32_t Audio_DestroyStream(int32_t id)
     if (!s) return -1;
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
         if (g_AudioVoices[i]->soundId == (uint32_t)id) Audio_StopVoice(g_AudioVoices[i], true);
+    Audio_SyncGroupsForget(s);
     s->Free();
     delete s;
     g_AudioStreams.items[slot] = nullptr;

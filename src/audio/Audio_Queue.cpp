@@ -146,8 +146,11 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t dataType, int32_t rate, 
 
 int32_t Audio_FreeBufferSound(int32_t soundId)
 {
+    // The id is range-checked before the base is taken off: an id near the
+    // bottom of the integer range would overflow.
+    if (soundId < AUDIO_BUFFER_SOUND_BASE) return 0;
     int32_t slot = soundId - AUDIO_BUFFER_SOUND_BASE;
-    SAudioSound* s = soundId >= AUDIO_BUFFER_SOUND_BASE ? g_AudioBufferSounds.Get(slot) : nullptr;
+    SAudioSound* s = g_AudioBufferSounds.Get(slot);
     if (!s) return 0;
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
         if (g_AudioVoices[i]->soundId == (uint32_t)soundId) Audio_StopVoice(g_AudioVoices[i], true);
@@ -267,8 +270,9 @@ void Audio_ServiceQueues()
 
 int32_t Audio_FreePlayQueue(int32_t queueId)
 {
+    if (queueId < AUDIO_QUEUE_BASE) return 0;
     int32_t slot = queueId - AUDIO_QUEUE_BASE;
-    SAudioSound* q = queueId >= AUDIO_QUEUE_BASE ? g_AudioQueues.Get(slot) : nullptr;
+    SAudioSound* q = g_AudioQueues.Get(slot);
     if (!q) return 0;
     SAudioVoice* v = q->pQueueVoice;
     if (v && v->soundId == (uint32_t)queueId) {

@@ -12,6 +12,7 @@
 
 #include <AL/al.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -50,11 +51,16 @@ void CloseMember(COggSyncGroup* g, SOggChannel* c)
 
 void Audio_MixRamp(int16_t* into, const int16_t* samples, int32_t n, float from, float to)
 {
+    // A sound's gain is not clamped: a sample at a huge gain (or one that is
+    // not a number) is added as a real and saturates, never overflowing an
+    // integer.
     for (int32_t i = 0; i < n; ++i) {
         float g = from + (to - from) * (float)i / (float)n;
-        int32_t v = (int32_t)(g * (float)samples[i]) + into[i];
-        if (v > 32767) v = 32767;
-        if (v < -32767) v = -32767;
+        double v = std::trunc((double)(g * (float)samples[i]));
+        if (std::isnan(v)) v = 0.0;
+        v += into[i];
+        if (v > 32767.0) v = 32767.0;
+        if (v < -32767.0) v = -32767.0;
         into[i] = (int16_t)v;
     }
 }
@@ -365,6 +371,34 @@ void Audio_DestroySyncGroup(int32_t group)
     delete g;
     g_OggAudio.m_SyncGroups[group] = nullptr;
     if (g_OggAudio.m_DebugSyncGroup == group) g_OggAudio.m_DebugSyncGroup = -1;
+}
+
+void Audio_SyncGroupsForget(const SAudioSound* sound)
+{
+    if (!sound) return;
+    for (int32_t i = 0; i < g_OggAudio.m_SyncGroupCount; ++i) {
+        COggSyncGroup* g = g_OggAudio.m_SyncGroups[i];
+        if (!g || !g->lock || g->capacity <= 0) continue;
+        bool inUse = false;
+        g->lock->Lock();
+        for (int32_t m = 0; m < g->capacity; ++m) {
+            SOggChannel& c = g->channels[m];
+            if (c.pending == sound) {
+                c.pending = nullptr;
+                c.active = 0;
+            }
+            if (c.current == sound) inUse = true;
+        }
+        g->lock->Unlock();
+        while (inUse && g->started) {
+            Thread_Sleep(1);
+            inUse = false;
+            g->lock->Lock();
+            for (int32_t m = 0; m < g->capacity; ++m)
+                if (g->channels[m].current == sound) inUse = true;
+            g->lock->Unlock();
+        }
+    }
 }
 
 void Audio_DestroySyncGroups()

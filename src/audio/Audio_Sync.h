@@ -60,4 +60,9 @@ bool Audio_SyncGroupIsPlaying(int32_t group);
 float Audio_SyncGroupTrackPosition(int32_t group);
 void Audio_DestroySyncGroup(int32_t group);
 void Audio_DestroySyncGroups();
+// Takes a sound out of every sync group that holds it, before the sound or
+// its data is freed: the member falls silent, and the call returns once no
+// group's worker can still be reading the sound (a worker takes its members
+// anew at the start of each cycle).
+void Audio_SyncGroupsForget(const SAudioSound* sound);
 COggSyncGroup* Audio_GetSyncGroup(int32_t group);

@@ -119,6 +119,15 @@ SAudioVoice* Audio_FindVoice(int32_t voiceId)
     return nullptr;
 }
 
+SAudioVoice* Audio_FindActiveVoice(int32_t voiceId)
+{
+    for (int32_t i = 0; i < g_AudioVoiceCount; ++i) {
+        SAudioVoice* v = g_AudioVoices[i];
+        if (v->active && v->voiceId == (uint32_t)voiceId) return v;
+    }
+    return nullptr;
+}
+
 SAudioVoice* Audio_FindVoiceBySound(int32_t soundId)
 {
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i) {
@@ -344,6 +353,13 @@ void Audio_StopVoice(SAudioVoice* voice, bool hard)
             return;
         }
         alGetError();
+        // A queue's pieces count as played only on a source that has played:
+        // one that never started is started silently first, so that the
+        // stop hands every queued piece back.
+        if (IsQueueId(voice->soundId) && SourceState(source) == AL_INITIAL) {
+            alSourcef(source, AL_GAIN, 0.0f);
+            alSourcePlay(source);
+        }
         alSourceStop(source);
         ALenum error = alGetError();
         if (error != AL_NO_ERROR)
@@ -457,9 +473,12 @@ void Audio_ResumeAll()
 
 void Audio_DeleteVoices()
 {
-    // No emitter may keep a pointer to a voice that is about to go.
+    // No emitter or play queue may keep a pointer to a voice that is about
+    // to go: a queue takes a new voice when a piece is next queued on it.
     for (int32_t e = 0; e < g_AudioEmitterCount; ++e)
         if (g_AudioEmitters[e]) g_AudioEmitters[e]->FreeVoices();
+    for (int32_t q = 0; q < g_AudioQueues.count; ++q)
+        if (g_AudioQueues.items[q]) g_AudioQueues.items[q]->pQueueVoice = nullptr;
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i) delete g_AudioVoices[i];
     MemoryManager_Free(g_AudioVoices);
     g_AudioVoices = nullptr;
@@ -550,7 +569,7 @@ double Audio_GetGain(int32_t id)
 {
     if (!Audio_Active()) return 0.0;
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         return v ? v->gain : 0.0;
     }
     SAudioSound* s = Audio_GetSound(id);
@@ -561,7 +580,7 @@ double Audio_GetPitch(int32_t id)
 {
     if (!Audio_Active()) return 1.0;
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         return v ? v->pitch : 1.0;
     }
     SAudioSound* s = Audio_GetSound(id);
@@ -590,7 +609,7 @@ bool Audio_IsPaused(int32_t id) { return AnyVoiceOf(id, Audio_IsVoicePaused); }
 bool Audio_Exists(int32_t id)
 {
     if (!Audio_Active()) return false;
-    if (id >= AUDIO_VOICE_BASE) return Audio_IsVoicePlaying(Audio_FindVoice(id));
+    if (id >= AUDIO_VOICE_BASE) return Audio_IsVoicePlaying(Audio_FindActiveVoice(id));
     return id >= 0 && id < g_AudioSounds.count && g_AudioSounds.items[id] != nullptr;
 }
 
@@ -607,7 +626,7 @@ float Audio_GetSoundLength(int32_t id)
     if (!Audio_Active()) return -1.0f;
     SAudioSound* s = nullptr;
     if (id >= AUDIO_VOICE_BASE) {
-        SAudioVoice* v = Audio_FindVoice(id);
+        SAudioVoice* v = Audio_FindActiveVoice(id);
         if (v) s = Audio_GetSound((int32_t)v->soundId);
     } else {
         s = Audio_GetSound(id);
@@ -698,7 +717,9 @@ void Audio_Tick()
 
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i) {
         SAudioVoice* v = g_AudioVoices[i];
-        if (!v->active) continue;
+        // A play queue's voice that was never started is stopped like an
+        // active one: a soft stop of it ends at this tick too.
+        if (!v->active && !(v->stopCountdown != 0 && IsQueueId(v->soundId))) continue;
         if (v->stopCountdown != 0) {
             v->stopCountdown++;
             if (v->stopCountdown == 2) Audio_StopVoice(v, true);

@@ -35,7 +35,12 @@ extern SAudioVoice** g_AudioVoices;
 extern int32_t g_AudioVoiceCount;
 extern uint32_t g_AudioNextVoiceId;
 
+// The active voice with that id whose stop countdown is 0, else null.
 SAudioVoice* Audio_FindVoice(int32_t voiceId);
+// The active voice with that id, also one stopped softly this frame (it
+// stays active until the next tick stops it), else null. The name, length,
+// gain, pitch, listener mask and existence of a voice id are its.
+SAudioVoice* Audio_FindActiveVoice(int32_t voiceId);
 SAudioVoice* Audio_FindVoiceBySound(int32_t soundId);
 bool Audio_IsVoicePlaying(const SAudioVoice* voice);
 bool Audio_IsVoicePaused(const SAudioVoice* voice);

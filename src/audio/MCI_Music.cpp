@@ -4,6 +4,7 @@
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
 #include "base/GamePaths.h"
+#include "base/RealConvert.h"
 
 #include <strings.h>
 
@@ -83,7 +84,7 @@ void MP3_Play(const char* name, bool loop)
 void MP3_SetVolume(float volume)
 {
     if (s_Alias == 0) return;
-    int32_t level = (int32_t)(volume * 1000.0f);
+    int32_t level = Real_ToInt32(volume * 1000.0f);
     char command[1024];
     snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", s_Alias, level);
     int32_t error = MCI_SendString(command, nullptr, 0);

@@ -84,6 +84,150 @@ const GameCase kAudioGames[] = {
                                         "show_debug_message(audio_sound_length(int64(1)));\n"));
      },
      {"snd1", "0", "2"}},
+    // A voice stopped softly stays active until the next frame's tick: until
+    // then its name is its sound's, and it has its sound's length, its own
+    // pitch and listener mask, and exists (it no longer counts as playing);
+    // after the tick the id names no voice.
+    {"AVoiceStoppedThisFrameKeepsItsName",
+     [](GameBuilder& b) {
+         AddTones(b, 2);
+         int ctl = b.Object("obj_ctl");
+         b.On(ctl, EVENT_CREATE, 0, R"(
+             va = audio_play_sound(snd0, 0, false);
+             vb = audio_play_sound(snd1, 0, true);
+             audio_sound_pitch(va, 2);
+             audio_stop_sound(va);
+             show_debug_message(audio_get_name(va));
+             show_debug_message(audio_get_name(vb));
+             audio_sound_set_listener_mask(va, 6);
+             show_debug_message(string(audio_sound_get_listener_mask(va)) + " " + string(audio_sound_length(va)) + " "
+                 + string(audio_sound_get_pitch(va)) + " " + string(audio_exists(va)) + string(audio_is_playing(va)));
+             audio_stop_all();
+             show_debug_message(audio_get_name(vb));
+             show_debug_message(audio_get_name(vb + 1));
+             t = 0;)");
+         b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+             t += 1;
+             if (t == 2) {
+                 show_debug_message(audio_get_name(va));
+                 show_debug_message(audio_get_name(vb));
+                 show_debug_message(string(audio_sound_get_listener_mask(va)) + " " + string(audio_sound_length(va))
+                     + " " + string(audio_sound_get_pitch(va)) + " " + string(audio_exists(va)) + string(audio_is_playing(va)));
+                 game_end();
+             })");
+         b.Place(b.Room("rm", std::nullopt), ctl);
+     },
+     {"snd0", "snd1", "6 2 2 10", "snd1", "<undefined>", "<undefined>", "<undefined>", "1 -1 1 00"}},
+    // Ids at the first and last slot of each table, and just outside them.
+    {"IdsAtTheEdgesOfEachTable",
+     [](GameBuilder& b) {
+         AddTones(b, 1);
+         b.Room("rm_sound", std::string(R"(
+             buf = buffer_create(64, 0, 1);
+             bs = audio_create_buffer_sound(buf, 4, 8000, 0, 0, audio_mono);
+             q = audio_create_play_queue(4, 8000, audio_mono);
+             st = audio_create_stream("game.win");
+             show_debug_message(string(bs) + " " + string(q) + " " + string(st));
+             show_debug_message("assets " + string(audio_get_type(-1)) + string(audio_get_type(0))
+                 + string(audio_get_type(1)) + string(audio_get_type(99999)) + " streams " + string(audio_get_type(st))
+                 + string(audio_get_type(st + 1)) + string(audio_get_type(299999)));
+             show_debug_message("buffer sounds " + string(audio_free_buffer_sound(99999))
+                 + string(audio_free_buffer_sound(100015)) + string(audio_free_buffer_sound(100016))
+                 + string(audio_free_buffer_sound(bs)) + string(audio_free_buffer_sound(bs)));
+             show_debug_message("queues " + string(audio_free_play_queue(199999)) + string(audio_free_play_queue(200001))
+                 + string(audio_free_play_queue(q)) + string(audio_free_play_queue(q)));
+             show_debug_message("streams " + string(audio_destroy_stream(299999)) + string(audio_destroy_stream(300001))
+                 + string(audio_destroy_stream(st)) + string(audio_destroy_stream(st)));
+             e = audio_emitter_create();
+             show_debug_message("emitters " + string(e) + " " + string(audio_emitter_exists(-1))
+                 + string(audio_emitter_exists(0)) + string(audio_emitter_exists(7)) + string(audio_emitter_exists(8)));
+             g = audio_create_sync_group(false);
+             show_debug_message("sync groups " + string(g) + " " + string(audio_sync_group_get_track_pos(-1))
+                 + string(audio_sync_group_get_track_pos(1)) + string(audio_sync_group_is_playing(0)));
+             show_debug_message("groups " + audio_group_name(-1) + string(audio_group_is_loaded(0))
+                 + string(audio_group_is_loaded(1)));
+             v = audio_play_sound(snd0, 0, false);
+             show_debug_message("voices " + string(v) + " " + string(audio_is_playing(400000))
+                 + string(audio_is_playing(v)) + string(audio_is_playing(v + 1)));
+             show_debug_message("listeners " + string(audio_listener_get_data(-1)) + string(audio_listener_get_data(1))
+                 + string(audio_get_listener_info(1)) + " recorders " + string(audio_stop_recording(-1))
+                 + string(audio_stop_recording(0)));
+             )"));
+     },
+     {"100000 200000 300000", "assets -10-1-1 streams 1-1-1", "buffer sounds 00010", "queues 0010", "streams -1-11-1",
+      "emitters 0 0100", "sync groups 0 -1-10", "groups <undefined>10", "voices 400001 010", "listeners -1-1-1 recorders -1-1"}},
+    // A channel count beyond what the sound device makes sources for gets a
+    // pool the device fills (more than the 128 channels of start-up); one
+    // below 2 gets 2, and a third sound of equal priority finds no voice.
+    {"ChannelCountsAtTheIntegerLimits",
+     [](GameBuilder& b) {
+         AddTones(b, 1);
+         b.Room("rm_sound", std::string(R"(
+             audio_channel_num(2147483647);
+             n = 0;
+             for (i = 0; i < 200; i += 1) n += audio_is_playing(audio_play_sound(snd0, 0, false));
+             show_debug_message(n);
+             audio_channel_num(real("1e300"));
+             show_debug_message(string(audio_play_sound(snd0, 0, false)) + " " + string(audio_play_sound(snd0, 0, false))
+                 + " " + string(audio_play_sound(snd0, 0, false)));
+             audio_channel_num(-2147483648);
+             audio_channel_num(real("nan"));
+             show_debug_message(audio_is_playing(audio_play_sound(snd0, 1, false)));
+             )"));
+     },
+     {"200", "400201 400202 -1", "1"}},
+    // Every audio built-in that takes an id, given numbers at and beyond the
+    // ends of the 32-bit range (and 1e300, -1e300, NaN): each answers as for
+    // an id that names nothing, and the game goes on.
+    {"IdsAtTheIntegerLimits",
+     [](GameBuilder& b) {
+         AddTones(b, 1);
+         b.Room("rm_sound", std::string(R"(
+             v[0] = real("1e300"); v[1] = -real("1e300"); v[2] = real("nan");
+             v[3] = 2147483648; v[4] = -2147483648; v[5] = 2147483647;
+             v[6] = -2147483649; v[7] = 2147483649; v[8] = -2147483647;
+             show_debug_message(string(v[0] > real("1e299")) + string(v[1] < -real("1e299")) + " " + string(v[2]));
+             buf = buffer_create(64, 0, 1);
+             e = audio_emitter_create();
+             g = audio_create_sync_group(false);
+             for (i = 0; i < 9; i += 1) {
+                 x = v[i];
+                 audio_stop_sound(x); audio_pause_sound(x); audio_resume_sound(x);
+                 audio_sound_gain(x, 0.5, x); audio_sound_gain(snd0, 0.5, x); audio_sound_pitch(x, 2);
+                 audio_sound_set_track_position(x, 1); audio_sound_set_track_position(snd0, x);
+                 audio_emitter_free(x); audio_emitter_position(x, 1, 2, 3); audio_emitter_velocity(x, 1, 2, 3);
+                 audio_emitter_gain(x, 1); audio_emitter_pitch(x, 1); audio_emitter_falloff(x, 1, 2, 3);
+                 audio_listener_set_position(x, 1, 2, 3); audio_set_master_gain(x, 1); audio_falloff_set_model(x);
+                 audio_group_stop_all(x); audio_group_set_gain(x, 1, x);
+                 audio_start_sync_group(x); audio_stop_sync_group(x); audio_pause_sync_group(x);
+                 audio_resume_sync_group(x); audio_destroy_sync_group(x);
+                 audio_sync_group_debug(x); audio_sync_group_debug(-1); audio_debug(x); audio_debug(0);
+                 audio_sound_set_listener_mask(x, x); audio_emitter_set_listener_mask(x, x);
+                 s = string(audio_free_buffer_sound(x)) + string(audio_free_play_queue(x))
+                   + " " + string(audio_exists(x)) + string(audio_is_playing(x)) + string(audio_is_paused(x))
+                   + " " + string(audio_get_type(x)) + string(audio_sound_length(x))
+                   + " " + string(audio_sound_get_gain(x)) + string(audio_sound_get_pitch(x))
+                   + string(audio_sound_get_track_position(x)) + " " + audio_get_name(x)
+                   + " " + string(audio_emitter_exists(x)) + string(audio_emitter_get_gain(x))
+                   + string(audio_emitter_get_pitch(x)) + string(audio_emitter_get_x(x))
+                   + " " + string(audio_group_is_loaded(x)) + string(audio_group_load_progress(x))
+                   + string(audio_group_load(x)) + string(audio_group_unload(x)) + audio_group_name(x)
+                   + " " + string(audio_sync_group_is_playing(x)) + string(audio_sync_group_get_track_pos(x))
+                   + string(audio_play_in_sync_group(x, snd0)) + string(audio_play_in_sync_group(g, x))
+                   + " " + string(audio_destroy_stream(x)) + string(audio_stop_recording(x))
+                   + string(audio_start_recording(x)) + string(audio_get_recorder_info(x))
+                   + " " + string(audio_queue_sound(x, buf, 0, 0)) + string(audio_create_buffer_sound(buf, 4, x, x, x, 0))
+                   + " " + string(audio_play_sound(x, 0, false)) + string(audio_play_sound_on(x, snd0, false, 0))
+                   + string(audio_play_sound_on(e, x, false, 0)) + string(audio_play_sound_at(x, 0, 0, 0, 1, 2, 1, false, 0))
+                   + " " + string(audio_sound_get_listener_mask(x)) + string(audio_emitter_get_listener_mask(x))
+                   + string(audio_listener_get_data(x)) + string(audio_get_master_gain(x))
+                   + string(audio_get_listener_info(x));
+                 show_debug_message(s);
+             }
+             show_debug_message(audio_get_name(audio_play_sound(snd0, 0, false)));
+             )"));
+     },
+     {"11 NaN", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "00 000 -1-1 010 <undefined> 0010 0000<undefined> 0-1-1-1 -1-1-1-1 -1-1 0-100 11-10-1", "snd0"}},
 };
 
 class AudioGames : public testing::TestWithParam<GameCase> {};
@@ -202,6 +346,158 @@ TEST(AudioGameOgg, TheTrackPositionReadsASeekAtOnce)
     EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
     EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"1", "done"})) << out.log;
 }
+
+// A stream is destroyed while a sync group plays it, then the group is read
+// and destroyed in later frames: the group lets go of the stream (its track
+// position still reads, from the rate of no member), and the game goes on.
+// Beside it, a stream no group holds.
+TEST(AudioGameSync, AStreamDestroyedWhileASyncGroupPlaysItLeavesTheGroup)
+{
+    runner_e2e::Folder folder;
+    ASSERT_TRUE(audio_test::WriteOggTone(folder.dir + "/tone.ogg", 22050, 1, 4.0));
+    GameBuilder b;
+    AddTones(b, 0);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, R"(
+        s = audio_create_stream("tone.ogg");
+        s2 = audio_create_stream("tone.ogg");
+        g = audio_create_sync_group(true);
+        show_debug_message("member " + string(audio_play_in_sync_group(g, s)));
+        audio_start_sync_group(g);
+        t = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        t += 1;
+        if (t == 30) {
+            show_debug_message("destroyed " + string(audio_destroy_stream(s)) + string(audio_destroy_stream(s2))
+                + string(audio_destroy_stream(s)));
+            show_debug_message("playing " + string(audio_sync_group_is_playing(g)));
+        }
+        if (t > 30 && t < 90) audio_sync_group_get_track_pos(g);
+        if (t == 90) {
+            show_debug_message("position " + string(audio_sync_group_get_track_pos(g) >= 0));
+            audio_destroy_sync_group(g);
+            show_debug_message("again " + string(audio_create_stream("tone.ogg")));
+            game_end();
+        })");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output),
+              (std::vector<std::string>{"member 0", "destroyed 11-1", "playing 1", "position 1", "again 300000"}))
+        << out.err << out.log;
+}
+
+// An audio group whose compressed sound a sync group plays is unloaded: the
+// group's data is freed only once the sync group has let go of the sound
+// (the member falls silent), the group unloads and loads again, and the
+// sync group plays on until it is destroyed.
+TEST(AudioGameSync, AGroupUnloadedWhileASyncGroupPlaysItsSound)
+{
+    runner_e2e::Folder folder;
+    audio_test::TempFolder scratch;
+    ASSERT_TRUE(audio_test::WriteOggTone(scratch.File("tone.ogg"), 22050, 1, 4.0));
+    fwpack::AudioEntry ogg;
+    ogg.bytes = audio_test::ReadBytes(scratch.File("tone.ogg"));
+    folder.Put("audiogroup1.dat", fwpack::MakeAudioGroupFile({ogg}));
+    GameBuilder b;
+    AddTones(b, 0);
+    b.game.audioGroups = {"audiogroup_default", "grp_music"};
+    fwpack::Sound music;
+    music.name = "snd_layer";
+    music.kind = 102;  // compressed, decoded from memory
+    music.extension = std::string(".ogg");
+    music.group = 1;
+    music.audio = 0;
+    b.game.sounds.push_back(music);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, R"(
+        audio_group_load(1);
+        loads = 0; g = -1; t = -1;)");
+    b.On(ctl, EVENT_OTHER, ev_save_load, R"(
+        loads += 1;
+        show_debug_message("loaded " + string(loads));
+        if (loads == 1) {
+            g = audio_create_sync_group(true);
+            show_debug_message("member " + string(audio_play_in_sync_group(g, snd_layer)));
+            audio_start_sync_group(g);
+            t = 0;
+        } else {
+            show_debug_message("playing " + string(audio_sync_group_is_playing(g)));
+            audio_destroy_sync_group(g);
+            game_end();
+        })");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        if (t >= 0) t += 1;
+        if (t == 30) show_debug_message("unload " + string(audio_group_unload(1)));
+        if (t > 30 && loads == 1 && audio_group_load(1)) show_debug_message("unloaded");
+        if (t == 20000) game_end();)");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"loaded 1", "member 0", "unload 1", "unloaded", "loaded 2",
+                                                           "playing 1"}))
+        << out.err << out.log;
+}
+
+// A sound's gain is stored unclamped and a sync group mixes its members at
+// that gain: two members of one sound at a huge gain, or one that is not a
+// number, saturate the mix instead of overflowing it, and the group plays
+// on. Beside them, the ordinary gain of 1.
+class SyncGroupGain : public testing::TestWithParam<const char*> {};
+
+TEST_P(SyncGroupGain, TheMixSaturatesAndTheGroupPlaysOn)
+{
+    GameBuilder b;
+    AddTones(b, 0);
+    audio_test::TempFolder scratch;
+    ASSERT_TRUE(audio_test::WriteOggTone(scratch.File("tone.ogg"), 22050, 1, 4.0));
+    fwpack::Sound s;
+    s.name = "snd_layer";
+    s.kind = 102;  // compressed, decoded from memory
+    s.extension = std::string(".ogg");
+    s.audio = 0;
+    b.game.sounds.push_back(s);
+    fwpack::AudioEntry a;
+    a.bytes = audio_test::ReadBytes(scratch.File("tone.ogg"));
+    b.game.audio.push_back(a);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, std::string(R"(
+        g = audio_create_sync_group(true);
+        audio_play_in_sync_group(g, snd_layer);
+        audio_play_in_sync_group(g, snd_layer);
+        audio_sound_gain(snd_layer, )") + GetParam() + R"(, 0);
+        audio_start_sync_group(g);
+        t = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        t += 1;
+        if (t == 100) {
+            show_debug_message("playing " + string(audio_sync_group_is_playing(g)));
+            audio_destroy_sync_group(g);
+            game_end();
+        })");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"playing 1"})) << out.err << out.log;
+}
+
+std::string GainName(const testing::TestParamInfo<const char*>& info)
+{
+    const char* names[] = {"Huge", "HugeNegative", "NotANumber", "One"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Gains, SyncGroupGain, testing::Values("real(\"1e30\")", "-real(\"1e30\")", "real(\"nan\")", "1"),
+                         GainName);
 
 // What OpenAL's wave-file device wrote: its rate and the left channel of
 // its 16-bit frames (no rate when the file is not such a recording). The
@@ -417,5 +713,70 @@ TEST(AudioE2E, WithoutASoundDeviceTheGameSaysSoOnceAndRunsWithoutSound)
     EXPECT_EQ(r.log.find("OpenAL error"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("AL Error"), std::string::npos) << r.log;
 }
+
+// A play queue keeps the voice it queued its first piece on (0.05 s, not
+// yet played). Between that piece and the next the engine's voices go
+// through a channel count change (every voice deleted), a stop of every
+// sound, or a channel count equal to the current one (nothing happens). The
+// next piece is queued on a voice that plays the queue and is heard to its
+// end: its playback event (queue_shutdown 0) names its buffer. A change that
+// stopped the queue's voice hands the first piece (buffer 0) back with
+// queue_shutdown 1; otherwise it is heard first. Beside them, a channel
+// count change before the queue is made.
+struct QueueVoiceCase {
+    const char* name;
+    const char* between;  // script run after the first piece is queued
+    std::vector<std::string> expected;
+};
+
+const QueueVoiceCase kQueueVoiceCases[] = {
+    {"ChannelCountChanged", "audio_channel_num(64);", {"playing 1", "back [0 1][1 0]", "done"}},
+    {"StopAll", "audio_stop_all();", {"playing 1", "back [0 1][1 0]", "done"}},
+    {"SameChannelCount", "audio_channel_num(128);", {"playing 1", "back [0 0][1 0]", "done"}},
+    {"NoQueueAtTheChange", "", {"playing 1", "back [0 0]", "done"}},
+};
+
+class QueueVoice : public testing::TestWithParam<QueueVoiceCase> {};
+
+TEST_P(QueueVoice, TheNextPieceIsQueuedOnAVoiceThatPlaysIt)
+{
+    const QueueVoiceCase& c = GetParam();
+    GameBuilder b;
+    AddTones(b, 1);
+    int ctl = b.Object("obj_ctl");
+    const std::string queue = "q = audio_create_play_queue(4, 8000, audio_mono);\n";  // 16-bit samples
+    b.On(ctl, EVENT_CREATE, 0,
+         *c.between ? queue + "audio_queue_sound(q, buffer_create(800, 0, 1), 0, 800);\n" + c.between +
+                          "\nt = 0; back = \"\"; heard = false;"
+                    : "audio_channel_num(64);\naudio_play_sound(snd0, 0, false);\n" + queue +
+                          "t = 0; back = \"\"; heard = false;");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        t += 1;
+        if (t == 2) {
+            last = buffer_create(800, 0, 1);
+            audio_queue_sound(q, last, 0, 800);
+            p = audio_play_sound(q, 0, false);
+            show_debug_message("playing " + string(audio_is_playing(p)));
+        }
+        if (heard || t == 5000) {
+            show_debug_message("back " + back);
+            room = rm_end;
+        })");
+    b.On(ctl, EVENT_OTHER, ev_audio_playback, R"(
+        buf = ds_map_find_value(async_load, "buffer_id");
+        shut = ds_map_find_value(async_load, "queue_shutdown");
+        back += "[" + string(buf) + " " + string(shut) + "]";
+        if (t >= 2 && buf == last && shut == 0) heard = true;)");
+    int r = b.Room("rm", std::nullopt);
+    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Place(r, ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), c.expected) << out.err << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, QueueVoice, testing::ValuesIn(kQueueVoiceCases),
+                         [](const testing::TestParamInfo<QueueVoiceCase>& info) { return std::string(info.param.name); });
 
 } // namespace
