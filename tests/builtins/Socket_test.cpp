@@ -86,6 +86,9 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
         // Never waited for, nor read past: the bytes are refused.
         {"header announcing too much: refused", {Framed("abc", NET_PACKET_MAGIC, 12, 0x7FFFFFF0u)}, {}},
     };
+    // The clock stands still: a header cut by the network waits for its
+    // rest however long the frames between the pieces take.
+    g_NetClock_TestSeam = TestClock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         events.clear();
