@@ -418,8 +418,6 @@ int CNetSocket::SendWhole(const void* bytes, int32_t length)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         // The connection failed: nothing more can go out on it.
-        if (done == 0) return -1;
-        DropPending();
         return -1;
     }
     if (done < length) {
@@ -431,8 +429,11 @@ int CNetSocket::SendWhole(const void* bytes, int32_t length)
             m_PendingStart = 0;
             m_PendingEnd = waiting;
             if (waiting + rest > m_PendingCapacity) {
-                m_pPending = static_cast<uint8_t*>(MemoryManager_Realloc(m_pPending, waiting + rest));
-                m_PendingCapacity = waiting + rest;
+                // Doubling keeps many small sends behind a full socket cheap.
+                int32_t capacity = m_PendingCapacity < NET_MAX_PENDING_SEND / 2 ? m_PendingCapacity * 2 : NET_MAX_PENDING_SEND;
+                if (capacity < waiting + rest) capacity = waiting + rest;
+                m_pPending = static_cast<uint8_t*>(MemoryManager_Realloc(m_pPending, capacity));
+                m_PendingCapacity = capacity;
             }
         }
         memcpy(m_pPending + m_PendingEnd, p + done, (size_t)rest);
