@@ -325,7 +325,7 @@ void DebuggerDestroyIPSocket()
 
 void Debug_SendBytes(CNetSocket* client, const void* bytes, int32_t length)
 {
-    if (client && bytes && length > 0) client->Send(bytes, length);
+    if (client && bytes && length > 0) client->SendWhole(bytes, length);
 }
 
 void ProcessDebugPacket(CNetSocket* client, IBuffer* reply, const uint8_t* packet, int32_t size)

@@ -173,6 +173,8 @@ void Net_Update()
         // The connect-result event's code may have changed the slot.
         SNetSlot& slot = g_NetSlots[i];
         if (!slot.used) continue;
+        // What a socket's send queue holds goes out as the system takes it.
+        if (slot.socket) slot.socket->FlushPending();
         if (slot.server) {
             slot.server->Poll();
         } else if (CNetSocket* s = slot.socket) {

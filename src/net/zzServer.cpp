@@ -161,8 +161,16 @@ void CNetServer::SetId(int32_t slot)
 void CNetServer::Poll()
 {
     if (!m_pSocket || !m_pPollTable || m_Destroyed) return;
-    if (m_Kind == NET_KIND_TCP) PollTCP();
-    else PollUDP();
+    // The events of the poll may destroy this server: it stays alive until
+    // the poll has ended.
+    Net_BeginWork();
+    if (m_Kind == NET_KIND_TCP) {
+        ServeWaitingClients();
+        if (!m_Destroyed) PollTCP();
+    } else {
+        PollUDP();
+    }
+    Net_EndWork();
 }
 
 bool CNetServer::HasClient(const CNetSocket* socket) const
@@ -178,6 +186,19 @@ bool CNetServer::RemoveClient(CNetSocket* client)
     if (!m_pPollTable || !m_pPollTable->Remove(client)) return false;
     m_Connected--;
     return true;
+}
+
+void CNetServer::ServeWaitingClients()
+{
+    // What the clients' send queues hold goes out as the system takes it,
+    // and header bytes a client left waiting are handed over once it has
+    // closed or gone quiet (a quiet client's socket is not reported ready).
+    for (int32_t i = 0; i < NET_TABLE_CAPACITY && !m_Destroyed; i++) {
+        CNetSocket* s = m_pPollTable->clients[i];
+        if (!s || s == m_pSocket) continue;
+        s->FlushPending();
+        s->ReleaseHeldHeader(this);
+    }
 }
 
 void CNetServer::PollTCP()
@@ -223,7 +244,8 @@ void CNetServer::Refuse(CNetSocket* client)
 {
     PeerText(client);
     g_DebugConsole->Output("Client Refused: %s\n", client->m_IP);
-    if (client->Send(NET_REFUSAL, NET_REFUSAL_SIZE) < NET_REFUSAL_SIZE) g_DebugConsole->Output("send error");
+    if (client->SendWhole(NET_REFUSAL, NET_REFUSAL_SIZE) < NET_REFUSAL_SIZE || client->PendingSendBytes() > 0)
+        g_DebugConsole->Output("send error");
     client->Shutdown();
     delete client;
 }
@@ -282,7 +304,7 @@ void CNetServer::AcceptClient()
     client->m_SlotId = slot;
     if (!m_Raw) {
         client->m_ServerState = NET_CLIENT_AWAIT_ANSWER;
-        if (client->Send(NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) < NET_CONNECT_STRING_SIZE) {
+        if (client->SendWhole(NET_CONNECT_STRING, NET_CONNECT_STRING_SIZE) < NET_CONNECT_STRING_SIZE) {
             g_DebugConsole->Output("send error");
             DropClient(client);
             return;
@@ -359,7 +381,7 @@ void CNetServer::OnData(CNetSocket* client, const uint8_t* bytes, int32_t size)
         Net_WriteU32(reply, NET_REPLY_C);
         Net_WriteU32(reply + 4, NET_REPLY_D);
         Net_WriteU32(reply + 8, NET_REPLY_SIZE);
-        client->Send(reply, NET_REPLY_SIZE);
+        client->SendWhole(reply, NET_REPLY_SIZE);
         client->m_ServerState = NET_CLIENT_CONNECTED;
         if (!client->m_IsDebugger) Net_PostConnectEvent(m_SlotId, client->m_SlotId, client->m_Port, client->m_IP, true);
         else Debug_OnClientConnected();

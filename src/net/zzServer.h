@@ -56,6 +56,9 @@ public:
     bool m_Destroyed = false;
 
 private:
+    // Sends what the clients' send queues hold and hands over the header
+    // bytes of clients that have closed or gone quiet (CNetSocket::ReleaseHeldHeader).
+    void ServeWaitingClients();
     void AcceptClient();
     void ServiceClient(CNetSocket* client);
     void Refuse(CNetSocket* client);

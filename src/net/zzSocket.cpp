@@ -14,6 +14,7 @@
 #include "net/zzServer.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
@@ -30,6 +31,9 @@ constexpr int32_t READ_AVAILABLE_SLACK = 16 * 1024;
 // Datagrams read in one pass at most, so that a flooding peer cannot hold
 // the frame.
 constexpr int32_t UDP_DATAGRAMS_PER_PASS = 1024;
+
+// The bytes that all sockets' send queues hold together.
+int64_t s_PendingTotal = 0;
 
 uint32_t ReadU32(const uint8_t* p)
 {
@@ -52,7 +56,7 @@ bool SendAnswer(CNetSocket* socket)
     WriteU32(answer + 4, NET_ANSWER_B);
     WriteU32(answer + 8, NET_ANSWER_SIZE);
     WriteU32(answer + 12, 0);
-    return socket->Send(answer, NET_ANSWER_SIZE) == NET_ANSWER_SIZE;
+    return socket->SendWhole(answer, NET_ANSWER_SIZE) == NET_ANSWER_SIZE;
 }
 
 } // namespace
@@ -112,6 +116,7 @@ CNetSocket::~CNetSocket() { Close(); }
 
 void CNetSocket::Init(int32_t kind)
 {
+    DropPending();
     m_Descriptor = -1;
     m_BroadcastDescriptor = -1;
     m_Kind = kind;
@@ -140,6 +145,7 @@ void CNetSocket::Init(int32_t kind)
     m_SendTimeout = 120;
     m_ExpectedSize = 0;
     m_Received = 0;
+    m_HeldSince = 0;
     m_pSendBuffer = nullptr;
     m_SendSize = 0;
     g_NetLastError = 0;
@@ -202,6 +208,7 @@ bool CNetSocket::ReadHeader()
         // framed: the rest of the header follows. Only bytes that cannot
         // begin a header make the data raw.
         if (!Net_IsHeaderStart(m_pReceiveBuffer, m_Received)) m_ExpectedSize = -1;
+        else m_HeldSince = g_NetClock_TestSeam();
         return true;
     }
     m_ExpectedSize = Net_PacketSizeFromHeader(m_pReceiveBuffer);
@@ -269,8 +276,30 @@ bool CNetSocket::ReceiveTCP(CNetServer* server)
         if (m_Received >= m_ReceiveSize && m_ExpectedSize < 0) GrowReceiveBuffer(m_ReceiveSize * 2);
     }
     if (m_Descriptor >= 0 && m_ExpectedSize == -1 && m_Received > 0) FlushPartial(server);
+    // Held header bytes whose peer has closed (or sent no more for a while)
+    // are a short raw message; handing them over counts as data read, so a
+    // server reports the disconnect at its next poll, after this data.
+    if (handed < NET_PACKETS_PER_POLL && bytesRead < NET_BYTES_PER_POLL && ReleaseHeldHeader(server)) any = true;
     Net_EndWork();
     return any;
+}
+
+bool CNetSocket::ReleaseHeldHeader(CNetServer* server)
+{
+    if (m_Descriptor < 0 || !HoldsPartialHeader()) return false;
+    if (g_NetClock_TestSeam() - m_HeldSince < NET_HEADER_HOLD_US && !PeerHasClosed()) return false;
+    m_ExpectedSize = -1;
+    FlushPartial(server);
+    return true;
+}
+
+bool CNetSocket::PeerHasClosed()
+{
+    if (m_Descriptor < 0) return true;
+    uint8_t c;
+    ssize_t n = recv(m_Descriptor, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return true;
+    return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
 void CNetSocket::FlushPartial(CNetServer* server)
@@ -356,7 +385,88 @@ int CNetSocket::SendPacket(const void* payload, int32_t size)
     WriteU32(out + 4, NET_HEADER_SIZE);
     WriteU32(out + 8, (uint32_t)size);
     if (size > 0) memcpy(out + NET_HEADER_SIZE, payload, (size_t)size);
-    return Send(out, size + NET_HEADER_SIZE);
+    return SendWhole(out, size + NET_HEADER_SIZE);
+}
+
+int CNetSocket::SendWhole(const void* bytes, int32_t length)
+{
+    if (m_Descriptor < 0 || length < 0 || (length > 0 && !bytes) || m_ConnectPending) return -1;
+    if (m_Kind != NET_KIND_TCP) {
+        // A datagram goes whole or fails; it never waits.
+        ssize_t sent = send(m_Descriptor, bytes, (size_t)length, m_SendFlags | MSG_NOSIGNAL | MSG_DONTWAIT);
+        return sent == (ssize_t)length ? length : -1;
+    }
+    // What waits goes first: the stream keeps the order of the sends.
+    FlushPending();
+    if (m_Descriptor < 0) return -1;
+    // Whatever part of it the system does not take must fit the queue: a
+    // send is refused before its first byte goes out, never cut.
+    if ((int64_t)PendingSendBytes() + length > NET_MAX_PENDING_SEND ||
+        s_PendingTotal + length > NET_MAX_PENDING_SEND_TOTAL) {
+        g_DebugConsole->Output("Network: send of %d bytes to %s:%d refused, %d bytes still wait to go out\n", length, m_IP,
+                               m_Port, PendingSendBytes());
+        return -1;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    int32_t done = 0;
+    while (PendingSendBytes() == 0 && done < length) {
+        ssize_t n = send(m_Descriptor, p + done, (size_t)(length - done), m_SendFlags | MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += (int32_t)n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // The connection failed: nothing more can go out on it.
+        return -1;
+    }
+    if (done < length) {
+        int32_t rest = length - done;
+        if (m_PendingEnd + rest > m_PendingCapacity) {
+            // Move what waits to the front, then grow the block to fit.
+            int32_t waiting = PendingSendBytes();
+            if (m_PendingStart > 0 && waiting > 0) memmove(m_pPending, m_pPending + m_PendingStart, (size_t)waiting);
+            m_PendingStart = 0;
+            m_PendingEnd = waiting;
+            if (waiting + rest > m_PendingCapacity) {
+                // Doubling keeps many small sends behind a full socket cheap.
+                int32_t capacity = m_PendingCapacity < NET_MAX_PENDING_SEND / 2 ? m_PendingCapacity * 2 : NET_MAX_PENDING_SEND;
+                if (capacity < waiting + rest) capacity = waiting + rest;
+                m_pPending = static_cast<uint8_t*>(MemoryManager_Realloc(m_pPending, capacity));
+                m_PendingCapacity = capacity;
+            }
+        }
+        memcpy(m_pPending + m_PendingEnd, p + done, (size_t)rest);
+        m_PendingEnd += rest;
+        s_PendingTotal += rest;
+    }
+    return length;
+}
+
+void CNetSocket::FlushPending()
+{
+    while (PendingSendBytes() > 0 && m_Descriptor >= 0) {
+        ssize_t n = send(m_Descriptor, m_pPending + m_PendingStart, (size_t)PendingSendBytes(),
+                         m_SendFlags | MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_PendingStart += (int32_t)n;
+            s_PendingTotal -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // The peer has gone: what waits can never arrive.
+        break;
+    }
+    DropPending();
+}
+
+void CNetSocket::DropPending()
+{
+    s_PendingTotal -= PendingSendBytes();
+    if (m_pPending) MemoryManager_Free(m_pPending);
+    m_pPending = nullptr;
+    m_PendingCapacity = m_PendingStart = m_PendingEnd = 0;
 }
 
 int CNetSocket::SendTo(const char* host, int32_t port, const void* payload, int32_t size, bool framed)
@@ -409,6 +519,7 @@ int32_t CNetSocket::WaitRead(int32_t milliseconds, int32_t n)
         count = ReadAvailable(n);
         if (count != 0 || m_Descriptor < 0) break;
         if (g_NetClock_TestSeam() - start >= (int64_t)milliseconds * 1000) break;
+        FlushPending();
         // A server of this same game must accept and answer meanwhile.
         Net_PollServers();
         pollfd p{m_Descriptor, POLLIN, 0};

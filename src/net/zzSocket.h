@@ -36,6 +36,18 @@ constexpr int32_t NET_MAX_PACKET_SIZE = 16 * 1024 * 1024;
 constexpr int32_t NET_PACKETS_PER_POLL = 256;
 constexpr int32_t NET_BYTES_PER_POLL = 1024 * 1024;
 
+// Bytes at the start of a message that can begin a packet header are held
+// until the header is whole, the peer closes, or no more bytes came for this
+// long (microseconds); then they are raw data.
+constexpr int64_t NET_HEADER_HOLD_US = 500 * 1000;
+
+// A stream send goes out whole: what the system does not take at once waits
+// in the socket's send queue and goes out in the next frames. A send is
+// refused (-1, nothing of it sent) when its bytes could make the queue of
+// its socket, or the queues of all sockets together, larger than these.
+constexpr int32_t NET_MAX_PENDING_SEND = 2 * NET_MAX_PACKET_SIZE;
+constexpr int64_t NET_MAX_PENDING_SEND_TOTAL = 8 * (int64_t)NET_MAX_PACKET_SIZE;
+
 // The connect handshake. The server greets with the connect string (its NUL
 // included), the client answers with words A and B and the size 16, the
 // server replies with words C and D and the size 12. A refused client gets
@@ -132,6 +144,14 @@ public:
     int Accept();
     int Recv(void* buffer, int32_t size, int flags);
     int Send(const void* bytes, int32_t length);
+    // A stream send that goes out whole, now or in the next frames (see
+    // NET_MAX_PENDING_SEND): length when it is taken, -1 when it is refused
+    // and nothing of it was sent. A datagram socket sends at once, whole or
+    // not at all.
+    int SendWhole(const void* bytes, int32_t length);
+    // Sends what the send queue holds, as much as the system takes now.
+    void FlushPending();
+    int32_t PendingSendBytes() const { return m_PendingEnd - m_PendingStart; }
     int RecvFrom(void* buffer, int32_t size, int flags, char* ipText, int32_t* port);
     int32_t BytesAvailable();
     int SendToHost(const char* host, int32_t port, const void* bytes, int32_t length);
@@ -145,6 +165,11 @@ public:
     bool ReadHeader();
     bool ReceiveTCP(CNetServer* server);
     void FlushPartial(CNetServer* server);
+    // Bytes that may begin a header and wait for the rest of it.
+    bool HoldsPartialHeader() const { return m_ExpectedSize == 0 && m_Received > 0; }
+    // Hands held header bytes over as raw data once the peer has closed or
+    // no more came for NET_HEADER_HOLD_US; true when it did.
+    bool ReleaseHeldHeader(CNetServer* server);
     void ReceiveUDP();
     void DeliverData(int32_t size, const uint8_t* bytes);
     int SendPacket(const void* payload, int32_t size);
@@ -183,13 +208,23 @@ public:
     int32_t m_SendTimeout = 120;
     int32_t m_ExpectedSize = 0; // 0 waiting for a header, -1 raw, else the whole packet
     int32_t m_Received = 0;
+    int64_t m_HeldSince = 0; // when the last bytes of a partial header came
 
     // Scratch memory for assembling sends; never holds received bytes, so a
     // partial packet in the receive buffer survives a send.
     uint8_t* m_pSendBuffer = nullptr;
     int32_t m_SendSize = 0;
 
+    // The send queue: bytes of whole sends the system has not taken yet,
+    // from m_PendingStart to m_PendingEnd of a block of m_PendingCapacity.
+    uint8_t* m_pPending = nullptr;
+    int32_t m_PendingCapacity = 0;
+    int32_t m_PendingStart = 0;
+    int32_t m_PendingEnd = 0;
+
 private:
+    bool PeerHasClosed();
+    void DropPending();
     void HandOver(CNetServer* server, int32_t size);
     bool GrowReceiveBuffer(int32_t size);
     uint8_t* SendScratch(int32_t size);

@@ -50,7 +50,9 @@ void FormatIP(char* out, uint32_t networkOrder)
 int Net_SendDatagram(int fd, const sockaddr_in* address, const void* bytes, int32_t length, int flags)
 {
     if (fd < 0) return -2;
-    ssize_t sent = sendto(fd, bytes, (size_t)(length > 0 ? length : 0), flags | MSG_NOSIGNAL,
+    // A datagram goes whole or fails, and never waits for room: a full
+    // send buffer is a failed send, not a held frame.
+    ssize_t sent = sendto(fd, bytes, (size_t)(length > 0 ? length : 0), flags | MSG_NOSIGNAL | MSG_DONTWAIT,
                           reinterpret_cast<const sockaddr*>(address), sizeof(*address));
     if (sent < 0) return -2;
     if (sent < length) return -3;
@@ -266,6 +268,8 @@ int CNetSocket::Broadcast(int32_t port, const void* bytes, int32_t length)
 
 int CNetSocket::Shutdown()
 {
+    // Bytes still waiting to go out cannot arrive once the descriptor is gone.
+    DropPending();
     if (m_Descriptor < 0) return -1;
     shutdown(m_Descriptor, SHUT_RDWR);
     close(m_Descriptor);
@@ -275,6 +279,7 @@ int CNetSocket::Shutdown()
 
 void CNetSocket::CloseDescriptor()
 {
+    DropPending();
     if (m_Descriptor >= 0) close(m_Descriptor);
     m_Descriptor = -1;
 }

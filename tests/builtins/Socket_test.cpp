@@ -86,6 +86,9 @@ TEST_F(NetSocketTest, StreamReassemblyTable)
         // Never waited for, nor read past: the bytes are refused.
         {"header announcing too much: refused", {Framed("abc", NET_PACKET_MAGIC, 12, 0x7FFFFFF0u)}, {}},
     };
+    // The clock stands still: a header cut by the network waits for its
+    // rest however long the frames between the pieces take.
+    g_NetClock_TestSeam = TestClock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         events.clear();
@@ -176,6 +179,45 @@ TEST_F(NetSocketTest, SendsNeverReadPastTheBuffer)
     close(accepted.fd);
     accepted.fd = peerFd;
     EXPECT_EQ(accepted.Receive(3), "abc");
+}
+
+// A stream send that the socket could not hold whole while the peer reads
+// nothing is refused before any byte of it goes out; the largest one it can
+// hold is taken and arrives whole. Either way the stream stays in step: what
+// the game sends next arrives right behind it.
+TEST_F(NetSocketTest, AStreamSendIsTakenWholeOrRefusedBeforeAnyByteGoesOut)
+{
+    struct Case {
+        const char* name;
+        int32_t size;
+        double result;
+    };
+    const Case cases[] = {
+        {"as large as the send queue holds", NET_MAX_PENDING_SEND, NET_MAX_PENDING_SEND},
+        {"one byte more", NET_MAX_PENDING_SEND + 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer listener;
+        int peerFd = -1;
+        int s = ConnectToPeer(listener, peerFd);
+        std::string big((size_t)c.size, '\0');
+        for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 31 % 251);
+        int b = BufferOf(big);
+        int after = BufferOf("after");
+        EXPECT_EQ(Real("network_send_raw", {R(s), R(b), R(c.size)}), c.result);
+        EXPECT_EQ(Real("network_send_raw", {R(s), R(after), R(5)}), 5);
+        Peer accepted;
+        close(accepted.fd);
+        accepted.fd = peerFd;
+        std::string expected = (c.result < 0 ? std::string() : big) + "after";
+        std::string got = PumpReceive(accepted, expected.size());
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "the bytes differ";
+        BufferTable_Delete(b);
+        BufferTable_Delete(after);
+        Real("network_destroy", {R(s)});
+    }
 }
 
 TEST_F(NetSocketTest, DatagramsFramedRawAndShort)

@@ -710,6 +710,79 @@ TEST_F(DebugLinkGame, SurfacePixelsAreReadBackByTheirSurfaceOrTexture)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
 }
 
+// ---- a reply larger than the system's buffers ---------------------------------------------------
+
+// A game with a surface of 2048 x 1024 lime pixels: the link's reply with its
+// pixels (8 MB) is far larger than the system's socket buffers. A debugger
+// that reads it slowly still receives all of it, and the link answers the
+// next request in step.
+class LargeSurfaceGame : public LinkedGame {
+protected:
+    void SetUp() override
+    {
+        e2e::GameBuilder b;
+        int32_t probe = b.Object("fwl_probe");
+        b.On(probe, EVENT_CREATE, 0,
+             "global.fwl_control = ds_list_create(); ds_list_add(global.fwl_control, 0);"
+             "global.fwl_surface = surface_create(2048, 1024);"
+             "surface_set_target(global.fwl_surface); draw_clear_alpha(c_lime, 1); surface_reset_target();");
+        b.On(probe, EVENT_STEP, ev_step_normal,
+             "if (ds_list_find_value(global.fwl_control, 0) == 2.5) { show_debug_message(\"ended\"); game_end(); }");
+        int32_t room = b.Room("fwl_room", std::nullopt);
+        b.game.rooms[(size_t)room].speed = 60;
+        b.Place(room, probe, 10, 20);
+        Start(b.game);
+    }
+};
+
+TEST_F(LargeSurfaceGame, ASlowDebuggerReceivesTheWholePixelReply)
+{
+    peer.Send(Request(3));
+    ASSERT_TRUE(WaitPaused(1));
+    PausedState paused = ReadState(Ask(peer, Request(10, Words({kStateFlags}))));
+    int32_t own = -1;
+    for (int32_t id : paused.surfaces)
+        if (id != paused.applicationSurface) own = id;
+    ASSERT_GE(own, 0);
+
+    // The debugger reads the reply in small pieces with pauses between them,
+    // far slower than the game writes.
+    peer.Send(Request(17, Words({1, (uint32_t)own, 0})));
+    std::string head = peer.Receive(8);
+    ASSERT_EQ(head.size(), 8u);
+    uint32_t size = Net_ReadU32(reinterpret_cast<const uint8_t*>(head.data() + 4));
+    ASSERT_GT(size, 2048u * 1024u * 4u);
+    Reader pixels;
+    pixels.bytes = head;
+    while (pixels.bytes.size() < size) {
+        std::string piece = peer.Receive(std::min<size_t>(64 * 1024, size - pixels.bytes.size()));
+        if (piece.empty()) break;
+        pixels.bytes += piece;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(pixels.bytes.size(), (size_t)size) << "the reply was cut";
+    pixels.at = 12;
+    EXPECT_EQ(pixels.U32(), 1u);
+    pixels.S32();
+    EXPECT_EQ(pixels.S32(), own);
+    uint32_t width = pixels.U32(), height = pixels.U32();
+    ASSERT_EQ(width, 2048u);
+    ASSERT_EQ(height, 1024u);
+    ASSERT_EQ(pixels.U32(), width * height * 4);
+    std::string block = pixels.Bytes(width * height * 4);
+    EXPECT_TRUE(pixels.AtEnd());
+    std::string lime;
+    for (uint32_t i = 0; i < width * height; i++) lime += std::string("\x00\xFF\x00\xFF", 4);
+    EXPECT_TRUE(block == lime) << "the pixels differ";
+
+    // The link is in step: the next request gets its own reply.
+    peer.Send(Request(4));
+    ASSERT_TRUE(WaitPaused(0));
+    runner_e2e::RunOutcome outcome = EndGame();
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+}
+
 // ---- the structure of a game held as source text ---------------------------------------------
 
 struct StructureCase {

@@ -176,7 +176,7 @@ void SendStream(SValue* result, int32_t argc, SValue* args, bool framed)
     int32_t size = Arg_Round(args, 2);
     if (!socket || !buffer || size < 0) return;
     size = Net_SendSize(buffer, size);
-    int rc = framed ? socket->SendPacket(buffer->GetData(), size) : socket->Send(buffer->GetData(), size);
+    int rc = framed ? socket->SendPacket(buffer->GetData(), size) : socket->SendWhole(buffer->GetData(), size);
     SValue_SetReal(result, rc);
 }
 
