@@ -6,6 +6,12 @@
 // and 30000 made a back buffer the device refused. Sizes that are no size at
 // all (reals out of range, NaN) leave the window as it is. After the change
 // the game goes on: it draws, and its pixels are read back.
+//
+// View ports are sizes from the game too: the window's size at a room's start
+// and the port scale are summed from them, and each port is scaled into a
+// device viewport. Ports at the ends of the 32-bit range (set as variables,
+// or with room_set_view before the room starts) are no fault; the ports set
+// right again, the room draws as before.
 #include "GameBuilder.h"
 
 #include "common/XServer.h"
@@ -92,5 +98,59 @@ TEST_P(WindowSizeOnDisplay, IsCutToTheDisplayAndTheGameGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizeE2E, WindowSizeOnDisplay, ::testing::ValuesIn(kCases), SizeCaseName);
+
+struct PortCase {
+    const char* name;
+    const char* statement;  // run in a step event, views of the room on
+};
+
+const PortCase kPortCases[] = {
+    {"Fits", "view_xport[0] = 10; view_wport[0] = 190; view_yport[0] = 0; view_hport[0] = 200"},
+    {"LargestRightAndBottom",
+     "view_xport[0] = 2147483647; view_wport[0] = 2147483647; view_yport[0] = 2147483647; view_hport[0] = 1"},
+    {"SmallestLeftAndTop",
+     "view_xport[0] = -2147483648; view_wport[0] = -1; view_yport[0] = -2147483648; view_hport[0] = -2"},
+    {"HugeReals", "view_xport[0] = power(10, 300); view_wport[0] = -power(10, 300); view_hport[0] = power(10, 300)"},
+    {"NotANumber", "var n; n = power(10, 300) * power(10, 300); n -= n; view_xport[0] = n; view_wport[0] = n"},
+    {"NextRoomStartsWithThem",
+     "room_set_view(rm_next, 0, true, 0, 0, 200, 100, 2147483647, 2147483647, 2147483647, 2147483647, 0, 0, 0, 0, "
+     "-1); room_set_view_enabled(rm_next, true); room_goto(rm_next)"},
+};
+
+std::string PortCaseName(const ::testing::TestParamInfo<PortCase>& info) { return info.param.name; }
+
+void PortGame(GameBuilder& b, const std::string& statement)
+{
+    const int a = b.Object("obj_ports", -100, 0, true);
+    b.On(a, EVENT_CREATE, 0, "f = 0;");
+    b.On(a, EVENT_STEP, 0, "f += 1; if (f == 2) { " + statement + R"(; }
+        if (f == 5) { view_xport[0] = 0; view_yport[0] = 0; view_wport[0] = 200; view_hport[0] = 200; })");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        if (f == 7) {
+            draw_set_colour(c_red);
+            draw_rectangle(0, 0, 50, 50, false);
+            show_debug_message("pixel " + string(draw_getpixel(20, 20)));
+        }
+        if (f == 8) game_end();)");
+    const int room = b.HalfViewRoom("rm");
+    b.Place(room, a, 0, 0);
+    b.HalfViewRoom("rm_next");
+}
+
+class PortSizeFromGame : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortSizeFromGame, TheRoomDrawsOnWithThePortsSetRightAgain)
+{
+    GameBuilder b;
+    PortGame(b, GetParam().statement);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
+        const RunOutcome r = b.Run(30, extra);
+        ASSERT_TRUE(r.finished) << r.output << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
+        EXPECT_EQ(Lines(r.output), std::vector<std::string>{"pixel 255"}) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizeE2E, PortSizeFromGame, ::testing::ValuesIn(kPortCases), PortCaseName);
 
 } // namespace
