@@ -442,7 +442,10 @@ void DrawRoom()
             DrawTheRoom(g_ViewBounds);
             if (intoSurface) {
                 g_ViewSurfaceTexture = nullptr;
-                Surface_ResetTarget();
+                // A draw event that freed the view's surface undid its set
+                // already: undoing another would take the application
+                // surface's from the views after this one.
+                if (g_RenderTargets[0] == v.view_surface_id) Surface_ResetTarget();
             }
             g_PortScaleX = sx;
             g_PortScaleY = sy;

@@ -1,0 +1,96 @@
+// A surface freed while the drawing still holds it. A view that draws into a
+// surface sets it as the target for the room's drawing and undoes that set
+// afterwards; a script that frees the surface in its draw event undoes the
+// set itself (the free of a target undoes one set), and the view then must
+// not undo another: that one is the application surface's, and the views
+// after it would draw past it, straight onto the back buffer. Beside it the
+// same room without the free, and a surface freed inside a script's own set,
+// whose draws after the free go into the target set before it.
+#include "GameBuilder.h"
+
+namespace {
+
+using namespace e2e;
+
+// A 200 x 100 room with two views side by side: view 0 shows the left half
+// and draws into the surface `s` (made in the creation code), view 1 shows
+// the right half in its port on the application surface.
+int32_t TwoViewRoom(GameBuilder& b)
+{
+    b.game.general->width = 200;
+    b.game.general->height = 100;
+    const int32_t room = b.Room("rm", std::nullopt);
+    fwpack::Room& r = b.game.rooms[(size_t)room];
+    r.width = 200;
+    r.height = 100;
+    r.flags = 1;  // views on
+    for (int i = 0; i < 2; ++i) {
+        fwpack::RoomView v;
+        v.visible = true;
+        v.xview = 100 * i, v.yview = 0, v.wview = 100, v.hview = 100;
+        v.xport = 100 * i, v.yport = 0, v.wport = 100, v.hport = 100;
+        r.views.push_back(v);
+    }
+    return room;
+}
+
+void ViewSurfaceGame(GameBuilder& b, bool freeInDraw)
+{
+    const int a = b.Object("obj_viewer");
+    b.On(a, EVENT_CREATE, 0, R"(
+        f = 0;
+        s = surface_create(100, 100);
+        view_surface_id[0] = s;)");
+    b.On(a, EVENT_STEP, 0, R"(
+        f += 1;
+        if (f == 3) {
+            show_debug_message("view 1 " + string(surface_getpixel(application_surface, 120, 20))
+                + " exists " + string(surface_exists(s)));
+            if (surface_exists(s)) surface_free(s);
+            view_surface_id[0] = -1;
+        }
+        if (f == 4) game_end();)");
+    b.On(a, EVENT_DRAW, ev_draw_normal, std::string(R"(
+        if (f == 2 && view_current == 0) {)") + (freeInDraw ? "surface_free(s);" : "") + R"(}
+        if (f == 2 && view_current == 1) {
+            draw_set_colour(c_red);
+            draw_rectangle(100, 0, 150, 50, false);
+        })");
+    b.Place(TwoViewRoom(b), a, 0, 0);
+}
+
+void ViewSurfaceFreedInItsDraw(GameBuilder& b) { ViewSurfaceGame(b, true); }
+void ViewSurfaceKept(GameBuilder& b) { ViewSurfaceGame(b, false); }
+
+void TargetFreedInsideItsSet(GameBuilder& b)
+{
+    const int a = b.Object("obj_setter");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        dest = surface_create(20, 20);
+        s = surface_create(20, 20);
+        surface_set_target(dest);
+        draw_clear(c_black);
+        surface_set_target(s);
+        draw_clear(c_blue);
+        surface_free(s);
+        draw_set_colour(c_red);
+        draw_rectangle(0, 0, 10, 10, false);
+        surface_reset_target();
+        show_debug_message("dest " + string(surface_getpixel(dest, 5, 5)) + " " + string(surface_getpixel(dest, 15, 15))
+            + " freed " + string(surface_exists(s)));
+        surface_free(dest);
+        game_end();)");
+    b.Place(b.Room("rm", std::nullopt), a, 0, 0);
+}
+
+const GameCase kCases[] = {
+    {"ViewSurfaceFreedInItsDraw", ViewSurfaceFreedInItsDraw, {"view 1 255 exists 0"}},
+    {"ViewSurfaceKept", ViewSurfaceKept, {"view 1 255 exists 1"}},
+    {"TargetFreedInsideItsSet", TargetFreedInsideItsSet, {"dest 255 0 freed 0"}},
+};
+
+class SurfaceFreedWhileHeld : public ::testing::TestWithParam<GameCase> {};
+TEST_P(SurfaceFreedWhileHeld, TheDrawingGoesOnIntoTheRightTarget) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(SurfaceFreedE2E, SurfaceFreedWhileHeld, ::testing::ValuesIn(kCases), CaseName);
+
+} // namespace
