@@ -5,7 +5,8 @@
 // not undo another: that one is the application surface's, and the views
 // after it would draw past it, straight onto the back buffer. Beside it the
 // same room without the free, and a surface freed inside a script's own set,
-// whose draws after the free go into the target set before it.
+// whose draws after the free go into the target set before it, and vertices
+// submitted with a surface's texture just before it is freed.
 #include "GameBuilder.h"
 
 namespace {
@@ -83,10 +84,77 @@ void TargetFreedInsideItsSet(GameBuilder& b)
     b.Place(b.Room("rm", std::nullopt), a, 0, 0);
 }
 
+// Vertices submitted with a surface's texture wait in the batch; the surface
+// freed before they are drawn has them drawn first, from its texture.
+void SubmittedThenFreed(GameBuilder& b)
+{
+    const int a = b.Object("obj_submitter");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        vertex_format_begin();
+        vertex_format_add_position();
+        vertex_format_add_colour();
+        vertex_format_add_textcoord();
+        fmt = vertex_format_end();
+        vb = vertex_create_buffer();
+        vertex_begin(vb, fmt);
+        vertex_position(vb, 0, 0); vertex_colour(vb, c_white, 1); vertex_texcoord(vb, 0, 0);
+        vertex_position(vb, 10, 0); vertex_colour(vb, c_white, 1); vertex_texcoord(vb, 1, 0);
+        vertex_position(vb, 0, 10); vertex_colour(vb, c_white, 1); vertex_texcoord(vb, 0, 1);
+        vertex_end(vb);
+        src = surface_create(8, 8);
+        surface_set_target(src);
+        draw_clear(c_lime);
+        surface_reset_target();
+        dest = surface_create(20, 20);
+        surface_set_target(dest);
+        draw_clear(c_black);
+        vertex_submit(vb, pr_trianglelist, surface_get_texture(src));
+        surface_free(src);
+        surface_reset_target();
+        show_debug_message("dest " + string(surface_getpixel(dest, 2, 2)));
+        surface_free(dest);
+        vertex_delete_buffer(vb);
+        vertex_format_delete(fmt);
+        game_end();)");
+    b.Place(b.Room("rm", std::nullopt), a, 0, 0);
+}
+
+// A surface's texture bound at sampler stages by the script, the surface
+// freed: the stages keep the device's texture until they are bound again, and
+// the drawing after the free (untextured, then from a new surface) is right.
+void StageBoundThenFreed(GameBuilder& b)
+{
+    const int a = b.Object("obj_stager");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        src = surface_create(8, 8);
+        tex = surface_get_texture(src);
+        texture_set_stage(0, tex);
+        texture_set_stage(1, tex);
+        surface_free(src);
+        dest = surface_create(20, 20);
+        surface_set_target(dest);
+        draw_clear(c_black);
+        draw_set_colour(c_red);
+        draw_rectangle(0, 0, 9, 9, false);
+        spare = surface_create(8, 8);
+        surface_set_target(spare);
+        draw_clear(c_blue);
+        surface_reset_target();
+        draw_surface(spare, 10, 10);
+        surface_reset_target();
+        show_debug_message("dest " + string(surface_getpixel(dest, 4, 4)) + " " + string(surface_getpixel(dest, 14, 14)));
+        surface_free(spare);
+        surface_free(dest);
+        game_end();)");
+    b.Place(b.Room("rm", std::nullopt), a, 0, 0);
+}
+
 const GameCase kCases[] = {
     {"ViewSurfaceFreedInItsDraw", ViewSurfaceFreedInItsDraw, {"view 1 255 exists 0"}},
     {"ViewSurfaceKept", ViewSurfaceKept, {"view 1 255 exists 1"}},
     {"TargetFreedInsideItsSet", TargetFreedInsideItsSet, {"dest 255 0 freed 0"}},
+    {"SubmittedThenFreed", SubmittedThenFreed, {"dest 65280"}},
+    {"StageBoundThenFreed", StageBoundThenFreed, {"dest 255 16711680"}},
 };
 
 class SurfaceFreedWhileHeld : public ::testing::TestWithParam<GameCase> {};
