@@ -20,15 +20,16 @@ namespace {
 
 using namespace e2e;
 
+// The display of the virtual X server, and the size the game starts with.
+constexpr int kDisplayW = 1280, kDisplayH = 800;
+constexpr int kStartW = 640, kStartH = 480;
+
 struct SizeCase {
     const char* name;
     const char* statement;  // run in a step event
     int width, height;      // the window's size afterwards
+    int startW = kStartW, startH = kStartH;  // the game's settings
 };
-
-// The display of the virtual X server, and the size the game starts with.
-constexpr int kDisplayW = 1280, kDisplayH = 800;
-constexpr int kStartW = 640, kStartH = 480;
 
 const SizeCase kCases[] = {
     // A size that fits, and one of which only the width is too large.
@@ -49,6 +50,12 @@ const SizeCase kCases[] = {
     // The rectangle takes the same path.
     {"RectangleFits", "window_set_rectangle(0, 0, 800, 600)", 800, 600},
     {"Rectangle40000", "window_set_rectangle(0, 0, 40000, 40000)", kDisplayW, kDisplayH},
+    // The window moved far off.
+    {"PositionFarAway", "window_set_position(100000, -100000)", kStartW, kStartH},
+    // A reset sizes the window to the stored windowed size: the game's own
+    // settings' size, here larger than the display (the window was made cut).
+    {"SettingsLargerThanDisplayThenReset", "display_reset(0, false)", kDisplayW, kDisplayH, 40000, 40000},
+    {"SettingsFitThenReset", "display_reset(0, false)", 1000, 700, 1000, 700},
     // A lower limit above the display does not stretch the window past it.
     {"MinimumFits", "window_set_min_width(700); window_set_min_height(500)", 700, 500},
     {"Minimum40000", "window_set_min_width(40000); window_set_min_height(40000)", kDisplayW, kDisplayH},
@@ -56,10 +63,11 @@ const SizeCase kCases[] = {
 
 std::string SizeCaseName(const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; }
 
-void SizeGame(GameBuilder& b, const std::string& statement)
+void SizeGame(GameBuilder& b, const SizeCase& c)
 {
-    b.game.general->width = kStartW;
-    b.game.general->height = kStartH;
+    b.game.general->width = c.startW;
+    b.game.general->height = c.startH;
+    const std::string statement = c.statement;
     const int a = b.Object("obj_sizer");
     b.On(a, EVENT_CREATE, 0, "f = 0;");
     // The size changes at frame 2; a new size is applied over ten frames and
@@ -87,7 +95,7 @@ TEST_P(WindowSizeOnDisplay, IsCutToTheDisplayAndTheGameGoesOn)
     const SizeCase& c = GetParam();
     ASSERT_FALSE(screen.name().empty()) << "no virtual X server (Xvfb, from scripts/install-deps)";
     GameBuilder b;
-    SizeGame(b, c.statement);
+    SizeGame(b, c);
     const RunOutcome r = b.RunInWindow(60, {}, {{"DISPLAY", screen.name()}, {"SDL_VIDEODRIVER", std::nullopt}});
     ASSERT_TRUE(r.finished) << r.output << r.err << r.log;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
