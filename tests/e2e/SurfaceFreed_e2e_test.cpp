@@ -149,12 +149,51 @@ void StageBoundThenFreed(GameBuilder& b)
     b.Place(b.Room("rm", std::nullopt), a, 0, 0);
 }
 
+// A primitive begun with a sprite's texture (a page entry of the sprite's
+// own), the sprite deleted between its vertices: the vertices after the
+// delete are still placed on the page the primitive was begun with, and the
+// primitive ends without reading the freed entry. In 2D and in 3D.
+void PrimitiveGame(GameBuilder& b, bool threeD)
+{
+    const int a = b.Object("obj_primitive");
+    const std::string prefix = threeD ? "d3d_" : "draw_";
+    // A vertex at x, y with texture coordinates u, v (at z 0 in 3D).
+    auto vertex = [&](const std::string& xy, const std::string& uv) {
+        return (threeD ? "d3d_vertex_texture(" + xy + ", 0, " : "draw_vertex_texture(" + xy + ", ") + uv + ");\n";
+    };
+    b.On(a, EVENT_DRAW, ev_draw_normal,
+         "src = surface_create(8, 8);\n"
+         "surface_set_target(src);\n"
+         "draw_clear(c_lime);\n"
+         "surface_reset_target();\n"
+         "spr = sprite_create_from_surface(src, 0, 0, 8, 8, false, false, 0, 0);\n"
+         "surface_free(src);\n"
+         "dest = surface_create(20, 20);\n"
+         "surface_set_target(dest);\n"
+         "draw_clear(c_black);\n"
+         "draw_set_colour(c_white);\n" +
+             prefix + "primitive_begin_texture(pr_trianglelist, sprite_get_texture(spr, 0));\n" + vertex("0, 0", "0, 0") +
+             vertex("16, 0", "1, 0") + "sprite_delete(spr);\n" + vertex("0, 16", "0, 1") + prefix +
+             "primitive_end();\n"
+             "surface_reset_target();\n"
+             "show_debug_message(\"drawn \" + string(surface_getpixel(dest, 3, 3) != 0)"
+             " + \" outside \" + string(surface_getpixel(dest, 15, 15)));\n"
+             "surface_free(dest);\n"
+             "game_end();\n");
+    b.Place(b.Room("rm", std::nullopt), a, 0, 0);
+}
+
+void PrimitiveSpriteDeleted(GameBuilder& b) { PrimitiveGame(b, false); }
+void Primitive3DSpriteDeleted(GameBuilder& b) { PrimitiveGame(b, true); }
+
 const GameCase kCases[] = {
     {"ViewSurfaceFreedInItsDraw", ViewSurfaceFreedInItsDraw, {"view 1 255 exists 0"}},
     {"ViewSurfaceKept", ViewSurfaceKept, {"view 1 255 exists 1"}},
     {"TargetFreedInsideItsSet", TargetFreedInsideItsSet, {"dest 255 0 freed 0"}},
     {"SubmittedThenFreed", SubmittedThenFreed, {"dest 65280"}},
     {"StageBoundThenFreed", StageBoundThenFreed, {"dest 255 16711680"}},
+    {"PrimitiveSpriteDeleted", PrimitiveSpriteDeleted, {"drawn 1 outside 0"}},
+    {"Primitive3DSpriteDeleted", Primitive3DSpriteDeleted, {"drawn 1 outside 0"}},
 };
 
 class SurfaceFreedWhileHeld : public ::testing::TestWithParam<GameCase> {};
