@@ -142,7 +142,8 @@ void StageBoundThenFreed(GameBuilder& b)
         surface_reset_target();
         draw_surface(spare, 10, 10);
         surface_reset_target();
-        show_debug_message("dest " + string(surface_getpixel(dest, 4, 4)) + " " + string(surface_getpixel(dest, 14, 14)));
+        show_debug_message("dest " + string(surface_getpixel(dest, 4, 4)) + " "
+            + string(surface_getpixel(dest, 14, 14)));
         surface_free(spare);
         surface_free(dest);
         game_end();)");
@@ -172,9 +173,9 @@ void PrimitiveGame(GameBuilder& b, bool threeD)
          "surface_set_target(dest);\n"
          "draw_clear(c_black);\n"
          "draw_set_colour(c_white);\n" +
-             prefix + "primitive_begin_texture(pr_trianglelist, sprite_get_texture(spr, 0));\n" + vertex("0, 0", "0, 0") +
-             vertex("16, 0", "1, 0") + "sprite_delete(spr);\n" + vertex("0, 16", "0, 1") + prefix +
-             "primitive_end();\n"
+             prefix + "primitive_begin_texture(pr_trianglelist, sprite_get_texture(spr, 0));\n" +
+             vertex("0, 0", "0, 0") + vertex("16, 0", "1, 0") + "sprite_delete(spr);\n" + vertex("0, 16", "0, 1") +
+             prefix + "primitive_end();\n"
              "surface_reset_target();\n"
              "show_debug_message(\"drawn \" + string(surface_getpixel(dest, 3, 3) != 0)"
              " + \" outside \" + string(surface_getpixel(dest, 15, 15)));\n"

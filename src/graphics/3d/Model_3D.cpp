@@ -238,7 +238,8 @@ namespace {
 SDeviceTexture* DeviceTextureOf(int64_t texture)
 {
     if (texture == -1) return nullptr;
-    if (texture <= 16384) return texture >= 0 && Texture_Exists((int)texture) ? Texture_GetDeviceTexture((int)texture) : nullptr;
+    if (texture <= 16384)
+        return texture >= 0 && Texture_Exists((int)texture) ? Texture_GetDeviceTexture((int)texture) : nullptr;
     const STexturePageEntry* entry = Texture_EntryFromHandle(texture);
     return entry != nullptr && Texture_Exists(entry->texture) ? Texture_GetDeviceTexture(entry->texture) : nullptr;
 }
