@@ -84,6 +84,30 @@ void TargetFreedInsideItsSet(GameBuilder& b)
     b.Place(b.Room("rm", std::nullopt), a, 0, 0);
 }
 
+// The same with the freed surface on the second target slot, which is set
+// without a level of its own: the free lets go of that slot only, the draws
+// after it still go into the first slot's target and the script's reset
+// undoes that target's set. Before, the free undid the first slot's set, the
+// draws went past it, and the script's reset undid the application surface's.
+void SecondSlotFreedInsideItsSet(GameBuilder& b)
+{
+    const int a = b.Object("obj_setter");
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        dest = surface_create(20, 20);
+        s = surface_create(20, 20);
+        surface_set_target(dest);
+        draw_clear(c_black);
+        surface_set_target_ext(1, s);
+        surface_free(s);
+        draw_set_colour(c_red);
+        draw_rectangle(0, 0, 10, 10, false);
+        show_debug_message("reset " + string(surface_reset_target()) + " dest " + string(surface_getpixel(dest, 5, 5))
+            + " freed " + string(surface_exists(s)));
+        surface_free(dest);
+        game_end();)");
+    b.Place(b.Room("rm", std::nullopt), a, 0, 0);
+}
+
 // Vertices submitted with a surface's texture wait in the batch; the surface
 // freed before they are drawn has them drawn first, from its texture.
 void SubmittedThenFreed(GameBuilder& b)
@@ -191,6 +215,7 @@ const GameCase kCases[] = {
     {"ViewSurfaceFreedInItsDraw", ViewSurfaceFreedInItsDraw, {"view 1 255 exists 0"}},
     {"ViewSurfaceKept", ViewSurfaceKept, {"view 1 255 exists 1"}},
     {"TargetFreedInsideItsSet", TargetFreedInsideItsSet, {"dest 255 0 freed 0"}},
+    {"SecondSlotFreedInsideItsSet", SecondSlotFreedInsideItsSet, {"reset 1 dest 255 freed 0"}},
     {"SubmittedThenFreed", SubmittedThenFreed, {"dest 65280"}},
     {"StageBoundThenFreed", StageBoundThenFreed, {"dest 255 16711680"}},
     {"PrimitiveSpriteDeleted", PrimitiveSpriteDeleted, {"drawn 1 outside 0"}},
