@@ -134,8 +134,11 @@ bool IsMainWindowEvent(uint32_t windowID)
 void ApplySizeLimits()
 {
     if (!g_MainWindow) return;
-    const int minW = g_MinClientWidth > 0 ? g_MinClientWidth : 1;
-    const int minH = g_MinClientHeight > 0 ? g_MinClientHeight : 1;
+    // A lower limit makes the window at least that large at once: it is cut
+    // to the display like any other size.
+    int minW = g_MinClientWidth > 0 ? g_MinClientWidth : 1;
+    int minH = g_MinClientHeight > 0 ? g_MinClientHeight : 1;
+    Window_FitToDisplay(&minW, &minH);
     const int maxW = g_MaxClientWidth > 0 ? g_MaxClientWidth : 32767;
     const int maxH = g_MaxClientHeight > 0 ? g_MaxClientHeight : 32767;
     SDL_SetWindowMinimumSize(g_MainWindow, minW, minH);
@@ -516,9 +519,18 @@ void Window_Center()
     SDL_SetWindowPosition(g_MainWindow, (mode.w - outerW) / 2 + left, (mode.h - outerH) / 2 + top);
 }
 
+void Window_FitToDisplay(int* width, int* height)
+{
+    SDL_DisplayMode mode;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
+    if (mode.w > 0 && *width > mode.w) *width = mode.w;
+    if (mode.h > 0 && *height > mode.h) *height = mode.h;
+}
+
 void Window_SetSize(int width, int height)
 {
     if (width <= 0 || height <= 0) return;
+    Window_FitToDisplay(&width, &height);
     g_PendingWidth = width;
     g_PendingHeight = height;
     if ((width != Window_GetWidth() || height != Window_GetHeight()) && !g_Fullscreen) {

@@ -101,6 +101,10 @@ const char* Window_GetCaption();
 void Window_SetPosition(int x, int y);
 void Window_Center();
 void Window_SetSize(int width, int height);
+// Cuts a client size to the primary display's: the window system takes no
+// window larger than its display (X keeps sizes in 16 bits), and neither
+// the window nor the back buffer behind it is made larger.
+void Window_FitToDisplay(int* width, int* height);
 void Window_SetRectangle(int x, int y, int width, int height);
 void Window_SetFullscreen(bool on);
 bool Window_GetFullscreen();

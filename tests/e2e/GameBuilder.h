@@ -128,16 +128,19 @@ public:
     }
 
     // Runs the game with its window (no -headless); the game must end itself.
-    RunOutcome RunInWindow(int limitSeconds = 30, const std::vector<std::string>& extra = {})
+    // `env` changes the runner's environment (a display to show it on).
+    RunOutcome RunInWindow(int limitSeconds = 30, const std::vector<std::string>& extra = {},
+                           const std::vector<runner_e2e::EnvChange>& env = {})
     {
-        return RunWith(false, limitSeconds, extra);
+        return RunWith(false, limitSeconds, extra, env);
     }
 
     fwpack::Game game;
     int32_t lastId = 100000;
 
 private:
-    RunOutcome RunWith(bool headless, int limitSeconds, const std::vector<std::string>& extra)
+    RunOutcome RunWith(bool headless, int limitSeconds, const std::vector<std::string>& extra,
+                       const std::vector<runner_e2e::EnvChange>& env = {})
     {
         runner_e2e::Folder folder;
         std::vector<uint8_t> bytes;
@@ -150,7 +153,7 @@ private:
         const std::string file = folder.Put("game.win", bytes);
         std::vector<std::string> args = headless ? runner_e2e::GameArgs(folder.dir, file, extra)
                                                  : runner_e2e::WindowGameArgs(folder.dir, file, extra);
-        return runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, limitSeconds);
+        return runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, limitSeconds, env);
     }
 };
 

@@ -20,6 +20,10 @@ const int32_t g_Prim3DMaxVertices[7] = {0, 1000, 1000, 1000, 999, 1000, 1000};
 
 namespace {
 
+// The page entry a primitive was begun with, copied: the sprite or font that
+// owns the entry may be freed between the primitive's vertices.
+STexturePageEntry s_Prim3DEntry;
+
 constexpr float kPi = 3.14159265358979323846f;
 
 bool KindValid(int kind) { return kind >= D3DPT_POINTLIST && kind <= D3DPT_TRIANGLEFAN; }
@@ -129,7 +133,8 @@ void GR_3D_PrimitiveBegin(int kind, int64_t texture)
     SDeviceTexture* device = Texture_GetDeviceTexture(entry->texture);
     if (device == nullptr) return;
     g_Prim3DTexture = entry->texture;
-    g_Prim3DPageEntry = entry;
+    s_Prim3DEntry = *entry;
+    g_Prim3DPageEntry = &s_Prim3DEntry;
     g_Prim3DPageWidth = (float)TexturesM_Width(device);
     g_Prim3DPageHeight = (float)TexturesM_Height(device);
 }

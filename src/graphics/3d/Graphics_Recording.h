@@ -39,6 +39,11 @@ public:
     CGraphicsRecording* m_Prev = nullptr;
     int32_t m_ColourStamp = 1;
     int64_t m_Texture = -1;
+    // The texture the handle gave when the recording was made (its serial,
+    // 0 for none): a recording is for that texture only. The pointer is set
+    // again from the handle before every play, so it never outlives the
+    // texture.
+    uint64_t m_TextureSerial = 0;
     SDeviceTexture* m_DeviceTexture = nullptr;
     SRecordedList m_Lists[3];
 };

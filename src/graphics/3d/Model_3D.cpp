@@ -231,27 +231,50 @@ bool C3DModel::Replay(int64_t texture)
     return usesDrawColour;
 }
 
+namespace {
+
+// The device texture a draw's texture argument stands for now: none for -1,
+// the texture of an id of 16384 or less, else that of the page entry.
+SDeviceTexture* DeviceTextureOf(int64_t texture)
+{
+    if (texture == -1) return nullptr;
+    if (texture <= 16384)
+        return texture >= 0 && Texture_Exists((int)texture) ? Texture_GetDeviceTexture((int)texture) : nullptr;
+    const STexturePageEntry* entry = Texture_EntryFromHandle(texture);
+    return entry != nullptr && Texture_Exists(entry->texture) ? Texture_GetDeviceTexture(entry->texture) : nullptr;
+}
+
+} // namespace
+
 void C3DModel::Draw(float x, float y, float z, int64_t texture)
 {
+    // A recording is made for the texture its handle gave then. When that
+    // texture has been freed since (a surface freed, another made in its
+    // place under the same id), the recording goes and the model is
+    // recorded again: its texture coordinates were fitted to the old one.
+    SDeviceTexture* const device = DeviceTextureOf(texture);
+    const uint64_t serial = device != nullptr ? device->serial : 0;
     for (CGraphicsRecording* r = m_Head; r != nullptr; r = r->m_Next) {
         if (r->m_Texture != texture) continue;
+        if (r->m_TextureSerial != serial) {
+            if (r->m_Prev) r->m_Prev->m_Next = r->m_Next;
+            else m_Head = r->m_Next;
+            if (r->m_Next) r->m_Next->m_Prev = r->m_Prev;
+            else m_Tail = r->m_Prev;
+            --m_RecordingCount;
+            delete r;
+            break;
+        }
         if (r->m_ColourStamp != 1 && (uint32_t)r->m_ColourStamp != (g_DrawColour & ~1u)) r->Recolour(g_DrawColour);
+        r->m_DeviceTexture = device;
         r->Play(x, y, z);
         return;
     }
     auto* r = new CGraphicsRecording();
     r->m_ColourStamp = (int32_t)(g_DrawColour & ~1u);
     r->m_Texture = texture;
-    if (texture == -1) {
-        r->m_DeviceTexture = nullptr;
-    } else if (texture <= 16384) {
-        r->m_DeviceTexture = texture >= 0 && Texture_Exists((int)texture) ? Texture_GetDeviceTexture((int)texture)
-                                                                          : nullptr;
-    } else {
-        const STexturePageEntry* entry = Texture_EntryFromHandle(texture);
-        r->m_DeviceTexture =
-            entry != nullptr && Texture_Exists(entry->texture) ? Texture_GetDeviceTexture(entry->texture) : nullptr;
-    }
+    r->m_TextureSerial = serial;
+    r->m_DeviceTexture = device;
     r->m_Prev = m_Tail;
     if (m_Tail) m_Tail->m_Next = r;
     else m_Head = r;

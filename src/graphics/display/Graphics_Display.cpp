@@ -512,6 +512,10 @@ bool Display_Reset()
         g_PendingSwapEffect = D3DSWAPEFFECT_COPY;
     }
     g_PresentParams.PresentationInterval = g_VSync ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_IMMEDIATE;
+    // Sizes from the game (its settings, the application surface, a script)
+    // reach the window and the back buffer only within the display.
+    if (g_PendingWidth != -1) Window_FitToDisplay(&g_PendingWidth, &g_PendingHeight);
+    Window_FitToDisplay(&g_WindowedWidth, &g_WindowedHeight);
     int width = g_BackBufferWidth, height = g_BackBufferHeight;
     const bool pending = g_PendingWidth != -1;
     if (pending) width = g_PendingWidth, height = g_PendingHeight;
@@ -591,6 +595,7 @@ void Display_ApplyPendingWindowSize()
 {
     SDL_Window* window = DeviceWindow();
     if (g_Fullscreen || g_PendingWidth == -1 || g_PendingHeight == -1 || window == nullptr) return;
+    Window_FitToDisplay(&g_PendingWidth, &g_PendingHeight);
     // SDL sizes are client sizes; the position stays. A window that has the
     // size already (the player's own resize) is not asked again: the request
     // would reach the window manager after a newer size from the player and

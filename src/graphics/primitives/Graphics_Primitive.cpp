@@ -23,6 +23,10 @@ float g_PrimitivePageWidth = 0, g_PrimitivePageHeight = 0;
 
 namespace {
 
+// The page entry a primitive was begun with, copied: the sprite or font that
+// owns the entry may be freed between the primitive's vertices.
+STexturePageEntry s_PrimitiveEntry;
+
 struct V16 {
     float x, y, z;
     uint32_t colour;
@@ -378,7 +382,8 @@ void GR_PrimitiveBegin(int kind, int texture)
             VM_RuntimeError("Illegal texture supplied.");
             return;
         }
-        g_PrimitivePageEntry = entry;
+        s_PrimitiveEntry = *entry;
+        g_PrimitivePageEntry = &s_PrimitiveEntry;
         g_PrimitiveTexture = entry->texture;
         SDeviceTexture* device = Texture_GetDeviceTexture(entry->texture);
         g_PrimitivePageWidth = device ? (float)TexturesM_Width(device) : 1.0f;

@@ -29,6 +29,7 @@ SRenderTargetLevel s_RenderTargetStack[RENDER_TARGET_LEVELS];
 
 IDirect3DTexture9* s_LastBound = nullptr;
 const uint8_t* s_BuiltinTable = nullptr;
+uint64_t s_LastSerial = 0;
 
 IDirect3DSurface9* Surface(const SDeviceTexture* t) { return static_cast<IDirect3DSurface9*>(t->surface); }
 IDirect3DSurface9* DepthSurface(const SDeviceTexture* t) { return static_cast<IDirect3DSurface9*>(t->depthSurface); }
@@ -65,6 +66,7 @@ SDeviceTexture* NewRecord(int width, int height, int levels, int format)
     auto* t = static_cast<SDeviceTexture*>(MemoryManager_Alloc(sizeof(SDeviceTexture)));
     t->sizeWord = SizeWord(width, height, levels < 1 ? 1 : levels);
     t->format = format;
+    t->serial = ++s_LastSerial;
     t->pixelBlock = MemoryManager_Alloc((size_t)width * (size_t)height * 4 + 16);
     t->pixels = reinterpret_cast<uint32_t*>(((uintptr_t)t->pixelBlock + 15) & ~(uintptr_t)15);
     t->next = g_DeviceTextures;

@@ -21,6 +21,11 @@ struct SDeviceTexture {
     int32_t format;            // engine format 0..11, or a D3DFORMAT passed through
     void* pixelBlock;          // the allocation behind `pixels`
     uint32_t* pixels;          // 16-byte aligned, width x height x 4 bytes
+    // Never given to another record: whoever keeps what it made with a
+    // texture (a model's recording) keeps this and compares it with the
+    // texture its handle gives now, so a texture freed and a new one made
+    // in its place (the same id, even the same address) are told apart.
+    uint64_t serial;
 };
 
 constexpr int32_t TEXTURE_FLAG_DRAWN = 1;    // drawn into since the last resolve

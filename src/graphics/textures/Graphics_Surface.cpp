@@ -104,10 +104,15 @@ SSurface* Surface_Release(int id)
 {
     SSurface* s = Surface_Get(id);
     if (s == nullptr) return nullptr;
-    for (int slot = 0; slot < 4; ++slot)
+    // The target of the first slot was set with a level of the stack: that
+    // set is undone. The other slots are set without one; undoing a level
+    // for them would undo the set of another surface (and the caller's reset
+    // then one more), so only the slot itself lets go of the surface.
+    if (g_RenderTargets[0] == id) Surface_ResetTarget();
+    for (int slot = 1; slot < 4; ++slot)
         if (g_RenderTargets[slot] == id) {
-            Surface_ResetTarget();
-            break;
+            TexturesM_SetRenderTarget(slot, nullptr);
+            g_RenderTargets[slot] = -1;
         }
     if (s->texture >= 0) Texture_Free(s->texture);
     s->texture = -1;

@@ -12,6 +12,7 @@
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/state/Graphics_DrawColour.h"
 #include "graphics/state/Graphics_VertexBatch.h"
+#include "graphics/textures/Graphics_View.h"
 
 STextureTable g_Textures = {nullptr, 0, 0};
 uint8_t g_CornerIDEnabled = 0;
@@ -273,6 +274,8 @@ void Texture_Free(int id)
 {
     STexture* t = Slot(id);
     if (t == nullptr) return;
+    // The view being drawn into a surface that a draw event frees lets go of it.
+    if (g_ViewSurfaceTexture != nullptr && g_ViewSurfaceTexture == t->texture) g_ViewSurfaceTexture = nullptr;
     TexturesM_Free(t->texture);
     t->texture = nullptr;
     t->inUse = 0;

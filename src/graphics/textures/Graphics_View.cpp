@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/RealConvert.h"
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/textures/ViewPort.h"
 #include "graphics/device/D3D9_Device.h"
@@ -76,8 +77,12 @@ void GR_SetGUIView()
     for (int i = 0; i < 16; ++i) g_GUIInverseMatrix[i] = inverse.m[i];
     GR_D3D_SetMatrix(MATRIX_VIEW, view);
     const float bw = (float)g_BackBufferWidth, bh = (float)g_BackBufferHeight;
-    g_ViewBounds = SIntRect{(int32_t)std::floor((-bw / 2 - ox) / sx), (int32_t)std::floor((-bh / 2 - oy) / sy),
-                            (int32_t)std::ceil((bw / 2 - ox) / sx), (int32_t)std::ceil((bh / 2 - oy) / sy)};
+    // A scale of 0 from the game makes the bounds infinite: they go through
+    // the checked conversion.
+    g_ViewBounds = SIntRect{Real_ToInt32(std::floor((-bw / 2 - ox) / sx)),
+                            Real_ToInt32(std::floor((-bh / 2 - oy) / sy)),
+                            Real_ToInt32(std::ceil((bw / 2 - ox) / sx)),
+                            Real_ToInt32(std::ceil((bh / 2 - oy) / sy))};
     GR_MarkVisibleAreaDirty();
 }
 

@@ -2,9 +2,12 @@
 // fixed: scripts observe it through their draw events.
 #include "runner/rooms/Room_Draw.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "assets/Background_Main.h"
+#include "base/RealConvert.h"
 #include "assets/Sprite_Main.h"
 #include "graphics/textures/Graphics_Surface.h"
 #include "physics/Particle_Main.h"
@@ -346,8 +349,9 @@ void GR_UpdateViews()
                            v.view_xview, v.view_yview, v.view_wview, v.view_hview, v.view_angle, v.view_surface_id);
         left = std::fmin(left, (float)v.view_xport);
         top = std::fmin(top, (float)v.view_yport);
-        right = std::fmax(right, (float)(v.view_xport + v.view_wport));
-        bottom = std::fmax(bottom, (float)(v.view_yport + v.view_hport));
+        // Summed in 64 bits: ports at the ends of the 32-bit range do not wrap.
+        right = std::fmax(right, (float)((int64_t)v.view_xport + v.view_wport));
+        bottom = std::fmax(bottom, (float)((int64_t)v.view_yport + v.view_hport));
     }
     g_PortScaleX = (float)g_ApplicationSurfaceWidth / (right - left);
     g_PortScaleY = (float)g_ApplicationSurfaceHeight / (bottom - top);
@@ -357,19 +361,24 @@ void GR_SizeScreenToRoom()
 {
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
-    int w = room->room_width, h = room->room_height;
+    // The ports' right and bottom are summed in 64 bits (a game may set them
+    // anywhere in the 32-bit range) and cut to the display before they are a
+    // size again.
+    int64_t w = room->room_width, h = room->room_height;
     if (room->view_enabled) {
         w = h = 8;
         for (const SView& v : room->m_Views) {
             if (!v.view_visible) continue;
-            if (v.view_xport + v.view_wport > w) w = v.view_xport + v.view_wport;
-            if (v.view_yport + v.view_hport > h) h = v.view_yport + v.view_hport;
+            w = std::max(w, (int64_t)v.view_xport + v.view_wport);
+            h = std::max(h, (int64_t)v.view_yport + v.view_hport);
         }
     }
     const int dw = Display_GetWidth(), dh = Display_GetHeight();
     if (dw > 0 && w > dw) w = dw;
     if (dh > 0 && h > dh) h = dh;
-    if (w != g_WindowedWidth || h != g_WindowedHeight) GR_SetScreenSize(w, h);
+    w = std::min<int64_t>(w, INT32_MAX);
+    h = std::min<int64_t>(h, INT32_MAX);
+    if (w != g_WindowedWidth || h != g_WindowedHeight) GR_SetScreenSize((int)w, (int)h);
 }
 
 // ---- the frame ------------------------------------------------------------------------------------
@@ -426,14 +435,17 @@ void DrawRoom()
                 g_ViewSurfaceTexture = Texture_GetDeviceTexture(Surface_GetTexture(v.view_surface_id));
                 GR_SetViewport(0, 0, Surface_GetWidth(v.view_surface_id), Surface_GetHeight(v.view_surface_id));
             } else {
-                GR_SetViewport((int)std::trunc((float)v.view_xport * sx), (int)std::trunc((float)v.view_yport * sy),
-                               (int)std::trunc((float)v.view_wport * sx), (int)std::trunc((float)v.view_hport * sy));
+                GR_SetViewport(Real_ToInt32((float)v.view_xport * sx), Real_ToInt32((float)v.view_yport * sy),
+                               Real_ToInt32((float)v.view_wport * sx), Real_ToInt32((float)v.view_hport * sy));
             }
             GR_SetViewArea(v.view_xview, v.view_yview, v.view_wview, v.view_hview, v.view_angle);
             DrawTheRoom(g_ViewBounds);
             if (intoSurface) {
                 g_ViewSurfaceTexture = nullptr;
-                Surface_ResetTarget();
+                // A draw event that freed the view's surface undid its set
+                // already: undoing another would take the application
+                // surface's from the views after this one.
+                if (g_RenderTargets[0] == v.view_surface_id) Surface_ResetTarget();
             }
             g_PortScaleX = sx;
             g_PortScaleY = sy;
