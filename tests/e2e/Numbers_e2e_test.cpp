@@ -176,6 +176,9 @@ const std::vector<Case> kCountCases = {
     {"action_score_max", "action_set_score(2147483647)", "score", "2147483647"},
     {"action_life_1e300", "action_set_life(B)", "lives", "2147483647"},
     {"action_life_min", "action_set_life(-2147483648)", "lives", "-2147483648"},
+    // the table's rows are stepped beyond 32 bits
+    {"draw_highscore_far_rows", "draw_highscore(0, 2000000000, 100, 22000000000)", "\"drawn\"", "drawn"},
+    {"draw_highscore_huge_rows", "draw_highscore(-B, -B, B, B)", "\"drawn\"", "drawn"},
 };
 
 TEST(NumbersEndToEnd, ScoreAndLivesKeepTheNearestThirtyTwoBitCount)

@@ -98,7 +98,9 @@ FW_BUILTIN(F_DrawHighscore)
     double x1 = Arg_RealOrZero(args, 0), y1 = Arg_RealOrZero(args, 1);
     double x2 = Arg_RealOrZero(args, 2), y2 = Arg_RealOrZero(args, 3);
     int32_t x = Real_RoundToInt32(x1);
-    int32_t y = Real_RoundToInt32(y1);
+    // The rows' positions are added up in 64 bits: ten steps of a large row
+    // step go beyond 32 bits.
+    int64_t y = Real_RoundToInt32(y1);
     int32_t width = Real_RoundToInt32(x2 - x1);
     int32_t step = Real_RoundToInt32((y2 - y1) / 10);
     for (int place = 1; place <= SCORE_PLACES; place++) {
