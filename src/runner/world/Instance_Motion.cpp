@@ -109,8 +109,11 @@ void Instance_SetDirection(CInstance* inst, float degrees)
 {
     double d = degrees;
     if (!std::isfinite(d)) d = 0;
-    while (d < 0) d += 360;
-    while (d > 360) d -= 360;
+    // Into 0..360 by one remainder: stepping by 360 never ended for a
+    // direction of 1e30 (a step below its precision) and took billions of
+    // steps for 1e12.
+    d = std::fmod(d, 360.0);
+    if (d <= 0) d += 360;
     inst->direction = (float)std::fmod(d, 360.0);
     Instance_ComputeHVSpeed(inst);
 }
