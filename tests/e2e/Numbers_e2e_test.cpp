@@ -89,6 +89,19 @@ const DateRow kShifts[] = {
     {"create_minute_min", "date_create_datetime(6098, 1, 1, 0, -2147483648, 0)", "2014-12-9 21:52:0"},
 };
 
+// The other date built-ins read such numbers as values that cannot be
+// broken down or as fields that are not valid.
+const std::vector<Case> kDateReads = {
+    {"get_year_1e300", "", "date_get_year(B)", "-1"},
+    {"get_hour_nan", "", "date_get_hour(N)", "-1"},
+    {"day_of_year_minus_1e300", "", "date_get_day_of_year(-B)", "0"},
+    {"days_in_month_nan", "", "date_days_in_month(N)", "0"},
+    {"string_1e300", "", "date_datetime_string(B)", "invalid time"},
+    {"valid_second_2_31", "", "date_valid_datetime(2015, 1, 1, 0, 0, 2147483648)", "0"},
+    {"valid_year_min", "", "date_valid_date(-2147483648, 1, 1)", "0"},
+    {"valid_day_nan", "", "date_valid_date(2015, 1, N)", "0"},
+};
+
 std::vector<Case> DateCases()
 {
     static std::vector<std::string> texts; // the cases point into these
@@ -97,6 +110,7 @@ std::vector<Case> DateCases()
     std::vector<Case> cases = {kSetUp,
                                {"base", "date_set_timezone(1); dv = date_create_datetime(2015, 10, 10, 12, 5, 6)",
                                 "date_get_year(dv)", "2015"}};
+    cases.insert(cases.end(), kDateReads.begin(), kDateReads.end());
     for (const DateRow& row : kShifts) {
         texts.push_back(std::string("dr = ") + row.call);
         texts.push_back(std::string(row.expected) == "-1" ? std::string("dr") : Stamp("dr"));
