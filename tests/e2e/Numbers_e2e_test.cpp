@@ -223,8 +223,9 @@ struct IdRow {
 };
 
 // Virtual-key handles count from 1 to 128; texture arguments are texture
-// ids or handles of page entries (from 0x20000000 up). A number that names
-// neither is refused as the id of nothing is.
+// ids or handles of page entries (from 0x20000000 up); user events are
+// numbered from 0. A number that names none of them is refused as the id
+// of nothing is.
 const IdRow kIdRows[] = {
     {"virtual_key_show", "error_last = \"\"; virtual_key_show(X)",
      "string_pos(\"Illegal virtual key handle\", error_last) > 0", "1"},
@@ -238,6 +239,8 @@ const IdRow kIdRows[] = {
     {"primitive_begin_texture_3d", "d3d_primitive_begin_texture(pr_trianglelist, X); d3d_vertex(0, 0, 0); d3d_primitive_end()",
      "\"drawn\"", "drawn"},
     {"draw_block", "d3d_draw_block(0, 0, 0, 1, 1, 1, X, 1, 1)", "\"drawn\"", "drawn"},
+    // user event n is the "other" event 10 + n: these numbers name none
+    {"event_user", "global.ue = 0; event_user(X)", "global.ue", "0"},
 };
 
 // The rows' neighbours: the valid ids at the ends of each table, and the
@@ -259,6 +262,7 @@ const std::vector<Case> kIdEnds = {
     {"texture_past_page_entries", "", "texture_get_texel_width(536870913)", "1"},
     {"texture_below_page_entries", "", "texture_get_texel_width(536870911)", "1"},
     {"texture_stage_valid", "", "texture_set_stage(0, surface_get_texture(ts))", "-1"},
+    {"event_user_first", "global.ue = 0; event_user(0)", "global.ue", "1"},
 };
 
 std::vector<Case> IdCases()
@@ -282,16 +286,22 @@ std::vector<Case> IdCases()
 TEST(NumbersEndToEnd, IdsBeyondThirtyTwoBitsNameNoSlot)
 {
     std::vector<Case> cases = IdCases();
+    fwpack::Game game = ProbeGame("", TableSource(cases));
+    fwpack::ObjectEvent user0;
+    user0.type = EVENT_OTHER;
+    user0.subtype = ev_user0;
+    user0.code.source = "global.ue += 1;";
+    game.objects[0].events.push_back(user0);
     Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(cases)), folder);
+    RunOutcome r = RunTableGame(game, folder);
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
     ExpectTable(r, cases);
 }
 
-// script_execute on the tree executor: an index that names no script calls
-// nothing (never a built-in or an extension function whose call id the sum
-// would make); the script at index 0 still runs.
+// script_execute on the interpreter and on the tree executor: an index that
+// names no script calls nothing (never a built-in or an extension function
+// whose call id the sum would make); the script at index 0 still runs.
 struct ScriptRow {
     const char* label;
     const char* index;
@@ -307,19 +317,22 @@ TEST_P(ScriptExecuteIndex, CallsOnlyAScript)
     b.Script("scr_probe", "show_debug_message(\"script \" + string(argument0));");
     b.Room("rm_calls", std::string(kSetUp.code) + ";\nshow_debug_message(\"before\");\nscript_execute(" + row.index +
                            ", 5);\nshow_debug_message(\"after\");\n");
-    RunOutcome r = b.Run(30, {"-oldexec"});
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    std::vector<std::string> lines = e2e::Lines(r.output);
-    ASSERT_FALSE(lines.empty()) << r.err;
-    EXPECT_EQ(lines[0], "before");
-    if (row.runs) {
-        EXPECT_EQ(lines, (std::vector<std::string>{"before", "script 5", "after"})) << r.err;
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-    } else {
-        EXPECT_NE(r.output.find("call to non-existent script"), std::string::npos) << r.output << r.err;
-        EXPECT_EQ(r.output.find("script 5"), std::string::npos) << r.output;
+    for (const char* mode : {"", "-oldexec"}) {
+        SCOPED_TRACE(*mode ? mode : "interpreter");
+        RunOutcome r = b.Run(30, *mode ? std::vector<std::string>{mode} : std::vector<std::string>{});
+        ASSERT_TRUE(r.finished) << r.output << r.err;
+        std::vector<std::string> lines = e2e::Lines(r.output);
+        ASSERT_FALSE(lines.empty()) << r.err;
+        EXPECT_EQ(lines[0], "before");
+        if (row.runs) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"before", "script 5", "after"})) << r.err;
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        } else {
+            EXPECT_NE(r.output.find("call to non-existent script"), std::string::npos) << r.output << r.err;
+            EXPECT_EQ(r.output.find("script 5"), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, ScriptExecuteIndex,
@@ -375,5 +388,36 @@ INSTANTIATE_TEST_SUITE_P(Textures, PrimitiveTexture,
                                          PrimitiveRow{"nan", "N", false},
                                          PrimitiveRow{"min", "-2147483648", false}),
                          [](const testing::TestParamInfo<PrimitiveRow>& info) { return std::string(info.param.label); });
+
+// Positions, scales, offsets and separations beyond 32 bits: the instance's
+// box, a sprite's offset and a sprite font's glyphs are worked out without
+// overflowing, beside the ordinary values closest to them.
+const std::vector<Case> kGeometryCases = {
+    kSetUp,
+    {"sprite", "gs = surface_create(8, 8); gp = sprite_create_from_surface(gs, 0, 0, 8, 8, false, false, 0, 0)",
+     "sprite_exists(gp)", "1"},
+    {"box_ordinary", "sprite_index = gp; x = 10; y = 20", "string(bbox_left) + \" \" + string(bbox_right)", "11 16"},
+    {"box_scale_huge", "x = 0; image_xscale = B", "string(bbox_left) + \" \" + string(bbox_right)",
+     "-2147483648 -2147483648"},
+    {"box_scale_huge_turned", "image_xscale = 1; image_yscale = B; image_angle = 30",
+     "string(bbox_top) + \" \" + string(bbox_bottom)", "-2147483648 -2147483648"},
+    {"box_far", "image_yscale = 1; image_angle = 0; x = 3000000000", "bbox_left", "-2147483648"},
+    {"box_far_no_sprite", "sprite_index = -1; x = 3000000000", "bbox_right", "-2147483648"},
+    {"offset_ordinary", "sprite_set_offset(gp, 4, 4)", "sprite_get_xoffset(gp)", "4"},
+    {"offset_huge", "sprite_set_offset(gp, -B, -B)", "sprite_get_xoffset(gp)", "-2147483648"},
+    {"offset_max", "sprite_set_offset(gp, 2147483647, 2147483647)", "sprite_get_yoffset(gp)", "2147483647"},
+    {"font_separation_ordinary", "gf = font_add_sprite(gp, 32, true, 2)", "font_exists(gf)", "1"},
+    {"font_separation_max", "gg = font_add_sprite(gp, 32, true, 2147483647)", "font_exists(gg)", "1"},
+    {"font_separation_huge", "gh = font_add_sprite_ext(gp, \"a\", false, B)", "font_exists(gh)", "1"},
+};
+
+TEST(NumbersEndToEnd, SizesAndPositionsBeyondThirtyTwoBits)
+{
+    Folder folder;
+    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kGeometryCases)), folder);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+    ExpectTable(r, kGeometryCases);
+}
 
 } // namespace
