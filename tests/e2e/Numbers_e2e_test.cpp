@@ -409,6 +409,11 @@ const std::vector<Case> kGeometryCases = {
     {"font_separation_ordinary", "gf = font_add_sprite(gp, 32, true, 2)", "font_exists(gf)", "1"},
     {"font_separation_max", "gg = font_add_sprite(gp, 32, true, 2147483647)", "font_exists(gg)", "1"},
     {"font_separation_huge", "gh = font_add_sprite_ext(gp, \"a\", false, B)", "font_exists(gh)", "1"},
+    // a grab of more pixels than one block holds grabs nothing: the new
+    // resource is the one a failed grab makes
+    {"grab_sides_max", "", "sprite_get_width(sprite_create_from_surface(gs, 0, 0, 2147483647, 2147483647, false, false, 0, 0))", "1"},
+    {"grab_background_sides_max", "", "background_get_width(background_create_from_surface(gs, 0, 0, 2147483647, 2147483647, false, false))", "0"},
+    {"grab_within", "", "sprite_get_width(sprite_create_from_surface(gs, 0, 0, 16, 16, false, false, 0, 0))", "16"},
 };
 
 TEST(NumbersEndToEnd, SizesAndPositionsBeyondThirtyTwoBits)
