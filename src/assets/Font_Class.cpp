@@ -261,7 +261,7 @@ void CFontFW::InitSpriteFont(int32_t sprite, const uint16_t* codes, int32_t coun
                 right = b.right;
             }
         }
-        block[j] = SFontGlyph{c, 0, 0, (int16_t)j, (int16_t)s->m_Height, (int16_t)(separation + right - left),
+        block[j] = SFontGlyph{c, 0, 0, (int16_t)j, (int16_t)s->m_Height, (int16_t)((int64_t)separation + right - left),
                               (int16_t)-left};
         if (j < n && c != 32) widest = std::max<int32_t>(widest, block[j].shift);
     }

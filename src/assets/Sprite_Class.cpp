@@ -257,7 +257,9 @@ void CSprite::ComputeCullRadius()
     double best = 0;
     for (int64_t a : dx)
         for (int64_t b : dy) {
-            float d = std::sqrt((float)(a * a + b * b));
+            // The squares in double precision: offsets near the 32-bit
+            // limits square beyond 64 bits when added.
+            float d = std::sqrt((float)((double)a * (double)a + (double)b * (double)b));
             best = std::max(best, (double)std::ceil(d));
         }
     m_CullRadius = best >= (double)INT32_MAX ? INT32_MAX : (int32_t)best;

@@ -42,6 +42,19 @@ inline int32_t Real_RoundToInt32(double d)
     return REAL_INT32_INDEFINITE;
 }
 
+// Rounding as above, for a number that is kept (a score, a count of lives):
+// a real beyond the 32-bit range gives the nearest 32-bit value instead of
+// the indefinite one, so that a large number never turns into the most
+// negative one. NaN, which has no nearest value, gives 0.
+inline int32_t Real_RoundToInt32Saturated(double d)
+{
+    double r = std::nearbyint(d);
+    if (r >= -2147483648.0 && r <= 2147483647.0) return (int32_t)r;
+    if (r > 0) return INT32_MAX;
+    if (r < 0) return INT32_MIN;
+    return 0;
+}
+
 inline int64_t Real_RoundToInt64(double d)
 {
     double r = std::nearbyint(d);

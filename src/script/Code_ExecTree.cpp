@@ -531,7 +531,11 @@ int32_t Code_Exec_Call(SExecContext* ctx, SParseNode* node, SValue* result)
         SValue* first = args;
         if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
             // script_execute(index, arguments...) of a game with byte code.
-            id = argc > 0 && SValue_IsReal(&args[0]) ? FUNCTION_ID_SCRIPT + Real_ToInt32(args[0].val) : FUNCTION_ID_NONE;
+            // Only an index that names a script slot becomes a script's call
+            // id; any other number calls nothing.
+            int32_t script = argc > 0 && SValue_IsReal(&args[0]) ? Real_ToInt32(args[0].val) : -1;
+            id = script >= 0 && script < FUNCTION_ID_EXTENSION - FUNCTION_ID_SCRIPT ? FUNCTION_ID_SCRIPT + script
+                                                                                   : FUNCTION_ID_NONE;
             first = args + 1;
             argc = argc > 0 ? argc - 1 : 0;
         }

@@ -1149,8 +1149,8 @@ uint8_t* Op_Call(uint32_t word, uint8_t* top, const uint8_t* operand, SVMContext
         SValue_Free(&args[0]);
         top += 16;
         argc--;
-        id = FUNCTION_ID_SCRIPT + index;
-        if (index < 0) id = -1;
+        // The range first: the sum with the script base must not overflow.
+        id = index >= 0 && index <= INT32_MAX - FUNCTION_ID_SCRIPT ? FUNCTION_ID_SCRIPT + index : -1;
     }
     CScript* script = id >= FUNCTION_ID_SCRIPT ? Script_Get(id - FUNCTION_ID_SCRIPT) : nullptr;
     if (!script) {

@@ -205,7 +205,10 @@ bool CVariableList::Load(IValueStream* stream)
         bool ok;
         char* name = stream->ReadString(&ok);
         if (!ok) return false;
+        // The global list may also keep a value under a built-in variable's
+        // name (the global variable built-ins write it there).
         int32_t slot = name ? Code_Variable_FindUser(name) : -1;
+        if (slot < 0 && name) slot = Variable_FindBuiltIn(name);
         bool read;
         if (slot < 0) {
             g_DebugConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name ? name : "");

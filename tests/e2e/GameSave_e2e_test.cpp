@@ -217,6 +217,32 @@ const GameCase kCases[] = {
      },
      // Nothing was written, so nothing is loaded.
      {"-1 -1", "score 4", "done"}},
+
+    // The global variable built-ins keep a value under a built-in
+    // variable's name in the global list; a save keeps it with the other
+    // globals, and the built-in variable itself keeps its own value.
+    {"GlobalsUnderBuiltInNamesAreSavedAndLoaded",
+     [](GameBuilder& b) {
+         int32_t ctl = b.Object("o_ctl");
+         b.On(ctl, EVENT_CREATE, 0, "n = 0;");
+         b.On(ctl, EVENT_STEP, ev_step_normal,
+              "if (path_exists(0)) {"
+              "  show_debug_message(string(variable_global_get(\"x\")) + \" \" + string(variable_global_get(\"score\"))"
+              "    + \" \" + string(global.g) + \" score \" + string(score));"
+              "  room_goto(rm_end);"
+              "} else if (n == 0) {"
+              "  n = 1; score = 2;"
+              "  variable_global_set(\"x\", 8); variable_global_set(\"score\", 55); global.g = 7;"
+              "  game_save(\"slot.sav\");"
+              "  variable_global_set(\"x\", 1); variable_global_set(\"score\", 1); global.g = 1;"
+              "  game_load(\"slot.sav\");"
+              "  path_add();"
+              "}");
+         int32_t play = b.Room("rm_play", std::nullopt);
+         b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+         b.Place(play, ctl);
+     },
+     {"8 55 7 score 2", "done"}},
 };
 
 TEST_P(GameSaveE2E, PrintsTheRestoredState) { e2e::RunCase(GetParam()); }

@@ -96,4 +96,29 @@ TEST_F(InteractionGame, HighScoresAreKeptAcrossRuns)
     EXPECT_EQ(Run(kPrintTable), table);
 }
 
+// A score beyond 32 bits is kept at the nearest 32-bit score, in the table
+// and in the file the next run reads; an equal score stays below the older
+// one as always, and a score below every place is not added.
+TEST_F(InteractionGame, HighScoresBeyondThirtyTwoBitsKeepTheNearestScore)
+{
+    const std::vector<std::string> table = {"Big 2147483647", "Max 2147483647", "DEFAULT 2147483647", "Huge 2147483647"};
+    std::vector<std::string> first = Run(std::string("highscore_add(\"Big\", 3000000000);\n"
+                                                     "highscore_add(\"Max\", 2147483647);\n"
+                                                     "score = 2147483648; highscore_add_current();\n"
+                                                     "highscore_add(\"Huge\", power(10, 300));\n"
+                                                     "highscore_add(\"Low\", -3000000000);\n"
+                                                     "highscore_add(\"Nan\", power(10, 300) * power(10, 300) * 0);\n") +
+                                         kPrintTable + "show_debug_message(highscore_name(5) + \" \" + string(highscore_value(5)));\n");
+    std::vector<std::string> expected = table;
+    expected.push_back("<nobody> 0");
+    EXPECT_EQ(first, expected);
+    std::string file = FindFile();
+    ASSERT_FALSE(file.empty()) << "the changed table is written at the end of the game";
+    std::vector<uint8_t> bytes = ReadBytes(file);
+    // Place 1: name length 3, "Big" and one byte of padding, then the score.
+    ASSERT_GE(bytes.size(), 8u + 12u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 20), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));
+    EXPECT_EQ(Run(kPrintTable), table);
+}
+
 } // namespace

@@ -154,6 +154,41 @@ TEST(PlatformEndToEnd, AchievementCacheIsReadAtStartAndWrittenAtShutdown)
     EXPECT_EQ(Slurp(file), cache);
 }
 
+// A run that loads no game has no save area: it writes no achievement cache,
+// neither into the folder it was started from nor anywhere else.
+TEST(PlatformEndToEnd, ARunWithoutAGameWritesNoAchievementCache)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    runner_e2e::Folder data;
+    setenv("XDG_DATA_HOME", data.dir.c_str(), 1);
+    setenv("HOME", data.dir.c_str(), 1);
+    const Case cases[] = {{"-help", {"-help"}},
+                          {"a missing data file", {"-headless", "-game", data.dir + "/fwl_missing.win"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner_e2e::Folder cwd;
+        RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), cwd.dir, c.args);
+        ASSERT_TRUE(r.finished) << r.err;
+        EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+        // The folder holds only the run's standard output and error; the
+        // user's data folder stays empty.
+        auto listing = [](const std::string& dir) {
+            std::string text;
+            if (FILE* p = popen(("ls -A '" + dir + "'").c_str(), "r")) {
+                char line[4096];
+                while (std::fgets(line, sizeof line, p)) text += line;
+                pclose(p);
+            }
+            return text;
+        };
+        EXPECT_EQ(listing(cwd.dir), "stderr.txt\nstdout.txt\n");
+        EXPECT_EQ(listing(data.dir), "");
+    }
+}
+
 TEST(PlatformEndToEnd, UrlOpenRefusesWhatItMustNotOpen)
 {
     GameBuilder b;

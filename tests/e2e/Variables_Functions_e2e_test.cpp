@@ -16,6 +16,17 @@ const std::vector<Case> kFunctionCases = {
     {"global_get_of_global_dot", "global.gv3 = 2.5", "variable_global_get(\"gv3\")", "2.50"},
     {"global_set_copies", "s = \"abc\"; variable_global_set(\"gv4\", s); s = \"x\"", "global.gv4", "abc"},
     {"global_score", "variable_global_set(\"score\", 10)", "variable_global_get(\"score\")", "10"},
+    // a built-in variable's name is a global of the list like any other
+    {"global_set_instance_builtin_name", "variable_global_set(\"x\", 7)", "variable_global_get(\"x\")", "7"},
+    {"global_exists_instance_builtin_name", "", "variable_global_exists(\"x\")", "1"},
+    {"global_set_leaves_instance_builtin", "", "x", "10"},
+    {"global_set_leaves_game_builtin", "score = 3; variable_global_set(\"score\", 55)",
+     "string(score) + \" \" + string(variable_global_get(\"score\"))", "3 55"},
+    {"global_array_builtin_name", "variable_global_array_set(\"alarm\", 2, 5)",
+     "string(variable_global_array_get(\"alarm\", 2)) + \" \" + string(alarm[2])", "5 -1"},
+    {"global_array2_builtin_name", "variable_global_array2_set(\"view_xview\", 1, 2, 6)",
+     "string(variable_global_array2_get(\"view_xview\", 1, 2)) + \" \" + string(view_xview[0])", "6 0"},
+    {"global_get_read_only_builtin_name", "variable_global_set(\"fps\", 8)", "variable_global_get(\"fps\")", "8"},
     {"global_exists_set", "global.gv5 = 1", "variable_global_exists(\"gv5\")", "1"},
     {"global_exists_never_set", "", "variable_global_exists(\"gv_never_set\")", "1"},
     {"global_get_never_set", "", "variable_global_get(\"gv_never_set_2\")", "0"},
@@ -78,6 +89,8 @@ TEST(VariablesEndToEnd, ExistenceFollowsTheUnsetVariableOption)
         {"global_set_by_name", "variable_global_set(\"gw\", 0)", "variable_global_exists(\"gw\")", "1"},
         {"local_set", "lv = 0", "variable_local_exists(\"lv\")", "1"},
         {"local_builtin", "", "variable_local_exists(\"image_alpha\")", "1"},
+        {"global_builtin_name_never_set", "", "variable_global_exists(\"image_alpha\")", "0"},
+        {"global_builtin_name_set", "variable_global_set(\"image_blend\", 0)", "variable_global_exists(\"image_blend\")", "1"},
     };
     fwpack::Game g = ProbeGame("", TableSource(cases));
     g.options->flags |= 0x400000;

@@ -29,6 +29,11 @@ const std::vector<Case> kInstanceCases = {
     {"speed_single", "direction = 0; speed = 16777217", "speed", "16777216"},
     {"direction_wraps_up", "speed = 0; direction = 450", "direction", "90"},
     {"direction_wraps_down", "direction = -90", "direction", "270"},
+    {"direction_wraps_full_turn", "direction = -360", "direction", "0"},
+    {"direction_wraps_far", "speed = 0; direction = 1000000000000", "direction", "144"},
+    {"direction_wraps_far_down", "speed = 0; direction = -1000000000000", "direction", "216"},
+    {"direction_wraps_beyond_precision", "speed = 0; direction = power(10, 30)", "direction", "120"},
+    {"direction_wraps_beyond_precision_down", "speed = 0; direction = -power(10, 30)", "direction", "240"},
     {"vspeed_single", "speed = 0; vspeed = 16777217", "vspeed", "16777216"},
     // identity and read-only values
     {"id", "", "id", "100001"},

@@ -65,28 +65,50 @@ FW_BUILTIN(F_DateCurrentDatetime)
     SetReal(result, Date_SecondsToValue((int64_t)time(nullptr)));
 }
 
+// A calendar field from a script number already made whole (rounded or
+// truncated), plus `offset`; false for NaN, the infinities and numbers the
+// field cannot hold, which no date in range is built from.
+bool FieldOf(double whole, int32_t offset, int* out)
+{
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return false; // NaN fails too
+    int64_t v = Real_ToInt64(whole) + offset;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    *out = (int)v;
+    return true;
+}
+
+// The value of a calendar time whose fields were all read; a field that
+// could not be read is reported as a conversion that fails.
+double BuildValueIf(bool fieldsRead, std::tm* tm)
+{
+    if (fieldsRead) return BuildValue(tm);
+    VM_RuntimeError("invalid date conversion - date out of range");
+    return Date_SecondsToValue(-1);
+}
+
 FW_BUILTIN(F_DateCreateDatetime)
 {
     if (argc < 6) return;
     std::tm tm{};
-    int32_t year = Arg_RoundOrZero(args, 0) - 1900;
-    tm.tm_year = year < 0 ? 0 : year;
-    tm.tm_mon = Arg_TruncOrZero(args, 1) - 1;
-    tm.tm_mday = Arg_TruncOrZero(args, 2);
-    tm.tm_hour = Arg_TruncOrZero(args, 3);
-    tm.tm_min = Arg_TruncOrZero(args, 4);
-    tm.tm_sec = Arg_TruncOrZero(args, 5);
-    SetReal(result, BuildValue(&tm));
+    // The year never goes below 1900.
+    double year = std::nearbyint(Arg_RealOrZero(args, 0));
+    bool read = FieldOf(year < 1900.0 ? 1900.0 : year, -1900, &tm.tm_year) &&
+                FieldOf(std::trunc(Arg_RealOrZero(args, 1)), -1, &tm.tm_mon) &&
+                FieldOf(std::trunc(Arg_RealOrZero(args, 2)), 0, &tm.tm_mday) &&
+                FieldOf(std::trunc(Arg_RealOrZero(args, 3)), 0, &tm.tm_hour) &&
+                FieldOf(std::trunc(Arg_RealOrZero(args, 4)), 0, &tm.tm_min) &&
+                FieldOf(std::trunc(Arg_RealOrZero(args, 5)), 0, &tm.tm_sec);
+    SetReal(result, BuildValueIf(read, &tm));
 }
 
 FW_BUILTIN(F_DateCreateDate)
 {
     if (argc < 3) return;
     std::tm tm{};
-    tm.tm_year = Arg_RoundOrZero(args, 0) - 1900;
-    tm.tm_mon = Arg_RoundOrZero(args, 1) - 1;
-    tm.tm_mday = Arg_RoundOrZero(args, 2);
-    SetReal(result, BuildValue(&tm));
+    bool read = FieldOf(std::nearbyint(Arg_RealOrZero(args, 0)), -1900, &tm.tm_year) &&
+                FieldOf(std::nearbyint(Arg_RealOrZero(args, 1)), -1, &tm.tm_mon) &&
+                FieldOf(std::nearbyint(Arg_RealOrZero(args, 2)), 0, &tm.tm_mday);
+    SetReal(result, BuildValueIf(read, &tm));
 }
 
 // A time of day on day 0 of the date-time scale (30 December 1899), so that
@@ -98,10 +120,10 @@ FW_BUILTIN(F_DateCreateTime)
     tm.tm_year = -1;
     tm.tm_mon = 11;
     tm.tm_mday = 30;
-    tm.tm_hour = Arg_RoundOrZero(args, 0);
-    tm.tm_min = Arg_RoundOrZero(args, 1);
-    tm.tm_sec = Arg_RoundOrZero(args, 2);
-    SetReal(result, BuildValue(&tm));
+    bool read = FieldOf(std::nearbyint(Arg_RealOrZero(args, 0)), 0, &tm.tm_hour) &&
+                FieldOf(std::nearbyint(Arg_RealOrZero(args, 1)), 0, &tm.tm_min) &&
+                FieldOf(std::nearbyint(Arg_RealOrZero(args, 2)), 0, &tm.tm_sec);
+    SetReal(result, BuildValueIf(read, &tm));
 }
 
 // ---- validity ------------------------------------------------------------------
@@ -145,26 +167,43 @@ FW_BUILTIN(F_DateValidTime)
 
 enum EDateField { FIELD_YEAR, FIELD_MONTH, FIELD_WEEK, FIELD_DAY, FIELD_HOUR, FIELD_MINUTE, FIELD_SECOND };
 
+// The shortest length of each field's unit in seconds (a year of 365 days, a
+// month of 28): a shift of more units than the supported range holds seconds
+// divided by this lands outside it whatever the date.
+constexpr int64_t kShortestUnit[] = {365 * 86400, 28 * 86400, 7 * 86400, 86400, 3600, 60, 1};
+
 template <EDateField Field>
 FW_BUILTIN(F_DateInc)
 {
     SetReal(result, -1.0);
     if (argc < 2) return;
     std::tm tm;
-    if (!Date_BreakDown(Arg_RealOrZero(args, 0), false, &tm)) return;
+    double value = Arg_RealOrZero(args, 0);
+    if (!Date_BreakDown(value, false, &tm)) return;
+    // The amount in whole units, its range known before it becomes an
+    // integer; a larger shift (and NaN) gives the failure value.
     double amount = Arg_RealOrZero(args, 1);
-    int32_t rounded = Real_RoundToInt32(amount);
-    switch (Field) {
-    case FIELD_YEAR: tm.tm_year += rounded; break;
-    case FIELD_MONTH: tm.tm_mon += rounded; break;
-    case FIELD_WEEK: tm.tm_mday += 7 * rounded; break;
-    case FIELD_DAY: tm.tm_mday += Real_ToInt32(amount); break;
-    case FIELD_HOUR: tm.tm_hour += rounded; break;
-    case FIELD_MINUTE: tm.tm_min += rounded; break;
-    case FIELD_SECOND: tm.tm_sec += rounded; break;
-    }
+    double whole = Field == FIELD_DAY ? std::trunc(amount) : std::nearbyint(amount);
+    const double limit = (double)((DATE_SECONDS_MAX - DATE_SECONDS_MIN) / kShortestUnit[Field] + 1);
+    if (!(std::fabs(whole) <= limit)) return;
+    int64_t units = Real_ToInt64(whole);
     int64_t seconds;
-    if (!Build(&tm, false, &seconds)) return;
+    if (Field == FIELD_YEAR || Field == FIELD_MONTH) {
+        // Months counted from 1900 in 64 bits, then split back into the
+        // fields; the library normalises the day (31 January plus one month
+        // is 2 or 3 March).
+        int64_t months = (int64_t)tm.tm_year * 12 + tm.tm_mon + (Field == FIELD_YEAR ? units * 12 : units);
+        int64_t year = months >= 0 ? months / 12 : -((-months + 11) / 12);
+        tm.tm_year = (int)year;
+        tm.tm_mon = (int)(months - year * 12);
+        if (!Build(&tm, false, &seconds)) return;
+    } else {
+        // UTC days, hours, minutes and seconds have fixed lengths: the shift
+        // is the same as the normalised field's.
+        if (!Date_ValueToSeconds(value, &seconds)) return;
+        seconds += units * kShortestUnit[Field];
+        if (seconds < DATE_SECONDS_MIN || seconds > DATE_SECONDS_MAX) return;
+    }
     SetReal(result, Date_SecondsToValue(seconds));
 }
 

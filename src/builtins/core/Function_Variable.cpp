@@ -46,21 +46,22 @@ bool ArrayIndex(const SValue* args, int32_t first, int dims, int32_t* index)
     return true;
 }
 
-// Global built-in variables live in the built-in table, not in the global
-// list: a built-in slot goes through its getter or setter (their instance
-// argument is ignored by the game-wide ones, and refused by instance ones).
+// The global forms read and write the global variable list for every slot,
+// a built-in variable's name too: the list keeps the value under that name
+// (the built-in variable itself is not touched). The local forms go through
+// a built-in variable's getter and setter.
 bool Read(bool global, CInstance* self, int32_t slot, int32_t index, SValue* out)
 {
-    if (global && slot >= USER_SLOT_BASE) return Variable_GetGlobal(slot, index, out);
-    if (!global && self == nullptr) return false;
-    return Variable_GetOnInstance(global ? nullptr : self, slot, index, out);
+    if (global) return Variable_GetGlobal(slot, index, out);
+    if (self == nullptr) return false;
+    return Variable_GetOnInstance(self, slot, index, out);
 }
 
 bool Write(bool global, CInstance* self, int32_t slot, int32_t index, const SValue* value)
 {
-    if (global && slot >= USER_SLOT_BASE) return Variable_SetGlobal(slot, index, value);
-    if (!global && self == nullptr) return false;
-    return Variable_SetOnInstance(global ? nullptr : self, slot, index, value);
+    if (global) return Variable_SetGlobal(slot, index, value);
+    if (self == nullptr) return false;
+    return Variable_SetOnInstance(self, slot, index, value);
 }
 
 template <bool Global>

@@ -207,8 +207,10 @@ FW_BUILTIN(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(Draw_ArgFloatRound(
 FW_BUILTIN(F_DrawPrimitiveBegin) { GR_PrimitiveBegin(Draw_ArgFloatRound(args, 0), -1); }
 FW_BUILTIN(F_DrawPrimitiveBeginTexture)
 {
-    // The handle as a 32-bit integer: texture ids and page-entry handles fit.
-    GR_PrimitiveBegin(Arg_Round(args, 0), (int32_t)Arg_Pointer(args, 1));
+    // Texture ids and page-entry handles fit in 32 bits; a number beyond them
+    // names no texture (rather than the one its low 32 bits would).
+    const int64_t handle = (int64_t)Arg_Pointer(args, 1);
+    GR_PrimitiveBegin(Arg_Round(args, 0), handle >= INT32_MIN && handle <= INT32_MAX ? (int32_t)handle : INT32_MIN);
 }
 FW_BUILTIN(F_DrawPrimitiveEnd) { GR_PrimitiveEnd(); }
 FW_BUILTIN(F_DrawVertex) { GR_Vertex(Arg_Float(args, 0), Arg_Float(args, 1)); }

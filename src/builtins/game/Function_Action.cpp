@@ -650,7 +650,12 @@ FW_BUILTIN(A_DrawVariable)
 
 // ---- score, lives and health ----------------------------------------------------------------
 
-FW_BUILTIN(A_SetScore) { g_Score = (double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Score : 0.0); }
+// The score and lives are 32-bit counts: a sum beyond them stays at the
+// nearest one.
+FW_BUILTIN(A_SetScore)
+{
+    g_Score = Real_RoundToInt32Saturated(std::nearbyint(Arg_RealOrZero(args, 0)) + (Relative() ? g_Score : 0.0));
+}
 FW_BUILTIN(A_IfScore) { SetAnswer(result, Compare3(g_Score, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
 FW_BUILTIN(A_IfLife) { SetAnswer(result, Compare3(g_Lives, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
 FW_BUILTIN(A_IfHealth) { SetAnswer(result, Compare3(g_Health, Arg_RealOrZero(args, 0), Arg_RoundOrZero(args, 1))); }
@@ -677,7 +682,7 @@ FW_BUILTIN(A_HighscoreClear) { Forward("highscore_clear", nullptr, self, other, 
 FW_BUILTIN(A_SetLife)
 {
     double before = g_Lives;
-    g_Lives = (double)(int32_t)((double)Arg_RoundOrZero(args, 0) + (Relative() ? g_Lives : 0.0));
+    g_Lives = Real_RoundToInt32Saturated(std::nearbyint(Arg_RealOrZero(args, 0)) + (Relative() ? g_Lives : 0.0));
     if (before > 0 && g_Lives <= 0) Event_PerformAll(EVENT_OTHER, ev_no_more_lives);
 }
 FW_BUILTIN(A_SetHealth)

@@ -15,7 +15,10 @@ static FW_BUILTIN(F_EventPerform)
 static FW_BUILTIN(F_EventUser)
 {
     if (argc < 1) return;
-    Event_Perform(self, other, EVENT_OTHER, ev_user0 + Arg_RoundOrZero(args, 0));
+    // A number so large that the subtype would pass 32 bits names no event.
+    const int32_t n = Arg_RoundOrZero(args, 0);
+    if (n > INT32_MAX - ev_user0) return;
+    Event_Perform(self, other, EVENT_OTHER, ev_user0 + n);
 }
 
 static FW_BUILTIN(F_EventPerformObject)

@@ -80,12 +80,14 @@ FW_BUILTIN(F_HighscoreAdd)
     char* form = nullptr;
     if (SValue_IsString(&args[0])) name = args[0].str;
     else if (argc > 0) name = form = SValue_ToText(&args[0]);
-    Score_Add(name, Arg_RoundOrZero(args, 1));
+    // A score beyond 32 bits is kept as the nearest one, never as the most
+    // negative (which no table takes).
+    Score_Add(name, Real_RoundToInt32Saturated(Arg_RealOrZero(args, 1)));
     if (form) MemoryManager_Free(form);
 }
 FW_BUILTIN(F_HighscoreAddCurrent)
 {
-    Score_Add("DEFAULT", Real_RoundToInt32(g_Score));
+    Score_Add("DEFAULT", Real_RoundToInt32Saturated(g_Score));
     IO_Clear();
 }
 FW_BUILTIN(F_HighscoreValue) { SValue_SetReal(result, Score_GetValue(Arg_RoundOrZero(args, 0))); }
@@ -96,7 +98,9 @@ FW_BUILTIN(F_DrawHighscore)
     double x1 = Arg_RealOrZero(args, 0), y1 = Arg_RealOrZero(args, 1);
     double x2 = Arg_RealOrZero(args, 2), y2 = Arg_RealOrZero(args, 3);
     int32_t x = Real_RoundToInt32(x1);
-    int32_t y = Real_RoundToInt32(y1);
+    // The rows' positions are added up in 64 bits: ten steps of a large row
+    // step go beyond 32 bits.
+    int64_t y = Real_RoundToInt32(y1);
     int32_t width = Real_RoundToInt32(x2 - x1);
     int32_t step = Real_RoundToInt32((y2 - y1) / 10);
     for (int place = 1; place <= SCORE_PLACES; place++) {

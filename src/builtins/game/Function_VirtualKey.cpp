@@ -26,8 +26,10 @@ FW_BUILTIN(F_VirtualKeyAdd)
     key->width = Arg_Trunc(args, 2);
     key->height = Arg_Trunc(args, 3);
     key->keycode = Arg_Trunc(args, 4);
-    key->right = key->left + key->width;
-    key->bottom = key->top + key->height;
+    // Added as the ini's buttons are: a sum beyond 32 bits wraps (a
+    // rectangle nothing hits) instead of overflowing.
+    key->right = (int32_t)((uint32_t)key->left + (uint32_t)key->width);
+    key->bottom = (int32_t)((uint32_t)key->top + (uint32_t)key->height);
     key->u = key->v = 0;
     key->button = 0;
     key->flags = 1;
@@ -42,12 +44,13 @@ SVirtualKey* VirtualKeyOf(int32_t argc, const SValue* args)
         RuntimeError("Illegal argument");
         return nullptr;
     }
-    int32_t slot = Arg_Trunc(args, 0) - 1;
-    if (slot < 0 || slot >= IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || slot >= g_VirtualKeyCount) {
+    // Handles count from 1; the range is tested before the slot is worked out.
+    int32_t handle = Arg_Trunc(args, 0);
+    if (handle < 1 || handle > IO_VIRTUAL_KEY_COUNT || !g_VirtualKeys || handle > g_VirtualKeyCount) {
         RuntimeError("Illegal virtual key handle");
         return nullptr;
     }
-    return &g_VirtualKeys[slot];
+    return &g_VirtualKeys[handle - 1];
 }
 
 FW_BUILTIN(F_VirtualKeyDelete)

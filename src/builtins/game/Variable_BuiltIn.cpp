@@ -136,14 +136,14 @@ bool SV_TransitionSteps(CInstance*, int32_t, const SValue*) { return true; }
 bool GV_Score(CInstance*, int32_t, SValue* out) { return Real(out, (int32_t)g_Score); }
 bool SV_Score(CInstance*, int32_t, const SValue* v)
 {
-    g_Score = Variable_Rounded(v);
+    g_Score = Real_RoundToInt32Saturated(Variable_Real(v));
     return true;
 }
 bool GV_Lives(CInstance*, int32_t, SValue* out) { return Real(out, (int32_t)g_Lives); }
 bool SV_Lives(CInstance*, int32_t, const SValue* v)
 {
     double before = g_Lives;
-    g_Lives = Variable_Rounded(v);
+    g_Lives = Real_RoundToInt32Saturated(Variable_Real(v));
     if (before > 0 && g_Lives < 1) Event_PerformAll(EVENT_OTHER, ev_no_more_lives);
     return true;
 }

@@ -27,6 +27,10 @@ CMutex s_AchievementMutex("comsachievementcache");
 
 constexpr int32_t kRetryFrames = 600;
 
+// Set once a game's registration has read the cache from its save area: a
+// run that loads no game has no save area, and writes no cache.
+bool s_CacheRead = false;
+
 std::string CacheFileName()
 {
     const char* player = ZuzoM_GetPlayerId();
@@ -92,7 +96,7 @@ void ZuzoFunctions_ResetAchievementQueue() { ZuzoFunctions_FreeAchievementQueue(
 void ZuzoFunctions_SaveAchievementCache()
 {
     std::string file = CacheFileName();
-    if (file.empty()) return;
+    if (file.empty() || !s_CacheRead) return;
     s_AchievementMutex.Lock();
     size_t size = 0;
     for (SAchievementPost* p = g_AchievementHead; p; p = p->next) size += std::strlen(p->name) + 9;
@@ -159,6 +163,7 @@ void ZuzoFunctions_LoadAchievementCache()
 {
     std::string file = CacheFileName();
     if (g_AchievementHead || file.empty()) return;
+    s_CacheRead = true;
     int size = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(file.c_str(), &size);
     if (!bytes) return;

@@ -43,7 +43,8 @@ int32_t ZuzoFunctions_ParseAchievementCache(const uint8_t* bytes, int32_t size,
 bool ZuzoFunctions_QueueAchievementPost(int32_t type, const char* name, float value);
 // One step of the send state machine (each frame, from the tick).
 void ZuzoFunctions_UpdateAchievementQueue();
-// Writes the queue to the cache file (also at shutdown).
+// Writes the queue to the cache file (also at shutdown), once the cache was
+// read from the save area of a loaded game; a run without one writes nothing.
 void ZuzoFunctions_SaveAchievementCache();
 void ZuzoFunctions_SetAchievementsAvailable(bool available);
 // The player whose achievement cache this is: "player" on this platform.

@@ -19,9 +19,10 @@ IDirect3DSurface9* RenderSurface(const SDeviceTexture* t) { return static_cast<I
 // one memory block.
 uint32_t* NewBlock(int width, int height)
 {
-    const int64_t bytes = (int64_t)width * height * 4;
-    if (bytes <= 0 || bytes > 0x7FFFFFFF) return nullptr;
-    return static_cast<uint32_t*>(MemoryManager_Alloc(bytes));
+    // The pixel count first: two sides near 2^31 make a byte count beyond
+    // 64 bits.
+    if (width <= 0 || height <= 0 || (int64_t)width * height > 0x7FFFFFFF / 4) return nullptr;
+    return static_cast<uint32_t*>(MemoryManager_Alloc((int64_t)width * height * 4));
 }
 
 // Copies `rows` rows of `rowBytes` bytes between two pitches.

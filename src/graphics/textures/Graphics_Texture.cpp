@@ -344,8 +344,10 @@ int32_t Texture_EntryHandle(const STexturePageEntry* entry)
 
 STexturePageEntry* Texture_EntryFromHandle(int64_t handle)
 {
+    // The range first: a handle from game code may be any 64-bit number.
+    if (handle < PAGE_ENTRY_HANDLE_BASE) return nullptr;
     const int64_t index = handle - PAGE_ENTRY_HANDLE_BASE;
-    if (index < 0 || index >= (int64_t)s_EntryHandles.size()) return nullptr;
+    if (index >= (int64_t)s_EntryHandles.size()) return nullptr;
     return const_cast<STexturePageEntry*>(s_EntryHandles[(size_t)index]);
 }
 

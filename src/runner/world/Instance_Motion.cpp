@@ -37,6 +37,13 @@ int32_t RoundEven(double v)
     return Real_RoundToInt32(v);
 }
 
+// The last pixel before an edge; an edge that did not fit in 32 bits (the
+// most negative integer) stays where it is.
+int32_t LessOne(int32_t edge)
+{
+    return edge == INT32_MIN ? edge : edge - 1;
+}
+
 int32_t BoxSprite(const CInstance* inst)
 {
     return inst->mask_index >= 0 ? inst->mask_index : inst->sprite_index;
@@ -109,8 +116,11 @@ void Instance_SetDirection(CInstance* inst, float degrees)
 {
     double d = degrees;
     if (!std::isfinite(d)) d = 0;
-    while (d < 0) d += 360;
-    while (d > 360) d -= 360;
+    // Into 0..360 by one remainder: stepping by 360 never ended for a
+    // direction of 1e30 (a step below its precision) and took billions of
+    // steps for 1e12.
+    d = std::fmod(d, 360.0);
+    if (d <= 0) d += 360;
     inst->direction = (float)std::fmod(d, 360.0);
     Instance_ComputeHVSpeed(inst);
 }
@@ -307,8 +317,8 @@ void ComputeBoundingBox(CInstance* inst)
     int32_t l, t, r, b, ox, oy;
     bool precise = false;
     if (!Sprite_GetCollisionBox(BoxSprite(inst), &l, &t, &r, &b, &ox, &oy, &precise)) {
-        inst->m_BBoxLeft = inst->m_BBoxRight = (int32_t)std::trunc(inst->x);
-        inst->m_BBoxTop = inst->m_BBoxBottom = (int32_t)std::trunc(inst->y);
+        inst->m_BBoxLeft = inst->m_BBoxRight = Real_ToInt32(inst->x);
+        inst->m_BBoxTop = inst->m_BBoxBottom = Real_ToInt32(inst->y);
         inst->m_Precise = 0;
         inst->m_BBoxDirty = 0;
         return;
@@ -323,17 +333,17 @@ void ComputeBoundingBox(CInstance* inst)
         if (bottom < top) std::swap(top, bottom);
         inst->m_BBoxLeft = left;
         inst->m_BBoxTop = top;
-        inst->m_BBoxRight = right - 1;
-        inst->m_BBoxBottom = bottom - 1;
+        inst->m_BBoxRight = LessOne(right);
+        inst->m_BBoxBottom = LessOne(bottom);
     } else {
         double x1 = (std::min(l, r) - ox) * xs, x2 = (std::max(l, r) - ox + 1) * xs;
         double y1 = (std::min(t, b) - oy) * ys, y2 = (std::max(t, b) - oy + 1) * ys;
         double a = Radians(inst->image_angle);
         double c = std::cos(a), s = std::sin(a);
         inst->m_BBoxLeft = RoundEven(inst->x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
-        inst->m_BBoxRight = RoundEven(inst->x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2)) - 1;
+        inst->m_BBoxRight = LessOne(RoundEven(inst->x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2)));
         inst->m_BBoxTop = RoundEven(inst->y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
-        inst->m_BBoxBottom = RoundEven(inst->y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2)) - 1;
+        inst->m_BBoxBottom = LessOne(RoundEven(inst->y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2)));
     }
     inst->m_Precise = precise ? 1 : 0;
     inst->m_BBoxDirty = 0;
