@@ -4,9 +4,7 @@
 // skeleton instances hold is deleted or replaced while they hold it (in its
 // animation-update event, in the middle of its drawing; before its
 // persistent instance is carried to the next room; while its room is away).
-#include "SkeletonTestSupport.h"
-#include "Writer_Skeleton.h"
-#include "e2e/GameBuilder.h"
+#include "SkeletonGameSupport.h"
 
 namespace {
 
@@ -33,19 +31,6 @@ const char* kBare = R"({
 })";
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-// A skeleton sprite record "spr_skel" in the game; its index.
-int32_t DataSkeleton(GameBuilder& b, const std::string& json)
-{
-    fwpack::Sprite s;
-    s.name = "spr_skel";
-    s.width = 16;
-    s.height = 16;
-    s.specialKind = 2;
-    s.specialData = fwpack::SkeletonRecord(json, skel_test::kAtlas, skel_test::PagePNG(), 16, 16);
-    b.game.sprites.push_back(s);
-    return (int32_t)b.game.sprites.size() - 1;
-}
 
 // Runs the game with the skeleton files "fwl_box" and "fwl_bare" (.json and
 // .atlas), their page "page.png" (16 x 16, red, green / blue, white
@@ -130,7 +115,7 @@ TEST_P(SkeletonFileCollision, TheSkeletonsBoundingBoxesAreTheInstancesShape)
     GameBuilder b;
     // A game with skeletons from files only has no skeleton in its data file.
     const std::string sprite = row.fromFile ? "sprite_add(\"" + std::string(row.file) + "\", 1, false, false, 0, 0)"
-                                            : std::to_string(DataSkeleton(b, row.json));
+                                            : std::to_string(skel_test::AddSkeletonSprite(b, "spr_skel", row.json));
     b.Object("obj_man");
     b.Object("obj_block");
     std::string code = Replace(kCollisionCode, "SKELETON", sprite);

@@ -2,32 +2,16 @@
 // drawing it performs the instance's animation-update event on every draw
 // but advances the animation only when the frame changes; the skeleton
 // built-ins act on the instance's own skeleton.
-#include "SkeletonTestSupport.h"
-#include "Writer_Skeleton.h"
-#include "e2e/GameBuilder.h"
+#include "SkeletonGameSupport.h"
 
 namespace {
 
 using e2e::GameBuilder;
 
-
-// A skeleton sprite record in the game; its index.
-int32_t SkeletonSprite(GameBuilder& b, const std::string& json)
-{
-    fwpack::Sprite s;
-    s.name = "spr_man";
-    s.width = 16;
-    s.height = 16;
-    s.specialKind = 2;
-    s.specialData = fwpack::SkeletonRecord(json, skel_test::kAtlas, skel_test::PagePNG(), 16, 16);
-    b.game.sprites.push_back(s);
-    return (int32_t)b.game.sprites.size() - 1;
-}
-
 // An object "obj_man" showing a skeleton sprite of the figure; its index.
 int32_t FigureObject(GameBuilder& b)
 {
-    const int32_t sprite = SkeletonSprite(b, skel_test::kFigure);
+    const int32_t sprite = skel_test::AddSkeletonSprite(b, "spr_man", skel_test::kFigure);
     const int32_t o = b.Object("obj_man");
     b.game.objects[(size_t)o].sprite = sprite;
     return o;
@@ -61,7 +45,8 @@ const e2e::GameCase kCases[] = {
      {"updates 2 arm 90", "updates 3 arm 135", "walk default body 30", "done"}},
     {"AnUnreadableSkeletonLeavesTheInstanceWithoutOne",
      [](GameBuilder& b) {
-         const int32_t sprite = SkeletonSprite(b, "{\"bones\": [{\"name\": \"a\", \"parent\": \"a\"}]}");
+         const int32_t sprite =
+             skel_test::AddSkeletonSprite(b, "spr_man", "{\"bones\": [{\"name\": \"a\", \"parent\": \"a\"}]}");
          const int32_t o = b.Object("obj_man");
          b.game.objects[(size_t)o].sprite = sprite;
          b.On(o, EVENT_CREATE, 0, R"(
