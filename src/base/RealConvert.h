@@ -55,6 +55,18 @@ inline int32_t Real_RoundToInt32Saturated(double d)
     return 0;
 }
 
+// Truncation toward zero that saturates the same way, for geometry worked
+// out from script numbers (view ports, window positions): beyond the range
+// gives the nearest 32-bit value, NaN gives 0.
+inline int32_t Real_ToInt32Saturated(double d)
+{
+    double t = std::trunc(d);
+    if (t >= -2147483648.0 && t <= 2147483647.0) return (int32_t)t;
+    if (t > 0) return INT32_MAX;
+    if (t < 0) return INT32_MIN;
+    return 0;
+}
+
 inline int64_t Real_RoundToInt64(double d)
 {
     double r = std::nearbyint(d);

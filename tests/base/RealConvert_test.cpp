@@ -69,4 +69,37 @@ TEST(RealConvert, UnsignedWrapKeepsTheLow32BitsOfThe64BitTruncation)
     EXPECT_EQ(Real_ToUInt32Wrap(kNaN), 0u); // low half of 0x8000000000000000
 }
 
+// The saturating forms keep a number that does not fit as the nearest 32-bit
+// value (a score, a view's coordinate): never the most negative one for a
+// large positive number; NaN gives 0.
+TEST(RealConvert, SaturatingFormsGiveTheNearest32BitValue)
+{
+    struct Row {
+        double in;
+        int32_t trunc, round;
+    };
+    const Row rows[] = {
+        {2.5, 2, 2},
+        {-2.9, -2, -3},
+        {2147483647.0, INT32_MAX, INT32_MAX},
+        {2147483647.4, INT32_MAX, INT32_MAX},
+        {2147483647.9, INT32_MAX, INT32_MAX},
+        {2147483648.0, INT32_MAX, INT32_MAX},
+        {-2147483648.0, INT32_MIN, INT32_MIN},
+        {-2147483648.9, INT32_MIN, INT32_MIN},
+        {-2147483649.0, INT32_MIN, INT32_MIN},
+        {3000000000.0, INT32_MAX, INT32_MAX},
+        {1e300, INT32_MAX, INT32_MAX},
+        {-1e300, INT32_MIN, INT32_MIN},
+        {kInf, INT32_MAX, INT32_MAX},
+        {-kInf, INT32_MIN, INT32_MIN},
+        {kNaN, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "input " << r.in);
+        EXPECT_EQ(Real_ToInt32Saturated(r.in), r.trunc);
+        EXPECT_EQ(Real_RoundToInt32Saturated(r.in), r.round);
+    }
+}
+
 } // namespace

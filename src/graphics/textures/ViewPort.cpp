@@ -1,5 +1,6 @@
 #include "graphics/textures/ViewPort.h"
 
+#include "base/RealConvert.h"
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/textures/ApplicationSurface.h"
 #include "platform/Window.h"
@@ -16,26 +17,11 @@ SRoomViewQuery g_RoomViewQuery = {nullptr, nullptr};
 
 namespace {
 
-// Float to int32 with the processor's rounding (nearest, ties to even) or
-// truncation; values outside the int32 range saturate and NaN gives 0, so a
-// degenerate view never turns into undefined behaviour.
-int32_t Saturate(float v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return (int32_t)v;
-}
+// A degenerate view (a scale of 0, ports at the ends of the range) never
+// turns into undefined behaviour: coordinates saturate and NaN gives 0.
+int32_t Nearest(float v) { return Real_RoundToInt32Saturated(v); }
 
-int32_t Nearest(float v)
-{
-    return Saturate(std::nearbyint(v));
-}
-
-int32_t Trunc(float v)
-{
-    return Saturate(std::trunc(v));
-}
+int32_t Trunc(float v) { return Real_ToInt32Saturated(v); }
 
 // The window-to-port factor along one axis: the application surface's size
 // over the client size without the letterbox. A client area of no size
