@@ -39,6 +39,12 @@ inline bool Arg_BoolAbove(const SValue* args, int32_t index) { return Arg_Real(a
 
 inline float Arg_FloatOrZero(const SValue* args, int32_t index) { return (float)Arg_RealOrZero(args, index); }
 inline int32_t Arg_RoundOrZero(const SValue* args, int32_t index) { return Real_RoundToInt32(Arg_RealOrZero(args, index)); }
+// Rounded, for a number kept as an amount (a size, a speed, a count of
+// steps): beyond the 32-bit range it keeps the nearest value; NaN gives 0.
+inline int32_t Arg_AmountOrZero(const SValue* args, int32_t index)
+{
+    return Real_RoundToInt32Saturated(Arg_RealOrZero(args, index));
+}
 inline int32_t Arg_TruncOrZero(const SValue* args, int32_t index) { return Real_ToInt32(Arg_RealOrZero(args, index)); }
 inline bool Arg_BoolOrFalse(const SValue* args, int32_t index) { return Arg_RealOrZero(args, index) >= 0.5; }
 inline bool Arg_BoolAboveOrFalse(const SValue* args, int32_t index) { return Arg_RealOrZero(args, index) > 0.5; }

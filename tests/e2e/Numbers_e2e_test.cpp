@@ -204,6 +204,83 @@ TEST(NumbersEndToEnd, ScoreAndLivesKeepTheNearestThirtyTwoBitCount)
     ExpectTable(r, kCountCases);
 }
 
+// Sizes, speeds and step counts the room, its views and the instance keep
+// as 32-bit amounts: a number beyond them is kept as the nearest one (a huge
+// room speed is not refused as one below 1, a far alarm does not turn off),
+// beside the numbers that fit.
+const std::vector<Case> kAmountCases = {
+    kSetUp,
+    {"room_width_1e300", "room_width = B", "room_width", "2147483647"},
+    {"room_width_minus_1e300", "room_width = -B", "room_width", "-2147483648"},
+    {"room_width_nan", "room_width = N", "room_width", "0"},
+    {"room_width_max", "room_width = 2147483647", "room_width", "2147483647"},
+    {"room_width_set_3e9", "room_set_width(room, 3000000000)", "room_width", "2147483647"},
+    {"room_width_back", "room_width = 640", "room_width", "640"},
+    {"room_height_3e9", "room_height = 3000000000", "room_height", "2147483647"},
+    {"room_height_below_min", "room_height = -2147483649", "room_height", "-2147483648"},
+    {"room_height_back", "room_height = 480", "room_height", "480"},
+    {"room_speed_1e300", "room_speed = B", "room_speed", "2147483647"},
+    {"room_speed_2_31", "room_speed = 2147483648", "room_speed", "2147483647"},
+    {"room_speed_back", "room_speed = 30", "room_speed", "30"},
+    {"view_wport_3e9", "view_wport[0] = 3000000000", "view_wport[0]", "2147483647"},
+    {"view_xport_minus_3e9", "view_xport[0] = -3000000000", "view_xport[0]", "-2147483648"},
+    {"view_hborder_1e300", "view_hborder[0] = B", "view_hborder[0]", "2147483647"},
+    {"view_vspeed_minus_1e300", "view_vspeed[0] = -B", "view_vspeed[0]", "-2147483648"},
+    {"view_hport_fits", "view_hport[0] = 2147483647", "view_hport[0]", "2147483647"},
+    {"views_back", "view_wport[0] = 640; view_xport[0] = 0; view_hport[0] = 480; view_hborder[0] = 32; "
+     "view_vspeed[0] = -1",
+     "view_wport[0]", "640"},
+    {"alarm_1e300", "alarm[0] = B", "alarm[0]", "2147483647"},
+    {"alarm_max", "alarm[0] = 2147483647", "alarm[0]", "2147483647"},
+    {"alarm_minus_1e300", "alarm[0] = -B", "alarm[0]", "-2147483648"},
+    {"alarm_fits", "alarm[0] = 2000000000", "alarm[0]", "2000000000"},
+    {"action_alarm_1e300", "action_set_alarm(B, 1)", "alarm[1]", "2147483647"},
+    {"action_alarm_fits", "action_set_alarm(25, 1)", "alarm[1]", "25"},
+    {"action_alarm_relative_past_max", "alarm[1] = 10; action_set_relative(1); action_set_alarm(2147483647, 1); "
+     "action_set_relative(0)",
+     "alarm[1]", "2147483647"},
+    {"action_alarm_relative_fits", "alarm[1] = 10; action_set_relative(1); action_set_alarm(5, 1); "
+     "action_set_relative(0)",
+     "alarm[1]", "15"},
+    {"alarms_off", "alarm[0] = -1; alarm[1] = -1", "alarm[0]", "-1"},
+};
+
+TEST(NumbersEndToEnd, RoomViewAndAlarmAmountsKeepTheNearestThirtyTwoBitValue)
+{
+    Folder folder;
+    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kAmountCases)), folder);
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+    ExpectTable(r, kAmountCases);
+}
+
+// A room's views set up before the room is entered keep the nearest 32-bit
+// port, border and speed values (view 1), beside values that fit (view 2);
+// they are what the room has once entered.
+void ViewsSetBeyondThirtyTwoBits(e2e::GameBuilder& b)
+{
+    const int32_t setter = b.Object("obj_setter");
+    b.On(setter, EVENT_CREATE, 0, R"(
+        B = power(10, 300);
+        room_set_view(rm_second, 1, false, 0, 0, 64, 64, B, -B, B, 3000000000, B, -B, -B, 2147483647, -1);
+        room_set_view(rm_second, 2, false, 0, 0, 64, 64, 10, 20, 300, 200, 32, 16, 4, -1, -1);
+        room_goto(rm_second);)");
+    b.Place(b.Room("rm_first", std::nullopt), setter);
+    b.Room("rm_second", std::string(R"(
+        var i;
+        for (i = 1; i <= 2; i += 1)
+            show_debug_message(string(view_xport[i]) + " " + string(view_yport[i]) + " " + string(view_wport[i]) + " "
+                + string(view_hport[i]) + " " + string(view_hborder[i]) + " " + string(view_vborder[i]) + " "
+                + string(view_hspeed[i]) + " " + string(view_vspeed[i]));)"));
+}
+
+TEST(NumbersEndToEnd, RoomViewSetBeyondThirtyTwoBitsKeepsTheNearestValues)
+{
+    e2e::RunCase({"views", ViewsSetBeyondThirtyTwoBits,
+                  {"2147483647 -2147483648 2147483647 2147483647 2147483647 -2147483648 -2147483648 2147483647",
+                   "10 20 300 200 32 16 4 -1"}});
+}
+
 // The numbers beyond 32 bits (and the ends of the range) that each id row
 // is tried with; X in a row's text stands for the number.
 const char* const kBadIds[] = {"B", "-B", "N", "2147483648", "-2147483648", "2147483647", "-2147483649"};

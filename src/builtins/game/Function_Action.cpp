@@ -390,10 +390,12 @@ FW_BUILTIN(A_IfNextRoom) { SetAnswer(result, g_CurrentRoomIndex != Room_Last());
 FW_BUILTIN(A_SetAlarm)
 {
     if (!self) return;
-    int32_t steps = Arg_RoundOrZero(args, 0), which = Arg_RoundOrZero(args, 1);
+    int32_t which = Arg_RoundOrZero(args, 1);
     if (which < 0 || which >= INSTANCE_ALARM_COUNT) return;
-    if (Relative() && self->Extra().alarm[which] >= 0) steps += self->Extra().alarm[which];
-    self->SetAlarm(which, steps);
+    // The sum is taken as a real: a count beyond 32 bits keeps the nearest.
+    const int32_t now = self->Extra().alarm[which];
+    self->SetAlarm(which, Real_RoundToInt32Saturated(std::nearbyint(Arg_RealOrZero(args, 0)) +
+                                                     (Relative() && now >= 0 ? (double)now : 0.0)));
 }
 
 FW_BUILTIN(A_SetTimeline)

@@ -190,11 +190,11 @@ FW_BUILTIN(F_RoomExists) { SValue_SetReal(result, Room_Exists(Arg_RoundOrZero(ar
 FW_BUILTIN(F_RoomGetName) { SValue_SetString(result, Room_GetName(Arg_RoundOrZero(args, 0))); }
 FW_BUILTIN(F_RoomSetWidth)
 {
-    if (CRoom* r = RoomArg(args)) r->room_width = Arg_RoundOrZero(args, 1);
+    if (CRoom* r = RoomArg(args)) r->room_width = Arg_AmountOrZero(args, 1);
 }
 FW_BUILTIN(F_RoomSetHeight)
 {
-    if (CRoom* r = RoomArg(args)) r->room_height = Arg_RoundOrZero(args, 1);
+    if (CRoom* r = RoomArg(args)) r->room_height = Arg_AmountOrZero(args, 1);
 }
 FW_BUILTIN(F_RoomSetCaption)
 {
@@ -247,14 +247,14 @@ FW_BUILTIN(F_RoomSetView)
     v.view_yview = (float)Arg_RoundOrZero(args, 4);
     v.view_wview = (float)Arg_RoundOrZero(args, 5);
     v.view_hview = (float)Arg_RoundOrZero(args, 6);
-    v.view_xport = Arg_RoundOrZero(args, 7);
-    v.view_yport = Arg_RoundOrZero(args, 8);
-    v.view_wport = Arg_RoundOrZero(args, 9);
-    v.view_hport = Arg_RoundOrZero(args, 10);
-    v.view_hborder = Arg_RoundOrZero(args, 11);
-    v.view_vborder = Arg_RoundOrZero(args, 12);
-    v.view_hspeed = Arg_RoundOrZero(args, 13);
-    v.view_vspeed = Arg_RoundOrZero(args, 14);
+    v.view_xport = Arg_AmountOrZero(args, 7);
+    v.view_yport = Arg_AmountOrZero(args, 8);
+    v.view_wport = Arg_AmountOrZero(args, 9);
+    v.view_hport = Arg_AmountOrZero(args, 10);
+    v.view_hborder = Arg_AmountOrZero(args, 11);
+    v.view_vborder = Arg_AmountOrZero(args, 12);
+    v.view_hspeed = Arg_AmountOrZero(args, 13);
+    v.view_vspeed = Arg_AmountOrZero(args, 14);
     v.view_object = Arg_RoundOrZero(args, 15);
 }
 

@@ -136,14 +136,14 @@ bool SV_TransitionSteps(CInstance*, int32_t, const SValue*) { return true; }
 bool GV_Score(CInstance*, int32_t, SValue* out) { return Real(out, (int32_t)g_Score); }
 bool SV_Score(CInstance*, int32_t, const SValue* v)
 {
-    g_Score = Real_RoundToInt32Saturated(Variable_Real(v));
+    g_Score = Variable_Amount(v);
     return true;
 }
 bool GV_Lives(CInstance*, int32_t, SValue* out) { return Real(out, (int32_t)g_Lives); }
 bool SV_Lives(CInstance*, int32_t, const SValue* v)
 {
     double before = g_Lives;
-    g_Lives = Real_RoundToInt32Saturated(Variable_Real(v));
+    g_Lives = Variable_Amount(v);
     if (before > 0 && g_Lives < 1) Event_PerformAll(EVENT_OTHER, ev_no_more_lives);
     return true;
 }
@@ -206,9 +206,9 @@ bool GV_InstanceId(CInstance*, int32_t index, SValue* out)
         return true;                                                                                 \
     }
 FW_ROOM_GET(RoomWidth, room->room_width)
-FW_ROOM_SET(RoomWidth, room->room_width = Variable_Rounded(v))
+FW_ROOM_SET(RoomWidth, room->room_width = Variable_Amount(v))
 FW_ROOM_GET(RoomHeight, room->room_height)
-FW_ROOM_SET(RoomHeight, room->room_height = Variable_Rounded(v))
+FW_ROOM_SET(RoomHeight, room->room_height = Variable_Amount(v))
 FW_ROOM_GET(RoomSpeed, room->room_speed)
 FW_ROOM_GET(RoomPersistent, room->room_persistent)
 FW_ROOM_SET(RoomPersistent, room->room_persistent = Variable_Bool(v))
@@ -223,7 +223,7 @@ bool SV_RoomSpeed(CInstance*, int32_t, const SValue* v)
 {
     CRoom* room = Room();
     if (!room) return false;
-    int32_t speed = Variable_Rounded(v);
+    int32_t speed = Variable_Amount(v);
     if (speed < 1) {
         // The refusal is its own non-fatal report; answering failure here
         // would make the interpreter add a fatal "read only variable?" error
@@ -299,15 +299,15 @@ FW_VIEW(ViewXview, view_xview, Float)
 FW_VIEW(ViewYview, view_yview, Float)
 FW_VIEW(ViewWview, view_wview, Float)
 FW_VIEW(ViewHview, view_hview, Float)
-FW_VIEW(ViewXport, view_xport, Variable_Rounded)
-FW_VIEW(ViewYport, view_yport, Variable_Rounded)
-FW_VIEW(ViewWport, view_wport, Variable_Rounded)
-FW_VIEW(ViewHport, view_hport, Variable_Rounded)
+FW_VIEW(ViewXport, view_xport, Variable_Amount)
+FW_VIEW(ViewYport, view_yport, Variable_Amount)
+FW_VIEW(ViewWport, view_wport, Variable_Amount)
+FW_VIEW(ViewHport, view_hport, Variable_Amount)
 FW_VIEW(ViewAngle, view_angle, Float)
-FW_VIEW(ViewHborder, view_hborder, Variable_Rounded)
-FW_VIEW(ViewVborder, view_vborder, Variable_Rounded)
-FW_VIEW(ViewHspeed, view_hspeed, Variable_Rounded)
-FW_VIEW(ViewVspeed, view_vspeed, Variable_Rounded)
+FW_VIEW(ViewHborder, view_hborder, Variable_Amount)
+FW_VIEW(ViewVborder, view_vborder, Variable_Amount)
+FW_VIEW(ViewHspeed, view_hspeed, Variable_Amount)
+FW_VIEW(ViewVspeed, view_vspeed, Variable_Amount)
 FW_VIEW(ViewObject, view_object, Variable_Rounded)
 FW_VIEW(ViewSurfaceId, view_surface_id, Variable_Rounded)
 

@@ -98,7 +98,7 @@ FW_GET(Id, i->id)
 
 int32_t AlarmIndex(int32_t index) { return (index >= 0 && index < INSTANCE_ALARM_COUNT) ? index : 0; }
 FW_GET(Alarm, i->GetAlarm(AlarmIndex(index)))
-FW_SET(Alarm, i->SetAlarm(AlarmIndex(index), Variable_SingleRounded(v)))
+FW_SET(Alarm, i->SetAlarm(AlarmIndex(index), Variable_SingleAmount(v)))
 
 FW_GET(Solid, i->solid ? 1 : 0)
 FW_SET(Solid, i->solid = Flag(v))

@@ -21,10 +21,19 @@ inline double Variable_Real(const SValue* value)
 }
 // Nearest, ties to even.
 inline int32_t Variable_Rounded(const SValue* value) { return Real_RoundToInt32(Variable_Real(value)); }
+// Rounded, for a number kept as an amount (a size, a speed, a count of
+// steps): beyond the 32-bit range it keeps the nearest value, so that a
+// large number never turns into the most negative one; NaN gives 0.
+inline int32_t Variable_Amount(const SValue* value) { return Real_RoundToInt32Saturated(Variable_Real(value)); }
 // Rounded, then >= 1.
 inline bool Variable_Bool(const SValue* value) { return Variable_Rounded(value) >= 1; }
 // Through single precision, then rounded.
 inline int32_t Variable_SingleRounded(const SValue* value)
 {
     return Real_RoundToInt32((double)(float)Variable_Real(value));
+}
+// Through single precision, then rounded as an amount.
+inline int32_t Variable_SingleAmount(const SValue* value)
+{
+    return Real_RoundToInt32Saturated((double)(float)Variable_Real(value));
 }
