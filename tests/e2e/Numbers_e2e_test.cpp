@@ -122,11 +122,7 @@ std::vector<Case> DateCases()
 TEST(NumbersEndToEnd, DateShiftsAndFieldsBeyondThirtyTwoBits)
 {
     std::vector<Case> cases = DateCases();
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(cases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, cases);
+    RunProbeTable(cases);
 }
 
 // A field that no date is built from: the conversion fails with its report,
@@ -197,11 +193,7 @@ const std::vector<Case> kCountCases = {
 
 TEST(NumbersEndToEnd, ScoreAndLivesKeepTheNearestThirtyTwoBitCount)
 {
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kCountCases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, kCountCases);
+    RunProbeTable(kCountCases);
 }
 
 // Sizes, speeds and step counts the room, its views and the instance keep
@@ -247,11 +239,7 @@ const std::vector<Case> kAmountCases = {
 
 TEST(NumbersEndToEnd, RoomViewAndAlarmAmountsKeepTheNearestThirtyTwoBitValue)
 {
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kAmountCases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, kAmountCases);
+    RunProbeTable(kAmountCases);
 }
 
 // A room's views set up before the room is entered keep the nearest 32-bit
@@ -495,11 +483,7 @@ const std::vector<Case> kGeometryCases = {
 
 TEST(NumbersEndToEnd, SizesAndPositionsBeyondThirtyTwoBits)
 {
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kGeometryCases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, kGeometryCases);
+    RunProbeTable(kGeometryCases);
 }
 
 } // namespace

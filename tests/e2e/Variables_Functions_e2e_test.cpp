@@ -69,11 +69,8 @@ const std::vector<Case> kFunctionCases = {
 
 TEST(VariablesEndToEnd, VariableBuiltInsReadAndWriteByName)
 {
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kFunctionCases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, kFunctionCases);
+    RunOutcome r = RunProbeTable(kFunctionCases);
+    if (!r.finished) return;
     // The refusals are reported as errors that do not end the game.
     EXPECT_NE(r.output.find("ERROR!!! :: " + std::string(92, '#') + "\nERROR in\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("FATAL"), std::string::npos) << r.output;

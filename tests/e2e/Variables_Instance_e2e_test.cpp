@@ -105,11 +105,7 @@ const std::vector<Case> kInstanceCases = {
 
 TEST(VariablesEndToEnd, InstanceVariablesConvertWhatIsWritten)
 {
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(kInstanceCases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, kInstanceCases);
+    RunProbeTable(kInstanceCases);
 }
 
 // A negative index of a built-in array reaches the variable, which takes

@@ -64,11 +64,7 @@ void ExpectWritesByNameRefused(const char* const* names, size_t count)
     }
     for (size_t i = 0; i < count; i++)
         cases.push_back({labels[i].c_str(), codes[i].c_str(), reads[i].c_str(), "1"});
-    Folder folder;
-    RunOutcome r = RunTableGame(ProbeGame("", TableSource(cases)), folder);
-    ASSERT_TRUE(r.finished) << r.output << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
-    ExpectTable(r, cases);
+    RunProbeTable(cases);
 }
 
 // Every read-only variable keeps its value when a write by name is refused.

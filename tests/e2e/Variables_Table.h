@@ -124,4 +124,20 @@ inline fwpack::Game ProbeGame(const std::string& roomCode, const std::string& in
     return g;
 }
 
+// Runs a table in the probe instance's creation code, on both executors,
+// and checks that the game ended by itself with exit code 0 and printed
+// each case's line; the run is returned for further checks.
+inline RunOutcome RunProbeTable(const std::vector<Case>& cases)
+{
+    Folder folder;
+    RunOutcome r = RunTableGame(ProbeGame("", TableSource(cases)), folder);
+    if (!r.finished) {
+        ADD_FAILURE() << "the game did not end by itself\n" << r.output << r.err;
+        return r;
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+    ExpectTable(r, cases);
+    return r;
+}
+
 } // namespace vars_e2e
