@@ -141,7 +141,10 @@ void SOggChannel::Free()
 int32_t SOggChannel::Open(SAudioSound* sound, SOggLog* log)
 {
     CloseDecoder();
-    current = sound;
+    // A streaming thread opens the sound it took under its lock; the main
+    // thread reads that field under the lock, so it is written only when it
+    // changes.
+    if (current != sound) current = sound;
     if (!sound) return -1;
     if (sound->streamed) {
         const char* path = sound->pResolvedPath;
