@@ -466,9 +466,10 @@ void AddOggTone(GameBuilder& b, const std::string& name)
 
 // The channel view of the audio debug display reads every playing source of
 // the pool each frame. A source an Ogg sound is streamed into has a queue
-// and no buffer of its own: the view asks nothing of a buffer that is not
-// there, so the device reports no error while it draws. Beside it, a wave
-// sound's voice (its source holds its buffer) and both at once.
+// and no buffer of its own: the view leaves it out and asks nothing of a
+// buffer that is not there, so the device reports no error while it draws.
+// Beside it, a wave sound's voice (its source holds its buffer, and its row
+// is drawn) and both at once.
 struct DebugViewCase {
     const char* name;
     const char* sounds;  // the sounds played, looping, while the view is on
@@ -482,7 +483,7 @@ const DebugViewCase kDebugViewCases[] = {
 
 class ChannelDebugView : public testing::TestWithParam<DebugViewCase> {};
 
-TEST_P(ChannelDebugView, DrawsEveryPlayingVoiceWithoutADeviceError)
+TEST_P(ChannelDebugView, ReadsEveryPlayingVoiceWithoutADeviceError)
 {
     GameBuilder b;
     AddTones(b, 1);
