@@ -52,6 +52,10 @@ void Audio_DrawChannelDebug(const SAudioDebugDraw& d)
         alGetSourcei(source, AL_BUFFER, &buffer);
         alGetSourcef(source, AL_GAIN, &gain);
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        // A streamed source has a queue but may report no buffer of its own
+        // (0); the view only reads, so it asks nothing of a buffer that is
+        // not there and leaves such a source out.
+        if (buffer == 0 || !alIsBuffer((ALuint)buffer)) continue;
         ALint size = BufferInt((ALuint)buffer, AL_SIZE), bits = BufferInt((ALuint)buffer, AL_BITS),
               channels = BufferInt((ALuint)buffer, AL_CHANNELS);
         Print(d, 10.0f, y, outline, white, "%d", (int)source);

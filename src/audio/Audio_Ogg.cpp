@@ -141,7 +141,10 @@ void SOggChannel::Free()
 int32_t SOggChannel::Open(SAudioSound* sound, SOggLog* log)
 {
     CloseDecoder();
-    current = sound;
+    // A streaming thread opens the sound it took under its lock; the main
+    // thread reads that field under the lock, so it is written only when it
+    // changes.
+    if (current != sound) current = sound;
     if (!sound) return -1;
     if (sound->streamed) {
         const char* path = sound->pResolvedPath;
@@ -574,6 +577,30 @@ void COggAudio::Update()
     }
 }
 
+void COggAudio::Forget(const SAudioSound* sound)
+{
+    if (!sound) return;
+    for (int32_t ti = 0; ti < m_ThreadCount; ++ti) {
+        COggThread& t = m_Threads[ti];
+        if (!t.started) continue;
+        // A thread takes a channel's sound at the start of its cycle and
+        // opens it later in the same cycle, outside the lock: until it has
+        // done so the record must stay.
+        for (;;) {
+            bool inUse = false;
+            t.lock->Lock();
+            for (int32_t i = 0; i < t.channelCount; ++i) {
+                SOggChannel& c = t.channels[i];
+                if (c.pending == sound) c.pending = nullptr;
+                if (c.current == sound && c.applying) inUse = true;
+            }
+            t.lock->Unlock();
+            if (!inUse) break;
+            Thread_Sleep(1);
+        }
+    }
+}
+
 bool COggAudio::ReadInfo(SAudioSound* sound)
 {
     if (!sound) return false;
@@ -755,6 +782,7 @@ int32_t Audio_DestroyStream(int32_t id)
     if (!s) return -1;
     for (int32_t i = 0; i < g_AudioVoiceCount; ++i)
         if (g_AudioVoices[i]->soundId == (uint32_t)id) Audio_StopVoice(g_AudioVoices[i], true);
+    g_OggAudio.Forget(s);
     Audio_SyncGroupsForget(s);
     s->Free();
     delete s;

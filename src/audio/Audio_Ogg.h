@@ -137,6 +137,10 @@ public:
     void Pause(int32_t channel);
     void Resume(int32_t channel);
     void Update();
+    // Before a sound's record is freed: no channel takes it up any more, and
+    // a start or seek a streaming thread has taken with it (and may be
+    // reading the record for) is waited for.
+    void Forget(const SAudioSound* sound);
     bool ReadInfo(SAudioSound* sound);
     void Shutdown();
     // The channel record of channel c, or null (no thread started for it).

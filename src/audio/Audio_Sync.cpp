@@ -111,6 +111,14 @@ int32_t COggSyncGroup::Run(CThread* thread)
         alGetSourcei(g->source, AL_SOURCE_STATE, &state);
 
         if (start) {
+            // A group started again while it plays, is paused or has stopped
+            // starts over: its source is stopped and emptied before both
+            // pieces are made anew (a queued buffer takes no new data).
+            g->lock->Lock();
+            alSourceStop(g->source);
+            Audio_UnqueueAll(g->source);
+            g->queuedEnd = 0;
+            g->lock->Unlock();
             std::memset(g->mix, 0, 2 * (size_t)OGG_PIECE_BYTES);
             g->syncPosition = 0;
             int32_t members = 0;
@@ -303,7 +311,14 @@ void Audio_StartSyncGroup(int32_t group)
 {
     COggSyncGroup* g = Audio_GetSyncGroup(group);
     if (!g || !g->started || g->memberCount < 1) return;
-    Request(group, &COggSyncGroup::startRequest);
+    // The worker carries out the requests it takes in one cycle in a fixed
+    // order, a start before a stop or pause: one of those asked for before
+    // this start is dropped, so that the group plays from its start as it
+    // was asked last.
+    g->lock->Lock();
+    g->startRequest = 1;
+    g->stopRequest = g->pauseRequest = g->resumeRequest = 0;
+    g->lock->Unlock();
     g->playing = 1;
 }
 

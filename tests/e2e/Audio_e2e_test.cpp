@@ -447,6 +447,179 @@ TEST(AudioGameSync, AGroupUnloadedWhileASyncGroupPlaysItsSound)
         << out.err << out.log;
 }
 
+// A compressed sound the game carries (decoded from memory by the streaming
+// threads): a 4-second mono tone at 22050 Hz, encoded now.
+void AddOggTone(GameBuilder& b, const std::string& name)
+{
+    audio_test::TempFolder scratch;
+    ASSERT_TRUE(audio_test::WriteOggTone(scratch.File("tone.ogg"), 22050, 1, 4.0));
+    fwpack::Sound s;
+    s.name = name;
+    s.kind = 102;  // compressed, streamed from memory
+    s.extension = std::string(".ogg");
+    s.audio = (int32_t)b.game.audio.size();
+    b.game.sounds.push_back(s);
+    fwpack::AudioEntry a;
+    a.bytes = audio_test::ReadBytes(scratch.File("tone.ogg"));
+    b.game.audio.push_back(a);
+}
+
+// The channel view of the audio debug display reads every playing source of
+// the pool each frame. A source an Ogg sound is streamed into has a queue
+// and no buffer of its own: the view leaves it out and asks nothing of a
+// buffer that is not there, so the device reports no error while it draws.
+// Beside it, a wave sound's voice (its source holds its buffer, and its row
+// is drawn) and both at once.
+struct DebugViewCase {
+    const char* name;
+    const char* sounds;  // the sounds played, looping, while the view is on
+};
+
+const DebugViewCase kDebugViewCases[] = {
+    {"WaveVoice", "v = audio_play_sound(snd_wave, 0, true);"},
+    {"OggVoice", "v = audio_play_sound(snd_ogg, 0, true);"},
+    {"WaveAndOggVoices", "audio_play_sound(snd_wave, 0, true); v = audio_play_sound(snd_ogg, 0, true);"},
+};
+
+class ChannelDebugView : public testing::TestWithParam<DebugViewCase> {};
+
+TEST_P(ChannelDebugView, ReadsEveryPlayingVoiceWithoutADeviceError)
+{
+    GameBuilder b;
+    AddTones(b, 1);
+    b.game.sounds[0].name = "snd_wave";
+    ASSERT_NO_FATAL_FAILURE(AddOggTone(b, "snd_ogg"));
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, std::string("audio_debug(true);\n") + GetParam().sounds + "\nt = 0; seen = 0;");
+    // The view draws for 30 frames once the voice has played a while.
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        t += 1;
+        if (audio_sound_get_track_position(v) > 0.3) seen += 1;
+        if (seen == 30 || t == 20000) {
+            show_debug_message("seen " + string(seen) + " playing " + string(audio_is_playing(v)));
+            game_end();
+        })");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"seen 30 playing 1"})) << out.log;
+    EXPECT_EQ(out.log.find("OpenAL error"), std::string::npos) << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, ChannelDebugView, testing::ValuesIn(kDebugViewCases),
+                         [](const testing::TestParamInfo<DebugViewCase>& info) { return std::string(info.param.name); });
+
+// A sync group that has played for a while is stopped, paused or left
+// playing, and a few frames later started again: it starts over from its
+// start (the track position read back falls below where it was and then
+// moves on), plays, and the device reports no error. A group started for
+// the first time is each row's first start.
+struct RestartCase {
+    const char* name;
+    const char* before;  // what the game does to the playing group before it starts it again
+};
+
+const RestartCase kRestartCases[] = {
+    {"Stopped", "audio_stop_sync_group(g);"},
+    {"Playing", ""},
+    {"Paused", "audio_pause_sync_group(g);"},
+    // Asked in the same step: the start, asked last, wins.
+    {"StoppedInTheSameStep", "audio_stop_sync_group(g); audio_start_sync_group(g);"},
+    {"PausedInTheSameStep", "audio_pause_sync_group(g); audio_start_sync_group(g);"},
+};
+
+class SyncGroupRestart : public testing::TestWithParam<RestartCase> {};
+
+TEST_P(SyncGroupRestart, StartsOverFromItsStart)
+{
+    GameBuilder b;
+    AddTones(b, 0);
+    ASSERT_NO_FATAL_FAILURE(AddOggTone(b, "snd_layer"));
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, R"(
+        g = audio_create_sync_group(true);
+        audio_play_in_sync_group(g, snd_layer);
+        audio_start_sync_group(g);
+        phase = 0; t = 0; before = 0; low = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal, std::string(R"(
+        t += 1;
+        p = audio_sync_group_get_track_pos(g);
+        if (phase == 0 && p > 1) {
+            before = p;
+            )") + GetParam().before + R"(
+            phase = 1; t = 0;
+        }
+        if (phase == 1 && t == 5) {
+            audio_start_sync_group(g);
+            phase = 2;
+        }
+        if (phase == 2 && p < before) {
+            show_debug_message("restarted");
+            low = p;
+            phase = 3;
+        }
+        if (phase == 3 && p > low + 0.2) {
+            show_debug_message("moving, playing " + string(audio_sync_group_is_playing(g)));
+            phase = 4;
+        }
+        if (phase == 4 || t == 600) {
+            audio_destroy_sync_group(g);
+            game_end();
+        })");
+    // At 30 frames a second the group's worker (a cycle every 16 ms) has
+    // mostly taken the stop or pause before the start comes; where it takes
+    // both at once, the start asked last wins all the same.
+    int room = b.Room("rm", std::nullopt);
+    b.game.rooms[(size_t)room].speed = 30;
+    b.Place(room, ctl);
+    RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"restarted", "moving, playing 1"})) << out.log;
+    EXPECT_EQ(out.log.find("OpenAL error"), std::string::npos) << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SyncGroupRestart, testing::ValuesIn(kRestartCases),
+                         [](const testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
+
+// Streams made, played and destroyed frame after frame, 48 at a time: each
+// frame destroys the streams the frame before played, while the streaming
+// threads are still opening them. A thread never reads a stream's record
+// after it is freed (the sanitizer build stops the run at such a read), and
+// the game runs to its end.
+TEST(AudioGameOgg, StreamsDestroyedWhileTheirStartsAreTakenUp)
+{
+    runner_e2e::Folder folder;
+    ASSERT_TRUE(audio_test::WriteOggTone(folder.dir + "/tone.ogg", 22050, 1, 4.0));
+    GameBuilder b;
+    AddTones(b, 0);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, "frames = 0; made = 0; played = 0; destroyed = 0;");
+    b.On(ctl, EVENT_STEP, ev_step_normal, R"(
+        for (i = 0; i < made; i += 1) destroyed += audio_destroy_stream(s[i]);
+        made = 0;
+        frames += 1;
+        if (frames <= 40) {
+            for (i = 0; i < 48; i += 1) {
+                s[i] = audio_create_stream("tone.ogg");
+                played += audio_play_sound(s[i], 0, false) >= 400000;
+                made += 1;
+            }
+        } else {
+            show_debug_message("played " + string(played) + " destroyed " + string(destroyed));
+            game_end();
+        })");
+    b.Place(b.Room("rm", std::nullopt), ctl);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 120);
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err;
+    EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"played 1920 destroyed 1920"})) << out.err;
+}
+
 // A sound's gain is stored unclamped and a sync group mixes its members at
 // that gain: two members of one sound at a huge gain, or one that is not a
 // number, saturate the mix instead of overflowing it, and the group plays
