@@ -246,6 +246,74 @@ TEST(SteamEndToEnd, AClientThatFailsToStartIsReleased)
     EXPECT_FALSE(run.Logged("Steam_Shutdown"));
 }
 
+// A game that says at its second step which run it is, whether Steam runs
+// and whether its stats came, and ends at its third. The first game, run
+// first, starts the second one in the same process when `onward` is set;
+// the runner then comes back to the first. A leaderboard lookup still
+// unanswered when the first game hands over must not reach the second.
+void StartUpGame(GameBuilder& b, bool first, bool onward)
+{
+    b.game.general->steamAppId = 480;
+    std::string name = first ? "w = 'first'; if (zzg_player_restarted()) w = 'first again';" : "w = 'second';";
+    std::string last = first && onward ? "if (!zzg_player_restarted()) { steam_download_scores('hi', 1, 2);"
+                                         " zzg_player_run('second.win', 'sub', 0, 0); } else game_end();\n"
+                                       : "game_end();\n";
+    SteamGame(b, "",
+              "if (frame == 2) { " + name + " show_debug_message(w + ' ' + string(steam_initialised()) + ' '"
+              " + string(steam_stats_ready())); }\n"
+              "if (frame == 3) { " + last + "}\n",
+              "show_debug_message('event ' + ds_map_find_value(m, 'event_type'));\n", 1000);
+}
+
+// Steam starts once per process: a game run after another in the same
+// process (zzg_player_run and the way back) finds the client as the first
+// game left it, running or failed, and neither writes steam_appid.txt nor
+// looks for the library again. A running client is shut down once, at the
+// end of the process, with every listener of each game gone.
+TEST(SteamEndToEnd, StartUpRunsOncePerProcess)
+{
+    struct Row {
+        const char* name;
+        const char* variant;     // the library beside the runner, or none
+        bool onward;             // the first game runs the second and comes back
+        std::vector<std::string> output;
+        int already;             // "Steam already initialised" lines
+        int statsRequests;       // RequestCurrentStats calls (one per game while Steam runs)
+    };
+    const Row rows[] = {
+        {"no library, one game", nullptr, false, {"first 0 -1"}, 0, 0},
+        {"no library, a second game and back", nullptr, true, {"first 0 -1", "second 0 -1", "first again 0 -1"}, 2, 0},
+        {"a running client, one game", "steam", false, {"first 1 1"}, 0, 1},
+        {"a running client, a second game and back", "steam", true, {"first 1 1", "second 1 1", "first again 1 1"}, 2,
+         3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SteamRun run;
+        GameBuilder second;
+        StartUpGame(second, false, false);
+        run.folder.Put("second.win", runner_e2e::BuildGameBytes(second.game));
+        GameBuilder b;
+        StartUpGame(b, true, row.onward);
+        run.Run(b, 480, row.variant, "leaderboard hi\n");
+        EXPECT_EQ(run.Output(), row.output) << run.result.log;
+        EXPECT_EQ(run.Count("steamfile:"), 1) << run.result.log;
+        EXPECT_EQ(run.Count("Steam_Init\n"), 1) << run.result.log;
+        EXPECT_EQ(run.Count("Steam already initialised\n"), row.already) << run.result.log;
+        EXPECT_EQ(runner_e2e::Slurp(run.folder.dir + "/steam_appid.txt"), "480");
+        if (!row.variant) {
+            EXPECT_EQ(run.Count("ERROR: Failed to load steam_api.dll error "), 1) << run.result.log;
+            EXPECT_EQ(run.Count("SteamInit failed: Error loading steam_api.dll\n"), 1) << run.result.log;
+            continue;
+        }
+        std::vector<std::string> calls = run.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SteamAPI_Init"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "RequestCurrentStats"), row.statsRequests);
+        EXPECT_EQ(calls.back(), "SteamAPI_Shutdown registered=0");
+        EXPECT_EQ(run.Count("Steam_Shutdown\n"), 1) << run.result.log;
+    }
+}
+
 TEST(SteamEndToEnd, StatsAndAchievementsWaitForTheStatsAndAreStoredWhenChanged)
 {
     GameBuilder b;
