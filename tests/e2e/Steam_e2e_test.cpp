@@ -23,8 +23,10 @@ struct SteamRun {
 
     // Runs the game with a copy of the runner in the folder, the library of
     // the variant ("steam", "steam_missing", or null for none) beside it,
-    // and the double's set-up text.
-    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "")
+    // and the double's set-up text; killed after the limit (a guard against
+    // a hang only).
+    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "",
+             int limitSeconds = 30)
     {
         b.game.general->steamAppId = (uint32_t)appId;
         std::string runner = folder.dir + "/fwrunner";
@@ -45,7 +47,8 @@ struct SteamRun {
         std::string game = folder.Put("game.win", bytes);
         result = runner_e2e::RunProgram(runner, folder.dir,
                                         {"-headless", "-game", game, "-debugoutput", folder.dir + "/debug.log",
-                                         "-output", folder.dir + "/output.log"});
+                                         "-output", folder.dir + "/output.log"},
+                                        limitSeconds);
         EXPECT_TRUE(result.finished) << result.output << result.log;
         EXPECT_EQ(result.exitCode, 0) << result.err << result.log;
     }
@@ -295,7 +298,8 @@ TEST(SteamEndToEnd, StartUpRunsOncePerProcess)
         run.folder.Put("second.win", runner_e2e::BuildGameBytes(second.game));
         GameBuilder b;
         StartUpGame(b, true, row.onward);
-        run.Run(b, 480, row.variant, "leaderboard hi\n");
+        // Three games in one process under a busy machine or the sanitizer.
+        run.Run(b, 480, row.variant, "leaderboard hi\n", 120);
         EXPECT_EQ(run.Output(), row.output) << run.result.log;
         EXPECT_EQ(run.Count("steamfile:"), 1) << run.result.log;
         EXPECT_EQ(run.Count("Steam_Init\n"), 1) << run.result.log;
