@@ -11,6 +11,7 @@
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/TexturesM.h"
 #include "net/Profiler_Report.h"
+#include "net/Steam.h"
 #include "platform/DialogWait.h"
 #include "platform/MessageBox.h"
 #include "app/CommandLine.h"
@@ -359,7 +360,10 @@ int Main_Entry(int argc, char** argv)
         }
         if (g_GameFileName && *g_GameFileName) TextSlot_Set(g_GameFileName, FullPath(g_GameFileName).c_str());
 
-        if (!Main_InitRunner()) return 1;
+        if (!Main_InitRunner()) {
+            Steam_Shutdown();
+            return 1;
+        }
         Main_Start();
 
         int32_t frames = 0;
@@ -383,6 +387,8 @@ int Main_Entry(int argc, char** argv)
         g_FirstRun = 0;
     } while (g_Restart && !Main_IsEnding());
 
+    // Steam is started once per process and serves each of its games.
+    Steam_Shutdown();
     // What lasted across the runs: the command line and its tokens, the
     // launch text, the first game's name and the cached paths.
     TextSlot_Free(g_CommandLine);

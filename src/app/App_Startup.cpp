@@ -446,7 +446,8 @@ void Main_FreeAll()
     IAP_Shutdown();
     Net_DestroyAll();
     Debug_StopLink();
-    Steam_Shutdown();
+    // The client itself lasts to the end of the process (Main_Entry).
+    Steam_EndGame();
     Score_Save();
     Score_Free();
     Code_Constant_FreeAll();

@@ -32,6 +32,28 @@ char* CopyText(const char* text) { return text ? MemStrDup(text) : nullptr; }
 // checked it (Http_CrackUrl).
 const SHttpLibrary& Curl() { return *HttpLibrary_Get(); }
 
+// The url as it is looked up and sent: a space in the path, the query or
+// the fragment becomes %20. The request line holds the path and the query
+// separated from the verb and the version by single spaces, so a space in
+// either cannot be sent as it is; %20 is a space to every server, where a
+// '+' would be one only to those that read the query as a form. Escapes
+// already in the url are left as they are; a space before the path (in the
+// scheme or the host) is left for the look-up to refuse.
+std::string CanonicalUrl(const char* url)
+{
+    std::string text = url ? url : "";
+    size_t authority = text.find("://");
+    if (authority == std::string::npos) return text;
+    size_t path = text.find_first_of("/?#", authority + 3);
+    if (path == std::string::npos) return text;
+    std::string out = text.substr(0, path);
+    for (size_t i = path; i < text.size(); i++) {
+        if (text[i] == ' ') out += "%20";
+        else out += text[i];
+    }
+    return out;
+}
+
 char* UrlPart(CURLU* url, CURLUPart which, unsigned flags = 0)
 {
     char* part = nullptr;
@@ -155,8 +177,9 @@ int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const c
 {
     // The url is checked here without logging (this is a worker thread):
     // its fault becomes the request's error text, which the main thread logs.
+    const std::string canonical = CanonicalUrl(r->m_pUrl);
     CURLU* url = Curl().url();
-    CURLUcode bad = Curl().url_set(url, CURLUPART_URL, r->m_pUrl ? r->m_pUrl : "", 0);
+    CURLUcode bad = Curl().url_set(url, CURLUPART_URL, canonical.c_str(), 0);
     if (bad != CURLUE_OK) {
         Curl().url_cleanup(url);
         r->m_Status = 0;
@@ -164,7 +187,7 @@ int Perform(HTTP_REQ_CONTEXT_WIN32* r, const char* verb, bool acceptAll, const c
         return -1;
     }
     SHttpUrlParts parts;
-    if (!Http_CrackUrl(r->m_pUrl, &parts) || parts.host == nullptr || parts.host[0] == '\0') {
+    if (!Http_CrackUrl(canonical.c_str(), &parts) || parts.host == nullptr || parts.host[0] == '\0') {
         parts.Free();
         Curl().url_cleanup(url);
         r->m_Status = 0;
@@ -285,7 +308,7 @@ char* ServerKey(const char* url)
     std::string key = url ? url : "";
     if (HttpLibrary_Get() == nullptr) return MemStrDup(key.c_str());
     CURLU* handle = Curl().url();
-    if (Curl().url_set(handle, CURLUPART_URL, url ? url : "", 0) == CURLUE_OK) {
+    if (Curl().url_set(handle, CURLUPART_URL, CanonicalUrl(url).c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
@@ -382,7 +405,7 @@ bool Http_CrackUrl(const char* url, SHttpUrlParts* parts)
         return false;
     }
     CURLU* handle = Curl().url();
-    CURLUcode code = Curl().url_set(handle, CURLUPART_URL, url, 0);
+    CURLUcode code = Curl().url_set(handle, CURLUPART_URL, CanonicalUrl(url).c_str(), 0);
     if (code != CURLUE_OK) {
         Http_LogError(Curl().url_strerror(code), "InternetCanonicalizeUrl");
         Curl().url_cleanup(handle);

@@ -37,6 +37,9 @@ struct SSteamHost {
 extern SSteamHost g_SteamHost;
 
 // ---- start-up, poll, shutdown ----
+// Starts the client library once per process: a later call (the next game
+// run in the same process) logs "Steam already initialised" and keeps what
+// the first call gave, running or failed.
 void Steam_Init();
 bool Steam_IsInitialised();
 bool Steam_LoadLibrary();
@@ -44,8 +47,13 @@ bool Steam_LoadEntryPoints();
 bool Steam_Start();
 void Steam_FreeLibrary();
 void Steam_WarningHook(int severity, const char* text);
-// The once-a-frame poll of callbacks and results, and the shutdown.
+// The once-a-frame poll of callbacks and results.
 void Steam_Update();
+// The end of a game: its listeners, requests still waiting for an answer
+// and tables go; a running client stays running for the next game of the
+// process.
+void Steam_EndGame();
+// The end of the process: the client is shut down and released.
 void Steam_Shutdown();
 
 // The file name of the client library, looked for beside the executable.

@@ -25,6 +25,9 @@ bool s_StartFailed = false;
 const char* s_FailureReason = nullptr;
 void* s_Library = nullptr;
 bool s_MissingEntry = false;
+// Whether the sub-layers (their listeners and tables) are up: from start-up,
+// or the start of each later game of the process, to the end of the game.
+bool s_SubLayersUp = false;
 std::unordered_set<CSteamListener*>* s_Listeners = nullptr;
 
 } // namespace
@@ -129,10 +132,38 @@ static std::string ExeFolder()
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
+// The sub-layers, in their order of start and of shutdown.
+static void StartSubLayers()
+{
+    Steam_InitUserStats();
+    Steam_InitRemoteStorage();
+    Steam_InitScreenshots();
+    Steam_InitFriends();
+    Steam_InitUGC();
+    s_SubLayersUp = true;
+}
+
+static void StopSubLayers()
+{
+    if (!s_SubLayersUp) return;
+    Steam_ShutdownUserStats();
+    Steam_ShutdownRemoteStorage();
+    Steam_ShutdownScreenshots();
+    Steam_ShutdownFriends();
+    Steam_ShutdownUGC();
+    // Owners still waiting for an answer are not waited for.
+    Steam_DeleteAllListeners();
+    s_SubLayersUp = false;
+}
+
 void Steam_Init()
 {
+    // The client library is started once per process. A game started after
+    // another one in the same process finds it running, or failed, as the
+    // first game left it; a running client gets this game's listeners.
     if (s_Initialised || s_StartFailed) {
         g_DebugConsole->Output("Steam already initialised\n");
+        if (s_Initialised && !s_SubLayersUp) StartSubLayers();
         return;
     }
     int32_t appId = g_SteamHost.appId ? g_SteamHost.appId() : 0;
@@ -218,11 +249,7 @@ bool Steam_Start()
             return false;
         }
     g_SteamApi.SteamAPI_ISteamClient_SetWarningMessageHook(g_SteamIfaces.client, Steam_WarningHook);
-    Steam_InitUserStats();
-    Steam_InitRemoteStorage();
-    Steam_InitScreenshots();
-    Steam_InitFriends();
-    Steam_InitUGC();
+    StartSubLayers();
     s_Initialised = true;
     return true;
 }
@@ -244,24 +271,23 @@ void Steam_Update()
     Steam_StoreStatsIfChanged();
 }
 
+void Steam_EndGame()
+{
+    if (!s_Initialised) return;
+    StopSubLayers();
+}
+
 void Steam_Shutdown()
 {
-    // A start that failed is not tried again while this game runs; the next
-    // game started in the process (its own folder, perhaps with the library)
-    // tries once more.
+    if (s_Initialised) {
+        g_DebugConsole->Output("Steam_Shutdown\n");
+        StopSubLayers();
+        g_SteamApi.SteamAPI_Shutdown();
+        s_Initialised = false;
+        Steam_FreeLibrary();
+    }
+    // The process's start-up is over: nothing of it is left.
     s_StartFailed = false;
     s_FailureReason = nullptr;
     s_MissingEntry = false;
-    if (!s_Initialised) return;
-    g_DebugConsole->Output("Steam_Shutdown\n");
-    Steam_ShutdownUserStats();
-    Steam_ShutdownRemoteStorage();
-    Steam_ShutdownScreenshots();
-    Steam_ShutdownFriends();
-    Steam_ShutdownUGC();
-    // Owners still waiting for an answer are not waited for.
-    Steam_DeleteAllListeners();
-    g_SteamApi.SteamAPI_Shutdown();
-    s_Initialised = false;
-    Steam_FreeLibrary();
 }

@@ -59,6 +59,70 @@ TEST(HttpEndToEnd, TheHttpEventShowsTheResultOfTheRequest)
     EXPECT_EQ(lines, expected) << r.output << r.log;
 }
 
+// URLs with spaces and escapes, through every built-in that takes one: each
+// request reaches the server with a request line of three parts, a space
+// in the path or the query as %20, an escape already there as it was, and
+// a letter beyond ASCII as its escaped UTF-8 bytes.
+TEST(HttpEndToEnd, SpacesInAUrlAreSentEscaped)
+{
+    struct Row {
+        const char* call;   // the call, with URL standing for the url
+        const char* tail;   // what follows the server's address in the url
+        const char* line;   // the request line the server reads
+    };
+    const Row rows[] = {
+        {"http_get(URL)", "/a b", "GET /a%20b HTTP/1.1"},
+        {"http_get(URL)", "/c%20d", "GET /c%20d HTTP/1.1"},
+        {"http_get(URL)", "/e/f g/", "GET /e/f%20g/ HTTP/1.1"},
+        {"http_get(URL)", "/q?x=a b&y=c%20d+e", "GET /q?x=a%20b&y=c%20d+e HTTP/1.1"},
+        {"http_get(URL)", "/h i?j k#l m", "GET /h%20i?j%20k HTTP/1.1"},
+        {"http_get(URL)", "/\u00e9", "GET /%c3%a9 HTTP/1.1"},
+        {"http_post_string(URL, \"n=1\")", "/p q", "POST /p%20q HTTP/1.1"},
+        {"http_request(URL, \"PUT\", ds_map_create(), \"b\")", "/r s?t u", "PUT /r%20s?t%20u HTTP/1.1"},
+        {"http_get_file(URL, \"got.txt\")", "/f g", "GET /f%20g HTTP/1.1"},
+    };
+    const size_t count = sizeof rows / sizeof rows[0];
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse r;
+        r.body = "ok";
+        return r;
+    });
+    std::string create = "done = 0;\n";
+    std::vector<std::string> expectedOutput, expectedLines;
+    for (size_t i = 0; i < count; i++) {
+        std::string call = rows[i].call;
+        call.replace(call.find("URL"), 3, "\"" + server.Url(rows[i].tail) + "\"");
+        create += "ids[" + std::to_string(i) + "] = " + call + ";\n";
+        expectedOutput.push_back("row " + std::to_string(i) + " 0 200");
+        expectedLines.push_back(rows[i].line);
+    }
+    e2e::GameBuilder b;
+    int obj = b.Object("obj_http");
+    b.On(obj, EVENT_CREATE, 0, create);
+    b.On(obj, EVENT_OTHER, ev_http,
+         "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
+         "rid = ds_map_find_value(async_load, \"id\");\n"
+         "for (i = 0; i < " + std::to_string(count) + "; i += 1) if (ids[i] == rid)\n"
+         "  show_debug_message(\"row \" + string(i) + \" \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+         " + string(ds_map_find_value(async_load, \"http_status\")));\n"
+         "done += 1;\n"
+         "if (done == " + std::to_string(count) + ") game_end();\n");
+    int room = b.Room("rm_http", std::nullopt);
+    b.Place(room, obj);
+    e2e::RunOutcome r = b.Run();
+    EXPECT_TRUE(r.finished) << r.output << r.err;
+    std::vector<std::string> output = e2e::Lines(r.output);
+    std::sort(output.begin(), output.end());
+    std::sort(expectedOutput.begin(), expectedOutput.end());
+    EXPECT_EQ(output, expectedOutput) << r.log;
+    std::vector<std::string> lines;
+    for (const HttpTestRequest& q : server.Requests()) lines.push_back(q.line);
+    std::sort(lines.begin(), lines.end());
+    std::sort(expectedLines.begin(), expectedLines.end());
+    EXPECT_EQ(lines, expectedLines);
+    EXPECT_EQ(r.log.find("HttpError:"), std::string::npos) << r.log;
+}
+
 // The peak resident memory of a process so far (VmHWM), in kB; -1 when
 // it cannot be read.
 long PeakKb(pid_t pid)

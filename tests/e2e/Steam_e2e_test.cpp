@@ -23,8 +23,10 @@ struct SteamRun {
 
     // Runs the game with a copy of the runner in the folder, the library of
     // the variant ("steam", "steam_missing", or null for none) beside it,
-    // and the double's set-up text.
-    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "")
+    // and the double's set-up text; killed after the limit (a guard against
+    // a hang only).
+    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "",
+             int limitSeconds = 30)
     {
         b.game.general->steamAppId = (uint32_t)appId;
         std::string runner = folder.dir + "/fwrunner";
@@ -45,7 +47,8 @@ struct SteamRun {
         std::string game = folder.Put("game.win", bytes);
         result = runner_e2e::RunProgram(runner, folder.dir,
                                         {"-headless", "-game", game, "-debugoutput", folder.dir + "/debug.log",
-                                         "-output", folder.dir + "/output.log"});
+                                         "-output", folder.dir + "/output.log"},
+                                        limitSeconds);
         EXPECT_TRUE(result.finished) << result.output << result.log;
         EXPECT_EQ(result.exitCode, 0) << result.err << result.log;
     }
@@ -244,6 +247,75 @@ TEST(SteamEndToEnd, AClientThatFailsToStartIsReleased)
     EXPECT_TRUE(run.Logged("SteamAPI_Init() failed\n"));
     EXPECT_FALSE(run.Logged("SteamInit failed"));
     EXPECT_FALSE(run.Logged("Steam_Shutdown"));
+}
+
+// A game that says at its second step which run it is, whether Steam runs
+// and whether its stats came, and ends at its third. The first game, run
+// first, starts the second one in the same process when `onward` is set;
+// the runner then comes back to the first. A leaderboard lookup still
+// unanswered when the first game hands over must not reach the second.
+void StartUpGame(GameBuilder& b, bool first, bool onward)
+{
+    b.game.general->steamAppId = 480;
+    std::string name = first ? "w = 'first'; if (zzg_player_restarted()) w = 'first again';" : "w = 'second';";
+    std::string last = first && onward ? "if (!zzg_player_restarted()) { steam_download_scores('hi', 1, 2);"
+                                         " zzg_player_run('second.win', 'sub', 0, 0); } else game_end();\n"
+                                       : "game_end();\n";
+    SteamGame(b, "",
+              "if (frame == 2) { " + name + " show_debug_message(w + ' ' + string(steam_initialised()) + ' '"
+              " + string(steam_stats_ready())); }\n"
+              "if (frame == 3) { " + last + "}\n",
+              "show_debug_message('event ' + ds_map_find_value(m, 'event_type'));\n", 1000);
+}
+
+// Steam starts once per process: a game run after another in the same
+// process (zzg_player_run and the way back) finds the client as the first
+// game left it, running or failed, and neither writes steam_appid.txt nor
+// looks for the library again. A running client is shut down once, at the
+// end of the process, with every listener of each game gone.
+TEST(SteamEndToEnd, StartUpRunsOncePerProcess)
+{
+    struct Row {
+        const char* name;
+        const char* variant;     // the library beside the runner, or none
+        bool onward;             // the first game runs the second and comes back
+        std::vector<std::string> output;
+        int already;             // "Steam already initialised" lines
+        int statsRequests;       // RequestCurrentStats calls (one per game while Steam runs)
+    };
+    const Row rows[] = {
+        {"no library, one game", nullptr, false, {"first 0 -1"}, 0, 0},
+        {"no library, a second game and back", nullptr, true, {"first 0 -1", "second 0 -1", "first again 0 -1"}, 2, 0},
+        {"a running client, one game", "steam", false, {"first 1 1"}, 0, 1},
+        {"a running client, a second game and back", "steam", true, {"first 1 1", "second 1 1", "first again 1 1"}, 2,
+         3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SteamRun run;
+        GameBuilder second;
+        StartUpGame(second, false, false);
+        run.folder.Put("second.win", runner_e2e::BuildGameBytes(second.game));
+        GameBuilder b;
+        StartUpGame(b, true, row.onward);
+        // Three games in one process under a busy machine or the sanitizer.
+        run.Run(b, 480, row.variant, "leaderboard hi\n", 120);
+        EXPECT_EQ(run.Output(), row.output) << run.result.log;
+        EXPECT_EQ(run.Count("steamfile:"), 1) << run.result.log;
+        EXPECT_EQ(run.Count("Steam_Init\n"), 1) << run.result.log;
+        EXPECT_EQ(run.Count("Steam already initialised\n"), row.already) << run.result.log;
+        EXPECT_EQ(runner_e2e::Slurp(run.folder.dir + "/steam_appid.txt"), "480");
+        if (!row.variant) {
+            EXPECT_EQ(run.Count("ERROR: Failed to load steam_api.dll error "), 1) << run.result.log;
+            EXPECT_EQ(run.Count("SteamInit failed: Error loading steam_api.dll\n"), 1) << run.result.log;
+            continue;
+        }
+        std::vector<std::string> calls = run.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SteamAPI_Init"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "RequestCurrentStats"), row.statsRequests);
+        EXPECT_EQ(calls.back(), "SteamAPI_Shutdown registered=0");
+        EXPECT_EQ(run.Count("Steam_Shutdown\n"), 1) << run.result.log;
+    }
 }
 
 TEST(SteamEndToEnd, StatsAndAchievementsWaitForTheStatsAndAreStoredWhenChanged)

@@ -23,6 +23,7 @@
 #include <vector>
 
 struct HttpTestRequest {
+    std::string line; // the request line as it came, without its line end
     std::string method;
     std::string path;
     std::map<std::string, std::string> headers; // names in lower case
@@ -117,6 +118,7 @@ private:
                 std::string head = data.substr(0, headerEnd);
                 size_t lineEnd = head.find("\r\n");
                 std::string first = head.substr(0, lineEnd);
+                out->line = first;
                 size_t s1 = first.find(' '), s2 = first.rfind(' ');
                 out->method = first.substr(0, s1);
                 out->path = first.substr(s1 + 1, s2 - s1 - 1);

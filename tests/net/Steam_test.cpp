@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -62,16 +63,19 @@ TEST_F(SteamStartTest, AMissingLibraryFailsOnceAndIsNotTriedAgain)
     EXPECT_EQ(m_Log.text, "");
 }
 
-// The game's end shuts the layer down; a game started after it in the same
-// process tries the start-up again instead of taking the old failure.
-TEST_F(SteamStartTest, AGameStartedAfterTheShutdownTriesAgain)
+// The end of a game leaves the failure in place: the next game of the
+// process does not try again (no file written, no library looked for).
+TEST_F(SteamStartTest, AGameStartedAfterAnotherKeepsTheFailure)
 {
     Steam_Init();
-    Steam_Shutdown();
+    Steam_EndGame();
+    std::remove((m_Dir + "/steam_appid.txt").c_str());
     m_Log.text.clear();
     Steam_Init();
-    EXPECT_EQ(m_Log.text.rfind("steamfile:" + m_Dir + "/steam_appid.txt\nSteam_Init\n", 0), 0u) << m_Log.text;
+    EXPECT_EQ(m_Log.text, "Steam already initialised\n");
     EXPECT_FALSE(Steam_IsInitialised());
+    std::ifstream written(m_Dir + "/steam_appid.txt");
+    EXPECT_FALSE(written.good());
 }
 
 TEST_F(SteamStartTest, AnUnwritableFolderStillStartsSteam)
