@@ -11,6 +11,7 @@
 // and sockets are stored and used the same way. The run logs a marker line
 // before each row, so a run that ends early names the row it was in.
 #include "GameBuilder.h"
+#include "assets/SkeletonGameSupport.h"
 
 #include <string>
 #include <vector>
@@ -369,7 +370,8 @@ TEST(StoredNumbersEndToEnd, ViewsInstancesTilesAndBackgroundsDrawn)
 const char* const kVertexSetUp =
     "vertex_format_begin(); vertex_format_add_position(); vertex_format_add_colour(); "
     "vertex_format_add_textcoord(); fmt = vertex_format_end();\n"
-    "vb = vertex_create_buffer(); submit = false;\n";
+    "vb = vertex_create_buffer(); submit = false;\n"
+    "mdl = d3d_model_create(); model = false;\n";
 
 // A vertex written with the number, then the buffer submitted in the draw
 // event.
@@ -392,6 +394,17 @@ const std::vector<Place> kVertexPlaces = {
     {"vertex_position", kTrianglePosition.c_str(), "vertex_get_number(vb)", "3", "submit = false"},
     {"vertex_colour", kTriangleColour.c_str(), "vertex_get_number(vb)", "3", "submit = false"},
     {"vertex_texcoord", kTriangleTexcoord.c_str(), "vertex_get_number(vb)", "3", "submit = false"},
+    // a model's commands are kept as reals and read when it is drawn
+    {"model_kind",
+     "d3d_model_clear(mdl); d3d_model_primitive_begin(mdl, X); d3d_model_vertex(mdl, 0, 0, 0); "
+     "d3d_model_vertex(mdl, 10, 0, 0); d3d_model_vertex(mdl, 0, 10, 0); d3d_model_primitive_end(mdl); model = true",
+     "model", "1", "model = false"},
+    {"model_vertex",
+     "d3d_model_clear(mdl); d3d_model_primitive_begin(mdl, pr_trianglelist); d3d_model_vertex_colour(mdl, X, X, X, "
+     "X, X); d3d_model_vertex_texture(mdl, 10, 0, 0, X, X); d3d_model_vertex(mdl, 0, 10, 0); "
+     "d3d_model_primitive_end(mdl); d3d_model_block(mdl, X, X, X, 1, 1, 1, X, X); "
+     "d3d_model_ellipsoid(mdl, 0, 0, 0, 8, 8, 8, 1, 1, X); model = true",
+     "model", "1", "model = false"},
 };
 
 TEST(StoredNumbersEndToEnd, VerticesWrittenThenSubmitted)
@@ -399,11 +412,15 @@ TEST(StoredNumbersEndToEnd, VerticesWrittenThenSubmitted)
     Stage s;
     MakeStage(s, kVertexSetUp, kVertexPlaces,
               "if (submit) { vertex_submit(vb, pr_trianglelist, -1); "
-              "vertex_submit(vb, pr_trianglelist, sprite_get_texture(spr, 0)); }\n");
+              "vertex_submit(vb, pr_trianglelist, sprite_get_texture(spr, 0)); }\n"
+              "if (model) d3d_model_draw(mdl, 0, 0, 0, -1);\n");
     RunStage(s, kVertexPlaces);
 }
 
 // ---- physics ----------------------------------------------------------------------------------
+
+// Every physics particle goes.
+#define PARTICLES_GONE "for (i = physics_particle_count() - 1; i >= 0; i -= 1) physics_particle_delete(i)"
 
 // A body bound in the subject's create event; the world steps it.
 const std::vector<Place> kPhysicsPlaces = {
@@ -424,6 +441,23 @@ const std::vector<Place> kPhysicsPlaces = {
      "instance_number(obj_body)", "1", "with (obj_body) instance_destroy()"},
     {"world", "physics_world_gravity(X, X); a = instance_create(50, 50, obj_body)", "instance_number(obj_body)", "1",
      "with (obj_body) instance_destroy(); physics_world_gravity(0, 10)"},
+    {"particle",
+     "physics_particle_create(phy_particle_flag_water, X, X, X, X, c_white, 1, 0); "
+     "physics_particle_create(phy_particle_flag_spring, 50, 50, 0, 0, c_white, 1, 0)",
+     "physics_particle_count() >= 0", "1", PARTICLES_GONE},
+    {"particle_group",
+     "physics_particle_group_begin(phy_particle_flag_elastic, 0, X, X, X, X, X, X, c_white, 1, X, 0); "
+     "physics_particle_group_box(8, 8, 0); pg = physics_particle_group_end()",
+     "physics_particle_count() >= 0", "1", PARTICLES_GONE},
+    {"particle_gravity",
+     "physics_particle_create(phy_particle_flag_water, 50, 50, 0, 0, c_white, 1, 0); physics_world_gravity(X, X)",
+     "physics_particle_count() >= 0", "1", PARTICLES_GONE "; physics_world_gravity(0, 10)"},
+    {"particle_settings",
+     "physics_particle_create(phy_particle_flag_water, 50, 50, 0, 0, c_white, 1, 0); physics_particle_set_radius(X); "
+     "physics_particle_set_density(X); physics_particle_set_damping(X); physics_particle_set_gravity_scale(X)",
+     "physics_particle_count() >= 0", "1",
+     PARTICLES_GONE "; physics_particle_set_radius(4); physics_particle_set_density(1); "
+                    "physics_particle_set_damping(0); physics_particle_set_gravity_scale(1)"},
 };
 
 TEST(StoredNumbersEndToEnd, PhysicsBodiesStepped)
@@ -433,12 +467,41 @@ TEST(StoredNumbersEndToEnd, PhysicsBodiesStepped)
     s.b.On(body, EVENT_CREATE, 0,
            "f = physics_fixture_create(); physics_fixture_set_circle_shape(f, 8); physics_fixture_set_density(f, 1); "
            "physics_fixture_bind(f, id); physics_fixture_delete(f);\n");
-    MakeStage(s, "", kPhysicsPlaces);
+    MakeStage(s, "physics_particle_set_radius(4);\n", kPhysicsPlaces);
     fwpack::Room& r = s.b.game.rooms[(size_t)s.room];
     r.physics = true;
     r.pixelsToMetres = 0.1f;
     r.gravityY = 10;
     RunStage(s, kPhysicsPlaces);
+}
+
+// ---- skeletons ---------------------------------------------------------------------------------
+
+// A skeleton instance is posed where it stands when it is drawn and when
+// its collisions are tested, beside an instance of an ordinary sprite.
+const std::vector<Place> kSkeletonPlaces = {
+    {"skeleton_position",
+     "a = instance_create(50, 50, obj_man); a.x = X; a.y = X; b = instance_create(50, 50, obj_subject); "
+     "b.sprite_index = spr; hit = collision_ellipse(0, 0, 100, 100, obj_man, true, false)",
+     "instance_number(obj_man)", "1", "with (obj_man) instance_destroy(); with (obj_subject) instance_destroy()"},
+    {"skeleton_scale",
+     "a = instance_create(50, 50, obj_man); a.image_xscale = X; a.image_yscale = X; a.image_angle = X; "
+     "b = instance_create(50, 50, obj_subject); b.sprite_index = spr; "
+     "hit = collision_ellipse(0, 0, 100, 100, obj_man, true, false)",
+     "instance_number(obj_man)", "1", "with (obj_man) instance_destroy(); with (obj_subject) instance_destroy()"},
+    {"skeleton_image", "a = instance_create(50, 50, obj_man); a.image_index = X; a.image_speed = X",
+     "instance_number(obj_man)", "1", "with (obj_man) instance_destroy()"},
+};
+
+TEST(StoredNumbersEndToEnd, SkeletonsPosedDrawnAndTested)
+{
+    Stage s;
+    const int32_t sprite = skel_test::AddSkeletonSprite(s.b, "spr_man", skel_test::kFigure);
+    const int32_t man = s.b.Object("obj_man");
+    s.b.game.objects[(size_t)man].sprite = sprite;
+    MakeStage(s, "", kSkeletonPlaces);
+    s.b.On(man, EVENT_COLLISION, s.subject, "touched = true;\n");
+    RunStage(s, kSkeletonPlaces);
 }
 
 // ---- the window, the sound device, textures, buffers, files and sockets -----------------------------
