@@ -536,12 +536,35 @@ const std::vector<Place> kLibraryPlaces = {
      "file_bin_close(fb)",
      "file_exists(\"numbers.bin\")", "1", ""},
     {"random_seed", "random_set_seed(X)", "random(1) < 1", "1", "random_set_seed(1)"},
+    // kept by an emitter or the listener, read when a sound plays
+    {"sound_emitter",
+     "em = audio_emitter_create(); audio_emitter_position(em, X, X, X); audio_emitter_velocity(em, X, X, X); "
+     "audio_emitter_gain(em, X); audio_emitter_pitch(em, X); audio_emitter_falloff(em, X, X, X); "
+     "v = audio_play_sound_on(em, snd, true, 0)",
+     "audio_emitter_exists(em)", "1", "audio_stop_all(); audio_emitter_free(em)"},
+    {"sound_listener",
+     "audio_listener_orientation(X, X, X, X, X, X); audio_listener_velocity(X, X, X); v = audio_play_sound(snd, 0, true)",
+     "is_real(v)", "1", "audio_stop_all(); audio_listener_orientation(0, 0, 1, 0, -1, 0); audio_listener_velocity(0, 0, 0)"},
+    // kept by the GUI layer, read when it is drawn
+    {"gui_size", "display_set_gui_size(X, X)", "is_real(display_get_gui_width())", "1", "display_set_gui_size(-1, -1)"},
+    {"gui_maximise", "display_set_gui_maximise(X, X)", "is_real(display_get_gui_width())", "1",
+     "display_set_gui_size(-1, -1)"},
+    // kept by a socket, read when it connects
+    {"socket_timeout",
+     "c = network_create_socket(network_socket_tcp); network_set_timeout(c, X, X); "
+     "cr = network_connect(c, \"127.0.0.1\", 1)",
+     "is_real(cr)", "1", "network_destroy(c)"},
+    {"socket_port", "c = network_create_socket(network_socket_tcp); cr = network_connect(c, \"127.0.0.1\", X)",
+     "is_real(cr)", "1", "network_destroy(c)"},
+    {"server_port", "sv = network_create_server(network_socket_tcp, X, 2)", "is_real(sv)", "1",
+     "if (sv >= 0) network_destroy(sv)"},
 };
 
 TEST(StoredNumbersEndToEnd, NumbersReachingTheLibraries)
 {
     Stage s;
     MakeStage(s, kLibrarySetUp, kLibraryPlaces);
+    s.b.On(s.driver, EVENT_DRAW, ev_gui, "draw_rectangle(0, 0, 10, 10, false);\n");
     // A looping tone on the sound engine of the audio_ built-ins, played
     // into OpenAL's null device.
     fwpack::Sound tone;
