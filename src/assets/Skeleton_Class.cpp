@@ -455,10 +455,12 @@ bool CSkeletonInstance::GetBoundingBox(SSkeletonRect* out, int32_t frame, float 
     if (m_pSkeleton == nullptr) return false;
     Pose(frame, x, y, xscale, yscale, angle);
     if (m_pBounds->polygons.empty()) return false;
-    out->left = (int32_t)(m_pBounds->minX + 0.5f);
-    out->top = (int32_t)(m_pBounds->minY + 0.5f);
-    out->right = (int32_t)(m_pBounds->maxX + 0.5f);
-    out->bottom = (int32_t)(m_pBounds->maxY + 0.5f);
+    // Bounds beyond the 32-bit range give the indefinite value, as an
+    // ordinary instance's box does.
+    out->left = Real_ToInt32(m_pBounds->minX + 0.5f);
+    out->top = Real_ToInt32(m_pBounds->minY + 0.5f);
+    out->right = Real_ToInt32(m_pBounds->maxX + 0.5f);
+    out->bottom = Real_ToInt32(m_pBounds->maxY + 0.5f);
     return true;
 }
 

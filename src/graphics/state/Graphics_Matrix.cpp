@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/RealConvert.h"
+
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/state/Graphics_Flush.h"
@@ -288,8 +290,10 @@ void GR_UpdateVisibleArea()
                          (float)g_ViewBounds.bottom};
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
-        const int32_t x = (int32_t)(cx[i] * m[0] + cy[i] * m[4] + m[12]);
-        const int32_t y = (int32_t)(cx[i] * m[1] + cy[i] * m[5] + m[13]);
+        // A view or a transform beyond the 32-bit range gives the nearest
+        // corner (NaN gives 0).
+        const int32_t x = Real_ToInt32Saturated(cx[i] * m[0] + cy[i] * m[4] + m[12]);
+        const int32_t y = Real_ToInt32Saturated(cx[i] * m[1] + cy[i] * m[5] + m[13]);
         if (i == 0 || x < minX) minX = x;
         if (i == 0 || y < minY) minY = y;
         if (i == 0 || x > maxX) maxX = x;
@@ -301,21 +305,22 @@ void GR_UpdateVisibleArea()
 
 void GR_SetViewBounds(float x, float y, float width, float height, float angle)
 {
+    // A view kept beyond the 32-bit range is bounded by the nearest values.
     if (std::fabs(angle) < 0.001f) {
         const double e = (double)0.999f;
-        g_ViewBounds.left = (int32_t)(x - e);
-        g_ViewBounds.top = (int32_t)(y - e);
-        g_ViewBounds.right = (int32_t)(x + width + e);
-        g_ViewBounds.bottom = (int32_t)(y + height + e);
+        g_ViewBounds.left = Real_ToInt32Saturated(x - e);
+        g_ViewBounds.top = Real_ToInt32Saturated(y - e);
+        g_ViewBounds.right = Real_ToInt32Saturated(x + width + e);
+        g_ViewBounds.bottom = Real_ToInt32Saturated(y + height + e);
         return;
     }
     const float s = (float)std::fabs(std::sin(angle * DEG_TO_RAD_D));
     const float c = (float)std::fabs(std::cos(angle * DEG_TO_RAD_D));
     const float bw = c * width + s * height, bh = s * width + c * height;
-    g_ViewBounds.left = (int32_t)((width - bw) * 0.5f + x);
-    g_ViewBounds.top = (int32_t)((height - bh) * 0.5f + y);
-    g_ViewBounds.right = (int32_t)((bw + width) * 0.5f + x);
-    g_ViewBounds.bottom = (int32_t)((bh + height) * 0.5f + y);
+    g_ViewBounds.left = Real_ToInt32Saturated((width - bw) * 0.5f + x);
+    g_ViewBounds.top = Real_ToInt32Saturated((height - bh) * 0.5f + y);
+    g_ViewBounds.right = Real_ToInt32Saturated((bw + width) * 0.5f + x);
+    g_ViewBounds.bottom = Real_ToInt32Saturated((bh + height) * 0.5f + y);
 }
 
 void GR_SetViewArea(float x, float y, float width, float height, float angle)

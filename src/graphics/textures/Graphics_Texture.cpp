@@ -8,6 +8,7 @@
 
 #include "base/Bitmap32.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/state/Graphics_DrawColour.h"
@@ -80,7 +81,7 @@ int AlphaByte(float alpha)
 int AlphaByteRounded(float alpha)
 {
     const float a = std::nearbyint(alpha * 255.0f);
-    return a < 0 ? 0 : a > 255 ? 255 : (int)a;
+    return !(a > 0) ? 0 : a > 255 ? 255 : (int)a; // NaN gives 0
 }
 
 uint32_t SwapRedBlue(uint32_t colour)
@@ -371,9 +372,9 @@ int32_t Texture_IdFromHandle(int64_t handle)
 uint32_t Colour_MakeARGB(uint32_t colour, float alpha)
 {
     // Truncated toward zero, then clamped (in double, so that a huge alpha
-    // does not overflow the conversion).
+    // does not overflow the conversion); NaN gives 0.
     const double a = std::trunc((double)alpha * 255.0);
-    const uint32_t byte = a >= 256.0 ? 255u : a < 0.0 ? 0u : (uint32_t)a;
+    const uint32_t byte = a >= 256.0 ? 255u : !(a > 0.0) ? 0u : (uint32_t)a;
     return byte << 24 | SwapRedBlue(colour);
 }
 
@@ -542,27 +543,36 @@ bool Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, f
 {
     STexture* t = Slot(id);
     if (t == nullptr) return false;
-    const int tw = (int)std::trunc(t->width * xs), th = (int)std::trunc(t->height * ys);
+    // A scale beyond the 32-bit range gives the nearest tile size (NaN: 0,
+    // nothing drawn).
+    const int tw = Real_ToInt32Saturated(std::trunc(t->width * xs));
+    const int th = Real_ToInt32Saturated(std::trunc(t->height * ys));
     if (tw <= 0 || th <= 0) return false;
     const uint32_t c = (uint32_t)AlphaByteRounded(alpha) << 24 | SwapRedBlue(colour);
     const float left = -xo * xs, top = -yo * ys;
     const float qw = t->width * xs, qh = t->height * ys;
     const float u1 = t->width * t->texelWidth, v1 = t->height * t->texelHeight;
 
-    auto first = [](float pos, int step, bool tile, float areaStart) {
-        int cell = (int)std::nearbyint(pos);
-        if (!tile) return cell;
-        cell %= step; // the sign of the dividend
+    // Cells are counted in 64 bits: a position anywhere in single precision
+    // keeps its exact remainder, and stepping to the area never wraps. An
+    // untiled position beyond the 32-bit range is at the nearest value; an
+    // infinite or NaN position tiles from 0.
+    auto first = [](float pos, int step, bool tile, float areaStart) -> int64_t {
+        if (!tile) return Real_RoundToInt32Saturated(pos);
+        const double rest = std::fmod(std::nearbyint((double)pos), (double)step); // the sign of the dividend
+        int64_t cell = std::isfinite(rest) ? (int64_t)rest : 0;
         if (cell > 0) cell -= step;
-        while (cell + step < areaStart) cell += step;
+        if ((float)(cell + step) < areaStart)
+            cell += (int64_t)std::floor(((double)areaStart - (double)(cell + step)) / step) * step;
+        while ((float)(cell + step) < areaStart) cell += step;
         return cell;
     };
-    const int x0 = first(x, tw, htile, aleft), y0 = first(y, th, vtile, atop);
-    for (int cy = y0; cy < atop + aheight; cy += th) {
-        for (int cx = x0; cx < aleft + awidth; cx += tw) {
+    const int64_t x0 = first(x, tw, htile, aleft), y0 = first(y, th, vtile, atop);
+    for (int64_t cy = y0; (float)cy < atop + aheight; cy += th) {
+        for (int64_t cx = x0; (float)cx < aleft + awidth; cx += tw) {
             auto* v = static_cast<SQuadVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLEFAN, t->texture, VERTEX_XYZ_COLOUR_UV, 4));
             if (v == nullptr) return true;
-            const float l = cx + left, tp = cy + top;
+            const float l = (float)cx + left, tp = (float)cy + top;
             Put(v[0], l, tp, c, 0, 0);
             Put(v[1], l + qw, tp, c, u1, 0);
             Put(v[2], l + qw, tp + qh, c, u1, v1);
@@ -585,14 +595,16 @@ bool Texture_DrawEntryTiled(STexturePageEntry* e, float xo, float yo, float x, f
     const float sw = e->frameWidth * xs, sh = e->frameHeight * ys;
     if (!(sw > 0) || !(sh > 0)) return false;
     const SIntRect& vb = g_ViewBounds;
+    // The view's extent is taken in 64 bits; a count beyond the 32-bit range
+    // is the nearest one, and an infinite tile (NaN count) draws nothing.
     int columns = 1, rows = 1;
     if (htile) {
         x = vb.left + std::fmod(x - vb.left, sw) - sw;
-        columns = (int)std::trunc(((vb.right - vb.left) + sw - 1) / sw + 2);
+        columns = Real_ToInt32Saturated(std::trunc(((float)((int64_t)vb.right - vb.left) + sw - 1) / sw + 2));
     }
     if (vtile) {
         y = vb.top + std::fmod(y - vb.top, sh) - sh;
-        rows = (int)std::trunc(((vb.bottom - vb.top) + sh - 1) / sh + 2);
+        rows = Real_ToInt32Saturated(std::trunc(((float)((int64_t)vb.bottom - vb.top) + sh - 1) / sh + 2));
     }
     if (columns <= 0 || rows <= 0) return true;
     const uint32_t c = Colour_MakeARGB(colour, alpha);

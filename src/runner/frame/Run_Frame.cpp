@@ -2,6 +2,8 @@
 #include "runner/frame/Run_Frame.h"
 #include "runner/frame/Frame_Host.h"
 
+#include <cmath>
+
 #include "audio/SoundHardware.h"
 #include "base/Console.h"
 #include "base/MemoryManager.h"
@@ -226,8 +228,10 @@ bool UpdatePhases(CRoom* room)
         int32_t n = inst->sprite_index >= 0 ? inst->GetImageNumber() : 0;
         // With no images (no sprite, or a sprite without frames) the first
         // test always holds: the animation ends in every step.
+        // The whole part is compared as a real: an infinite index is past
+        // the last image too.
         bool ended = false;
-        if ((int64_t)inst->image_index >= n) {
+        if (std::trunc((double)inst->image_index) >= n) {
             inst->image_index = (float)((double)inst->image_index - n);
             ended = true;
         } else if (inst->image_index < 0) {

@@ -219,8 +219,8 @@ void DrawLayers(CRoom* room, const SIntRect& b, bool foreground)
             continue;
         Background_DrawRoomLayer(layer.background_index, layer.background_x, layer.background_y,
                                  layer.background_xscale, layer.background_yscale, layer.background_htiled != 0,
-                                 layer.background_vtiled != 0, (float)b.left, (float)b.top, (float)(b.right - b.left),
-                                 (float)(b.bottom - b.top), layer.background_blend, layer.background_alpha);
+                                 layer.background_vtiled != 0, (float)b.left, (float)b.top, (float)((int64_t)b.right - b.left),
+                                 (float)((int64_t)b.bottom - b.top), layer.background_blend, layer.background_alpha);
     }
 }
 
@@ -241,10 +241,13 @@ CInstance* FollowedInstance(int32_t object)
 
 float Follow(float view, float size, int32_t border, int32_t pos, int32_t roomSize, int32_t speed)
 {
+    // The position and the border are summed in 64 bits: an instance kept at
+    // the end of the 32-bit range does not wrap round to the other side.
+    const float before = (float)((int64_t)pos - border), after = (float)((int64_t)pos + border);
     float target;
     if (2.0f * (float)border >= size) target = (float)pos - size / 2;
-    else if ((float)(pos - border) < view) target = (float)(pos - border);
-    else if ((float)(pos + border) > view + size) target = (float)(pos + border) - size;
+    else if (before < view) target = before;
+    else if (after > view + size) target = after - size;
     else target = view;
     if (target < 0) target = 0;
     if (target + size > (float)roomSize) target = (float)roomSize - size;
@@ -329,7 +332,10 @@ void GR_UpdateViews()
         if (!v.view_visible || v.view_object < 0) continue;
         CInstance* inst = FollowedInstance(v.view_object);
         if (inst == nullptr) continue;
-        const int32_t ix = (int32_t)std::floor(inst->x), iy = (int32_t)std::floor(inst->y);
+        // An instance beyond the 32-bit range is followed at the nearest
+        // position (NaN at 0).
+        const int32_t ix = Real_ToInt32Saturated(std::floor(inst->x));
+        const int32_t iy = Real_ToInt32Saturated(std::floor(inst->y));
         const float nx = Follow(v.view_xview, v.view_wview, v.view_hborder, ix, room->room_width, v.view_hspeed);
         const float ny = Follow(v.view_yview, v.view_hview, v.view_vborder, iy, room->room_height, v.view_vspeed);
         v.view_xview = nx;
