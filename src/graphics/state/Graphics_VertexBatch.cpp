@@ -74,13 +74,18 @@ void DrawBuffer(int primKind, int n, CDeviceVertexBuffer* buffer)
     case D3DPT_TRIANGLEFAN: count = n - 2; break;
     default: count = n; break; // points
     }
-    if (count <= 0 || buffer->m_Buffer == nullptr) return;
+    if (buffer->m_Buffer == nullptr) return;
+    // The buffer is let go of before anything else, also when there is
+    // nothing to draw: a buffer left locked is not locked again by the next
+    // batch, which would then write after this one's vertices and draw from
+    // this one's start.
     if (buffer->m_Flags & CDeviceVertexBuffer::LOCKED) {
         // Only what the batch wrote goes to the device.
         buffer->m_Buffer->UnlockWritten((uint32_t)((buffer->m_Used - buffer->m_BatchStart) * buffer->m_Stride));
         buffer->m_Flags &= ~CDeviceVertexBuffer::LOCKED;
         buffer->m_LockPointer = nullptr;
     }
+    if (count <= 0) return;
     if (buffer->m_Format & VERTEX_FORMAT_ID_BIT) {
         // A format deleted since, or one without a declaration, draws nothing.
         const CVertexFormat* format = VertexFormat_Get(buffer->m_Format);
@@ -142,6 +147,12 @@ void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat,
         }
         g_BatchPointer = buffer->m_LockPointer;
         g_BatchNoAppend = (primKind == D3DPT_LINESTRIP || primKind == D3DPT_TRIANGLESTRIP || primKind == D3DPT_TRIANGLEFAN) ? 1 : 0;
+    } else {
+        // A list appended to: vertices of the request before that make no
+        // whole line or triangle draw nothing, and are written over, so that
+        // this request's first vertex starts a primitive of its own.
+        const int per = primKind == D3DPT_TRIANGLELIST ? 3 : primKind == D3DPT_LINELIST ? 2 : 1;
+        buffer->m_Used -= (buffer->m_Used - buffer->m_BatchStart) % per;
     }
     uint8_t* p = g_BatchPointer + (size_t)(buffer->m_Used - buffer->m_BatchStart) * g_BatchVertexSize;
     buffer->m_Used += count;
