@@ -36,6 +36,19 @@ float4 main(float4 col : COLOR0) : COLOR0 { return float4(1, 0, 0, 1); }
     return s;
 }
 
+// A shader that draws what its own sampler at stage 0 holds, a texture the
+// game binds there itself.
+fwpack::Shader StageShader()
+{
+    fwpack::Shader s = RedShader();
+    s.name = "sh_stage";
+    s.texts[5] = R"(
+sampler2D s_own : register(s0);
+float4 main(float4 col : COLOR0) : COLOR0 { return tex2D(s_own, float2(0.5, 0.5)); }
+)";
+    return s;
+}
+
 // The game's state set by `setup`, then a blue clear of a black 16 x 16
 // surface and a lime square drawn over its lower right quarter. The line
 // printed: "clear <pixel at 2, 2> after <pixel at 12, 12>", and with a
@@ -51,9 +64,16 @@ struct ClearCase {
 const char* const kManual = "-intel";
 const char* const kDevice = "-vanillaGFX";
 
+// A lime surface's texture bound at stage 0 for sh_stage.
+const char* const kOwnStage =
+    "own = surface_create(4, 4); surface_set_target(own); draw_clear(c_lime); surface_reset_target();"
+    " shader_set(sh_stage); texture_set_stage(shader_get_sampler_index(sh_stage, \"s_own\"), surface_get_texture(own));";
+
 // Blue is 16711680. White fog at the near end of its range makes the lime
 // square half white (8454016), the shader makes it red; with texture
-// blending off an untextured shape is white. The clear takes none of them.
+// blending off an untextured shape is white, and sh_stage draws what the
+// game bound at stage 0. The clear takes none of them, and leaves stage 0
+// with the texture the game bound there.
 const ClearCase kCases[] = {
     {"ManualWithFogOn", "d3d_set_fog(true, c_white, 0, 32000);", {kManual}, "clear 16711680 after 8454016"},
     {"DeviceWithFogOn", "d3d_set_fog(true, c_white, 0, 32000);", {kDevice}, "clear 16711680 after 8454016"},
@@ -70,6 +90,8 @@ const ClearCase kCases[] = {
      "d3d_start(); d3d_set_lighting(true); draw_set_alpha_test(true); draw_set_alpha_test_ref_value(254);"
      " draw_set_blend_mode(bm_subtract); d3d_set_culling(true);",
      {kDevice}, "clear 16711680 after 16711680"},
+    {"ManualWithATextureAtAShadersOwnStage", kOwnStage, {kManual}, "clear 16711680 after 65280"},
+    {"DeviceWithATextureAtAShadersOwnStage", kOwnStage, {kDevice}, "clear 16711680 after 65280"},
     {"ManualIntoTwoTargets", "", {kManual}, "clear 16711680 after 65280 second 16711680", true},
     {"DeviceIntoTwoTargets", "", {kDevice}, "clear 16711680 after 65280 second 16711680", true},
 };
@@ -105,6 +127,7 @@ TEST_P(ClearUnderState, GivesItsColourAndLeavesTheStateAsItWas)
     const ClearCase& c = GetParam();
     GameBuilder b;
     b.game.shaders.push_back(RedShader());
+    b.game.shaders.push_back(StageShader());
     const int32_t obj = b.Object("obj_clearer");
     b.On(obj, EVENT_DRAW, ev_draw_normal, ClearGame(c));
     b.Place(b.Room("rm", std::nullopt), obj, 0, 0);
