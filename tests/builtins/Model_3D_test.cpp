@@ -79,7 +79,8 @@ TEST_F(ModelTest, RecorderTurnsPrimitivesIntoLists)
         {6, 4, {0, 1, 2, 0, 2, 3}, {}, {}},
         {3, 4, {}, {0, 1, 1, 2, 2, 3}, {}},
         {2, 4, {}, {0, 1, 2, 3}, {}},
-        {4, 4, {0, 1, 2, 3}, {}, {}}, // the extra vertex stays in the list
+        {2, 3, {}, {0, 1}, {}}, // the vertex that makes no line is left out
+        {4, 4, {0, 1, 2}, {}, {}}, // and so is the one that makes no triangle
         {1, 3, {}, {}, {0, 1, 2}},
         {9, 2, {}, {}, {0, 1}},
         {5, 2, {}, {}, {}},

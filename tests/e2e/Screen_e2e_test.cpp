@@ -605,6 +605,43 @@ TEST(ScreenE2E, TheDebugOverlayWritesItsLineInTheBuiltInFont)
     EXPECT_GT(dark, 2 * white);
 }
 
+// A game that turns alpha blending off keeps it off in the frames after one
+// the debug overlay was drawn on: a half-transparent lime square drawn into a
+// black surface each frame reads full lime (the alpha is written, not
+// blended), with the overlay shown as without it.
+void BlendingOffGame(GameBuilder& b, bool overlay)
+{
+    const int a = b.Object("obj_fwl_unblended");
+    b.On(a, EVENT_CREATE, 0,
+         std::string("f = 0; draw_enable_alphablend(false);") + (overlay ? " show_debug_overlay(true);" : ""));
+    b.On(a, EVENT_DRAW, ev_draw_normal, R"(
+        s = surface_create(8, 8);
+        surface_set_target(s);
+        draw_clear(c_black);
+        draw_set_alpha(0.5);
+        draw_set_colour(c_lime);
+        draw_rectangle(0, 0, 7, 7, false);
+        draw_set_alpha(1);
+        surface_reset_target();
+        show_debug_message(string(f) + " " + string(surface_getpixel(s, 4, 4)));
+        surface_free(s);
+        f += 1;
+        if (f == 3) game_end();)");
+    b.Place(b.Room("rm", std::nullopt), a, 0, 0);
+}
+
+void BlendingOffWithOverlay(GameBuilder& b) { BlendingOffGame(b, true); }
+void BlendingOffWithoutOverlay(GameBuilder& b) { BlendingOffGame(b, false); }
+
+const GameCase kBlendingOffCases[] = {
+    {"WithTheOverlay", BlendingOffWithOverlay, {"0 65280", "1 65280", "2 65280"}},
+    {"WithoutTheOverlay", BlendingOffWithoutOverlay, {"0 65280", "1 65280", "2 65280"}},
+};
+
+class AlphaBlendingOff : public ::testing::TestWithParam<GameCase> {};
+TEST_P(AlphaBlendingOff, StaysOffFrameAfterFrame) { RunCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(ScreenE2E, AlphaBlendingOff, ::testing::ValuesIn(kBlendingOffCases), CaseName);
+
 // The audio channel view is the game's page of the overlay: with a looping
 // sound playing and audio_debug on, each playing voice gets a line from
 // y 100 with a white 100-pixel block per queued buffer, and a blue one-pixel

@@ -64,6 +64,11 @@ S3DVertex* CGraphicsRecording::Reserve(SRecordedList& list, int n)
 
 void CGraphicsRecording::Record(int kind, int count, const S3DVertex* v)
 {
+    // The lists of every primitive of a kind are drawn as one: vertices that
+    // make no whole line or triangle are left out, or they would pair with
+    // the next primitive's and move all of its vertices along.
+    if (kind == D3DPT_LINELIST) count -= count % 2;
+    if (kind == D3DPT_TRIANGLELIST) count -= count % 3;
     if (count <= 0) return;
     switch (kind) {
     case D3DPT_LINELIST: std::memcpy(Reserve(m_Lists[RECORDED_LINES], count), v, (size_t)count * kVertexBytes); break;

@@ -1275,6 +1275,14 @@ HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
     return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::GetTexture(uint32_t stage, IDirect3DTexture9** texture)
+{
+    if (stage >= (uint32_t)MAX_STAGES || texture == nullptr) return D3DERR_INVALIDCALL;
+    *texture = m->textures[stage];
+    if (*texture) (*texture)->AddRef();
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf)
 {
     m->fvf = fvf;

@@ -249,6 +249,8 @@ public:
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out, void* shared);
     HRESULT SetTexture(uint32_t stage, IDirect3DTexture9* texture);
+    // The texture bound at a stage, with a reference taken (null when none).
+    HRESULT GetTexture(uint32_t stage, IDirect3DTexture9** texture);
     // Copies every level of a system-memory texture into a texture of the
     // same size, format and level count and sends it to the device.
     HRESULT UpdateTexture(IDirect3DTexture9* source, IDirect3DTexture9* dest);

@@ -101,10 +101,12 @@ const uint8_t* Glyph(unsigned char c)
     return g_BuiltinFontGlyphs[c - BUILTIN_FONT_FIRST];
 }
 
-// What the pixel space saved: render-state shadows and three matrices.
+// What the pixel space saved: render-state shadows, the alpha blending the
+// game asked for, and three matrices.
 struct SSavedSpace {
     bool fog, depthTest, lighting;
     int32_t cullMode;
+    uint32_t alphaBlend;
     SMatrix view, projection, world;
 };
 SSavedSpace s_Saved;
@@ -115,6 +117,7 @@ void BeginSpace()
     s_Saved.depthTest = g_StateShadows.depthTest;
     s_Saved.lighting = g_StateShadows.lighting;
     s_Saved.cullMode = g_StateShadows.cullMode;
+    s_Saved.alphaBlend = g_RenderStates.GetRenderState(RS_ALPHABLENDENABLE);
     GR_D3D_GetMatrix(MATRIX_PROJECTION, &s_Saved.projection);
     GR_D3D_GetMatrix(MATRIX_VIEW, &s_Saved.view);
     GR_D3D_GetMatrix(MATRIX_WORLD, &s_Saved.world);
@@ -155,7 +158,8 @@ void EndSpace(bool restoreWorld)
     g_RenderStates.SetRenderState(RS_ZENABLE, s_Saved.depthTest ? 1 : 0);
     g_RenderStates.SetRenderState(RS_LIGHTING, s_Saved.lighting ? 1 : 0);
     g_RenderStates.SetRenderState(RS_FOGENABLE, s_Saved.fog ? 1 : 0);
-    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    // A game that turned blending off keeps it off after the overlay.
+    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, s_Saved.alphaBlend);
     // The saved projection already holds the half-pixel shift; setting it
     // again must not add a second one.
     const uint8_t halfPixel = g_HalfPixelOffset;

@@ -74,13 +74,18 @@ void DrawBuffer(int primKind, int n, CDeviceVertexBuffer* buffer)
     case D3DPT_TRIANGLEFAN: count = n - 2; break;
     default: count = n; break; // points
     }
-    if (count <= 0 || buffer->m_Buffer == nullptr) return;
+    if (buffer->m_Buffer == nullptr) return;
+    // The buffer is let go of before anything else, also when there is
+    // nothing to draw: a buffer left locked is not locked again by the next
+    // batch, which would then write after this one's vertices and draw from
+    // this one's start.
     if (buffer->m_Flags & CDeviceVertexBuffer::LOCKED) {
         // Only what the batch wrote goes to the device.
         buffer->m_Buffer->UnlockWritten((uint32_t)((buffer->m_Used - buffer->m_BatchStart) * buffer->m_Stride));
         buffer->m_Flags &= ~CDeviceVertexBuffer::LOCKED;
         buffer->m_LockPointer = nullptr;
     }
+    if (count <= 0) return;
     if (buffer->m_Format & VERTEX_FORMAT_ID_BIT) {
         // A format deleted since, or one without a declaration, draws nothing.
         const CVertexFormat* format = VertexFormat_Get(buffer->m_Format);
@@ -142,6 +147,12 @@ void* GR_D3D_AllocVerts(int primKind, SDeviceTexture* texture, int vertexFormat,
         }
         g_BatchPointer = buffer->m_LockPointer;
         g_BatchNoAppend = (primKind == D3DPT_LINESTRIP || primKind == D3DPT_TRIANGLESTRIP || primKind == D3DPT_TRIANGLEFAN) ? 1 : 0;
+    } else {
+        // A list appended to: vertices of the request before that make no
+        // whole line or triangle draw nothing, and are written over, so that
+        // this request's first vertex starts a primitive of its own.
+        const int per = primKind == D3DPT_TRIANGLELIST ? 3 : primKind == D3DPT_LINELIST ? 2 : 1;
+        buffer->m_Used -= (buffer->m_Used - buffer->m_BatchStart) % per;
     }
     uint8_t* p = g_BatchPointer + (size_t)(buffer->m_Used - buffer->m_BatchStart) * g_BatchVertexSize;
     buffer->m_Used += count;
@@ -345,6 +356,144 @@ void CDeviceVertexBuffer::ReleaseBuffer()
 // ---------------------------------------------------------------------------
 // Clear
 
+namespace {
+
+// Everything of the game's drawing state that could change the colour of the
+// manual clear's quad, put aside for it and put back afterwards: the
+// matrices (identity for the quad), the render states, the shader on the
+// device, and texture stage 0 (its texture and how it takes the texture and
+// the vertex colour).
+class ClearQuadScope {
+public:
+    explicit ClearQuadScope(int flags)
+    {
+        for (int i = 0; i < 3; ++i) GR_D3D_GetMatrix(i, &m_Matrices[i]);
+        g_RenderStates.SaveStates();
+        m_VertexShader = g_Device->GetVertexShader();
+        m_PixelShader = g_Device->GetPixelShader();
+        if (m_VertexShader) m_VertexShader->AddRef();
+        if (m_PixelShader) m_PixelShader->AddRef();
+        g_Device->SetVertexShader(nullptr);
+        g_Device->SetPixelShader(nullptr);
+        m_TextureStage = g_BatchTextureStage;
+        g_BatchTextureStage = 0;
+        g_Device->GetTexture(0, &m_StageTexture);
+        for (int i = 0; i < 6; ++i) g_Device->GetTextureStageState(0, kStageStates[i], &m_StageStates[i]);
+        TexturesM_SetTextureBlending(true);
+
+        g_RenderStates.SetRenderState(RS_ZENABLE, 1);
+        g_RenderStates.SetRenderState(RS_ZFUNC, 8);
+        g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, 0);
+        g_RenderStates.SetRenderState(RS_ALPHATESTENABLE, 0);
+        g_RenderStates.SetRenderState(RS_LIGHTING, 0);
+        g_RenderStates.SetRenderState(RS_FOGENABLE, 0);
+        g_RenderStates.SetRenderState(RS_STENCILENABLE, 0);
+        g_RenderStates.SetRenderState(RS_CULLMODE, 0);
+        g_RenderStates.SetRenderState(RS_COLORWRITEENABLE, (flags & 1) ? 15 : 0);
+        g_RenderStates.SetRenderState(RS_ZWRITEENABLE, (flags & 2) ? 1 : 0);
+        m_HalfPixel = g_HalfPixelOffset;
+        g_HalfPixelOffset = 0;
+        SMatrix identity;
+        Matrix_Identity(identity);
+        for (int i = 0; i < 3; ++i) {
+            GR_D3D_SetMatrix(i, identity);
+            GR_MarkVisibleAreaDirty();
+        }
+    }
+
+    ~ClearQuadScope()
+    {
+        g_RenderStates.RestoreStates();
+        // The projection kept its half-pixel shift: it goes back as it was.
+        for (int i = 0; i < 3; ++i) {
+            GR_D3D_SetMatrix(i, m_Matrices[i]);
+            GR_MarkVisibleAreaDirty();
+        }
+        g_HalfPixelOffset = m_HalfPixel;
+        for (int i = 0; i < 6; ++i) g_Device->SetTextureStageState(0, kStageStates[i], m_StageStates[i]);
+        g_Device->SetTexture(0, m_StageTexture);
+        if (m_StageTexture) m_StageTexture->Release();
+        g_BatchTextureStage = m_TextureStage;
+        g_Device->SetVertexShader(m_VertexShader);
+        g_Device->SetPixelShader(m_PixelShader);
+        if (m_VertexShader) m_VertexShader->Release();
+        if (m_PixelShader) m_PixelShader->Release();
+    }
+
+    ClearQuadScope(const ClearQuadScope&) = delete;
+    ClearQuadScope& operator=(const ClearQuadScope&) = delete;
+
+private:
+    static constexpr D3DTEXTURESTAGESTATETYPE kStageStates[6] = {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                                                 D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+    SMatrix m_Matrices[3];
+    IDirect3DVertexShader9* m_VertexShader = nullptr;
+    IDirect3DPixelShader9* m_PixelShader = nullptr;
+    int32_t m_TextureStage = 0;
+    IDirect3DTexture9* m_StageTexture = nullptr;
+    uint32_t m_StageStates[6] = {};
+    uint8_t m_HalfPixel = 1;
+};
+
+// The quad over the whole of what is bound, at `depth` in the device colour.
+void DrawClearQuad(float depth, uint32_t colour)
+{
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    if (auto* v = static_cast<V*>(GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, VERTEX_XYZ_COLOUR, 4))) {
+        v[0] = V{-1.0f, -1.0f, depth, colour};
+        v[1] = V{-1.0f, 1.0f, depth, colour};
+        v[2] = V{1.0f, -1.0f, depth, colour};
+        v[3] = V{1.0f, 1.0f, depth, colour};
+    }
+    GraphicsFlush();
+}
+
+// The quad into every bound target. Its colour reaches the first slot only:
+// with more than one target bound, each is cleared in turn at the first slot
+// (the depth surface with the first of them), and all of them are bound
+// again afterwards, with the viewport they had.
+void DrawClearQuads(float depth, uint32_t colour)
+{
+    IDirect3DSurface9* targets[4] = {};
+    int count = 0;
+    for (int slot = 0; slot < g_MaxRenderTargets && slot < 4; ++slot) {
+        if (g_Device->GetRenderTarget((uint32_t)slot, &targets[slot]) != D3D_OK) targets[slot] = nullptr;
+        if (targets[slot] != nullptr) ++count;
+    }
+    if (count <= 1) {
+        DrawClearQuad(depth, colour);
+    } else {
+        IDirect3DSurface9* depthSurface = nullptr;
+        if (g_Device->GetDepthStencilSurface(&depthSurface) != D3D_OK) depthSurface = nullptr;
+        D3DVIEWPORT9 viewport{};
+        g_Device->GetViewport(&viewport);
+        for (int slot = 1; slot < 4; ++slot)
+            if (targets[slot] != nullptr) g_Device->SetRenderTarget((uint32_t)slot, nullptr);
+        bool first = true;
+        for (IDirect3DSurface9* t : targets) {
+            if (t == nullptr) continue;
+            g_Device->SetRenderTarget(0, t);
+            g_Device->SetDepthStencilSurface(first ? depthSurface : nullptr);
+            g_Device->SetViewport(&viewport);
+            first = false;
+            DrawClearQuad(depth, colour);
+        }
+        // Slot 0 first: binding it makes the viewport the whole target.
+        for (int slot = 0; slot < 4; ++slot)
+            if (targets[slot] != nullptr) g_Device->SetRenderTarget((uint32_t)slot, targets[slot]);
+        g_Device->SetDepthStencilSurface(depthSurface);
+        g_Device->SetViewport(&viewport);
+        if (depthSurface != nullptr) depthSurface->Release();
+    }
+    for (IDirect3DSurface9* t : targets)
+        if (t != nullptr) t->Release();
+}
+
+} // namespace
+
 int GR_D3D_Clear(int colour, float depth, int stencil, int flags)
 {
     if (g_Device == nullptr || flags == 0 || g_SceneDepth != 1) return 0;
@@ -353,41 +502,10 @@ int GR_D3D_Clear(int colour, float depth, int stencil, int flags)
     const uint32_t device = (c & 0xFF000000u) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     if (!g_ManualClears) return g_Device->Clear(0, nullptr, (uint32_t)flags & 7, device, 1.0f, 0);
 
-    // A quad over the whole target instead of the device clear.
-    SMatrix saved[3];
-    for (int i = 0; i < 3; ++i) GR_D3D_GetMatrix(i, &saved[i]);
-    g_RenderStates.SaveStates();
-    g_RenderStates.SetRenderState(RS_ZENABLE, 1);
-    g_RenderStates.SetRenderState(RS_ZFUNC, 8);
-    g_RenderStates.SetRenderState(RS_ALPHABLENDENABLE, 0);
-    g_RenderStates.SetRenderState(RS_ALPHATESTENABLE, 0);
-    g_RenderStates.SetRenderState(RS_LIGHTING, 0);
-    g_RenderStates.SetRenderState(RS_CULLMODE, 0);
-    g_RenderStates.SetRenderState(RS_COLORWRITEENABLE, (flags & 1) ? 15 : 0);
-    g_RenderStates.SetRenderState(RS_ZWRITEENABLE, (flags & 2) ? 1 : 0);
-    g_HalfPixelOffset = 0;
-    SMatrix identity;
-    Matrix_Identity(identity);
-    for (int i = 0; i < 3; ++i) {
-        GR_D3D_SetMatrix(i, identity);
-        GR_MarkVisibleAreaDirty();
-    }
-    struct V {
-        float x, y, z;
-        uint32_t c;
-    };
-    if (auto* v = static_cast<V*>(GR_D3D_AllocVerts(D3DPT_TRIANGLESTRIP, nullptr, VERTEX_XYZ_COLOUR, 4))) {
-        v[0] = V{-1.0f, -1.0f, depth, device};
-        v[1] = V{-1.0f, 1.0f, depth, device};
-        v[2] = V{1.0f, -1.0f, depth, device};
-        v[3] = V{1.0f, 1.0f, depth, device};
-    }
-    GraphicsFlush();
-    g_RenderStates.RestoreStates();
-    for (int i = 0; i < 3; ++i) {
-        GR_D3D_SetMatrix(i, saved[i]);
-        GR_MarkVisibleAreaDirty();
-    }
-    g_HalfPixelOffset = 1;
+    // A quad over the whole target instead of the device clear. Like the
+    // device clear it gives the colour as it is, whatever the game's drawing
+    // state, and leaves that state as it found it.
+    ClearQuadScope scope(flags);
+    DrawClearQuads(depth, device);
     return 0;
 }
