@@ -15,9 +15,10 @@ int32_t g_IapDataMap = -1;
 namespace {
 
 struct SPostedEvent {
-    int32_t map;
+    int32_t map; // the index async_load gets
+    SHeldMap heldMap;
     int32_t subtype;
-    int32_t buffer;
+    SHeldBuffer buffer;
 };
 
 int32_t PostedMap(HTTP_REQ_CONTEXT*, void* user, int32_t* map)
@@ -31,17 +32,17 @@ void PostedCleanup(HTTP_REQ_CONTEXT* request)
 {
     auto* posted = static_cast<SPostedEvent*>(request->m_pUser);
     if (!posted) return;
-    if (DS_MapFromIndex(posted->map)) DS_MapDestroy(posted->map);
-    if (posted->buffer >= 0) BufferTable_Delete(posted->buffer);
-    MemoryManager_Free(posted);
+    DS_MapDestroyHeld(&posted->heldMap);
+    BufferTable_DeleteHeld(&posted->buffer);
+    delete posted;
     request->m_pUser = nullptr;
 }
 
 } // namespace
 
-void Async_DestroyResultMap()
+void Async_DestroyResultMap(SHeldMap* made)
 {
-    if (async_load >= 0 && DS_MapFromIndex(async_load)) DS_MapDestroy(async_load);
+    DS_MapDestroyHeld(made);
     async_load = -1;
 }
 
@@ -66,7 +67,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
     if (m_pData) MemoryManager_Free(m_pData);
     if (m_pUrl) MemoryManager_Free(m_pUrl);
-    if (m_HeaderMap != -1 && DS_MapFromIndex(m_HeaderMap)) DS_MapDestroy(m_HeaderMap);
+    DS_MapDestroyHeld(&m_Headers);
 }
 
 void HTTP_REQ_CONTEXT::ParseHeaders(const char* text)
@@ -89,17 +90,16 @@ void HTTP_REQ_CONTEXT::ParseHeaders(const char* text)
 
 void HTTP_REQ_CONTEXT::BuildHeaderMap()
 {
-    if (!m_HeadersParsed || m_HeaderMap != -1) return;
+    if (!m_HeadersParsed || m_Headers.index != -1) return;
     std::vector<SMapPair> pairs;
     pairs.reserve(m_HeaderPairs.size());
     for (const auto& [name, value] : m_HeaderPairs) pairs.push_back({name.c_str(), 0, value.c_str()});
-    m_HeaderMap = DS_MapCreateFromPairs((int32_t)pairs.size(), pairs.data());
+    m_Headers = DS_MapHold(DS_MapCreateFromPairs((int32_t)pairs.size(), pairs.data()));
 }
 
 void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype)
 {
-    auto* posted = (SPostedEvent*)MemoryManager_Alloc(sizeof(SPostedEvent));
-    *posted = {map, subtype, buffer};
+    auto* posted = new SPostedEvent{map, DS_MapHold(map), subtype, BufferTable_Hold(buffer)};
     auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, PostedMap, PostedCleanup, posted);
     request->m_State = ASYNC_STATE_DONE;
 }

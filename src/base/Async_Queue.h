@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/DS_Map.h"
+
 struct HTTP_REQ_CONTEXT;
 
 typedef int32_t (*AsyncProcessCallback)(HTTP_REQ_CONTEXT* request, void* user, int32_t* map);
@@ -51,7 +53,9 @@ struct HTTP_REQ_CONTEXT {
     char* m_pUrl = nullptr;
     int32_t m_Id = 0;
     int32_t m_Status = 200;
-    int32_t m_HeaderMap = -1;
+    // The response headers' map (index -1 when none); destroyed with the
+    // request unless the game destroyed it first.
+    SHeldMap m_Headers;
     int32_t m_Flag = 0;
     uint8_t* m_pData = nullptr;
     int32_t m_BufferSize = 0;
@@ -71,12 +75,15 @@ extern int32_t g_IapDataMap;
 // Posts an event that is already complete: the next asynchronous stage
 // performs other event `subtype` with async_load naming `map`, then destroys
 // the map (and buffer `buffer` when >= 0). Both are destroyed too when the
-// request is freed without its event.
+// request is freed without its event. Only the map and buffer the ids name
+// at the call are destroyed: not ones the game made under the same ids after
+// destroying these.
 void Async_PostMapEvent(int32_t map, int32_t subtype);
 void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype);
-// Destroys the map async_load names (when it still exists) and sets
-// async_load back to -1: after each asynchronous event.
-void Async_DestroyResultMap();
+// After each asynchronous event: destroys the event's map (`made`, held when
+// the event's map was made) unless the event's code destroyed it, and sets
+// async_load back to -1. A map the code made in its place is the game's.
+void Async_DestroyResultMap(SHeldMap* made);
 // Shutdown: deletes every request still on the list (after the HTTP
 // workers have been joined), each through its own clean-up; no event fires.
 void Async_FreeAll();

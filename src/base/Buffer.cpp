@@ -4,10 +4,18 @@
 #include "base/RealConvert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
 namespace {
+
+// Buffers are made on worker threads too: the counter is atomic.
+uint64_t NextSerial()
+{
+    static std::atomic<uint64_t> s_Last{0};
+    return ++s_Last;
+}
 
 // ---- script values as the buffer sees them ------------------------------
 
@@ -152,7 +160,7 @@ int IBuffer_TypeSize(int type)
 IBuffer::IBuffer()
     : m_Allocation(nullptr), m_AllocatedSize(0), m_Data(nullptr), m_Size(0), m_Alignment(1),
       m_Kind(eBuffer_Grow), m_Position(0), m_UsedSize(0), m_WrapOffset(0), m_Spare(0), m_Scratch{},
-      m_OwnsMemory(true)
+      m_OwnsMemory(true), m_Serial(NextSerial())
 {
 }
 

@@ -113,6 +113,10 @@ public:
     int32_t m_Spare; // use count raised and lowered by audio and HTTP
     SValue m_Scratch;
     bool m_OwnsMemory;
+    // Unique to this buffer for the whole process: tells the buffer the
+    // runner made from another that took its id after game code deleted it
+    // (SHeldBuffer).
+    const uint64_t m_Serial;
 
 protected:
     void AlignPosition();

@@ -86,3 +86,24 @@ void BufferTable_FreeAll()
     g_Buffers.slots = nullptr;
     g_Buffers.count = 0;
 }
+
+SHeldBuffer BufferTable_Hold(int index)
+{
+    IBuffer* buffer = BufferTable_Get(index);
+    return buffer ? SHeldBuffer{index, buffer->m_Serial} : SHeldBuffer{};
+}
+
+IBuffer* BufferTable_Held(const SHeldBuffer& held)
+{
+    IBuffer* buffer = BufferTable_Get(held.index);
+    return buffer && buffer->m_Serial == held.serial ? buffer : nullptr;
+}
+
+void BufferTable_DeleteHeld(SHeldBuffer* held)
+{
+    IBuffer* buffer = BufferTable_Held(*held);
+    // A buffer the game has put to use is the game's from then on, as a
+    // script cannot delete it either while it is in use.
+    if (buffer && buffer->m_Spare == 0) BufferTable_Delete(held->index);
+    *held = SHeldBuffer{};
+}

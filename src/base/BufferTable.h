@@ -51,3 +51,22 @@ int BufferTable_Add(IBuffer* buffer);
 void BufferTable_Delete(int index);
 // Deletes every buffer and frees the table (the end of the program, tests).
 void BufferTable_FreeAll();
+
+// A buffer the runner made and deletes itself later, after game code has had
+// it (a network packet, recorded sound): its id and the serial of the buffer
+// it named. The game may delete that buffer and make one of its own, which
+// takes the same id; that buffer is the game's and is never touched through
+// the held one.
+struct SHeldBuffer {
+    int32_t index = -1;
+    uint64_t serial = 0;
+};
+// Holds the buffer the id names now; index -1 when it names none.
+SHeldBuffer BufferTable_Hold(int index);
+// The held buffer while its id still names it, else null.
+IBuffer* BufferTable_Held(const SHeldBuffer& held);
+// Deletes the held buffer when its id still names it, and empties `held`. A
+// buffer in use (its use count above 0: a buffer sound made from it, a
+// response on its way into it) is left to the game, which may delete it once
+// the use has ended.
+void BufferTable_DeleteHeld(SHeldBuffer* held);

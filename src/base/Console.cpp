@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 bool g_Headless = false;
 SConsoleLogFiles g_LogFiles;
@@ -19,6 +20,19 @@ TConsole s_DebugConsoleObject __attribute__((init_priority(102))) (1);
 TConsole s_OutputConsoleObject __attribute__((init_priority(102))) (0);
 
 ConsoleSink s_Sink = nullptr;
+
+// `cut` holds the first CONSOLE_BUFFER_SIZE - 1 bytes of `whole`: when the
+// whole message ends with a line break ("\n" or "\r\n"), the cut text's last
+// bytes become that line break.
+void KeepLineBreak(char* cut, const std::string& whole)
+{
+    size_t last = CONSOLE_BUFFER_SIZE - 1;
+    if (whole.empty() || whole.back() != '\n') return;
+    bool crlf = whole.size() >= 2 && whole[whole.size() - 2] == '\r';
+    if (crlf) cut[last - 2] = '\r';
+    cut[last - 1] = '\n';
+    cut[last] = '\0';
+}
 
 } // namespace
 
@@ -45,8 +59,18 @@ void TConsole::Output(const char* format, ...)
 
     char buffer[CONSOLE_BUFFER_SIZE];
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    int length = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    if (length >= CONSOLE_BUFFER_SIZE) {
+        // Cut: the message's own line break ends the cut text too, or the
+        // next message would carry on the same line.
+        std::string whole((size_t)length + 1, '\0');
+        va_start(args, format);
+        std::vsnprintf(whole.data(), whole.size(), format, args);
+        va_end(args);
+        whole.resize((size_t)length);
+        KeepLineBreak(buffer, whole);
+    }
 
     if (s_Sink) s_Sink(buffer);
 

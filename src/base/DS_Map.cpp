@@ -1,10 +1,22 @@
 #include "base/DS_Map.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/Checksum.h"
 #include "base/MemoryManager.h"
 #include "base/DS_Tables.h"
+
+namespace {
+
+// Maps are made on worker threads too (decoding): the counter is atomic.
+uint64_t NextSerial()
+{
+    static std::atomic<uint64_t> s_Last{0};
+    return ++s_Last;
+}
+
+} // namespace
 
 uint32_t DS_MapKeyHash(const SValue* key)
 {
@@ -16,7 +28,7 @@ CDS_Map::CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
 
 CDS_Map::CDS_Map(int32_t buckets)
     : m_pHash(new Hash<SMapEntry>(buckets)), m_FlaggedKeys(false), m_WipeTexts(false), m_pIndex(nullptr), m_IndexBits(0),
-      m_IndexCount(0), m_NextSeq(0)
+      m_IndexCount(0), m_NextSeq(0), m_Serial(NextSerial())
 {
 }
 
@@ -356,3 +368,21 @@ CDS_Map* DS_MapFromIndex(int32_t index)
 }
 
 void DS_MapDestroy(int32_t index) { DS_ReleaseMap(index, true); }
+
+SHeldMap DS_MapHold(int32_t index)
+{
+    CDS_Map* map = DS_MapFromIndex(index);
+    return map ? SHeldMap{index, map->m_Serial} : SHeldMap{};
+}
+
+CDS_Map* DS_MapHeld(const SHeldMap& held)
+{
+    CDS_Map* map = DS_MapFromIndex(held.index);
+    return map && map->m_Serial == held.serial ? map : nullptr;
+}
+
+void DS_MapDestroyHeld(SHeldMap* held)
+{
+    if (DS_MapHeld(*held)) DS_MapDestroy(held->index);
+    *held = SHeldMap{};
+}

@@ -53,6 +53,10 @@ public:
     int32_t m_IndexBits;   // capacity 1 << bits; 0 when there is no index
     int32_t m_IndexCount;
     uint64_t m_NextSeq;
+    // Unique to this map for the whole process (no two maps ever share one):
+    // tells the map the runner made from another that took its index after
+    // game code destroyed it (SHeldMap).
+    const uint64_t m_Serial;
 
     CDS_Map();
     // `buckets` must be a power of two of at least 1 (the caller sees to it).
@@ -137,3 +141,19 @@ CDS_Map* DS_MapFromIndex(int32_t index);
 // slot inside the table does nothing; an index outside it reports "Data
 // structure with index does not exist.".
 void DS_MapDestroy(int32_t index);
+
+// A map the runner made and destroys itself later, after game code has had
+// it (an asynchronous event's map, the headers of a response): its index and
+// the serial of the map it named. The game may destroy that map and make one
+// of its own, which takes the same index; that map is the game's and is never
+// destroyed or changed through the held one.
+struct SHeldMap {
+    int32_t index = -1;
+    uint64_t serial = 0;
+};
+// Holds the map the index names now; index -1 when it names none.
+SHeldMap DS_MapHold(int32_t index);
+// The held map while its index still names it, else null.
+CDS_Map* DS_MapHeld(const SHeldMap& held);
+// Destroys the held map when its index still names it, and empties `held`.
+void DS_MapDestroyHeld(SHeldMap* held);

@@ -23,6 +23,7 @@ SNetHost g_NetHost = {};
 namespace {
 
 int32_t s_WorkDepth = 0;
+SHeldMap s_EventMap; // the map g_NetEventMap names
 std::vector<CNetSocket*> s_DeadSockets;
 std::vector<CNetServer*> s_DeadServers;
 
@@ -201,9 +202,16 @@ int Net_SendUDP(int32_t slot, const char* host, int32_t port, int32_t buffer, in
 
 void Net_PrepareEventMap()
 {
-    // A script may have destroyed the map inside an earlier event.
-    if (g_NetEventMap >= 0 && DS_MapFromIndex(g_NetEventMap)) DS_MapClear(g_NetEventMap);
-    else g_NetEventMap = DS_MapCreate();
+    // A script may have destroyed the map inside an earlier event, and made
+    // one of its own that took its slot; the end of a game empties every
+    // slot. A map that is not the one made here is the game's: a new one is
+    // made instead of clearing it.
+    if (DS_MapHeld(s_EventMap)) {
+        DS_MapClear(s_EventMap.index);
+    } else {
+        s_EventMap = DS_MapHold(DS_MapCreate());
+        g_NetEventMap = s_EventMap.index;
+    }
 }
 
 void Net_PostConnectEvent(int32_t serverSlot, int32_t clientSlot, int32_t port, const char* ip, bool connected)

@@ -367,10 +367,12 @@ void CNetSocket::DeliverData(int32_t size, const uint8_t* bytes)
     IBuffer* buffer = BufferTable_Get(id);
     if (!buffer) return;
     if (payloadSize > 0 && buffer->GetData()) memcpy(buffer->GetData(), payload, (size_t)payloadSize);
+    SHeldBuffer held = BufferTable_Hold(id);
     Net_PostDataEvent(m_SlotId, id, payloadSize);
     // The buffer lives only while the event runs; the event's code may have
-    // deleted it already, and its id may since name another buffer.
-    if (BufferTable_Get(id) == buffer) BufferTable_Delete(id);
+    // deleted it already, and its id may since name another buffer (which
+    // may even sit at the same address).
+    BufferTable_DeleteHeld(&held);
 }
 
 int CNetSocket::SendPacket(const void* payload, int32_t size)

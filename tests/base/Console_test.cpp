@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -131,6 +132,45 @@ TEST_F(ConsoleTest, LongMessageIsWholeOnStdoutAndCutInTheLog)
     ASSERT_EQ(logged.size(), 4095u);
     EXPECT_EQ(logged, message.substr(0, 4095));
     EXPECT_EQ(logged.back(), 'B');
+}
+
+// A message cut to the buffer keeps its own line break at the end of the cut
+// text, in the log and the sink alike; one that fits, or has none, is as it was.
+TEST_F(ConsoleTest, ACutMessageKeepsItsLineBreak)
+{
+    struct Case {
+        size_t text;       // characters before the ending
+        const char* end;   // the message's own ending
+        std::string logged; // what reaches the log of that message
+    };
+    const size_t kKept = CONSOLE_BUFFER_SIZE - 1;
+    const Case kCases[] = {
+        {kKept - 1, "\n", std::string(kKept - 1, 'x') + "\n"},     // fits exactly
+        {kKept, "\n", std::string(kKept - 1, 'x') + "\n"},         // one byte too long
+        {5000, "\n", std::string(kKept - 1, 'x') + "\n"},
+        {5000, "\r\n", std::string(kKept - 2, 'x') + "\r\n"},
+        {kKept - 1, "\r\n", std::string(kKept - 2, 'x') + "\r\n"}, // the line feed is the one cut off
+        {5000, "", std::string(kKept, 'x')},                      // no line break to keep
+        {5000, "\n\n", std::string(kKept - 1, 'x') + "\n"},
+    };
+    for (const Case& c : kCases) {
+        for (bool debug : {false, true}) {
+            tagIConsole* console = debug ? g_DebugConsole : g_OutputConsole;
+            const std::string& log = debug ? m_DebugLog : m_OutputLog;
+            SetLogs(debug ? "" : log, debug ? log : "");
+            std::remove(log.c_str());
+            s_Sunk.clear();
+            Console_SetSink(RecordLine);
+            std::string message = std::string(c.text, 'x') + c.end;
+            testing::internal::CaptureStdout();
+            console->Output("%s", message.c_str());
+            console->Output("next\n");
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), message + "next\n");
+            std::string logged = ReadFile(log);
+            EXPECT_EQ(logged, c.logged + "next\n") << c.text << " + " << std::strlen(c.end) << " debug " << debug;
+            EXPECT_EQ(s_Sunk, logged);
+        }
+    }
 }
 
 TEST_F(ConsoleTest, BothLogsInOneFileKeepTheOrderOfLogging)

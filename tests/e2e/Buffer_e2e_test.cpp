@@ -130,6 +130,35 @@ const GameCase kCases[] = {
      },
      {"event 1 status 1 error 0", "event 1 status 0 error 0", "done"}},
 
+    // The new buffer takes the deleted one's id (and maybe its memory): the
+    // load is for the deleted one and does not touch it.
+    {"ABufferMadeInTheIdOfOneWhoseLoadIsPendingIsNotTouched",
+     [](GameBuilder& b) {
+         int32_t ctl = b.Object("o_ctl");
+         b.On(ctl, EVENT_CREATE, 0,
+              "b = buffer_create(8, 0, 1);"
+              "buffer_fill(b, 0, 1, 5, 8);"
+              "req = buffer_save_async(b, \"x.sav\", 0, 8);"
+              "phase = 0;");
+         b.On(ctl, EVENT_OTHER, ev_save_load,
+              std::string(kReportEvent) +
+                  "if (phase == 0) {"
+                  "  phase = 1;"
+                  "  t = buffer_create(8, 0, 1);"
+                  "  req = buffer_load_async(t, \"x.sav\", 0, -1);"
+                  "  buffer_delete(t);"
+                  "  u = buffer_create(8, 0, 1);"
+                  "  show_debug_message(\"same id \" + string(u == t));"
+                  "} else {"
+                  "  show_debug_message(\"untouched \" + string(buffer_peek(u, 0, 1)) + \" \" + string(buffer_peek(u, 7, 1)));"
+                  "  room_goto(rm_end);"
+                  "}");
+         int32_t play = b.Room("rm_play", std::nullopt);
+         b.Room("rm_end", std::string("show_debug_message(\"done\");"));
+         b.Place(play, ctl);
+     },
+     {"event 1 status 1 error 0", "same id 1", "event 1 status 0 error 0", "untouched 0 0", "done"}},
+
     {"GameStateThroughABuffer",
      [](GameBuilder& b) {
          int32_t ctl = b.Object("o_ctl");

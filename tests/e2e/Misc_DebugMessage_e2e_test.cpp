@@ -73,4 +73,59 @@ TEST(MiscEndToEnd, ShowDebugMessageWritesTheTextFormOfEachValue)
     EXPECT_EQ(r.output.substr(begin, end - begin), expected);
 }
 
+// The -output file keeps what fits of a message and its line break: a text
+// longer than the log takes is cut, and the next message still starts a line
+// of its own. Each row's text is written between two markers; the message is
+// the text and its line feed.
+TEST(MiscEndToEnd, AMessageCutForTheLogKeepsItsLineBreak)
+{
+    struct LongCase {
+        int text;       // characters of the text
+        size_t logged;  // characters of it in the log
+    };
+    const LongCase kLong[] = {
+        {4094, 4094},  // the message fills the log's 4095 bytes
+        {4095, 4094},  // one byte too many: the cut falls on the line feed
+        {4096, 4094},
+        {5000, 4094},
+    };
+    std::string code;
+    for (const LongCase& c : kLong)
+        code += "show_debug_message(\"<" + std::to_string(c.text) + ">\");\n"
+                "show_debug_message(string_repeat(\"x\", " + std::to_string(c.text) + "));\n";
+    code += "show_debug_message(\"<end>\");\n";
+
+    Folder folder;
+    fwpack::Game g;
+    g.general->roomOrder = {0};
+    fwpack::Room room;
+    room.name = "rm_long";
+    room.code.source = code;
+    g.rooms.push_back(room);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(fwpack::BuildDataFile(g, &bytes, &error)) << error;
+    RunOutcome r = RunGame(folder.dir, folder.Put("game.win", bytes));
+    ASSERT_TRUE(r.finished) << r.output << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.err;
+
+    std::vector<std::string> expected;
+    for (const LongCase& c : kLong) {
+        expected.push_back("<" + std::to_string(c.text) + ">");
+        expected.push_back(std::string(c.logged, 'x'));
+    }
+    expected.push_back("<end>");
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < r.output.size();) {
+        size_t end = r.output.find('\n', start);
+        if (end == std::string::npos) end = r.output.size();
+        lines.push_back(r.output.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), expected.size()) << r.output.substr(0, 200);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i << " of " << lines[i].size() << " characters";
+    EXPECT_EQ(r.output.back(), '\n');
+}
+
 } // namespace

@@ -531,13 +531,13 @@ TEST(AsyncHeaders, ParsedAsPlainDataThenMadeIntoAMapOnTheMainThread)
     auto* r = new HTTP_REQ_CONTEXT(nullptr, 4, nullptr, nullptr, nullptr);
     EXPECT_EQ(r->m_pData[3], 0xFF);
     r->ParseHeaders("Content-Type: text/html\r\nX: 1\r\nno colon here\r\nX: 2\r\n");
-    EXPECT_EQ(r->m_HeaderMap, -1);  // no ds_map slot taken by the parse
+    EXPECT_EQ(r->m_Headers.index, -1);  // no ds_map slot taken by the parse
     ASSERT_EQ(r->m_HeaderPairs.size(), 3u);
     r->BuildHeaderMap();
-    CDS_Map* map = DS_MapFromIndex(r->m_HeaderMap);
+    CDS_Map* map = DS_MapFromIndex(r->m_Headers.index);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->Size(), 2);
-    int32_t index = r->m_HeaderMap;
+    int32_t index = r->m_Headers.index;
     g_AsyncRequests = nullptr;
     delete r;
     EXPECT_EQ(DS_MapFromIndex(index), nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/BufferTable.h"
 #include "runner/frame/Async_Request.h"
 #include "script/Code_Function.h"
 #include "script/Instance_Fwd.h"
@@ -23,8 +24,7 @@ FW_BUILTIN(F_BufferAsyncGroupOption);
 // One file of a pending save or load.
 struct SAsyncSaveLoadItem {
     SAsyncSaveLoadItem* next;
-    IBuffer* buffer;     // loads: the target buffer when the call was made
-    int32_t bufferId;    // loads: its id; the bytes go in only while the id still names that buffer
+    SHeldBuffer target;  // loads: the target buffer; the bytes go in only while its id still names it
     char* fileName;      // owned copy
     uint8_t* data;       // saves: owned copy of the region, taken at the call
     int32_t size;

@@ -12,7 +12,8 @@
 // A save copies its region of the buffer when the call is made, so later
 // changes to the buffer do not reach the file. A load keeps the id of its
 // target buffer and writes into it only while that id still names the same
-// buffer: a buffer the script deleted in the meantime is never touched.
+// buffer: a buffer the script deleted in the meantime is never touched, nor
+// one it made afterwards that took the same id.
 #include "builtins/core/Function_Buffer.h"
 
 #include "base/Buffer.h"
@@ -65,7 +66,7 @@ SAsyncSaveLoadItem* NewItem(SAsyncSaveLoadItem** list, const char* name, int32_t
     item->fileName = MemStrDup(name);
     item->size = size;
     item->offset = offset;
-    item->bufferId = -1;
+    item->target = SHeldBuffer{};
     item->next = *list;
     *list = item;
     return item;
@@ -117,8 +118,8 @@ void PollLoad(ASYNC_SAVE_LOAD_REQ_CONTEXT* request)
         // Not in the group's folder of either place: the file name alone.
         // A file found in the save area that could not be read is a failure.
         if (!bytes && !fromSaveArea) bytes = ReadEither(item->fileName, &length, &fromSaveArea);
-        IBuffer* buffer = BufferTable_Get(item->bufferId);
-        if (!bytes || length <= 0 || !buffer || buffer != item->buffer) {
+        IBuffer* buffer = BufferTable_Held(item->target);
+        if (!bytes || length <= 0 || !buffer) {
             request->m_SaveLoadStatus = 0;
         } else {
             // Size -1 takes the whole file, a larger size is cut to it, and
@@ -227,8 +228,7 @@ FW_BUILTIN(F_BufferLoadAsync)
         return;
     }
     SAsyncSaveLoadItem* item = NewItem(&g_AsyncLoadItems, name, size, offset);
-    item->buffer = buffer;
-    item->bufferId = id;
+    item->target = BufferTable_Hold(id);
     if (!g_AsyncGroupName) SValue_SetReal(result, AsyncSaveLoad_Submit(false, g_AsyncLoadItems, "default"));
 }
 

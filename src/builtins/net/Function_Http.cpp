@@ -132,7 +132,7 @@ int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* map)
         {"url", 0, url},
         {"result", 0, ""},
         {"http_status", (double)request->m_Status, nullptr},
-        {"response_headers", (double)request->m_HeaderMap, nullptr},
+        {"response_headers", (double)request->m_Headers.index, nullptr},
         {"status", ResultStatus(request), nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);
@@ -168,7 +168,7 @@ int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* request, void* user, int32_t*
         {"url", 0, url},
         {"result", position, nullptr},
         {"http_status", (double)request->m_Status, nullptr},
-        {"response_headers", (double)request->m_HeaderMap, nullptr},
+        {"response_headers", (double)request->m_Headers.index, nullptr},
         {"contentLength", (double)received, nullptr},
         {"sizeDownloaded", (double)received, nullptr},
         {"status", ResultStatus(request), nullptr},
@@ -192,7 +192,7 @@ int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* request, void* user, int32_t* m
         {"url", 0, url},
         {"result", 0, path ? path : ""},
         {"http_status", (double)request->m_Status, nullptr},
-        {"response_headers", (double)request->m_HeaderMap, nullptr},
+        {"response_headers", (double)request->m_Headers.index, nullptr},
         {"status", written ? 0.0 : -1.0, nullptr},
     };
     *map = DS_MapCreateFromPairs((int32_t)(sizeof pairs / sizeof pairs[0]), pairs);

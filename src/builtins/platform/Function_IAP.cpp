@@ -470,8 +470,11 @@ void IAP_ProcessEvents()
         int32_t map = DS_MapCreateFromPairs(e->type == IAP_EV_STATUS ? 2 : 1, pairs);
         HandleEvent(*e, map);
         g_IapDataMap = map;
+        SHeldMap held = DS_MapHold(map);
         Event_PerformForAll(ev_iap);
-        DS_MapDestroy(map);
+        // The event's code may have destroyed the map and made its own in
+        // the same slot: that one is the game's.
+        DS_MapDestroyHeld(&held);
     }
 }
 

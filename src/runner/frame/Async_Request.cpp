@@ -87,11 +87,13 @@ void Event_DispatchAsync()
         int32_t state = p->m_State.load();
         if (state == ASYNC_STATE_RECEIVING) {
             async_load = -1;
+            SHeldMap made;
             if (p->m_pProcess) {
                 int32_t subtype = Event_AsyncProgressMap(p, p->m_pUser, &async_load);
+                made = DS_MapHold(async_load);
                 if (subtype >= ev_async_first) Event_FireAsync(subtype);
             }
-            Async_DestroyResultMap();
+            Async_DestroyResultMap(&made);
             previous = p;
         } else if (state == ASYNC_STATE_DONE) {
             // Requests made during this drain sit before `previous`'s
@@ -106,11 +108,13 @@ void Event_DispatchAsync()
             }
             p->BuildHeaderMap();
             async_load = -1;
+            SHeldMap made;
             if (p->m_pProcess) {
                 int32_t subtype = p->m_pProcess(p, p->m_pUser, &async_load);
+                made = DS_MapHold(async_load);
                 if (subtype >= ev_async_first) Event_FireAsync(subtype);
             }
-            Async_DestroyResultMap();
+            Async_DestroyResultMap(&made);
             if (p->m_pCleanup) p->m_pCleanup(p);
             delete p;
         } else {
