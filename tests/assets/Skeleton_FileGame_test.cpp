@@ -49,7 +49,7 @@ std::vector<std::string> RunWithFiles(GameBuilder& b)
     folder.Put("fwl_bare.json", Bytes(kBare));
     folder.Put("fwl_bare.atlas", Bytes(skel_test::kAtlas));
     folder.Put("page.png", skel_test::PagePNG());
-    e2e::RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    e2e::RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
     EXPECT_TRUE(out.finished) << out.output << out.err;
     EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
     EXPECT_EQ(out.err.find("ERROR: AddressSanitizer"), std::string::npos) << out.err;

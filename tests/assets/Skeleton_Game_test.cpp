@@ -125,7 +125,7 @@ TEST(SkeletonGameFiles, ASkeletonSpriteFromFilesGivesInstancesTheirOwnSkeleton)
     folder.Put("fwl_man.atlas", std::vector<uint8_t>(atlas.begin(), atlas.end()));
     folder.Put("page.png", skel_test::PagePNG());
     folder.Put("fwl_none.json", std::vector<uint8_t>{'{', '}'});
-    e2e::RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    e2e::RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
     ASSERT_TRUE(out.finished) << out.output << out.err;
     EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
     // A renewed skeleton starts again on the first animation.
@@ -167,7 +167,7 @@ TEST(SkeletonGameFiles, TheAtlasAndSkeletonAreReadBesideTheFileFound)
     const std::string game = folder.Put("game.win", bytes);
     // The save area in a folder of the test's own, apart from the game's.
     e2e::RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
-                                                 30, {{"XDG_DATA_HOME", folder.dir + "/data"}});
+                                                 {{"XDG_DATA_HOME", folder.dir + "/data"}});
     ASSERT_TRUE(out.finished) << out.output << out.err;
     EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
     EXPECT_EQ(e2e::Lines(out.output), (std::vector<std::string>{"own 1", "saved 1", "done"})) << out.output << out.log;

@@ -9,6 +9,7 @@
 #include "audio/Audio_Voice.h"
 #include "base/Console.h"
 #include "common/CaptureConsole.h"
+#include "common/HangLimit.h"
 #include "DataFileWriter.h"
 
 #include <AL/al.h>
@@ -28,10 +29,9 @@ namespace audio_test {
 
 constexpr int kRate = 44100;
 
-// How long a test waits for an audio worker thread before it fails: far
-// beyond what the workers need, so that a heavily loaded machine fails no
-// test, while every wait ends as soon as its condition holds.
-constexpr std::chrono::seconds kWaitLimit{20};
+// How long a test waits for an audio worker thread before it fails: the
+// hang limit, while every wait ends as soon as its condition holds.
+constexpr std::chrono::seconds kWaitLimit = fwtest::kHangLimit;
 
 // Runs `step` (which lets the workers on) until `done` holds or kWaitLimit
 // has passed; whether `done` holds.

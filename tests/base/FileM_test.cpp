@@ -3,7 +3,9 @@
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 #include "FileTestSupport.h"
+#include "common/HangLimit.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,8 +262,10 @@ TEST(FileMProcess, ShellOpenRunsAProgramWithItsParameters)
 {
     ScratchFolder root;
     EXPECT_TRUE(FileM_ShellOpen("/usr/bin/touch", "first \"second word\"", root.path.c_str()));
-    // The program runs on its own; wait a little for its files.
-    for (int i = 0; i < 500 && !(Exists(root / "first") && Exists(root / "second word")); ++i) usleep(10000);
+    // The program runs on its own; wait for its files (up to the hang limit).
+    const auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
+    while (!(Exists(root / "first") && Exists(root / "second word")) && std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
     EXPECT_TRUE(Exists(root / "first"));
     EXPECT_TRUE(Exists(root / "second word"));
 }

@@ -13,6 +13,7 @@
 #include "platform/Joystick.h"
 #include "platform/Window.h"
 #include "builtins/Register.h"
+#include "common/HangLimit.h"
 #include "runner/input/IO_Input.h"
 #include "runner/input/InputQuery.h"
 #include "runner/files/Score.h"
@@ -765,7 +766,7 @@ protected:
     std::vector<ResultMap> StepUntil(size_t n)
     {
         std::vector<ResultMap> all;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
         while (all.size() < n && std::chrono::steady_clock::now() < deadline) {
             for (ResultMap& r : Step()) all.push_back(r);
             if (all.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -859,7 +860,7 @@ TEST_F(InteractionDisplayTest, AsynchronousFormsStayOpenWhileTheStepsGoOn)
         double id = Real(c.builtin, c.args);
         EXPECT_GE(id, 0);
         // The form is open: the built-in returned, and steps find no answer.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
         while (Args().empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(Args(), c.argv);
@@ -882,7 +883,7 @@ TEST_F(InteractionDisplayTest, QueuedFormsOpenOneAfterTheOther)
     Hold(true);
     double first = Real("show_message_async", {S("one")});
     double second = Real("show_message_async", {S("two")});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
     while (Args().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(Args().back(), "--text=one");
@@ -901,7 +902,7 @@ TEST_F(InteractionDisplayTest, AGameEndingWithADialogOpenClosesIt)
     Answer("", 0);
     Hold(true);
     Real("get_string_async", {S("Name?"), S("")});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
     while (Args().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     FILE* f = std::fopen((m_Dir + "/pid").c_str(), "r");

@@ -5,6 +5,8 @@
 // only lets the runner use it names the display in the runner's environment.
 #pragma once
 
+#include "common/HangLimit.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,7 +42,7 @@ public:
         // The server writes its display number once it accepts clients.
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
         while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
             if (poll(&p, 1, 100) <= 0) continue;
             char c;

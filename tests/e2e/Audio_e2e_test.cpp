@@ -766,7 +766,7 @@ TEST_P(LegacyMusic, TheMusicFileIsHeardUntilItEnds)
     std::string error;
     ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
     const std::string game = folder.Put("game.win", bytes);
-    RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 30,
+    RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
                                           {{"ALSOFT_DRIVERS", std::string("wave")}, {"ALSOFT_CONF", conf}});
     ASSERT_TRUE(r.finished) << r.output << r.err << r.log;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
@@ -827,7 +827,7 @@ TEST(AudioGameLog, WithoutSoundNothingPlays)
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
-    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30, {"-noaudio"});
+    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), {"-noaudio"});
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"-1", "0"})) << r.log;

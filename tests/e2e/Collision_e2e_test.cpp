@@ -335,7 +335,7 @@ TEST(SpriteChunk, AFrameOutsideTheFileEndsTheStartUpWithItsReason)
     uint32_t outside = (uint32_t)bytes.size() - 4;
     std::memcpy(&bytes[record + 60], &outside, 4);  // frame 0's page entry
     runner_e2e::Folder folder;
-    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
     ASSERT_TRUE(out.finished);
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_NE(out.err.find("the SPRT chunk is malformed: sprite 0 (spr_box): the page entry of frame 0"),

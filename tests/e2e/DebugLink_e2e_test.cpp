@@ -399,10 +399,10 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         if (display.empty()) {
             running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
-                                               runner_e2e::GameArgs(folder.dir, game, arguments), 90);
+                                               runner_e2e::GameArgs(folder.dir, game, arguments));
         } else {
             running = runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir,
-                                               runner_e2e::WindowGameArgs(folder.dir, game, arguments), 90,
+                                               runner_e2e::WindowGameArgs(folder.dir, game, arguments),
                                                {{"DISPLAY", display}, {"SDL_VIDEODRIVER", std::nullopt}});
         }
         // The runner logs the port it listens on.
@@ -1193,7 +1193,7 @@ TEST(DebugLinkUsers, APeerOfAnotherUserIsRefusedAndTheGamesOwnUserIsServed)
     runner_e2e::Folder folder;
     std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
     runner_e2e::RunningProgram running =
-        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 60);
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}));
     struct Ender {
         runner_e2e::RunningProgram& running;
         ~Ender()

@@ -155,7 +155,7 @@ TEST_P(LongLineCompileErrors, ReportTheWholeLineAndTheMessage)
     int r = b.Room("rm", roomCode);
     b.Place(r, a, 0, 0, instanceCode);
     for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
-        RunOutcome out = b.Run(30, extra);
+        RunOutcome out = b.Run(extra);
         ASSERT_TRUE(out.finished) << out.output << out.err;
         EXPECT_NE(out.exitCode, 0) << out.output << out.err;
         const std::string& o = out.output;
@@ -230,7 +230,7 @@ TEST_P(ErrorDialogs, FollowTheSwitchAndTheAbortOption)
     b.Place(r, a);
     std::vector<std::string> extra;
     if (c.noErrors) extra.push_back("-noerrors");
-    RunOutcome out = c.headless ? b.Run(30, extra) : b.RunInWindow(30, extra);
+    RunOutcome out = c.headless ? b.Run(extra) : b.RunInWindow(extra);
     ASSERT_TRUE(out.finished) << out.output << out.err;
     const std::string message = "Creating instance for non-existing object: 99";
     const std::string& o = out.output;

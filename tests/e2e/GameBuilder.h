@@ -122,24 +122,23 @@ public:
     }
 
     // Runs the game headless; extra arguments follow the runner's own.
-    RunOutcome Run(int limitSeconds = 30, const std::vector<std::string>& extra = {})
+    RunOutcome Run(const std::vector<std::string>& extra = {})
     {
-        return RunWith(true, limitSeconds, extra);
+        return RunWith(true, extra);
     }
 
     // Runs the game with its window (no -headless); the game must end itself.
     // `env` changes the runner's environment (a display to show it on).
-    RunOutcome RunInWindow(int limitSeconds = 30, const std::vector<std::string>& extra = {},
-                           const std::vector<runner_e2e::EnvChange>& env = {})
+    RunOutcome RunInWindow(const std::vector<std::string>& extra = {}, const std::vector<runner_e2e::EnvChange>& env = {})
     {
-        return RunWith(false, limitSeconds, extra, env);
+        return RunWith(false, extra, env);
     }
 
     fwpack::Game game;
     int32_t lastId = 100000;
 
 private:
-    RunOutcome RunWith(bool headless, int limitSeconds, const std::vector<std::string>& extra,
+    RunOutcome RunWith(bool headless, const std::vector<std::string>& extra,
                        const std::vector<runner_e2e::EnvChange>& env = {})
     {
         runner_e2e::Folder folder;
@@ -153,7 +152,7 @@ private:
         const std::string file = folder.Put("game.win", bytes);
         std::vector<std::string> args = headless ? runner_e2e::GameArgs(folder.dir, file, extra)
                                                  : runner_e2e::WindowGameArgs(folder.dir, file, extra);
-        return runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, limitSeconds, env);
+        return runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, env);
     }
 };
 
@@ -197,7 +196,7 @@ inline void RunCase(const GameCase& c)
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), c.expected) << r.output << r.err;
 
-    RunOutcome tree = b.Run(30, {"-oldexec"});
+    RunOutcome tree = b.Run({"-oldexec"});
     ASSERT_TRUE(tree.finished) << "-oldexec: the game did not end by itself\n" << tree.output << tree.err;
     if (c.treeRefuses) {
         EXPECT_NE(tree.output.find(c.treeRefuses), std::string::npos) << "-oldexec\n" << tree.output << tree.err;

@@ -44,7 +44,7 @@ RunOutcome RunMeasured(GameBuilder& b, const std::vector<std::pair<std::string, 
     for (const auto& [name, content] : files) folder.Put(name, content);
     runner_e2e::RunningProgram p = runner_e2e::StartProgram(
         fwtest::RunnerExe(), folder.dir,
-        runner_e2e::GameArgs(folder.dir, folder.Put("game.win", bytes), extra), 60);
+        runner_e2e::GameArgs(folder.dir, folder.Put("game.win", bytes), extra));
     int status = 0;
     struct rusage usage {};
     for (;;) {
@@ -183,7 +183,7 @@ TEST(HostileInputE2E, RepetitionPastTheLongestTextGivesTheEmptyTextOnBothExecuto
         SCOPED_TRACE(executor);
         std::vector<std::string> extra;
         if (*executor) extra.push_back(executor);
-        RunOutcome r = b.Run(60, extra);
+        RunOutcome r = b.Run(extra);
         ASSERT_TRUE(r.finished) << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
         EXPECT_EQ(Lines(r.output), expected) << r.output << r.err;
@@ -290,7 +290,7 @@ size_t FindWords(const std::string& s, std::vector<int32_t> words, size_t from)
 TEST_F(SaveAreaE2E, DamagedSavesAreRefusedAndTheGameGoesOn)
 {
     GameBuilder b = SavingGame();
-    RunOutcome first = b.Run(30);
+    RunOutcome first = b.Run();
     ASSERT_TRUE(first.finished && first.exitCode == 0) << first.err << first.log;
     const std::string goodPath = SavedFile("good.sav");
     ASSERT_NE(goodPath, "");
@@ -347,7 +347,7 @@ TEST_F(SaveAreaE2E, DamagedSavesAreRefusedAndTheGameGoesOn)
             k++;
         }
     }
-    RunOutcome r = b.Run(60);
+    RunOutcome r = b.Run();
     ASSERT_TRUE(r.finished) << "the game did not end by itself\n" << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     std::vector<std::string> lines = Lines(r.output);

@@ -3,6 +3,7 @@
 // the map is gone once the event is over.
 #include "GameBuilder.h"
 
+#include "common/HangLimit.h"
 #include "common/TestPaths.h"
 #include "net/HttpTestServer.h"
 
@@ -152,11 +153,12 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
     e2e::GameBuilder b;
     int obj = b.Object("obj_http");
     // The request goes out once the first frames (which set up the
-    // drawing) are over, so that the memory measured before the answer is
-    // the game's settled state.
+    // drawing) are over, and the memory is measured before the answer once
+    // a few hundred frames more have run: the game's settled state.
     b.On(obj, EVENT_CREATE, 0, "steps = 0;\n");
     b.On(obj, EVENT_STEP, ev_step_normal,
-         "steps += 1; if (steps == 30) req = http_get(\"" + server.Url("/big") + "\");\n");
+         "steps += 1; if (steps == 30) req = http_get(\"" + server.Url("/big") + "\");\n"
+         "if (steps == 330) show_debug_message(\"settled\");\n");
     b.On(obj, EVENT_OTHER, ev_http,
          "if (ds_map_find_value(async_load, \"status\") != 1) {\n"
          "  show_debug_message(\"done \" + string(ds_map_find_value(async_load, \"id\") == req) + \" \""
@@ -168,13 +170,16 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
     runner_e2e::Folder folder;
     std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
     runner_e2e::RunningProgram running =
-        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 120);
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game));
     // A loaded machine may take a while to start the game.
     while (server.Requests().empty() && std::chrono::steady_clock::now() < running.deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(server.Requests().empty()) << "the game made no request";
     // The frames after the request settle the drawing's memory meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (runner_e2e::Slurp(folder.dir + "/output.log").find("settled") == std::string::npos &&
+           std::chrono::steady_clock::now() < running.deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(runner_e2e::Slurp(folder.dir + "/output.log").find("settled"), std::string::npos) << "the game did not run on";
     long before = PeakKb(running.pid);
     ASSERT_GT(before, 0);
     server.Release(1);
@@ -192,7 +197,7 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
     }
     ASSERT_EQ(ended, running.pid) << "the game did not end";
     std::string output = runner_e2e::Slurp(folder.dir + "/output.log");
-    EXPECT_EQ(e2e::Lines(output), std::vector<std::string>{"done 1 0 200"}) << output;
+    EXPECT_EQ(e2e::Lines(output), (std::vector<std::string>{"settled", "done 1 0 200"})) << output;
     long grown = usage.ru_maxrss - before;
     if (kMeasuresMemory) {
         EXPECT_LT(grown, (long)(2 * kBody / 1024)) << "peak before the answer " << before << " kB, after "
@@ -201,14 +206,18 @@ TEST(HttpEndToEnd, ALargeBodyBecomesTheResultWithoutCopies)
 }
 
 // Eight requests to a server that answers nothing fill its share of
-// transfers; a request to another server completes at once all the same,
-// and each stalled transfer ends with a failure event once nothing has come
-// for the stall time (shortened here through the test's setting).
+// transfers; a request to another server completes all the same, and each
+// stalled transfer ends with a failure event once nothing has come for the
+// stall time (shortened here through the test's setting). The first run
+// shows the other server's answer while the eight are held for certain: the
+// stall time is the hang limit there, and the held server answers only once
+// the game has printed that answer. The second run lets the eight stall.
 TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
 {
     HttpTestServer stalled([](const HttpTestRequest&) {
         HttpTestResponse r;
-        r.hold = true; // never answered while the game runs
+        r.hold = true; // answered only when the test releases it
+        r.body = "late";
         return r;
     });
     HttpTestServer healthy([](const HttpTestRequest&) {
@@ -216,34 +225,64 @@ TEST(HttpEndToEnd, StalledTransfersEndAndNeverHoldBackOtherServers)
         r.body = "fresh";
         return r;
     });
-    std::string create = "done = 0; t0 = current_time;\n";
-    for (int i = 0; i < 8; i++) create += "http_get(\"" + stalled.Url("/wait" + std::to_string(i)) + "\");\n";
-    create += "fresh = http_get(\"" + healthy.Url("/fresh") + "\");\n";
-    e2e::GameBuilder b;
-    int obj = b.Object("obj_http");
-    b.On(obj, EVENT_CREATE, 0, create);
-    b.On(obj, EVENT_OTHER, ev_http,
-         "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
-         "if (ds_map_find_value(async_load, \"id\") == fresh)\n"
-         "  show_debug_message(\"fresh \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
-         " + ds_map_find_value(async_load, \"result\") + \" before the stall time \" + string(current_time - t0 < 5000));\n"
-         "else\n"
-         "  show_debug_message(\"stalled \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
-         " + string(ds_map_find_value(async_load, \"http_status\")));\n"
-         "done += 1;\n"
-         "if (done == 9) game_end();\n");
-    b.On(obj, EVENT_STEP, ev_step_normal,
-         "if (current_time - t0 > 40000) { show_debug_message(\"still waiting\"); game_end(); }\n");
-    int room = b.Room("rm_http", std::nullopt);
-    b.Place(room, obj);
-    setenv("FW_TEST_HTTP_STALL_SECONDS", "5", 1);
-    e2e::RunOutcome r = b.Run(90);
-    unsetenv("FW_TEST_HTTP_STALL_SECONDS");
-    EXPECT_TRUE(r.finished) << r.output << r.err;
-    std::vector<std::string> expected = {"fresh 0 fresh before the stall time 1"};
-    expected.insert(expected.end(), 8, "stalled -1 0");
-    EXPECT_EQ(e2e::Lines(r.output), expected) << r.output << r.log;
-    EXPECT_NE(r.log.find("HttpError:"), std::string::npos) << r.log;
+    auto game = [&](bool withFresh) {
+        std::string create = "done = 0; fresh = -1;\n";
+        for (int i = 0; i < 8; i++) create += "http_get(\"" + stalled.Url("/wait" + std::to_string(i)) + "\");\n";
+        if (withFresh) create += "fresh = http_get(\"" + healthy.Url("/fresh") + "\");\n";
+        e2e::GameBuilder b;
+        int obj = b.Object("obj_http");
+        b.On(obj, EVENT_CREATE, 0, create);
+        b.On(obj, EVENT_OTHER, ev_http,
+             "if (ds_map_find_value(async_load, \"status\") == 1) exit;\n"
+             "if (ds_map_find_value(async_load, \"id\") == fresh)\n"
+             "  show_debug_message(\"fresh \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+             " + ds_map_find_value(async_load, \"result\") + \" after \" + string(done) + \" others\");\n"
+             "else\n"
+             "  show_debug_message(\"stalled \" + string(ds_map_find_value(async_load, \"status\")) + \" \""
+             " + string(ds_map_find_value(async_load, \"http_status\")));\n"
+             "done += 1;\n"
+             "if (done == " + std::string(withFresh ? "9" : "8") + ") game_end();\n");
+        int room = b.Room("rm_http", std::nullopt);
+        b.Place(room, obj);
+        return b;
+    };
+
+    // The eight held, the ninth answered: only then does the held server
+    // answer the eight.
+    {
+        e2e::GameBuilder b = game(true);
+        runner_e2e::Folder folder;
+        std::string file = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
+        setenv("FW_TEST_HTTP_STALL_SECONDS", std::to_string(fwtest::kHangSeconds).c_str(), 1);
+        runner_e2e::RunningProgram running =
+            runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, file));
+        unsetenv("FW_TEST_HTTP_STALL_SECONDS");
+        // Until the line comes or the game ends (left to be reaped).
+        auto ended = [&] {
+            siginfo_t info{};
+            return waitid(P_PID, (id_t)running.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+        };
+        while (runner_e2e::Slurp(folder.dir + "/output.log").find("fresh") == std::string::npos && !ended() &&
+               std::chrono::steady_clock::now() < running.deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stalled.Release(8);
+        e2e::RunOutcome r = runner_e2e::FinishProgram(running);
+        EXPECT_TRUE(r.finished) << r.output << r.err;
+        std::vector<std::string> expected = {"fresh 0 fresh after 0 others"};
+        expected.insert(expected.end(), 8, "stalled 0 200");
+        EXPECT_EQ(e2e::Lines(r.output), expected) << r.output << r.log;
+    }
+
+    // The eight stall.
+    {
+        e2e::GameBuilder b = game(false);
+        setenv("FW_TEST_HTTP_STALL_SECONDS", "5", 1);
+        e2e::RunOutcome r = b.Run();
+        unsetenv("FW_TEST_HTTP_STALL_SECONDS");
+        EXPECT_TRUE(r.finished) << r.output << r.err;
+        EXPECT_EQ(e2e::Lines(r.output), std::vector<std::string>(8, "stalled -1 0")) << r.output << r.log;
+        EXPECT_NE(r.log.find("HttpError:"), std::string::npos) << r.log;
+    }
 }
 
 // Whether the running process has a library whose file name holds name
@@ -286,7 +325,7 @@ TEST(HttpEndToEnd, TheFirstRequestLoadsTheTransferLibraryAndStillGivesItsEvent)
     runner_e2e::Folder folder;
     std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
     runner_e2e::RunningProgram running =
-        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 120);
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game));
     while (runner_e2e::Slurp(folder.dir + "/output.log").find("running") == std::string::npos &&
            std::chrono::steady_clock::now() < running.deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -3,6 +3,7 @@
 // that async_load names.
 #include "GameBuilder.h"
 
+#include "common/HangLimit.h"
 #include "common/TestPaths.h"
 #include "net/zzSocket.h"
 #include "script/Code_Function.h"
@@ -100,8 +101,9 @@ TEST(NetworkingEndToEnd, ServerAndClientInOneGameExchangeAPacket)
 // back to back: the game's server socket (the peer is a client) or the
 // game's own client socket (the peer is the server). Every packet reaches
 // the game's Networking event, in order, over the frames that follow, and
-// no frame is held much longer than the event's own work for a bounded
-// share of the flood: the rest waits in the system's buffers.
+// no frame is held by the flood: each frame handles a bounded share of it
+// (counted by the game's events between two steps, whatever the machine's
+// speed), the rest waits in the system's buffers.
 struct FloodCase {
     const char* name;
     bool gameIsServer;
@@ -132,7 +134,7 @@ TEST_P(NetworkFlood, EveryPacketArrivesInOrderAndNoFrameIsHeld)
     const std::string p = std::to_string(port);
     e2e::GameBuilder b;
     int obj = b.Object("obj_flood");
-    b.On(obj, EVENT_CREATE, 0, "global.expect = 0; global.bad = 0; global.inframe = 0; steps = 0; last = 0; longest = 0; most = 0;\n");
+    b.On(obj, EVENT_CREATE, 0, "global.expect = 0; global.bad = 0; global.inframe = 0; steps = 0; most = 0;\n");
     // Each event checks its sequence numbers and does some work of its own,
     // as a game's handler would.
     b.On(obj, EVENT_OTHER, ev_networking,
@@ -145,21 +147,18 @@ TEST_P(NetworkFlood, EveryPacketArrivesInOrderAndNoFrameIsHeld)
          "  w = 0; repeat (300) { w += sqrt(global.expect + w); }\n"
          "}\n");
     // The socket is made once the first frames (which set up the drawing)
-    // are over; from then on the step measures the time between frames and
-    // counts the events each frame handled.
+    // are over; from then on the step counts the events each frame handled.
+    // The game ends once the whole flood has come (a packet lost leaves it
+    // running until the hang limit).
     b.On(obj, EVENT_STEP, ev_step_normal,
          "steps += 1;\n" +
          std::string(gameIsServer ? "if (steps == 30) server = network_create_server_raw(0, " + p + ", 4);\n"
                                   : "if (steps == 30) { sock = network_create_socket(0);\n"
                                     "  show_debug_message(\"connect \" + string(network_connect_raw(sock, \"127.0.0.1\", " + p + "))); }\n") +
-         "var t; t = get_timer();\n"
-         "if (global.expect > 0 && last > 0) longest = max(longest, t - last);\n"
-         "last = t;\n"
          "most = max(most, global.inframe); global.inframe = 0;\n"
-         "if (global.expect >= " + std::to_string(kPackets) + " || current_time > 60000) {\n"
+         "if (global.expect >= " + std::to_string(kPackets) + ") {\n"
          "  show_debug_message(\"received \" + string(global.expect) + \" out of order \" + string(global.bad));\n"
          "  show_debug_message(\"most events in a frame \" + string(most));\n"
-         "  show_debug_message(\"longest frame ms \" + string(longest div 1000));\n"
          "  game_end();\n"
          "}\n");
     int room = b.Room("rm_flood", std::nullopt);
@@ -168,11 +167,11 @@ TEST_P(NetworkFlood, EveryPacketArrivesInOrderAndNoFrameIsHeld)
     runner_e2e::Folder folder;
     std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
     runner_e2e::RunningProgram running =
-        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 90);
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game));
 
     // The peer's end of the connection.
     int fd = -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
     while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
         if (gameIsServer) {
             fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -216,19 +215,15 @@ TEST_P(NetworkFlood, EveryPacketArrivesInOrderAndNoFrameIsHeld)
         EXPECT_EQ(lines[0], "connect 0");
         lines.erase(lines.begin());
     }
-    ASSERT_EQ(lines.size(), 3u) << r.output;
+    ASSERT_EQ(lines.size(), 2u) << r.output;
     EXPECT_EQ(lines[0], "received " + std::to_string(kPackets) + " out of order 0") << r.log;
     // One poll of a socket hands over a bounded number of packets: the rest
-    // of the flood waits for the frames after it.
+    // of the flood waits for the frames after it, so no frame does the work
+    // of more than that share, however fast the peer sends and however slow
+    // the machine runs the game.
     int most = std::atoi(lines[1].c_str() + std::string("most events in a frame ").size());
     EXPECT_GT(most, 0) << r.output;
     EXPECT_LE(most, NET_PACKETS_PER_POLL) << r.output;
-    // Without the flood a frame takes 1/60 s; the flood adds its bounded
-    // share of event work (some milliseconds). A second is far beyond that
-    // even on a loaded machine, and below what the whole flood's events take
-    // when one frame handles them all.
-    int longest = std::atoi(lines[2].c_str() + std::string("longest frame ms ").size());
-    EXPECT_LT(longest, 1000) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, NetworkFlood,
@@ -238,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Sockets, NetworkFlood,
 // ---- a peer of a running game --------------------------------------------------------
 
 // How long the peer waits for the game or for bytes before the test fails.
-constexpr int kPeerWaitMs = 30000;
+constexpr int kPeerWaitMs = fwtest::kHangMs;
 
 // A loopback listener at a port the system chooses; its port.
 int LoopbackListener(int& port)
@@ -442,7 +437,7 @@ TEST_P(NetworkBigFrame, EveryFrameSentArrivesWholeAndTheStreamStaysInStep)
     runner_e2e::Folder folder;
     std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
     runner_e2e::RunningProgram running =
-        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 90);
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game));
 
     int fd = gameIsClient ? AcceptPeer(listener) : ConnectPeer(port);
     EXPECT_GE(fd, 0);
@@ -593,7 +588,7 @@ TEST_P(NetworkShortMessage, ArrivesAsOneDataEventWhetherItBeginsLikeAHeaderOrNot
     runner_e2e::Folder folder;
     std::string game = folder.Put("game.win", runner_e2e::BuildGameBytes(b.game));
     runner_e2e::RunningProgram running =
-        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 90);
+        runner_e2e::StartProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game));
 
     std::vector<std::string> expected;
     for (size_t m = 0; m < messages.size(); m++) {

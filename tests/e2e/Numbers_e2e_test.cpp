@@ -384,7 +384,7 @@ TEST_P(ScriptExecuteIndex, CallsOnlyAScript)
                            ", 5);\nshow_debug_message(\"after\");\n");
     for (const char* mode : {"", "-oldexec"}) {
         SCOPED_TRACE(*mode ? mode : "interpreter");
-        RunOutcome r = b.Run(30, *mode ? std::vector<std::string>{mode} : std::vector<std::string>{});
+        RunOutcome r = b.Run(*mode ? std::vector<std::string>{mode} : std::vector<std::string>{});
         ASSERT_TRUE(r.finished) << r.output << r.err;
         std::vector<std::string> lines = e2e::Lines(r.output);
         ASSERT_FALSE(lines.empty()) << r.err;

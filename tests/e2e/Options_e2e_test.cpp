@@ -34,7 +34,7 @@ TEST(OptionsE2E, SkipWhileInactiveStopsTheStepOfAWindowWithoutFocus)
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
-        RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 60, {"-frames", "3"});
+        RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), {"-frames", "3"});
         ASSERT_TRUE(r.finished) << r.log;
         EXPECT_EQ(r.exitCode, 0) << r.log;
         std::vector<std::string> expected = {"created, focus 0"};

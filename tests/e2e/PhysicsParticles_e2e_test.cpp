@@ -85,7 +85,7 @@ e2e::RunOutcome RunParticleGame(const std::string& setup, const std::string& ste
     r.gravityY = gravity;
     b.Place(room, control, 0, 0);
     b.Room("rm_end", std::string("show_debug_message(\"done\");"));
-    return b.Run(60);
+    return b.Run();
 }
 
 // The "name value" lines a game printed.

@@ -97,7 +97,7 @@ TEST_P(RoomGravity, PullsWithTheStoredValuesTruncatedTowardZero)
     r.gravityY = c.gravityY;
     b.Place(room, ball, 200, 100);
     for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
-        e2e::RunOutcome out = b.Run(30, extra);
+        e2e::RunOutcome out = b.Run(extra);
         ASSERT_TRUE(out.finished) << out.output << out.err;
         EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
         EXPECT_EQ(e2e::Lines(out.output), c.expected) << (extra.empty() ? "" : "-oldexec\n") << out.output << out.err;

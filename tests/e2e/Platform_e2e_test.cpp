@@ -253,7 +253,7 @@ TEST(PlatformEndToEnd, TheGuiMouseFollowsTheGuiSize)
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
-    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30, {"-playback", record});
+    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), {"-playback", record});
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), (std::vector<std::string>{"100 60", "640 100 60", "50 15", "100 60", "0"}))

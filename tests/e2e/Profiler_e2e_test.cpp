@@ -81,7 +81,7 @@ TEST(ProfilerE2E, TheDumpNamesEveryPhaseScriptAndBuiltinTheGameRan)
     runner_e2e::Folder folder;
     std::string profile = folder.dir + "/profile.txt";
     std::vector<uint8_t> bytes = runner_e2e::BuildGameBytes(b.game);
-    RunOutcome run = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30,
+    RunOutcome run = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes),
                                          {"-profiledump", profile, "0"});
     ASSERT_TRUE(run.finished) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err << run.log;

@@ -124,7 +124,7 @@ TEST_P(RecursionKeepsLocals, OnBothExecutors)
                      ", 2)) + \" \" + string(keep));");
     const std::string sum = std::to_string((int64_t)c.depth * (c.depth + 1));
     for (const Executor& e : kExecutors) {
-        RunOutcome r = b.Run(60, e.extra);
+        RunOutcome r = b.Run(e.extra);
         if (e.tree && c.depth > kTreeDepth) ExpectOverflow(r, "Script.scr_sum", {}, e.name);
         else ExpectPrinted(r, {sum + " 7"}, e.name);
     }
@@ -195,7 +195,7 @@ TEST_P(RecursionThrough, KeepsEveryLevelsLocals)
     PinMachineStack();
     GameBuilder b;
     GetParam().build(b);
-    for (const Executor& e : kExecutors) ExpectPrinted(b.Run(60, e.extra), {"500500 7"}, e.name);
+    for (const Executor& e : kExecutors) ExpectPrinted(b.Run(e.extra), {"500500 7"}, e.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recursion, RecursionThrough, ::testing::ValuesIn(kThrough),
@@ -230,7 +230,7 @@ TEST_P(RecursionWithoutEnd, EndsWithTheStackOverflowMessage)
     b.Script("scr_deep", GetParam().script);
     b.Room("rm", R"(show_debug_message("before"); show_debug_message(string(scr_deep(1000000)));
         show_debug_message("after");)");
-    for (const Executor& e : kExecutors) ExpectOverflow(b.Run(60, e.extra), "Script.scr_deep", {"before"}, e.name);
+    for (const Executor& e : kExecutors) ExpectOverflow(b.Run(e.extra), "Script.scr_deep", {"before"}, e.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recursion, RecursionWithoutEnd, ::testing::ValuesIn(kEndless),

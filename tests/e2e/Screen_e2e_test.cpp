@@ -93,7 +93,7 @@ Drawn RunAndReadShot(GameBuilder& b, const GameFiles& files = {})
     for (const auto& [name, data] : files) folder.Put(name, data);
     const std::string game = folder.Put("game.win", bytes);
     setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
-    d.run = runner_e2e::RunGame(folder.dir, game, 60);
+    d.run = runner_e2e::RunGame(folder.dir, game);
     unsetenv("XDG_DATA_HOME");
     d.shot = ReadPng(folder.dir + "/data/game/shot.png");
     return d;
@@ -546,7 +546,7 @@ TEST(ScreenE2E, TheSplashImageBesideTheGameIsShownBeforeTheFirstRoom)
         std::vector<std::string> args = {"-game", game, "-debugoutput", folder.dir + "/debug.log"};
         if (headless) args.insert(args.begin(), "-headless");
         setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
-        RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args, 60);
+        RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, args);
         unsetenv("XDG_DATA_HOME");
         ASSERT_TRUE(r.finished) << r.log;
         EXPECT_EQ(r.exitCode, 0) << r.log << r.err;
@@ -757,7 +757,7 @@ TEST(ScreenE2E, TheMenusRunnerLineShowsTheLoadersMark)
         const std::string game = folder.Put("game.win", bytes);
         const std::string taps = folder.Put("taps.rec", playback);
         setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
-        RunOutcome r = runner_e2e::RunGame(folder.dir, game, 60, {"-playback", taps});
+        RunOutcome r = runner_e2e::RunGame(folder.dir, game, {"-playback", taps});
         unsetenv("XDG_DATA_HOME");
         EXPECT_TRUE(r.finished) << r.log;
         EXPECT_EQ(r.exitCode, 0) << r.log << r.err;
@@ -802,7 +802,8 @@ TEST(ScreenE2E, TheTimingBarIsLeftOutWhileTheDebuggerHoldsTheGame)
         b.On(a, EVENT_STEP, ev_step_normal,
              "steps += 1; if (steps == 3) { show_debug_overlay(true); show_debug_message(\"holding\");"
              "var t; t = current_time;"
-             "while (ds_list_find_value(global.fwl_control, 0) == 0 && current_time - t < 20000) {}"
+             "while (ds_list_find_value(global.fwl_control, 0) == 0 && current_time - t < " +
+                 std::to_string(fwtest::kHangMs) + ") {}"
              "room_goto(room_fwl_after); }");
         const int room = b.Room("room_fwl_overlay", std::nullopt);
         b.game.rooms[(size_t)room].width = 320;
@@ -817,7 +818,7 @@ TEST(ScreenE2E, TheTimingBarIsLeftOutWhileTheDebuggerHoldsTheGame)
         const std::string game = folder.Put("game.win", bytes);
         setenv("XDG_DATA_HOME", (folder.dir + "/data").c_str(), 1);
         runner_e2e::RunningProgram running = runner_e2e::StartProgram(
-            fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}), 60);
+            fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game, {"-debuglink", "0"}));
         unsetenv("XDG_DATA_HOME");
         int bar = -1;
         auto log = [&] { return runner_e2e::Slurp(folder.dir + "/debug.log"); };

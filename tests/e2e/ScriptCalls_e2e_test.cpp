@@ -106,7 +106,7 @@ TEST_P(ScriptCalls, EveryLevelKeepsItsArgumentsAndLocals)
     const std::vector<std::string> expected = {c.shape->expect(c.depth), "7"};
     for (bool tree : {false, true}) {
         if (tree && (c.depth > kTreeDepth || c.shape->byteCodeOnly)) continue;
-        RunOutcome r = b.Run(60, tree ? std::vector<std::string>{"-oldexec"} : std::vector<std::string>{});
+        RunOutcome r = b.Run(tree ? std::vector<std::string>{"-oldexec"} : std::vector<std::string>{});
         const char* mode = tree ? "-oldexec" : "byte code";
         ASSERT_TRUE(r.finished) << mode << ": the game did not end by itself\n" << r.output << r.err;
         EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.output << r.err;

@@ -50,7 +50,7 @@ void BuildPainterGame(GameBuilder& b, int painter, std::vector<uint8_t>* bytes)
 RunOutcome RunPainterGame(const runner_e2e::Folder& folder, const std::string& game, const std::string& cacheDir,
                           const char* what, const std::vector<std::string>& want)
 {
-    RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game), 30,
+    RunOutcome out = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir, runner_e2e::GameArgs(folder.dir, game),
                                             {{"XDG_CACHE_HOME", cacheDir}});
     EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.output << out.log;
     std::vector<std::string> got;

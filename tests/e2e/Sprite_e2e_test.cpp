@@ -110,7 +110,7 @@ RunOutcome RunWithFiles(GameBuilder& b, const std::vector<std::pair<std::string,
         return RunOutcome{};
     }
     for (const auto& [name, data] : files) folder.Put(name, data);
-    return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    return runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
 }
 
 // One object whose draw event runs `draw` once into a surface `surf` of
@@ -651,7 +651,7 @@ TEST(SpriteE2E, DuplicatesOfDataFileBackgroundsOwnTheirPixels)
     std::string error;
     ASSERT_TRUE(WithPageBackground(b, &bytes, &error)) << error;
     runner_e2e::Folder folder;
-    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 30);
+    RunOutcome r = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     const std::vector<std::string> lines = Lines(r.output);

@@ -50,7 +50,7 @@ TEST(StartUpEndToEnd, NoBusHelperIsForkedAndTheGameSeesItsEnvironment)
                                                   {"DISPLAY", std::string(":65000")},
                                                   {"DBUS_SESSION_BUS_ADDRESS", c.address}};
         e2e::RunOutcome r = runner_e2e::RunProgram(fwtest::RunnerExe(), folder.dir,
-                                                   runner_e2e::GameArgs(folder.dir, game), 30, env);
+                                                   runner_e2e::GameArgs(folder.dir, game), env);
         EXPECT_TRUE(r.finished) << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
         EXPECT_EQ(e2e::Lines(r.output), std::vector<std::string>{"bus [" + c.seen + "]"}) << r.output << r.log;

@@ -94,7 +94,7 @@ TEST_P(TilesChangedWhileDrawn, TheDrawingGoesOnWithTheTilesLeft)
     };
     for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
         const char* executor = extra.empty() ? "byte code" : "-oldexec";
-        RunOutcome r = b.Run(30, extra);
+        RunOutcome r = b.Run(extra);
         ASSERT_TRUE(r.finished) << executor << ": the game did not end by itself\n" << r.output << r.err;
         EXPECT_EQ(r.exitCode, 0) << executor << "\n" << r.err << r.log;
         EXPECT_EQ(Lines(r.output), expected) << executor << "\n" << r.output << r.err;

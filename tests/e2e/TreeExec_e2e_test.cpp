@@ -33,7 +33,7 @@ TEST_P(TreeExecDiffers, EachExecutorPrintsItsOwnLines)
     for (bool tree : {false, true}) {
         std::vector<std::string> extra;
         if (tree) extra.push_back("-oldexec");
-        e2e::RunOutcome r = b.Run(30, extra);
+        e2e::RunOutcome r = b.Run(extra);
         const char* mode = tree ? "-oldexec" : "byte code";
         ASSERT_TRUE(r.finished) << mode << ": the game did not end by itself\n" << r.output << r.err;
         EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.err << r.log;
@@ -84,12 +84,12 @@ TEST_P(ArrayWithoutIndex, IsElementZeroOnTheTreeExecutor)
     if (c.script) b.Script("scr_array", c.script);
     b.Room("rm_main", std::string(c.roomCode));
 
-    e2e::RunOutcome tree = b.Run(30, {"-oldexec"});
+    e2e::RunOutcome tree = b.Run({"-oldexec"});
     ASSERT_TRUE(tree.finished) << "-oldexec: the game did not end by itself\n" << tree.output << tree.err;
     EXPECT_EQ(tree.exitCode, 0) << "-oldexec\n" << tree.output << tree.err << tree.log;
     EXPECT_EQ(Lines(tree.output), c.tree) << "-oldexec\n" << tree.output << tree.err;
 
-    e2e::RunOutcome bytecode = b.Run(30);
+    e2e::RunOutcome bytecode = b.Run();
     ASSERT_TRUE(bytecode.finished) << "byte code: the game did not end by itself\n" << bytecode.output << bytecode.err;
     std::vector<std::string> lines = Lines(bytecode.output);
     if (!c.interpreterError) {

@@ -96,8 +96,8 @@ inline RunOutcome RunTableGame(const fwpack::Game& game, Folder& folder, const s
     std::string path = folder.Put("game.win", bytes);
     std::vector<std::string> tree = extra;
     tree.push_back("-oldexec");
-    g_TreeRun = RunGame(folder.dir, path, 60, tree);
-    return RunGame(folder.dir, path, 60, extra);
+    g_TreeRun = RunGame(folder.dir, path, tree);
+    return RunGame(folder.dir, path, extra);
 }
 
 // A game of one room holding one instance of one object (obj_probe, id

@@ -96,7 +96,7 @@ TEST_P(WindowSizeOnDisplay, IsCutToTheDisplayAndTheGameGoesOn)
     ASSERT_FALSE(screen.name().empty()) << "no virtual X server (Xvfb, from scripts/install-deps)";
     GameBuilder b;
     SizeGame(b, c);
-    const RunOutcome r = b.RunInWindow(60, {}, {{"DISPLAY", screen.name()}, {"SDL_VIDEODRIVER", std::nullopt}});
+    const RunOutcome r = b.RunInWindow({}, {{"DISPLAY", screen.name()}, {"SDL_VIDEODRIVER", std::nullopt}});
     ASSERT_TRUE(r.finished) << r.output << r.err << r.log;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), std::vector<std::string>{"window " + std::to_string(c.width) + " " +
@@ -152,7 +152,7 @@ TEST_P(PortSizeFromGame, TheRoomDrawsOnWithThePortsSetRightAgain)
     GameBuilder b;
     PortGame(b, GetParam().statement);
     for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-oldexec"}}) {
-        const RunOutcome r = b.Run(30, extra);
+        const RunOutcome r = b.Run(extra);
         ASSERT_TRUE(r.finished) << r.output << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
         EXPECT_EQ(Lines(r.output), std::vector<std::string>{"pixel 255"}) << r.err;

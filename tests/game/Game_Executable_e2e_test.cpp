@@ -41,7 +41,7 @@ TEST(CarriedGameExecutable, PlaysItsEmbeddedDataEvenWithADataFileBesideIt)
         ASSERT_FALSE(exe.empty());
         if (!c.besideData.empty()) folder.Put("data.win", c.besideData);
         runner_e2e::RunOutcome r = runner_e2e::RunProgram(
-            exe, folder.dir, {"-headless", "-frames", "30", "-debugoutput", folder.dir + "/debug.log"}, 60);
+            exe, folder.dir, {"-headless", "-frames", "30", "-debugoutput", folder.dir + "/debug.log"});
         ASSERT_TRUE(r.finished) << r.log;
         EXPECT_EQ(r.exitCode, 0) << r.log << r.err;
         // No file was read for the game: the embedded bytes are used.

@@ -27,14 +27,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "common/HangLimit.h"
 #include "common/TestPaths.h"
 #include "common/XServer.h"
 
 namespace onscreen {
 
-// Every wait polls its condition until this bound; none relies on a fixed
+// Every wait polls its condition until the hang limit; none relies on a fixed
 // delay being long enough.
-inline constexpr auto kBound = std::chrono::seconds(60);
+inline constexpr auto kBound = fwtest::kHangLimit;
 
 inline bool PollUntil(const std::function<bool()>& done)
 {

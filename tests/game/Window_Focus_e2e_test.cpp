@@ -193,9 +193,18 @@ TEST(WindowOnScreen, OnlyASwitchToAnotherProgramGivesThePauseEvent)
         << "the dialog never showed\n" << run.Log();
     ASSERT_TRUE(Activate(screen, dialog));
     ASSERT_TRUE(PollUntil([&] { return Count(run.Output(), "focus 0") == zerosBefore + 1; })) << run.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    TapKey(d, XK_Return);
-    ASSERT_TRUE(PollUntil([&] { return !Viewable(d, dialog); }));
+    // A key sent before the dialog is ready for it is lost: Return is sent
+    // again until the dialog closes.
+    ASSERT_TRUE(PollUntil([&] {
+        if (!Viewable(d, dialog)) return true;
+        TapKey(d, XK_Return);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!Viewable(d, dialog)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }));
     closeCase();
 
     // A window of another program (this test's), as a toolkit makes one.

@@ -135,16 +135,18 @@ TEST_F(DebugLinkTest, LongRunningCodePollsTheLinkUntilItStops)
     // Each run starts with its instruction count used up and the last poll
     // a second old: its first instruction polls the link.
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetWaitMs);
+    int64_t runStart = 0;
     while (g_Paused == 0 && std::chrono::steady_clock::now() < end) {
         g_VMInstructionCounter = 20000;
-        g_VMDebugLastPoll = Timing_GetMicroseconds() - 1000000;
+        runStart = Timing_GetMicroseconds();
+        g_VMDebugLastPoll = runStart - 1000000;
         SValue result = SValue_Real(0);
         VM_ExecCode("poll", nullptr, nullptr, code, &result, nullptr, nullptr);
         EXPECT_EQ(result.val, 42.0);
         SValue_Free(&result);
     }
     EXPECT_EQ(g_Paused, 1);
-    EXPECT_GE(g_VMDebugLastPoll, Timing_GetMicroseconds() - 1000000); // the poll restarted the clock
+    EXPECT_GE(g_VMDebugLastPoll, runStart); // the poll restarted the clock
     Debug_StopLink();
     EXPECT_FALSE(g_VMDebugActive);
     delete code;

@@ -5,6 +5,8 @@
 // when it goes out of scope.
 #pragma once
 
+#include "common/HangLimit.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -99,14 +101,14 @@ private:
     }
 
     // Reads until the headers and the announced body are in; false when the
-    // peer closed first or 10 s passed.
+    // peer closed first or the hang limit passed.
     static bool ReadRequest(int fd, HttpTestRequest* out)
     {
         std::string data;
         char chunk[65536];
         size_t headerEnd = std::string::npos;
         size_t need = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + need) break;
             pollfd p{fd, POLLIN, 0};

@@ -16,6 +16,7 @@
 #include "net/zzServer.h"
 #include "net/zzSocket.h"
 #include "base/Timing.h"
+#include "common/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -108,9 +109,8 @@ inline std::string Framed(const std::string& payload, uint32_t magic = NET_PACKE
 }
 
 // How long a test waits for bytes, connections and events before it fails:
-// far beyond what the loopback needs, so that a heavily loaded machine fails
-// no test, while every wait ends as soon as what it waits for has come.
-constexpr int kNetWaitMs = 20000;
+// the hang limit, while every wait ends as soon as what it waits for has come.
+constexpr int kNetWaitMs = fwtest::kHangMs;
 
 // Waits (up to kNetWaitMs) until `done` holds.
 inline bool WaitFor(const std::function<bool()>& done)

@@ -154,7 +154,7 @@ const char kShown[] = "create\nscript\ninstance\nmoment\nroom\n";
 
 RunOutcome Play(Folder& folder, const fwpack::Game& g)
 {
-    return RunGame(folder.dir, folder.Put("game.win", BuildGameBytes(g)), 30, {"-frames", "30"});
+    return RunGame(folder.dir, folder.Put("game.win", BuildGameBytes(g)), {"-frames", "30"});
 }
 
 size_t ChunkAt(const std::vector<uint8_t>& bytes, const char* tag)
@@ -290,7 +290,7 @@ TEST(FilesInTheUsualOrder, FilesThatCannotPlaySayWhy)
         std::vector<uint8_t> bytes = BuildGameBytes(c.make());
         if (c.damage) c.damage(bytes);
         std::string game = folder.Put("game.win", bytes);
-        RunOutcome r = RunGame(folder.dir, game, 30, {"-frames", "30"});
+        RunOutcome r = RunGame(folder.dir, game, {"-frames", "30"});
         ASSERT_TRUE(r.finished) << r.err;
         EXPECT_EQ(r.exitCode, 1) << r.err << r.log;
         std::string expected = c.message[0] == '!' ? c.message.substr(1) : "Cannot load the game " + game + ":\n" + c.message;

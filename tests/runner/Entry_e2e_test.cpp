@@ -10,19 +10,20 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "common/HangLimit.h"
 #include "common/TestPaths.h"
 
 namespace {
 
 struct RunResult {
-    bool finished = false; // false: killed after the time limit
+    bool finished = false; // false: killed at the hang limit
     int exitCode = -1;
     std::string output;    // standard output and standard error together
 };
 
 // Starts fwrunner in folder with the arguments and an environment without a
-// display; kills it when it runs longer than the limit.
-RunResult RunRunner(const std::vector<std::string>& args, const std::string& folder, int limitSeconds = 30,
+// display; kills it when it runs past the hang limit.
+RunResult RunRunner(const std::vector<std::string>& args, const std::string& folder,
                     std::string binary = fwtest::RunnerExe())
 {
     RunResult result;
@@ -48,7 +49,7 @@ RunResult RunRunner(const std::vector<std::string>& args, const std::string& fol
     }
     if (pid < 0) return result;
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    auto deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
@@ -171,7 +172,7 @@ TEST(EntryEndToEnd, DataWinBesideTheRunnerIsTheGameUnlessGameNamesAnother)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.game);
-        RunResult r = RunRunner(c.args, folder + "/work", 30, runner);
+        RunResult r = RunRunner(c.args, folder + "/work", runner);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, 1);
         // The empty data.win is found and refused as too short; other.win

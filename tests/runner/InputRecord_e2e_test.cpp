@@ -150,7 +150,7 @@ TEST(InputRecordEndToEnd, AWrittenRecordFileDrivesTheGameStepByStep)
     std::string record = folder.dir + "/input.rec";
     WriteFrames(record, frames);
 
-    RunOutcome r = RunGame(folder.dir, game, 30, {"-playback", record});
+    RunOutcome r = RunGame(folder.dir, game, {"-playback", record});
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
 
@@ -179,7 +179,7 @@ TEST(InputRecordEndToEnd, ARecordedRunPlaysBackFrameForFrame)
     std::string playing = folder.Put("play.win", InputGame(false));
     std::string record = folder.dir + "/input.rec";
 
-    RunOutcome recorded = RunGame(folder.dir, recording, 30, {"-record", record});
+    RunOutcome recorded = RunGame(folder.dir, recording, {"-record", record});
     ASSERT_TRUE(recorded.finished) << recorded.output << recorded.err;
     EXPECT_EQ(recorded.exitCode, 0) << recorded.err << recorded.log;
     // One frame per step, each holding what the step before made.
@@ -194,7 +194,7 @@ TEST(InputRecordEndToEnd, ARecordedRunPlaysBackFrameForFrame)
         EXPECT_EQ(frames[s - 1].bytes[1], 0);
     }
 
-    RunOutcome played = RunGame(folder.dir, playing, 30, {"-playback", record});
+    RunOutcome played = RunGame(folder.dir, playing, {"-playback", record});
     ASSERT_TRUE(played.finished) << played.output << played.err;
     EXPECT_EQ(played.exitCode, 0) << played.err << played.log;
     ASSERT_NE(recorded.output.find("step 3 key 0 last 62 char [c] text [typed 2]"), std::string::npos)

@@ -50,7 +50,7 @@ TEST_P(RunOptionRefused, EndsWithAMessageAndAFailureCode)
     std::string game = EndlessGame(folder);
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(InFolder(a, folder.dir));
-    RunOutcome r = RunGame(folder.dir, game, 30, args);
+    RunOutcome r = RunGame(folder.dir, game, args);
     ASSERT_TRUE(r.finished) << "the run did not end\n" << r.err;
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.log;
     EXPECT_NE(r.err.find(InFolder(c.message, folder.dir)), std::string::npos) << r.err;
@@ -81,7 +81,7 @@ TEST(RunOptions, TheProfileIsWrittenIntoFoldersMadeForIt)
     Folder folder;
     std::string game = EndlessGame(folder);
     std::string path = folder.dir + "/fwl_new/profile.txt";
-    RunOutcome r = RunGame(folder.dir, game, 30, {"-frames", "5", "-profiledump", path, "0"});
+    RunOutcome r = RunGame(folder.dir, game, {"-frames", "5", "-profiledump", path, "0"});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string profile = Slurp(path);
@@ -102,12 +102,12 @@ TEST(RunOptions, TheFrameRateSummaryShowsMeasuredFiguresOrSaysThereAreNone)
     Folder folder;
     std::string game = EndlessGame(folder);
 
-    RunOutcome shortRun = RunGame(folder.dir, game, 30, {"-frames", "20"});
+    RunOutcome shortRun = RunGame(folder.dir, game, {"-frames", "20"});
     ASSERT_TRUE(shortRun.finished);
     EXPECT_EQ(shortRun.exitCode, 0) << shortRun.err;
     EXPECT_EQ(FpsFigures(shortRun.log), "not measured: the run ended within its first 101 frames");
 
-    RunOutcome longRun = RunGame(folder.dir, game, 60, {"-frames", "150"});
+    RunOutcome longRun = RunGame(folder.dir, game, {"-frames", "150"});
     ASSERT_TRUE(longRun.finished);
     EXPECT_EQ(longRun.exitCode, 0) << longRun.err;
     int minimum = 0, maximum = 0, average = 0;

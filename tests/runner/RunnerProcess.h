@@ -1,6 +1,7 @@
 // Runs the built runner as a separate process for end-to-end tests: headless,
 // without a display, with its standard output, standard error and debug log
-// collected, and killed when it runs past a time limit.
+// collected, and killed when it runs past the limit that only a hang reaches
+// (common/HangLimit.h).
 #pragma once
 
 #include "DataFileWriter.h"
@@ -20,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "common/HangLimit.h"
 #include "common/TestPaths.h"
 
 namespace runner_e2e {
@@ -104,15 +106,16 @@ struct RunningProgram {
     std::chrono::steady_clock::time_point deadline;
 };
 
-// Starts a program in folder, without a display, with standard output and
-// error collected into the folder; FinishProgram kills it once the limit has
-// passed.
 // A variable of the program's environment: set to the value, or removed
 // when there is none.
 using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
+// Starts a program in folder, without a display, with standard output and
+// error collected into the folder; FinishProgram kills it once it has run
+// past the hang limit.
+
 inline RunningProgram StartProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
-                                   int limitSeconds = 30, const std::vector<EnvChange>& env = {})
+                                   const std::vector<EnvChange>& env = {})
 {
     RunningProgram running;
     running.folder = folder;
@@ -153,11 +156,11 @@ inline RunningProgram StartProgram(const std::string& binary, const std::string&
         _exit(127);
     }
     running.pid = pid;
-    running.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    running.deadline = std::chrono::steady_clock::now() + fwtest::kHangLimit;
     return running;
 }
 
-// Waits for a started program to end (killing it at its limit) and collects
+// Waits for a started program to end (killing it at the hang limit) and collects
 // what it wrote. The debug log and the script output are read from the two
 // files when the arguments named them.
 inline RunOutcome FinishProgram(const RunningProgram& running)
@@ -189,9 +192,9 @@ inline RunOutcome FinishProgram(const RunningProgram& running)
 
 // Runs a program in folder to its end (see StartProgram and FinishProgram).
 inline RunOutcome RunProgram(const std::string& binary, const std::string& folder, std::vector<std::string> args,
-                             int limitSeconds = 30, const std::vector<EnvChange>& env = {})
+                             const std::vector<EnvChange>& env = {})
 {
-    return FinishProgram(StartProgram(binary, folder, std::move(args), limitSeconds, env));
+    return FinishProgram(StartProgram(binary, folder, std::move(args), env));
 }
 
 // The arguments of a run of fwrunner with its window (no -headless) on a
@@ -218,11 +221,10 @@ inline std::vector<std::string> GameArgs(const std::string& folder, const std::s
 }
 
 // Runs fwrunner -headless -game GAME -debugoutput LOG -output OUT [extra]
-// in folder, without a display; killed after the limit.
-inline RunOutcome RunGame(const std::string& folder, const std::string& game, int limitSeconds = 30,
-                          const std::vector<std::string>& extra = {})
+// in folder, without a display; killed at the hang limit.
+inline RunOutcome RunGame(const std::string& folder, const std::string& game, const std::vector<std::string>& extra = {})
 {
-    return RunProgram(fwtest::RunnerExe(), folder, GameArgs(folder, game, extra), limitSeconds);
+    return RunProgram(fwtest::RunnerExe(), folder, GameArgs(folder, game, extra));
 }
 
 // The bytes of a game written by the data-file writer (a failure to write

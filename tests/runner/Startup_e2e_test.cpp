@@ -150,7 +150,7 @@ TEST(StartupEndToEnd, ADisplayThatCannotBeOpenedIsSaidAndEndsTheRun)
     fwpack::Game g;
     std::string game = folder.Put("game.win", BuildGameBytes(g));
     for (const Case& c : cases) {
-        RunOutcome r = RunProgram(fwtest::RunnerExe(), folder.dir, GameArgs(folder.dir, game), 30, c.env);
+        RunOutcome r = RunProgram(fwtest::RunnerExe(), folder.dir, GameArgs(folder.dir, game), c.env);
         ASSERT_TRUE(r.finished) << c.what;
         if (c.runs) {
             EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err << r.log;

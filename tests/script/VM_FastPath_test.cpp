@@ -7,6 +7,7 @@
 
 #include "Assembler.h"
 #include "common/ArmedBreakProgram.h"
+#include "common/HangLimit.h"
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
 #include "base/Timing.h"
@@ -1321,13 +1322,16 @@ TEST_F(VMFast, BreaksAndPollsReachTheDebuggerThroughItsHook)
     }
 
     // Long-running code looks at the poll clock once its instruction count
-    // is used up, and polls when the last poll is half a second old.
+    // is used up, and polls when the last poll is half a second old. A last
+    // poll that is not yet due stays so however long the machine takes to
+    // run the loop: its time lies ahead of the clock by the hang limit.
     struct PollCase {
         bool active;
         int64_t sinceLastPoll; // microseconds
         int ticks;
     };
-    const PollCase polls[] = {{true, 1000000, 1}, {true, 0, 0}, {false, 1000000, 0}};
+    const PollCase polls[] = {
+        {true, 1000000, 1}, {true, -(int64_t)fwtest::kHangMs * 1000, 0}, {false, 1000000, 0}};
     const std::string text = Loop("push.d 0\npop.v.d local.s", "add.v.v");
     for (const PollCase& c : polls) {
         s_Debugger = FakeDebugger{};
