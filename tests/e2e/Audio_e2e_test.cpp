@@ -614,7 +614,7 @@ TEST(AudioGameOgg, StreamsDestroyedWhileTheirStartsAreTakenUp)
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(fwpack::BuildDataFile(b.game, &bytes, &error)) << error;
-    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes), 120);
+    RunOutcome out = runner_e2e::RunGame(folder.dir, folder.Put("game.win", bytes));
     ASSERT_TRUE(out.finished) << out.output << out.err;
     EXPECT_EQ(out.exitCode, 0) << out.output << out.err;
     EXPECT_EQ(Lines(out.output), (std::vector<std::string>{"played 1920 destroyed 1920"})) << out.err;

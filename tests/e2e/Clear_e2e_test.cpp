@@ -131,7 +131,7 @@ TEST_P(ClearUnderState, GivesItsColourAndLeavesTheStateAsItWas)
     const int32_t obj = b.Object("obj_clearer");
     b.On(obj, EVENT_DRAW, ev_draw_normal, ClearGame(c));
     b.Place(b.Room("rm", std::nullopt), obj, 0, 0);
-    RunOutcome r = b.Run(30, c.args);
+    RunOutcome r = b.Run(c.args);
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(Lines(r.output), (std::vector<std::string>{c.expected})) << r.output << r.err << r.log;

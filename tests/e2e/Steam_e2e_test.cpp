@@ -23,10 +23,8 @@ struct SteamRun {
 
     // Runs the game with a copy of the runner in the folder, the library of
     // the variant ("steam", "steam_missing", or null for none) beside it,
-    // and the double's set-up text; killed after the limit (a guard against
-    // a hang only).
-    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "",
-             int limitSeconds = 30)
+    // and the double's set-up text.
+    void Run(GameBuilder& b, int32_t appId, const char* variant, const std::string& config = "")
     {
         b.game.general->steamAppId = (uint32_t)appId;
         std::string runner = folder.dir + "/fwrunner";
@@ -47,8 +45,7 @@ struct SteamRun {
         std::string game = folder.Put("game.win", bytes);
         result = runner_e2e::RunProgram(runner, folder.dir,
                                         {"-headless", "-game", game, "-debugoutput", folder.dir + "/debug.log",
-                                         "-output", folder.dir + "/output.log"},
-                                        limitSeconds);
+                                         "-output", folder.dir + "/output.log"});
         EXPECT_TRUE(result.finished) << result.output << result.log;
         EXPECT_EQ(result.exitCode, 0) << result.err << result.log;
     }
@@ -298,8 +295,7 @@ TEST(SteamEndToEnd, StartUpRunsOncePerProcess)
         run.folder.Put("second.win", runner_e2e::BuildGameBytes(second.game));
         GameBuilder b;
         StartUpGame(b, true, row.onward);
-        // Three games in one process under a busy machine or the sanitizer.
-        run.Run(b, 480, row.variant, "leaderboard hi\n", 120);
+        run.Run(b, 480, row.variant, "leaderboard hi\n");
         EXPECT_EQ(run.Output(), row.output) << run.result.log;
         EXPECT_EQ(run.Count("steamfile:"), 1) << run.result.log;
         EXPECT_EQ(run.Count("Steam_Init\n"), 1) << run.result.log;

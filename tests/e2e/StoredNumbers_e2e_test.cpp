@@ -159,7 +159,7 @@ void MakeStage(Stage& s, const std::string& setUp, const std::vector<Place>& pla
 
 void RunStage(Stage& s, const std::vector<Place>& places)
 {
-    RunOutcome r = s.b.Run(240);
+    RunOutcome r = s.b.Run();
     ExpectRows(r, places);
 }
 

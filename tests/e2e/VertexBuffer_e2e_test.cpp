@@ -176,7 +176,7 @@ TEST_P(ShortPrimitive, TheTriangleAfterItIsDrawn)
     const int32_t obj = b.Object("obj_drawer");
     b.On(obj, EVENT_DRAW, ev_draw_normal, ShortPrimitiveGame(c));
     b.Place(b.Room("rm", std::nullopt), obj, 0, 0);
-    e2e::RunOutcome r = b.Run(30, c.args);
+    e2e::RunOutcome r = b.Run(c.args);
     ASSERT_TRUE(r.finished) << r.output << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err << r.log;
     EXPECT_EQ(e2e::Lines(r.output), (std::vector<std::string>{c.expected})) << ShortPrimitiveGame(c) << r.output << r.err;
