@@ -224,6 +224,10 @@ void CSkeletonAnimation::DrawSlots(const skel::Skeleton* skeleton, uint32_t colo
         if (a == nullptr || a->kind == skel::ATTACHMENT_BOUNDING_BOX) continue;
         const uint32_t c = VertexColour(skeleton, slot, colour, alpha);
         SDeviceTexture* texture = Texture_GetDeviceTexture(a->texture);
+        // An attachment made from a sprite whose texture has been freed since
+        // (the sprite deleted or replaced; its id may name another texture
+        // now) draws nothing.
+        if (a->textureSerial != 0 && (texture == nullptr || texture->serial != a->textureSerial)) continue;
         skel::ComputeWorldVertices(*skeleton, slot, *a, &world);
         if (a->kind == skel::ATTACHMENT_REGION) {
             auto* v = static_cast<SVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLELIST, texture, VERTEX_XYZ_COLOUR_UV, 6));
@@ -622,9 +626,9 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* name)
 }
 
 void CSkeletonInstance::MakeAttachment(const std::string& name, const std::string& pageName, int texture,
-                                       int textureWidth, int textureHeight, float u, float v, float u2, float v2,
-                                       int width, int height, float x, float y, float xscale, float yscale,
-                                       float angle)
+                                       uint64_t textureSerial, int textureWidth, int textureHeight, float u, float v,
+                                       float u2, float v2, int width, int height, float x, float y, float xscale,
+                                       float yscale, float angle)
 {
     auto* atlas = new skel::Atlas();
     atlas->pages.push_back(std::make_unique<skel::AtlasPage>());
@@ -647,6 +651,7 @@ void CSkeletonInstance::MakeAttachment(const std::string& name, const std::strin
     a->kind = skel::ATTACHMENT_REGION;
     a->name = a->path = name;
     a->SetRegion(r);
+    a->textureSerial = textureSerial;
     a->width = (float)width;
     a->height = (float)height;
     a->x = x;
@@ -672,9 +677,13 @@ void CSkeletonInstance::CreateAttachment(const char* name, CSprite* sprite, int3
     if (e == nullptr || !Texture_Exists(e->texture)) return;
     const STexture* t = g_Textures.items[e->texture];
     const float tw = t->texelWidth, th = t->texelHeight;
-    MakeAttachment(name, sprite->m_pName ? sprite->m_pName : "", e->texture, t->width, t->height, e->x * tw, e->y * th,
-                   (e->x + e->width) * tw, (e->y + e->height) * th, sprite->m_Width, sprite->m_Height, x, y, xscale,
-                   yscale, angle);
+    // The attachment keeps the texture's id, not the texture: the serial
+    // tells it when the sprite's texture has gone.
+    const SDeviceTexture* device = Texture_GetDeviceTexture(e->texture);
+    if (device == nullptr) return;
+    MakeAttachment(name, sprite->m_pName ? sprite->m_pName : "", e->texture, device->serial, t->width, t->height,
+                   e->x * tw, e->y * th, (e->x + e->width) * tw, (e->y + e->height) * th, sprite->m_Width,
+                   sprite->m_Height, x, y, xscale, yscale, angle);
 }
 
 const char* CSkeletonInstance::GetAnimationName(int32_t track) const
@@ -789,8 +798,8 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
         const skel::Attachment* a = other->m_Attachments[i];
         const skel::AtlasPage* page = other->m_AttachmentAtlases[i]->pages[0].get();
         const skel::AtlasRegion* r = other->m_AttachmentAtlases[i]->regions[0].get();
-        MakeAttachment(a->name, page->name, page->texture, page->width, page->height, r->u, r->v, r->u2, r->v2,
-                       r->width, r->height, a->x, a->y, a->scaleX, a->scaleY, a->rotation);
+        MakeAttachment(a->name, page->name, page->texture, a->textureSerial, page->width, page->height, r->u, r->v,
+                       r->u2, r->v2, r->width, r->height, a->x, a->y, a->scaleX, a->scaleY, a->rotation);
     }
     for (size_t i = 0; i < m_pSkeleton->slots.size(); ++i) {
         const skel::Attachment* a = other->m_pSkeleton->slots[i].attachment;

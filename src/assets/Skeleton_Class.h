@@ -152,9 +152,11 @@ public:
 
 private:
     void Hold(const CSkeletonAnimation* animation);
-    void MakeAttachment(const std::string& name, const std::string& pageName, int texture, int textureWidth,
-                        int textureHeight, float u, float v, float u2, float v2, int width, int height, float x,
-                        float y, float xscale, float yscale, float angle);
+    // `textureSerial`: the texture's serial when the attachment must let go
+    // of a texture freed before it, else 0.
+    void MakeAttachment(const std::string& name, const std::string& pageName, int texture, uint64_t textureSerial,
+                        int textureWidth, int textureHeight, float u, float v, float u2, float v2, int width,
+                        int height, float x, float y, float xscale, float yscale, float angle);
 };
 
 // The frames an animation of d seconds spans at the current room speed.

@@ -114,6 +114,9 @@ struct Attachment {
     std::string name, path;
     Colour colour;
     int texture = -1;     // the region's page texture
+    // The runner: the serial of that texture when it may be freed while the
+    // attachment lives (one made from a sprite), 0 when it lives as long.
+    uint64_t textureSerial = 0;
     // Region.
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
     float offset[8] = {};  // corners bottom-left, top-left, top-right, bottom-right (local)

@@ -256,6 +256,7 @@ void CPhysicsObject::SetFixtureDensity(int32_t bindId, float value)
     if (!f || !(value >= 0.0f) || !std::isfinite(value) || m_pBody->GetWorld()->IsLocked()) return;
     f->SetDensity(value);
     m_pBody->ResetMassData();
+    KeepMass();
 }
 
 void CPhysicsObject::SetFixtureRestitution(int32_t bindId, float value)
@@ -270,5 +271,28 @@ bool CPhysicsObject::RemoveFixture(int32_t bindId)
     Physics_ForgetFixture(m_pWorld, f);
     m_pBody->DestroyFixture(f);
     m_BindTable.Delete(bindId, HASH_KEEP_VALUE);
+    KeepMass();
     return true;
+}
+
+bool CPhysicsObject::SetFixedRotation(bool fixed)
+{
+    // Box2D recomputes the mass here: not while it steps.
+    if (!m_pBody || m_pBody->GetWorld()->IsLocked()) return false;
+    m_pBody->SetFixedRotation(fixed);
+    KeepMass();
+    return true;
+}
+
+void CPhysicsObject::KeepMass()
+{
+    // Box2D leaves a dynamic body whose fixtures give no mass (none left, or
+    // all without density) at mass 0, and gravity and forces then no longer
+    // move it. Such a body weighs 1 at its origin and turns about nothing.
+    if (!m_pBody || m_pBody->GetType() != b2_dynamicBody || m_pBody->GetMass() > 0.0f) return;
+    b2MassData data;
+    data.mass = 1.0f;
+    data.center.SetZero();
+    data.I = 0.0f;
+    m_pBody->SetMassData(&data);
 }

@@ -44,6 +44,8 @@ public:
     void SetFixtureDensity(int32_t bindId, float value);
     void SetFixtureRestitution(int32_t bindId, float value);
     bool RemoveFixture(int32_t bindId);
+    // False (nothing changed) while the world steps.
+    bool SetFixedRotation(bool fixed);
     void DrawDebug(float factor);
     void DrawDebugShapes(float factor);
     void DrawDebugJoints(float factor);
@@ -62,6 +64,9 @@ public:
 
 private:
     b2Fixture* FindFixture(int32_t bindId);
+    // After Box2D recomputed the mass from the fixtures: a dynamic body is
+    // never left without mass.
+    void KeepMass();
 };
 
 // The instance that owns a body, or null.

@@ -345,4 +345,67 @@ const HeldRow kHeldRows[] = {
 INSTANTIATE_TEST_SUITE_P(Skeleton, SkeletonHeldElsewhere, ::testing::ValuesIn(kHeldRows),
                          [](const ::testing::TestParamInfo<HeldRow>& info) { return info.param.name; });
 
+// ---- an attachment made from a sprite that is deleted -------------------------------------------
+
+struct AttachmentRow {
+    const char* name;
+    const char* change;  // made after the attachment is shown; may set `shown`, the instance drawn
+    std::vector<std::string> expected;
+};
+
+class SkeletonAttachmentFromSprite : public ::testing::TestWithParam<AttachmentRow> {};
+
+// The skeleton's plate slot (at 32, 32 on a black surface) shows an
+// attachment made from page.png added as a sprite (16 x 16: red, green /
+// blue, white quadrants); printed are the pixels (28, 28) and (36, 36) in
+// its upper left and lower right quadrants. The attachment names the
+// sprite's texture: once the sprite is deleted it draws nothing, also when
+// a sprite made next (lime, from a surface) takes the texture's place, and
+// in a copy of the instance made after that.
+TEST_P(SkeletonAttachmentFromSprite, DrawsTheSpritesImageOnlyWhileTheSpriteHasIt)
+{
+    const AttachmentRow& row = GetParam();
+    GameBuilder b;
+    b.Object("obj_man");
+    b.Room("rm_main", std::string(R"(
+        surf = surface_create(64, 64);
+        lime = surface_create(16, 16);
+        surface_set_target(lime);
+        draw_clear(c_lime);
+        surface_reset_target();
+        man = instance_create(32, 32, obj_man);
+        man.sprite_index = sprite_add("fwl_box.json", 1, false, false, 0, 0);
+        spr = sprite_add("page.png", 1, false, false, 0, 0);
+        with (man) {
+            show_debug_message("made " + string(skeleton_attachment_create("stamp", other.spr, 0, 0, 0, 1, 1, 0)));
+            skeleton_attachment_set("plate", "stamp");
+        }
+        shown = man;
+        )") + row.change + R"(
+        surface_set_target(surf);
+        draw_clear(c_black);
+        with (shown) draw_self();
+        surface_reset_target();
+        show_debug_message("pixels " + string(surface_getpixel(surf, 28, 28)) + " " +
+                           string(surface_getpixel(surf, 36, 36)));
+        show_debug_message("done");
+    )");
+    EXPECT_EQ(RunWithFiles(b), row.expected);
+}
+
+const AttachmentRow kAttachmentRows[] = {
+    {"SpriteKept", "", {"made 1", "pixels 255 16777215", "done"}},
+    {"SpriteDeleted", "sprite_delete(spr);", {"made 1", "pixels 0 0", "done"}},
+    {"SpriteDeletedAndAnotherMade",
+     "sprite_delete(spr); s = sprite_create_from_surface(lime, 0, 0, 16, 16, false, false, 0, 0);",
+     {"made 1", "pixels 0 0", "done"}},
+    {"SpriteDeletedAnotherMadeThenInstanceCopied",
+     "sprite_delete(spr); s = sprite_create_from_surface(lime, 0, 0, 16, 16, false, false, 0, 0); "
+     "with (man) other.shown = instance_copy(false);",
+     {"made 1", "pixels 0 0", "done"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Skeleton, SkeletonAttachmentFromSprite, ::testing::ValuesIn(kAttachmentRows),
+                         [](const ::testing::TestParamInfo<AttachmentRow>& info) { return info.param.name; });
+
 } // namespace

@@ -113,4 +113,93 @@ INSTANTIATE_TEST_SUITE_P(
                       GravityCase{"DownwardFraction", 0.0f, 10.9f, {"velocity 0 100"}}),
     [](const ::testing::TestParamInfo<GravityCase>& info) { return std::string(info.param.name); });
 
+
+// A ball without damping falls from (200, 100) towards a floor at y 300 and
+// reaches it after some 115 steps. Something changes its fixtures once: in a
+// step event at step 10, in its own collision event with the floor, or in the
+// floor's collision event with it. Printed: its y at step 100 (238 while it
+// falls freely: 99 world steps of 1/60 s have run then), whether it is below the floor at step 180, and what its
+// vertical speed gained between steps 150 and 180 (50 pixels a second while
+// it falls freely, 0 at rest). A dynamic body whose fixtures give it no mass
+// goes on falling with a mass of 1, through the floor once it has no fixture
+// left.
+struct FixtureLossCase {
+    const char* name;
+    bool twoFixtures;         // a second circle bound beside the first
+    const char* atStep10;     // the ball's code at step 10
+    const char* inCollision;  // the ball's code at its first collision with the floor
+    const char* inFloor;      // the floor's code at its first collision with the ball
+    std::vector<std::string> expected;
+};
+
+class FixtureLoss : public ::testing::TestWithParam<FixtureLossCase> {};
+
+TEST_P(FixtureLoss, LeavesADynamicBodyFalling)
+{
+    const FixtureLossCase& c = GetParam();
+    e2e::GameBuilder b;
+    const int32_t floor = b.Object("obj_floor");
+    const int32_t ball = b.Object("obj_ball");
+    b.On(floor, EVENT_CREATE, 0,
+         "global.ballhit = false; global.floorhit = false;\n"
+         "f = physics_fixture_create();\n"
+         "physics_fixture_set_box_shape(f, 100, 8);\n"
+         "physics_fixture_bind(f, id);\n"
+         "physics_fixture_delete(f);\n");
+    b.On(ball, EVENT_CREATE, 0,
+         std::string("steps = 0; vy150 = 0;\n"
+                     "f = physics_fixture_create();\n"
+                     "physics_fixture_set_circle_shape(f, 8);\n"
+                     "physics_fixture_set_density(f, 1);\n"
+                     "physics_fixture_set_linear_damping(f, 0);\n"
+                     "physics_fixture_bind(f, id);\n") +
+             (c.twoFixtures ? "physics_fixture_bind(f, id);\n" : "") + "physics_fixture_delete(f);\n");
+    b.On(ball, EVENT_COLLISION, floor,
+         std::string("if (!global.ballhit) { global.ballhit = true; ") + c.inCollision + " }\n");
+    b.On(floor, EVENT_COLLISION, ball,
+         std::string("if (!global.floorhit) { global.floorhit = true; ") + c.inFloor + " }\n");
+    b.On(ball, EVENT_STEP, ev_step_normal,
+         std::string("steps += 1;\n"
+                     "if (steps == 10) { ") +
+             c.atStep10 +
+             " }\n"
+             "if (steps == 100) show_debug_message(\"y \" + string(round(y)));\n"
+             "if (steps == 150) vy150 = phy_linear_velocity_y;\n"
+             "if (steps == 180) {\n"
+             "  show_debug_message(\"below floor \" + string(y > 320));\n"
+             "  show_debug_message(\"gain \" + string(round(phy_linear_velocity_y - vy150)));\n"
+             "  game_end();\n"
+             "}\n");
+    const int32_t room = b.Room("rm_physics", std::nullopt);
+    fwpack::Room& r = b.game.rooms[(size_t)room];
+    r.speed = 60;
+    r.physics = true;
+    r.pixelsToMetres = 0.1f;
+    r.gravityY = 10;
+    b.Place(room, floor, 200, 300);
+    b.Place(room, ball, 200, 100);
+    e2e::RunOutcome out = b.Run();
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.err << out.log;
+    EXPECT_EQ(e2e::Lines(out.output), c.expected) << out.output << out.err;
+}
+
+const std::vector<std::string> kFallsThrough = {"y 238", "below floor 1", "gain 50"};
+const std::vector<std::string> kRests = {"y 238", "below floor 0", "gain 0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, FixtureLoss,
+    ::testing::Values(
+        FixtureLossCase{"OneOfTwoRemovedInItsCollision", true, "", "physics_remove_fixture(id, 0);", "", kRests},
+        FixtureLossCase{"TheOnlyOneRemovedInAStep", false, "physics_remove_fixture(id, 0);", "", "", kFallsThrough},
+        FixtureLossCase{"TheOnlyOneRemovedInItsCollision", false, "", "physics_remove_fixture(id, 0);", "",
+                        kFallsThrough},
+        FixtureLossCase{"TheOnlyOneRemovedInTheFloorsCollision", false, "", "", "physics_remove_fixture(other.id, 0);",
+                        kFallsThrough},
+        FixtureLossCase{"TheOnlyOneRemovedThenRotationFixed", false,
+                        "physics_remove_fixture(id, 0); phy_fixed_rotation = true;", "", "", kFallsThrough},
+        FixtureLossCase{"DensityChanged", false, "physics_set_density(0, 2);", "", "", kRests},
+        FixtureLossCase{"DensitySetToNone", false, "physics_set_density(0, 0);", "", "", kRests}),
+    [](const ::testing::TestParamInfo<FixtureLossCase>& info) { return std::string(info.param.name); });
+
 } // namespace

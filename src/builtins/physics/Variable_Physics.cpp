@@ -197,11 +197,8 @@ bool GV_PhyFixedRotation(CInstance* inst, int32_t, SValue* out)
 }
 bool SV_PhyFixedRotation(CInstance* inst, int32_t, const SValue* v)
 {
-    NEEDS_BODY;
-    // Box2D changes the mass data here: not while it steps.
-    if (body->GetWorld()->IsLocked()) return false;
-    body->SetFixedRotation(In(v) > 0.5);
-    return true;
+    CPhysicsObject* object = ObjectOf(inst);
+    return object && object->SetFixedRotation(In(v) > 0.5);
 }
 bool GV_PhyActive(CInstance* inst, int32_t, SValue* out)
 {
