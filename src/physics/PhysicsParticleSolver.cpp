@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/RealConvert.h"
 #include "physics/PhysicsParticleSystem.h"
 
 namespace {
@@ -164,7 +165,7 @@ void CPhysicsParticleSystem::Step(float dt, const b2Vec2& gravity, b2World* worl
     // Sub-steps: enough that one sub-step's fall stays a small part of the radius.
     const float g = gravity.Length();
     const int32_t iterations =
-        std::clamp((int32_t)std::ceil(std::sqrt(g / (kRadiusThreshold * m_Radius)) * dt), 1, kMaxIterations);
+        std::clamp(Real_ToInt32Saturated(std::ceil(std::sqrt(g / (kRadiusThreshold * m_Radius)) * dt)), 1, kMaxIterations);
     const float sub = dt / (float)iterations;
     for (int32_t i = 0; i < iterations; ++i) SubStep(sub, gravity, world);
     // Bodies may go before the next step: no fixture is kept past this one.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "base/Stream.h"
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_Matrix.h"
@@ -175,7 +176,7 @@ bool C3DModel::Replay(int64_t texture)
         auto f = [&](int s) { return c.value[s].f; };
         auto n = [&](int s) { return c.value[s].i; };
         switch (c.type) {
-        case MODEL_CMD_BEGIN: GR_3D_PrimitiveBegin((int)std::nearbyint(f(0)), texture); break;
+        case MODEL_CMD_BEGIN: GR_3D_PrimitiveBegin(Real_RoundToInt32(f(0)), texture); break;
         case MODEL_CMD_END: GR_3D_PrimitiveEnd(); break;
         case MODEL_CMD_VERTEX:
             GR_3D_Vertex(f(0), f(1), f(2));

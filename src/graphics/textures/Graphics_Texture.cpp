@@ -8,6 +8,7 @@
 
 #include "base/Bitmap32.h"
 #include "base/MemoryManager.h"
+#include "base/RealConvert.h"
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_Matrix.h"
 #include "graphics/state/Graphics_DrawColour.h"
@@ -542,7 +543,7 @@ bool Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, f
 {
     STexture* t = Slot(id);
     if (t == nullptr) return false;
-    const int tw = (int)std::trunc(t->width * xs), th = (int)std::trunc(t->height * ys);
+    const int tw = Real_ToInt32Saturated(t->width * xs), th = Real_ToInt32Saturated(t->height * ys);
     if (tw <= 0 || th <= 0) return false;
     const uint32_t c = (uint32_t)AlphaByteRounded(alpha) << 24 | SwapRedBlue(colour);
     const float left = -xo * xs, top = -yo * ys;
@@ -550,7 +551,7 @@ bool Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, f
     const float u1 = t->width * t->texelWidth, v1 = t->height * t->texelHeight;
 
     auto first = [](float pos, int step, bool tile, float areaStart) {
-        int cell = (int)std::nearbyint(pos);
+        int cell = Real_RoundToInt32(pos);
         if (!tile) return cell;
         cell %= step; // the sign of the dividend
         if (cell > 0) cell -= step;
@@ -588,11 +589,11 @@ bool Texture_DrawEntryTiled(STexturePageEntry* e, float xo, float yo, float x, f
     int columns = 1, rows = 1;
     if (htile) {
         x = vb.left + std::fmod(x - vb.left, sw) - sw;
-        columns = (int)std::trunc(((vb.right - vb.left) + sw - 1) / sw + 2);
+        columns = Real_ToInt32Saturated(((vb.right - vb.left) + sw - 1) / sw + 2);
     }
     if (vtile) {
         y = vb.top + std::fmod(y - vb.top, sh) - sh;
-        rows = (int)std::trunc(((vb.bottom - vb.top) + sh - 1) / sh + 2);
+        rows = Real_ToInt32Saturated(((vb.bottom - vb.top) + sh - 1) / sh + 2);
     }
     if (columns <= 0 || rows <= 0) return true;
     const uint32_t c = Colour_MakeARGB(colour, alpha);

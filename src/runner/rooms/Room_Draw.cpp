@@ -241,10 +241,13 @@ CInstance* FollowedInstance(int32_t object)
 
 float Follow(float view, float size, int32_t border, int32_t pos, int32_t roomSize, int32_t speed)
 {
+    // The position and border are 32-bit each; their sum and difference
+    // need more.
+    const float low = (float)((int64_t)pos - border), high = (float)((int64_t)pos + border);
     float target;
     if (2.0f * (float)border >= size) target = (float)pos - size / 2;
-    else if ((float)(pos - border) < view) target = (float)(pos - border);
-    else if ((float)(pos + border) > view + size) target = (float)(pos + border) - size;
+    else if (low < view) target = low;
+    else if (high > view + size) target = high - size;
     else target = view;
     if (target < 0) target = 0;
     if (target + size > (float)roomSize) target = (float)roomSize - size;
@@ -329,7 +332,7 @@ void GR_UpdateViews()
         if (!v.view_visible || v.view_object < 0) continue;
         CInstance* inst = FollowedInstance(v.view_object);
         if (inst == nullptr) continue;
-        const int32_t ix = (int32_t)std::floor(inst->x), iy = (int32_t)std::floor(inst->y);
+        const int32_t ix = Real_ToInt32Saturated(std::floor(inst->x)), iy = Real_ToInt32Saturated(std::floor(inst->y));
         const float nx = Follow(v.view_xview, v.view_wview, v.view_hborder, ix, room->room_width, v.view_hspeed);
         const float ny = Follow(v.view_yview, v.view_hview, v.view_vborder, iy, room->room_height, v.view_vspeed);
         v.view_xview = nx;
