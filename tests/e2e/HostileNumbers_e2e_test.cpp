@@ -348,6 +348,57 @@ const e2e::GameCase kKeptNumbers[] = {
      {"0 0", "0 0", "0 0", "1 3", "0 3"}},
 };
 
+// Numbers given to built-ins that reach integer arithmetic at once.
+const e2e::GameCase kArguments[] = {
+    // An alpha that is no number draws nothing: its byte is 0.
+    {"AlphaThatIsNoNumberDrawsNothing",
+     [](GameBuilder& b) {
+         b.Room("rm", std::string(
+             "nan = power(10, 300) * power(10, 300); nan -= nan;\n"
+             "a = surface_create(8, 8); w = surface_create(8, 8);\n"
+             "surface_set_target(w); draw_clear(c_white); surface_reset_target();\n"
+             "surface_set_target(a); draw_clear_alpha(c_black, 1);\n"
+             "draw_surface_ext(w, 0, 0, 1, 1, 0, c_white, nan);\n"
+             "draw_surface_general(w, 0, 0, 8, 8, 0, 0, 1, 1, 0, c_white, c_white, c_white, c_white, nan);\n"
+             "surface_reset_target();\n"
+             "show_debug_message(string(surface_getpixel(a, 4, 4)));"));
+     },
+     {"0"}},
+    // A copy whose corner lies at the ends of the 32-bit range touches
+    // nothing.
+    {"SurfaceCopyFromFarCornersCopiesNothing",
+     [](GameBuilder& b) {
+         b.Room("rm", std::string(
+             "a = surface_create(8, 8); w = surface_create(8, 8);\n"
+             "surface_set_target(w); draw_clear(c_white); surface_reset_target();\n"
+             "surface_set_target(a); draw_clear(c_black); surface_reset_target();\n"
+             "surface_copy(a, -power(2, 31), 0, w); surface_copy(a, 0, power(2, 31) - 1, w);\n"
+             "surface_copy_part(a, 0, 0, w, -power(2, 31), 0, power(2, 31) - 1, 8);\n"
+             "show_debug_message(string(surface_getpixel(a, 4, 4)));\n"
+             "surface_copy(a, -4, -4, w);\n"
+             "show_debug_message(string(surface_getpixel(a, 2, 2)) + \" \" + string(surface_getpixel(a, 5, 5)));"));
+     },
+     {"0", "16777215 0"}},
+    // A burst of the most negative count is one particle with a chance of
+    // one in 2^31 - 1.
+    {"BurstOfTheMostNegativeCount",
+     [](GameBuilder& b) {
+         b.Room("rm", std::string(
+             "random_set_seed(1); ps = part_system_create(); pt = part_type_create();\n"
+             "em = part_emitter_create(ps); part_emitter_region(ps, em, 0, 8, 0, 8, ps_shape_rectangle, ps_distr_linear);\n"
+             "part_emitter_burst(ps, em, pt, -power(2, 31));\n"
+             "part_particles_create(ps, 0, 0, pt, -power(2, 31));\n"
+             "show_debug_message(string(part_particles_count(ps)));"));
+     },
+     {"0"}},
+};
+
+class HostileArguments : public ::testing::TestWithParam<e2e::GameCase> {};
+
+TEST_P(HostileArguments, ReachIntegersInRange) { e2e::RunCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(HostileNumbers, HostileArguments, ::testing::ValuesIn(kArguments), e2e::CaseName);
+
 class KeptNumbers : public ::testing::TestWithParam<e2e::GameCase> {};
 
 TEST_P(KeptNumbers, AreUsedAsTheirNearestValue) { e2e::RunCase(GetParam()); }

@@ -73,7 +73,7 @@ int Store(SDeviceTexture* device, int width, int height, float texelWidth, float
 
 int AlphaByte(float alpha)
 {
-    const int a = (int)(alpha * 255.0f);
+    const int a = Real_ToInt32(alpha * 255.0f);
     return a < 0 ? 0 : a > 255 ? 255 : a;
 }
 
@@ -81,7 +81,7 @@ int AlphaByte(float alpha)
 int AlphaByteRounded(float alpha)
 {
     const float a = std::nearbyint(alpha * 255.0f);
-    return a < 0 ? 0 : a > 255 ? 255 : (int)a;
+    return a < 0 ? 0 : a > 255 ? 255 : Real_ToInt32(a);
 }
 
 uint32_t SwapRedBlue(uint32_t colour)
@@ -374,7 +374,7 @@ uint32_t Colour_MakeARGB(uint32_t colour, float alpha)
     // Truncated toward zero, then clamped (in double, so that a huge alpha
     // does not overflow the conversion).
     const double a = std::trunc((double)alpha * 255.0);
-    const uint32_t byte = a >= 256.0 ? 255u : a < 0.0 ? 0u : (uint32_t)a;
+    const uint32_t byte = a >= 256.0 ? 255u : a < 0.0 ? 0u : Real_ToUInt32Wrap(a);
     return byte << 24 | SwapRedBlue(colour);
 }
 
@@ -550,20 +550,21 @@ bool Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, f
     const float qw = t->width * xs, qh = t->height * ys;
     const float u1 = t->width * t->texelWidth, v1 = t->height * t->texelHeight;
 
-    auto first = [](float pos, int step, bool tile, float areaStart) {
-        int cell = Real_RoundToInt32(pos);
+    // In 64 bits: a cell and a step may each be near the ends of 32.
+    auto first = [](float pos, int64_t step, bool tile, float areaStart) {
+        int64_t cell = Real_RoundToInt32(pos);
         if (!tile) return cell;
         cell %= step; // the sign of the dividend
         if (cell > 0) cell -= step;
         while (cell + step < areaStart) cell += step;
         return cell;
     };
-    const int x0 = first(x, tw, htile, aleft), y0 = first(y, th, vtile, atop);
-    for (int cy = y0; cy < atop + aheight; cy += th) {
-        for (int cx = x0; cx < aleft + awidth; cx += tw) {
+    const int64_t x0 = first(x, tw, htile, aleft), y0 = first(y, th, vtile, atop);
+    for (int64_t cy = y0; cy < atop + aheight; cy += th) {
+        for (int64_t cx = x0; cx < aleft + awidth; cx += tw) {
             auto* v = static_cast<SQuadVertex*>(GR_D3D_AllocVerts(D3DPT_TRIANGLEFAN, t->texture, VERTEX_XYZ_COLOUR_UV, 4));
             if (v == nullptr) return true;
-            const float l = cx + left, tp = cy + top;
+            const float l = (float)cx + left, tp = (float)cy + top;
             Put(v[0], l, tp, c, 0, 0);
             Put(v[1], l + qw, tp, c, u1, 0);
             Put(v[2], l + qw, tp + qh, c, u1, v1);
