@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/RealConvert.h"
 #include "graphics/state/Graphics_DisplayState.h"
 #include "graphics/state/Graphics_RenderStates.h"
 #include "graphics/state/Graphics_Flush.h"
@@ -288,8 +289,10 @@ void GR_UpdateVisibleArea()
                          (float)g_ViewBounds.bottom};
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
-        const int32_t x = (int32_t)(cx[i] * m[0] + cy[i] * m[4] + m[12]);
-        const int32_t y = (int32_t)(cx[i] * m[1] + cy[i] * m[5] + m[13]);
+        // A corner beyond the 32-bit range (or none, from a matrix of
+        // NaNs) gives the nearest value (0).
+        const int32_t x = Real_ToInt32Saturated(cx[i] * m[0] + cy[i] * m[4] + m[12]);
+        const int32_t y = Real_ToInt32Saturated(cx[i] * m[1] + cy[i] * m[5] + m[13]);
         if (i == 0 || x < minX) minX = x;
         if (i == 0 || y < minY) minY = y;
         if (i == 0 || x > maxX) maxX = x;
