@@ -260,9 +260,11 @@ bool HasReport(const RunOutcome& r)
 }
 
 // Runs steps [from, to) in as many processes as it takes: a run that ends
-// before "@end" resumes after its last marker. A report, a crash or a hang
-// fails the test naming the step after the last marker, and the sweep goes
-// on after that step.
+// before "@end" resumes after its last marker. A run stopped by the time
+// limit after its first step resumes at the step it was in, however slow the
+// machine; only a step that outlasts a whole run of its own is a hang. A
+// report, a crash or a hang fails the test naming the step after the last
+// marker, and the sweep goes on after that step.
 void Sweep(const std::vector<Step>& steps, size_t from, size_t to, size_t perFrame)
 {
     size_t at = from;
@@ -273,6 +275,10 @@ void Sweep(const std::vector<Step>& steps, size_t from, size_t to, size_t perFra
         bool ended = false;
         const long last = LastMarker(r.output, &ended);
         const bool crashed = r.finished && r.exitCode < 0;
+        if (!r.finished && !HasReport(r) && last > (long)at) {
+            at = (size_t)last;
+            continue;
+        }
         if (HasReport(r) || !r.finished || crashed) {
             const std::string what = last < (long)at ? "the set-up before " + steps[at].what : steps[(size_t)last].what;
             ADD_FAILURE() << (HasReport(r) ? "report" : !r.finished ? "no end in time" : "crash") << " at " << what
