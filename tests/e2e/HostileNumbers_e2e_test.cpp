@@ -88,6 +88,25 @@ const Skipped kWalks[] = {
     {"mp_potential_path_object", "builds a path one step at a time"},
 };
 
+// Built-ins that make one particle for each of a count: 2^31 - 1, a count
+// in range, asks for that many (a few hundred gigabytes), so they get every
+// number but that one.
+const Skipped kCounts[] = {
+    {"part_particles_create", "makes one particle for each of up to 2^31 - 1"},
+    {"part_particles_create_color", "makes one particle for each of up to 2^31 - 1"},
+    {"part_particles_create_colour", "makes one particle for each of up to 2^31 - 1"},
+};
+
+bool MakesCount(const char* name)
+{
+    for (const Skipped& s : kCounts)
+        if (std::strcmp(s.name, name) == 0) return true;
+    return false;
+}
+
+// Whether a number is the largest count in range.
+bool LargestCount(size_t h) { return std::strcmp(kHostile[h].name, "2^31-1") == 0; }
+
 bool Walks(const char* name)
 {
     for (const Skipped& s : kWalks)
@@ -135,6 +154,7 @@ std::vector<Step> FunctionSteps()
         for (int32_t place = 0; place < argc; ++place) {
             for (size_t h = 0; h < kHostileCount; ++h) {
                 if (Walks(row.name) && FiniteAsFloat(h)) continue;
+                if (MakesCount(row.name) && LargestCount(h)) continue;
                 std::string call = std::string(row.name) + "(";
                 for (int32_t a = 0; a < argc; ++a) {
                     if (a) call += ", ";
