@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
+#include "base/RealConvert.h"
 #include "base/Timing.h"
 #include "graphics/display/Graphics_Display.h"
 #include "graphics/overlay/Graphics_Overlay.h"
@@ -227,7 +228,9 @@ bool UpdatePhases(CRoom* room)
         // With no images (no sprite, or a sprite without frames) the first
         // test always holds: the animation ends in every step.
         bool ended = false;
-        if ((int64_t)inst->image_index >= n) {
+        // An index that is no number or beyond 64 bits compares as the
+        // indefinite value: never past the last image.
+        if (Real_ToInt64((double)inst->image_index) >= n) {
             inst->image_index = (float)((double)inst->image_index - n);
             ended = true;
         } else if (inst->image_index < 0) {
