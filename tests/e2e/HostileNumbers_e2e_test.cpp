@@ -358,6 +358,22 @@ const e2e::GameCase kKeptNumbers[] = {
          b.Place(room, probe, 40, 40);
      },
      {"160 120", "0 0", "160 0", "0 120"}},
+    // An image index at an infinity is past no image: it ends no animation
+    // at plus infinity, and each step's at minus infinity (an instance with
+    // no sprite ends one in every step otherwise).
+    {"AnimationAtAnInfiniteIndex",
+     [](GameBuilder& b) {
+         const int32_t probe = b.Object("obj_probe");
+         b.On(probe, EVENT_CREATE, 0, "t = 0; inf = power(10, 300) * power(10, 300);");
+         b.On(probe, EVENT_OTHER, ev_animation_end, "show_debug_message(\"end \" + string(t));");
+         b.On(probe, EVENT_STEP, ev_step_normal,
+              "t += 1;\n"
+              "if (t == 1) image_speed = inf;\n"
+              "if (t == 3) { image_speed = -inf; image_index = 0; }\n"
+              "if (t == 5) game_end();");
+         b.Place(b.Room("rm", std::nullopt), probe);
+     },
+     {"end 0", "end 3", "end 4"}},
     // A path toward a goal that is no place, or from a position that is
     // none, is not walked: the path is left as it was.
     {"MotionPathsTowardNoPlace",
