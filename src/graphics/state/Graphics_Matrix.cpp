@@ -302,23 +302,25 @@ void GR_UpdateVisibleArea()
     g_VisibleAreaDirty = 0;
 }
 
+// The view's bounds in whole pixels; an edge beyond the 32-bit range (a
+// view over a room of that size) keeps the nearest value, NaN 0.
 void GR_SetViewBounds(float x, float y, float width, float height, float angle)
 {
     if (std::fabs(angle) < 0.001f) {
         const double e = (double)0.999f;
-        g_ViewBounds.left = (int32_t)(x - e);
-        g_ViewBounds.top = (int32_t)(y - e);
-        g_ViewBounds.right = (int32_t)(x + width + e);
-        g_ViewBounds.bottom = (int32_t)(y + height + e);
+        g_ViewBounds.left = Real_ToInt32Saturated(x - e);
+        g_ViewBounds.top = Real_ToInt32Saturated(y - e);
+        g_ViewBounds.right = Real_ToInt32Saturated(x + width + e);
+        g_ViewBounds.bottom = Real_ToInt32Saturated(y + height + e);
         return;
     }
     const float s = (float)std::fabs(std::sin(angle * DEG_TO_RAD_D));
     const float c = (float)std::fabs(std::cos(angle * DEG_TO_RAD_D));
     const float bw = c * width + s * height, bh = s * width + c * height;
-    g_ViewBounds.left = (int32_t)((width - bw) * 0.5f + x);
-    g_ViewBounds.top = (int32_t)((height - bh) * 0.5f + y);
-    g_ViewBounds.right = (int32_t)((bw + width) * 0.5f + x);
-    g_ViewBounds.bottom = (int32_t)((bh + height) * 0.5f + y);
+    g_ViewBounds.left = Real_ToInt32Saturated((width - bw) * 0.5f + x);
+    g_ViewBounds.top = Real_ToInt32Saturated((height - bh) * 0.5f + y);
+    g_ViewBounds.right = Real_ToInt32Saturated((bw + width) * 0.5f + x);
+    g_ViewBounds.bottom = Real_ToInt32Saturated((bh + height) * 0.5f + y);
 }
 
 void GR_SetViewArea(float x, float y, float width, float height, float angle)
