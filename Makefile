@@ -18,7 +18,7 @@ export CCACHE_NOHASHDIR := true
 
 RELEASE := cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps deps-run build build-asan build-run run test test-release test-asan clean
+.PHONY: deps deps-run build build-asan build-run run test test-release test-asan sweep-asan clean
 
 deps:
 	bash scripts/install-deps all
@@ -48,8 +48,14 @@ build-run: deps-run
 run: build-run
 	bash scripts/run-game build/release $(ARGS)
 
+# The sweep of every built-in and built-in variable with numbers beyond every
+# integer (tests/e2e/HostileNumbers_e2e_test.cpp) runs for far longer than a
+# test case may: it is a step of its own, on the sanitizer build only
+# (make sweep-asan).
+SWEEP := FunctionSweep|VariableSweep
+
 test-release: build
-	cd build/release && ctest -j $(JOBS) --output-on-failure
+	cd build/release && ctest -j $(JOBS) --output-on-failure -E '$(SWEEP)'
 
 # Leak checking does not follow loaded libraries' dynamic thread-local blocks:
 # with the GL driver's worker threads alive at exit the checker's own tracer
@@ -57,7 +63,14 @@ test-release: build
 # the tests start, see tests/runner/RunnerProcess.h).
 test-asan: build-asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest -j $(JOBS) --output-on-failure
+		ctest -j $(JOBS) --output-on-failure -E '$(SWEEP)'
+
+# The sweep, its batches side by side, each as the test environment runs it.
+sweep-asan: build-asan
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		FW_SOURCE_DIR=$(CURDIR) FW_BINARY_DIR=$(CURDIR)/build/asan FW_TEST_DATA=$(CURDIR)/tests/data \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp XDG_CACHE_HOME=$(CURDIR)/build/asan/test-cache \
+		bash $(CURDIR)/scripts/run-sweep tests/test_e2e $(JOBS)
 
 test: test-release test-asan
 

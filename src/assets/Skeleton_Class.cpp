@@ -505,10 +505,10 @@ bool CSkeletonInstance::CollisionEllipse(int32_t frame, float x, float y, float 
     const int32_t rx = (e.right - e.left) / 2, ry = (e.bottom - e.top) / 2;
     // An ellipse less than two pixels across has no radius to divide by.
     if (rx <= 0 || ry <= 0) return false;
-    const int32_t i0 = std::max((int32_t)std::ceil(m_pBounds->minX), e.left);
-    const int32_t i1 = std::min((int32_t)std::floor(m_pBounds->maxX), e.right);
-    const int32_t j0 = std::max((int32_t)std::ceil(m_pBounds->minY), e.top);
-    const int32_t j1 = std::min((int32_t)std::floor(m_pBounds->maxY), e.bottom);
+    const int32_t i0 = std::max(Real_ToInt32Saturated(std::ceil(m_pBounds->minX)), e.left);
+    const int32_t i1 = std::min(Real_ToInt32Saturated(std::floor(m_pBounds->maxX)), e.right);
+    const int32_t j0 = std::max(Real_ToInt32Saturated(std::ceil(m_pBounds->minY)), e.top);
+    const int32_t j1 = std::min(Real_ToInt32Saturated(std::floor(m_pBounds->maxY)), e.bottom);
     for (int32_t i = i0; i <= i1; ++i)
         for (int32_t j = j0; j <= j1; ++j) {
             const double u = (double)(i - cx) / rx, v = (double)(j - cy) / ry;
@@ -526,10 +526,10 @@ bool CSkeletonInstance::CollisionSprite(int32_t frame, float x, float y, float x
     if (sprite->m_FrameCount <= 0 || m_pBounds->polygons.empty() || sxscale == 0 || syscale == 0) return false;
     const SSpriteMask* mask = sprite->m_MasksBuilt ? sprite->MaskForFrame(spriteFrame) : nullptr;
     const double a = -(double)sangle * 0.017453292, cs = std::cos(a), sn = std::sin(a);
-    const int32_t i0 = std::max((int32_t)std::ceil(m_pBounds->minX), rect.left);
-    const int32_t i1 = std::min((int32_t)std::floor(m_pBounds->maxX), rect.right);
-    const int32_t j0 = std::max((int32_t)std::ceil(m_pBounds->minY), rect.top);
-    const int32_t j1 = std::min((int32_t)std::floor(m_pBounds->maxY), rect.bottom);
+    const int32_t i0 = std::max(Real_ToInt32Saturated(std::ceil(m_pBounds->minX)), rect.left);
+    const int32_t i1 = std::min(Real_ToInt32Saturated(std::floor(m_pBounds->maxX)), rect.right);
+    const int32_t j0 = std::max(Real_ToInt32Saturated(std::ceil(m_pBounds->minY)), rect.top);
+    const int32_t j1 = std::min(Real_ToInt32Saturated(std::floor(m_pBounds->maxY)), rect.bottom);
     for (int32_t i = i0; i <= i1; ++i)
         for (int32_t j = j0; j <= j1; ++j) {
             const double fu = (cs * (i - sx) + sn * (j - sy)) / sxscale + sprite->m_XOrigin;

@@ -202,9 +202,10 @@ void CSprite::DrawTiledVector(int32_t frame, float x, float y, float xscale, flo
     float dy = Sprite_PositiveMod(y - areaTop - oy, th);
     if (dy > 0) dy -= th;
     if (!(tw > 0) || !(th > 0)) return;
-    const int columns = (int)std::ceil(areaWidth / tw) + 1, rows = (int)std::ceil(areaHeight / th) + 1;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < columns; ++j)
+    const int64_t columns = (int64_t)Real_ToInt32Saturated(std::ceil(areaWidth / tw)) + 1;
+    const int64_t rows = (int64_t)Real_ToInt32Saturated(std::ceil(areaHeight / th)) + 1;
+    for (int64_t i = 0; i < rows; ++i)
+        for (int64_t j = 0; j < columns; ++j)
             DrawVector(frame, (float)m_XOrigin, (float)m_YOrigin, ox + areaLeft + dx + (float)j * tw,
                        oy + areaTop + dy + (float)i * th, xscale, yscale, 0, colour, alpha);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/Common.h"
+#include "base/RealConvert.h"
 #include "physics/Particle_Main.h"
 
 SEffectState g_Effects;
@@ -23,7 +24,7 @@ enum {
 };
 
 // A life in steps divided by the timing factor, nearest integer (halves to even).
-int32_t Life(double steps, float e) { return (int32_t)std::nearbyint(steps / e); }
+int32_t Life(double steps, float e) { return Real_RoundToInt32Saturated(steps / e); }
 
 void AnyOrientation(int32_t t) { Particle_SetTypeOrientation(t, 0, 360, 0, 0, false); }
 void AnyDirection(int32_t t) { Particle_SetTypeDirection(t, 0, 360, 0, 0); }

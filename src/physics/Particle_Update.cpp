@@ -22,7 +22,8 @@ inline double Tri(double h) { return (h > 2 ? 4 - h : h) - 1; }
 int32_t ChanceCount(int32_t n)
 {
     if (n >= 0) return n;
-    return Common_RandomInt(-n) == 0 ? 1 : 0;
+    // The most negative count has no positive counterpart in 32 bits.
+    return Common_RandomInt(n == INT32_MIN ? INT32_MAX : -n) == 0 ? 1 : 0;
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/RealConvert.h"
+
 namespace {
 
 constexpr uint32_t kPairFlags = PHYS_PARTICLE_SPRING | PHYS_PARTICLE_BARRIER;
@@ -134,7 +136,8 @@ void CPhysicsParticleSystem::BindParticles(int32_t first, int32_t end, int32_t s
     const float reach2 = reach * reach;
     std::unordered_map<int64_t, std::vector<int32_t>> cells;
     auto cellOf = [&](const b2Vec2& p) {
-        return std::pair<int64_t, int64_t>((int64_t)std::floor(p.x / reach), (int64_t)std::floor(p.y / reach));
+        return std::pair<int64_t, int64_t>(Real_ToInt32Saturated(std::floor(p.x / reach)),
+                                           Real_ToInt32Saturated(std::floor(p.y / reach)));
     };
     auto key = [](int64_t x, int64_t y) { return x * 73856093 ^ y * 19349663; };
     for (int32_t i = first; i < end; ++i) {

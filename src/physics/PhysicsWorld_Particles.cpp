@@ -284,6 +284,9 @@ void CPhysicsWorld::WriteAllParticleData(IBuffer* buffer, uint32_t flags)
 
 void CPhysicsWorld::WriteOneParticleData(IBuffer* buffer, uint32_t flags, int32_t index)
 {
+    // An index past the particles writes nothing (the last index in range
+    // has no end after it in 32 bits).
+    if (index < 0 || index >= m_Particles.Count()) return;
     WriteParticleData(buffer, flags, index, index + 1);
 }
 

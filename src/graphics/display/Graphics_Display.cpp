@@ -1,5 +1,6 @@
 #include "graphics/display/Graphics_Display.h"
 
+#include <algorithm>
 #include <SDL2/SDL.h>
 
 #include <cctype>
@@ -658,9 +659,11 @@ TBitmap* GR_GrabScreen(int x, int y, int width, int height)
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     GR_UpdateVisibleArea();
-    const int viewW = g_VisibleArea.right - g_VisibleArea.left, viewH = g_VisibleArea.bottom - g_VisibleArea.top;
-    if (width > viewW - x) width = viewW - x;
-    if (height > viewH - y) height = viewH - y;
+    // The area's corners may lie at the two ends of the 32-bit range.
+    const int64_t viewW = (int64_t)g_VisibleArea.right - g_VisibleArea.left;
+    const int64_t viewH = (int64_t)g_VisibleArea.bottom - g_VisibleArea.top;
+    if (width > viewW - x) width = (int)std::max<int64_t>(viewW - x, 0);
+    if (height > viewH - y) height = (int)std::max<int64_t>(viewH - y, 0);
     if (width < 1 || height < 1) return nullptr;
     TBitmap* bitmap = TBitmap_Create();
     bitmap->SetFormat(BITMAP_FORMAT_32);

@@ -303,9 +303,10 @@ void GR_UpdateVisibleArea()
     g_VisibleAreaDirty = 0;
 }
 
+// The view's bounds in whole pixels; an edge beyond the 32-bit range (a
+// view over a room of that size) keeps the nearest value, NaN 0.
 void GR_SetViewBounds(float x, float y, float width, float height, float angle)
 {
-    // A view kept beyond the 32-bit range is bounded by the nearest values.
     if (std::fabs(angle) < 0.001f) {
         const double e = (double)0.999f;
         g_ViewBounds.left = Real_ToInt32Saturated(x - e);

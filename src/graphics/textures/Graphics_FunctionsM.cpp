@@ -1,6 +1,7 @@
 // Pixel read-back and copies through the device: see Graphics_FunctionsM.h.
 #include "graphics/textures/Graphics_FunctionsM.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/MemoryManager.h"
@@ -32,7 +33,7 @@ void CopyRows(uint8_t* dest, int64_t destPitch, const uint8_t* src, int64_t srcP
 }
 
 // Cuts a rectangle at (x, y) to a size limit; the new extent (may be <= 0).
-int Clip(int at, int extent, int limit) { return (int64_t)at + extent > limit ? limit - at : extent; }
+int Clip(int at, int extent, int limit) { return (int64_t)at + extent > limit ? (int)((int64_t)limit - at) : extent; }
 
 } // namespace
 
@@ -185,16 +186,18 @@ int32_t Graphics_CopyTextureRect(SDeviceTexture* dest, int dx, int dy, SDeviceTe
         RenderSurface(source) == nullptr)
         return D3DERR_INVALIDCALL;
     GraphicsFlush();
-    // A corner outside one texture moves the other and shrinks the size.
-    if (sx < 0) width += sx, dx -= sx, sx = 0;
-    if (sy < 0) height += sy, dy -= sy, sy = 0;
-    if (dx < 0) width += dx, sx -= dx, dx = 0;
-    if (dy < 0) height += dy, sy -= dy, dy = 0;
-    width = Clip(dx, width, TextureWidth(dest));
-    height = Clip(dy, height, TextureHeight(dest));
-    width = Clip(sx, width, TextureWidth(source));
-    height = Clip(sy, height, TextureHeight(source));
-    if (width <= 0 || height <= 0) return D3D_OK;
+    // A corner outside one texture moves the other and shrinks the size
+    // (worked out in 64 bits: the corners may lie anywhere in 32).
+    int64_t x0 = dx, y0 = dy, s0 = sx, t0 = sy, w = width, h = height;
+    if (s0 < 0) w += s0, x0 -= s0, s0 = 0;
+    if (t0 < 0) h += t0, y0 -= t0, t0 = 0;
+    if (x0 < 0) w += x0, s0 -= x0, x0 = 0;
+    if (y0 < 0) h += y0, t0 -= y0, y0 = 0;
+    w = std::min({w, TextureWidth(dest) - x0, TextureWidth(source) - s0});
+    h = std::min({h, TextureHeight(dest) - y0, TextureHeight(source) - t0});
+    if (w <= 0 || h <= 0) return D3D_OK;
+    // Inside both textures now.
+    dx = (int)x0, dy = (int)y0, sx = (int)s0, sy = (int)t0, width = (int)w, height = (int)h;
     const RECT from{sx, sy, sx + width, sy + height}, to{dx, dy, dx + width, dy + height};
     const HRESULT hr = g_Device->StretchRect(RenderSurface(source), &from, RenderSurface(dest), &to, D3DTEXF_LINEAR);
     dest->flags |= TEXTURE_FLAG_DRAWN;

@@ -73,7 +73,7 @@ int Store(SDeviceTexture* device, int width, int height, float texelWidth, float
 
 int AlphaByte(float alpha)
 {
-    const int a = (int)(alpha * 255.0f);
+    const int a = Real_ToInt32(alpha * 255.0f);
     return a < 0 ? 0 : a > 255 ? 255 : a;
 }
 

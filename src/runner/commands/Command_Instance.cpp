@@ -339,7 +339,9 @@ void Command_MoveBounce(CInstance* self, bool advanced, bool all)
         return;
     }
     double s = self->speed;
-    int32_t t = Real_RoundToInt32((double)self->direction / 10) * 10;
+    // A direction that is no angle rounds to the indefinite value, whose
+    // tenfold wraps to 0.
+    int32_t t = (int32_t)((uint32_t)Real_RoundToInt32((double)self->direction / 10) * 10u);
     auto freeAtAngle = [&](int32_t a) {
         double r = Radians((float)a);
         return FreeAt(self, (float)(x + std::cos(r) * s), (float)(y - std::sin(r) * s), all);

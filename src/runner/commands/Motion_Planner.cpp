@@ -73,6 +73,14 @@ struct SSavedPlace {
     float x, y, direction;
 };
 
+// Whether the instance and the goal both stand somewhere: a path toward an
+// infinity, or from a position that is not a number, has no step that gets
+// nearer, and would be walked for ever.
+bool FinitePlaces(const CInstance* inst, float gx, float gy)
+{
+    return std::isfinite(inst->x) && std::isfinite(inst->y) && std::isfinite(gx) && std::isfinite(gy);
+}
+
 }  // namespace
 
 bool Motion_IsFree(CInstance* inst, float x, float y, int32_t object, bool all)
@@ -97,7 +105,7 @@ bool Motion_LinearStep(CInstance* inst, float gx, float gy, float step, int32_t 
 
 bool Motion_LinearPath(CInstance* inst, CPath* path, float gx, float gy, float step, int32_t object, bool all)
 {
-    if (path == nullptr || !(step > 0)) return false;
+    if (path == nullptr || !(step > 0) || !FinitePlaces(inst, gx, gy)) return false;
     SSavedPlace saved(inst);
     CPointRecord points;
     bool reached = false;
@@ -150,7 +158,7 @@ bool Motion_PotentialStep(CInstance* inst, float gx, float gy, float step, int32
 bool Motion_PotentialPath(CInstance* inst, CPath* path, float gx, float gy, float step, float factor,
                           int32_t object, bool all)
 {
-    if (path == nullptr || !(factor >= 1) || !(step > 0)) return false;
+    if (path == nullptr || !(factor >= 1) || !(step > 0) || !FinitePlaces(inst, gx, gy)) return false;
     SSavedPlace saved(inst);
     CPointRecord points;
     points.Add(inst->x, inst->y);

@@ -8,6 +8,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
+#include "base/RealConvert.h"
 #include "base/Timing.h"
 #include "graphics/display/Graphics_Display.h"
 #include "graphics/overlay/Graphics_Overlay.h"
@@ -228,10 +229,10 @@ bool UpdatePhases(CRoom* room)
         int32_t n = inst->sprite_index >= 0 ? inst->GetImageNumber() : 0;
         // With no images (no sprite, or a sprite without frames) the first
         // test always holds: the animation ends in every step.
-        // The whole part is compared as a real: an infinite index is past
-        // the last image too.
         bool ended = false;
-        if (std::trunc((double)inst->image_index) >= n) {
+        // An index that is no number or beyond 64 bits compares as the
+        // indefinite value: never past the last image.
+        if (Real_ToInt64((double)inst->image_index) >= n) {
             inst->image_index = (float)((double)inst->image_index - n);
             ended = true;
         } else if (inst->image_index < 0) {

@@ -383,8 +383,8 @@ int32_t CRoom::AddInstanceEntry(float x, float y, int32_t objectIndex)
     }
     ++g_LastInstanceId;
     SRoomInstanceEntry& ie = e->instances[e->instanceCount++];
-    ie.x = (int32_t)std::trunc(x);
-    ie.y = (int32_t)std::trunc(y);
+    ie.x = Real_ToInt32Saturated(x);
+    ie.y = Real_ToInt32Saturated(y);
     ie.object = objectIndex;
     ie.id = g_LastInstanceId;
     ie.code = -1;
