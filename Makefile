@@ -2,6 +2,7 @@
 #   make run    install, build and run the game (the runner and the carried
 #               game only, with only the packages they need)
 #   make test   install, build and run every test (plain and sanitizer builds)
+#               and the sanitizer build's sweep of hostile numbers
 
 JOBS ?= $(shell nproc)
 GEN  := -G Ninja
@@ -51,7 +52,7 @@ run: build-run
 # The sweep of every built-in and built-in variable with numbers beyond every
 # integer (tests/e2e/HostileNumbers_e2e_test.cpp) runs for far longer than a
 # test case may: it is a step of its own, on the sanitizer build only
-# (make sweep-asan).
+# (make sweep-asan), run last by make test.
 SWEEP := FunctionSweep|VariableSweep
 
 test-release: build
@@ -72,7 +73,7 @@ sweep-asan: build-asan
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp XDG_CACHE_HOME=$(CURDIR)/build/asan/test-cache \
 		bash $(CURDIR)/scripts/run-sweep tests/test_e2e $(JOBS)
 
-test: test-release test-asan
+test: test-release test-asan sweep-asan
 
 clean:
 	rm -rf build

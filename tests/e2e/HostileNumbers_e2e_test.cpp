@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -87,6 +88,28 @@ const Skipped kWalks[] = {
     {"mp_potential_path", "builds a path one step at a time"},
     {"mp_potential_path_object", "builds a path one step at a time"},
 };
+
+// A potential path is walked until it is longer than the distance to the
+// goal times its length factor (argument 4): around an obstacle with a
+// factor of 1 or more that ends only where the path's length stops growing
+// in single precision, millions of steps each with its collision tests. The
+// factor gets only the numbers below 1, which end the call at once.
+const Skipped kLongWalks[] = {
+    {"mp_potential_path", "walks up to its length factor times the distance"},
+    {"mp_potential_path_object", "walks up to its length factor times the distance"},
+};
+constexpr int32_t kLengthFactorPlace = 4;
+
+bool WalksLong(const char* name, int32_t place)
+{
+    if (place != kLengthFactorPlace) return false;
+    for (const Skipped& s : kLongWalks)
+        if (std::strcmp(s.name, name) == 0) return true;
+    return false;
+}
+
+// Whether a number is below 1 (NaN counts: it is no factor of 1 or more).
+bool BelowOne(size_t h) { return kHostile[h].name[0] == '-' || std::strcmp(kHostile[h].name, "NaN") == 0; }
 
 // Built-ins that make one particle for each of a count: 2^31 - 1, a count
 // in range, asks for that many (a few hundred gigabytes), so they get every
@@ -155,6 +178,7 @@ std::vector<Step> FunctionSteps()
             for (size_t h = 0; h < kHostileCount; ++h) {
                 if (Walks(row.name) && FiniteAsFloat(h)) continue;
                 if (MakesCount(row.name) && LargestCount(h)) continue;
+                if (WalksLong(row.name, place) && !BelowOne(h)) continue;
                 std::string call = std::string(row.name) + "(";
                 for (int32_t a = 0; a < argc; ++a) {
                     if (a) call += ", ";
@@ -211,7 +235,10 @@ GameBuilder SweepGame(const std::vector<Step>& steps, size_t from, size_t to, si
     const int32_t sweeper = b.Object("obj_sweep", -100, 0, true);
     b.game.objects[(size_t)sweeper].sprite = 0;
 
-    std::string create;
+    // Only the first instance sets up: a copy of it (instance_copy), an
+    // instance changed into it (instance_change) or one made of its object
+    // neither starts the sweep over nor runs its steps.
+    std::string create = "if (instance_number(obj_sweep) > 1) exit;\nglobal.sweeper = id;\n";
     for (size_t h = 0; h < kHostileCount; ++h)
         create += "global.h_" + std::to_string(h) + " = " + kHostile[h].code + ";\n";
     create +=
@@ -229,7 +256,7 @@ GameBuilder SweepGame(const std::vector<Step>& steps, size_t from, size_t to, si
 
     // The steps, a run of them per frame; a step that performs this event
     // again while it runs finds it busy.
-    std::string step = "if (global.busy) exit;\nglobal.busy = 1;\nc = global.chunk;\nglobal.chunk += 1;\n";
+    std::string step = "if (global.busy || id != global.sweeper) exit;\nglobal.busy = 1;\nc = global.chunk;\nglobal.chunk += 1;\n";
     size_t chunk = 0;
     for (size_t at = from; at < to; at += perFrame, ++chunk) {
         step += (chunk ? "else if (c == " : "if (c == ") + std::to_string(chunk) + ") {\n";
@@ -288,12 +315,20 @@ bool HasReport(const RunOutcome& r)
 void Sweep(const std::vector<Step>& steps, size_t from, size_t to, size_t perFrame)
 {
     size_t at = from;
+    int runs = 0;
+    struct Count {
+        size_t from, to;
+        int* runs;
+        ~Count() { std::printf("steps %zu to %zu: %d runs\n", from, to, *runs); }
+    } count{from, to, &runs};
     while (at < to) {
+        ++runs;
         GameBuilder b = SweepGame(steps, at, to, perFrame);
         const size_t frames = (to - at + perFrame - 1) / perFrame + 10;
         RunOutcome r = b.Run({"-frames", std::to_string(frames)});
         bool ended = false;
         const long last = LastMarker(r.output, &ended);
+        std::printf("run from %zu: last step %ld%s\n", at, last, ended ? ", ended" : "");
         const bool crashed = r.finished && r.exitCode < 0;
         if (!r.finished && !HasReport(r) && last > (long)at) {
             at = (size_t)last;
