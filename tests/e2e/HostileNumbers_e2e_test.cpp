@@ -328,7 +328,8 @@ void Sweep(const std::vector<Step>& steps, size_t from, size_t to, size_t perFra
         RunOutcome r = b.Run({"-frames", std::to_string(frames)});
         bool ended = false;
         const long last = LastMarker(r.output, &ended);
-        std::printf("run from %zu: last step %ld%s\n", at, last, ended ? ", ended" : "");
+        std::printf("run from %zu: last step %ld%s%s%s\n", at, last, last >= 0 ? " " : "",
+                    last >= 0 ? steps[(size_t)last].what.c_str() : "", ended ? ", ended" : "");
         const bool crashed = r.finished && r.exitCode < 0;
         if (!r.finished && !HasReport(r) && last > (long)at) {
             at = (size_t)last;
@@ -484,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(HostileNumbers, KeptNumbers, ::testing::ValuesIn(kKeptN
 
 // ---- functions -----------------------------------------------------------------------------------
 
-constexpr size_t kFunctionBatches = 16;
+constexpr size_t kFunctionBatches = 32;
 constexpr size_t kCallsPerFrame = 250;
 
 class FunctionSweep : public ::testing::TestWithParam<size_t> {};
@@ -502,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(HostileNumbers, FunctionSweep, ::testing::Range<size_t>
 
 // ---- variables -----------------------------------------------------------------------------------
 
-constexpr size_t kVariableBatches = 4;
+constexpr size_t kVariableBatches = 8;
 
 // One assignment a frame, read back at once; the frame then uses the value
 // (drawing the instance and its view, stepping its body), and it stays for
