@@ -65,6 +65,15 @@ struct Skipped {
     const char* reason;
 };
 
+// Whether a table of built-ins names this one.
+template <size_t N>
+bool Lists(const Skipped (&table)[N], const char* name)
+{
+    for (const Skipped& s : table)
+        if (std::strcmp(s.name, name) == 0) return true;
+    return false;
+}
+
 const Skipped kSkipped[] = {
     {"sleep", "waits for the number of milliseconds it is given"},
     {"action_sleep", "waits for the number of milliseconds it is given"},
@@ -102,10 +111,7 @@ constexpr int32_t kLengthFactorPlace = 4;
 
 bool WalksLong(const char* name, int32_t place)
 {
-    if (place != kLengthFactorPlace) return false;
-    for (const Skipped& s : kLongWalks)
-        if (std::strcmp(s.name, name) == 0) return true;
-    return false;
+    return place == kLengthFactorPlace && Lists(kLongWalks, name);
 }
 
 // Whether a number is below 1 (NaN counts: it is no factor of 1 or more).
@@ -122,9 +128,7 @@ const Skipped kCounts[] = {
 
 bool MakesCount(const char* name)
 {
-    for (const Skipped& s : kCounts)
-        if (std::strcmp(s.name, name) == 0) return true;
-    return false;
+    return Lists(kCounts, name);
 }
 
 // Whether a number is the largest count in range.
@@ -132,9 +136,7 @@ bool LargestCount(size_t h) { return std::strcmp(kHostile[h].name, "2^31-1") == 
 
 bool Walks(const char* name)
 {
-    for (const Skipped& s : kWalks)
-        if (std::strcmp(s.name, name) == 0) return true;
-    return false;
+    return Lists(kWalks, name);
 }
 
 // Whether a number is a place a walk can reach (a finite single-precision value).
@@ -148,9 +150,7 @@ bool FiniteAsFloat(size_t h)
 
 bool IsSkipped(const char* name)
 {
-    for (const Skipped& s : kSkipped)
-        if (std::strcmp(s.name, name) == 0) return true;
-    return false;
+    return Lists(kSkipped, name);
 }
 
 // One statement of the sweep and what it stands for in a failure.
