@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PassVertexShader.h"
 #include "graphics/TextureFixture.h"
 #include "builtins/draw2d/Function_Graphics.h"
 #include "base/MemoryManager.h"
@@ -20,21 +21,6 @@
 #include "script/ScriptHost.h"
 #include "base/Value.h"
 
-// A vertex shader that passes position (through the world-view-projection
-// matrix), colour and texture coordinates on.
-inline const char* kPassVertex = R"(
-float4x4 fw_Matrices[5];
-struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-VS_OUT main(VS_IN i)
-{
-    VS_OUT o;
-    o.pos = mul(i.pos, fw_Matrices[4]);
-    o.col = i.col;
-    o.uv = i.uv;
-    return o;
-}
-)";
 
 class ShaderTest : public TextureDrawTest {
 protected:

@@ -3,6 +3,7 @@
 // place, and the drawing after it still has the game's state. Each state is
 // tried both ways: -vanillaGFX keeps the device clear on every adapter.
 #include "GameBuilder.h"
+#include "common/PassVertexShader.h"
 
 #include <string>
 #include <vector>
@@ -16,19 +17,7 @@ fwpack::Shader RedShader()
 {
     fwpack::Shader s;
     s.name = "sh_red";
-    s.texts[4] = R"(
-float4x4 fw_Matrices[5];
-struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-VS_OUT main(VS_IN i)
-{
-    VS_OUT o;
-    o.pos = mul(i.pos, fw_Matrices[4]);
-    o.col = i.col;
-    o.uv = i.uv;
-    return o;
-}
-)";
+    s.texts[4] = kPassVertex;
     s.texts[5] = R"(
 float4 main(float4 col : COLOR0) : COLOR0 { return float4(1, 0, 0, 1); }
 )";

@@ -2,6 +2,7 @@
 // with a float uniform, selected in a draw event while a rectangle is drawn
 // into a surface, the surface drawn into the room, pixels read back.
 #include "GameBuilder.h"
+#include "common/PassVertexShader.h"
 
 #include <gtest/gtest.h>
 
@@ -61,20 +62,6 @@ RunOutcome RunPainterGame(const runner_e2e::Folder& folder, const std::string& g
     return out;
 }
 
-const char* kVertex = R"(
-float4x4 fw_Matrices[5];
-struct VS_IN { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-VS_OUT main(VS_IN i)
-{
-    VS_OUT o;
-    o.pos = mul(i.pos, fw_Matrices[4]);
-    o.col = i.col;
-    o.uv = i.uv;
-    return o;
-}
-)";
-
 // Red from the time uniform, the drawn colour's green kept.
 const char* kFragment = R"(
 float u_time;
@@ -85,7 +72,7 @@ fwpack::Shader TimeShader()
 {
     fwpack::Shader s;
     s.name = "sh_time";
-    s.texts[4] = kVertex;
+    s.texts[4] = kPassVertex;
     s.texts[5] = kFragment;
     s.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
     return s;
@@ -178,7 +165,7 @@ TEST(ShaderE2E, TranslationsKeptBetweenRunsDrawAsFreshOnes)
     // Compiles, with a warning: a message is a failure, in every run.
     fwpack::Shader warned = TimeShader();
     warned.name = "sh_warned";
-    static const std::string warnedVertex = std::string("float4 k : register(vs_3_0, c0);\n") + kVertex;
+    static const std::string warnedVertex = std::string("float4 k : register(vs_3_0, c0);\n") + kPassVertex;
     warned.texts[4] = warnedVertex.c_str();
     b.game.shaders.push_back(warned);
     const int a = b.Object("obj_painter");
