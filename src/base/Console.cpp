@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -21,17 +22,26 @@ TConsole s_OutputConsoleObject __attribute__((init_priority(102))) (0);
 
 ConsoleSink s_Sink = nullptr;
 
-// `cut` holds the first CONSOLE_BUFFER_SIZE - 1 bytes of `whole`: when the
-// whole message ends with a line break ("\n" or "\r\n"), the cut text's last
-// bytes become that line break.
-void KeepLineBreak(char* cut, const std::string& whole)
+// `cut` holds the first CONSOLE_BUFFER_SIZE - 1 bytes of `whole`, a message
+// longer than that. The cut text ends at a whole character: a UTF-8
+// character the cut would split is left out. When the whole message ends with
+// a line break ("\n" or "\r\n"), that line break follows the kept text.
+void CutMessage(char* cut, const std::string& whole)
 {
-    size_t last = CONSOLE_BUFFER_SIZE - 1;
-    if (whole.empty() || whole.back() != '\n') return;
-    bool crlf = whole.size() >= 2 && whole[whole.size() - 2] == '\r';
-    if (crlf) cut[last - 2] = '\r';
-    cut[last - 1] = '\n';
-    cut[last] = '\0';
+    const char* lineBreak = "";
+    if (!whole.empty() && whole.back() == '\n')
+        lineBreak = whole.size() >= 2 && whole[whole.size() - 2] == '\r' ? "\r\n" : "\n";
+    const size_t breakLength = std::strlen(lineBreak);
+    size_t keep = CONSOLE_BUFFER_SIZE - 1 - breakLength;
+    // whole[keep] is the first byte left out; when it continues a character
+    // (10xxxxxx), that character's lead byte (11xxxxxx) is at most three
+    // bytes back and the character goes too. Bytes that are no UTF-8 are
+    // cut where they fall.
+    size_t at = keep;
+    for (int back = 0; back < 3 && at > 0 && ((unsigned char)whole[at] & 0xC0) == 0x80; back++) at--;
+    if (at < keep && ((unsigned char)whole[at] & 0xC0) == 0xC0) keep = at;
+    std::memcpy(cut + keep, lineBreak, breakLength);
+    cut[keep + breakLength] = '\0';
 }
 
 } // namespace
@@ -69,7 +79,7 @@ void TConsole::Output(const char* format, ...)
         std::vsnprintf(whole.data(), whole.size(), format, args);
         va_end(args);
         whole.resize((size_t)length);
-        KeepLineBreak(buffer, whole);
+        CutMessage(buffer, whole);
     }
 
     if (s_Sink) s_Sink(buffer);

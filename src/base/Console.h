@@ -36,8 +36,9 @@ struct SConsoleLogFiles {
 extern SConsoleLogFiles g_LogFiles;
 
 // Size of the formatted text that reaches the log files and the sink: a
-// longer message is cut to CONSOLE_BUFFER_SIZE - 1 bytes, the last of them
-// its line break when it ends with one ("\n" or "\r\n").
+// longer message is cut to at most CONSOLE_BUFFER_SIZE - 1 bytes, at the end
+// of a whole UTF-8 character, and followed by its line break when it ends
+// with one ("\n" or "\r\n").
 constexpr int CONSOLE_BUFFER_SIZE = 4096;
 
 // Receives every formatted line of both consoles (cut to CONSOLE_BUFFER_SIZE - 1

@@ -173,6 +173,50 @@ TEST_F(ConsoleTest, ACutMessageKeepsItsLineBreak)
     }
 }
 
+// The cut never ends inside a UTF-8 character: one it would split is left out
+// whole, with or without the line break after it. Bytes that are no UTF-8
+// (continuation bytes with no lead byte) are cut where they fall.
+TEST_F(ConsoleTest, ACutMessageEndsAtAWholeCharacter)
+{
+    struct Case {
+        size_t text;        // ASCII bytes first
+        std::string tail;   // then these
+        std::string end;    // and the message's own ending
+        std::string logged; // what reaches the log of that message
+    };
+    const size_t kKept = CONSOLE_BUFFER_SIZE - 1;
+    const std::string e2 = "\xC3\xA9", e3 = "\xE2\x82\xAC", e4 = "\xF0\x9F\x98\x80";
+    const std::string x = "x";
+    auto xs = [](size_t n) { return std::string(n, 'x'); };
+    const Case kCases[] = {
+        {kKept - 2, e2, "", xs(kKept - 2) + e2},            // fits exactly
+        {kKept - 1, e2, "", xs(kKept - 1)},                 // split after its first byte
+        {kKept - 2, e3, "", xs(kKept - 2)},                 // split after two of three
+        {kKept - 3, e4, "", xs(kKept - 3)},                 // split after three of four
+        {kKept - 1, e4, "", xs(kKept - 1)},                 // split after one of four
+        {kKept - 4, e4 + e4, "", xs(kKept - 4) + e4},       // the cut falls between two
+        {kKept - 2, e2, "\n", xs(kKept - 2) + "\n"},        // the line break takes its place
+        {kKept - 3, e2, "\n", xs(kKept - 3) + e2 + "\n"},
+        {kKept - 4, e3, "\r\n", xs(kKept - 4) + "\r\n"},
+        {kKept - 2, e2 + x, "\n", xs(kKept - 2) + "\n"},
+        {kKept - 1, "\x80\x80\x80\x80", "", xs(kKept - 1) + "\x80"}, // no lead byte
+    };
+    for (const Case& c : kCases) {
+        SetLogs("", m_DebugLog);
+        std::remove(m_DebugLog.c_str());
+        s_Sunk.clear();
+        Console_SetSink(RecordLine);
+        std::string message = xs(c.text) + c.tail + c.end;
+        testing::internal::CaptureStdout();
+        g_DebugConsole->Output("%s", message.c_str());
+        g_DebugConsole->Output("next\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), message + "next\n");
+        std::string logged = ReadFile(m_DebugLog);
+        EXPECT_EQ(logged, c.logged + "next\n") << c.text << " + " << c.tail.size() << " + " << c.end.size();
+        EXPECT_EQ(s_Sunk, logged);
+    }
+}
+
 TEST_F(ConsoleTest, BothLogsInOneFileKeepTheOrderOfLogging)
 {
     SetLogs(m_OutputLog, m_OutputLog);

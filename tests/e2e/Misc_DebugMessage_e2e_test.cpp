@@ -74,25 +74,38 @@ TEST(MiscEndToEnd, ShowDebugMessageWritesTheTextFormOfEachValue)
 }
 
 // The -output file keeps what fits of a message and its line break: a text
-// longer than the log takes is cut, and the next message still starts a line
-// of its own. Each row's text is written between two markers; the message is
-// the text and its line feed.
+// longer than the log takes is cut, never inside a character, and the next
+// message still starts a line of its own. Each row's text is written between
+// two markers; the message is the text and its line feed.
 TEST(MiscEndToEnd, AMessageCutForTheLogKeepsItsLineBreak)
 {
     struct LongCase {
-        int text;       // characters of the text
-        size_t logged;  // characters of it in the log
+        int text;          // x characters of the text
+        const char* tail;  // then this text
+        size_t logged;     // x characters of it in the log
+        const char* kept;  // and what is kept of the tail
     };
+    const char* e2 = "\xC3\xA9";         // two bytes
+    const char* e3 = "\xE2\x82\xAC";     // three bytes
+    const char* e4 = "\xF0\x9F\x98\x80"; // four bytes
     const LongCase kLong[] = {
-        {4094, 4094},  // the message fills the log's 4095 bytes
-        {4095, 4094},  // one byte too many: the cut falls on the line feed
-        {4096, 4094},
-        {5000, 4094},
+        {4094, "", 4094, ""},  // the message fills the log's 4095 bytes
+        {4095, "", 4094, ""},  // one byte too many: the cut falls on the line feed
+        {4096, "", 4094, ""},
+        {5000, "", 4094, ""},
+        {4092, e2, 4092, e2},  // a character that fits
+        {4093, e2, 4093, ""},  // one the cut would split
+        {4091, e3, 4091, e3},
+        {4092, e3, 4092, ""},
+        {4093, e3, 4093, ""},
+        {4090, e4, 4090, e4},
+        {4091, e4, 4091, ""},
+        {4093, e4, 4093, ""},
     };
     std::string code;
     for (const LongCase& c : kLong)
         code += "show_debug_message(\"<" + std::to_string(c.text) + ">\");\n"
-                "show_debug_message(string_repeat(\"x\", " + std::to_string(c.text) + "));\n";
+                "show_debug_message(string_repeat(\"x\", " + std::to_string(c.text) + ") + \"" + c.tail + "\");\n";
     code += "show_debug_message(\"<end>\");\n";
 
     Folder folder;
@@ -112,7 +125,7 @@ TEST(MiscEndToEnd, AMessageCutForTheLogKeepsItsLineBreak)
     std::vector<std::string> expected;
     for (const LongCase& c : kLong) {
         expected.push_back("<" + std::to_string(c.text) + ">");
-        expected.push_back(std::string(c.logged, 'x'));
+        expected.push_back(std::string(c.logged, 'x') + c.kept);
     }
     expected.push_back("<end>");
     std::vector<std::string> lines;
