@@ -368,6 +368,7 @@ void Audio_Shutdown()
             if (g_AudioEmitters[i]) g_AudioEmitters[i]->FreeVoices();
         DeleteSources();
     }
+    Audio_FreeHeldBuffers();
     // The loaders end before the records they prepare go.
     g_AudioGroups.Destroy();
     Audio_FreeRecorders();

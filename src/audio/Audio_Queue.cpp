@@ -45,6 +45,61 @@ ALenum Format(int32_t dataType, int32_t layout)
 
 bool IsQueueSound(uint32_t id) { return id >= (uint32_t)AUDIO_QUEUE_BASE && id < (uint32_t)AUDIO_STREAM_BASE; }
 
+// OpenAL buffers of freed buffer sounds that a play queue's source still
+// held when they were freed: OpenAL refuses to delete a buffer in use, so
+// each is deleted once the queue has given it back.
+ALuint* s_HeldBuffers = nullptr;
+int32_t s_HeldBufferCount = 0;
+int32_t s_HeldBufferCapacity = 0;
+
+// Deletes the buffer now; false when a source still holds it.
+bool DeleteBuffer(ALuint buffer)
+{
+    alGetError();
+    alDeleteBuffers(1, &buffer);
+    return alGetError() == AL_NO_ERROR;
+}
+
+// A source that is not playing may still name the buffer as its own (a voice
+// whose sound ended on an emitter is let go without being released): such a
+// source lets go of it, so that it can be deleted.
+void LetGo(ALuint buffer)
+{
+    for (int32_t i = 0; i < g_AudioSourceCount; ++i) {
+        ALuint source = g_AudioSources[i];
+        ALint type = 0, held = 0;
+        alGetSourcei(source, AL_SOURCE_TYPE, &type);
+        alGetSourcei(source, AL_BUFFER, &held);
+        if (type != AL_STATIC || (ALuint)held != buffer) continue;
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+    }
+}
+
+// Deletes the buffer of a freed buffer sound, now or, while a queue still
+// holds it, once it is given back.
+void DeleteWhenLetGo(ALuint buffer)
+{
+    if (buffer == 0 || buffer == AUDIO_NO_BUFFER || !alcGetCurrentContext() || !alIsBuffer(buffer)) return;
+    LetGo(buffer);
+    if (DeleteBuffer(buffer)) return;
+    if (s_HeldBufferCount == s_HeldBufferCapacity) {
+        s_HeldBufferCapacity = s_HeldBufferCapacity ? s_HeldBufferCapacity * 2 : 16;
+        s_HeldBuffers = (ALuint*)MemoryManager_Realloc(s_HeldBuffers, sizeof(ALuint) * (size_t)s_HeldBufferCapacity);
+    }
+    s_HeldBuffers[s_HeldBufferCount++] = buffer;
+}
+
+// Deletes the held buffers that no queue holds any more.
+void DeleteHeldBuffers()
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < s_HeldBufferCount; ++i)
+        if (alcGetCurrentContext() && alIsBuffer(s_HeldBuffers[i]) && !DeleteBuffer(s_HeldBuffers[i]))
+            s_HeldBuffers[kept++] = s_HeldBuffers[i];
+    s_HeldBufferCount = kept;
+}
+
 // Frees the buffer sound whose OpenAL buffer this is; its script buffer, or
 // -1 when no buffer sound has it.
 int32_t FreeBufferSoundOf(ALuint alBuffer)
@@ -157,8 +212,10 @@ int32_t Audio_FreeBufferSound(int32_t soundId)
     if (IBuffer* b = BufferTable_Get(s->bufferIndex)) {
         if (b->m_Spare > 0) b->m_Spare--;
     }
+    const ALuint buffer = s->alBuffer;
+    s->alBuffer = AUDIO_NO_BUFFER;
     s->Free();
-    alGetError();  // a buffer still queued somewhere cannot be deleted yet
+    DeleteWhenLetGo(buffer);
     delete s;
     g_AudioBufferSounds.items[slot] = nullptr;
     return 1;
@@ -215,7 +272,11 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_
     if (v && v->soundId != (uint32_t)queueId) v = nullptr;
     if (!v) {
         v = Audio_AllocVoice(queueId, 10.0f);
-        if (!v) return -1;
+        if (!v) {
+            // Every voice is taken: the piece is never queued, and goes.
+            Audio_FreeBufferSound(soundId);
+            return -1;
+        }
         Audio_SetUpPlainVoice(v, queueId, 0, 10.0f, q);
         // A reused source may still hold a static buffer, which a queue does
         // not want, and may have been left stopped by a path that did not
@@ -253,6 +314,14 @@ void Audio_ServiceQueue(SAudioVoice* voice, bool shutdown)
     TakeBackProcessed(Audio_VoiceSource(voice), (int32_t)voice->soundId, shutdown);
 }
 
+void Audio_FreeHeldBuffers()
+{
+    DeleteHeldBuffers();
+    MemoryManager_Free(s_HeldBuffers);
+    s_HeldBuffers = nullptr;
+    s_HeldBufferCount = s_HeldBufferCapacity = 0;
+}
+
 void Audio_ServiceQueues()
 {
     for (int32_t i = 0; i < g_AudioQueues.count; ++i) {
@@ -266,6 +335,7 @@ void Audio_ServiceQueues()
             }
         }
     }
+    if (s_HeldBufferCount > 0) DeleteHeldBuffers();
 }
 
 int32_t Audio_FreePlayQueue(int32_t queueId)

@@ -30,8 +30,13 @@ int32_t Audio_FreeBufferSound(int32_t soundId);
 int32_t Audio_CreatePlayQueue(int32_t dataType, int32_t rate, int32_t layout);
 int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_t length);
 int32_t Audio_FreePlayQueue(int32_t queueId);
-// Step 9 of the tick: every queue's voice gives back its processed pieces.
+// Step 9 of the tick: every queue's voice gives back its processed pieces;
+// buffers of freed buffer sounds that a queue held are deleted once it gave
+// them back.
 void Audio_ServiceQueues();
+// Deletes the buffers of freed buffer sounds still held (at shutdown, once
+// every source has let go of its buffers) and frees their list.
+void Audio_FreeHeldBuffers();
 
 int32_t Audio_GetRecorderCount();
 int32_t Audio_GetRecorderInfo(int32_t device);

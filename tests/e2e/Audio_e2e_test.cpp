@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -951,5 +952,118 @@ TEST_P(QueueVoice, TheNextPieceIsQueuedOnAVoiceThatPlaysIt)
 
 INSTANTIATE_TEST_SUITE_P(Changes, QueueVoice, testing::ValuesIn(kQueueVoiceCases),
                          [](const testing::TestParamInfo<QueueVoiceCase>& info) { return std::string(info.param.name); });
+
+// Buffers of sample data freed while OpenAL still holds them, round after
+// round: a play queue freed while its pieces play or wait, or with its voice
+// taken by a sound of higher priority so that its next pieces find no voice;
+// a queued piece freed by its id; a buffer sound freed while a voice plays
+// it, or after it ended on an emitter. The runner's OpenAL buffers are
+// counted as they are made and deleted (tests/audio/fixtures/BufferCount.c):
+// at no time more than a round's (a buffer the runner fails to delete stays
+// and adds up), none left at the end.
+struct FreedBufferCase {
+    const char* name;
+    const char* round;  // one round's script; it adds 1 to rounds when the round is over
+};
+
+const FreedBufferCase kFreedBufferCases[] = {
+    {"QueueFreedWhilePlaying",
+     "q = audio_create_play_queue(4, 8000, audio_mono);\n"
+     "repeat (3) audio_queue_sound(q, data, 0, 8000);\n"
+     "audio_play_sound(q, 0, false);\n"
+     "audio_free_play_queue(q);\n"
+     "rounds += 1;"},
+    {"QueueFreedAStepLater",
+     "if (q >= 0) audio_free_play_queue(q);\n"
+     "q = audio_create_play_queue(4, 8000, audio_mono);\n"
+     "repeat (3) audio_queue_sound(q, data, 0, 8000);\n"
+     "audio_play_sound(q, 0, false);\n"
+     "rounds += 1;"},
+    {"QueueNeverPlayedFreed",
+     "q = audio_create_play_queue(4, 8000, audio_mono);\n"
+     "repeat (3) audio_queue_sound(q, data, 0, 8000);\n"
+     "audio_free_play_queue(q);\n"
+     "rounds += 1;"},
+    {"QueueVoiceTakenByASound",
+     "if (q >= 0) audio_free_play_queue(q);\n"
+     "q = audio_create_play_queue(4, 8000, audio_mono);\n"
+     "repeat (3) audio_queue_sound(q, data, 0, 8000);\n"
+     "audio_play_sound(q, 0, false);\n"
+     "audio_channel_num(1);\n"
+     "audio_play_sound(snd0, 100, false);\n"
+     "rounds += 1;"},
+    {"QueuedPieceFreedByItsId",
+     "q = audio_create_play_queue(4, 8000, audio_mono);\n"
+     "audio_queue_sound(q, data, 0, 160);\n"  // ten milliseconds
+     "audio_play_sound(q, 0, false);\n"
+     "audio_free_buffer_sound(100000);\n"
+     "if (rounds % 2 == 0) audio_free_play_queue(q);\n"
+     "rounds += 1;"},
+    {"BufferSoundFreedWhilePlaying",
+     "s = audio_create_buffer_sound(data, 4, 8000, 0, 8000, audio_mono);\n"
+     "audio_play_sound(s, 0, true);\n"
+     "audio_free_buffer_sound(s);\n"
+     "rounds += 1;"},
+    {"BufferSoundFreedAStepLater",
+     "if (s >= 0) audio_free_buffer_sound(s);\n"
+     "s = audio_create_buffer_sound(data, 4, 8000, 0, 8000, audio_mono);\n"
+     "audio_play_sound(s, 0, true);\n"
+     "rounds += 1;"},
+    {"BufferSoundFreedAfterItEndedOnAnEmitter",
+     "if (e < 0) e = audio_emitter_create();\n"
+     "if (s < 0) {\n"
+     "    s = audio_create_buffer_sound(data, 4, 8000, 0, 16, audio_mono);\n"  // a millisecond
+     "    v = audio_play_sound_on(e, s, false, 0);\n"
+     "    ended = 0;\n"
+     "} else if (!audio_is_playing(v)) {\n"
+     "    ended += 1;\n"
+     "    if (ended == 2) {\n"  // a step after the emitter let the voice go
+     "        audio_free_buffer_sound(s);\n"
+     "        s = -1;\n"
+     "        rounds += 1;\n"
+     "    }\n"
+     "}"},
+};
+
+class FreedBuffers : public testing::TestWithParam<FreedBufferCase> {};
+
+TEST_P(FreedBuffers, NoBufferOutlivesItsSound)
+{
+    const FreedBufferCase& c = GetParam();
+    GameBuilder b;
+    AddTones(b, 1);
+    int ctl = b.Object("obj_ctl");
+    b.On(ctl, EVENT_CREATE, 0, R"(
+        data = buffer_create(16000, 0, 1);  // fixed: one second of 16-bit samples
+        q = -1;
+        s = -1;
+        e = -1;
+        rounds = 0;)");
+    b.On(ctl, EVENT_STEP, ev_step_normal,
+         std::string("if (rounds < 30) {\n") + c.round + "\n} else room = rm_end;");
+    int r = b.Room("rm", std::nullopt);
+    b.game.rooms[(size_t)r].speed = 60;  // pieces of a few steps are heard in a step
+    b.Room("rm_end", R"(show_debug_message("done");)");
+    b.Place(r, ctl);
+    runner_e2e::Folder counts;
+    const std::string countFile = counts.dir + "/buffers.txt";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    RunOutcome out = b.Run({}, {{"LD_PRELOAD", fwtest::FixtureDir() + "libal_buffer_count.so"},
+                                {"FW_AL_BUFFER_COUNT", countFile},
+                                // The counter comes before the sanitizer's run time.
+                                {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    ASSERT_TRUE(out.finished) << out.output << out.err;
+    EXPECT_EQ(out.exitCode, 0) << out.output << out.err << out.log;
+    EXPECT_EQ(Lines(out.output), std::vector<std::string>{"done"}) << out.log;
+    std::ifstream in(countFile);
+    long live = -1, most = -1;
+    std::string w1, w2;
+    ASSERT_TRUE(in >> w1 >> live >> w2 >> most) << "no count written";
+    EXPECT_EQ(live, 0);
+    EXPECT_LE(most, 8);  // the tone and a round's pieces, not one more each round
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, FreedBuffers, testing::ValuesIn(kFreedBufferCases),
+                         [](const testing::TestParamInfo<FreedBufferCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -121,10 +121,11 @@ public:
         return (int32_t)game.scripts.size() - 1;
     }
 
-    // Runs the game headless; extra arguments follow the runner's own.
-    RunOutcome Run(const std::vector<std::string>& extra = {})
+    // Runs the game headless; extra arguments follow the runner's own, `env`
+    // changes its environment.
+    RunOutcome Run(const std::vector<std::string>& extra = {}, const std::vector<runner_e2e::EnvChange>& env = {})
     {
-        return RunWith(true, extra);
+        return RunWith(true, extra, env);
     }
 
     // Runs the game with its window (no -headless); the game must end itself.
