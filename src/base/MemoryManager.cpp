@@ -2,6 +2,7 @@
 
 #include "base/BaseHost.h"
 #include "base/Console.h"
+#include "base/Sanitizer.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -33,7 +34,7 @@ namespace {
 //
 // Under AddressSanitizer every block goes to the heap and back at its exact
 // size, so that its quarantine and bounds see each block as the caller does.
-#if defined(__SANITIZE_ADDRESS__)
+#if FW_ADDRESS_SANITIZER
 constexpr bool USE_CACHE = false;
 #else
 constexpr bool USE_CACHE = true;
@@ -267,7 +268,7 @@ MemoryInit s_MemoryInit __attribute__((init_priority(101)));
 // them, as a cleared grow needs. The header's size keeps MAPPED_BLOCK in
 // its top bit; the mapping's length follows from the size. Under
 // AddressSanitizer blocks stay on the heap, as for the cache above.
-#if defined(__SANITIZE_ADDRESS__)
+#if FW_ADDRESS_SANITIZER
 constexpr bool USE_MAPS = false;
 #else
 constexpr bool USE_MAPS = true;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Sanitizer.h"
 #include "script/Code_Bytecode.h"
 // The context, its frames and the records the interpreter's entry points
 // name (VMBuffer, CVariableList, CCode) are declared there.
@@ -39,7 +40,7 @@ constexpr int32_t VM_STACK_LIMIT = 64 * 1024 * 1024;
 // (drawing, the window, the message itself). Of a thread's stack at most
 // VM_MACHINE_STACK_CAP from its top counts, so that a stack without a limit
 // does not let a recursion without end take all memory.
-#if defined(__SANITIZE_ADDRESS__)
+#if FW_ADDRESS_SANITIZER
 constexpr size_t VM_MACHINE_STACK_RESERVE = 2u * 1024 * 1024; // the sanitizer's frames are larger
 #else
 constexpr size_t VM_MACHINE_STACK_RESERVE = 1u * 1024 * 1024;

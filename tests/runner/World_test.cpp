@@ -21,6 +21,10 @@
 #include "runner/hosts/Script_Host.h"
 #include "runner/frame/Run_Frame.h"
 #include "base/MemoryManager.h"
+#include "base/Sanitizer.h"
+#if FW_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 #include "runner/control/Run_Control.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Variable.h"
@@ -738,7 +742,7 @@ TEST_F(World, InstancePoolReusesSlotsAndGivesBackEmptySlabs)
     Instance_InitIds();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if FW_ADDRESS_SANITIZER
 // A destroyed instance's slot is poisoned: reading it is reported.
 float ReadX(CInstance* inst) { return *(volatile float*)&inst->x; }
 TEST_F(World, ReadingADestroyedInstanceIsReported)
@@ -750,6 +754,28 @@ TEST_F(World, ReadingADestroyedInstanceIsReported)
     EXPECT_DEATH(ReadX(inst), "use-after-poison");
     EXPECT_EQ(ReadX(kept), 5.0f);
     delete kept;
+}
+
+// The leak check may run while instances live (a fuzz target checks after
+// every input): what a live instance points to, its variables with their
+// texts and arrays, is reachable through it and no leak.
+TEST_F(World, WhatALiveInstancePointsToIsNoLeak)
+{
+    MakeObjects({-1});
+    const int32_t text = Code_Variable_Add("v_leak_text");
+    const int32_t row = Code_Variable_Add("v_leak_row");
+    std::vector<CInstance*> live;
+    for (int i = 0; i < 3; i++) {
+        auto* inst = new CInstance(3, 4, 100001 + i, 0, false);
+        SValue v = SValue_Real(0);
+        SValue_SetString(&v, "held only by the instance");
+        ASSERT_TRUE(inst->m_pVariables->Set(text, ARRAY_INDEX_NONE, &v));
+        ASSERT_TRUE(inst->m_pVariables->Set(row, 40, &v));
+        SValue_Free(&v);
+        live.push_back(inst);
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    for (CInstance* inst : live) delete inst;
 }
 #endif
 

@@ -8,8 +8,10 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "base/Sanitizer.h"
+#if FW_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #include "base/Console.h"
@@ -101,12 +103,19 @@ void CInstance::SetPathSpeed(float value)
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if FW_ADDRESS_SANITIZER
 void Poison(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
 void Unpoison(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+// The leak check looks for pointers in the heap, the stacks and the globals,
+// not in mappings of our own: what a live instance points to (its variables,
+// their texts and arrays) would be counted as lost whenever the check runs
+// while the instance lives. A region is scanned like the heap from when it
+// is mapped.
+void ScanForLeaks(const void* p, std::size_t n) { __lsan_register_root_region(p, n); }
 #else
 void Poison(void*, std::size_t) {}
 void Unpoison(void*, std::size_t) {}
+void ScanForLeaks(const void*, std::size_t) {}
 #endif
 
 // One slab's bookkeeping, in its first cache line: the free slots (linked
@@ -180,6 +189,7 @@ SInstanceSlab* NewSlab()
             void* raw = mmap(nullptr, kRegionBytes + size, PROT_READ | PROT_WRITE,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (raw == MAP_FAILED) throw std::bad_alloc();
+            ScanForLeaks(raw, kRegionBytes + size);
             s_RegionNext = (reinterpret_cast<uintptr_t>(raw) + size - 1) & ~(uintptr_t)(size - 1);
             s_RegionEnd = s_RegionNext + kRegionBytes;
         }
