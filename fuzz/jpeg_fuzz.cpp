@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the JPEG decoder: a library error must come back
 // as null (never an exit of the process), and a result must be as large as
-// the size it gives.
+// the size it gives, within the decoders' bound.
 #include "base/Console.h"
 #include "base/Image_Decode.h"
 #include "base/MemoryManager.h"
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t w = 0, h = 0;
     uint32_t* pixels = JPEG_Decode(data, (int32_t)size, &w, &h);
     if (pixels) {
-        if (!Image_SizeAllowed(w, h) || MemoryManager_BlockSize(pixels) != w * h * 4) abort();
+        if (!Image_DecodeSizeAllowed(w, h) || MemoryManager_BlockSize(pixels) != w * h * 4) abort();
         MemoryManager_Free(pixels);
     }
     return 0;

@@ -18,9 +18,11 @@ struct png_info_def;
 struct jpeg_decompress_struct;
 struct GifFileType;
 
-// Largest image the decoders accept: each side at most IMAGE_MAX_SIDE pixels
-// and at most IMAGE_MAX_PIXELS pixels in all (256 MB of 32-bit pixels), so
-// that width * height * 4 always fits a memory-manager block.
+// Largest image that may be made (a texture, a sprite's frame, a mask): each
+// side at most IMAGE_MAX_SIDE pixels and at most IMAGE_MAX_PIXELS pixels in
+// all (256 MB of 32-bit pixels), so that width * height * 4 always fits a
+// memory-manager block. The decoders' own bound is Image_DecodeSizeAllowed
+// below: the same pixel count, longer sides.
 constexpr int32_t IMAGE_MAX_SIDE = 16384;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 26;
 
