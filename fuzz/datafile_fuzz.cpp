@@ -16,6 +16,7 @@
 #include "graphics/textures/Graphics_Surface.h"
 #include "graphics/textures/Graphics_Texture.h"
 #include "graphics/state/Shader.h"
+#include "runner/world/Event_Record.h"
 #include "runner/world/Object_Class.h"
 #include "runner/data/Option_Main.h"
 #include "runner/path/Path_Main.h"
@@ -57,6 +58,10 @@ void FreeLoadedGame()
     Object_Free();
     Script_Free();
     TimeLine_FreeAll();
+    // The events dropped by the frees above (a time line's moments), as the
+    // runner frees them with its world: their codes are listed as the game's
+    // until then, and the next load checks that list.
+    Event_FreeDropped();
     Path_FreeAll();
     Sprite_Reset();
     Background_Reset();
