@@ -1,8 +1,9 @@
 # The two commands of the README, and the steps they are made of.
 #   make run    install, build and run the game (the runner and the carried
 #               game only, with only the packages they need)
-#   make test   install, build and run every test (plain and sanitizer builds)
-#               and the sanitizer build's sweep of hostile numbers
+#   make test   install, build and run every test (plain and sanitizer builds),
+#               the fuzz targets' repeatable run and the sanitizer build's
+#               sweep of hostile numbers
 
 JOBS ?= $(shell nproc)
 GEN  := -G Ninja
@@ -19,7 +20,7 @@ export CCACHE_NOHASHDIR := true
 
 RELEASE := cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps deps-run build build-asan build-run run test test-release test-asan sweep-asan clean
+.PHONY: deps deps-run build build-asan build-run run test test-release test-asan fuzz-check sweep-asan clean
 
 deps:
 	bash scripts/install-deps all
@@ -73,7 +74,12 @@ sweep-asan: build-asan
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp XDG_CACHE_HOME=$(CURDIR)/build/asan/test-cache \
 		bash $(CURDIR)/scripts/run-sweep tests/test_e2e $(JOBS)
 
-test: test-release test-asan sweep-asan
+# Every fuzz target (clang, build/fuzz) over its seeds and then a fixed
+# number of inputs from a fixed seed: the same inputs on every machine.
+fuzz-check: deps
+	FW_FUZZ_JOBS=$(JOBS) bash scripts/fuzz-smoke --repeatable
+
+test: test-release test-asan fuzz-check sweep-asan
 
 clean:
 	rm -rf build
