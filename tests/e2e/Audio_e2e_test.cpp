@@ -956,7 +956,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, QueueVoice, testing::ValuesIn(kQueueVoiceCases
 // Buffers of sample data freed while OpenAL still holds them, round after
 // round: a play queue freed while its pieces play or wait, or with its voice
 // taken by a sound of higher priority so that its next pieces find no voice;
-// a queued piece freed by its id; a buffer sound freed while a voice plays
+// a queued piece freed by its id (and the sources then deleted by a change
+// of the channel count); a buffer sound freed while a voice plays
 // it, or after it ended on an emitter. The runner's OpenAL buffers are
 // counted as they are made and deleted (tests/audio/fixtures/BufferCount.c):
 // at no time more than a round's (a buffer the runner fails to delete stays
@@ -998,6 +999,13 @@ const FreedBufferCase kFreedBufferCases[] = {
      "audio_play_sound(q, 0, false);\n"
      "audio_free_buffer_sound(100000);\n"
      "if (rounds % 2 == 0) audio_free_play_queue(q);\n"
+     "rounds += 1;"},
+    {"QueuedPieceFreedThenTheChannelsChange",
+     "q = audio_create_play_queue(4, 8000, audio_mono);\n"
+     "audio_queue_sound(q, data, 0, 8000);\n"
+     "audio_play_sound(q, 0, false);\n"
+     "audio_free_buffer_sound(100000);\n"
+     "audio_channel_num(8 + 8 * (rounds % 2));\n"  // every source deleted, the queued piece with it
      "rounds += 1;"},
     {"BufferSoundFreedWhilePlaying",
      "s = audio_create_buffer_sound(data, 4, 8000, 0, 8000, audio_mono);\n"
@@ -1041,6 +1049,8 @@ TEST_P(FreedBuffers, NoBufferOutlivesItsSound)
         rounds = 0;)");
     b.On(ctl, EVENT_STEP, ev_step_normal,
          std::string("if (rounds < 30) {\n") + c.round + "\n} else room = rm_end;");
+    // Pieces handed back, freed ones among them, are reported to the game.
+    b.On(ctl, EVENT_OTHER, ev_audio_playback, "back = ds_map_find_value(async_load, \"buffer_id\");");
     int r = b.Room("rm", std::nullopt);
     b.game.rooms[(size_t)r].speed = 60;  // pieces of a few steps are heard in a step
     b.Room("rm_end", R"(show_debug_message("done");)");

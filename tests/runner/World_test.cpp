@@ -758,24 +758,43 @@ TEST_F(World, ReadingADestroyedInstanceIsReported)
 
 // The leak check may run while instances live (a fuzz target checks after
 // every input): what a live instance points to, its variables with their
-// texts and arrays, is reachable through it and no leak.
+// texts and arrays, is reachable through it and no leak. The pool maps its
+// slabs a region (512 slabs) at a time: the instances given texts lie in the
+// first slab, and in a second region once the first is full.
 TEST_F(World, WhatALiveInstancePointsToIsNoLeak)
 {
     MakeObjects({-1});
     const int32_t text = Code_Variable_Add("v_leak_text");
     const int32_t row = Code_Variable_Add("v_leak_row");
-    std::vector<CInstance*> live;
-    for (int i = 0; i < 3; i++) {
-        auto* inst = new CInstance(3, 4, 100001 + i, 0, false);
-        SValue v = SValue_Real(0);
-        SValue_SetString(&v, "held only by the instance");
-        ASSERT_TRUE(inst->m_pVariables->Set(text, ARRAY_INDEX_NONE, &v));
-        ASSERT_TRUE(inst->m_pVariables->Set(row, 40, &v));
-        SValue_Free(&v);
-        live.push_back(inst);
+    constexpr int32_t kSlabsInARegion = 512;
+    struct Case {
+        int32_t made;    // instances made
+        int32_t slabs;   // slabs they take
+    };
+    const Case kCases[] = {
+        {3, 1},
+        {kSlabsInARegion * INSTANCE_POOL_SLAB_SLOTS + 3, kSlabsInARegion + 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.made);
+        std::vector<CInstance*> live;
+        for (int32_t i = 0; i < c.made; i++) {
+            auto* inst = new CInstance(3, 4, 100001 + i, 0, false);
+            // The first three and the last three hold texts.
+            if (i < 3 || i >= c.made - 3) {
+                SValue v = SValue_Real(0);
+                SValue_SetString(&v, "held only by the instance");
+                ASSERT_TRUE(inst->m_pVariables->Set(text, ARRAY_INDEX_NONE, &v));
+                ASSERT_TRUE(inst->m_pVariables->Set(row, 40, &v));
+                SValue_Free(&v);
+            }
+            live.push_back(inst);
+        }
+        EXPECT_EQ(InstancePool_SlabCount(), c.slabs);
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+        for (CInstance* inst : live) delete inst;
+        InstancePool_Trim();
     }
-    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-    for (CInstance* inst : live) delete inst;
 }
 #endif
 
